@@ -24,6 +24,12 @@ class CorvaneAuthenticatedAccount {
     return std::get_if<CorvaneAccountMembershipSnapshot>(&payload_);
   }
   const CorvaneAccountSnapshot* accountSnapshot() const { return std::get_if<CorvaneAccountSnapshot>(&payload_); }
+  // The profile of every case that knows one; nothing while only a credential exists.
+  const CorvaneUserProfile* userProfile() const {
+    if (const auto* membership = membershipSnapshot()) return &membership->user;
+    if (const auto* snapshot = accountSnapshot()) return &snapshot->user;
+    return identifiedProfile();
+  }
 
   friend bool operator==(const CorvaneAuthenticatedAccount&, const CorvaneAuthenticatedAccount&) = default;
 

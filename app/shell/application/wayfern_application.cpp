@@ -397,11 +397,7 @@ std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std
                                               .navigation = &settingsNavigation_,
                                               .permissions = &composition_->permissions().model(),
                                               .globalShortcutFailed = [this] { return globalShortcut_ && globalShortcut_->failed(); },
-                                              // No problem-report window yet, as for the home window's.
-                                              .presentBugReport =
-                                                  [](const FailureFeedbackDraft& draft) {
-                                                    logApplicationEvent("problem report drafted: " + draft.id);
-                                                  }});
+                                              .presentBugReport = bugReportPresentation()});
               },
           .makeRuntimeBanner =
               [model] {
@@ -591,13 +587,20 @@ void WayfernApplication::openHomeWindow() {
   }
 }
 
+std::function<void(std::optional<FailureFeedbackDraft>)> WayfernApplication::bugReportPresentation() {
+  if (!composition_ || !composition_->bugReportsAvailable()) return {};
+  return [this](std::optional<FailureFeedbackDraft> draft) { composition_->presentBugReport(std::move(draft), language_); };
+}
+
 std::unique_ptr<HomeWindowActions> WayfernApplication::makeHomeActions(const std::shared_ptr<AppModel>& model) {
   return std::make_unique<HomeWindowActions>(HomeWindowActions::Dependencies{
       .accountModel = std::make_shared<HomeAccountActionModel>(model->corvaneAccounts()),
       .clipboardWriter = std::make_shared<SettingsClipboardWriterAdapter>(),
       .openSettings = [this] { openSettings(SettingsPage::general); },
-      // This build has no problem-report window yet: the draft is noted in the log.
-      .presentBugReport = [](const FailureFeedbackDraft& draft) { logApplicationEvent("problem report drafted: " + draft.id); },
+      .presentBugReport =
+          [present = bugReportPresentation()](const FailureFeedbackDraft& draft) {
+            if (present) present(draft);
+          },
       // The application keeps only the effective language, not the person's choice: the button takes
       // the updater's suggestion as a language that follows the system would.
       .updateButton = model->updates() ? WayfernHomeUpdateButton::make(model->updates(), language_,

@@ -4,6 +4,7 @@
 // the menu-bar item, show the home window), URLs opened by other programs or a second instance, the
 // user reopening the application, windows becoming key, and termination, which is answered only once
 // the ordered shut-down has run (the quit command, SIGTERM and SIGINT all ask for it).
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app/shell/application/menu_bar_controller.hpp"
 #include "app/shell/application/scene_windows.hpp"
 #include "app/shell/launch_hints/launch_hints_composition.hpp"
+#include "app/feedback_telemetry/feedback/failure_feedback_draft.hpp"
 #include "app/shell/composition/application_composition.hpp"
 #include "app/shell/model/app_model_user_actions.hpp"
 
@@ -67,6 +69,9 @@ class WayfernApplication {
   // focus its shortcut control.
   void openSettings(SettingsPage page, bool focusGlobalShortcut = false);
   std::unique_ptr<SettingsRootView> makeSettingsView(const std::shared_ptr<AppModel>& model);
+  // The report window of settings and the home window, with the failure's draft when there is one;
+  // nothing when the feedback client could not be composed.
+  std::function<void(std::optional<FailureFeedbackDraft>)> bugReportPresentation();
   std::unique_ptr<ConversationWindowView> makeConversationView(const std::shared_ptr<AppModel>& model,
                                                                std::function<void(const std::string&)> titleChanged);
 

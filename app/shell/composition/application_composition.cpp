@@ -6,6 +6,9 @@
 #include <boost/asio/strand.hpp>
 
 #include "app/account/account_client/api/development_account_network.hpp"
+#include "app/account/account_client/api/macos_corvane_client_identity.hpp"
+#include "app/account/account_client/response_feedback/macos_response_feedback.hpp"
+#include "app/bug_report/window/bug_report_presenter.hpp"
 #include "app/agent_tools/office_tools/tool/office_tools_dynamic_tool_dispatcher.hpp"
 #include "app/account/vodidud_connection/macos_vodidud_login_process.hpp"
 #include "app/account/native_sign_in/gio_url_opener.hpp"
@@ -117,7 +120,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                                         .urlOpener = std::make_shared<GioURLOpener>(blocking_),
                                         .clock = &clock_,
                                         .session = accountSession(inputs.environment, httpTransfers_)});
-  accountWeb_ = account.webConfiguration;
+  account_.web = account.webConfiguration;
+  composeResponseFeedback(inputs);
   record("corvaneAccounts", account.access.failure() ? std::optional<std::string>(account.access.failure()->code())
                                                      : std::nullopt);
   const auto resources = inputs.package.resourcesDirectory();
@@ -194,7 +198,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
       .vodidudModelService = vodidud_.service, .screenCapturePrompts = screenCapturePrompts_, .locations = &locations_,
       .clock = &clock_, .blocking = &blocking_, .userDefaults = userDefaults_,
       .runtimeHome = vadedHomeURL_, .corvaneModelCatalog = catalog,
-      .language = {.settings = presentation, .executor = main}, .httpTransfers = httpTransfers_});
+      .language = {.settings = presentation, .executor = main}, .httpTransfers = httpTransfers_},
+      account_.feedback);
   record("conversationItems", conversationItems_->degradedReason());
 
   AppModel::RuntimeHomeOwnershipCheck ownership;
@@ -367,6 +372,35 @@ std::shared_ptr<LaunchAtLoginModel> ApplicationComposition::composeLaunchAtLogin
   foundation::spawnTask(main, readLaunchAtLoginStatus(launchAtLogin), "launch at login status");
   record("launchAtLogin", std::nullopt);
   return launchAtLogin;
+}
+
+void ApplicationComposition::composeResponseFeedback(const Inputs& inputs) {
+  if (!userDefaults_) {
+    record("responseFeedback", "the user defaults could not be opened");
+    return;
+  }
+  // Routed as the account client is, with the feedback service's own time-outs.
+  const auto development = developmentAccountNetwork(inputs.environment);
+  auto configuration = MacOSResponseFeedback::sessionConfiguration();
+  if (development && *development) {
+    configuration.connectTo = (*development)->connectTo;
+    configuration.certificateAuthorityFile = (*development)->certificateAuthorityFile;
+  }
+  configuration.transfers = httpTransfers_;
+  account_.feedback = std::make_shared<MacOSResponseFeedback>(
+      io_.get_executor(), MacOSCorvaneClientIdentity::production().webBaseURL,
+      std::make_shared<CorvaneURLSession>(std::move(configuration)), *userDefaults_);
+  record("responseFeedback", std::nullopt);
+}
+
+void ApplicationComposition::presentBugReport(std::optional<FailureFeedbackDraft> draft, WayfernLanguage language) {
+  if (!account_.feedback) return;
+  if (!account_.reports) {
+    account_.reports =
+        std::make_unique<BugReportPresenter>(BugReportPresenter::Services{GLibMainContextExecutor{}, account_.feedback});
+  }
+  account_.reports->present("settings", std::nullopt, appModel_->corvaneAccounts(),
+                            std::string(localeIdentifier(language)), std::move(draft));
 }
 
 void ApplicationComposition::openUserDefaults() {

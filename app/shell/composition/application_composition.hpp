@@ -48,6 +48,10 @@ class HttpTransferThread;
 
 namespace wayfern {
 
+class BugReportPresenter;
+struct FailureFeedbackDraft;
+class MacOSResponseFeedback;
+
 class ApplicationComposition {
  public:
   // Replaces the account's model-service address for the agent runtime: a local service, or an address
@@ -122,7 +126,12 @@ class ApplicationComposition {
   // termination before the agent runtime stops.
   CompanionApplicationLaunch& companionApplication() { return *onOtherWindows_.companions; }
   // The account's environment and pricing page address; none without the account service.
-  const std::optional<CorvaneAccountWebConfiguration>& accountWebConfiguration() const { return accountWeb_; }
+  const std::optional<CorvaneAccountWebConfiguration>& accountWebConfiguration() const { return account_.web; }
+  // The feedback client of bug reports and ratings could be composed (it needs the user defaults).
+  bool bugReportsAvailable() const { return account_.feedback != nullptr; }
+  // Shows the report window of settings and the home window, with the failure's draft when there is one,
+  // in the interface language; nothing without the feedback client. GLib main context.
+  void presentBugReport(std::optional<FailureFeedbackDraft> draft, WayfernLanguage language);
 
   // Runs `operation` on the main context and `onEnd` (on that context) once it has ended, however.
   void spawn(boost::asio::awaitable<void> operation, std::function<void()> onEnd = {}) {
@@ -149,6 +158,8 @@ class ApplicationComposition {
                                                                                  const WayfernSettingsAccess& settings);
   // The store of turn attributes over the user's defaults; none when they cannot be opened.
   void openUserDefaults();
+  // The feedback client over the user defaults, routed as the account client is.
+  void composeResponseFeedback(const Inputs& inputs);
   // Over the autostart folder and the user defaults; none, recorded with its reason, without either.
   std::shared_ptr<LaunchAtLoginModel> composeLaunchAtLogin(const Inputs& inputs, const boost::asio::any_io_executor& main);
   std::shared_ptr<CorvaneTalvoTurnTelemetryStore> makeTurnTelemetryStore();
@@ -221,7 +232,14 @@ class ApplicationComposition {
   };
   AgentExtensions agentExtensions_;
   std::shared_ptr<AgentMemorySettingsHandle> memorySettings_;  // on the GLib main context, like the home model
-  std::optional<CorvaneAccountWebConfiguration> accountWeb_;
+  // What is kept of the account beside the model's access: its web addresses, and the feedback client
+  // (its receipts in the user defaults above) with the report windows that send through it.
+  struct AccountExtras {
+    std::optional<CorvaneAccountWebConfiguration> web;
+    std::shared_ptr<MacOSResponseFeedback> feedback;
+    std::unique_ptr<BugReportPresenter> reports;  // made at the first report; goes before the client
+  };
+  AccountExtras account_;
   std::thread runner_;
 };
 

@@ -6,6 +6,7 @@
 #include <gdk/gdk.h>
 
 #include "app/account/account_services/account_service/corvane_account_service.hpp"
+#include "app/conversation/commands/feedback/conversation_response_feedback_command.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/conversation/account_bridge/model_service/conversation_account_page_observations.hpp"
 #include "app/conversation/desktop_services/links/macos_conversation_link_downloader.hpp"
@@ -75,7 +76,8 @@ boost::asio::awaitable<void> deliverModelServiceStateOnAdoption(std::shared_ptr<
 
 }  // namespace
 
-ConversationItemComposition::ConversationItemComposition(Inputs inputs) : inputs_(std::move(inputs)) {
+ConversationItemComposition::ConversationItemComposition(Inputs inputs, std::shared_ptr<MacOSResponseFeedback> ratings)
+    : inputs_(std::move(inputs)), ratings_(std::move(ratings)) {
   if (!inputs_.locations || !inputs_.clock || !inputs_.blocking || !inputs_.newWorkspaceID) {
     foundation::contractViolation("conversation items need the locations, a clock, a blocking executor and a workspace namer");
   }
@@ -165,6 +167,18 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
        .threadResumeMonitor = std::move(request.threadResumeMonitor)});
   desktopServices_->installCommands(*assembly, item, effectiveLanguage, externalURLOpener);
   attachments_->install(*assembly, std::move(request.attachmentPicker));
+  if (ratings_) {
+    assembly->installCommandHandler(
+        ConversationBridgeCommandKind::responseFeedback,
+        responseFeedbackCommandHandler(
+            assembly->commandItem(),
+            {.feedback = ratings_,
+             .accounts = inputs_.accounts,
+             .languageCode = [effectiveLanguage] {
+               return std::string(localeIdentifier(effectiveLanguage ? effectiveLanguage() : WayfernLanguage::english));
+             },
+             .turnTelemetry = {}}));
+  }
   installConversationItemAttachmentCommands({.assembly = assembly,
                                               .item = item,
                                               .display = gdk_display_get_default(),

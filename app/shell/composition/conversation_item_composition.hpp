@@ -39,6 +39,7 @@ class ConversationDesktopServices;
 class ConversationLinkDownloading;
 class ConversationAccountBridgeItem;
 class WayfernSettingsPresentationModel;
+class MacOSResponseFeedback;
 
 // One item as its window holds it: the window keeps the whole as long as it shows the item.
 struct ComposedConversationItem {
@@ -111,7 +112,8 @@ class ConversationItemComposition {
     std::shared_ptr<ConversationThreadResumeMonitor> threadResumeMonitor = nullptr;
   };
 
-  explicit ConversationItemComposition(Inputs inputs);
+  // `ratings`: the feedback client the pages' ratings go through; none: a rating is answered as failed.
+  explicit ConversationItemComposition(Inputs inputs, std::shared_ptr<MacOSResponseFeedback> ratings = nullptr);
 
   std::shared_ptr<ComposedConversationItem> make(ItemRequest request);
   // The item goes (another thread chosen, its window closed): its assembly gives back what it holds on
@@ -142,6 +144,7 @@ class ConversationItemComposition {
   std::shared_ptr<ConversationDesktopServices> desktopServices_;
   // The items' one link downloader, over the application's transfer thread; none without one.
   std::shared_ptr<ConversationLinkDownloading> linkDownloader_;
+  std::shared_ptr<MacOSResponseFeedback> ratings_;
 };
 
 }  // namespace wayfern

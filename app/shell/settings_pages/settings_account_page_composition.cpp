@@ -8,7 +8,6 @@
 #include "app/settings_window/account/settings_locale_format.hpp"
 #include "app/settings_window/account/view/settings_account_usage_view.hpp"
 #include "app/shell/composition/application_composition.hpp"
-#include "platform/system_log.hpp"
 
 namespace wayfern {
 
@@ -21,10 +20,10 @@ SettingsPageContent makeSettingsAccountPageContent(const SettingsPageContext& co
       .loginLocale = corvaneNativeLoginLocale(language),
       .clipboardWriter = std::make_shared<SettingsClipboardWriterAdapter>(),
       .urlOpener = std::make_shared<GioURLOpener>(context.composition->blocking()),
-      // This build has no problem-report window yet: the draft is noted in the log, as the home window does.
-      .presentBugReport = [](const FailureFeedbackDraft& draft) {
-        platform::SystemLog::process().write("problem report drafted: " + draft.id);
-      },
+      .presentBugReport =
+          [present = context.presentBugReport](const FailureFeedbackDraft& draft) {
+            if (present) present(draft);
+          },
       .language = language,
       .timeZoneIdentifier = systemTimeZoneIdentifier()});
   return {view->widget(), view};

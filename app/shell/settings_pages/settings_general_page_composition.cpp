@@ -72,8 +72,13 @@ SettingsPageContent makeSettingsGeneralPageContent(const SettingsPageContext& co
                       "an absolute folder");
                 }
               },
-          // No bug-report window exists yet: the button shows disabled.
-          .presentBugReport = {},
+          // Without the feedback client the button shows disabled. The window takes the application's
+          // language, which the page's is.
+          .presentBugReport = context.presentBugReport ? std::function<void(WayfernLanguage)>(
+                                                             [present = context.presentBugReport](WayfernLanguage) {
+                                                               present(std::nullopt);
+                                                             })
+                                                       : nullptr,
           .logInteraction =
               [](CorvaneTalvoTelemetryInteraction interaction, TelemetryTextParameters parameters) {
                 logTelemetryInteraction(interaction, Surface::settings, std::move(parameters));

@@ -3,6 +3,7 @@
 // composition file beside this one; a page whose view is not composed shows its title over an empty
 // column. Main thread.
 #include <functional>
+#include <optional>
 
 #include "app/settings_window/window/settings_root_view.hpp"
 #include "app/shared_values/wayfern_language.hpp"
@@ -22,8 +23,9 @@ struct SettingsPageContext {
   HomePermissionModel* permissions = nullptr;  // outlives every page
   // The global shortcut could not be started; none: never shown as failed.
   std::function<bool()> globalShortcutFailed;
-  // Shows the problem-report window with a draft; none: a report button does nothing.
-  std::function<void(const FailureFeedbackDraft&)> presentBugReport;
+  // Shows the problem-report window, with the failure's draft when there is one; none: the report
+  // buttons do nothing (the general page's shows disabled).
+  std::function<void(std::optional<FailureFeedbackDraft>)> presentBugReport;
 };
 
 SettingsPageContent makeSettingsPageContent(SettingsPage page, const SettingsPageContext& context);
