@@ -84,16 +84,16 @@ TEST(MenuBarMascotHintPlacementTest, TheBubbleHangsBelowTheButtonWithItsArrowOnT
 }
 
 TEST(MenuBarMascotHintShapeTest, TheOutlineRunsFromTheArrowRoundTheBodysCorners) {
-  using Kind = MenuBarMascotHintPathElement::Kind;
+  using Step = MenuBarMascotHintPathElement::Kind;
   const auto path = MenuBarMascotHintShape{156}.path({0, 0, 312, 140});
   const std::vector<MenuBarMascotHintPathElement> expected{
-      {Kind::move, {18, 8}, {}},    {Kind::line, {148, 8}, {}},
-      {Kind::line, {156, 0}, {}},   {Kind::line, {164, 8}, {}},
-      {Kind::line, {294, 8}, {}},   {Kind::quadCurve, {312, 26}, {312, 8}},
-      {Kind::line, {312, 122}, {}}, {Kind::quadCurve, {294, 140}, {312, 140}},
-      {Kind::line, {18, 140}, {}},  {Kind::quadCurve, {0, 122}, {0, 140}},
-      {Kind::line, {0, 26}, {}},    {Kind::quadCurve, {18, 8}, {0, 8}},
-      {Kind::close, {}, {}},
+      {Step::move, {18, 8}, {}},    {Step::line, {148, 8}, {}},
+      {Step::line, {156, 0}, {}},   {Step::line, {164, 8}, {}},
+      {Step::line, {294, 8}, {}},   {Step::quadCurve, {312, 26}, {312, 8}},
+      {Step::line, {312, 122}, {}}, {Step::quadCurve, {294, 140}, {312, 140}},
+      {Step::line, {18, 140}, {}},  {Step::quadCurve, {0, 122}, {0, 140}},
+      {Step::line, {0, 26}, {}},    {Step::quadCurve, {18, 8}, {0, 8}},
+      {Step::close, {}, {}},
   };
   EXPECT_EQ(path, expected);
   // The arrow follows arrowX and the rectangle's origin.

@@ -5,9 +5,15 @@
 #include "app/settings_window/mcp_editor/settings_mcp_configuration_editor_sheet.hpp"
 #include "app/settings_window/mcp_resources/view/settings_mcp_resource_sheet.hpp"
 #include "app/settings_window/office_tools/settings_office_tools_section.hpp"
+#include "app/settings_window/general/settings_uri_launch.hpp"
+#include "app/settings_window/plugin_detail/settings_plugin_detail_sheet.hpp"
+#include "app/settings_window/plugin_detail/settings_plugin_icon_loader.hpp"
+#include "app/settings_window/plugin_detail/settings_plugin_icon_view.hpp"
+#include "app/settings_window/plugins/settings_plugin_install_block_text.hpp"
 #include "app/settings_window/plugins/view/settings_plugin_management_section_view.hpp"
 #include "app/settings_window/skills/settings_agent_extensions_view.hpp"
 #include "app/shell/composition/application_composition.hpp"
+#include "platform/http/http_transfer_thread.hpp"
 #include "platform/main_loop/main_context.hpp"
 
 namespace wayfern {
@@ -59,10 +65,40 @@ std::shared_ptr<SettingsPluginManagementSection> makePluginManagementSection(
                                                     .launchState = AgentRuntimeLaunchState::notStarted()});
 }
 
+// A plugin's detail sheet and its icon tiles, their images loaded once for the page over the application's
+// transfers.
+SettingsPluginSectionPresenters pluginSectionPresenters(ApplicationComposition& composition, WayfernLanguage language) {
+  auto icons = std::make_shared<SettingsPluginIconLoader>(
+      SettingsPluginIconLoader::Fetching{.multi = &composition.httpTransfers()->multi()});
+  return {
+      .presentDetail =
+          [icons, language](GtkWidget* anchor, const AgentPluginSummary& plugin,
+                            std::shared_ptr<SettingsPluginManagementModel> model,
+                            std::function<void()> dismiss) -> std::shared_ptr<void> {
+        return presentSettingsPluginDetail(anchor, plugin,
+                                           {.model = std::move(model),
+                                            .icons = icons,
+                                            .dismiss = nullptr,
+                                            .openURL = [](const std::string& url) { launchSettingsURI(url, "plugin link"); },
+                                            .blockReasonText = settingsPluginInstallBlockText,
+                                            .language = language},
+                                           std::move(dismiss));
+      },
+      .makeIcon = [icons](const AgentPluginSummary& plugin, int size) {
+        auto* tile = new SettingsPluginIconView(plugin.icon, size, icons, GLibMainContextExecutor{});
+        GtkWidget* widget = tile->widget();
+        // The tile's loading lives as long as its widget.
+        g_object_set_data_full(G_OBJECT(widget), "ct-plugin-icon", tile,
+                               +[](gpointer data) { delete static_cast<SettingsPluginIconView*>(data); });
+        return widget;
+      }};
+}
+
 SettingsPageContent makePluginManagementSectionView(std::shared_ptr<SettingsPluginManagementSection> section,
+                                                    SettingsPluginSectionPresenters presenters,
                                                     WayfernLanguage language) {
   auto view = std::make_shared<SettingsPluginManagementSectionView>(std::move(section), GLibMainContextExecutor{},
-                                                                    language, SettingsPluginSectionPresenters{});
+                                                                    language, std::move(presenters));
   GtkWidget* widget = view->widget();
   return {widget, std::move(view)};
 }
@@ -94,7 +130,9 @@ SettingsPageContent makeSettingsSkillsPageContent(const SettingsPageContext& con
           .makeOfficeToolsSection = [handle, language] { return makeOfficeToolsSection(handle, language); },
           .makeMcpConfigurationSection = [handle, language] { return makeMcpConfigurationSection(handle, language); },
           .makePluginManagementSection =
-              [plugins, language] { return makePluginManagementSectionView(plugins, language); }},
+              [plugins, language, composition = context.composition] {
+                return makePluginManagementSectionView(plugins, pluginSectionPresenters(*composition, language), language);
+              }},
       language);
   GtkWidget* widget = parts->view->widget();
   return {widget, std::move(parts)};
