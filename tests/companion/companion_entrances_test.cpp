@@ -1,12 +1,13 @@
 // The companion reached as a person reaches it, in the packaged application: the mascot on mousepad's
 // window, a click on it opening the companion beside that window, a message sent there binding its thread
-// to the window, the header closing it and the mascot opening it again on that thread, the panel keeping
+// to the window, a second click closing it and a third opening it again on that thread, the panel keeping
 // to the window as it moves and resizes, the history sheet and a new task, the global shortcut and the
 // status item toggling it while the conversation window stays closed, and, after a restart, the window's
 // companion opening on the same thread.
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <string>
 
 #include "foundation/testing/build_paths.hpp"
@@ -54,8 +55,21 @@ class CompanionEntrancesTest : public ApplicationDesktop {
     ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return panelBeside(window, &panel); }, 30s))
         << "no companion beside the window after the mascot's click: panel " << panel.value_or(ScreenFrame{})
         << ", window " << outerFrameOf(window).value_or(ScreenFrame{});
-    wayfern::testing::pumpFor(1500ms);
+    const bool drawn = wayfern::testing::pumpUntil([&] { return bodyShowsPage(*panel); }, 20s);
     screenshot(shot);
+    ASSERT_TRUE(drawn) << "the companion's body never showed its page";
+  }
+  // Whether the panel's body, as the X server shows it, holds a page: its text and controls draw many
+  // shades, a blank body one or a few. Sampled clear of the shadow margins and the header.
+  bool bodyShowsPage(const ScreenFrame& panel) const {
+    const wayfern::testing::ScreenPixels screen(*session_);
+    std::set<std::uint32_t> shades;
+    for (int y = panel.y + 90; y < panel.y + panel.height - 40; y += 2) {
+      for (int x = panel.x + 24; x < panel.x + panel.width - 24; x += 2) {
+        if (const auto pixel = screen.at(x, y)) shades.insert(*pixel);
+      }
+    }
+    return shades.size() >= 32;
   }
 
   // The threads the stand-in runtime keeps, by id.
@@ -83,11 +97,13 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
   // A first message, typed into the companion's composer and sent with Return, starts a thread that the
   // binding file binds to the editor's window.
   const auto panel = server_->frameOf(*companionPanel());
-  ASSERT_TRUE(clickAt(panel->x + panel->width / 2, panel->y + panel->height - 90));
+  // The composer's text field sits some 140 px above the body's bottom edge (past the bottom shadow of 28).
+  ASSERT_TRUE(clickAt(panel->x + 16 + 100, panel->y + panel->height - 28 - 140));
   ASSERT_TRUE(typeText("What is in this window?"));
   ASSERT_TRUE(pressKeys("Return"));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return received().find("What is in this window?") != std::string::npos; }, 20s))
-      << "the runtime never received the message";
+  const bool sent = wayfern::testing::pumpUntil([&] { return received().find("What is in this window?") != std::string::npos; }, 20s);
+  if (!sent) screenshot("message-not-sent.png");
+  ASSERT_TRUE(sent) << "the runtime never received the message";
   std::string thread;
   ASSERT_TRUE(wayfern::testing::pumpUntil(
       [&] {
@@ -101,8 +117,11 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
       << "the binding file never bound the thread: " << foundation::testing::readTestFile(bindingFile());
   screenshot("2-first-message.png");
 
-  // Closed from its header, then opened again by the mascot: the same thread is resumed.
-  ASSERT_TRUE(clickControl("push button", "Close")) << "no Close button in the companion's header";
+  // Closed by the mascot's second click (the header has no close control), then opened again by the
+  // mascot: the same thread is resumed.
+  std::optional<ScreenFrame> figure;
+  ASSERT_TRUE(mascotSitsOn(editor->window(), &figure));
+  ASSERT_TRUE(clickAt(figure->x + figure->width / 2, figure->y + figure->height / 2));
   ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }, 20s)) << "the companion stayed open";
   const std::size_t receivedBefore = received().size();
   ASSERT_NO_FATAL_FAILURE(openWithTheMascot(editor->window(), "3-reopened.png"));

@@ -3,7 +3,7 @@
 // session and accessibility buses with accessibility switched on, a status item watcher), beside
 // mousepad, a Debian editor: the program is a process of its own, started and restarted over the same
 // folders, and what it does is read from the X server, its log, the binding file and what the stand-in
-// runtime received.
+// runtime received; signed in to the account service stand-in.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,12 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "app/account/credential_broker/macos_corvane_credential_store.hpp"
 #include "app/companion/panels/mascot_overlay/display_tests/debian_editor.hpp"
 #include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
+#include "platform/keychain/secret_service_keychain.hpp"
 #include "platform/status_notifier/testing/status_notifier_test_bus.hpp"
+#include "stand_ins/account_service/account_service_stand_in.hpp"
 
 namespace wayfern::companion_entrances {
 
@@ -41,8 +44,25 @@ class ApplicationDesktop : public ::testing::Test {
         {"call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus", "--method",
          "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"}));
     watcher_ = new platform::testing::TestWatcher(session_->sessionBusAddress());
+    ASSERT_NO_FATAL_FAILURE(signIn());
+  }
+  // Signed in as a person is after the sign-in: an unlocked default keyring of the session holds the
+  // account service stand-in's token, and the application reaches the stand-in for its account.
+  static void signIn() {
+    ASSERT_TRUE(wayfern::testing::runOnDesktop(
+        *session_, "/bin/sh", {"-c", "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null"}));
+    // The keychain of this process talks to the session's bus from now on.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", session_->sessionBusAddress().c_str(), 1);
+    MacOSCorvaneCredentialStore credentials(std::make_shared<platform::SecretServiceKeychain>(),
+                                            std::string(kCorvaneCredentialProductionAccount));
+    const auto saved = credentials.saveCredential(
+        {std::string(stand_ins::AccountServiceStandIn::kIssuedAccessToken), std::nullopt, std::nullopt, std::nullopt});
+    ASSERT_TRUE(saved) << "the session's keyring did not keep the credential";
+    accountService_ = new stand_ins::AccountServiceStandIn();
   }
   static void TearDownTestSuite() {
+    delete accountService_;
+    accountService_ = nullptr;
     delete watcher_;
     watcher_ = nullptr;
     delete server_;
@@ -54,7 +74,9 @@ class ApplicationDesktop : public ::testing::Test {
   ~ApplicationDesktop() override {
     stopApplication();
     if (::testing::Test::HasFailure()) {
-      std::cerr << "application log:\n" << foundation::testing::readTestFile(logPath()) << session_->logs();
+      std::cerr << "application log:\n" << foundation::testing::readTestFile(logPath()) << "analytics:\n"
+                << foundation::testing::readTestFile(dataHome() / "Corvane Talvo" / "Analytics" / "events.jsonl")
+                << session_->logs();
     }
   }
 
@@ -83,6 +105,11 @@ class ApplicationDesktop : public ::testing::Test {
     }
     environment.push_back("LANG=C.UTF-8");
     environment.push_back("CORVANE_TALVO_SERVICE_BASE_URL=http://127.0.0.1:9");
+    // The build's web origin, routed to the account service stand-in, whose authority it trusts.
+    environment.push_back("CORVANE_TALVO_DEVELOPMENT_ACCOUNT_CONNECT_TO=" + std::string(CT_WEB_ORIGIN_HOST) + ":443:127.0.0.1:" +
+                          std::to_string(accountService_->port()));
+    environment.push_back("CORVANE_TALVO_DEVELOPMENT_ACCOUNT_CA_FILE=" +
+                          stand_ins::AccountServiceStandIn::certificateAuthorityFile());
     const int log = ::open(logPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(log, 0);
     const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -215,6 +242,7 @@ class ApplicationDesktop : public ::testing::Test {
   static platform::testing::DesktopSession* session_;
   static wayfern::testing::ServerView* server_;
   static platform::testing::TestWatcher* watcher_;
+  static stand_ins::AccountServiceStandIn* accountService_;
   foundation::testing::TemporaryDirectory folders_;
   std::unique_ptr<platform::ChildProcess> application_;
   int launches_ = 0;
@@ -223,5 +251,6 @@ class ApplicationDesktop : public ::testing::Test {
 inline platform::testing::DesktopSession* ApplicationDesktop::session_ = nullptr;
 inline wayfern::testing::ServerView* ApplicationDesktop::server_ = nullptr;
 inline platform::testing::TestWatcher* ApplicationDesktop::watcher_ = nullptr;
+inline stand_ins::AccountServiceStandIn* ApplicationDesktop::accountService_ = nullptr;
 
 }  // namespace wayfern::companion_entrances
