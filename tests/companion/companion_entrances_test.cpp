@@ -37,6 +37,16 @@ class CompanionEntrancesTest : public ApplicationDesktop {
         10s);
     return centre;
   }
+  // A press at one point, the pointer moved in steps to another, and the release there.
+  bool drag(int fromX, int fromY, int toX, int toY) const {
+    std::vector<std::string> steps{"mousemove", std::to_string(fromX), std::to_string(fromY), "mousedown", "1"};
+    for (int step = 1; step <= 10; ++step) {
+      steps.insert(steps.end(), {"mousemove", std::to_string(fromX + (toX - fromX) * step / 10),
+                                 std::to_string(fromY + (toY - fromY) * step / 10), "sleep", "0.03"});
+    }
+    steps.insert(steps.end(), {"mouseup", "1"});
+    return wayfern::testing::runOnDesktop(*session_, "/usr/bin/xdotool", steps);
+  }
   bool clickControl(const std::string& role, const std::string& name) const {
     const auto centre = controlCentre(role, name);
     return centre && clickAt(centre->first, centre->second);
@@ -129,12 +139,23 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
       [&] { return received().substr(receivedBefore).find(thread) != std::string::npos; }, 20s))
       << "the reopened companion did not ask for the window's thread";
 
-  // The panel keeps to the window as it moves and resizes.
-  const std::string id = std::to_string(editor->window());
-  ASSERT_TRUE(wayfern::testing::runOnDesktop(*session_, "/usr/bin/xdotool", {"windowmove", "--sync", id, "120", "160"}));
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return panelBeside(editor->window()); }, 20s)) << "the panel did not follow the move";
-  ASSERT_TRUE(wayfern::testing::runOnDesktop(*session_, "/usr/bin/xdotool", {"windowsize", "--sync", id, "700", "560"}));
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return panelBeside(editor->window()); }, 20s)) << "the panel did not follow the resize";
+  // The panel keeps to the window as a person moves it (its title bar dragged) and resizes it (its frame's
+  // bottom-right corner dragged).
+  const auto before = *outerFrameOf(editor->window());
+  ASSERT_TRUE(drag(before.x + 60, before.y + 8, before.x - 240, before.y + 60));
+  std::optional<ScreenFrame> moved;
+  EXPECT_TRUE(wayfern::testing::pumpUntil(
+      [&] { return outerFrameOf(editor->window())->x < before.x - 100 && panelBeside(editor->window(), &moved); }, 20s))
+      << "the panel did not follow the move: panel " << moved.value_or(ScreenFrame{}) << ", window "
+      << outerFrameOf(editor->window()).value_or(ScreenFrame{});
+  const auto placed = *outerFrameOf(editor->window());
+  ASSERT_TRUE(drag(placed.x + placed.width - 2, placed.y + placed.height - 2, placed.x + placed.width - 82,
+                   placed.y + placed.height - 62));
+  EXPECT_TRUE(wayfern::testing::pumpUntil(
+      [&] { return outerFrameOf(editor->window())->width < placed.width - 40 && panelBeside(editor->window(), &moved); },
+      20s))
+      << "the panel did not follow the resize: panel " << moved.value_or(ScreenFrame{}) << ", window "
+      << outerFrameOf(editor->window()).value_or(ScreenFrame{});
   screenshot("4-moved-and-resized.png");
 
   // The history sheet lists the thread; a new task shows a fresh page.
