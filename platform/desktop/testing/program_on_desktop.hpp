@@ -58,11 +58,13 @@ inline bool runProgramOnDesktop(const DesktopSession& session, const std::string
 }
 
 // What the program printed on its standard output when it exits 0 within the time-out (its output is
-// small: it is read once the program ended); none otherwise.
+// small: it is read once the program ended); none otherwise, with what it wrote to its standard error in
+// `error` when given.
 inline std::optional<std::string> programOutputOnDesktop(const DesktopSession& session, const std::string& program,
                                                          const std::vector<std::string>& arguments,
                                                          const DesktopTestLoop& runUntil,
-                                                         std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+                                                         std::chrono::milliseconds timeout = std::chrono::seconds(30),
+                                                         std::string* error = nullptr) {
   auto child = ChildProcess::spawn(program, arguments, session.clientEnvironment());
   if (!child) return std::nullopt;
   std::optional<ChildTermination> ended;
@@ -72,7 +74,10 @@ inline std::optional<std::string> programOutputOnDesktop(const DesktopSession& s
         return ended.has_value();
       },
       timeout);
-  if (!ended || *ended != ChildTermination{ChildTermination::Kind::exited, 0}) return std::nullopt;
+  if (!ended || *ended != ChildTermination{ChildTermination::Kind::exited, 0}) {
+    if (error) *error = ended ? readEndedProgramsStream(child->standardError()) : "still running";
+    return std::nullopt;
+  }
   return readEndedProgramsStream(child->standardOutput());
 }
 

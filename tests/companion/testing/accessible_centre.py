@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Prints the centre "X Y" of the first showing accessible of process PID whose role and name match,
+"""Prints the centre "X Y" of the first sensitive accessible of process PID whose role and name match,
 in its window's coordinates (GTK 4 gives no others under X11: the caller adds the window's origin).
 
 Usage: accessible_centre.py PID ROLE NAME   (ROLE as pyatspi names it, e.g. "push button"; NAME exact)
@@ -14,8 +14,10 @@ def find(node, role, name, depth=0):
     if node is None or depth > 60:
         return None
     try:
+        # Our override-redirect panels never report "showing" (GTK maps them through our own X calls), so
+        # a sensitive control is taken whatever that state says.
         states = node.getState()
-        if node.getRoleName() == role and node.name == name and states.contains(pyatspi.STATE_SHOWING):
+        if node.getRoleName() == role and node.name == name and states.contains(pyatspi.STATE_SENSITIVE):
             return node
         for index in range(node.childCount):
             found = find(node.getChildAtIndex(index), role, name, depth + 1)
@@ -24,6 +26,18 @@ def find(node, role, name, depth=0):
     except Exception:
         return None
     return None
+
+
+def showing_of_role(node, role, found, depth=0):
+    if node is None or depth > 60:
+        return
+    try:
+        if node.getRoleName() == role and node.getState().contains(pyatspi.STATE_SHOWING):
+            found.append(node.name)
+        for index in range(node.childCount):
+            showing_of_role(node.getChildAtIndex(index), role, found, depth + 1)
+    except Exception:
+        return
 
 
 def main():
@@ -41,6 +55,25 @@ def main():
             extents = found.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
             print(extents.x + extents.width // 2, extents.y + extents.height // 2)
             return 0
+        names = []
+        showing_of_role(application, role, names)
+        lines = []
+
+        def outline(node, depth):
+            if node is None or depth > 9 or len(lines) > 80:
+                return
+            try:
+                lines.append("%s%s %r%s" % ("  " * depth, node.getRoleName(), node.name,
+                                            "" if node.getState().contains(pyatspi.STATE_SHOWING) else " (not showing)"))
+                for child in node:
+                    outline(child, depth + 1)
+            except Exception:
+                return
+
+        for window in application:
+            if window.childCount == 1:
+                outline(window, 0)
+        print("none named %r among the showing %s: %s\n%s" % (name, role, names, "\n".join(lines)), file=sys.stderr)
     return 1
 
 

@@ -246,10 +246,12 @@ inline bool runOnDesktop(const platform::testing::DesktopSession& session, const
 }
 
 inline std::optional<std::string> outputOnDesktop(const platform::testing::DesktopSession& session,
-                                                  const std::string& program, const std::vector<std::string>& arguments) {
+                                                  const std::string& program, const std::vector<std::string>& arguments,
+                                                  std::string* error = nullptr) {
   return platform::testing::programOutputOnDesktop(
       session, program, arguments,
-      [](const std::function<bool()>& done, std::chrono::milliseconds timeout) { return pumpUntil(done, timeout); });
+      [](const std::function<bool()>& done, std::chrono::milliseconds timeout) { return pumpUntil(done, timeout); },
+      std::chrono::seconds(30), error);
 }
 
 inline bool pressAt(const platform::testing::DesktopSession& session, int x, int y, int button) {
