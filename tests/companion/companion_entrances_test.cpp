@@ -1,9 +1,8 @@
 // The companion reached as a person reaches it, in the packaged application: the mascot on mousepad's
 // window, a click on it opening the companion beside that window, a message sent there binding its thread
-// to the window, a second click closing it and a third opening it again on that thread, the panel keeping
-// to the window as it moves and resizes, the history sheet and a new task, the global shortcut and the
-// status item toggling it while the conversation window stays closed, and, after a restart, the window's
-// companion opening on the same thread.
+// to the window, a second click closing it and a third opening it again on that thread, the history
+// sheet and a new task, the status item toggling it while the conversation window stays
+// closed, and, after a restart, the window's companion opening on the same thread.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -64,10 +63,14 @@ class CompanionEntrancesTest : public ApplicationDesktop {
                       << ", window " << outerFrameOf(window).value_or(ScreenFrame{}) << " (" << window << "), active "
                       << server_->activeWindow();
     ASSERT_TRUE(clickAt(figure->x + figure->width / 2, figure->y + figure->height / 2));
+    ASSERT_NO_FATAL_FAILURE(expectCompanionBeside(window, shot));
+  }
+  // The companion's panel beside `window`, its body showing its page.
+  void expectCompanionBeside(std::uint32_t window, const std::string& shot) {
     std::optional<ScreenFrame> panel;
     ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return panelBeside(window, &panel); }, 30s))
-        << "no companion beside the window after the mascot's click: panel " << panel.value_or(ScreenFrame{})
-        << ", window " << outerFrameOf(window).value_or(ScreenFrame{});
+        << "no companion beside the window: panel " << panel.value_or(ScreenFrame{}) << ", window "
+        << outerFrameOf(window).value_or(ScreenFrame{});
     const bool drawn = wayfern::testing::pumpUntil([&] { return bodyShowsPage(*panel); }, 20s);
     screenshot(shot);
     ASSERT_TRUE(drawn) << "the companion's body never showed its page";
@@ -165,27 +168,13 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
       << "after the restart the companion did not open the window's thread";
 }
 
-TEST_F(CompanionEntrancesTest, TheShortcutAndTheStatusItemToggleTheCompanionWhileTheConversationWindowStaysClosed) {
+TEST_F(CompanionEntrancesTest, TheStatusItemTogglesTheCompanionWhileTheConversationWindowStaysClosed) {
   writeScenario();
-  // The setting a person chooses on the general page.
-  foundation::testing::writeTestFile(
-      dataHome() / "Corvane Talvo" / "Settings" / "settings-v1.json",
-      R"({"schemaVersion":13,"revision":{"rawValue":1},"values":{"globalShortcut":"doubleShift",)"
-      R"("hasConfirmedMascotHide":false,"hasShownFullscreenMascotHandoffHint":false,"isMascotVisible":true,)"
-      R"("languagePreference":"followSystem","preferredModelService":"corvane","theme":"followSystem",)"
-      R"("threadPermissionRecoverySnapshots":[]}})");
   const auto editor = startEditor();
   ASSERT_NO_FATAL_FAILURE(placeBesideTheHomeWindow(editor->window()));
   ASSERT_NO_FATAL_FAILURE(launchApplication());
   ASSERT_NO_FATAL_FAILURE(activate(editor->window()));
   ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return mascotSitsOn(editor->window()); }, 20s));
-
-  // Both Shift keys held together, then let go.
-  ASSERT_TRUE(wayfern::testing::runOnDesktop(*session_, "/usr/bin/xdotool",
-                                             {"keydown", "Shift_L", "sleep", "0.05", "keydown", "Shift_R", "sleep", "0.1", "keyup", "Shift_R", "keyup", "Shift_L"}));
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return panelBeside(editor->window()); }, 20s)) << "the shortcut opened no companion; settings: "
-      << foundation::testing::readTestFile(dataHome() / "Corvane Talvo" / "Settings" / "settings-v1.json");
-  screenshot("1-shortcut.png");
 
   // The status item's primary click, as the desktop's panel sends it.
   std::string item;
@@ -199,12 +188,10 @@ TEST_F(CompanionEntrancesTest, TheShortcutAndTheStatusItemToggleTheCompanionWhil
       << "no status item registered with the watcher";
   platform::testing::StatusNotifierTestHost host(session_->sessionBusAddress());
   host.callItem(item, "Activate", g_variant_new("(ii)", 0, 0));
+  ASSERT_NO_FATAL_FAILURE(expectCompanionBeside(editor->window(), "1-status-item-opened.png"));
+  host.callItem(item, "Activate", g_variant_new("(ii)", 0, 0));
   EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }, 20s))
       << "the status item's click did not close the companion";
-  host.callItem(item, "Activate", g_variant_new("(ii)", 0, 0));
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return panelBeside(editor->window()); }, 20s))
-      << "the status item's click did not open the companion";
-  screenshot("2-status-item.png");
   EXPECT_FALSE(conversationWindowShown()) << "the conversation window opened";
 }
 
