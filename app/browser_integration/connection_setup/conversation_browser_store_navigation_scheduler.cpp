@@ -1,0 +1,71 @@
+#include "app/browser_integration/connection_setup/conversation_browser_store_navigation_scheduler.hpp"
+
+#include <algorithm>
+#include <boost/asio/this_coro.hpp>
+#include <boost/system/system_error.hpp>
+
+#include "foundation/concurrency/cancellation.hpp"
+#include "foundation/concurrency/clock.hpp"
+
+namespace wayfern {
+
+namespace {
+
+using Failure = ConversationBrowserConnectionSetupFailure;
+
+std::unexpected<Failure> failure(Failure::Case kind) { return std::unexpected(Failure::of(kind)); }
+
+}  // namespace
+
+boost::asio::awaitable<BrowserSetupResult> checkBrowserSetupDeadline(const foundation::Clock& clock,
+                                                                     foundation::ContinuousClock::time_point deadline) {
+  if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state))
+    co_return failure(Failure::Case::cancelled);
+  if (clock.continuousNow() < deadline) co_return BrowserSetupResult{};
+  co_return failure(Failure::Case::deadlineExceeded);
+}
+
+ConversationBrowserStoreNavigationScheduler& ConversationBrowserStoreNavigationScheduler::shared(
+    foundation::Clock& clock) {
+  static ConversationBrowserStoreNavigationScheduler scheduler(clock);
+  return scheduler;
+}
+
+boost::asio::awaitable<BrowserSetupResult> ConversationBrowserStoreNavigationScheduler::runNavigation(
+    ConversationBrowserStoreOpenContext context, Navigation navigation) {
+  const auto identifier = foundation::Uuid::random();
+  waiters_.push_back(identifier);
+  BrowserSetupResult result = failure(Failure::Case::cancelled);
+  try {
+    result = co_await waitAndRun(identifier, context, navigation);
+  } catch (const boost::system::system_error&) {
+    // A sleep, or the navigation's own wait, ended by cancellation.
+  }
+  endTurn(identifier);
+  co_return result;
+}
+
+boost::asio::awaitable<BrowserSetupResult> ConversationBrowserStoreNavigationScheduler::waitAndRun(
+    const foundation::Uuid& identifier, const ConversationBrowserStoreOpenContext& context,
+    const Navigation& navigation) {
+  for (;;) {
+    if (auto passed = co_await checkBrowserSetupDeadline(clock_, context.deadline); !passed) co_return passed;
+    if (context.livenessCheck) {
+      if (auto stopped = co_await context.livenessCheck()) co_return std::unexpected(std::move(*stopped));
+    }
+    if (auto passed = co_await checkBrowserSetupDeadline(clock_, context.deadline); !passed) co_return passed;
+    // The test and the claim in one turn: no other waiter can claim in between.
+    if (!owner_ && waiters_.front() == identifier) {
+      owner_ = identifier;
+      co_return co_await navigation();
+    }
+    co_await clock_.sleepUntilContinuous(clock_.continuousNow() + kPollInterval);
+  }
+}
+
+void ConversationBrowserStoreNavigationScheduler::endTurn(const foundation::Uuid& identifier) {
+  std::erase(waiters_, identifier);
+  if (owner_ == identifier) owner_.reset();
+}
+
+}  // namespace wayfern
