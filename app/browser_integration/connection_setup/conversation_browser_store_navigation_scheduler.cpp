@@ -17,12 +17,12 @@ std::unexpected<Failure> failure(Failure::Case kind) { return std::unexpected(Fa
 
 }  // namespace
 
-boost::asio::awaitable<BrowserSetupResult> checkBrowserSetupDeadline(const foundation::Clock& clock,
-                                                                     foundation::ContinuousClock::time_point deadline) {
-  if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state))
-    co_return failure(Failure::Case::cancelled);
-  if (clock.continuousNow() < deadline) co_return BrowserSetupResult{};
-  co_return failure(Failure::Case::deadlineExceeded);
+BrowserSetupResult checkBrowserSetupDeadline(const foundation::Clock& clock,
+                                             foundation::ContinuousClock::time_point deadline,
+                                             const boost::asio::cancellation_state& task) {
+  if (foundation::isCancelled(task)) return failure(Failure::Case::cancelled);
+  if (clock.continuousNow() < deadline) return {};
+  return failure(Failure::Case::deadlineExceeded);
 }
 
 ConversationBrowserStoreNavigationScheduler& ConversationBrowserStoreNavigationScheduler::shared(
@@ -49,11 +49,15 @@ boost::asio::awaitable<BrowserSetupResult> ConversationBrowserStoreNavigationSch
     const foundation::Uuid& identifier, const ConversationBrowserStoreOpenContext& context,
     const Navigation& navigation) {
   for (;;) {
-    if (auto passed = co_await checkBrowserSetupDeadline(clock_, context.deadline); !passed) co_return passed;
+    auto passed =
+        checkBrowserSetupDeadline(clock_, context.deadline, co_await boost::asio::this_coro::cancellation_state);
+    if (!passed) co_return passed;
     if (context.livenessCheck) {
-      if (auto stopped = co_await context.livenessCheck()) co_return std::unexpected(std::move(*stopped));
+      auto stopped = co_await context.livenessCheck();
+      if (stopped) co_return std::unexpected(std::move(*stopped));
     }
-    if (auto passed = co_await checkBrowserSetupDeadline(clock_, context.deadline); !passed) co_return passed;
+    passed = checkBrowserSetupDeadline(clock_, context.deadline, co_await boost::asio::this_coro::cancellation_state);
+    if (!passed) co_return passed;
     // The test and the claim in one turn: no other waiter can claim in between.
     if (!owner_ && waiters_.front() == identifier) {
       owner_ = identifier;

@@ -4,6 +4,7 @@
 // waiting navigation looks for its turn every 20 ms and keeps honouring its own deadline, its liveness
 // check and its task's cancellation meanwhile; nothing is retried. Main thread; one shared instance.
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/cancellation_state.hpp>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -21,9 +22,10 @@ namespace wayfern {
 using BrowserSetupResult = std::expected<void, ConversationBrowserConnectionSetupFailure>;
 
 // Nothing, or `cancelled` for a cancelled task (first) or `deadlineExceeded` once the deadline is
-// reached (a deadline equal to now has passed).
-boost::asio::awaitable<BrowserSetupResult> checkBrowserSetupDeadline(const foundation::Clock& clock,
-                                                                     foundation::ContinuousClock::time_point deadline);
+// reached (a deadline equal to now has passed). `task` is the calling coroutine's cancellation state.
+BrowserSetupResult checkBrowserSetupDeadline(const foundation::Clock& clock,
+                                             foundation::ContinuousClock::time_point deadline,
+                                             const boost::asio::cancellation_state& task);
 
 class ConversationBrowserStoreNavigationScheduler {
  public:
