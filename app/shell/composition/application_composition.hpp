@@ -48,6 +48,8 @@ class HttpTransferThread;
 
 namespace wayfern {
 
+class CorvaneZurireviBrowserIntegrationHandle;
+
 class ApplicationComposition {
  public:
   // Replaces the account's model-service address for the agent runtime: a local service, or an address
@@ -109,6 +111,9 @@ class ApplicationComposition {
   // context; no window shows it yet.
   const std::shared_ptr<AgentExtensionSettingsHandle>& agentExtensionSettings() const { return agentExtensions_.settings; }
   const std::shared_ptr<OfficeToolsInstallationHandle>& officeTools() const { return agentExtensions_.officeTools; }
+  // The application's one browser integration handle, on the GLib main context; always present (an
+  // unavailable one says why).
+  const std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle>& browserIntegration() const { return browserIntegration_; }
   // The mascot on other applications' windows, on the GLib main context: the application starts it once
   // launched and stops it at termination.
   MascotPresentationLaunch& mascotPresentation() { return *onOtherWindows_.mascot; }
@@ -213,6 +218,7 @@ class ApplicationComposition {
   };
   AgentExtensions agentExtensions_;
   std::shared_ptr<AgentMemorySettingsHandle> memorySettings_;  // on the GLib main context, like the home model
+  std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> browserIntegration_;  // on the GLib main context too
   std::optional<CorvaneAccountWebConfiguration> accountWeb_;
   std::thread runner_;
 };
