@@ -170,9 +170,9 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   record("officeToolsInstallation", std::nullopt);
   memorySettings_ = composeAgentMemorySettings(runtime, vadedHomeURL_, clock_, blocking_);
   record("agentMemorySettings", std::nullopt);
-  browserIntegration_ = composeBrowserIntegration(account.runtimeDependencies ? account.environment : std::nullopt,
-                                                  inputs.package, locations_, clock_);
-  record("corvaneZurireviBrowserIntegration", browserIntegrationUnavailableReason(*browserIntegration_));
+  agentExtensions_.browserIntegration = composeBrowserIntegration(
+      account.runtimeDependencies ? account.environment : std::nullopt, inputs.package, locations_, clock_);
+  record("corvaneZurireviBrowserIntegration", browserIntegrationUnavailableReason(*agentExtensions_.browserIntegration));
   auto launchAtLogin = composeLaunchAtLogin(inputs, main);
   // The person's wish reaches the mascot's overlay once the mascot's presentation has made it.
   auto mascotVisibility = MascotVisibilityPreferenceModel::create(main, settings, onOtherWindows_.mascot->userVisibility());
@@ -219,7 +219,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
        .corvaneModelCatalog = std::move(catalog),
        .signInCallbacks = account.authenticator,
        .officeTools = std::make_shared<OfficeToolsLaunch>(agentExtensions_.officeTools, agentExtensions_.settings),
-       .browserRegistration = browserIntegrationStartupRefreshStep(browserIntegration_)},
+       .browserRegistration = browserIntegrationStartupRefreshStep(agentExtensions_.browserIntegration)},
       {.clock = &clock_,
        .blockingExecutor = &blocking_,
        .reportAgentRuntimeFailure = [](const VadedAppServerFailure& failure) {

@@ -113,7 +113,9 @@ class ApplicationComposition {
   const std::shared_ptr<OfficeToolsInstallationHandle>& officeTools() const { return agentExtensions_.officeTools; }
   // The application's one browser integration handle, on the GLib main context; always present (an
   // unavailable one says why).
-  const std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle>& browserIntegration() const { return browserIntegration_; }
+  const std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle>& browserIntegration() const {
+    return agentExtensions_.browserIntegration;
+  }
   // The mascot on other applications' windows, on the GLib main context: the application starts it once
   // launched and stops it at termination.
   MascotPresentationLaunch& mascotPresentation() { return *onOtherWindows_.mascot; }
@@ -215,10 +217,10 @@ class ApplicationComposition {
   struct AgentExtensions {
     std::shared_ptr<AgentExtensionSettingsHandle> settings;
     std::shared_ptr<OfficeToolsInstallationHandle> officeTools;
+    std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> browserIntegration;
   };
   AgentExtensions agentExtensions_;
   std::shared_ptr<AgentMemorySettingsHandle> memorySettings_;  // on the GLib main context, like the home model
-  std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> browserIntegration_;  // on the GLib main context too
   std::optional<CorvaneAccountWebConfiguration> accountWeb_;
   std::thread runner_;
 };

@@ -5,6 +5,7 @@
 #include "app/settings_window/mcp_editor/settings_mcp_configuration_editor_sheet.hpp"
 #include "app/settings_window/mcp_resources/view/settings_mcp_resource_sheet.hpp"
 #include "app/settings_window/skills/settings_agent_extensions_view.hpp"
+#include "app/shell/settings_pages/settings_browser_integration_section_composition.hpp"
 #include "app/shell/composition/application_composition.hpp"
 #include "platform/main_loop/main_context.hpp"
 
@@ -58,9 +59,12 @@ SettingsPageContent makeSettingsSkillsPageContent(const SettingsPageContext& con
       parts->launchStateObservation));
   parts->view = std::make_shared<SettingsAgentExtensionsView>(
       std::move(page),
-      SettingsAgentExtensionsView::Parts{.makeMcpConfigurationSection = [handle, language] {
-        return makeMcpConfigurationSection(handle, language);
-      }},
+      SettingsAgentExtensionsView::Parts{
+          .makeBrowserIntegrationSection =
+              [composition = context.composition, language] {
+                return makeSettingsBrowserIntegrationSection(*composition, language);
+              },
+          .makeMcpConfigurationSection = [handle, language] { return makeMcpConfigurationSection(handle, language); }},
       language);
   GtkWidget* widget = parts->view->widget();
   return {widget, std::move(parts)};
