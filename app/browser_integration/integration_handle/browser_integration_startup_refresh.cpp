@@ -19,9 +19,9 @@ std::string cancellationText() {
 
 // Fails only once the start-up task is cancelled.
 boost::asio::awaitable<std::expected<void, ConversationBrowserConnectionSetupFailure>> failWhenCancelled() {
+  const boost::asio::cancellation_state task = co_await boost::asio::this_coro::cancellation_state;
   using Failure = ConversationBrowserConnectionSetupFailure;
-  if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state))
-    co_return std::unexpected(Failure::of(Failure::Case::cancelled));
+  if (foundation::isCancelled(task)) co_return std::unexpected(Failure::of(Failure::Case::cancelled));
   co_return std::expected<void, Failure>{};
 }
 
@@ -29,9 +29,10 @@ boost::asio::awaitable<std::expected<void, ConversationBrowserConnectionSetupFai
 
 boost::asio::awaitable<BrowserIntegrationStartupReport>
 CorvaneZurireviBrowserIntegrationHandle::performStartupRefresh() {
+  const boost::asio::cancellation_state task = co_await boost::asio::this_coro::cancellation_state;
   BrowserIntegrationStartupReport report;
   const BrowserIntegrationWaitHook untilCancelled = failWhenCancelled;
-  if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
+  if (foundation::isCancelled(task)) {
     report[kStartupKey] = cancellationText();
     co_return report;
   }
@@ -41,7 +42,7 @@ CorvaneZurireviBrowserIntegrationHandle::performStartupRefresh() {
     co_return report;
   }
   for (const auto& entry : snapshot->manifests) {
-    if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
+    if (foundation::isCancelled(task)) {
       report[kStartupKey] = cancellationText();
       co_return report;
     }

@@ -108,6 +108,7 @@ boost::asio::awaitable<void> CorvaneZurireviBrowserIntegrationHandle::apply(
 boost::asio::awaitable<std::optional<BrowserIntegrationQueuedFailure>>
 CorvaneZurireviBrowserIntegrationHandle::waitForOperationTurn(Operation operation,
                                                               const BrowserIntegrationWaitHook& waitHook) {
+  const boost::asio::cancellation_state task = co_await boost::asio::this_coro::cancellation_state;
   const auto waiter = foundation::Uuid::random();
   operationWaiters_.push_back(waiter);
   const auto leave = [this, &waiter](BrowserIntegrationQueuedFailure failure) {
@@ -115,13 +116,11 @@ CorvaneZurireviBrowserIntegrationHandle::waitForOperationTurn(Operation operatio
     return std::optional(std::move(failure));
   };
   for (;;) {
-    if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state))
-      co_return leave(Failure::cancelled());
+    if (foundation::isCancelled(task)) co_return leave(Failure::cancelled());
     if (waitHook) {
       if (auto passed = co_await waitHook(); !passed) co_return leave(passed.error());
     }
-    if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state))
-      co_return leave(Failure::cancelled());
+    if (foundation::isCancelled(task)) co_return leave(Failure::cancelled());
     if (!operation_ && operationWaiters_.front() == waiter) {
       setOperation(std::move(operation));
       std::erase(operationWaiters_, waiter);
@@ -137,11 +136,12 @@ CorvaneZurireviBrowserIntegrationHandle::waitForOperationTurn(Operation operatio
 
 boost::asio::awaitable<std::optional<BrowserIntegrationQueuedFailure>>
 CorvaneZurireviBrowserIntegrationHandle::passWaitHook(const BrowserIntegrationWaitHook& waitHook) {
-  if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) co_return Failure::cancelled();
+  const boost::asio::cancellation_state task = co_await boost::asio::this_coro::cancellation_state;
+  if (foundation::isCancelled(task)) co_return Failure::cancelled();
   if (waitHook) {
     if (auto passed = co_await waitHook(); !passed) co_return passed.error();
   }
-  if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) co_return Failure::cancelled();
+  if (foundation::isCancelled(task)) co_return Failure::cancelled();
   co_return std::nullopt;
 }
 
@@ -149,12 +149,13 @@ boost::asio::awaitable<BrowserIntegrationQueuedResult> CorvaneZurireviBrowserInt
     BrowserIntegrationWaitHook waitHook) {
   auto* service = this->service();
   if (!service) co_return std::unexpected(*compositionFailure());
+  const boost::asio::cancellation_state task = co_await boost::asio::this_coro::cancellation_state;
   Operation operation{Operation::Refresh{}};
   if (auto failure = co_await waitForOperationTurn(std::move(operation), waitHook)) {
     co_return std::unexpected(std::move(*failure));
   }
   std::optional<Snapshot> snapshot;
-  if (!foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
+  if (!foundation::isCancelled(task)) {
     try {
       snapshot = co_await service->snapshot();
     } catch (const boost::system::system_error&) {
@@ -202,8 +203,8 @@ boost::asio::awaitable<BrowserIntegrationQueuedResult> CorvaneZurireviBrowserInt
 boost::asio::awaitable<BrowserIntegrationQueuedResult> CorvaneZurireviBrowserIntegrationHandle::prepareClaimed(
     CorvaneZurireviBrowserIntegrationServicing& service, Distribution distribution,
     const BrowserIntegrationWaitHook& waitHook) {
-  if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state))
-    co_return std::unexpected(Failure::cancelled());
+  const boost::asio::cancellation_state task = co_await boost::asio::this_coro::cancellation_state;
+  if (foundation::isCancelled(task)) co_return std::unexpected(Failure::cancelled());
   auto snapshot = co_await service.snapshot();
   const auto status = snapshot.manifestStatus(distribution);
   if (!status) co_return std::unexpected(Failure::targetUnavailable(distribution));

@@ -39,7 +39,8 @@ std::shared_ptr<void> spawnCancellable(const boost::asio::any_io_executor& execu
 
 // Asks only whether the opening's own task has been cancelled.
 boost::asio::awaitable<std::optional<SetupFailure>> openingStillWanted() {
-  if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
+  const boost::asio::cancellation_state task = co_await boost::asio::this_coro::cancellation_state;
+  if (foundation::isCancelled(task)) {
     co_return SetupFailure::of(SetupFailure::Case::cancelled);
   }
   co_return std::nullopt;
@@ -114,8 +115,8 @@ boost::asio::awaitable<void> SettingsBrowserIntegrationSection::runStoreOpening(
   const auto result = co_await std::move(opening);
   if (!result && result.error().kind != SetupFailure::Case::cancelled) storeOpenFailed_ = true;
   logStoreOutcome(intent, result);
+  // The signal stays until the next opening replaces it: the task listens on it until it has ended.
   openingStore_ = false;
-  storeOpenTask_.reset();
   changed();
 }
 
@@ -148,7 +149,7 @@ std::shared_ptr<void> SettingsBrowserIntegrationSection::startShown() {
 }
 
 void SettingsBrowserIntegrationSection::cancelStoreOpening() {
-  if (!storeOpenTask_) return;
+  if (!openingStore_) return;
   storeOpenTask_->emit(boost::asio::cancellation_type::terminal);
   // The signal stays until the handler the emission queued has run.
   boost::asio::post(mainExecutor_, [signal = storeOpenTask_] {});

@@ -81,7 +81,7 @@ class SettingsBrowserIntegrationSection : public std::enable_shared_from_this<Se
   bool showsDiagnostics_ = false;
   bool openingStore_ = false;
   bool storeOpenFailed_ = false;
-  // Cancels the running store opening; none while none runs.
+  // Cancels the running store opening; that of the last one once it has ended.
   std::shared_ptr<boost::asio::cancellation_signal> storeOpenTask_;
   std::uint64_t handleObservation_ = 0;
   foundation::ObserverList observers_;
