@@ -35,10 +35,10 @@ std::string browserSectionCss(ColorScheme colorScheme) {
                      fmt::arg("font14semibold", settingsFont(14, 600)));
 }
 
-GtkWidget* textLabel(const std::string& text, const char* cssClass) {
+GtkWidget* textLabel(const std::string& text, const char* cssClass, bool wraps = false) {
   GtkWidget* label = gtk_label_new(text.c_str());
   gtk_label_set_xalign(GTK_LABEL(label), 0);
-  gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_wrap(GTK_LABEL(label), wraps);
   gtk_widget_set_halign(label, GTK_ALIGN_START);
   if (cssClass) gtk_widget_add_css_class(label, cssClass);
   return label;
@@ -160,7 +160,7 @@ GtkWidget* SettingsCorvaneZurireviBrowserIntegrationView::header(const SettingsB
   gtk_box_append(GTK_BOX(titles),
                  textLabel(settingsText(kSettingsExtensionsBrowserTitle, language_), "settings-browser-title"));
   gtk_box_append(GTK_BOX(titles),
-                 textLabel(settingsText(kSettingsExtensionsBrowserDetail, language_), "settings-browser-detail"));
+                 textLabel(settingsText(kSettingsExtensionsBrowserDetail, language_), "settings-browser-detail", true));
   gtk_box_append(GTK_BOX(row), titles);
   progress_ = nullptr;
   if (content.showsProgress) {
@@ -207,8 +207,8 @@ GtkWidget* SettingsCorvaneZurireviBrowserIntegrationView::diagnosticsArea(
   GtkWidget* area = vertical(16);
 
   GtkWidget* store = vertical(8);
-  gtk_box_append(GTK_BOX(store),
-                 textLabel(settingsText(kSettingsExtensionsBrowserSetupHelp, language_), "settings-browser-detail"));
+  gtk_box_append(GTK_BOX(store), textLabel(settingsText(kSettingsExtensionsBrowserSetupHelp, language_),
+                                           "settings-browser-detail", true));
   if (diagnostics.storeOffered) {
     GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
     installButton_ =
