@@ -35,8 +35,8 @@ namespace {
 // The handle is held by this frame until the refresh on the main context has ended.
 boost::asio::awaitable<void> runStartupRefresh(std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle) {
   auto refresh = handle->performStartupRefresh();
-  const auto report =
-      co_await boost::asio::co_spawn(GLibMainContextExecutor{}, std::move(refresh), boost::asio::use_awaitable);
+  const GLibMainContextExecutor main;
+  const auto report = co_await boost::asio::co_spawn(main, std::move(refresh), boost::asio::use_awaitable);
   std::string line = "browser_integration startup refresh:";
   for (const auto& [key, value] : report) line += " " + key + "=" + value;
   platform::SystemLog::process().write(line);
