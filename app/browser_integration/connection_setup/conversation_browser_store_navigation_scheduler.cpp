@@ -1,6 +1,7 @@
 #include "app/browser_integration/connection_setup/conversation_browser_store_navigation_scheduler.hpp"
 
 #include <algorithm>
+
 #include <boost/asio/this_coro.hpp>
 #include <boost/system/system_error.hpp>
 

@@ -1,9 +1,9 @@
 #include "app/browser_integration/integration_handle/corvane_zurirevi_browser_integration_handle.hpp"
 
 #include <algorithm>
+
 #include <boost/asio/this_coro.hpp>
 #include <boost/system/system_error.hpp>
-#include <exception>
 
 #include "foundation/concurrency/cancellation.hpp"
 #include "foundation/concurrency/clock.hpp"
@@ -15,7 +15,6 @@ namespace {
 using Failure = CorvaneZurireviBrowserIntegrationFailure;
 using ManifestStatus = CorvaneZurireviBrowserManifestStatus;
 
-// Cancellation is read from the state itself: once the task is cancelled, awaiting any coroutine throws.
 constexpr std::string_view kFeature = "browser_integration";
 constexpr std::string_view kNativeHostUnavailableEvidence = "corvaneZurireviNativeHostUnavailable";
 
@@ -104,6 +103,8 @@ boost::asio::awaitable<void> CorvaneZurireviBrowserIntegrationHandle::apply(
 }
 
 // ---- Queued operations ----
+// Cancellation is read from the task's state itself: once the task is cancelled, awaiting any coroutine
+// throws, and a sleep or a service call ended by it throws too (caught where it can happen).
 
 boost::asio::awaitable<std::optional<BrowserIntegrationQueuedFailure>>
 CorvaneZurireviBrowserIntegrationHandle::waitForOperationTurn(Operation operation,
