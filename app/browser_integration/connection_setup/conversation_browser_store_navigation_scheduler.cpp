@@ -1,7 +1,6 @@
 #include "app/browser_integration/connection_setup/conversation_browser_store_navigation_scheduler.hpp"
 
 #include <algorithm>
-
 #include <boost/asio/this_coro.hpp>
 #include <boost/system/system_error.hpp>
 
@@ -24,6 +23,38 @@ BrowserSetupResult checkBrowserSetupDeadline(const foundation::Clock& clock,
   if (foundation::isCancelled(task)) return failure(Failure::Case::cancelled);
   if (clock.continuousNow() < deadline) return {};
   return failure(Failure::Case::deadlineExceeded);
+}
+
+boost::asio::awaitable<BrowserSetupResult> waitForStoreTargetActivation(
+    foundation::Clock& clock, const ConversationBrowserStoreOpenContext& context, std::chrono::nanoseconds timeLimit,
+    std::chrono::nanoseconds pollInterval, const StoreTargetActivationProbe& probe) {
+  const boost::asio::cancellation_state task = co_await boost::asio::this_coro::cancellation_state;
+  const auto limit = std::min(clock.continuousNow() + timeLimit, context.deadline);
+  try {
+    for (;;) {
+      auto passed = checkBrowserSetupDeadline(clock, context.deadline, task);
+      if (!passed) co_return passed;
+      if (context.livenessCheck) {
+        auto stopped = co_await context.livenessCheck();
+        if (stopped) co_return std::unexpected(std::move(*stopped));
+      }
+      passed = checkBrowserSetupDeadline(clock, context.deadline, task);
+      if (!passed) co_return passed;
+      auto active = co_await probe();
+      if (!active) co_return std::unexpected(Failure{Failure::Case::storeOpen, std::nullopt, active.error()});
+      if (*active) co_return BrowserSetupResult{};
+      if (clock.continuousNow() >= limit) {
+        co_return std::unexpected(
+            Failure{Failure::Case::storeOpen, std::nullopt,
+                    ConversationBrowserStoreOpenFailure{
+                        ConversationBrowserStoreOpenFailure::Case::targetActivationFailed, std::nullopt}});
+      }
+      co_await clock.sleepUntilContinuous(std::min(clock.continuousNow() + pollInterval, limit));
+    }
+  } catch (const boost::system::system_error&) {
+    // A sleep ended by cancellation.
+  }
+  co_return failure(Failure::Case::cancelled);
 }
 
 ConversationBrowserStoreNavigationScheduler& ConversationBrowserStoreNavigationScheduler::shared(

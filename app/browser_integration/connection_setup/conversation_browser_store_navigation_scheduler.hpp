@@ -27,6 +27,18 @@ BrowserSetupResult checkBrowserSetupDeadline(const foundation::Clock& clock,
                                              foundation::ContinuousClock::time_point deadline,
                                              const boost::asio::cancellation_state& task);
 
+// Whether the Chrome window the opener activated is the focused front window now.
+using StoreTargetActivationProbe =
+    std::function<boost::asio::awaitable<std::expected<bool, ConversationBrowserStoreOpenFailure>>()>;
+
+// Waits until `probe` reports the window active, asking every `pollInterval` until `timeLimit` has
+// passed or the context's deadline, whichever is earlier; `storeOpen` with `targetActivationFailed` once
+// that limit has passed, the probe's own failure as `storeOpen`, and the deadline, liveness and
+// cancellation as the scheduler's waiters honour them.
+boost::asio::awaitable<BrowserSetupResult> waitForStoreTargetActivation(
+    foundation::Clock& clock, const ConversationBrowserStoreOpenContext& context, std::chrono::nanoseconds timeLimit,
+    std::chrono::nanoseconds pollInterval, const StoreTargetActivationProbe& probe);
+
 class ConversationBrowserStoreNavigationScheduler {
  public:
   using Navigation = std::function<boost::asio::awaitable<BrowserSetupResult>()>;

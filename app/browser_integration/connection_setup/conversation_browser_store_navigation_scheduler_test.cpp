@@ -125,3 +125,65 @@ TEST_F(StoreNavigationSchedulerTest, APassedDeadlineNeverRunsTheNavigationNorAsk
 
 }  // namespace
 }  // namespace wayfern
+
+namespace wayfern {
+namespace store_activation_wait_test {
+
+using Failure = ConversationBrowserConnectionSetupFailure;
+using StoreFailure = ConversationBrowserStoreOpenFailure;
+
+class StoreTargetActivationWaitTest : public ::testing::Test {
+ protected:
+  // Answers in turn from `answers`, then false for ever; counts its asks.
+  BrowserSetupResult wait(std::chrono::milliseconds deadline, std::vector<std::expected<bool, StoreFailure>> answers) {
+    asks_ = 0;
+    ConversationBrowserStoreOpenContext context{clock_.continuousNow() + deadline, {}};
+    StoreTargetActivationProbe probe = [this, answers]() -> boost::asio::awaitable<std::expected<bool, StoreFailure>> {
+      const auto index = asks_++;
+      co_return index < answers.size() ? answers[index] : std::expected<bool, StoreFailure>(false);
+    };
+    auto result = foundation::testing::futureOfAwaitable(
+        io_.get_executor(),
+        waitForStoreTargetActivation(clock_, context, std::chrono::seconds(1), std::chrono::milliseconds(20), probe));
+    const auto pump = [this] {
+      io_.restart();
+      io_.poll();
+    };
+    pump();
+    for (int step = 0; step < 200 && result.wait_for(std::chrono::seconds(0)) != std::future_status::ready; ++step) {
+      clock_.advance(std::chrono::milliseconds(20), pump);
+    }
+    return result.get();
+  }
+
+  boost::asio::io_context io_;
+  foundation::VirtualClock clock_;
+  std::size_t asks_ = 0;
+};
+
+TEST_F(StoreTargetActivationWaitTest, TheWaitEndsWithTheProbeTheLimitOrTheDeadline) {
+  const auto start = clock_.continuousNow();
+  EXPECT_TRUE(wait(std::chrono::seconds(30), {true}).has_value());
+  EXPECT_EQ(asks_, 1u);
+  EXPECT_EQ(clock_.continuousNow(), start) << "no sleep before a first yes";
+
+  EXPECT_TRUE(wait(std::chrono::seconds(30), {false, false, true}).has_value());
+  EXPECT_EQ(asks_, 3u);
+
+  const Failure probeFailed{Failure::Case::storeOpen, std::nullopt,
+                            StoreFailure{StoreFailure::Case::accessibilityUnavailable, std::nullopt}};
+  EXPECT_EQ(wait(std::chrono::seconds(30), {false, std::unexpected(probeFailed.storeOpenFailure.value())}).error(),
+            probeFailed);
+
+  const auto beforeLimit = clock_.continuousNow();
+  const Failure inactive{Failure::Case::storeOpen, std::nullopt,
+                         StoreFailure{StoreFailure::Case::targetActivationFailed, std::nullopt}};
+  EXPECT_EQ(wait(std::chrono::seconds(30), {}).error(), inactive);
+  EXPECT_EQ(clock_.continuousNow() - beforeLimit, std::chrono::seconds(1));
+
+  // A deadline nearer than the limit: the deadline test of the pass after the last sleep comes first.
+  EXPECT_EQ(wait(std::chrono::milliseconds(300), {}).error(), Failure::of(Failure::Case::deadlineExceeded));
+}
+
+}  // namespace store_activation_wait_test
+}  // namespace wayfern
