@@ -55,6 +55,8 @@ struct ConversationBrowserConnectionSetupFailure {
   std::optional<std::string> integrationCode;
   std::optional<ConversationBrowserStoreOpenFailure> storeOpenFailure;
 
+  // A case without payload.
+  static ConversationBrowserConnectionSetupFailure of(Case kind) { return {kind, std::nullopt, std::nullopt}; }
   std::string code() const;
   friend bool operator==(const ConversationBrowserConnectionSetupFailure&,
                          const ConversationBrowserConnectionSetupFailure&) = default;

@@ -27,6 +27,7 @@
 #include "app/shell/composition/agent_extension_settings_composition.hpp"
 #include "app/shell/composition/analytics_configuration.hpp"
 #include "app/shell/composition/application_update_composition.hpp"
+#include "app/shell/composition/browser_integration_composition.hpp"
 #include "app/shell/composition/conversation_attachment_composition.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "app/shell/composition/agent_memory_settings_composition.hpp"
@@ -56,7 +57,6 @@ constexpr std::string_view kUserDefaultsDomain = "ai.corvane.talvo";
 
 // The services this build has no implementation of; each is composed as unavailable, in composition order.
 constexpr const char* kServicesNotBuiltAfterTheFonts[] = {"browserConnectionPreparationRelay", "companionWindowSelector"};
-constexpr const char* kServicesNotBuiltBeforeLaunchAtLogin[] = {"corvaneZurireviBrowserIntegration"};
 // The package's program, which an autostart entry starts.
 constexpr std::string_view kPackagedProgramName = "corvane-talvo";
 
@@ -176,7 +176,9 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   record("officeToolsInstallation", std::nullopt);
   memorySettings_ = composeAgentMemorySettings(runtime, vadedHomeURL_, clock_, blocking_);
   record("agentMemorySettings", std::nullopt);
-  for (const char* name : kServicesNotBuiltBeforeLaunchAtLogin) record(name, kNotBuiltYet);
+  agentExtensions_.browserIntegration = composeBrowserIntegration(
+      account.runtimeDependencies ? account.environment : std::nullopt, inputs.package, locations_, clock_);
+  record("corvaneZurireviBrowserIntegration", browserIntegrationUnavailableReason(*agentExtensions_.browserIntegration));
   auto launchAtLogin = composeLaunchAtLogin(inputs, main);
   // The person's wish reaches the mascot's overlay once the mascot's presentation has made it.
   auto mascotVisibility = MascotVisibilityPreferenceModel::create(main, settings, onOtherWindows_.mascot->userVisibility());
@@ -223,7 +225,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
        .corvaneAccounts = std::move(account.access),
        .corvaneModelCatalog = std::move(catalog),
        .signInCallbacks = account.authenticator,
-       .officeTools = std::make_shared<OfficeToolsLaunch>(agentExtensions_.officeTools, agentExtensions_.settings)},
+       .officeTools = std::make_shared<OfficeToolsLaunch>(agentExtensions_.officeTools, agentExtensions_.settings),
+       .browserRegistration = browserIntegrationStartupRefreshStep(agentExtensions_.browserIntegration)},
       {.clock = &clock_,
        .blockingExecutor = &blocking_,
        .reportAgentRuntimeFailure = [](const VadedAppServerFailure& failure) {

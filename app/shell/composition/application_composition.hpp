@@ -51,6 +51,7 @@ namespace wayfern {
 class BugReportPresenter;
 struct FailureFeedbackDraft;
 class MacOSResponseFeedback;
+class CorvaneZurireviBrowserIntegrationHandle;
 
 class ApplicationComposition {
  public:
@@ -115,6 +116,11 @@ class ApplicationComposition {
   // context; no window shows it yet.
   const std::shared_ptr<AgentExtensionSettingsHandle>& agentExtensionSettings() const { return agentExtensions_.settings; }
   const std::shared_ptr<OfficeToolsInstallationHandle>& officeTools() const { return agentExtensions_.officeTools; }
+  // The application's one browser integration handle, on the GLib main context; always present (an
+  // unavailable one says why).
+  const std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle>& browserIntegration() const {
+    return agentExtensions_.browserIntegration;
+  }
   // The mascot on other applications' windows, on the GLib main context: the application starts it once
   // launched and stops it at termination.
   MascotPresentationLaunch& mascotPresentation() { return *onOtherWindows_.mascot; }
@@ -229,6 +235,7 @@ class ApplicationComposition {
   struct AgentExtensions {
     std::shared_ptr<AgentExtensionSettingsHandle> settings;
     std::shared_ptr<OfficeToolsInstallationHandle> officeTools;
+    std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> browserIntegration;
   };
   AgentExtensions agentExtensions_;
   std::shared_ptr<AgentMemorySettingsHandle> memorySettings_;  // on the GLib main context, like the home model

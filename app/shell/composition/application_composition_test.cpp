@@ -79,6 +79,8 @@ TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStarts
   ASSERT_TRUE(composition->officeTools());
   // The settings pages reach the one office tools installation through the extension settings.
   EXPECT_EQ(composition->agentExtensionSettings()->officeTools(), composition->officeTools());
+  EXPECT_EQ(reasonOf(*composition, "corvaneZurireviBrowserIntegration"), "available");
+  ASSERT_TRUE(composition->browserIntegration());
   EXPECT_EQ(reasonOf(*composition, "analyticsAndCrashReporting"), "available");
   // The package's own appearance manifest and figures: the mascot starts on the default, and the home
   // window offers seven distinct appearances.

@@ -89,6 +89,9 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
     std::shared_ptr<MacOSCorvaneNativeAuthenticator> signInCallbacks = nullptr;
     // Started each time the runtime has started, stopped at termination; none where not composed.
     std::shared_ptr<OfficeToolsLaunch> officeTools = nullptr;
+    // The app-server's browser registration step, run once per start of the agent runtime; none: nothing
+    // to register.
+    std::function<boost::asio::awaitable<void>()> browserRegistration = nullptr;
   };
 
   struct Environment {

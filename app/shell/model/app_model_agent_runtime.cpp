@@ -24,10 +24,6 @@ bool isOwnershipFailure(const VadedAppServerFailure& failure) {
          failure.kind() == FailureCase::existingEngineUsingHome;
 }
 
-// The app-server's start-up refresh of the browser integration runs here once it exists; until the
-// browser integration is built there is nothing to register.
-boost::asio::awaitable<void> browserRegistrationOfThisBuild() { co_return; }
-
 // Throws when the running task has been cancelled.
 boost::asio::awaitable<void> throwIfCancelled() {
   const auto state = co_await boost::asio::this_coro::cancellation_state;
@@ -70,7 +66,9 @@ boost::asio::awaitable<void> AppModel::runStartTask(std::weak_ptr<AppModel> weak
     }
     if (!failure) {
       co_await throwIfCancelled();
-      auto identity = co_await bus->start(browserRegistrationOfThisBuild);
+      MacOSVadedAppServerProcess::BrowserRegistrationAction browserRegistration;
+      if (auto model = weak.lock()) browserRegistration = model->services_.browserRegistration;
+      auto identity = co_await bus->start(std::move(browserRegistration));
       auto model = weak.lock();
       if (!model) co_return;
       if (identity) {

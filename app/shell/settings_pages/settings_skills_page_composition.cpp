@@ -12,6 +12,7 @@
 #include "app/settings_window/plugins/settings_plugin_install_block_text.hpp"
 #include "app/settings_window/plugins/view/settings_plugin_management_section_view.hpp"
 #include "app/settings_window/skills/settings_agent_extensions_view.hpp"
+#include "app/shell/settings_pages/settings_browser_integration_section_composition.hpp"
 #include "app/shell/composition/application_composition.hpp"
 #include "platform/http/http_transfer_thread.hpp"
 #include "platform/main_loop/main_context.hpp"
@@ -127,6 +128,10 @@ SettingsPageContent makeSettingsSkillsPageContent(const SettingsPageContext& con
   parts->view = std::make_shared<SettingsAgentExtensionsView>(
       std::move(page),
       SettingsAgentExtensionsView::Parts{
+          .makeBrowserIntegrationSection =
+              [composition = context.composition, language] {
+                return makeSettingsBrowserIntegrationSection(*composition, language);
+              },
           .makeOfficeToolsSection = [handle, language] { return makeOfficeToolsSection(handle, language); },
           .makeMcpConfigurationSection = [handle, language] { return makeMcpConfigurationSection(handle, language); },
           .makePluginManagementSection =
