@@ -92,7 +92,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   // The settings drop the recovery entries of threads the history saw deleted or archived.
   const auto goneThreads = std::make_shared<ConversationHistoryDeletedThreads>();
   auto settings = makeSettingsAccess(locations_, settingsStore_.get_executor(), main, goneThreads);
-  settings_ = settings;
+  onOtherWindows_.settings = settings;
   record("settings", settings.compositionFailure() ? std::optional<std::string>("the settings location is unavailable")
                                                    : std::nullopt);
   openUserDefaults();

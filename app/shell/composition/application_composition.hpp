@@ -105,7 +105,7 @@ class ApplicationComposition {
   // opens the desktop the guide reads.
   ApplicationPermissions& permissions() { return *permissions_; }
   // The settings file's access, or why it is unavailable.
-  const WayfernSettingsAccess& settingsAccess() const { return settings_; }
+  const WayfernSettingsAccess& settingsAccess() const { return onOtherWindows_.settings; }
   // The turns' capture prompts, listed on the conversation pages (GLib main context).
   const std::shared_ptr<ScreenCapturePermissionPromptCoordinator>& screenCapturePrompts() const {
     return screenCapturePrompts_;
@@ -192,7 +192,6 @@ class ApplicationComposition {
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> settingsStoreGuard_ =
       boost::asio::make_work_guard(settingsStore_);
   std::thread settingsStoreRunner_{[this] { settingsStore_.run(); }};
-  WayfernSettingsAccess settings_ = WayfernSettingsAccess::unavailable({});
   ServiceContext io_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_ = boost::asio::make_work_guard(io_);
   foundation::SystemClock clock_;
@@ -215,6 +214,8 @@ class ApplicationComposition {
     std::shared_ptr<MascotPresentationLaunch> mascot;
     std::shared_ptr<CompanionApplicationLaunch> companions;
     std::function<void(MascotOverlayInteraction)> mascotInteractions;  // what a click and the hide item do
+    // The settings, which the one-time hints over other windows remember themselves in.
+    WayfernSettingsAccess settings = WayfernSettingsAccess::unavailable({});
   };
   OnOtherWindows onOtherWindows_;
   // Where the account and the VodiDUD connection keep their credentials.
