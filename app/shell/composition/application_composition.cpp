@@ -56,7 +56,7 @@ constexpr const char* kNotBuiltYet = "not built yet";
 constexpr std::string_view kUserDefaultsDomain = "ai.corvane.talvo";
 
 // The services this build has no implementation of; each is composed as unavailable, in composition order.
-constexpr const char* kServicesNotBuiltAfterTheFonts[] = {"browserConnectionPreparationRelay", "companionWindowSelector"};
+constexpr const char* kServicesNotBuiltAfterTheFonts[] = {"browserConnectionPreparationRelay"};
 // The package's program, which an autostart entry starts.
 constexpr std::string_view kPackagedProgramName = "corvane-talvo";
 
