@@ -1,8 +1,8 @@
 // The companion reached as a person reaches it, in the packaged application: the mascot on mousepad's
 // window, a click on it opening the companion beside that window, a message sent there binding its thread
 // to the window, a second click closing it and a third opening it again on that thread, the history
-// sheet and a new task, the status item toggling it while the conversation window stays
-// closed, and, after a restart, the window's companion opening on the same thread.
+// sheet and a new task, the global shortcut (both Shift keys) and the status item toggling it while the
+// conversation window stays closed, and, after a restart, the window's companion opening on that thread.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -166,6 +166,29 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
   ASSERT_NO_FATAL_FAILURE(openWithTheMascot(editor->window(), "7-after-restart.png"));
   EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return received().substr(afterRestart).find(thread) != std::string::npos; }, 20s))
       << "after the restart the companion did not open the window's thread";
+}
+
+TEST_F(CompanionEntrancesTest, HoldingBothShiftKeysTogglesTheCompanionWhenTheSettingsChooseThem) {
+  writeScenario();
+  // The shortcut a person chooses on the general page.
+  writeSettings(R"({"schemaVersion":13,"revision":{"rawValue":1},"values":{"globalShortcut":"doubleShift",)"
+                R"("hasConfirmedMascotHide":false,"hasShownFullscreenMascotHandoffHint":false,"isMascotVisible":true,)"
+                R"("languagePreference":"followSystem","preferredModelService":"corvane","theme":"followSystem",)"
+                R"("threadPermissionRecoverySnapshots":[]}})");
+  const auto editor = startEditor();
+  ASSERT_NO_FATAL_FAILURE(placeBesideTheHomeWindow(editor->window()));
+  ASSERT_NO_FATAL_FAILURE(launchApplication());
+  ASSERT_NO_FATAL_FAILURE(activate(editor->window()));
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return mascotSitsOn(editor->window()); }, 20s));
+
+  const std::vector<std::string> bothShiftKeys{"keydown", "Shift_L", "sleep", "0.05", "keydown", "Shift_R",
+                                               "sleep",   "0.1",     "keyup", "Shift_R", "keyup", "Shift_L"};
+  ASSERT_TRUE(wayfern::testing::runOnDesktop(*session_, "/usr/bin/xdotool", bothShiftKeys));
+  ASSERT_NO_FATAL_FAILURE(expectCompanionBeside(editor->window(), "1-shortcut.png"));
+  ASSERT_TRUE(wayfern::testing::runOnDesktop(*session_, "/usr/bin/xdotool", bothShiftKeys));
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }, 20s))
+      << "the shortcut did not close the companion";
+  EXPECT_FALSE(conversationWindowShown()) << "the conversation window opened";
 }
 
 TEST_F(CompanionEntrancesTest, TheStatusItemTogglesTheCompanionWhileTheConversationWindowStaysClosed) {

@@ -95,6 +95,19 @@ class ApplicationDesktop : public ::testing::Test {
                                        R"({"conversations": {"reply": ["Hello from the stand-in runtime."]}})");
   }
 
+  // A settings file as the application's store keeps it: the folders 0700 and the file 0600. The store
+  // refuses a folder or a file that others may read, and then uses none of its values.
+  void writeSettings(std::string_view bytes) const {
+    const auto folder = dataHome() / "Corvane Talvo" / "Settings";
+    std::filesystem::create_directories(folder);
+    for (const auto& privateFolder : {folder.parent_path(), folder}) {
+      std::filesystem::permissions(privateFolder, std::filesystem::perms::owner_all);
+    }
+    const auto file = folder / "settings-v1.json";
+    foundation::testing::writeTestFile(file, bytes);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+
   // Starts the packaged program and waits until its agent runtime is ready.
   void launchApplication() {
     stopApplication();
