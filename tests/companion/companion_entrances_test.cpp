@@ -140,7 +140,8 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
       << "the reopened companion did not ask for the window's thread";
 
   // The panel keeps to the window as a person moves it (its title bar dragged) and resizes it (its frame's
-  // bottom-right corner dragged).
+  // bottom-right corner dragged). Making room left the editor at its narrowest, so the resize shows in
+  // its height.
   const auto before = *outerFrameOf(editor->window());
   ASSERT_TRUE(drag(before.x + 60, before.y + 8, before.x - 240, before.y + 60));
   std::optional<ScreenFrame> moved;
@@ -152,7 +153,7 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
   ASSERT_TRUE(drag(placed.x + placed.width - 2, placed.y + placed.height - 2, placed.x + placed.width - 82,
                    placed.y + placed.height - 62));
   EXPECT_TRUE(wayfern::testing::pumpUntil(
-      [&] { return outerFrameOf(editor->window())->width < placed.width - 40 && panelBeside(editor->window(), &moved); },
+      [&] { return outerFrameOf(editor->window())->height < placed.height - 40 && panelBeside(editor->window(), &moved); },
       20s))
       << "the panel did not follow the resize: panel " << moved.value_or(ScreenFrame{}) << ", window "
       << outerFrameOf(editor->window()).value_or(ScreenFrame{});
