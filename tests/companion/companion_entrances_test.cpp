@@ -1,7 +1,7 @@
 // The companion reached as a person reaches it, in the packaged application: the mascot on mousepad's
 // window, a click on it opening the companion beside that window, a message sent there binding its thread
-// to the window, a second click closing it and a third opening it again on that thread, the history
-// sheet and a new task, the global shortcut (both Shift keys) and the status item toggling it while the
+// to the window, a second click closing it and a third opening it again on that thread, the panel keeping
+// to the window as a person drags and resizes it, the history sheet and a new task, the global shortcut (both Shift keys) and the status item toggling it while the
 // conversation window stays closed, and, after a restart, the window's companion opening on that thread.
 #include <gtest/gtest.h>
 
@@ -144,6 +144,26 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
   EXPECT_TRUE(wayfern::testing::pumpUntil(
       [&] { return received().substr(receivedBefore).find(thread) != std::string::npos; }, 20s))
       << "the reopened companion did not ask for the window's thread";
+
+  // The panel keeps to the window as a person moves it (its title bar dragged) and resizes it (its frame's
+  // bottom-right corner dragged). Making room left the editor at its narrowest, so the resize shows in
+  // its height.
+  const auto before = *outerFrameOf(editor->window());
+  ASSERT_TRUE(drag(before.x + 60, before.y + 8, before.x - 240, before.y + 60));
+  std::optional<ScreenFrame> moved;
+  EXPECT_TRUE(wayfern::testing::pumpUntil(
+      [&] { return outerFrameOf(editor->window())->x < before.x - 100 && panelBeside(editor->window(), &moved); }, 20s))
+      << "the panel did not follow the move: panel " << moved.value_or(ScreenFrame{}) << ", window "
+      << outerFrameOf(editor->window()).value_or(ScreenFrame{});
+  const auto placed = *outerFrameOf(editor->window());
+  ASSERT_TRUE(drag(placed.x + placed.width - 2, placed.y + placed.height - 2, placed.x + placed.width - 82,
+                   placed.y + placed.height - 62));
+  EXPECT_TRUE(wayfern::testing::pumpUntil(
+      [&] { return outerFrameOf(editor->window())->height < placed.height - 40 && panelBeside(editor->window(), &moved); },
+      20s))
+      << "the panel did not follow the resize: panel " << moved.value_or(ScreenFrame{}) << ", window "
+      << outerFrameOf(editor->window()).value_or(ScreenFrame{});
+  screenshot("4-moved-and-resized.png");
 
   // The history sheet lists the thread; a new task shows a fresh page.
   ASSERT_TRUE(clickControl("push button", "History")) << "no History button in the companion's header";

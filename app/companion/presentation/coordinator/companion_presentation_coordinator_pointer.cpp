@@ -11,8 +11,8 @@ namespace {
 // How far outside the target's frame a press still counts as one on the target (its shadow and border).
 constexpr double kTargetHitMargin = 4;
 
-bool isOnTarget(const WindowGeometry& presented, const AppKitGlobalPoint& location) {
-  const GeometryRect& frame = presented.frame.rawValue;
+bool isOnTarget(const AppKitGlobalRect& target, const AppKitGlobalPoint& location) {
+  const GeometryRect& frame = target.rawValue;
   const GeometryRect hitArea{frame.minX() - kTargetHitMargin, frame.minY() - kTargetHitMargin,
                              frame.standardizedWidth() + 2 * kTargetHitMargin,
                              frame.standardizedHeight() + 2 * kTargetHitMargin};
@@ -39,8 +39,13 @@ boost::asio::awaitable<void> CompanionPresentationCoordinator::handlePrimaryPoin
 
 boost::asio::awaitable<void> CompanionTargetActivitySteps::beginTargetPointerInteraction(
     Coordinator& self, PrimaryPointerInteractionEvent event) {
+  // While a change of ours awaits its snapshot, the panel stands beside the frame the operator reported.
   const auto& presented = self.snapshots_.lastPresentationGeometry;
-  if (!presented || !isOnTarget(*presented, event.location)) co_return;
+  const auto& pending = self.room_.pendingGeometryObservation;
+  const std::optional<AppKitGlobalRect> target = presented ? std::optional(presented->frame)
+                                                 : pending ? std::optional(pending->acknowledgement.appliedFrame)
+                                                           : std::nullopt;
+  if (!target || !isOnTarget(*target, event.location)) co_return;
   if (!std::holds_alternative<CompanionSpacePresentationSuppression::inactive>(
           self.drag_.spacePresentationSuppression.value)) {
     self.activity_.deferredTargetPointerInteraction = event.evidence;

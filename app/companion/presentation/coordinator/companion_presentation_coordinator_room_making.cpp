@@ -41,6 +41,10 @@ CompanionPresentationCoordinator::resolvePendingGeometryObservation(WindowSnapsh
       !snapshotConfirmsGeometry(snapshot, geometry, pending.acknowledgedAt)) {
     co_return false;
   }
+  if (given_.snapshotPolicy.geometryFusion().isTargetPointerInteractionActive() &&
+      !verifyAdjustedComponents(pending.adjustment, geometry.frame, given_.frameTolerance)) {
+    co_return RoomMakingSteps::settleObservationTakenOverByUser(*this, pending, snapshot);
+  }
   if (auto committed = RoomMakingSteps::commitGeometryObservation(*this, pending, snapshot, geometry.frame);
       !committed) {
     co_return std::unexpected(std::move(committed.error()));
@@ -61,6 +65,27 @@ CompanionPresentationCoordinator::resolvePendingGeometryObservation(WindowSnapsh
   auto shown = co_await presentVisible(CompanionPresentationMode::desktopAttachment, std::move(snapshot), *beside);
   if (!shown) co_return std::unexpected(std::move(shown.error()));
   co_return false;
+}
+
+// The user took hold of the target (a button held on it) before a snapshot confirmed our change: the
+// change settles where the operator said it went, and no remaining move follows, since the user is placing
+// the window. The reservation's upkeep then takes what the user changed since as theirs.
+CompanionPresentationCoordinator::Outcome<bool>
+CompanionPresentationCoordinator::RoomMakingSteps::settleObservationTakenOverByUser(
+    Coordinator& self, const CompanionPendingGeometryObservation& pending, const WindowSnapshot& snapshot) {
+  if (auto committed = commitGeometryObservation(self, pending, snapshot, pending.acknowledgement.appliedFrame);
+      !committed) {
+    return std::unexpected(std::move(committed.error()));
+  }
+  self.room_.pendingGeometryObservation.reset();
+  self.cancelTask(self.tasks_.geometryObservationDeadline);
+  self.cancelTask(self.tasks_.geometryObservationSettlement);
+  if (!pending.completesInitialGeometry()) {
+    if (auto completed = self.completeInitialGeometryWithoutOperation(Stage::remainingMove); !completed) {
+      return std::unexpected(std::move(completed.error()));
+    }
+  }
+  return true;
 }
 
 CompanionPresentationCoordinator::Outcome<void>

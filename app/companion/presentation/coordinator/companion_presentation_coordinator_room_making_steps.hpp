@@ -25,6 +25,9 @@ struct CompanionPresentationCoordinator::RoomMakingSteps {
   static boost::asio::awaitable<Outcome<Result>> evaluateRemainingMove(Coordinator& self, WindowGeometry geometry,
                                                                        WindowSnapshot snapshot,
                                                                        AppKitGlobalRect restorationOriginalFrame);
+  static Outcome<bool> settleObservationTakenOverByUser(Coordinator& self,
+                                                        const CompanionPendingGeometryObservation& pending,
+                                                        const WindowSnapshot& snapshot);
   static Outcome<void> commitGeometryObservation(Coordinator& self, const CompanionPendingGeometryObservation& pending,
                                                  const WindowSnapshot& snapshot, const AppKitGlobalRect& observedFrame);
   // While running or stopping: the restore of a stop gives back what an operation that ended meanwhile did.

@@ -212,6 +212,59 @@ INSTANTIATE_TEST_SUITE_P(Flows, CompanionGeometryDeadlineTest,
                                                         rect(300, 100, 740, 600)}),
                          [](const ::testing::TestParamInfo<DeadlineCase>& param) { return param.param.name; });
 
+struct TakenOverCase {
+  std::string name;
+  bool buttonHeldOnTheTarget = false;
+};
+
+class CompanionChangeTakenOverBeforeItsSnapshotTest : public CompanionRoomMakingTest,
+                                                      public ::testing::WithParamInterface<TakenOverCase> {};
+
+// The user drags the target (its title bar pressed beside the panel's provisional frame) before a snapshot
+// confirmed our move: the drag is theirs, so the panel follows it and the position is not given back on
+// close. The same frame with no button held is no change of the user's: the move changed what it must not.
+TEST_P(CompanionChangeTakenOverBeforeItsSnapshotTest, FollowsTheUsersDragOrFailsAnUnexplainedChange) {
+  const TakenOverCase& c = GetParam();
+  const AppKitGlobalRect reported = rect(560, 100, 500, 600);
+  const AppKitGlobalRect dragged = rect(360, 140, 500, 600);
+  answerElsewhere(kNarrowMoved, reported);
+  startAt(kNarrow);
+  ASSERT_TRUE(coordinator->roomMaking().pendingGeometryObservation.has_value());
+  if (c.buttonHeldOnTheTarget) sources.pointer->press(PrimaryPointerInteractionPhase::began, {{600, 690}});
+  advance(100ms);
+  observeFreshlyAt(dragged);
+
+  if (!c.buttonHeldOnTheTarget) {
+    const auto failure = shownFailure();
+    ASSERT_TRUE(failure.has_value());
+    const auto* reservationFailure = failure->payloadIf<CompanionTargetGeometryReservationFailure>();
+    ASSERT_NE(reservationFailure, nullptr);
+    EXPECT_TRUE(
+        std::holds_alternative<CompanionTargetGeometryReservationFailure::initialAdjustmentMutatedUnexpectedComponents>(
+            reservationFailure->value));
+    return;
+  }
+  EXPECT_EQ(coordinator->lifecycle(), Lifecycle::running);
+  EXPECT_FALSE(coordinator->roomMaking().pendingGeometryObservation.has_value());
+  EXPECT_FALSE(coordinator->hasTask(Task::geometryObservationDeadline));
+  EXPECT_TRUE(std::holds_alternative<Decision::completed>(decision().value));
+  EXPECT_EQ(panelFrame(), panelBeside(dragged));
+  ASSERT_TRUE(reservation().has_value());
+  EXPECT_EQ(reservation()->expectedAppliedFrame, reported);
+  EXPECT_TRUE(std::holds_alternative<Eligibility::invalidated>(reservation()->positionEligibility.value));
+
+  sources.pointer->press(PrimaryPointerInteractionPhase::ended, {{400, 690}});
+  advance(1s);  // the first operation's deadline passes without effect
+  EXPECT_EQ(coordinator->lifecycle(), Lifecycle::running);
+  EXPECT_EQ(stop(), CloseOutcome{CloseOutcome::skippedBecauseUserChangedGeometry{}});
+  EXPECT_EQ(intents(), std::vector<Intent>{Intent::reservePosition});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CompanionChangeTakenOverBeforeItsSnapshotTest,
+                         ::testing::Values(TakenOverCase{"buttonHeldOnTheTarget", true},
+                                           TakenOverCase{"noButtonHeld", false}),
+                         [](const ::testing::TestParamInfo<TakenOverCase>& param) { return param.param.name; });
+
 TEST_F(CompanionRoomMakingTest, ARefusedWidthWriteLeavesTheFrameAndTheMoveMakesTheRoom) {
   const OperationFailure refused = OperationFailure::attributeWrite{
       kTarget, CompanionTargetGeometryAttribute::size, AccessibilityFailureCode::Case::attributeUnsupported};
