@@ -1,8 +1,9 @@
 // The companion reached as a person reaches it, in the packaged application: the mascot on mousepad's
 // window, a click on it opening the companion beside that window, a message sent there binding its thread
 // to the window, a second click closing it and a third opening it again on that thread, the panel keeping
-// to the window as a person drags and resizes it, the history sheet and a new task, the global shortcut (both Shift keys) and the status item toggling it while the
-// conversation window stays closed, and, after a restart, the window's companion opening on that thread.
+// to the window as a person drags and resizes it, the history sheet and a new task, the global shortcut
+// (both Shift keys) and the status item toggling it while the conversation window stays closed, and, after
+// a restart, the window's companion opening on that thread.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -179,8 +180,10 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
   screenshot("6-new-task.png");
   EXPECT_FALSE(conversationWindowShown()) << "the conversation window opened";
 
-  // After a restart the window's companion opens on the same thread.
+  // After a restart the window's companion opens on the same thread (the editor put where the home
+  // window, in front again, leaves it in sight).
   ASSERT_NO_FATAL_FAILURE(launchApplication());
+  ASSERT_NO_FATAL_FAILURE(placeBesideTheHomeWindow(editor->window()));
   ASSERT_NO_FATAL_FAILURE(activate(editor->window()));
   const std::size_t afterRestart = received().size();
   ASSERT_NO_FATAL_FAILURE(openWithTheMascot(editor->window(), "7-after-restart.png"));
