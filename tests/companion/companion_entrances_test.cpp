@@ -166,6 +166,36 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
       << outerFrameOf(editor->window()).value_or(ScreenFrame{});
   screenshot("4-moved-and-resized.png");
 
+  // The composer's file button opens the file chooser over the editor's window, the panel below it while
+  // it is up, and the panel beside the window again once it is cancelled.
+  const auto companion = server_->frameOf(*companionPanel());
+  ASSERT_TRUE(clickAt(companion->x + 16 + 86, companion->y + companion->height - 28 - 105));
+  std::uint32_t chooser = 0;
+  const bool chooserShown = wayfern::testing::pumpUntil(
+      [&] {
+        for (const std::uint32_t window : server_->clientList()) {
+          if (server_->cardinals(window, "_NET_WM_PID") == std::vector<std::uint32_t>{applicationProcessID()} &&
+              server_->text(window, "_NET_WM_NAME") == "Choose Files" && server_->frameOf(window)) {
+            chooser = window;
+          }
+        }
+        return chooser != 0;
+      },
+      20s);
+  if (!chooserShown) screenshot("4b-no-chooser.png");
+  ASSERT_TRUE(chooserShown) << "no file chooser opened";
+  screenshot("4b-file-chooser.png");
+  const auto editorFrame = *outerFrameOf(editor->window());
+  const auto chooserFrame = *outerFrameOf(chooser);
+  const int editorCentre = editorFrame.x + editorFrame.width / 2;
+  EXPECT_LE(std::abs(chooserFrame.x + chooserFrame.width / 2 - editorCentre), chooserFrame.width / 2)
+      << "the chooser " << chooserFrame << " is not over the editor " << editorFrame;
+  EXPECT_GT(server_->stackingIndexOf(chooser), server_->stackingIndexOf(*companionPanel()))
+      << "the panel is above the chooser";
+  ASSERT_TRUE(pressKeys("Escape"));
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return !server_->frameOf(chooser) && panelBeside(editor->window()); }, 20s))
+      << "the chooser stayed, or the panel left the editor";
+
   // The history sheet lists the thread; a new task shows a fresh page.
   ASSERT_TRUE(clickControl("push button", "History")) << "no History button in the companion's header";
   EXPECT_TRUE(controlCentre("list item", "What is in this window?") || controlCentre("label", "What is in this window?"))

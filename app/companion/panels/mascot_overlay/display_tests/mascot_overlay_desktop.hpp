@@ -145,6 +145,18 @@ class ServerView {
     std::free(reply);
     return values;
   }
+  // A text property's bytes (a window's name, say), whatever its type; empty when it has none.
+  std::string text(std::uint32_t window, const std::string& property) const {
+    auto* reply = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+        nullptr);
+    std::string value;
+    if (reply != nullptr && reply->format == 8) {
+      value.assign(static_cast<const char*>(xcb_get_property_value(reply)), std::size_t(xcb_get_property_value_length(reply)));
+    }
+    std::free(reply);
+    return value;
+  }
   bool compositingManagerRuns() const {
     auto* owner = xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, atom("_NET_WM_CM_S0")),
                                                 nullptr);
