@@ -6,9 +6,12 @@ FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(CompanionFullscreenTileFailure, Comp
 FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(CompanionWindowOrderingFailure, CompanionWindowOrderingFailure::Case);
 FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(CompanionPresentationFailure, CompanionPresentationFailure::Case);
 
-bool orderingFoundTheTargetGone(const CompanionPresentationFailure& failure) {
+bool presentationFoundTheTargetGone(const CompanionPresentationFailure& failure) {
   // The X protocol's error code for a window the server does not know.
   constexpr std::int32_t kBadWindow = 3;
+  if (const auto* display = std::get_if<CompanionPresentationFailure::managedDisplay>(&failure.value)) {
+    return std::holds_alternative<WindowManagedDisplayFailure::queryFailed>(display->failure.value);
+  }
   const auto* ordering = std::get_if<CompanionPresentationFailure::windowOrdering>(&failure.value);
   if (ordering == nullptr) return false;
   if (std::holds_alternative<CompanionWindowOrderingFailure::targetMissing>(ordering->failure.value)) return true;

@@ -74,8 +74,9 @@ struct CompanionPresentationFailure {
                                 fullscreenTileEntryCleanup, desktopInteractionPanelMissing);
 };
 
-// Whether the failure is the window server's answer that the target window no longer exists: the panel
-// could not be ordered above it. Its close, or its process's end, is then on its way from the observation.
-bool orderingFoundTheTargetGone(const CompanionPresentationFailure& failure);
+// Whether the failure is the window server's answer for a target window that no longer exists: the panel
+// could not be ordered above it, or the server could tell no display for it (on X11 a window gone gives
+// no geometry to place). Its close, or its process's end, is then on its way from the observation.
+bool presentationFoundTheTargetGone(const CompanionPresentationFailure& failure);
 
 }  // namespace wayfern

@@ -4,6 +4,8 @@
 // changed.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <vector>
 
 #include "app/companion/presentation/testing/companion_coordinator_harness.hpp"
@@ -251,18 +253,31 @@ TEST_F(CompanionCoordinatorActivityTest, TheFocusedWindowSourcesFailureFailsTheC
 }
 
 // The target's window closes: its application loses the focus a moment before the observation tells of
-// the close, and the panel, put back to the normal level directly above the target, finds the target gone.
-// The close that follows ends the companion; any other refusal of the ordering fails it.
+// the close, and the panel, put back to the normal level directly above the target, finds the target gone
+// (the server knows no such window, or can tell no display for it). The close that follows ends the
+// companion; any other refusal fails it.
 TEST_F(CompanionCoordinatorActivityTest, APanelThatFindsTheTargetGoneWaitsForItsCloseInsteadOfFailing) {
   using Ordering = CompanionWindowOrderingFailure;
+  using Presentation = CompanionPresentationFailure;
+  using Refusal = std::function<Presentation(SurfaceCommandID)>;
+  const auto ordering = [](Ordering failure) -> Refusal {
+    return [failure](SurfaceCommandID command) { return Presentation::windowOrdering{command, failure}; };
+  };
+  const auto display = [](WindowManagedDisplayFailure failure) -> Refusal {
+    return [failure](SurfaceCommandID) { return Presentation::managedDisplay{failure}; };
+  };
   const struct {
     const char* name;
-    Ordering ordering;
+    Refusal refusal;
     bool fails;
   } cases[] = {
-      {"the server knows no such window", Ordering::orderRejected{3}, false},
-      {"the target's top level is gone", Ordering::targetMissing{kTarget}, false},
-      {"the server refuses the sibling otherwise", Ordering::orderRejected{8}, true},
+      {"the server knows no such window", ordering(Ordering::orderRejected{3}), false},
+      {"the target's top level is gone", ordering(Ordering::targetMissing{kTarget}), false},
+      {"the server can tell no display for the target", display(WindowManagedDisplayFailure::queryFailed{kTarget}),
+       false},
+      {"the server refuses the sibling otherwise", ordering(Ordering::orderRejected{8}), true},
+      {"the target's display is not in the topology", display(WindowManagedDisplayFailure::displayNotInTopology{9}),
+       true},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
@@ -273,8 +288,7 @@ TEST_F(CompanionCoordinatorActivityTest, APanelThatFindsTheTargetGoneWaitsForIts
     companion.sources.focusedWindows->send(
         FocusEvent::focused{kTarget, testing::evidenceOf(WindowEvidenceSource::accessibility)});
     companion.poll();
-    const CompanionPresentationFailure refused =
-        CompanionPresentationFailure::windowOrdering{{companion.context.surfaceID, 1}, testCase.ordering};
+    const CompanionPresentationFailure refused = testCase.refusal({companion.context.surfaceID, 1});
     companion.presenter->replies.targetApplicationStateUpdates.answerNext(std::unexpected(refused));
     companion.target.activation->activate(kOtherProcess);
     companion.poll();

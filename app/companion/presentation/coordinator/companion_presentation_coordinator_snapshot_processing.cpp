@@ -75,7 +75,7 @@ boost::asio::awaitable<void> CompanionPresentationCoordinator::presentSnapshot(W
   const auto record = [this](Failure failure) {
     const auto* presentation = failure.payloadIf<CompanionPresentationFailure>();
     // A target that went since the snapshot was taken: its close follows.
-    if (presentation != nullptr && orderingFoundTheTargetGone(*presentation)) return;
+    if (presentation != nullptr && presentationFoundTheTargetGone(*presentation)) return;
     if (isRunning()) fail(std::move(failure));
   };
   const bool desktop = mode == CompanionPresentationMode::desktopAttachment;
@@ -154,7 +154,7 @@ void CompanionPresentationCoordinator::applyTargetApplicationState() {
   const auto state = active ? CompanionTargetApplicationState::active : CompanionTargetApplicationState::inactive;
   if (auto applied = given_.presenter->updateTargetApplicationState(state); !applied) {
     // The target's application lost the focus because its window just went: the close ends the companion.
-    if (orderingFoundTheTargetGone(applied.error())) return;
+    if (presentationFoundTheTargetGone(applied.error())) return;
     fail(Failure::presentation(std::move(applied.error())));
     return;
   }
