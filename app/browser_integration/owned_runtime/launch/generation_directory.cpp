@@ -1,6 +1,5 @@
 #include "app/browser_integration/owned_runtime/launch/generation_directory.hpp"
 
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/browser_integration/owned_runtime/launch/random_bytes.hpp"
+
 namespace wayfern {
 namespace {
 
@@ -16,19 +17,11 @@ constexpr std::string_view kNameAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ
 constexpr int kNameAttempts = 100;
 
 std::expected<std::string, int> randomName() {
-  std::array<unsigned char, 8> bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno);
-    }
-    filled += static_cast<std::size_t>(got);
-  }
+  std::array<std::uint8_t, 8> bytes{};
+  if (!fillWithRandomBytes(bytes)) return std::unexpected(errno);
   std::string name = "lc.";
   // 256 is no multiple of 62: the first characters are a little more likely, which a unique name allows.
-  for (const unsigned char byte : bytes) name += kNameAlphabet[byte % kNameAlphabet.size()];
+  for (const std::uint8_t byte : bytes) name += kNameAlphabet[byte % kNameAlphabet.size()];
   return name;
 }
 

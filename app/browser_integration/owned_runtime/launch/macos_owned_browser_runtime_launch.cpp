@@ -1,6 +1,5 @@
 #include "app/browser_integration/owned_runtime/launch/macos_owned_browser_runtime_launch.hpp"
 
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <utility>
 
 #include "app/browser_integration/owned_runtime/launch/generation_directory.hpp"
+#include "app/browser_integration/owned_runtime/launch/random_bytes.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json.hpp"
 #include "foundation/json/json_text.hpp"
@@ -29,15 +29,7 @@ std::unexpected<OwnedBrowserRuntimeFailure> failure(std::string code) {
 
 std::optional<Launch::NonceBytes> kernelRandomBytes() {
   Launch::NonceBytes bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    filled += static_cast<std::size_t>(got);
-  }
+  if (!fillWithRandomBytes(bytes)) return std::nullopt;
   return bytes;
 }
 
