@@ -144,6 +144,22 @@ TEST_F(BrokerSupervisionTest, RefusesBeforeStartingAnything) {
   }
 }
 
+TEST_F(BrokerSupervisionTest, ProgramTheKernelCannotRunIsALaunchFailureThatKeepsTheListener) {
+  // Executable and of the expected digest, but no program: the exec through its descriptor fails.
+  const fs::path provider = folder_.path() / "not-a-program";
+  std::ofstream(provider) << "just text\n";
+  fs::permissions(provider, static_cast<fs::perms>(0500));
+  const auto broker = makeBroker(provider);
+  const auto started = await(broker->start());
+  ASSERT_FALSE(started.has_value());
+  EXPECT_EQ(started.error(), Failure::launchFailed(ENOEXEC)) << started.error().text();
+  EXPECT_EQ(started.error().text(), "launchFailed(code: " + std::to_string(ENOEXEC) + ")");
+  EXPECT_EQ(await(broker->childProcessIdentifier()), std::nullopt);
+  EXPECT_TRUE(fs::exists(root_ / "broker.sock"));
+  ASSERT_TRUE(await(broker->closeListener()).has_value());
+  EXPECT_FALSE(fs::exists(root_ / "broker.sock"));
+}
+
 TEST_F(BrokerSupervisionTest, SocketPathOf103BytesIsAccepted) {
   const std::size_t room = 103 - std::string("/broker.sock").size() - folder_.path().string().size() - 1;
   root_ = folder_.path() / std::string(room, 'g');
