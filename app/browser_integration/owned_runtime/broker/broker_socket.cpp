@@ -26,9 +26,10 @@ std::expected<BrokerListener, MacOSOwnedBrowserBrokerFailure> createBrokerListen
   if (::lstat(socketPath.c_str(), &existing) == 0 || errno != ENOENT) {
     return std::unexpected(Failure::of(Failure::Case::directoryInvalid));
   }
-  foundation::UniqueDescriptor descriptor(::socket(AF_UNIX, SOCK_STREAM, 0));
+  // Close-on-exec from the start, so a child another thread starts meanwhile never inherits it; the
+  // broker child gets it as descriptor 0 through a duplicate. The flag is confirmed as a step of its own.
+  foundation::UniqueDescriptor descriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!descriptor.isOpen()) return setupFailed("socket");
-  // Set on its own, as its own step: the child gets the socket as descriptor 0 through a duplicate.
   if (::fcntl(descriptor.get(), F_SETFD, FD_CLOEXEC) != 0) return setupFailed("cloexec");
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
