@@ -63,6 +63,8 @@ double brokerAlone(const std::string& program, const fs::path& directory) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, listener, 0);
   posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  // Its diagnostic events are not what is measured.
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<std::string> arguments{program, "--browser-connection-broker-v1"};
   std::vector<std::string> environment{
       "CORVANE_TALVO_BROWSER_CONNECTION_BROKER_SOCKET=" + socketPath,
