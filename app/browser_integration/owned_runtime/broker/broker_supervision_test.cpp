@@ -315,7 +315,9 @@ TEST_F(BrokerSupervisionTest, ReplacedGenerationDirectoryIsRefused) {
 }
 
 TEST_F(BrokerSupervisionTest, DiagnosticEventsReachTheLogWithTheGeneration) {
-  script({R"(stderr {"code":"browser.helperConnected"}\n)", "stderr not a diagnostic\\n", "ready", "hold"});
+  // A line over the reader's 65,536 bytes is dropped as one event, and the child is never held up by it.
+  script({R"(stderr {"code":"browser.helperConnected"}\n)", "stderr not a diagnostic\\n", "stderr-bytes 200000",
+          "stderr \\n", "ready", "hold"});
   const auto broker = makeBroker(fakeBroker());
   ASSERT_TRUE(await(broker->start()).has_value());
   const std::string generation = "generation=" + generation_.lowercaseText();

@@ -56,6 +56,29 @@ TEST_F(BrokerProcessTest, RealBrokerServesItsInheritedSocketUntilShutDown) {
   EXPECT_EQ(await(broker->start()).error(), Failure::of(Case::alreadyStarted));
 }
 
+TEST_F(BrokerProcessTest, RealBrokerKilledFromOutsideIsRestartedOnTheSameListener) {
+  const auto broker = makeBroker(realBroker());
+  const auto binding = await(broker->start());
+  ASSERT_TRUE(binding.has_value()) << binding.error().text();
+  const pid_t first = *await(broker->childProcessIdentifier());
+  ASSERT_EQ(::kill(first, SIGKILL), 0);
+
+  const std::string recovered = "browser.brokerRecovered generation=" + binding->generation;
+  ASSERT_TRUE(eventually([&] { return log_.contains(recovered); }));
+  const auto second = await(broker->childProcessIdentifier());
+  ASSERT_TRUE(second.has_value());
+  EXPECT_NE(*second, first);
+  EXPECT_EQ(unexpectedExits(), (std::vector<Failure>{Failure::exited(SIGKILL)}));
+  const auto ready = testing::greetBroker(binding->socketPath, binding->nonce, "after-restart");
+  ASSERT_TRUE(ready.has_value());
+  EXPECT_EQ(*ready->findString("brokerGeneration"), binding->generation);
+
+  await(broker->stopRecovery());
+  ASSERT_TRUE(await(broker->pauseForShutdown()).has_value());
+  ASSERT_TRUE(await(broker->closeListener()).has_value());
+  EXPECT_TRUE(processIsGone(*second));
+}
+
 TEST_F(BrokerProcessTest, ChildGetsItsArgumentEightVariablesTheSessionAndTheListenerOnDescriptorZero) {
   script({"record", "ready", "hold"});
   const fs::path provider = fakeBroker();
