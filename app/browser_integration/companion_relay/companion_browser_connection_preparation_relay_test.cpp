@@ -1,0 +1,328 @@
+// The relay over the real integration handle and service on real files in a temporary home; the
+// preflight, the invalidation and the failure report, which belong to the agent runtime, are recorders.
+#include "app/browser_integration/companion_relay/companion_browser_connection_preparation_relay.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <thread>
+
+#include "app/browser_integration/integration_handle/corvane_zurirevi_browser_integration_handle.hpp"
+#include "app/browser_integration/testing/integration_service_fixture.hpp"
+#include "foundation/concurrency/one_shot.hpp"
+#include "foundation/concurrency/owned_task.hpp"
+#include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/json/json_text.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
+
+namespace wayfern {
+namespace {
+
+using Relay = CompanionBrowserConnectionPreparationRelay;
+using Distribution = CorvaneZurireviChromeDistribution;
+using Handle = CorvaneZurireviBrowserIntegrationHandle;
+using IntegrationFailure = CorvaneZurireviBrowserIntegrationFailure;
+using SetupFailure = ConversationBrowserConnectionSetupFailure;
+
+AgentCompanionSubmissionSource sourceOn(std::string bundleIdentifier) {
+  return {CompanionActivationID{foundation::Uuid::random()}, WindowIdentity{77, 4242}, "Google Chrome",
+          std::move(bundleIdentifier)};
+}
+
+// A service whose registration ends with the given failure; the stable manifest is absent.
+class FailingRegistrationService final : public CorvaneZurireviBrowserIntegrationServicing {
+ public:
+  explicit FailingRegistrationService(IntegrationFailure failure) : failure_(std::move(failure)) {}
+  boost::asio::awaitable<CorvaneZurireviBrowserIntegrationSnapshot> snapshot() override {
+    CorvaneZurireviBrowserIntegrationSnapshot snapshot;
+    snapshot.manifests = {{Distribution::stable, {CorvaneZurireviBrowserManifestStatus::Absent{}}}};
+    co_return snapshot;
+  }
+  boost::asio::awaitable<BrowserIntegrationResult> registerDistribution(Distribution) override {
+    co_return std::unexpected(failure_);
+  }
+  boost::asio::awaitable<BrowserIntegrationResult> reregister(Distribution) override {
+    co_return std::unexpected(failure_);
+  }
+
+ private:
+  IntegrationFailure failure_;
+};
+
+class PreparationRelayTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<Handle> handleOver(CorvaneZurireviBrowserIntegrationAccess access) {
+    return std::make_shared<Handle>(
+        std::move(access), clock_, [](const ReportableError&, std::string_view, std::map<std::string, std::string>) {});
+  }
+  // The agent runtime's side, recorded; the preflight waits for the test while `holdPreflight`.
+  Relay::Configuration configuration(std::shared_ptr<Handle> handle) {
+    return {.integration = std::move(handle),
+            .preflight = [this](AgentCompanionSubmissionSource source) -> boost::asio::awaitable<VadedJSONValue> {
+              preflights_.push_back(source);
+              if (!holdPreflight_) co_return VadedJSONValue(VadedJSONObject{{"title", "Inbox"}});
+              auto reply = std::make_shared<foundation::OneShot<VadedJSONValue>>();
+              heldPreflights_.push_back(reply);
+              co_return co_await reply->wait();
+            },
+            .invalidate = [this](AgentCompanionSubmissionSource source) -> boost::asio::awaitable<void> {
+              invalidated_.push_back(source);
+              co_return;
+            },
+            .recordFailure = [this](AgentCompanionSubmissionSource source,
+                                    VadedJSONValue evidence) -> boost::asio::awaitable<void> {
+              failures_.push_back({std::move(source), std::move(evidence)});
+              co_return;
+            }};
+  }
+  // Runs what is ready, and what the integration's file work hands back from its threads, until `done`
+  // holds or, without one, until nothing has come for 20 ms.
+  void pump(const std::function<bool()>& done = {}) {
+    using namespace std::chrono_literals;
+    auto idleSince = std::chrono::steady_clock::now();
+    const auto limit = idleSince + 10s;
+    for (;;) {
+      io_.restart();
+      const auto now = std::chrono::steady_clock::now();
+      if (io_.poll() > 0) idleSince = now;
+      if (done ? done() : now - idleSince > 20ms) return;
+      if (now > limit) return;
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+  // The operation's value once it has ended; throws when it does not end.
+  template <class T>
+  T settled(std::future<T> future) {
+    pump([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    if (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      throw std::runtime_error("the operation did not end");
+    }
+    return future.get();
+  }
+  void advance(std::chrono::milliseconds by) {
+    clock_.advance(by, [this] { pump(); });
+  }
+  // Runs until the attempt of `source` has left "preparing".
+  void pumpPastPreparing(const AgentCompanionSubmissionSource& source) {
+    pump([&] { return member(evidenceOf(source), "status") != R"("preparing")"; });
+  }
+  const VadedJSONValue& evidenceOf(const AgentCompanionSubmissionSource& source) const {
+    return relay_->entry(source.activationID)->evidence;
+  }
+  static std::string member(const VadedJSONValue& evidence, std::string_view name) {
+    const auto* value = foundation::findMember(*evidence.ifObject(), name);
+    return value == nullptr ? "<absent>" : foundation::writeJson(*value).value();
+  }
+  bool manifestExists(Distribution distribution) const {
+    return std::filesystem::exists(fixture_.store(distribution).destination().manifestPath);
+  }
+
+  boost::asio::io_context io_;
+  foundation::VirtualClock clock_;
+  testing::IntegrationServiceFixture fixture_;
+  std::shared_ptr<Handle> handle_ =
+      handleOver(CorvaneZurireviBrowserIntegrationAccess::available(std::shared_ptr(fixture_.service())));
+  std::shared_ptr<Relay> relay_ = Relay::make(io_.get_executor());
+  bool holdPreflight_ = false;
+  std::vector<std::shared_ptr<foundation::OneShot<VadedJSONValue>>> heldPreflights_;
+  std::vector<AgentCompanionSubmissionSource> preflights_;
+  std::vector<AgentCompanionSubmissionSource> invalidated_;
+  std::vector<std::pair<AgentCompanionSubmissionSource, VadedJSONValue>> failures_;
+};
+
+TEST_F(PreparationRelayTest, OnlyACompanionOnEitherChromeGetsAnEntry) {
+  relay_->configure(configuration(handle_));
+  for (const auto* bundle : {"org.xfce.mousepad", "org.chromium.Chromium", "com.google.chrome", "com.google.Chrome "}) {
+    const auto source = sourceOn(bundle);
+    relay_->registerSource(source);
+    EXPECT_EQ(relay_->entry(source.activationID), nullptr) << bundle;
+  }
+  pump();
+  EXPECT_TRUE(preflights_.empty());
+  EXPECT_FALSE(manifestExists(Distribution::stable));
+}
+
+TEST_F(PreparationRelayTest, AnEntryWaitsForTheConfigurationThenPreparesObservesAndCompletes) {
+  holdPreflight_ = true;
+  const auto source = sourceOn("com.google.Chrome");
+  relay_->registerSource(source);
+  pump();
+  const auto pending = foundation::readJson(R"({"status":"pending","stage":"runtimeAttachment",
+      "source":{"activationID":")" + source.activationID.rawValue.lowercaseText() +
+                                            R"(","nativeWindowID":77,"processID":4242,
+      "bundleIdentifier":"com.google.Chrome","applicationDisplayName":"Google Chrome"},
+      "ownedRegistrationPrepared":false,"userInteractionRequested":false,"pageOperationPerformed":false,
+      "targetSelected":false})");
+  EXPECT_EQ(evidenceOf(source), *pending);
+  EXPECT_FALSE(relay_->entry(source.activationID)->attemptStarted);
+
+  relay_->configure(configuration(handle_));
+  EXPECT_EQ(member(evidenceOf(source), "status"), R"("preparing")");
+  EXPECT_EQ(member(evidenceOf(source), "stage"), R"("ownedRegistration")");
+  pumpPastPreparing(source);
+  EXPECT_EQ(member(evidenceOf(source), "status"), R"("observing")");
+  EXPECT_EQ(member(evidenceOf(source), "stage"), R"("sourceWindowPreflight")");
+  EXPECT_EQ(member(evidenceOf(source), "ownedRegistrationPrepared"), "true");
+  EXPECT_TRUE(manifestExists(Distribution::stable));
+  EXPECT_FALSE(manifestExists(Distribution::chromeForTesting));
+
+  // A second registration, or a second configuration, starts no second attempt.
+  relay_->registerSource(source);
+  relay_->configure(configuration(handle_));
+  pump();
+  ASSERT_EQ(heldPreflights_.size(), 1u);
+
+  heldPreflights_[0]->resume(VadedJSONValue(VadedJSONObject{{"title", "Inbox - Google Chrome - Work"}}));
+  pump();
+  EXPECT_EQ(member(evidenceOf(source), "status"), R"("completed")");
+  EXPECT_EQ(member(evidenceOf(source), "observation"), R"({"title":"Inbox - Google Chrome - Work"})");
+  EXPECT_EQ(member(evidenceOf(source), "reason"), "<absent>");
+  pump();
+  EXPECT_EQ(relay_->entry(source.activationID)->task, nullptr);
+  EXPECT_TRUE(failures_.empty());
+  EXPECT_TRUE(invalidated_.empty());
+}
+
+TEST_F(PreparationRelayTest, AChromeForTestingCompanionPreparesItsOwnDistribution) {
+  relay_->configure(configuration(handle_));
+  const auto source = sourceOn("com.google.chrome.for.testing");
+  relay_->registerSource(source);
+  pumpPastPreparing(source);
+  EXPECT_EQ(member(evidenceOf(source), "status"), R"("completed")");
+  EXPECT_TRUE(manifestExists(Distribution::chromeForTesting));
+  EXPECT_FALSE(manifestExists(Distribution::stable));
+}
+
+TEST_F(PreparationRelayTest, AFailedPreparationIsReportedAndACancelledOneIsNot) {
+  const struct {
+    const char* name;
+    std::function<std::shared_ptr<Handle>()> handle;
+    const char* status;
+    const char* reason;
+    bool decisionRequired;
+  } cases[] = {
+      {"another program's manifest",
+       [this] {
+         const std::filesystem::path foreign = fixture_.store(Distribution::stable).destination().manifestPath;
+         std::filesystem::create_directories(foreign.parent_path());
+         foundation::testing::writeTestFile(foreign, "{}");
+         return handle_;
+       },
+       "failed", "corvaneZurireviManifestConflict", true},
+      {"an operation in progress",
+       [this] {
+         return handleOver(CorvaneZurireviBrowserIntegrationAccess::available(
+             std::make_shared<FailingRegistrationService>(IntegrationFailure::operationInProgress())));
+       },
+       "failed", "corvaneZurireviBrowserOperationInProgress", true},
+      {"no composed integration",
+       [this] { return handleOver(CorvaneZurireviBrowserIntegrationAccess::unavailable("x")); }, "failed",
+       "corvaneZurireviCompositionUnavailable", true},
+      {"the operation cancelled in the integration",
+       [this] {
+         return handleOver(CorvaneZurireviBrowserIntegrationAccess::available(
+             std::make_shared<FailingRegistrationService>(IntegrationFailure::cancelled())));
+       },
+       "cancelled", "corvaneZurireviBrowserOperationCancelled", false},
+  };
+  for (const auto& c : cases) {
+    relay_ = Relay::make(io_.get_executor());
+    failures_.clear();
+    relay_->configure(configuration(c.handle()));
+    const auto source = sourceOn("com.google.Chrome");
+    relay_->registerSource(source);
+    pumpPastPreparing(source);
+    pump();
+    const auto& evidence = evidenceOf(source);
+    EXPECT_EQ(member(evidence, "status"), std::string("\"") + c.status + "\"") << c.name;
+    EXPECT_EQ(member(evidence, "reason"), std::string("\"") + c.reason + "\"") << c.name;
+    EXPECT_EQ(member(evidence, "decisionRequired"), c.decisionRequired ? "true" : "false") << c.name;
+    EXPECT_EQ(member(evidence, "stage"), R"("ownedRegistration")") << c.name;
+    EXPECT_EQ(member(evidence, "ownedRegistrationPrepared"), "false") << c.name;
+    EXPECT_NE(member(evidence, "details"), R"("")") << c.name;
+    EXPECT_EQ(member(evidence, "observation"), "<absent>") << c.name;
+    if (c.decisionRequired) {
+      ASSERT_EQ(failures_.size(), 1u) << c.name;
+      EXPECT_EQ(failures_[0].first, source) << c.name;
+      EXPECT_EQ(failures_[0].second, evidence) << c.name;
+    } else {
+      EXPECT_TRUE(failures_.empty()) << c.name;
+    }
+    EXPECT_TRUE(preflights_.empty()) << c.name;
+  }
+  EXPECT_TRUE(invalidated_.empty());
+}
+
+TEST_F(PreparationRelayTest, ACompanionThatStopsWhileTheHandleIsBusyRecordsNothing) {
+  // An earlier preparation holds the handle's slot just before it registers.
+  auto release = std::make_shared<foundation::OneShot<std::expected<void, SetupFailure>>>();
+  BrowserIntegrationWaitHook holding =
+      [release, first = std::make_shared<bool>(true)]() -> boost::asio::awaitable<std::expected<void, SetupFailure>> {
+    if (!*first) co_return co_await release->wait();
+    *first = false;
+    co_return std::expected<void, SetupFailure>{};
+  };
+  auto earlier = foundation::testing::futureOfAwaitable(io_.get_executor(),
+                                                        handle_->prepareConnection(Distribution::stable, holding));
+  pump();
+
+  relay_->configure(configuration(handle_));
+  const auto source = sourceOn("com.google.Chrome");
+  relay_->registerSource(source);
+  pump([&] { return handle_->operationWaiters().size() == 1; });
+  advance(std::chrono::milliseconds(100));
+  ASSERT_EQ(handle_->operationWaiters().size(), 1u);
+  EXPECT_EQ(member(evidenceOf(source), "status"), R"("preparing")");
+
+  relay_->cancel(source.activationID);
+  EXPECT_EQ(relay_->entry(source.activationID), nullptr);
+  advance(std::chrono::milliseconds(100));
+  EXPECT_TRUE(handle_->operationWaiters().empty());
+  EXPECT_EQ(invalidated_.size(), 1u);
+  EXPECT_TRUE(failures_.empty());
+  EXPECT_TRUE(preflights_.empty());
+
+  release->resume(std::expected<void, SetupFailure>{});
+  pump();
+  EXPECT_TRUE(settled(std::move(earlier)).has_value());
+}
+
+TEST_F(PreparationRelayTest, ACompanionThatStopsDuringThePreflightIsInvalidatedAndItsSuccessorKeepsItsOwnEvidence) {
+  holdPreflight_ = true;
+  relay_->configure(configuration(handle_));
+  const auto source = sourceOn("com.google.Chrome");
+  relay_->registerSource(source);
+  pump([&] { return heldPreflights_.size() == 1; });
+  ASSERT_EQ(heldPreflights_.size(), 1u);
+
+  relay_->cancel(source.activationID);
+  // The same activation comes back while the stale attempt ends.
+  relay_->registerSource(source);
+  pump([&] { return heldPreflights_.size() == 2; });
+  pump();
+  // One invalidation from the cancel, one from the stale attempt after its preflight.
+  EXPECT_EQ(invalidated_.size(), 2u);
+  ASSERT_EQ(heldPreflights_.size(), 2u);
+  EXPECT_EQ(member(evidenceOf(source), "status"), R"("observing")");
+
+  heldPreflights_[1]->resume(VadedJSONValue(VadedJSONObject{{"title", "second"}}));
+  pump();
+  EXPECT_EQ(member(evidenceOf(source), "observation"), R"({"title":"second"})");
+  EXPECT_EQ(invalidated_.size(), 2u);
+  EXPECT_TRUE(failures_.empty());
+}
+
+TEST_F(PreparationRelayTest, CancellingWithoutAConfigurationInvalidatesNothing) {
+  const auto source = sourceOn("com.google.Chrome");
+  relay_->registerSource(source);
+  relay_->cancel(source.activationID);
+  relay_->cancel(source.activationID);
+  relay_->configure(configuration(handle_));
+  pump();
+  EXPECT_EQ(relay_->entry(source.activationID), nullptr);
+  EXPECT_TRUE(invalidated_.empty());
+  EXPECT_TRUE(preflights_.empty());
+}
+
+}  // namespace
+}  // namespace wayfern
