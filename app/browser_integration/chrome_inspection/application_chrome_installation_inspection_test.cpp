@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "app/browser_integration/native_messaging/corvane_zurirevi_extension_catalog.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/browser_installation/testing/process_group_child.hpp"
+#include "platform/browser_installation/testing/scoped_configuration_home.hpp"
 
 namespace wayfern {
 namespace {
@@ -41,24 +40,6 @@ std::string entryOf(std::string_view version, std::string_view extra = "") {
   return R"("manifest":{"version":")" + std::string(version) + R"("},"path":")" + productionID() + R"(/v")" +
          std::string(extra);
 }
-
-class ScopedConfigurationHome {
- public:
-  explicit ScopedConfigurationHome(const std::filesystem::path& home) {
-    if (const char* value = std::getenv("XDG_CONFIG_HOME")) previous_ = value;
-    ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-  }
-  ~ScopedConfigurationHome() {
-    if (previous_) {
-      ::setenv("XDG_CONFIG_HOME", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_CONFIG_HOME");
-    }
-  }
-
- private:
-  std::optional<std::string> previous_;
-};
 
 TEST(ApplicationChromeInspection, TheSourceWindowsChromeNamesTheFolderAndItsTitleTheProfile) {
   const foundation::testing::TemporaryDirectory userData;
@@ -103,7 +84,7 @@ TEST(ApplicationChromeInspection, TheSourceWindowsChromeNamesTheFolderAndItsTitl
 
 TEST(ApplicationChromeInspection, WithoutASourceTheDefaultFoldersLastUsedProfileIsInspected) {
   const foundation::testing::TemporaryDirectory config;
-  const ScopedConfigurationHome home(config.path());
+  const platform::testing::ScopedConfigurationHome home(config.path());
   const auto userData = config.path() / "google-chrome";
   foundation::testing::writeTestFile(userData / "Local State", kLocalState);
   writeProfile(userData / "Default", {entryOf("1.0.5"), "1.0.5"});

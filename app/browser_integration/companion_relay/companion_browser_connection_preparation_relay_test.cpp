@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
-#include <thread>
 
 #include "app/browser_integration/integration_handle/corvane_zurirevi_browser_integration_handle.hpp"
+#include "app/browser_integration/testing/integration_handle_context.hpp"
 #include "app/browser_integration/testing/integration_service_fixture.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 #include "foundation/concurrency/owned_task.hpp"
-#include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 
@@ -49,12 +48,8 @@ class FailingRegistrationService final : public CorvaneZurireviBrowserIntegratio
   IntegrationFailure failure_;
 };
 
-class PreparationRelayTest : public ::testing::Test {
+class PreparationRelayTest : public ::testing::Test, protected testing::IntegrationHandleContext {
  protected:
-  std::shared_ptr<Handle> handleOver(CorvaneZurireviBrowserIntegrationAccess access) {
-    return std::make_shared<Handle>(
-        std::move(access), clock_, [](const ReportableError&, std::string_view, std::map<std::string, std::string>) {});
-  }
   // The agent runtime's side, recorded; the preflight waits for the test while `holdPreflight`.
   Relay::Configuration configuration(std::shared_ptr<Handle> handle) {
     return {.integration = std::move(handle),
@@ -75,33 +70,6 @@ class PreparationRelayTest : public ::testing::Test {
               co_return;
             }};
   }
-  // Runs what is ready, and what the integration's file work hands back from its threads, until `done`
-  // holds or, without one, until nothing has come for 20 ms.
-  void pump(const std::function<bool()>& done = {}) {
-    using namespace std::chrono_literals;
-    auto idleSince = std::chrono::steady_clock::now();
-    const auto limit = idleSince + 10s;
-    for (;;) {
-      io_.restart();
-      const auto now = std::chrono::steady_clock::now();
-      if (io_.poll() > 0) idleSince = now;
-      if (done ? done() : now - idleSince > 20ms) return;
-      if (now > limit) return;
-      std::this_thread::sleep_for(1ms);
-    }
-  }
-  // The operation's value once it has ended; throws when it does not end.
-  template <class T>
-  T settled(std::future<T> future) {
-    pump([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
-    if (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-      throw std::runtime_error("the operation did not end");
-    }
-    return future.get();
-  }
-  void advance(std::chrono::milliseconds by) {
-    clock_.advance(by, [this] { pump(); });
-  }
   // Runs until the attempt of `source` has left "preparing".
   void pumpPastPreparing(const AgentCompanionSubmissionSource& source) {
     pump([&] { return member(evidenceOf(source), "status") != R"("preparing")"; });
@@ -117,8 +85,6 @@ class PreparationRelayTest : public ::testing::Test {
     return std::filesystem::exists(fixture_.store(distribution).destination().manifestPath);
   }
 
-  boost::asio::io_context io_;
-  foundation::VirtualClock clock_;
   testing::IntegrationServiceFixture fixture_;
   std::shared_ptr<Handle> handle_ =
       handleOver(CorvaneZurireviBrowserIntegrationAccess::available(std::shared_ptr(fixture_.service())));
@@ -254,17 +220,7 @@ TEST_F(PreparationRelayTest, AFailedPreparationIsReportedAndACancelledOneIsNot) 
 }
 
 TEST_F(PreparationRelayTest, ACompanionThatStopsWhileTheHandleIsBusyRecordsNothing) {
-  // An earlier preparation holds the handle's slot just before it registers.
-  auto release = std::make_shared<foundation::OneShot<std::expected<void, SetupFailure>>>();
-  BrowserIntegrationWaitHook holding =
-      [release, first = std::make_shared<bool>(true)]() -> boost::asio::awaitable<std::expected<void, SetupFailure>> {
-    if (!*first) co_return co_await release->wait();
-    *first = false;
-    co_return std::expected<void, SetupFailure>{};
-  };
-  auto earlier = foundation::testing::futureOfAwaitable(io_.get_executor(),
-                                                        handle_->prepareConnection(Distribution::stable, holding));
-  pump();
+  auto earlier = holdSlot(*handle_, Distribution::stable);
 
   relay_->configure(configuration(handle_));
   const auto source = sourceOn("com.google.Chrome");
@@ -282,9 +238,8 @@ TEST_F(PreparationRelayTest, ACompanionThatStopsWhileTheHandleIsBusyRecordsNothi
   EXPECT_TRUE(failures_.empty());
   EXPECT_TRUE(preflights_.empty());
 
-  release->resume(std::expected<void, SetupFailure>{});
-  pump();
-  EXPECT_TRUE(settled(std::move(earlier)).has_value());
+  earlier.release->resume(std::expected<void, SetupFailure>{});
+  EXPECT_TRUE(settled(std::move(earlier.result)).has_value());
 }
 
 TEST_F(PreparationRelayTest, ACompanionThatStopsDuringThePreflightIsInvalidatedAndItsSuccessorKeepsItsOwnEvidence) {

@@ -6,15 +6,14 @@
 
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/io_context.hpp>
-#include <thread>
 
 #include "app/agent_runtime/infrastructure/server_requests/agent_runtime_browser_connection_setup_elicitation.hpp"
 #include "app/browser_integration/connection_setup/conversation_browser_store_navigation_scheduler.hpp"
 #include "app/browser_integration/integration_handle/corvane_zurirevi_browser_integration_handle.hpp"
+#include "app/browser_integration/testing/integration_handle_context.hpp"
 #include "app/browser_integration/testing/integration_service_fixture.hpp"
 #include "app/shared_values/agent_submission_source.hpp"
 #include "foundation/concurrency/one_shot.hpp"
-#include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 
 namespace wayfern {
@@ -97,12 +96,8 @@ class NoExtensionService final : public CorvaneZurireviBrowserIntegrationServici
   int registrations = 0;
 };
 
-class SetupCoordinatorTest : public ::testing::Test {
+class SetupCoordinatorTest : public ::testing::Test, protected testing::IntegrationHandleContext {
  protected:
-  std::shared_ptr<Handle> handleOver(CorvaneZurireviBrowserIntegrationAccess access) {
-    return std::make_shared<Handle>(
-        std::move(access), clock_, [](const ReportableError&, std::string_view, std::map<std::string, std::string>) {});
-  }
   MacOSConversationBrowserConnectionSetupCoordinator coordinatorOver(
       std::shared_ptr<Handle> handle,
       CorvaneZurireviExtensionIdentifiers identifiers = CorvaneZurireviExtensionIdentifiers::ofBuild()) {
@@ -128,33 +123,6 @@ class SetupCoordinatorTest : public ::testing::Test {
     pump();
     return future;
   }
-  // Runs what is ready, and what the integration's file work hands back from its threads, until `done`
-  // holds or, without one, until nothing has come for 20 ms.
-  void pump(const std::function<bool()>& done = {}) {
-    using namespace std::chrono_literals;
-    auto idleSince = std::chrono::steady_clock::now();
-    const auto limit = idleSince + 10s;
-    for (;;) {
-      io_.restart();
-      const auto now = std::chrono::steady_clock::now();
-      if (io_.poll() > 0) idleSince = now;
-      if (done ? done() : now - idleSince > 20ms) return;
-      if (now > limit) return;
-      std::this_thread::sleep_for(1ms);
-    }
-  }
-  // The operation's value once it has ended; throws when it does not end.
-  template <class T>
-  T settled(std::future<T> future) {
-    pump([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
-    if (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-      throw std::runtime_error("the operation did not end");
-    }
-    return future.get();
-  }
-  void advance(std::chrono::milliseconds by) {
-    clock_.advance(by, [this] { pump(); });
-  }
   bool manifestExists(Distribution distribution) const {
     return std::filesystem::exists(fixture_.store(distribution).destination().manifestPath);
   }
@@ -162,8 +130,6 @@ class SetupCoordinatorTest : public ::testing::Test {
     return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
   }
 
-  boost::asio::io_context io_;
-  foundation::VirtualClock clock_;
   testing::IntegrationServiceFixture fixture_;
   std::shared_ptr<Handle> handle_ =
       handleOver(CorvaneZurireviBrowserIntegrationAccess::available(std::shared_ptr(fixture_.service())));
@@ -336,17 +302,7 @@ TEST_F(SetupCoordinatorTest, TheHandlesFailuresBecomeIntegrationFailuresWithThei
 }
 
 TEST_F(SetupCoordinatorTest, ADeadlinePassingInTheHandlesQueueEndsTheSetupAndLeavesTheHandleAsItWas) {
-  // An earlier preparation holds the handle's slot at its hook, just before it registers.
-  auto release = std::make_shared<foundation::OneShot<std::expected<void, SetupFailure>>>();
-  BrowserIntegrationWaitHook holding =
-      [release, first = std::make_shared<bool>(true)]() -> boost::asio::awaitable<std::expected<void, SetupFailure>> {
-    if (!*first) co_return co_await release->wait();
-    *first = false;
-    co_return std::expected<void, SetupFailure>{};
-  };
-  auto earlier = foundation::testing::futureOfAwaitable(io_.get_executor(),
-                                                        handle_->prepareConnection(Distribution::stable, holding));
-  pump();
+  auto earlier = holdSlot(*handle_, Distribution::stable);
   const auto operationBefore = handle_->operation();
   ASSERT_TRUE(operationBefore.has_value());
 
@@ -370,9 +326,8 @@ TEST_F(SetupCoordinatorTest, ADeadlinePassingInTheHandlesQueueEndsTheSetupAndLea
   ASSERT_TRUE(ended(cancelled));
   EXPECT_EQ(settled(std::move(cancelled)).error(), SetupFailure::of(SetupFailure::Case::cancelled));
 
-  release->resume(std::expected<void, SetupFailure>{});
-  pump([&] { return earlier.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
-  EXPECT_TRUE(settled(std::move(earlier)).has_value());
+  earlier.release->resume(std::expected<void, SetupFailure>{});
+  EXPECT_TRUE(settled(std::move(earlier.result)).has_value());
   EXPECT_TRUE(manifestExists(Distribution::stable));
 }
 
