@@ -80,6 +80,27 @@ TEST(ApplicationChromeInspection, TheSourceWindowsChromeNamesTheFolderAndItsTitl
     ASSERT_TRUE(evidence.diagnostic.has_value()) << c.name;
     EXPECT_EQ(evidence.diagnostic->relatedPaths.front(), (userData.path() / "Profile 2").string()) << c.name;
   }
+
+  // A preferences file past the reading limit is not read, and the diagnostic names it and its error.
+  const auto preferences = userData.path() / "Profile 2" / "Preferences";
+  writeProfile(userData.path() / "Profile 2", {entryOf("1.2.0"), "1.2.0"});
+  std::filesystem::resize_file(preferences, 33'554'433);
+  const auto tooLarge = inspectApplicationChromeInstallation(source);
+  EXPECT_EQ(tooLarge.status, "unknown");
+  EXPECT_EQ(tooLarge.reason, "profilePreferencesResourceLimit");
+  const auto profile = (userData.path() / "Profile 2").string();
+  EXPECT_EQ(
+      tooLarge.diagnosticJSON(),
+      foundation::Json(foundation::JsonObject{
+          {"stage", "profilePreferences"},
+          {"attemptedPath", preferences.string()},
+          {"relatedPaths", foundation::JsonArray{profile, profile + "/Preferences", profile + "/Secure Preferences"}},
+          {"errors", foundation::JsonArray{foundation::JsonObject{
+                         {"domain", "NSCocoaErrorDomain"},
+                         {"code", 263},
+                         {"description", "The file couldn't be opened because it is too large."},
+                         {"descriptionTruncated", false}}}},
+          {"underlyingErrorsTruncated", false}}));
 }
 
 TEST(ApplicationChromeInspection, WithoutASourceTheDefaultFoldersLastUsedProfileIsInspected) {
