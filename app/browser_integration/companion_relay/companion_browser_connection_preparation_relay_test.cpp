@@ -9,6 +9,7 @@
 #include "app/browser_integration/integration_handle/corvane_zurirevi_browser_integration_handle.hpp"
 #include "app/browser_integration/testing/integration_handle_context.hpp"
 #include "app/browser_integration/testing/integration_service_fixture.hpp"
+#include "app/browser_integration/testing/scripted_integration_service.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/json/json_text.hpp"
@@ -28,25 +29,11 @@ AgentCompanionSubmissionSource sourceOn(std::string bundleIdentifier) {
           std::move(bundleIdentifier)};
 }
 
-// A service whose registration ends with the given failure; the stable manifest is absent.
-class FailingRegistrationService final : public CorvaneZurireviBrowserIntegrationServicing {
- public:
-  explicit FailingRegistrationService(IntegrationFailure failure) : failure_(std::move(failure)) {}
-  boost::asio::awaitable<CorvaneZurireviBrowserIntegrationSnapshot> snapshot() override {
-    CorvaneZurireviBrowserIntegrationSnapshot snapshot;
-    snapshot.manifests = {{Distribution::stable, {CorvaneZurireviBrowserManifestStatus::Absent{}}}};
-    co_return snapshot;
-  }
-  boost::asio::awaitable<BrowserIntegrationResult> registerDistribution(Distribution) override {
-    co_return std::unexpected(failure_);
-  }
-  boost::asio::awaitable<BrowserIntegrationResult> reregister(Distribution) override {
-    co_return std::unexpected(failure_);
-  }
-
- private:
-  IntegrationFailure failure_;
-};
+std::shared_ptr<testing::ScriptedIntegrationService> failingWith(IntegrationFailure failure) {
+  auto service = std::make_shared<testing::ScriptedIntegrationService>();
+  service->registrationFailure = std::move(failure);
+  return service;
+}
 
 class PreparationRelayTest : public ::testing::Test, protected testing::IntegrationHandleContext {
  protected:
@@ -178,7 +165,7 @@ TEST_F(PreparationRelayTest, AFailedPreparationIsReportedAndACancelledOneIsNot) 
       {"an operation in progress",
        [this] {
          return handleOver(CorvaneZurireviBrowserIntegrationAccess::available(
-             std::make_shared<FailingRegistrationService>(IntegrationFailure::operationInProgress())));
+             failingWith(IntegrationFailure::operationInProgress())));
        },
        "failed", "corvaneZurireviBrowserOperationInProgress", true},
       {"no composed integration",
@@ -186,8 +173,8 @@ TEST_F(PreparationRelayTest, AFailedPreparationIsReportedAndACancelledOneIsNot) 
        "corvaneZurireviCompositionUnavailable", true},
       {"the operation cancelled in the integration",
        [this] {
-         return handleOver(CorvaneZurireviBrowserIntegrationAccess::available(
-             std::make_shared<FailingRegistrationService>(IntegrationFailure::cancelled())));
+         return handleOver(
+             CorvaneZurireviBrowserIntegrationAccess::available(failingWith(IntegrationFailure::cancelled())));
        },
        "cancelled", "corvaneZurireviBrowserOperationCancelled", false},
   };

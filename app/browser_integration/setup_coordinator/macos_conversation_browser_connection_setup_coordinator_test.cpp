@@ -12,6 +12,7 @@
 #include "app/browser_integration/integration_handle/corvane_zurirevi_browser_integration_handle.hpp"
 #include "app/browser_integration/testing/integration_handle_context.hpp"
 #include "app/browser_integration/testing/integration_service_fixture.hpp"
+#include "app/browser_integration/testing/scripted_integration_service.hpp"
 #include "app/shared_values/agent_submission_source.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
@@ -74,26 +75,6 @@ class HeldStoreOpener final : public ConversationBrowserStoreOpening {
   std::shared_ptr<foundation::OneShot<SetupResult>> waiting;
   std::vector<StoreTarget> opened;
   std::vector<StoreTarget> resolved;
-};
-
-// A service that reports no expected extension.
-class NoExtensionService final : public CorvaneZurireviBrowserIntegrationServicing {
- public:
-  boost::asio::awaitable<CorvaneZurireviBrowserIntegrationSnapshot> snapshot() override {
-    CorvaneZurireviBrowserIntegrationSnapshot snapshot;
-    snapshot.extensionStatus = {CorvaneZurireviExtensionStatus::Unavailable{}};
-    snapshot.manifests = {{Distribution::stable, {CorvaneZurireviBrowserManifestStatus::Absent{}}}};
-    co_return snapshot;
-  }
-  boost::asio::awaitable<BrowserIntegrationResult> registerDistribution(Distribution) override {
-    ++registrations;
-    co_return co_await snapshot();
-  }
-  boost::asio::awaitable<BrowserIntegrationResult> reregister(Distribution) override {
-    ++registrations;
-    co_return co_await snapshot();
-  }
-  int registrations = 0;
 };
 
 class SetupCoordinatorTest : public ::testing::Test, protected testing::IntegrationHandleContext {
@@ -253,7 +234,7 @@ TEST_F(SetupCoordinatorTest, AStoreFailureOrARequestGoneDuringTheOpeningPrepares
 }
 
 TEST_F(SetupCoordinatorTest, AnIntegrationThatExpectsNoOrAnotherExtensionNeverPreparesTheConnection) {
-  auto service = std::make_shared<NoExtensionService>();
+  auto service = std::make_shared<testing::ScriptedIntegrationService>();
   auto noExtension = coordinatorOver(handleOver(CorvaneZurireviBrowserIntegrationAccess::available(service)));
   auto unavailable = perform(noExtension, Action::connect, kGeneral, AgentSubmissionSourceSnapshot::none());
   EXPECT_EQ(settled(std::move(unavailable)).error(), SetupFailure::of(SetupFailure::Case::storeArtifactUnavailable));
@@ -272,6 +253,10 @@ TEST_F(SetupCoordinatorTest, TheHandlesFailuresBecomeIntegrationFailuresWithThei
   const std::filesystem::path foreign = fixture_.store(Distribution::stable).destination().manifestPath;
   std::filesystem::create_directories(foreign.parent_path());
   foundation::testing::writeTestFile(foreign, "{}");
+  auto inProgress = std::make_shared<testing::ScriptedIntegrationService>();
+  inProgress->extensionStatus = {CorvaneZurireviExtensionStatus::Expected{
+      {.extensionID = CorvaneZurireviExtensionIdentifiers::ofBuild().production}}};
+  inProgress->registrationFailure = CorvaneZurireviBrowserIntegrationFailure::operationInProgress();
   auto stableOnly = fixture_.allStores();
   stableOnly.erase(Distribution::chromeForTesting);
 
@@ -287,6 +272,9 @@ TEST_F(SetupCoordinatorTest, TheHandlesFailuresBecomeIntegrationFailuresWithThei
       {"no composed integration",
        handleOver(CorvaneZurireviBrowserIntegrationAccess::unavailable("browserIntegrationStorageUnavailable")),
        kGeneral, AgentSubmissionSourceSnapshot::none(), "corvaneZurireviCompositionUnavailable"},
+      {"an operation in progress in the integration",
+       handleOver(CorvaneZurireviBrowserIntegrationAccess::available(inProgress)), kGeneral,
+       AgentSubmissionSourceSnapshot::none(), "corvaneZurireviBrowserOperationInProgress"},
       {"no store for the distribution",
        handleOver(CorvaneZurireviBrowserIntegrationAccess::available(std::shared_ptr(fixture_.service(stableOnly)))),
        sourceChrome(kChromeForTesting), companionOn(kChromeForTesting), "corvaneZurireviBrowserTargetUnavailable"},
