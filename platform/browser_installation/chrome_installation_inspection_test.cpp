@@ -12,6 +12,7 @@
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/browser_installation/chrome_profile_names.hpp"
 #include "platform/browser_installation/testing/running_chromium.hpp"
+#include "platform/browser_installation/testing/scoped_configuration_home.hpp"
 
 namespace platform {
 namespace {
@@ -48,24 +49,6 @@ class TableOfProcesses final : public ProcessTable {
   std::expected<ProcessParentage, int> parentage(std::int32_t) override { return std::unexpected(ENOSYS); }
 };
 
-class ScopedConfigurationHome {
- public:
-  explicit ScopedConfigurationHome(const std::filesystem::path& home) {
-    if (const char* value = std::getenv("XDG_CONFIG_HOME")) previous_ = value;
-    ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-  }
-  ~ScopedConfigurationHome() {
-    if (previous_) {
-      ::setenv("XDG_CONFIG_HOME", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_CONFIG_HOME");
-    }
-  }
-
- private:
-  std::optional<std::string> previous_;
-};
-
 std::string installedPreferences() {
   return R"({"extensions":{"settings":{")" + std::string(kInstallationExtension) +
          R"(":{"manifest":{"version":"1.0.5"},"path":")" + std::string(kInstallationExtension) + R"(/1.0.5_0"}}}})";
@@ -95,7 +78,7 @@ class ChromeInstallationInspectionTest : public ::testing::Test {
   }
 
   foundation::testing::TemporaryDirectory config_;
-  ScopedConfigurationHome home_;
+  testing::ScopedConfigurationHome home_;
   TableOfProcesses processes_;
 };
 
@@ -201,13 +184,13 @@ TEST(ChromeUserDataFolder, TheDefaultFolderIsUnderTheConfigurationHome) {
   const char* home = std::getenv("HOME");
   const std::optional<std::string> previousHome = home != nullptr ? std::optional<std::string>(home) : std::nullopt;
   {
-    const ScopedConfigurationHome relative("relative/config");
+    const testing::ScopedConfigurationHome relative("relative/config");
     ::setenv("HOME", "/home/u", 1);
     // A relative configuration home is ignored, as the XDG rules say.
     EXPECT_EQ(defaultUserDataDirectory(googleChromeDistribution()), "/home/u/.config/google-chrome");
   }
   {
-    const ScopedConfigurationHome absolute("/x/config");
+    const testing::ScopedConfigurationHome absolute("/x/config");
     EXPECT_EQ(defaultUserDataDirectory(chromeForTestingDistribution()), "/x/config/chromium");
   }
   if (previousHome) {

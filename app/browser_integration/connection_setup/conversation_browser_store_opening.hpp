@@ -12,6 +12,7 @@
 
 #include "app/browser_integration/connection_setup/conversation_browser_connection_setup_failure.hpp"
 #include "foundation/concurrency/continuous_clock.hpp"
+#include "platform/browser_installation/chrome_installation_evidence.hpp"
 
 namespace wayfern {
 
@@ -42,20 +43,9 @@ struct ConversationBrowserStoreOpenContext {
   std::function<boost::asio::awaitable<std::optional<ConversationBrowserConnectionSetupFailure>>()> livenessCheck;
 };
 
-struct BrowserChromeInstallationDiagnostic {
-  std::string detail;
-  friend bool operator==(const BrowserChromeInstallationDiagnostic&, const BrowserChromeInstallationDiagnostic&) = default;
-};
-
-// Setup compares `status` with "installed", "disabled" and "unknown".
-struct BrowserChromeInstallationEvidence {
-  std::string status;
-  std::string profile;
-  std::string version;
-  std::string reason;
-  std::optional<BrowserChromeInstallationDiagnostic> diagnostic;
-  friend bool operator==(const BrowserChromeInstallationEvidence&, const BrowserChromeInstallationEvidence&) = default;
-};
+// The evidence the provider reports too, so that both say the same field for field.
+using BrowserChromeInstallationEvidence = platform::BrowserChromeInstallationEvidence;
+using BrowserChromeInstallationDiagnostic = platform::BrowserChromeInstallationDiagnostic;
 
 class ConversationBrowserStoreOpening {
  public:
