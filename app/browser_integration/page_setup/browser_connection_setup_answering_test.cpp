@@ -2,6 +2,8 @@
 // runtime receives, what the page and analytics learn, and where the claim is left.
 #include <gtest/gtest.h>
 
+#include <boost/asio/cancellation_signal.hpp>
+
 #include "app/browser_integration/page_setup/testing/page_setup_fixture.hpp"
 
 namespace wayfern {
@@ -151,6 +153,24 @@ TEST_F(BrowserConnectionSetupAnsweringTest, APageThatWentAwayIsNotAnsweredAndThe
   EXPECT_EQ(failing->failureCode(), "browserSetupAutomationReadFailed");
   EXPECT_EQ(claimOf(VadedRequestID::integer(82)), std::nullopt);
   EXPECT_EQ(standInReceivedCount(R"({"id":81,)") + standInReceivedCount(R"({"id":82,)"), 0);
+}
+
+TEST_F(BrowserConnectionSetupAnsweringTest, ACancelledCommandLeavesTheRequestToTheUserAndGivesItsClaimBack) {
+  startWith({{"81"}});
+  const auto requestID = VadedRequestID::integer(81);
+  coordinator_->holding = true;
+  boost::asio::cancellation_signal cancel;
+  auto page = makePage();
+  auto running = begin(page, paramsFor(requestID, "install"), 60'000, cancel.slot());
+  runMainUntil([&] { return coordinator_->working; });
+  cancel.emit(boost::asio::cancellation_type::terminal);
+  finish(running);
+  EXPECT_EQ(coordinator_->livenessAnswers.back(), SetupFailure::of(SetupFailure::Case::cancelled));
+  EXPECT_EQ(page->failureCode(), "browserSetupCancelled");
+  EXPECT_TRUE(isPending(requestID));
+  EXPECT_EQ(claimOf(requestID), std::nullopt);
+  EXPECT_FALSE(runner_.isInFlight(requestID));
+  EXPECT_EQ(standInReceivedCount(R"({"id":81,)"), 0);
 }
 
 TEST_F(BrowserConnectionSetupAnsweringTest, AnAnswerTheBusRefusesReachesThePageWithTheBusCode) {

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/post.hpp>
+
 #include "app/browser_integration/page_setup/browser_connection_setup_arguments.hpp"
 #include "app/browser_integration/page_setup/testing/page_setup_fixture.hpp"
+#include "foundation/concurrency/cancellation.hpp"
 
 namespace wayfern {
 namespace {
@@ -52,6 +56,23 @@ TEST_F(BrowserConnectionSetupClaimCheckTest, AClaimHoldsWhileItsRequestStandsUnc
   EXPECT_EQ(check(unattended), SetupFailure::of(SetupFailure::Case::deadlineExceeded));
   cue(AgentRuntimeMethod::modelList);
   EXPECT_EQ(check(ended), noLonger);
+
+  // A cancelled task stops without looking at the request (there is no bus to look at).
+  bool started = false;
+  auto checkOnceCancelled = [&]() -> boost::asio::awaitable<std::optional<SetupFailure>> {
+    co_await boost::asio::this_coro::throw_if_cancelled(false);
+    started = true;
+    // The cancellation reaches the task through its executor.
+    while (!foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
+      co_await boost::asio::post(co_await boost::asio::this_coro::executor, boost::asio::use_awaitable);
+    }
+    co_return co_await verifyBrowserConnectionSetupClaim(nullptr, held);
+  };
+  boost::asio::cancellation_signal signal;
+  auto cancelled = foundation::testing::futureOfAwaitable(main_.get_executor(), checkOnceCancelled(), signal.slot());
+  runMainUntil([&] { return started; });
+  signal.emit(boost::asio::cancellation_type::terminal);
+  EXPECT_EQ(main_.finish(cancelled, 1ms), SetupFailure::of(SetupFailure::Case::cancelled));
 }
 
 TEST(BrowserConnectionSetupValues, EachLookupFailureReachesThePageWithItsCode) {

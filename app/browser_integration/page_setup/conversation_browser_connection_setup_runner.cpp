@@ -1,5 +1,6 @@
 #include "app/browser_integration/page_setup/conversation_browser_connection_setup_runner.hpp"
 
+#include <boost/asio/this_coro.hpp>
 #include <chrono>
 #include <utility>
 
@@ -24,6 +25,9 @@ ConversationBrowserConnectionSetupRunner::ConversationBrowserConnectionSetupRunn
 
 boost::asio::awaitable<void> ConversationBrowserConnectionSetupRunner::run(
     std::shared_ptr<BrowserConnectionSetupPage> page, VadedJSONValue params, std::uint64_t deadlineMilliseconds) {
+  // A cancelled command still gives back what it claimed and says why it stopped: the flows look at
+  // the cancellation between their steps instead of having it thrown at their next wait.
+  co_await boost::asio::this_coro::throw_if_cancelled(false);
   const auto threadID = page->threadID();
   if (!threadID) {
     auto sending = page->sendFailure(BrowserConnectionSetupPageFailure::threadRequired());

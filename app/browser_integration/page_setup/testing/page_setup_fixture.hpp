@@ -6,6 +6,7 @@
 // on the test's main context; the bus's deadlines on the fixture's virtual clock.
 #include <gtest/gtest.h>
 
+#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -122,7 +123,9 @@ class ScriptedSetupCoordinator final : public BrowserConnectionSetupCoordinating
     working = true;
     while (holding) {
       timer.expires_after(std::chrono::milliseconds(1));
-      co_await timer.async_wait(boost::asio::use_awaitable);
+      boost::system::error_code waited;
+      co_await timer.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, waited));
+      if (waited) break;  // the task was cancelled
     }
     working = false;
     if (checksLivenessAfterWork) {
@@ -205,9 +208,12 @@ class PageSetupFixture : public MainContextBusFixture {
                            {"decision", std::string(decision)}};
   }
 
+  // A signal whose slot is given cancels the command's task.
   std::future<void> begin(const std::shared_ptr<RecordingSetupPage>& page, VadedJSONValue params,
-                          std::uint64_t deadlineMilliseconds = 60'000) {
-    return main_.begin(runner_.run(page, std::move(params), deadlineMilliseconds));
+                          std::uint64_t deadlineMilliseconds = 60'000,
+                          boost::asio::cancellation_slot cancellation = {}) {
+    return foundation::testing::futureOfAwaitable(
+        main_.get_executor(), runner_.run(page, std::move(params), deadlineMilliseconds), cancellation);
   }
   void finish(std::future<void>& running) { main_.finish(running, 1ms); }
   // Runs one command to its end.
