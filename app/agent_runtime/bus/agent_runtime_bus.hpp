@@ -232,10 +232,10 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   boost::asio::awaitable<BrowserConnectionSetupResult> browserConnectionSetupElicitation(
       ThreadID threadID, VadedRequestID requestID, std::string operationDigest, bool requireActiveTurn);
   // Validates the request against the thread's active turn and claims it for the setup `claimID`; an
-  // automatic claim also uses the request's one automatic attempt.
+  // automatic claim uses the request's one attempt, refused unless the request or the local Chrome allows one.
   boost::asio::awaitable<BrowserConnectionSetupResult> claimBrowserConnectionSetup(
       ThreadID threadID, VadedRequestID requestID, std::string operationDigest, foundation::Uuid claimID,
-      bool automatic);
+      bool automatic, bool localChromeAllowsAutomatic = false);
   // Gives the claim back when `claimID` holds it; the automatic attempt stays used.
   boost::asio::awaitable<void> clearServerRequestClaim(ThreadID threadID, VadedRequestID requestID,
                                                        foundation::Uuid claimID);

@@ -45,12 +45,12 @@ AgentRuntimeBus::browserConnectionSetupElicitation(ThreadID threadID, VadedReque
 
 boost::asio::awaitable<AgentRuntimeBus::BrowserConnectionSetupResult> AgentRuntimeBus::claimBrowserConnectionSetup(
     ThreadID threadID, VadedRequestID requestID, std::string operationDigest, foundation::Uuid claimID,
-    bool automatic) {
+    bool automatic, bool localChromeAllowsAutomatic) {
   auto body = [self = shared_from_this(), threadID = std::move(threadID), requestID = std::move(requestID),
-               operationDigest = std::move(operationDigest), claimID,
-               automatic]() -> boost::asio::awaitable<std::optional<BrowserConnectionSetupResult>> {
+               operationDigest = std::move(operationDigest), claimID, automatic,
+               localChromeAllowsAutomatic]() -> boost::asio::awaitable<std::optional<BrowserConnectionSetupResult>> {
     co_return self->core_->serverRequests().claimBrowserConnectionSetup(threadID, requestID, operationDigest, claimID,
-                                                                automatic);
+                                                                automatic, localChromeAllowsAutomatic);
   };
   auto result = co_await onStrand(std::move(body));
   co_return std::move(*result);

@@ -47,7 +47,7 @@ AgentRuntimeServerRequests::BrowserConnectionSetupResult AgentRuntimeServerReque
 
 AgentRuntimeServerRequests::BrowserConnectionSetupResult AgentRuntimeServerRequests::claimBrowserConnectionSetup(
     const ThreadID& threadID, const VadedRequestID& requestID, std::string_view operationDigest,
-    const foundation::Uuid& claimID, bool automatic) {
+    const foundation::Uuid& claimID, bool automatic, bool localChromeAllowsAutomatic) {
   auto elicitation = readBrowserConnectionSetup(threadID, requestID, operationDigest, true);
   if (!elicitation) return elicitation;
   auto route = routes_.route(threadID);
@@ -56,8 +56,9 @@ AgentRuntimeServerRequests::BrowserConnectionSetupResult AgentRuntimeServerReque
     return std::unexpected(SetupFailure{SetupFailure::Case::alreadyClaimed, requestID});
   }
   if (automatic) {
-    // Each request gets at most one automatic connection attempt.
-    if (pending.browserConnectionSetupAutomaticAttempted || !elicitation->automaticConnectionEligible) {
+    // Each request gets at most one automatic connection attempt, and only where one can succeed.
+    if (pending.browserConnectionSetupAutomaticAttempted ||
+        (!elicitation->automaticConnectionEligible && !localChromeAllowsAutomatic)) {
       return std::unexpected(SetupFailure{SetupFailure::Case::automaticConnectionUnavailable, requestID});
     }
     pending.browserConnectionSetupAutomaticAttempted = true;

@@ -83,9 +83,11 @@ class AgentRuntimeServerRequests {
   BrowserConnectionSetupResult readBrowserConnectionSetup(const ThreadID& threadID, const VadedRequestID& requestID,
                                                           std::string_view operationDigest,
                                                           bool requireActiveTurn) const;
+  // An automatic claim needs the request's own eligibility or `localChromeAllowsAutomatic`.
   BrowserConnectionSetupResult claimBrowserConnectionSetup(const ThreadID& threadID, const VadedRequestID& requestID,
                                                            std::string_view operationDigest,
-                                                           const foundation::Uuid& claimID, bool automatic);
+                                                           const foundation::Uuid& claimID, bool automatic,
+                                                           bool localChromeAllowsAutomatic);
   void clearClaim(const ThreadID& threadID, const VadedRequestID& requestID, const foundation::Uuid& claimID);
   boost::asio::awaitable<ReplyResult> cancelBrowserConnectionSetup(
       ThreadID threadID, VadedRequestID requestID, std::string operationDigest,

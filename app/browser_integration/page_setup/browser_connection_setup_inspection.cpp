@@ -1,0 +1,53 @@
+// `inspect`: which Chrome installation a pending setup request would act on. Read-only: it claims,
+// answers and opens nothing, so it runs beside any other decision for the same request.
+#include <utility>
+
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/browser_integration/page_setup/browser_connection_setup_run.hpp"
+
+namespace wayfern {
+namespace {
+
+// The evidence without its diagnostic, which never reaches the page.
+VadedJSONValue installationResult(const BrowserChromeInstallationEvidence& evidence) {
+  return VadedJSONObject{{"installation", VadedJSONObject{{"status", evidence.status},
+                                                          {"profile", evidence.profile},
+                                                          {"version", evidence.version},
+                                                          {"reason", evidence.reason}}}};
+}
+
+// The request as the bus holds it on the thread's active turn; when it fails, the page is told why.
+boost::asio::awaitable<std::optional<AgentRuntimeBrowserConnectionSetupElicitation>> readOrTellPage(
+    const BrowserConnectionSetupRun& run) {
+  auto reading = run.bus->browserConnectionSetupElicitation(run.threadID, run.arguments.requestID,
+                                                            run.arguments.operationDigest, true);
+  auto elicitation = co_await std::move(reading);
+  if (elicitation) co_return std::move(*elicitation);
+  auto sending = run.page->sendFailure(setupPageFailure(elicitation.error()));
+  co_await std::move(sending);
+  co_return std::nullopt;
+}
+
+}  // namespace
+
+boost::asio::awaitable<void> inspectBrowserConnectionSetup(BrowserConnectionSetupRun run) {
+  auto reading = readOrTellPage(run);
+  const auto elicitation = co_await std::move(reading);
+  if (!elicitation) co_return;
+  const auto evidence =
+      run.coordinator->installationEvidence(elicitation->target, run.page->submissionSourceSnapshot());
+  if (!evidence) {
+    auto sending = run.page->sendFailure(BrowserConnectionSetupPageFailure::setup(evidence.error()));
+    co_return co_await std::move(sending);
+  }
+  const bool cancelled = co_await isTaskCancelled();
+  if (cancelled || !run.page->documentIsCurrent()) co_return;
+  // Read again: the request must still stand after the time the inspection took.
+  auto rereading = readOrTellPage(run);
+  const auto again = co_await std::move(rereading);
+  if (!again) co_return;
+  auto delivering = run.page->deliverResult(installationResult(*evidence));
+  co_await std::move(delivering);
+}
+
+}  // namespace wayfern
