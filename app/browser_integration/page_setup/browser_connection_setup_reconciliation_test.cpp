@@ -121,8 +121,10 @@ TEST_F(BrowserConnectionSetupReconciliationTest, AnInspectionAnswersWhatItReadAn
     bool documentCurrent;
     std::optional<std::string> code;  // none: the result below
   };
-  const BrowserChromeInstallationEvidence unknown{"unknown", "", "", "browserSetupSourceWindowUnavailable",
-                                                  BrowserChromeInstallationDiagnostic{"window gone"}};
+  const BrowserChromeInstallationEvidence unknown{
+      "unknown", "", "", "browserSetupSourceWindowUnavailable",
+      BrowserChromeInstallationDiagnostic{
+          .stage = "window gone", .attemptedPath = {}, .relatedPaths = {}, .failures = {}}};
   const std::vector<Case> cases{
       {"unknown evidence is a result", unknown, true, std::nullopt},
       {"a target that does not fit the page",

@@ -93,7 +93,8 @@ class ScriptedSetupCoordinator final : public BrowserConnectionSetupCoordinating
  public:
   using Failure = ConversationBrowserConnectionSetupFailure;
   std::expected<BrowserChromeInstallationEvidence, Failure> evidence = BrowserChromeInstallationEvidence{
-      "installed", "Default", "1.2.0", "", BrowserChromeInstallationDiagnostic{"seen"}};
+      "installed", "Default", "1.2.0", "",
+      BrowserChromeInstallationDiagnostic{.stage = "seen", .attemptedPath = {}, .relatedPaths = {}, .failures = {}}};
   std::expected<void, Failure> outcome;
   bool holding = false;
   bool checksLivenessAfterWork = true;
