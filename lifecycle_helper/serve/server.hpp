@@ -1,0 +1,49 @@
+#pragma once
+// The one shared state of a serving helper: the events relayed to the parent and awaiting its answer,
+// the event ids admitted in this process's life, and the connection threads alive.
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "foundation/json/json.hpp"
+#include "lifecycle_helper/modes/lifecycle_seam.hpp"
+
+namespace wayfern::lifecycle {
+
+inline constexpr int kMaximumConnections = 16;
+inline constexpr std::size_t kMaximumEvents = 4'096;
+// The exit status of every failure, and of the end by a signal.
+inline constexpr int kFailureStatus = 74;
+
+// One admitted event: the parent's acknowledgement once it came.
+struct Pending {
+  std::mutex mutex;
+  std::condition_variable condition;
+  std::optional<foundation::Json> answer;
+};
+
+struct Server {
+  explicit Server(Configuration configuration) : config(std::move(configuration)) {}
+
+  const Configuration config;
+  std::mutex lock;        // guards pending, seen and connections; never held while waiting or with another lock
+  std::mutex outputLock;  // held for the whole write of one frame to standard output
+  std::map<std::string, std::shared_ptr<Pending>, std::less<>> pending;
+  std::set<std::string, std::less<>> seen;
+  int connections = 0;
+};
+
+// Stores the parent's answer and wakes the waiting connection; "duplicateAck" when it already had one.
+Outcome<void> resolve(Pending& pending, foundation::Json acknowledgement);
+
+// Writes a Ready or stop frame to standard output under the output lock, within the time-out.
+Outcome<void> writeToParent(Server& server, const foundation::Json& frame);
+
+// Removes the socket file and ends the process at once: after one failure line when `code` is given.
+[[noreturn]] void endServeProcess(const Server& server, int status, std::string_view code = {});
+
+}  // namespace wayfern::lifecycle
