@@ -1,11 +1,11 @@
 #pragma once
 #include "lifecycle_helper/modes/lifecycle_seam.hpp"
 
-namespace wayfern::lifecycle {
+namespace lifecycle_helper {
 
 // deliver and deliver-session: one Stop-hook event from standard input to the serving helper at
 // --socket, or to the one the session registry under --root names for the event's session. Succeeds when
 // the serving side took the event, and in deliver-session when the session has no serving helper.
-Outcome<void> runDelivery(const Configuration& configuration);
+lifecycle_protocol::Decoded<void> runDelivery(const Configuration& configuration);
 
-}  // namespace wayfern::lifecycle
+}  // namespace lifecycle_helper

@@ -1,19 +1,14 @@
 #pragma once
-// What the modes take from the program's spine and the lifecycle protocol library: the validated
-// configuration, the one failure type, the frame transport, the sockets and the peer check. A seam until
-// the spine lands; its names are the spine's.
+// What the modes take from the program's spine: the validated configuration, the lifecycle sockets, the
+// peer check and the failure line. A seam until the spine lands; its names are the spine's.
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
 
 #include "foundation/files/unique_descriptor.hpp"
+#include "libs/lifecycle_protocol/lifecycle_failure.hpp"
 
-namespace foundation {
-class Json;
-}
-
-namespace wayfern::lifecycle {
+namespace lifecycle_helper {
 
 struct Configuration {
   std::string mode;
@@ -24,37 +19,16 @@ struct Configuration {
   std::int64_t timeout = 0;  // milliseconds, 100 to 60,000
 };
 
-// Every failure of the helper: a code the entry prints as its one failure line. A JSON text that does not
-// parse or decode is "invalidOrFailed".
-struct Failure {
-  std::string code;
-  friend bool operator==(const Failure&, const Failure&) = default;
-};
-
-template <class T>
-using Outcome = std::expected<T, Failure>;
-
-inline std::unexpected<Failure> fail(std::string code) { return std::unexpected(Failure{std::move(code)}); }
-
-// Nanoseconds on the monotonic clock; all ones for none.
-using Deadline = std::uint64_t;
-inline constexpr Deadline kNoDeadline = ~Deadline{0};
-Deadline deadlineAfterMilliseconds(std::int64_t milliseconds);
-bool deadlinePassed(Deadline deadline);
-
-inline constexpr std::size_t kFrameLimit = 65'536;
 inline constexpr std::string_view kHelperIdentifier = "ai.corvane.talvo.browser-lifecycle";
 inline constexpr std::string_view kApplicationIdentifier = "ai.corvane.talvo";
 
-Outcome<void> waitForEvents(int descriptor, short events, Deadline deadline);
-Outcome<std::string> readLifecycleFrame(int descriptor, Deadline deadline, bool cleanEndAllowed);
-Outcome<void> writeLifecycleFrame(const foundation::Json& frame, int descriptor, Deadline deadline);
-
-Outcome<foundation::UniqueDescriptor> openLifecycleSocket(const Configuration& configuration, bool listen);
-Outcome<void> validatePeer(int socket, std::string_view trust, std::string_view expectedIdentifier);
-
-bool isReportableText(std::string_view text);
-bool isCanonicalUUIDText(std::string_view text);
+// A listening socket at the configured path, or one connected to it within the time-out.
+lifecycle_protocol::Result<foundation::UniqueDescriptor> openLifecycleSocket(const Configuration& configuration,
+                                                                             bool listen);
+// Admits the process at the other end of `socket` when it runs as this user and carries `identifier`
+// under the trust rule.
+lifecycle_protocol::Result<void> validatePeer(int socket, std::string_view trust, std::string_view identifier);
+// The one failure line on standard error.
 void reportFailure(std::string_view code);
 
-}  // namespace wayfern::lifecycle
+}  // namespace lifecycle_helper

@@ -10,21 +10,26 @@
 
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/files/unique_descriptor.hpp"
-#include "foundation/json/json_text.hpp"
 #include "foundation/text/base64.hpp"
-#include "foundation/text/uuid.hpp"
+#include "libs/lifecycle_protocol/frame_reading.hpp"
+#include "libs/lifecycle_protocol/frame_transport.hpp"
+#include "libs/lifecycle_protocol/lifecycle_frames.hpp"
+#include "libs/lifecycle_protocol/lifecycle_texts.hpp"
 
-namespace wayfern::lifecycle {
+namespace lifecycle_helper {
 namespace {
 
-constexpr std::size_t kFrameLimit = 65'536;
+using lifecycle_protocol::Decoded;
+using lifecycle_protocol::kFrameLimit;
+using lifecycle_protocol::LifecycleError;
+
 constexpr std::size_t kReadPiece = 4'096;
 constexpr std::size_t kSocketPathLimit = 104;
 constexpr std::array<std::string_view, 4> kDescriptorMembers{"version", "generation", "sessionId", "socketPath"};
 
-std::unexpected<RegistryFailure> refuse(std::string code) { return std::unexpected(RegistryFailure{std::move(code)}); }
-
-bool isCanonicalUuidText(std::string_view text) { return text.size() == 36 && foundation::Uuid::parse(text); }
+std::unexpected<LifecycleError> refuse(std::string_view code) {
+  return std::unexpected(LifecycleError(lifecycle_protocol::Failure{std::string(code)}));
+}
 
 int openDirectoryAt(int base, const char* path) {
   return ::openat(base, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -35,8 +40,8 @@ bool sameFile(const struct stat& a, const struct stat& b) {
          a.st_uid == b.st_uid && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// The bytes of an open descriptor file, read while its identity stays what `status` says.
-std::expected<std::string, RegistryFailure> readDescriptor(int file) {
+// The bytes of an open descriptor file, read while its identity stays what its status said before.
+Decoded<std::string> readDescriptor(int file) {
   struct stat before {};
   if (::fstat(file, &before) != 0 || !S_ISREG(before.st_mode) || before.st_uid != ::geteuid() ||
       (before.st_mode & 07777) != 0600 || before.st_size <= 0 ||
@@ -61,35 +66,33 @@ std::expected<std::string, RegistryFailure> readDescriptor(int file) {
   return bytes;
 }
 
-std::expected<std::string, RegistryFailure> socketPathOf(const std::string& bytes, std::string_view root,
-                                                         std::string_view generation, std::string_view sessionId) {
-  const auto value = foundation::readJson(bytes, {.allowScalarTopLevel = false});
-  if (!value) return refuse("invalidOrFailed");
+Decoded<std::string> socketPathOf(std::string_view bytes, std::string_view root, std::string_view generation,
+                                  std::string_view sessionId) {
+  auto value = lifecycle_protocol::parseLifecycleFrame(bytes);
+  if (!value) return std::unexpected(std::move(value).error());
   const foundation::JsonObject* object = value->ifObject();
-  if (object == nullptr) return refuse("schemaInvalid");
-  for (const auto& [name, member] : *object) {
-    if (std::ranges::find(kDescriptorMembers, name) == kDescriptorMembers.end()) return refuse("schemaInvalid");
+  if (object == nullptr || !std::ranges::all_of(*object, [](const auto& member) {
+        return std::ranges::find(kDescriptorMembers, member.first) != kDescriptorMembers.end();
+      })) {
+    return refuse("schemaInvalid");
   }
   if (object->size() != kDescriptorMembers.size()) return refuse("descriptorSchemaInvalid");
-  const std::int64_t* version = value->find("version")->ifInteger();
-  const std::string* writtenGeneration = value->findString("generation");
-  const std::string* writtenSession = value->findString("sessionId");
-  const std::string* socketPath = value->findString("socketPath");
-  if (version == nullptr || writtenGeneration == nullptr || writtenSession == nullptr || socketPath == nullptr) {
-    return refuse("invalidOrFailed");
-  }
-  if (*version != 1 || *writtenGeneration != generation || *writtenSession != sessionId) {
+  auto descriptor = foundation::decodeJSON<lifecycle_protocol::Descriptor>(*value);
+  if (!descriptor) return std::unexpected(LifecycleError(std::move(descriptor).error()));
+  if (descriptor->version != lifecycle_protocol::kProtocolVersion || descriptor->generation != generation ||
+      descriptor->sessionId != sessionId) {
     return refuse("descriptorBindingMismatch");
   }
   const std::string prefix = std::string(root) + "/s-";
   constexpr std::string_view suffix = ".sock";
-  const std::string_view path = *socketPath;
-  if (path.size() >= kSocketPathLimit || !path.starts_with(prefix) || !path.ends_with(suffix) ||
-      path.size() < prefix.size() + suffix.size() ||
-      !isCanonicalUuidText(path.substr(prefix.size(), path.size() - prefix.size() - suffix.size()))) {
+  const std::string_view path = descriptor->socketPath;
+  if (path.size() >= kSocketPathLimit || path.size() < prefix.size() + suffix.size() || !path.starts_with(prefix) ||
+      !path.ends_with(suffix) ||
+      !lifecycle_protocol::isCanonicalUUIDText(
+          path.substr(prefix.size(), path.size() - prefix.size() - suffix.size()))) {
     return refuse("descriptorSocketInvalid");
   }
-  return *socketPath;
+  return std::move(descriptor->socketPath);
 }
 
 }  // namespace
@@ -102,25 +105,24 @@ std::string sessionDescriptorName(std::string_view sessionId) {
   return name + ".json";
 }
 
-std::expected<void, RegistryFailure> checkRegistryDirectory(int directory) {
+lifecycle_protocol::Result<void> checkRegistryDirectory(int directory) {
   struct stat status {};
   if (::fstat(directory, &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() ||
       (status.st_mode & 0777) != 0700) {
-    return refuse("registryDirectoryInvalid");
+    return lifecycle_protocol::failed("registryDirectoryInvalid");
   }
   return {};
 }
 
-std::expected<std::optional<std::string>, RegistryFailure> findSessionEndpoint(std::string_view root,
-                                                                               std::string_view generation,
-                                                                               std::string_view sessionId) {
+Decoded<std::optional<std::string>> findSessionEndpoint(std::string_view root, std::string_view generation,
+                                                        std::string_view sessionId) {
   const std::string rootText(root);
   const foundation::UniqueDescriptor rootDirectory(openDirectoryAt(AT_FDCWD, rootText.c_str()));
   if (!rootDirectory.isOpen()) return refuse("registryRootUnavailable");
-  if (auto checked = checkRegistryDirectory(rootDirectory.get()); !checked) return std::unexpected(checked.error());
+  if (auto checked = checkRegistryDirectory(rootDirectory.get()); !checked) return refuse(checked.error().code);
   const foundation::UniqueDescriptor sessions(openDirectoryAt(rootDirectory.get(), "sessions"));
   if (!sessions.isOpen()) return refuse("registrySessionsUnavailable");
-  if (auto checked = checkRegistryDirectory(sessions.get()); !checked) return std::unexpected(checked.error());
+  if (auto checked = checkRegistryDirectory(sessions.get()); !checked) return refuse(checked.error().code);
 
   const std::string name = sessionDescriptorName(sessionId);
   const foundation::UniqueDescriptor file(
@@ -128,10 +130,10 @@ std::expected<std::optional<std::string>, RegistryFailure> findSessionEndpoint(s
   if (!file.isOpen() && errno == ENOENT) return std::optional<std::string>();
   if (!file.isOpen()) return refuse("descriptorOpenFailed");
   auto bytes = readDescriptor(file.get());
-  if (!bytes) return std::unexpected(bytes.error());
+  if (!bytes) return std::unexpected(std::move(bytes).error());
   auto socketPath = socketPathOf(*bytes, root, generation, sessionId);
-  if (!socketPath) return std::unexpected(socketPath.error());
+  if (!socketPath) return std::unexpected(std::move(socketPath).error());
   return std::optional<std::string>(std::move(*socketPath));
 }
 
-}  // namespace wayfern::lifecycle
+}  // namespace lifecycle_helper

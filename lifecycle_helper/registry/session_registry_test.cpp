@@ -10,7 +10,7 @@
 
 #include "foundation/testing/temporary_directory.hpp"
 
-namespace wayfern::lifecycle {
+namespace lifecycle_helper {
 namespace {
 
 namespace fs = std::filesystem;
@@ -64,7 +64,7 @@ TEST(SessionRegistry, FindsTheSocketOfAValidDescriptorInEitherLetterCase) {
     Registry registry;
     registry.writeDescriptor(registry.descriptor(registry.socketPath(uuid)));
     const auto found = registry.find();
-    ASSERT_TRUE(found.has_value()) << found.error().code;
+    ASSERT_TRUE(found.has_value()) << lifecycle_protocol::reportedCode(found.error());
     EXPECT_EQ(*found, registry.socketPath(uuid));
   }
 }
@@ -72,7 +72,7 @@ TEST(SessionRegistry, FindsTheSocketOfAValidDescriptorInEitherLetterCase) {
 TEST(SessionRegistry, NoDescriptorIsNoEndpointAndNoFailure) {
   Registry registry;
   const auto found = registry.find();
-  ASSERT_TRUE(found.has_value()) << found.error().code;
+  ASSERT_TRUE(found.has_value()) << lifecycle_protocol::reportedCode(found.error());
   EXPECT_FALSE(found->has_value());
 }
 
@@ -140,7 +140,7 @@ TEST(SessionRegistry, RefusesATreeThatBreaksARule) {
     testCase.arrange(registry);
     const auto found = registry.find();
     ASSERT_FALSE(found.has_value()) << testCase.name;
-    EXPECT_EQ(found.error().code, testCase.code) << testCase.name;
+    EXPECT_EQ(lifecycle_protocol::reportedCode(found.error()), testCase.code) << testCase.name;
   }
 }
 
@@ -213,7 +213,7 @@ TEST(SessionRegistry, RefusesADescriptorWhoseContentBreaksARule) {
     registry.writeDescriptor(testCase.content(registry));
     const auto found = registry.find();
     ASSERT_FALSE(found.has_value()) << testCase.name;
-    EXPECT_EQ(found.error().code, testCase.code) << testCase.name;
+    EXPECT_EQ(lifecycle_protocol::reportedCode(found.error()), testCase.code) << testCase.name;
   }
 }
 
@@ -233,7 +233,7 @@ TEST(SessionRegistry, SocketPathOfOneHundredFourBytesIsRefused) {
   ::chmod(file.c_str(), 0600);
   const auto found = findSessionEndpoint(longRoot.string(), kGeneration, kSession);
   ASSERT_FALSE(found.has_value());
-  EXPECT_EQ(found.error().code, "descriptorSocketInvalid");
+  EXPECT_EQ(lifecycle_protocol::reportedCode(found.error()), "descriptorSocketInvalid");
 }
 
 TEST(SessionRegistry, OnlyThePathTextOfTheRootValueItselfPasses) {
@@ -244,13 +244,13 @@ TEST(SessionRegistry, OnlyThePathTextOfTheRootValueItselfPasses) {
   registry.writeDescriptor(registry.descriptor(link.string() + "/s-" + std::string(kUuid) + ".sock"));
   const auto found = registry.find();
   ASSERT_FALSE(found.has_value());
-  EXPECT_EQ(found.error().code, "descriptorSocketInvalid");
+  EXPECT_EQ(lifecycle_protocol::reportedCode(found.error()), "descriptorSocketInvalid");
 
   // And a root given through that link is refused before anything is read.
   const auto throughLink = registry.find(link.string());
   ASSERT_FALSE(throughLink.has_value());
-  EXPECT_EQ(throughLink.error().code, "registryRootUnavailable");
+  EXPECT_EQ(lifecycle_protocol::reportedCode(throughLink.error()), "registryRootUnavailable");
 }
 
 }  // namespace
-}  // namespace wayfern::lifecycle
+}  // namespace lifecycle_helper

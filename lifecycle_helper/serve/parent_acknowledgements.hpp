@@ -1,12 +1,12 @@
 #pragma once
 
-namespace wayfern::lifecycle {
+namespace lifecycle_helper {
 
 struct Server;
 
 // The parent reader: hands each acknowledgement on standard input to the connection awaiting it. Never
 // returns: the parent's end of input ends the process with 0 when nothing is outstanding (else
-// "parentDisconnectedOutcomeUnknown"), any broken frame with "parentDisconnectedOrInvalid".
+// "parentDisconnectedOutcomeUnknown"), any broken or unexpected frame with "parentDisconnectedOrInvalid".
 [[noreturn]] void relayParentAcknowledgements(Server& server);
 
-}  // namespace wayfern::lifecycle
+}  // namespace lifecycle_helper

@@ -1,111 +1,85 @@
 #include "lifecycle_helper/serve/serve_connection.hpp"
 
 #include <chrono>
-#include <optional>
-#include <string>
 
-#include "lifecycle_helper/modes/frame_members.hpp"
+#include "libs/lifecycle_protocol/frame_reading.hpp"
+#include "libs/lifecycle_protocol/frame_transport.hpp"
 #include "lifecycle_helper/serve/server.hpp"
 
-namespace wayfern::lifecycle {
+namespace lifecycle_helper {
 namespace {
 
-using foundation::Json;
-using foundation::JsonObject;
+using lifecycle_protocol::Acknowledgement;
+using lifecycle_protocol::Failure;
+using lifecycle_protocol::MonotonicDeadline;
+using lifecycle_protocol::Request;
+using lifecycle_protocol::Result;
 
 constexpr std::int64_t kNegativeAckMilliseconds = 100;
-
-// The request's event id when it passes every check, else nothing: the connection then closes silently.
-std::optional<std::string> admissibleEventId(const Server& server, const Json& request) {
-  const JsonObject& object = *request.ifObject();
-  if (!hasOnlyMembers(object, {"version", "generation", "nonce", "eventId", "event"})) return std::nullopt;
-  const Json* event = request.find("event");
-  if (event == nullptr || event->ifObject() == nullptr ||
-      !hasExactlyMembers(*event->ifObject(), {"hook_event_name", "session_id", "turn_id"})) {
-    return std::nullopt;
-  }
-  const auto version = integerMember(request, "version");
-  const std::string* generation = request.findString("generation");
-  const std::string* nonce = request.findString("nonce");
-  const std::string* eventId = request.findString("eventId");
-  const std::string* hookName = event->findString("hook_event_name");
-  const std::string* sessionId = event->findString("session_id");
-  const std::string* turnId = event->findString("turn_id");
-  if (!version || !generation || !nonce || !eventId || !hookName || !sessionId || !turnId) return std::nullopt;
-  if (*version != 1 || *generation != server.config.generation || *nonce != server.config.nonce ||
-      !isCanonicalUUIDText(*eventId) || *hookName != "Stop" || !isReportableText(*sessionId) ||
-      !isReportableText(*turnId)) {
-    return std::nullopt;
-  }
-  return *eventId;
-}
 
 void forget(Server& server, const std::string& eventId) {
   const std::lock_guard guard(server.lock);
   server.pending.erase(eventId);
 }
 
-// Waits for the parent's answer until the connection deadline, on the monotonic clock.
-Outcome<Json> awaitAnswer(Pending& pending, Deadline deadline) {
+// Waits for the parent's answer until the connection deadline. The wait is measured on the monotonic
+// clock: a step of the wall clock neither cuts it short nor keeps a connection slot past its deadline.
+Result<Acknowledgement> awaitAnswer(Pending& pending, MonotonicDeadline deadline) {
   std::unique_lock guard(pending.mutex);
   while (!pending.answer) {
-    if (deadlinePassed(deadline)) return fail("timeoutOutcomeUnknown");
-    const auto remaining = std::chrono::nanoseconds(deadline - deadlineAfterMilliseconds(0));
-    pending.condition.wait_for(guard, remaining);
+    const std::uint64_t now = lifecycle_protocol::monotonicNowNanoseconds();
+    if (now >= deadline) return lifecycle_protocol::failed("timeoutOutcomeUnknown");
+    pending.condition.wait_for(guard, std::chrono::nanoseconds(deadline - now));
   }
   return *pending.answer;
 }
 
 // Admits the event, relays it and returns the parent's answer; a failure is answered negatively.
-Outcome<Json> relay(Server& server, const Json& request, const std::string& eventId, Deadline deadline) {
+Result<Acknowledgement> relay(Server& server, const Request& request, MonotonicDeadline deadline) {
   auto pending = std::make_shared<Pending>();
   {
     const std::lock_guard guard(server.lock);
-    if (server.seen.size() >= kMaximumEvents || server.seen.contains(eventId)) return fail("eventDuplicateOrLimit");
-    server.seen.insert(eventId);
-    server.pending.emplace(eventId, pending);
+    if (server.seen.size() >= kMaximumEvents || server.seen.contains(request.eventId)) {
+      return lifecycle_protocol::failed("eventDuplicateOrLimit");
+    }
+    server.seen.insert(request.eventId);
+    server.pending.emplace(request.eventId, pending);
   }
-  const Json stop(JsonObject{{"kind", "stop"},
-                             {"version", 1},
-                             {"generation", server.config.generation},
-                             {"eventId", eventId},
-                             {"event", *request.find("event")}});
-  if (auto written = writeToParent(server, stop); !written) {
-    forget(server, eventId);
+  const lifecycle_protocol::StopFrame stop{
+      .generation = server.config.generation, .eventId = request.eventId, .event = request.event};
+  if (auto written = writeToParent(server, toJSON(stop)); !written) {
+    forget(server, request.eventId);
     return std::unexpected(written.error());
   }
   auto answer = awaitAnswer(*pending, deadline);
-  if (!answer) forget(server, eventId);
+  if (!answer) forget(server, request.eventId);
   return answer;
 }
 
 void answerNegatively(const Server& server, int connection, const std::string& eventId, const Failure& failure) {
-  const Json negative(JsonObject{{"kind", "ack"},
-                                 {"version", 1},
-                                 {"generation", server.config.generation},
-                                 {"eventId", eventId},
-                                 {"ok", false},
-                                 {"error", JsonObject{{"code", failure.code}}}});
-  (void)writeLifecycleFrame(negative, connection, deadlineAfterMilliseconds(kNegativeAckMilliseconds));
+  const Acknowledgement negative{.generation = server.config.generation,
+                                 .eventId = eventId,
+                                 .ok = false,
+                                 .error = lifecycle_protocol::ErrorBody{failure.code}};
+  (void)lifecycle_protocol::writeLifecycleFrame(
+      toJSON(negative), connection, lifecycle_protocol::deadlineAfterMilliseconds(kNegativeAckMilliseconds));
 }
 
 void serveRequest(Server& server, int connection) {
-  const Deadline deadline = deadlineAfterMilliseconds(server.config.timeout);
+  const MonotonicDeadline deadline = lifecycle_protocol::deadlineAfterMilliseconds(server.config.timeout);
   if (!validatePeer(connection, server.config.trust, kHelperIdentifier)) return;
-  const auto bytes = readLifecycleFrame(connection, deadline, false);
+  const auto bytes = lifecycle_protocol::readLifecycleFrame(connection, deadline, false);
   if (!bytes) return;
-  const auto request = parseFrameObject(*bytes);
+  const auto request = lifecycle_protocol::readRequest(*bytes, server.config.generation, server.config.nonce);
   if (!request) return;
-  const auto eventId = admissibleEventId(server, *request);
-  if (!eventId) return;
-  const auto answer = relay(server, *request, *eventId, deadline);
+  const auto answer = relay(server, *request, deadline);
   if (!answer) {
-    answerNegatively(server, connection, *eventId, answer.error());
+    answerNegatively(server, connection, request->eventId, answer.error());
     return;
   }
-  const auto written = writeLifecycleFrame(*answer, connection, deadline);
-  forget(server, *eventId);
-  if (!written) answerNegatively(server, connection, *eventId, written.error());
+  const auto written = lifecycle_protocol::writeLifecycleFrame(toJSON(*answer), connection, deadline);
+  forget(server, request->eventId);
+  if (!written) answerNegatively(server, connection, request->eventId, written.error());
 }
 
 }  // namespace
@@ -117,4 +91,4 @@ void serveConnection(Server& server, foundation::UniqueDescriptor connection) {
   --server.connections;
 }
 
-}  // namespace wayfern::lifecycle
+}  // namespace lifecycle_helper

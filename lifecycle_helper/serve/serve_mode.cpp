@@ -1,7 +1,6 @@
 #include "lifecycle_helper/serve/serve_mode.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -11,27 +10,27 @@
 #include <cerrno>
 #include <thread>
 
+#include "libs/lifecycle_protocol/frame_transport.hpp"
 #include "lifecycle_helper/serve/parent_acknowledgements.hpp"
 #include "lifecycle_helper/serve/serve_connection.hpp"
 #include "lifecycle_helper/serve/server.hpp"
 
-namespace wayfern::lifecycle {
+namespace lifecycle_helper {
 namespace {
 
-using foundation::Json;
-using foundation::JsonObject;
+using lifecycle_protocol::Failure;
 
-
-// SIGTERM and SIGINT blocked in every thread (the threads made later inherit the mask) and read through
-// a signalfd: either removes the socket file, reports "shutdown" and ends the process.
-Outcome<void> watchSignals(Server& server) {
+// SIGTERM and SIGINT are blocked in every thread (threads made later inherit the mask) and read through
+// a signalfd, so the handling runs outside signal context: either removes the socket file, reports
+// "shutdown" and ends the process.
+lifecycle_protocol::Result<void> watchSignals(Server& server) {
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGINT);
-  if (::pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return fail("parentPipeInvalid");
+  if (::pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return lifecycle_protocol::failed("parentPipeInvalid");
   const int source = ::signalfd(-1, &signals, SFD_CLOEXEC);
-  if (source < 0) return fail("parentPipeInvalid");
+  if (source < 0) return lifecycle_protocol::failed("parentPipeInvalid");
   std::thread([&server, source] {
     signalfd_siginfo received{};
     while (::read(source, &received, sizeof received) < 0 && errno == EINTR) {
@@ -41,7 +40,7 @@ Outcome<void> watchSignals(Server& server) {
   return {};
 }
 
-// Whether the connection could be counted in: the 17th concurrent one is refused.
+// Whether the connection may be served: one beyond the limit is closed without a frame.
 bool countIn(Server& server) {
   const std::lock_guard guard(server.lock);
   if (server.connections >= kMaximumConnections) return false;
@@ -51,7 +50,11 @@ bool countIn(Server& server) {
 
 Failure acceptLoop(Server& server, int listener) {
   while (true) {
-    if (auto readable = waitForEvents(listener, POLLIN, kNoDeadline); !readable) return readable.error();
+    if (auto readable = lifecycle_protocol::waitForEvents(listener, lifecycle_protocol::DescriptorEvent::readable,
+                                                          lifecycle_protocol::kNoDeadline);
+        !readable) {
+      return readable.error();
+    }
     foundation::UniqueDescriptor connection(::accept(listener, nullptr, nullptr));
     if (!connection.isOpen()) {
       if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
@@ -70,23 +73,16 @@ Failure acceptLoop(Server& server, int listener) {
 Failure runServe(Server& server) {
   auto listener = openLifecycleSocket(server.config, true);
   if (!listener) return listener.error();
-  if (::fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK) != 0) {
+  const auto endWith = [&server](Failure failure) {
     ::unlink(server.config.socket.c_str());
-    return Failure{"parentPipeInvalid"};
-  }
-  if (auto watched = watchSignals(server); !watched) {
-    ::unlink(server.config.socket.c_str());
-    return watched.error();
-  }
-  const Json ready(JsonObject{{"kind", "ready"}, {"version", 1}, {"generation", server.config.generation}});
-  if (auto written = writeToParent(server, ready); !written) {
-    ::unlink(server.config.socket.c_str());
-    return written.error();
-  }
+    return failure;
+  };
+  if (::fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK) != 0) return endWith(Failure{"parentPipeInvalid"});
+  if (auto watched = watchSignals(server); !watched) return endWith(watched.error());
+  const lifecycle_protocol::Ready ready{.generation = server.config.generation};
+  if (auto written = writeToParent(server, toJSON(ready)); !written) return endWith(written.error());
   std::thread(relayParentAcknowledgements, std::ref(server)).detach();
-  Failure failure = acceptLoop(server, listener->get());
-  ::unlink(server.config.socket.c_str());
-  return failure;
+  return endWith(acceptLoop(server, listener->get()));
 }
 
-}  // namespace wayfern::lifecycle
+}  // namespace lifecycle_helper

@@ -2,21 +2,24 @@
 
 #include <unistd.h>
 
-namespace wayfern::lifecycle {
+#include "libs/lifecycle_protocol/frame_transport.hpp"
 
-Outcome<void> resolve(Pending& pending, foundation::Json acknowledgement) {
+namespace lifecycle_helper {
+
+lifecycle_protocol::Result<void> resolve(Pending& pending, lifecycle_protocol::Acknowledgement acknowledgement) {
   {
     const std::lock_guard guard(pending.mutex);
-    if (pending.answer) return fail("duplicateAck");
+    if (pending.answer) return lifecycle_protocol::failed("duplicateAck");
     pending.answer = std::move(acknowledgement);
   }
   pending.condition.notify_all();
   return {};
 }
 
-Outcome<void> writeToParent(Server& server, const foundation::Json& frame) {
+lifecycle_protocol::Result<void> writeToParent(Server& server, const foundation::Json& frame) {
   const std::lock_guard guard(server.outputLock);
-  return writeLifecycleFrame(frame, STDOUT_FILENO, deadlineAfterMilliseconds(server.config.timeout));
+  return lifecycle_protocol::writeLifecycleFrame(frame, STDOUT_FILENO,
+                                                 lifecycle_protocol::deadlineAfterMilliseconds(server.config.timeout));
 }
 
 void endServeProcess(const Server& server, int status, std::string_view code) {
@@ -26,4 +29,4 @@ void endServeProcess(const Server& server, int status, std::string_view code) {
   ::_exit(status);
 }
 
-}  // namespace wayfern::lifecycle
+}  // namespace lifecycle_helper

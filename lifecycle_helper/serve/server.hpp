@@ -9,10 +9,14 @@
 #include <set>
 #include <string>
 
-#include "foundation/json/json.hpp"
+#include "libs/lifecycle_protocol/lifecycle_frames.hpp"
 #include "lifecycle_helper/modes/lifecycle_seam.hpp"
 
-namespace wayfern::lifecycle {
+namespace foundation {
+class Json;
+}
+
+namespace lifecycle_helper {
 
 inline constexpr int kMaximumConnections = 16;
 inline constexpr std::size_t kMaximumEvents = 4'096;
@@ -23,7 +27,7 @@ inline constexpr int kFailureStatus = 74;
 struct Pending {
   std::mutex mutex;
   std::condition_variable condition;
-  std::optional<foundation::Json> answer;
+  std::optional<lifecycle_protocol::Acknowledgement> answer;
 };
 
 struct Server {
@@ -38,12 +42,12 @@ struct Server {
 };
 
 // Stores the parent's answer and wakes the waiting connection; "duplicateAck" when it already had one.
-Outcome<void> resolve(Pending& pending, foundation::Json acknowledgement);
+lifecycle_protocol::Result<void> resolve(Pending& pending, lifecycle_protocol::Acknowledgement acknowledgement);
 
 // Writes a Ready or stop frame to standard output under the output lock, within the time-out.
-Outcome<void> writeToParent(Server& server, const foundation::Json& frame);
+lifecycle_protocol::Result<void> writeToParent(Server& server, const foundation::Json& frame);
 
 // Removes the socket file and ends the process at once: after one failure line when `code` is given.
 [[noreturn]] void endServeProcess(const Server& server, int status, std::string_view code = {});
 
-}  // namespace wayfern::lifecycle
+}  // namespace lifecycle_helper
