@@ -21,18 +21,18 @@ std::unexpected<LifecycleError> passOn(lifecycle_protocol::Result<T>&& result) {
 // The serving helper's socket: --socket, or the registry's for the session; nothing when it has none.
 Decoded<std::optional<std::string>> endpointOf(const Configuration& configuration,
                                                const lifecycle_protocol::Event& event) {
-  if (configuration.mode != "deliver-session") return configuration.socket;
+  if (configuration.mode != HelperMode::deliverSession) return configuration.socket;
   return findSessionEndpoint(configuration.socket, configuration.generation, event.sessionId);
 }
 
 lifecycle_protocol::Result<foundation::UniqueDescriptor> connect(const Configuration& configuration,
                                                                  std::string socketPath) {
   Configuration endpoint = configuration;
-  endpoint.mode = "deliver";
+  endpoint.mode = HelperMode::deliver;
   endpoint.socket = std::move(socketPath);
-  auto socket = openLifecycleSocket(endpoint, false);
+  auto socket = openLifecycleSocket(endpoint, SocketRole::client);
   // A registered endpoint that cannot be reached may have taken the event or not: one code says so.
-  if (!socket && configuration.mode == "deliver-session") {
+  if (!socket && configuration.mode == HelperMode::deliverSession) {
     return lifecycle_protocol::failed("registeredEndpointUnavailableOutcomeUnknown");
   }
   return socket;
@@ -40,7 +40,7 @@ lifecycle_protocol::Result<foundation::UniqueDescriptor> connect(const Configura
 
 }  // namespace
 
-Decoded<void> runDelivery(const Configuration& configuration) {
+Decoded<void> deliverHookEvent(const Configuration& configuration, const PeerValidation& peers) {
   const auto deadline = lifecycle_protocol::deadlineAfterMilliseconds(configuration.timeout);
   auto input = readHookInput(STDIN_FILENO, deadline);
   if (!input) return passOn(std::move(input));
@@ -51,7 +51,7 @@ Decoded<void> runDelivery(const Configuration& configuration) {
   if (!*endpoint) return {};
   auto socket = connect(configuration, std::move(**endpoint));
   if (!socket) return passOn(std::move(socket));
-  if (auto admitted = validatePeer(socket->get(), configuration.trust, kHelperIdentifier); !admitted) {
+  if (auto admitted = peers.validatePeer(socket->get(), kLifecycleHelperIdentifier); !admitted) {
     return passOn(std::move(admitted));
   }
   const lifecycle_protocol::Request request{.generation = configuration.generation,

@@ -6,6 +6,6 @@ namespace lifecycle_helper {
 // deliver and deliver-session: one Stop-hook event from standard input to the serving helper at
 // --socket, or to the one the session registry under --root names for the event's session. Succeeds when
 // the serving side took the event, and in deliver-session when the session has no serving helper.
-lifecycle_protocol::Decoded<void> runDelivery(const Configuration& configuration);
+lifecycle_protocol::Decoded<void> deliverHookEvent(const Configuration& configuration, const PeerValidation& peers);
 
 }  // namespace lifecycle_helper

@@ -123,12 +123,12 @@ class Guard {
 
 }  // namespace
 
-Decoded<void> runProcessGuard(const Configuration& configuration) {
-  if (configuration.trust != "signed") return refuse("processGuardRequiresReleaseTrust");
+Decoded<void> guardParentProcess(const Configuration& configuration, const PeerValidation& peers) {
+  if (configuration.trust != TrustMode::release) return refuse("processGuardRequiresReleaseTrust");
   installSignalHandlers();
-  auto socket = openLifecycleSocket(configuration, false);
+  auto socket = openLifecycleSocket(configuration, SocketRole::client);
   if (!socket) return passOn(std::move(socket));
-  if (auto admitted = validatePeer(socket->get(), configuration.trust, kApplicationIdentifier); !admitted) {
+  if (auto admitted = peers.validatePeer(socket->get(), kApplicationIdentifier); !admitted) {
     return passOn(std::move(admitted));
   }
   return Guard(configuration, socket->get()).run();

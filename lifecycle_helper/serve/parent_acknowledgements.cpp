@@ -38,14 +38,14 @@ void relayParentAcknowledgements(Server& server) {
     const auto relayed = relayOne(server);
     if (relayed) continue;
     if (lifecycle_protocol::reportedCode(relayed.error()) != "cleanEOF") {
-      endServeProcess(server, kFailureStatus, "parentDisconnectedOrInvalid");
+      endServeProcess(server, kFailureExitStatus, "parentDisconnectedOrInvalid");
     }
     bool outstanding = false;
     {
       const std::lock_guard guard(server.lock);
       outstanding = !server.pending.empty() || server.connections != 0;
     }
-    if (outstanding) endServeProcess(server, kFailureStatus, "parentDisconnectedOutcomeUnknown");
+    if (outstanding) endServeProcess(server, kFailureExitStatus, "parentDisconnectedOutcomeUnknown");
     endServeProcess(server, 0);
   }
 }

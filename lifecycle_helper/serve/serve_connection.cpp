@@ -67,7 +67,7 @@ void answerNegatively(const Server& server, int connection, const std::string& e
 
 void serveRequest(Server& server, int connection) {
   const MonotonicDeadline deadline = lifecycle_protocol::deadlineAfterMilliseconds(server.config.timeout);
-  if (!validatePeer(connection, server.config.trust, kHelperIdentifier)) return;
+  if (!server.peers.validatePeer(connection, kLifecycleHelperIdentifier)) return;
   const auto bytes = lifecycle_protocol::readLifecycleFrame(connection, deadline, false);
   if (!bytes) return;
   const auto request = lifecycle_protocol::readRequest(*bytes, server.config.generation, server.config.nonce);

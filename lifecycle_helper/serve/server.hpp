@@ -20,8 +20,6 @@ namespace lifecycle_helper {
 
 inline constexpr int kMaximumConnections = 16;
 inline constexpr std::size_t kMaximumEvents = 4'096;
-// The exit status of every failure, and of the end by a signal.
-inline constexpr int kFailureStatus = 74;
 
 // One admitted event: the parent's acknowledgement once it came.
 struct Pending {
@@ -31,9 +29,11 @@ struct Pending {
 };
 
 struct Server {
-  explicit Server(Configuration configuration) : config(std::move(configuration)) {}
+  Server(Configuration configuration, const PeerValidation& peerValidation)
+      : config(std::move(configuration)), peers(peerValidation) {}
 
   const Configuration config;
+  const PeerValidation& peers;
   std::mutex lock;        // guards pending, seen and connections; never held while waiting or with another lock
   std::mutex outputLock;  // held for the whole write of one frame to standard output
   std::map<std::string, std::shared_ptr<Pending>, std::less<>> pending;

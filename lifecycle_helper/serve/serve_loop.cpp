@@ -1,4 +1,4 @@
-#include "lifecycle_helper/serve/serve_mode.hpp"
+#include "lifecycle_helper/serve/serve_loop.hpp"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -35,7 +35,7 @@ lifecycle_protocol::Result<void> watchSignals(Server& server) {
     signalfd_siginfo received{};
     while (::read(source, &received, sizeof received) < 0 && errno == EINTR) {
     }
-    endServeProcess(server, kFailureStatus, "shutdown");
+    endServeProcess(server, kFailureExitStatus, "shutdown");
   }).detach();
   return {};
 }
@@ -70,8 +70,8 @@ Failure acceptLoop(Server& server, int listener) {
 
 }  // namespace
 
-Failure runServe(Server& server) {
-  auto listener = openLifecycleSocket(server.config, true);
+Failure serveUntilFailure(Server& server) {
+  auto listener = openLifecycleSocket(server.config, SocketRole::listener);
   if (!listener) return listener.error();
   const auto endWith = [&server](Failure failure) {
     ::unlink(server.config.socket.c_str());
