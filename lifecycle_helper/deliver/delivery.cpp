@@ -4,8 +4,10 @@
 
 #include "foundation/text/uuid.hpp"
 #include "libs/lifecycle_protocol/frame_reading.hpp"
+#include "libs/lifecycle_protocol/lifecycle_identifiers.hpp"
 #include "lifecycle_helper/deliver/hook_input.hpp"
 #include "lifecycle_helper/registry/session_registry.hpp"
+#include "lifecycle_helper/sockets/lifecycle_socket.hpp"
 
 namespace lifecycle_helper {
 namespace {
@@ -51,7 +53,7 @@ Decoded<void> deliverHookEvent(const Configuration& configuration, const PeerVal
   if (!*endpoint) return {};
   auto socket = connect(configuration, std::move(**endpoint));
   if (!socket) return passOn(std::move(socket));
-  if (auto admitted = peers.validatePeer(socket->get(), kLifecycleHelperIdentifier); !admitted) {
+  if (auto admitted = peers.validatePeer(socket->get(), lifecycle_protocol::kLifecycleHelperIdentifier); !admitted) {
     return passOn(std::move(admitted));
   }
   const lifecycle_protocol::Request request{.generation = configuration.generation,

@@ -1,5 +1,6 @@
 #pragma once
-#include "lifecycle_helper/modes/lifecycle_seam.hpp"
+#include "lifecycle_helper/configuration/configuration.hpp"
+#include "lifecycle_helper/sockets/peer_validation.hpp"
 
 namespace lifecycle_helper {
 

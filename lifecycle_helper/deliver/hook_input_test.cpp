@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,6 +28,11 @@ struct InputPipe {
   // Writes from another thread, so an input beyond the pipe's buffer does not block the test.
   std::jthread write(std::string bytes, bool hangUp = true) {
     return std::jthread([this, bytes = std::move(bytes), hangUp] {
+      // The helper stops reading at its limit: the rest fails with EPIPE instead of a signal.
+      sigset_t pipeSignal;
+      sigemptyset(&pipeSignal);
+      sigaddset(&pipeSignal, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
       std::string_view rest = bytes;
       while (!rest.empty()) {
         const ssize_t written = ::write(writer.get(), rest.data(), rest.size());
@@ -87,7 +93,7 @@ TEST(HookInput, KeepsTheThreeMembersAndRefusesABrokenRule) {
   const std::vector<Case> cases = {
       {R"({"hook_event_name":"Stop","session_id":"S-1","turn_id":"T-1","cwd":"/x","stop_hook_active":true})", ""},
       {R"({"turn_id":"T-1","session_id":"S-1","hook_event_name":"Stop"})", ""},
-      {std::string(R"({"hook_event_name":"Stop","session_id":")") + std::string(256, 's') + R"(","turn_id":"T"})", ""},
+      {std::string(R"({"hook_event_name":"Stop","session_id":")") + std::string(256, 'S') + R"(","turn_id":"T"})", ""},
       {"", "invalidOrFailed"},
       {"{\"hook_event_name\":", "invalidOrFailed"},
       {"[]", "hookInputInvalid"},

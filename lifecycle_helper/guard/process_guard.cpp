@@ -11,6 +11,8 @@
 #include "foundation/text/uuid.hpp"
 #include "libs/lifecycle_protocol/frame_reading.hpp"
 #include "libs/lifecycle_protocol/frame_transport.hpp"
+#include "libs/lifecycle_protocol/lifecycle_identifiers.hpp"
+#include "lifecycle_helper/sockets/lifecycle_socket.hpp"
 
 namespace lifecycle_helper {
 namespace {
@@ -128,7 +130,7 @@ Decoded<void> guardParentProcess(const Configuration& configuration, const PeerV
   installSignalHandlers();
   auto socket = openLifecycleSocket(configuration, SocketRole::client);
   if (!socket) return passOn(std::move(socket));
-  if (auto admitted = peers.validatePeer(socket->get(), kApplicationIdentifier); !admitted) {
+  if (auto admitted = peers.validatePeer(socket->get(), lifecycle_protocol::kApplicationIdentifier); !admitted) {
     return passOn(std::move(admitted));
   }
   return Guard(configuration, socket->get()).run();

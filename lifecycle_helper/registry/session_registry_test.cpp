@@ -16,10 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 using foundation::testing::writeTestFile;
 
-constexpr std::string_view kGeneration = "5b3c7a40-2f7e-4d1a-9c55-0e6f1d2a3b4c";
-constexpr std::string_view kSession = "session-Alpha";
-constexpr std::string_view kUuid = "9f0e4c2a-7b1d-4e3f-8a6b-5c4d3e2f1a0b";
-constexpr uid_t kOtherUser = 65534;
+constexpr std::string_view kRegistryGeneration = "5b3c7a40-2f7e-4d1a-9c55-0e6f1d2a3b4c";
+constexpr std::string_view kRegistrySession = "session-Alpha";
+constexpr std::string_view kSocketUuid = "9f0e4c2a-7b1d-4e3f-8a6b-5c4d3e2f1a0b";
+constexpr uid_t kOtherRegistryUser = 65534;
 
 // A registry root R with R/sessions, both 0700, in a temporary directory.
 class Registry {
@@ -31,21 +31,21 @@ class Registry {
   }
   fs::path root() const { return directory_.path() / "lc.Ab12Cd34"; }
   fs::path sessions() const { return root() / "sessions"; }
-  fs::path descriptorPath(std::string_view session = kSession) const {
+  fs::path descriptorPath(std::string_view session = kRegistrySession) const {
     return sessions() / sessionDescriptorName(session);
   }
-  std::string socketPath(std::string_view uuid = kUuid) const {
+  std::string socketPath(std::string_view uuid = kSocketUuid) const {
     return root().string() + "/s-" + std::string(uuid) + ".sock";
   }
   std::string descriptor(std::string_view socket) const {
-    return R"({"version":1,"generation":")" + std::string(kGeneration) + R"(","sessionId":")" + std::string(kSession) +
-           R"(","socketPath":")" + std::string(socket) + R"("})";
+    return R"({"version":1,"generation":")" + std::string(kRegistryGeneration) + R"(","sessionId":")" +
+           std::string(kRegistrySession) + R"(","socketPath":")" + std::string(socket) + R"("})";
   }
   void writeDescriptor(std::string_view bytes, mode_t mode = 0600) const {
     writeTestFile(descriptorPath(), bytes);
     ::chmod(descriptorPath().c_str(), mode);
   }
-  auto find(std::string_view root) const { return findSessionEndpoint(root, kGeneration, kSession); }
+  auto find(std::string_view root) const { return findSessionEndpoint(root, kRegistryGeneration, kRegistrySession); }
   auto find() const { return find(root().string()); }
 
  private:
@@ -60,7 +60,7 @@ TEST(SessionRegistry, DescriptorNameIsUnpaddedBase64UrlOfTheSessionDigest) {
 }
 
 TEST(SessionRegistry, FindsTheSocketOfAValidDescriptorInEitherLetterCase) {
-  for (const std::string_view uuid : {kUuid, std::string_view("9F0E4C2A-7B1D-4E3F-8A6B-5C4D3E2F1A0B")}) {
+  for (const std::string_view uuid : {kSocketUuid, std::string_view("9F0E4C2A-7B1D-4E3F-8A6B-5C4D3E2F1A0B")}) {
     Registry registry;
     registry.writeDescriptor(registry.descriptor(registry.socketPath(uuid)));
     const auto found = registry.find();
@@ -100,7 +100,8 @@ TEST(SessionRegistry, RefusesATreeThatBreaksARule) {
        },
        "registryRootUnavailable"},
       {"root 0750", [](const Registry& r) { ::chmod(r.root().c_str(), 0750); }, "registryDirectoryInvalid"},
-      {"root of another user", [](const Registry& r) { ::chown(r.root().c_str(), kOtherUser, kOtherUser); },
+      {"root of another user",
+       [](const Registry& r) { ::chown(r.root().c_str(), kOtherRegistryUser, kOtherRegistryUser); },
        "registryDirectoryInvalid"},
       {"sessions missing", [](const Registry& r) { fs::remove_all(r.sessions()); }, "registrySessionsUnavailable"},
       {"sessions a link",
@@ -126,7 +127,7 @@ TEST(SessionRegistry, RefusesATreeThatBreaksARule) {
       {"descriptor of another user",
        [](const Registry& r) {
          r.writeDescriptor(r.descriptor(r.socketPath()));
-         ::chown(r.descriptorPath().c_str(), kOtherUser, kOtherUser);
+         ::chown(r.descriptorPath().c_str(), kOtherRegistryUser, kOtherRegistryUser);
        },
        "descriptorIdentityInvalid"},
       {"descriptor empty", [](const Registry& r) { r.writeDescriptor(""); }, "descriptorIdentityInvalid"},
@@ -154,8 +155,8 @@ TEST(SessionRegistry, RefusesADescriptorWhoseContentBreaksARule) {
   const auto withSocket = [](std::string socket) {
     return [socket](const Registry& r) { return r.descriptor(r.root().string() + socket); };
   };
-  const std::string generation(kGeneration);
-  const std::string session(kSession);
+  const std::string generation(kRegistryGeneration);
+  const std::string session(kRegistrySession);
   const std::vector<ContentCase> cases = {
       {"not JSON", [](const Registry&) { return std::string("{\"version\":"); }, "invalidOrFailed"},
       {"an array", [](const Registry&) { return std::string("[]"); }, "schemaInvalid"},
@@ -200,12 +201,16 @@ TEST(SessionRegistry, RefusesADescriptorWhoseContentBreaksARule) {
                 r.socketPath() + R"("})";
        },
        "descriptorBindingMismatch"},
-      {"socket in sessions", withSocket("/sessions/s-" + std::string(kUuid) + ".sock"), "descriptorSocketInvalid"},
-      {"socket without the s- prefix", withSocket("/" + std::string(kUuid) + ".sock"), "descriptorSocketInvalid"},
-      {"a 35-character UUID", withSocket("/s-" + std::string(kUuid).substr(1) + ".sock"), "descriptorSocketInvalid"},
-      {"a current-directory component", withSocket("/./s-" + std::string(kUuid) + ".sock"), "descriptorSocketInvalid"},
-      {"another suffix", withSocket("/s-" + std::string(kUuid) + ".socket"), "descriptorSocketInvalid"},
-      {"in another directory", [](const Registry& r) { return r.descriptor("/tmp/s-" + std::string(kUuid) + ".sock"); },
+      {"socket in sessions", withSocket("/sessions/s-" + std::string(kSocketUuid) + ".sock"),
+       "descriptorSocketInvalid"},
+      {"socket without the s- prefix", withSocket("/" + std::string(kSocketUuid) + ".sock"), "descriptorSocketInvalid"},
+      {"a 35-character UUID", withSocket("/s-" + std::string(kSocketUuid).substr(1) + ".sock"),
+       "descriptorSocketInvalid"},
+      {"a current-directory component", withSocket("/./s-" + std::string(kSocketUuid) + ".sock"),
+       "descriptorSocketInvalid"},
+      {"another suffix", withSocket("/s-" + std::string(kSocketUuid) + ".socket"), "descriptorSocketInvalid"},
+      {"in another directory",
+       [](const Registry& r) { return r.descriptor("/tmp/s-" + std::string(kSocketUuid) + ".sock"); },
        "descriptorSocketInvalid"},
   };
   for (const auto& testCase : cases) {
@@ -226,12 +231,12 @@ TEST(SessionRegistry, SocketPathOfOneHundredFourBytesIsRefused) {
   fs::create_directories(longRoot / "sessions");
   ::chmod(longRoot.c_str(), 0700);
   ::chmod((longRoot / "sessions").c_str(), 0700);
-  const std::string socket = longRoot.string() + "/s-" + std::string(kUuid) + ".sock";
+  const std::string socket = longRoot.string() + "/s-" + std::string(kSocketUuid) + ".sock";
   ASSERT_EQ(socket.size(), 104u);
-  const fs::path file = longRoot / "sessions" / sessionDescriptorName(kSession);
+  const fs::path file = longRoot / "sessions" / sessionDescriptorName(kRegistrySession);
   writeTestFile(file, registry.descriptor(socket));
   ::chmod(file.c_str(), 0600);
-  const auto found = findSessionEndpoint(longRoot.string(), kGeneration, kSession);
+  const auto found = findSessionEndpoint(longRoot.string(), kRegistryGeneration, kRegistrySession);
   ASSERT_FALSE(found.has_value());
   EXPECT_EQ(lifecycle_protocol::reportedCode(found.error()), "descriptorSocketInvalid");
 }
@@ -241,7 +246,7 @@ TEST(SessionRegistry, OnlyThePathTextOfTheRootValueItselfPasses) {
   Registry registry;
   const fs::path link = registry.root().parent_path() / "link";
   fs::create_directory_symlink(registry.root(), link);
-  registry.writeDescriptor(registry.descriptor(link.string() + "/s-" + std::string(kUuid) + ".sock"));
+  registry.writeDescriptor(registry.descriptor(link.string() + "/s-" + std::string(kSocketUuid) + ".sock"));
   const auto found = registry.find();
   ASSERT_FALSE(found.has_value());
   EXPECT_EQ(lifecycle_protocol::reportedCode(found.error()), "descriptorSocketInvalid");

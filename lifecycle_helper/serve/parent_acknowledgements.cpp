@@ -4,6 +4,7 @@
 
 #include "libs/lifecycle_protocol/frame_reading.hpp"
 #include "libs/lifecycle_protocol/frame_transport.hpp"
+#include "lifecycle_helper/failure_line/failure_report.hpp"
 #include "lifecycle_helper/serve/server.hpp"
 
 namespace lifecycle_helper {

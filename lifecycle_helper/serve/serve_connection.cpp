@@ -4,6 +4,7 @@
 
 #include "libs/lifecycle_protocol/frame_reading.hpp"
 #include "libs/lifecycle_protocol/frame_transport.hpp"
+#include "libs/lifecycle_protocol/lifecycle_identifiers.hpp"
 #include "lifecycle_helper/serve/server.hpp"
 
 namespace lifecycle_helper {
@@ -67,7 +68,7 @@ void answerNegatively(const Server& server, int connection, const std::string& e
 
 void serveRequest(Server& server, int connection) {
   const MonotonicDeadline deadline = lifecycle_protocol::deadlineAfterMilliseconds(server.config.timeout);
-  if (!server.peers.validatePeer(connection, kLifecycleHelperIdentifier)) return;
+  if (!server.peers.validatePeer(connection, lifecycle_protocol::kLifecycleHelperIdentifier)) return;
   const auto bytes = lifecycle_protocol::readLifecycleFrame(connection, deadline, false);
   if (!bytes) return;
   const auto request = lifecycle_protocol::readRequest(*bytes, server.config.generation, server.config.nonce);

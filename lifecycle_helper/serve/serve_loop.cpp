@@ -11,9 +11,11 @@
 #include <thread>
 
 #include "libs/lifecycle_protocol/frame_transport.hpp"
+#include "lifecycle_helper/failure_line/failure_report.hpp"
 #include "lifecycle_helper/serve/parent_acknowledgements.hpp"
 #include "lifecycle_helper/serve/serve_connection.hpp"
 #include "lifecycle_helper/serve/server.hpp"
+#include "lifecycle_helper/sockets/lifecycle_socket.hpp"
 
 namespace lifecycle_helper {
 namespace {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "libs/lifecycle_protocol/frame_transport.hpp"
+#include "lifecycle_helper/failure_line/failure_report.hpp"
 
 namespace lifecycle_helper {
 

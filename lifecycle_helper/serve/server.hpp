@@ -10,7 +10,8 @@
 #include <string>
 
 #include "libs/lifecycle_protocol/lifecycle_frames.hpp"
-#include "lifecycle_helper/modes/lifecycle_seam.hpp"
+#include "lifecycle_helper/configuration/configuration.hpp"
+#include "lifecycle_helper/sockets/peer_validation.hpp"
 
 namespace foundation {
 class Json;

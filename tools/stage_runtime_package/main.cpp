@@ -5,7 +5,7 @@
 //                       --computer-program-worker <file>
 //                       --resources <directory> --signing-key <file> --application-package <directory>
 //                       --generated-source <file> --application-version <text> --native-host <file>
-//                       --browser-program-provider <file>
+//                       --browser-program-provider <file> --browser-lifecycle <file>
 // stage_runtime_package --public-key-source <file> --signing-key <file> --namespace <name> --function <name>
 //   writes the source of a helper's trust anchor (the public key), making the key first when there is none.
 #include <cstdio>
@@ -37,7 +37,7 @@ constexpr VadedAppServerArchitecture kPackagedArchitecture =
 constexpr const char* kOptions[] = {
     "--app-server", "--code-mode-host", "--rg", "--zsh", "--resources", "--signing-key", "--application-package",
     "--generated-source", "--application-version", "--computer-program-worker", "--native-host",
-    "--browser-program-provider",
+    "--browser-program-provider", "--browser-lifecycle",
 };
 constexpr const char* kPublicKeyOptions[] = {"--public-key-source", "--signing-key", "--namespace", "--function"};
 
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   const RuntimePackageInputs inputs{option.at("--app-server"), option.at("--code-mode-host"), option.at("--rg"),
                                     option.at("--zsh"), option.at("--resources"), option.at("--application-version"),
                                     option.at("--computer-program-worker"), option.at("--native-host"),
-                                    option.at("--browser-program-provider")};
+                                    option.at("--browser-program-provider"), option.at("--browser-lifecycle")};
   const auto staged = stageRuntimePackage(inputs, *keys, kPackagedArchitecture, option.at("--application-package"));
   if (!staged) return fail(staged.error().reason);
   return writeSource(option.at("--generated-source"), packagedRuntimeSource(*staged));

@@ -10,6 +10,7 @@
 #include "foundation/files/atomic_file.hpp"
 #include "foundation/json/json_text.hpp"
 #include "libs/code_identity/vaded_code_signing_manifest.hpp"
+#include "libs/lifecycle_protocol/lifecycle_identifiers.hpp"
 #include "libs/native_host_discovery/discovery_record.hpp"
 #include "platform/application_package.hpp"
 #include "platform/service_environment_name.hpp"
@@ -52,6 +53,8 @@ constexpr ListedHelper kListedHelpers[] = {
      native_host_discovery::kNativeHostSigningIdentifier},
     {&RuntimePackageInputs::browserProgramProvider, "Contents/Helpers/corvane-talvo-browser-program-provider",
      "ai.corvane.talvo.browser-program-provider"},
+    {&RuntimePackageInputs::browserLifecycle, "Contents/Helpers/corvane-talvo-browser-lifecycle",
+     lifecycle_protocol::kLifecycleHelperIdentifier},
 };
 
 constexpr std::string_view kMetadataFile = "vaded-package.json";

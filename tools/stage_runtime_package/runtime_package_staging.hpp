@@ -45,6 +45,8 @@ struct RuntimePackageInputs {
   std::filesystem::path nativeHost = {};
   // The browser program provider, listed the same way; none when empty.
   std::filesystem::path browserProgramProvider = {};
+  // The browser lifecycle helper, listed the same way; none when empty.
+  std::filesystem::path browserLifecycle = {};
 };
 
 // What the application must expect of the staged package.
