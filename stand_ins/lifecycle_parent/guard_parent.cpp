@@ -82,6 +82,7 @@ int runGuardParent(const std::vector<std::string>& arguments) {
                             {"process-guard", "--socket", requiredOption(arguments, "--socket"), "--generation",
                              requiredOption(arguments, "--generation"), "--trust", requiredOption(arguments, "--trust"),
                              "--timeout-ms", requiredOption(arguments, "--timeout-ms")});
+  report(Json(JsonObject{{"helperPid", helper.processID()}}));
   GuardParent(std::move(helper)).run();
   return 0;
 }

@@ -5,7 +5,8 @@
 //                                   --timeout-ms N [--answers FILE] [--socket-uuid U]
 //   stand-in-lifecycle-parent guard --helper PATH --socket PATH --generation G --trust T --timeout-ms N
 //
-// It reports on standard output, one JSON object a line: {"helper": line} for each line the helper
+// It reports on standard output, one JSON object a line: {"helperPid": id} once the helper started,
+// {"helper": line} for each line the helper
 // writes, {"registered": socket} once a serving helper is recorded in the registry, and at the end
 // {"exit": status, "stderr": text} or {"signal": number, "stderr": text}.
 #include <csignal>

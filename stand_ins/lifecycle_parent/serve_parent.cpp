@@ -165,6 +165,7 @@ int runServeParent(const std::vector<std::string>& arguments) {
       startHelper(requiredOption(arguments, "--helper"),
                   {"serve", "--socket", socket, "--generation", generation, "--trust",
                    requiredOption(arguments, "--trust"), "--timeout-ms", requiredOption(arguments, "--timeout-ms")});
+  report(Json(JsonObject{{"helperPid", helper.processID()}}));
   // The descriptor is written once the helper said it listens, as the owned runtime does.
   LineReader helperOutput(helper.standardOutput());
   while (!helperOutput.hasLine()) {

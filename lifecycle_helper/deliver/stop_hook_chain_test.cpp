@@ -1,0 +1,226 @@
+// A Stop-hook event from deliver-session through the registry and the serving helper to its parent and
+// back, every process real: the staged helper, the stand-in runtime process as the serving helper's
+// parent, the registry in a temporary directory.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "foundation/text/uuid.hpp"
+#include "lifecycle_helper/serve/testing/lifecycle_processes.hpp"
+
+namespace lifecycle_helper {
+namespace {
+
+using foundation::Json;
+using namespace lifecycle_helper::testing;
+namespace fs = std::filesystem;
+
+constexpr std::string_view kHookSession = "session-7";
+
+std::string hookInput(std::string_view session = kHookSession, std::string_view extra = R"(,"cwd":"/w")") {
+  return R"({"hook_event_name":"Stop","session_id":")" + std::string(session) + R"(","turn_id":"turn-1")" +
+         std::string(extra) + "}";
+}
+
+std::vector<std::string> deliverSession(const fs::path& root, std::string timeout = "5000") {
+  return {"deliver-session", "--root", root.string(),  "--generation", kTestGeneration,
+          "--trust",         "signed", "--timeout-ms", timeout};
+}
+
+// A serving helper whose parent is the stand-in, recorded in the registry for kHookSession.
+class ServingParent {
+ public:
+  explicit ServingParent(const std::string& answers = "[]", std::string timeout = "2000") {
+    std::ofstream(answersFile()) << answers;
+    parent_.emplace(
+        foundation::testing::buildPath("CT_STAND_IN_LIFECYCLE_PARENT"),
+        std::vector<std::string>{"serve", "--helper", stagedHelper(), "--root", registry_.root().string(), "--session",
+                                 std::string(kHookSession), "--generation", kTestGeneration, "--trust", "signed",
+                                 "--timeout-ms", timeout, "--answers", answersFile().string()});
+    const Json started = parent_->nextWith("helperPid");
+    helperPid_ = started.find("helperPid") ? static_cast<pid_t>(*started.find("helperPid")->ifInteger()) : 0;
+    ready_ = parent_->nextWith("helper");
+    const Json registered = parent_->nextWith("registered");
+    socket_ = registered.findString("registered") ? *registered.findString("registered") : "";
+  }
+  const fs::path root() const { return registry_.root(); }
+  ReportingProcess& parent() { return *parent_; }
+  const Json& ready() const { return ready_; }
+  const std::string& socket() const { return socket_; }
+  pid_t helperPid() const { return helperPid_; }
+  // The next line the serving helper wrote to its parent.
+  Json nextFrame() {
+    const Json report = parent_->nextWith("helper");
+    const std::string* line = report.findString("helper");
+    return line ? foundation::readJson(*line).value_or(Json()) : Json();
+  }
+  // How the serving helper ended, as the parent saw it.
+  Json end() { return parent_->nextWith("stderr"); }
+
+ private:
+  fs::path answersFile() const { return registry_.root().parent_path() / "answers.json"; }
+
+  RegistryRoot registry_;
+  std::optional<ReportingProcess> parent_;
+  Json ready_;
+  std::string socket_;
+  pid_t helperPid_ = 0;
+};
+
+TEST(StopHookChain, DeliversEachEventToTheSessionsParentAndEndsInOrder) {
+  ServingParent serving;
+  EXPECT_EQ(foundation::readJson(*serving.ready().findString("helper")).value(),
+            foundation::readJson(R"({"generation":")" + kTestGeneration + R"(","kind":"ready","version":1})").value());
+
+  std::vector<std::string> eventIds;
+  for (int run = 0; run < 2; ++run) {
+    const HelperEnd delivered = runHelper(deliverSession(serving.root()), hookInput());
+    EXPECT_EQ(delivered.status, 0) << delivered.standardError;
+    EXPECT_EQ(delivered.standardError, "");
+    EXPECT_EQ(delivered.standardOutput, "");
+    const Json stop = serving.nextFrame();
+    EXPECT_EQ(*stop.findString("kind"), "stop");
+    EXPECT_EQ(*stop.findString("generation"), kTestGeneration);
+    // Only the three members travel; the hook's others stay behind.
+    EXPECT_EQ(
+        *stop.find("event"),
+        foundation::readJson(R"({"hook_event_name":"Stop","session_id":"session-7","turn_id":"turn-1"})").value());
+    eventIds.push_back(*stop.findString("eventId"));
+    EXPECT_TRUE(foundation::Uuid::isLowercaseText(eventIds.back()));
+  }
+  EXPECT_NE(eventIds[0], eventIds[1]);
+
+  ASSERT_TRUE(fs::exists(serving.socket()));
+  serving.parent().closeInput();
+  const Json end = serving.end();
+  EXPECT_EQ(*end.find("exit"), Json(0));
+  EXPECT_EQ(*end.findString("stderr"), "");
+  EXPECT_FALSE(fs::exists(serving.socket()));
+}
+
+TEST(StopHookChain, TheHookInputsSizeIsBoundBelowTheFrameLimit) {
+  ServingParent serving;
+  std::string largest = hookInput(kHookSession, R"(,"padding":")");
+  largest += std::string(65'535 - largest.size() - 2, 'p') + "\"}";
+  ASSERT_EQ(largest.size(), 65'535u);
+  const HelperEnd delivered = runHelper(deliverSession(serving.root()), largest);
+  EXPECT_EQ(delivered.status, 0) << delivered.standardError;
+  EXPECT_EQ(*serving.nextFrame().findString("kind"), "stop");
+
+  const HelperEnd refused = runHelper(deliverSession(serving.root()), largest.insert(1, " "));
+  EXPECT_EQ(refused.status, 74);
+  EXPECT_EQ(refused.standardError, failureLine("inputLimit"));
+  // Nothing reached the parent: its next line is the serving helper's end.
+  serving.parent().closeInput();
+  EXPECT_EQ(*serving.end().find("exit"), Json(0));
+}
+
+struct AnswerCase {
+  std::string name;
+  std::string answers;       // the parent's answers to the stop frame
+  std::string deliveryLine;  // the delivering helper's failure line; empty for success
+  std::string servingEnd;    // the serving helper's failure line once the parent's input ends; empty for exit 0
+};
+
+TEST(StopHookChain, TheParentsAnswerDecidesTheDeliveryAndTheServingHelpersEnd) {
+  const std::vector<AnswerCase> cases = {
+      {"ok", R"([{"reply":"ok"}])", "", ""},
+      {"ok with a null error",
+       R"([{"reply":"raw","line":"{\"kind\":\"ack\",\"version\":1,\"generation\":\"{generation}\",\"eventId\":\"{eventId}\",\"ok\":true,\"error\":null}"}])",
+       "", ""},
+      {"declined with a code", R"([{"reply":"error","code":"ownedBrowserBusy"}])", "ownedBrowserBusy", ""},
+      {"never answered", R"([{"reply":"never"}])", "timeoutOutcomeUnknown", ""},
+      {"answered after the time-out", R"([{"reply":"ok","delayMs":900}])", "timeoutOutcomeUnknown",
+       "parentDisconnectedOrInvalid"},
+      {"answered twice", R"([{"reply":"twice"}])", "", "parentDisconnectedOrInvalid"},
+      {"ok false without an error",
+       R"([{"reply":"raw","line":"{\"kind\":\"ack\",\"version\":1,\"generation\":\"{generation}\",\"eventId\":\"{eventId}\",\"ok\":false}"}])",
+       "disconnectedOutcomeUnknown", "parentDisconnectedOrInvalid"},
+      {"ok true with an error",
+       R"([{"reply":"raw","line":"{\"kind\":\"ack\",\"version\":1,\"generation\":\"{generation}\",\"eventId\":\"{eventId}\",\"ok\":true,\"error\":{\"code\":\"x\"}}"}])",
+       "disconnectedOutcomeUnknown", "parentDisconnectedOrInvalid"},
+      {"another event id",
+       R"([{"reply":"raw","line":"{\"kind\":\"ack\",\"version\":1,\"generation\":\"{generation}\",\"eventId\":\"00000000-0000-4000-8000-000000000000\",\"ok\":true}"}])",
+       "disconnectedOutcomeUnknown", "parentDisconnectedOrInvalid"},
+      {"not JSON", R"([{"reply":"raw","line":"ack"}])", "disconnectedOutcomeUnknown", "parentDisconnectedOrInvalid"},
+      {"an empty line", R"([{"reply":"raw","line":""}])", "disconnectedOutcomeUnknown", "parentDisconnectedOrInvalid"},
+      {"input closed while the event waits", R"([{"reply":"closeInput"}])", "disconnectedOutcomeUnknown",
+       "parentDisconnectedOutcomeUnknown"},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    ServingParent serving(testCase.answers, "500");
+    const HelperEnd delivered = runHelper(deliverSession(serving.root(), "5000"), hookInput());
+    if (testCase.deliveryLine.empty()) {
+      EXPECT_EQ(delivered.status, 0) << delivered.standardError;
+      EXPECT_EQ(delivered.standardError, "");
+    } else {
+      EXPECT_EQ(delivered.status, 74);
+      EXPECT_EQ(delivered.standardError, failureLine(testCase.deliveryLine));
+    }
+    if (testCase.servingEnd.empty()) {
+      // The late answer of the twice case must have had its time to arrive and end the helper.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      serving.parent().closeInput();
+    }
+    const Json end = serving.end();
+    const std::string* standardError = end.findString("stderr");
+    ASSERT_NE(standardError, nullptr);
+    if (testCase.servingEnd.empty()) {
+      EXPECT_EQ(*end.find("exit"), Json(0));
+      EXPECT_EQ(*standardError, "");
+    } else {
+      EXPECT_EQ(*end.find("exit"), Json(74));
+      EXPECT_EQ(*standardError, failureLine(testCase.servingEnd));
+    }
+  }
+}
+
+TEST(StopHookChain, ASessionWithoutAServingHelperIsNoFailure) {
+  RegistryRoot registry;
+  const HelperEnd delivered = runHelper(deliverSession(registry.root()), hookInput("nobody-here"));
+  EXPECT_EQ(delivered.status, 0);
+  EXPECT_EQ(delivered.standardError, "");
+}
+
+TEST(StopHookChain, ARecordedSocketWithNobodyBehindItIsAnUnavailableEndpoint) {
+  // The serving helper ended by a signal: its descriptor stays, its socket file goes.
+  ServingParent serving;
+  ASSERT_EQ(serving.parent().child().sendSignal(SIGKILL).value(), platform::SignalDelivery::delivered);
+  const std::string socket = serving.socket();
+  ASSERT_FALSE(socket.empty());
+  // The helper itself, its parent gone, ends at its input's end; a plain file keeps the path taken.
+  for (int wait = 0; wait < 100 && fs::exists(socket); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::ofstream(socket) << "";
+
+  const HelperEnd bySession = runHelper(deliverSession(serving.root()), hookInput());
+  EXPECT_EQ(bySession.status, 74);
+  EXPECT_EQ(bySession.standardError, failureLine("registeredEndpointUnavailableOutcomeUnknown"));
+  const HelperEnd bySocket = runHelper(
+      {"deliver", "--socket", socket, "--generation", kTestGeneration, "--trust", "signed", "--timeout-ms", "2000"},
+      hookInput());
+  EXPECT_EQ(bySocket.status, 74);
+  EXPECT_EQ(bySocket.standardError, failureLine("socketConnectFailed"));
+}
+
+TEST(StopHookChain, ASignalEndsTheServingHelperAndTakesItsSocket) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    ServingParent serving(R"([{"reply":"never"}])", "5000");
+    std::jthread delivery([&] { (void)runHelper(deliverSession(serving.root(), "3000"), hookInput()); });
+    EXPECT_EQ(*serving.nextFrame().findString("kind"), "stop");
+    const std::string socket = serving.socket();
+    ASSERT_TRUE(fs::exists(socket));
+    ASSERT_EQ(::kill(serving.helperPid(), signal), 0);
+    const Json end = serving.end();
+    EXPECT_EQ(*end.find("exit"), Json(74));
+    EXPECT_EQ(*end.findString("stderr"), failureLine("shutdown"));
+    EXPECT_FALSE(fs::exists(socket));
+  }
+}
+
+}  // namespace
+}  // namespace lifecycle_helper
