@@ -18,11 +18,16 @@ using foundation::Json;
 using namespace lifecycle_helper::testing;
 namespace fs = std::filesystem;
 
-constexpr std::string_view kHookSession = "session-7";
-
 std::string hookInput(std::string_view session = kHookSession, std::string_view extra = R"(,"cwd":"/w")") {
   return R"({"hook_event_name":"Stop","session_id":")" + std::string(session) + R"(","turn_id":"turn-1")" +
          std::string(extra) + "}";
+}
+
+// Closes the parent's input once the serving helper's last connection thread has counted itself off: a
+// delivery has its answer a moment before, and an end of input meanwhile still finds work outstanding.
+void closeWhenIdle(ServingParent& serving) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  serving.parent().closeInput();
 }
 
 std::vector<std::string> deliverSession(const fs::path& root, std::string timeout = "5000") {
@@ -30,48 +35,8 @@ std::vector<std::string> deliverSession(const fs::path& root, std::string timeou
           "--trust",         "signed", "--timeout-ms", timeout};
 }
 
-// A serving helper whose parent is the stand-in, recorded in the registry for kHookSession.
-class ServingParent {
- public:
-  explicit ServingParent(const std::string& answers = "[]", std::string timeout = "2000") {
-    std::ofstream(answersFile()) << answers;
-    parent_.emplace(
-        foundation::testing::buildPath("CT_STAND_IN_LIFECYCLE_PARENT"),
-        std::vector<std::string>{"serve", "--helper", stagedHelper(), "--root", registry_.root().string(), "--session",
-                                 std::string(kHookSession), "--generation", kTestGeneration, "--trust", "signed",
-                                 "--timeout-ms", timeout, "--answers", answersFile().string()});
-    const Json started = parent_->nextWith("helperPid");
-    helperPid_ = started.find("helperPid") ? static_cast<pid_t>(*started.find("helperPid")->ifInteger()) : 0;
-    ready_ = parent_->nextWith("helper");
-    const Json registered = parent_->nextWith("registered");
-    socket_ = registered.findString("registered") ? *registered.findString("registered") : "";
-  }
-  const fs::path root() const { return registry_.root(); }
-  ReportingProcess& parent() { return *parent_; }
-  const Json& ready() const { return ready_; }
-  const std::string& socket() const { return socket_; }
-  pid_t helperPid() const { return helperPid_; }
-  // The next line the serving helper wrote to its parent.
-  Json nextFrame() {
-    const Json report = parent_->nextWith("helper");
-    const std::string* line = report.findString("helper");
-    return line ? foundation::readJson(*line).value_or(Json()) : Json();
-  }
-  // How the serving helper ended, as the parent saw it.
-  Json end() { return parent_->nextWith("stderr"); }
-
- private:
-  fs::path answersFile() const { return registry_.root().parent_path() / "answers.json"; }
-
-  RegistryRoot registry_;
-  std::optional<ReportingProcess> parent_;
-  Json ready_;
-  std::string socket_;
-  pid_t helperPid_ = 0;
-};
-
 TEST(StopHookChain, DeliversEachEventToTheSessionsParentAndEndsInOrder) {
-  ServingParent serving;
+  ServingParent serving(kHookSession);
   EXPECT_EQ(foundation::readJson(*serving.ready().findString("helper")).value(),
             foundation::readJson(R"({"generation":")" + kTestGeneration + R"(","kind":"ready","version":1})").value());
 
@@ -94,7 +59,7 @@ TEST(StopHookChain, DeliversEachEventToTheSessionsParentAndEndsInOrder) {
   EXPECT_NE(eventIds[0], eventIds[1]);
 
   ASSERT_TRUE(fs::exists(serving.socket()));
-  serving.parent().closeInput();
+  closeWhenIdle(serving);
   const Json end = serving.end();
   EXPECT_EQ(*end.find("exit"), Json(0));
   EXPECT_EQ(*end.findString("stderr"), "");
@@ -102,7 +67,7 @@ TEST(StopHookChain, DeliversEachEventToTheSessionsParentAndEndsInOrder) {
 }
 
 TEST(StopHookChain, TheHookInputsSizeIsBoundBelowTheFrameLimit) {
-  ServingParent serving;
+  ServingParent serving(kHookSession);
   std::string largest = hookInput(kHookSession, R"(,"padding":")");
   largest += std::string(65'535 - largest.size() - 2, 'p') + "\"}";
   ASSERT_EQ(largest.size(), 65'535u);
@@ -114,7 +79,7 @@ TEST(StopHookChain, TheHookInputsSizeIsBoundBelowTheFrameLimit) {
   EXPECT_EQ(refused.status, 74);
   EXPECT_EQ(refused.standardError, failureLine("inputLimit"));
   // Nothing reached the parent: its next line is the serving helper's end.
-  serving.parent().closeInput();
+  closeWhenIdle(serving);
   EXPECT_EQ(*serving.end().find("exit"), Json(0));
 }
 
@@ -135,7 +100,7 @@ TEST(StopHookChain, TheParentsAnswerDecidesTheDeliveryAndTheServingHelpersEnd) {
       {"never answered", R"([{"reply":"never"}])", "timeoutOutcomeUnknown", ""},
       {"answered after the time-out", R"([{"reply":"ok","delayMs":900}])", "timeoutOutcomeUnknown",
        "parentDisconnectedOrInvalid"},
-      {"answered twice", R"([{"reply":"twice"}])", "", "parentDisconnectedOrInvalid"},
+      {"answered twice", R"([{"reply":"twice","againAfterMs":200}])", "", "parentDisconnectedOrInvalid"},
       {"ok false without an error",
        R"([{"reply":"raw","line":"{\"kind\":\"ack\",\"version\":1,\"generation\":\"{generation}\",\"eventId\":\"{eventId}\",\"ok\":false}"}])",
        "disconnectedOutcomeUnknown", "parentDisconnectedOrInvalid"},
@@ -152,7 +117,7 @@ TEST(StopHookChain, TheParentsAnswerDecidesTheDeliveryAndTheServingHelpersEnd) {
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    ServingParent serving(testCase.answers, "500");
+    ServingParent serving(kHookSession, testCase.answers, "500");
     const HelperEnd delivered = runHelper(deliverSession(serving.root(), "5000"), hookInput());
     if (testCase.deliveryLine.empty()) {
       EXPECT_EQ(delivered.status, 0) << delivered.standardError;
@@ -161,11 +126,7 @@ TEST(StopHookChain, TheParentsAnswerDecidesTheDeliveryAndTheServingHelpersEnd) {
       EXPECT_EQ(delivered.status, 74);
       EXPECT_EQ(delivered.standardError, failureLine(testCase.deliveryLine));
     }
-    if (testCase.servingEnd.empty()) {
-      // The late answer of the twice case must have had its time to arrive and end the helper.
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      serving.parent().closeInput();
-    }
+    if (testCase.servingEnd.empty()) closeWhenIdle(serving);
     const Json end = serving.end();
     const std::string* standardError = end.findString("stderr");
     ASSERT_NE(standardError, nullptr);
@@ -188,7 +149,7 @@ TEST(StopHookChain, ASessionWithoutAServingHelperIsNoFailure) {
 
 TEST(StopHookChain, ARecordedSocketWithNobodyBehindItIsAnUnavailableEndpoint) {
   // The serving helper ended by a signal: its descriptor stays, its socket file goes.
-  ServingParent serving;
+  ServingParent serving(kHookSession);
   ASSERT_EQ(serving.parent().child().sendSignal(SIGKILL).value(), platform::SignalDelivery::delivered);
   const std::string socket = serving.socket();
   ASSERT_FALSE(socket.empty());
@@ -209,7 +170,7 @@ TEST(StopHookChain, ARecordedSocketWithNobodyBehindItIsAnUnavailableEndpoint) {
 
 TEST(StopHookChain, ASignalEndsTheServingHelperAndTakesItsSocket) {
   for (const int signal : {SIGTERM, SIGINT}) {
-    ServingParent serving(R"([{"reply":"never"}])", "5000");
+    ServingParent serving(kHookSession, R"([{"reply":"never"}])", "5000");
     std::jthread delivery([&] { (void)runHelper(deliverSession(serving.root(), "3000"), hookInput()); });
     EXPECT_EQ(*serving.nextFrame().findString("kind"), "stop");
     const std::string socket = serving.socket();

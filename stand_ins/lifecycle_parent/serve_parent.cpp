@@ -5,7 +5,7 @@
 // Answers (a JSON array of objects): {"reply": "ok"}, {"reply": "error", "code": C}, {"reply": "never"},
 // {"reply": "twice"}, {"reply": "raw", "line": L} ("{eventId}" and "{generation}" in L are replaced),
 // {"reply": "closeInput"} (the helper's standard input closed instead of an answer); "delayMs" delays
-// the first four.
+// the first four, "againAfterMs" the second answer of "twice" after the first.
 #include <poll.h>
 #include <sys/stat.h>
 
@@ -55,6 +55,11 @@ void writeDescriptor(const std::filesystem::path& root, const std::string& sessi
   }
   ::chmod(temporary.c_str(), 0600);
   std::filesystem::rename(temporary, target);
+}
+
+std::chrono::milliseconds milliseconds(const Json& answer, std::string_view member) {
+  const Json* value = answer.find(member);
+  return std::chrono::milliseconds(value && value->ifInteger() ? *value->ifInteger() : 0);
 }
 
 std::string replaced(std::string text, std::string_view placeholder, std::string_view value) {
@@ -117,9 +122,11 @@ class ServeParent {
       lines.push_back(foundation::writeJson(Json(std::move(ack))).value());
       if (reply == "twice") lines.push_back(lines.front());
     }
-    const auto* delay = answer.find("delayMs");
-    const auto due = Clock::now() + std::chrono::milliseconds(delay && delay->ifInteger() ? *delay->ifInteger() : 0);
-    for (auto& text : lines) timers_.emplace(due, std::move(text));
+    auto due = Clock::now() + milliseconds(answer, "delayMs");
+    for (auto& text : lines) {
+      timers_.emplace(due, std::move(text));
+      due += milliseconds(answer, "againAfterMs");
+    }
     sendDueAnswers();
   }
 

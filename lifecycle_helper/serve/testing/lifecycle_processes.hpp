@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,8 +53,8 @@ inline HelperEnd endOf(platform::ChildProcess& child, std::chrono::milliseconds 
 
 // One run of the helper with `input` on standard input, then its end of input.
 inline HelperEnd runHelper(const std::vector<std::string>& arguments, const std::string& input,
-                           const std::string& helper = stagedHelper()) {
-  auto child = platform::ChildProcess::spawn(helper, arguments, helperEnvironment()).value();
+                           const std::vector<std::string>& environment = helperEnvironment()) {
+  auto child = platform::ChildProcess::spawn(stagedHelper(), arguments, environment).value();
   std::string_view rest = input;
   while (!rest.empty()) {
     const ssize_t written = ::write(child.standardInput(), rest.data(), rest.size());
@@ -146,6 +147,50 @@ class HelperPackage {
 
  private:
   std::filesystem::path helper_;
+};
+
+inline constexpr std::string_view kHookSession = "session-7";
+
+// A serving helper whose parent is the stand-in, recorded in the registry for the session; `answers` are
+// the parent's answers (stand_ins/lifecycle_parent).
+class ServingParent {
+ public:
+  explicit ServingParent(std::string_view session, const std::string& answers = "[]", std::string timeout = "2000",
+                         const std::string& helper = stagedHelper()) {
+    std::ofstream(answersFile()) << answers;
+    parent_.emplace(
+        foundation::testing::buildPath("CT_STAND_IN_LIFECYCLE_PARENT"),
+        std::vector<std::string>{"serve", "--helper", helper, "--root", registry_.root().string(), "--session",
+                                 std::string(session), "--generation", kTestGeneration, "--trust", "signed",
+                                 "--timeout-ms", timeout, "--answers", answersFile().string()});
+    const foundation::Json started = parent_->nextWith("helperPid");
+    helperPid_ = started.find("helperPid") ? static_cast<pid_t>(*started.find("helperPid")->ifInteger()) : 0;
+    ready_ = parent_->nextWith("helper");
+    const foundation::Json registered = parent_->nextWith("registered");
+    socket_ = registered.findString("registered") ? *registered.findString("registered") : "";
+  }
+  std::filesystem::path root() const { return registry_.root(); }
+  ReportingProcess& parent() { return *parent_; }
+  const foundation::Json& ready() const { return ready_; }
+  const std::string& socket() const { return socket_; }
+  pid_t helperPid() const { return helperPid_; }
+  // The next line the serving helper wrote to its parent.
+  foundation::Json nextFrame() {
+    const foundation::Json report = parent_->nextWith("helper");
+    const std::string* line = report.findString("helper");
+    return line ? foundation::readJson(*line).value_or(foundation::Json()) : foundation::Json();
+  }
+  // How the serving helper ended, as the parent saw it.
+  foundation::Json end() { return parent_->nextWith("stderr"); }
+
+ private:
+  std::filesystem::path answersFile() const { return registry_.root().parent_path() / "answers.json"; }
+
+  RegistryRoot registry_;
+  std::optional<ReportingProcess> parent_;
+  foundation::Json ready_;
+  std::string socket_;
+  pid_t helperPid_ = 0;
 };
 
 }  // namespace lifecycle_helper::testing
