@@ -23,13 +23,6 @@ std::string hookInput(std::string_view session = kHookSession, std::string_view 
          std::string(extra) + "}";
 }
 
-// Closes the parent's input once the serving helper's last connection thread has counted itself off: a
-// delivery has its answer a moment before, and an end of input meanwhile still finds work outstanding.
-void closeWhenIdle(ServingParent& serving) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  serving.parent().closeInput();
-}
-
 std::vector<std::string> deliverSession(const fs::path& root, std::string timeout = "5000") {
   return {"deliver-session", "--root", root.string(),  "--generation", kTestGeneration,
           "--trust",         "signed", "--timeout-ms", timeout};
@@ -59,7 +52,7 @@ TEST(StopHookChain, DeliversEachEventToTheSessionsParentAndEndsInOrder) {
   EXPECT_NE(eventIds[0], eventIds[1]);
 
   ASSERT_TRUE(fs::exists(serving.socket()));
-  closeWhenIdle(serving);
+  serving.closeInputWhenIdle();
   const Json end = serving.end();
   EXPECT_EQ(*end.find("exit"), Json(0));
   EXPECT_EQ(*end.findString("stderr"), "");
@@ -79,7 +72,7 @@ TEST(StopHookChain, TheHookInputsSizeIsBoundBelowTheFrameLimit) {
   EXPECT_EQ(refused.status, 74);
   EXPECT_EQ(refused.standardError, failureLine("inputLimit"));
   // Nothing reached the parent: its next line is the serving helper's end.
-  closeWhenIdle(serving);
+  serving.closeInputWhenIdle();
   EXPECT_EQ(*serving.end().find("exit"), Json(0));
 }
 
@@ -98,9 +91,9 @@ TEST(StopHookChain, TheParentsAnswerDecidesTheDeliveryAndTheServingHelpersEnd) {
        "", ""},
       {"declined with a code", R"([{"reply":"error","code":"ownedBrowserBusy"}])", "ownedBrowserBusy", ""},
       {"never answered", R"([{"reply":"never"}])", "timeoutOutcomeUnknown", ""},
-      {"answered after the time-out", R"([{"reply":"ok","delayMs":900}])", "timeoutOutcomeUnknown",
+      {"answered after the time-out", R"([{"reply":"ok","delayMs":2500}])", "timeoutOutcomeUnknown",
        "parentDisconnectedOrInvalid"},
-      {"answered twice", R"([{"reply":"twice","againAfterMs":200}])", "", "parentDisconnectedOrInvalid"},
+      {"answered twice", R"([{"reply":"twice","againAfterMs":1000}])", "", "parentDisconnectedOrInvalid"},
       {"ok false without an error",
        R"([{"reply":"raw","line":"{\"kind\":\"ack\",\"version\":1,\"generation\":\"{generation}\",\"eventId\":\"{eventId}\",\"ok\":false}"}])",
        "disconnectedOutcomeUnknown", "parentDisconnectedOrInvalid"},
@@ -117,7 +110,7 @@ TEST(StopHookChain, TheParentsAnswerDecidesTheDeliveryAndTheServingHelpersEnd) {
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    ServingParent serving(kHookSession, testCase.answers, "500");
+    ServingParent serving(kHookSession, testCase.answers, "1500");
     const HelperEnd delivered = runHelper(deliverSession(serving.root(), "5000"), hookInput());
     if (testCase.deliveryLine.empty()) {
       EXPECT_EQ(delivered.status, 0) << delivered.standardError;
@@ -126,7 +119,7 @@ TEST(StopHookChain, TheParentsAnswerDecidesTheDeliveryAndTheServingHelpersEnd) {
       EXPECT_EQ(delivered.status, 74);
       EXPECT_EQ(delivered.standardError, failureLine(testCase.deliveryLine));
     }
-    if (testCase.servingEnd.empty()) closeWhenIdle(serving);
+    if (testCase.servingEnd.empty()) serving.closeInputWhenIdle();
     const Json end = serving.end();
     const std::string* standardError = end.findString("stderr");
     ASSERT_NE(standardError, nullptr);

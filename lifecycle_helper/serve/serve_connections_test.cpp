@@ -47,9 +47,7 @@ TEST(ServeConnections, ADeliveryThatFailsTheServersChecksIsClosedWithoutAnAnswer
   const HelperEnd delivered = runHelper(deliverTo(serving.socket()), kHook);
   EXPECT_EQ(delivered.status, 0) << delivered.standardError;
   EXPECT_EQ(*serving.nextFrame().findString("kind"), "stop");
-  // An end of input while the last connection thread is still counting itself off is outstanding work.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  serving.parent().closeInput();
+  serving.closeInputWhenIdle();
   EXPECT_EQ(*serving.end().find("exit"), Json(0));
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/crypto/sha256.hpp"
@@ -179,6 +180,19 @@ class ServingParent {
     const foundation::Json report = parent_->nextWith("helper");
     const std::string* line = report.findString("helper");
     return line ? foundation::readJson(*line).value_or(foundation::Json()) : foundation::Json();
+  }
+  // Closes the parent's input once the serving helper runs no connection thread, only its main thread,
+  // parent reader and signal reader: a delivery has its answer a moment before its thread counts itself
+  // off, and an end of input meanwhile still finds work outstanding.
+  void closeInputWhenIdle() {
+    const std::filesystem::path tasks = "/proc/" + std::to_string(helperPid_) + "/task";
+    for (int wait = 0; wait < 500; ++wait) {
+      std::error_code error;
+      const auto count = std::distance(std::filesystem::directory_iterator(tasks, error), {});
+      if (error || count <= 3) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    parent_->closeInput();
   }
   // How the serving helper ended, as the parent saw it.
   foundation::Json end() { return parent_->nextWith("stderr"); }
