@@ -65,7 +65,8 @@ lifecycle_protocol::Result<CodeIdentity> readCodeIdentity(pid_t processID, const
   const auto environment = wayfern::readProcFile(processID, "environ");
   if (!status || !environment || executableDeleted(processID)) return failed("peerCodeInvalid");
 
-  const auto digest = foundation::sha256HexOfOpenFile(executable.get(), procPath(processID, "exe"));
+  const auto digest = source.digests ? source.digests->digestOfOpenFile(executable.get(), procPath(processID, "exe"))
+                                     : foundation::sha256HexOfOpenFile(executable.get(), procPath(processID, "exe"));
   if (!digest) return failed("peerSigningInfoInvalid");
   const bool untampered = !wayfern::statusShowsTracer(*status) && !wayfern::carriesLoaderInjection(*environment);
   CodeIdentity identity;

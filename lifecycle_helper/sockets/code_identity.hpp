@@ -14,11 +14,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/files/unique_descriptor.hpp"
+#include "libs/code_identity/file_digest_cache.hpp"
 #include "libs/lifecycle_protocol/lifecycle_failure.hpp"
 
 namespace lifecycle_helper {
@@ -30,6 +32,9 @@ inline constexpr std::uint32_t kHardenedRuntimeFlag = 0x10000;
 struct CodeIdentitySource {
   std::vector<std::uint8_t> publicKey;
   std::optional<std::filesystem::path> manifest;  // none outside a package
+  // The executables' digests, kept while a file stays unchanged: a serving helper reads its own and its
+  // peers' executables once, not on every connection. Copies share it.
+  std::shared_ptr<wayfern::FileDigestCache> digests = std::make_shared<wayfern::FileDigestCache>();
 };
 
 // The process the identity was read from, held so that a requirement is checked against the same file.

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 
-#include "libs/code_identity/executable_identity_check.hpp"
 #include "libs/lifecycle_protocol/lifecycle_identifiers.hpp"
 
 namespace lifecycle_helper {
@@ -44,7 +43,9 @@ bool satisfiesRequirement(const wayfern::ExecutableIdentityCheck& check, const C
 }  // namespace
 
 CodeIdentityPeerValidation::CodeIdentityPeerValidation(TrustMode trust, CodeIdentitySource source)
-    : trust_(trust), source_(std::move(source)) {}
+    : trust_(trust), source_(std::move(source)) {
+  if (source_.manifest) requirement_.emplace(source_.publicKey, *source_.manifest);
+}
 
 Result<void> CodeIdentityPeerValidation::validatePeer(int socket, std::string_view expectedIdentifier) const {
   ucred credentials{};
@@ -72,9 +73,8 @@ Result<void> CodeIdentityPeerValidation::validatePeer(int socket, std::string_vi
   if (!own->team || own->team->empty() || peer->team != own->team || !releaseSigned(*own) || !releaseSigned(*peer)) {
     return failed("peerReleaseIdentityMismatch");
   }
-  if (!source_.manifest) return failed("peerRequirementMismatch");
-  const wayfern::ExecutableIdentityCheck check(source_.publicKey, *source_.manifest);
-  if (!satisfiesRequirement(check, *own, own->identifier) || !satisfiesRequirement(check, *peer, expectedIdentifier)) {
+  if (!requirement_ || !satisfiesRequirement(*requirement_, *own, own->identifier) ||
+      !satisfiesRequirement(*requirement_, *peer, expectedIdentifier)) {
     return failed("peerRequirementMismatch");
   }
   return {};

@@ -10,8 +10,10 @@
 //   and both executables pass the manifest's signed entry for their identifier under the built-in key,
 //   this process first ("peerRequirementMismatch"). The team trusted is whatever team signed the helper.
 // A failing validation leaves the socket open; the caller closes it.
+#include <optional>
 #include <string_view>
 
+#include "libs/code_identity/executable_identity_check.hpp"
 #include "libs/lifecycle_protocol/lifecycle_failure.hpp"
 #include "lifecycle_helper/configuration/configuration.hpp"
 #include "lifecycle_helper/sockets/code_identity.hpp"
@@ -35,6 +37,8 @@ class CodeIdentityPeerValidation final : public PeerValidation {
  private:
   TrustMode trust_;
   CodeIdentitySource source_;
+  // The signed rule's requirement: the manifest's entries under the built-in key; none outside a package.
+  std::optional<wayfern::ExecutableIdentityCheck> requirement_;
 };
 
 }  // namespace lifecycle_helper

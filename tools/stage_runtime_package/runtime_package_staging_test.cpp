@@ -151,15 +151,17 @@ TEST(RuntimePackageStagingHelpersTest, ListsEachHelperGivenUnderItsIdentifier) {
     bool worker;
     bool host;
     bool provider;
-  } cases[] = {{"none", false, false, false},
-               {"the worker", true, false, false},
-               {"the host", false, true, false},
-               {"the provider", false, false, true},
-               {"all", true, true, true}};
+    bool lifecycle;
+  } cases[] = {{"none", false, false, false, false},
+               {"the worker", true, false, false, false},
+               {"the host", false, true, false, false},
+               {"the provider", false, false, true, false},
+               {"the lifecycle helper", false, false, false, true},
+               {"all", true, true, true, true}};
   for (const auto& testCase : cases) {
     const TemporaryDirectory directory;
     const auto keys = generateCodeSigningKeyPair().value();
-    for (const auto* name : {"app-server", "code-mode-host", "rg", "zsh", "worker", "host", "provider"}) {
+    for (const auto* name : {"app-server", "code-mode-host", "rg", "zsh", "worker", "host", "provider", "lifecycle"}) {
       writeTestFile(directory.path() / name, std::string("#!/bin/sh\necho ") + name + "\n");
     }
     writeTestFile(directory.path() / "resources" / "Catalog.json", "{}");
@@ -169,6 +171,7 @@ TEST(RuntimePackageStagingHelpersTest, ListsEachHelperGivenUnderItsIdentifier) {
     if (testCase.worker) inputs.computerProgramWorker = directory.path() / "worker";
     if (testCase.host) inputs.nativeHost = directory.path() / "host";
     if (testCase.provider) inputs.browserProgramProvider = directory.path() / "provider";
+    if (testCase.lifecycle) inputs.browserLifecycle = directory.path() / "lifecycle";
     const platform::ApplicationPackage package(directory.path() / "out" / "App");
     ASSERT_TRUE(stageRuntimePackage(inputs, keys, kArchitecture, package.root())) << testCase.name;
     const auto manifest = foundation::readJson(readTestFile(package.resourcesDirectory() / kCodeSigningManifestPath));
@@ -179,7 +182,8 @@ TEST(RuntimePackageStagingHelpersTest, ListsEachHelperGivenUnderItsIdentifier) {
       std::string content;
     } helpers[] = {{"ai.corvane.talvo.computer-program-worker", testCase.worker, "#!/bin/sh\necho worker\n"},
                    {"ai.corvane.talvo.corvane-operator-native-host", testCase.host, "#!/bin/sh\necho host\n"},
-                   {"ai.corvane.talvo.browser-program-provider", testCase.provider, "#!/bin/sh\necho provider\n"}};
+                   {"ai.corvane.talvo.browser-program-provider", testCase.provider, "#!/bin/sh\necho provider\n"},
+                   {"ai.corvane.talvo.browser-lifecycle", testCase.lifecycle, "#!/bin/sh\necho lifecycle\n"}};
     for (const auto& helper : helpers) {
       const auto* entry = decoded.entryFor(helper.identifier);
       ASSERT_EQ(entry != nullptr, helper.listed) << testCase.name << " " << helper.identifier;

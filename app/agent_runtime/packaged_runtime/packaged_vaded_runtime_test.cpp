@@ -43,7 +43,8 @@ const std::set<std::string> kHelperExecutables = {
     "Contents/Helpers/Corvane Talvo VodiDUD Login.app/Contents/MacOS/corvane-talvo-vodidud-login",
     "Contents/Helpers/corvane-talvo-computer-program-worker", "Contents/Helpers/corvane-talvo-owned-browser-worker",
     "Contents/Helpers/corvane-talvo-corvane-operator-native-host",
-    "Contents/Helpers/corvane-talvo-browser-program-provider", "Contents/Helpers/corvane-talvo-relaunch"};
+    "Contents/Helpers/corvane-talvo-browser-program-provider", "Contents/Helpers/corvane-talvo-relaunch",
+    "Contents/Helpers/corvane-talvo-browser-lifecycle"};
 
 MacOSVadedAppServerBundleLocator locatorOf(const platform::ApplicationPackage& package) {
   return MacOSVadedAppServerBundleLocator::make(package.resourcesDirectory(), package.root()).value();
@@ -130,6 +131,8 @@ TEST(PackagedVadedRuntimeTest, TheStagedHelpersPassTheCodeIdentityCheck) {
        "stage_native_host"},
       {"Contents/Helpers/corvane-talvo-browser-program-provider", "ai.corvane.talvo.browser-program-provider",
        "stage_browser_program_provider"},
+      {"Contents/Helpers/corvane-talvo-browser-lifecycle", "ai.corvane.talvo.browser-lifecycle",
+       "stage_browser_lifecycle"},
   };
   for (const auto& helper : helpers) {
     const auto staged = kStaged.root() / helper.path;
