@@ -70,7 +70,7 @@ TEST(StopHookChain, TheHookInputsSizeIsBoundBelowTheFrameLimit) {
 
   const HelperEnd refused = runHelper(deliverSession(serving.root()), largest.insert(1, " "));
   EXPECT_EQ(refused.status, 74);
-  EXPECT_EQ(refused.standardError, failureLine("inputLimit"));
+  EXPECT_EQ(refused.standardError, expectedFailureLine("inputLimit"));
   // Nothing reached the parent: its next line is the serving helper's end.
   serving.closeInputWhenIdle();
   EXPECT_EQ(*serving.end().find("exit"), Json(0));
@@ -117,7 +117,7 @@ TEST(StopHookChain, TheParentsAnswerDecidesTheDeliveryAndTheServingHelpersEnd) {
       EXPECT_EQ(delivered.standardError, "");
     } else {
       EXPECT_EQ(delivered.status, 74);
-      EXPECT_EQ(delivered.standardError, failureLine(testCase.deliveryLine));
+      EXPECT_EQ(delivered.standardError, expectedFailureLine(testCase.deliveryLine));
     }
     if (testCase.servingEnd.empty()) serving.closeInputWhenIdle();
     const Json end = serving.end();
@@ -128,7 +128,7 @@ TEST(StopHookChain, TheParentsAnswerDecidesTheDeliveryAndTheServingHelpersEnd) {
       EXPECT_EQ(*standardError, "");
     } else {
       EXPECT_EQ(*end.find("exit"), Json(74));
-      EXPECT_EQ(*standardError, failureLine(testCase.servingEnd));
+      EXPECT_EQ(*standardError, expectedFailureLine(testCase.servingEnd));
     }
   }
 }
@@ -153,12 +153,12 @@ TEST(StopHookChain, ARecordedSocketWithNobodyBehindItIsAnUnavailableEndpoint) {
 
   const HelperEnd bySession = runHelper(deliverSession(serving.root()), hookInput());
   EXPECT_EQ(bySession.status, 74);
-  EXPECT_EQ(bySession.standardError, failureLine("registeredEndpointUnavailableOutcomeUnknown"));
+  EXPECT_EQ(bySession.standardError, expectedFailureLine("registeredEndpointUnavailableOutcomeUnknown"));
   const HelperEnd bySocket = runHelper(
       {"deliver", "--socket", socket, "--generation", kTestGeneration, "--trust", "signed", "--timeout-ms", "2000"},
       hookInput());
   EXPECT_EQ(bySocket.status, 74);
-  EXPECT_EQ(bySocket.standardError, failureLine("socketConnectFailed"));
+  EXPECT_EQ(bySocket.standardError, expectedFailureLine("socketConnectFailed"));
 }
 
 TEST(StopHookChain, ASignalEndsTheServingHelperAndTakesItsSocket) {
@@ -171,7 +171,7 @@ TEST(StopHookChain, ASignalEndsTheServingHelperAndTakesItsSocket) {
     ASSERT_EQ(::kill(serving.helperPid(), signal), 0);
     const Json end = serving.end();
     EXPECT_EQ(*end.find("exit"), Json(74));
-    EXPECT_EQ(*end.findString("stderr"), failureLine("shutdown"));
+    EXPECT_EQ(*end.findString("stderr"), expectedFailureLine("shutdown"));
     EXPECT_FALSE(fs::exists(socket));
   }
 }

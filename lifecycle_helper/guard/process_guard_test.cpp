@@ -130,7 +130,7 @@ TEST(ProcessGuard, RelaysTheRegistrationItsShutdownAndTheClosingHandshake) {
       EXPECT_EQ(*end.findString("stderr"), "");
     } else {
       EXPECT_EQ(*end.find("exit"), Json(74));
-      EXPECT_EQ(*end.findString("stderr"), failureLine(testCase.failure));
+      EXPECT_EQ(*end.findString("stderr"), expectedFailureLine(testCase.failure));
     }
   }
 }
@@ -157,7 +157,7 @@ TEST(ProcessGuard, TrustsOnlyAnApplicationSignedForRelease) {
   {
     GuardedParent guarded(R"({})", "adhoc");
     EXPECT_EQ(guarded.nextKind(), "end");
-    EXPECT_EQ(*guarded.end().findString("stderr"), failureLine("processGuardRequiresReleaseTrust"));
+    EXPECT_EQ(*guarded.end().findString("stderr"), expectedFailureLine("processGuardRequiresReleaseTrust"));
     EXPECT_TRUE(guarded.received().empty());
   }
   // A service the manifest does not list as the application gets no registration.

@@ -40,7 +40,7 @@ TEST(ServeConnections, ADeliveryThatFailsTheServersChecksIsClosedWithoutAnAnswer
   for (const auto& [name, arguments, environment] : cases) {
     const HelperEnd refused = runHelper(arguments, kHook, environment);
     EXPECT_EQ(refused.status, 74) << name;
-    EXPECT_EQ(refused.standardError, failureLine("disconnectedOutcomeUnknown")) << name;
+    EXPECT_EQ(refused.standardError, expectedFailureLine("disconnectedOutcomeUnknown")) << name;
   }
   // None reached the parent: the first stop frame it sees is the next delivery's, and the helper served
   // on through every refusal.
@@ -62,15 +62,15 @@ TEST(ServeConnections, SixteenConnectionsAtOnceAndTheSeventeenthClosed) {
   for (int index = 0; index < 16; ++index) {
     waiting.emplace_back([&] {
       const HelperEnd end = runHelper(deliverTo(serving.socket()), kHook);
-      if (end.standardError == failureLine("timeoutOutcomeUnknown")) ++timedOut;
+      if (end.standardError == expectedFailureLine("timeoutOutcomeUnknown")) ++timedOut;
     });
   }
   for (int index = 0; index < 16; ++index) EXPECT_EQ(*serving.nextFrame().findString("kind"), "stop");
   const HelperEnd seventeenth = runHelper(deliverTo(serving.socket()), kHook);
   EXPECT_EQ(seventeenth.status, 74);
   // Closed before or after its request went out, as the race of the two processes has it.
-  EXPECT_THAT(seventeenth.standardError,
-              ::testing::AnyOf(failureLine("disconnectedOutcomeUnknown"), failureLine("writeOutcomeUnknown")));
+  EXPECT_THAT(seventeenth.standardError, ::testing::AnyOf(expectedFailureLine("disconnectedOutcomeUnknown"),
+                                                          expectedFailureLine("writeOutcomeUnknown")));
   waiting.clear();
   EXPECT_EQ(timedOut, 16);
   // Once they ended, a connection is served again (the parent answers it: the list is used up).
@@ -102,7 +102,7 @@ TEST(ServeConnections, AfterFourThousandNinetySixEventsEveryFurtherOneIsRefused)
   for (int run = 0; run < 2; ++run) {
     const HelperEnd refused = runHelper(deliverTo(serving.socket()), kHook);
     EXPECT_EQ(refused.status, 74);
-    EXPECT_EQ(refused.standardError, failureLine("eventDuplicateOrLimit"));
+    EXPECT_EQ(refused.standardError, expectedFailureLine("eventDuplicateOrLimit"));
   }
 }
 

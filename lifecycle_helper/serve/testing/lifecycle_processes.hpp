@@ -66,7 +66,9 @@ inline HelperEnd runHelper(const std::vector<std::string>& arguments, const std:
   return endOf(child);
 }
 
-inline std::string failureLine(std::string_view code) { return "corvane-talvo-lifecycle:" + std::string(code) + "\n"; }
+inline std::string expectedFailureLine(std::string_view code) {
+  return "corvane-talvo-lifecycle:" + std::string(code) + "\n";
+}
 
 // A registry root R with R/sessions, both 0700, in a temporary directory.
 class RegistryRoot {
