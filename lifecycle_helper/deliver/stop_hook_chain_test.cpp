@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "foundation/text/uuid.hpp"
@@ -138,6 +139,43 @@ TEST(StopHookChain, ASessionWithoutAServingHelperIsNoFailure) {
   const HelperEnd delivered = runHelper(deliverSession(registry.root()), hookInput("nobody-here"));
   EXPECT_EQ(delivered.status, 0);
   EXPECT_EQ(delivered.standardError, "");
+}
+
+TEST(StopHookChain, ARefusedRegistryEndsTheDeliveryWithItsCode) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path& root)> arrange;
+    std::string code;
+  };
+  // The registry's name of session-7, worked out apart from the helper's own code.
+  const auto descriptorOf = [](const fs::path& root) {
+    return root / "sessions" / "zvi85UnNwFDLPaMPVnJCazC2Uakm0ad_cbrMGzu0W4E.json";
+  };
+  const std::vector<Case> cases = {
+      {"a root others may read", [](const fs::path& root) { ::chmod(root.c_str(), 0750); }, "registryDirectoryInvalid"},
+      {"a descriptor that is no JSON",
+       [&](const fs::path& root) {
+         foundation::testing::writeTestFile(descriptorOf(root), "{");
+         ::chmod(descriptorOf(root).c_str(), 0600);
+       },
+       "invalidOrFailed"},
+      {"a descriptor of another generation",
+       [&](const fs::path& root) {
+         foundation::testing::writeTestFile(
+             descriptorOf(root), R"({"version":1,"generation":"00000000-8d4b-4c3a-9e7f-1b2c3d4e5f60","sessionId":")" +
+                                     std::string(kHookSession) + R"(","socketPath":")" + root.string() +
+                                     R"(/s-9f0e4c2a-7b1d-4e3f-8a6b-5c4d3e2f1a0b.sock"})");
+         ::chmod(descriptorOf(root).c_str(), 0600);
+       },
+       "descriptorBindingMismatch"},
+  };
+  for (const auto& [name, arrange, code] : cases) {
+    RegistryRoot registry;
+    arrange(registry.root());
+    const HelperEnd delivered = runHelper(deliverSession(registry.root()), hookInput());
+    EXPECT_EQ(delivered.status, 74) << name;
+    EXPECT_EQ(delivered.standardError, expectedFailureLine(code)) << name;
+  }
 }
 
 TEST(StopHookChain, ARecordedSocketWithNobodyBehindItIsAnUnavailableEndpoint) {

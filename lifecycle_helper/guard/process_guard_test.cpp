@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "foundation/text/uuid.hpp"
 #include "lifecycle_helper/serve/testing/lifecycle_processes.hpp"
@@ -178,6 +179,22 @@ TEST(ProcessGuard, ASignalledGuardKeepsRelayingToTheEnd) {
   guarded.parent().send("closed");
   EXPECT_EQ(guarded.nextKind(), "ack");
   EXPECT_EQ(*guarded.end().find("exit"), Json(0));
+}
+
+TEST(ProcessGuard, ASignalledGuardThatDoesNotFinishEndsTwelveSecondsLater) {
+  GuardedParent guarded(R"({})");
+  ASSERT_EQ(guarded.nextKind(), "registered");
+  const auto signalled = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(guarded.helperPid(), SIGTERM), 0);
+  // A second signal does not put the end off.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_EQ(::kill(guarded.helperPid(), SIGTERM), 0);
+  const Json end = guarded.end();
+  const auto elapsed = std::chrono::steady_clock::now() - signalled;
+  EXPECT_EQ(*end.find("signal"), Json(SIGALRM));
+  EXPECT_EQ(*end.findString("stderr"), "");
+  EXPECT_GE(elapsed, std::chrono::milliseconds(11'900));
+  EXPECT_LT(elapsed, std::chrono::seconds(14));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+
 #include "libs/lifecycle_protocol/frame_transport.hpp"
 #include "lifecycle_helper/failure_line/failure_report.hpp"
 
@@ -24,6 +26,11 @@ lifecycle_protocol::Result<void> writeToParent(Server& server, const foundation:
 }
 
 void endServeProcess(const Server& server, int status, std::string_view code) {
+  // The signal reader and the parent reader may end the process at once: only the first writes its line.
+  static std::atomic<bool> ending = false;
+  if (ending.exchange(true)) {
+    for (;;) ::pause();
+  }
   ::unlink(server.config.socket.c_str());
   if (!code.empty()) reportFailure(code);
   // Other threads are neither stopped nor joined: exit() would run static destructors under them.
