@@ -2,7 +2,7 @@
 
 #include <csignal>
 
-#include "lifecycle_helper/entry/failure_report.hpp"
+#include "lifecycle_helper/failure_line/failure_report.hpp"
 #include "lifecycle_helper/modes/delivery_mode.hpp"
 #include "lifecycle_helper/modes/process_guard_mode.hpp"
 #include "lifecycle_helper/modes/serve_mode.hpp"

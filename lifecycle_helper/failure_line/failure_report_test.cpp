@@ -1,4 +1,4 @@
-#include "lifecycle_helper/entry/failure_report.hpp"
+#include "lifecycle_helper/failure_line/failure_report.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
