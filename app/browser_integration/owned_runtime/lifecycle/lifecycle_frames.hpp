@@ -1,10 +1,9 @@
 #pragma once
-// The process-lifecycle frames as the service reads and writes them: one JSON object per line, keys
-// sorted, at most 65,536 bytes of JSON text, "version" the number 1.
+// The service's side of the lifecycle frames' transport, under its own limits: a line it reads holds at
+// most 65,536 bytes before its line feed, a frame it writes at most 65,536 bytes of JSON text. The frames
+// themselves and their checks are the protocol library's.
 #include <cstddef>
 #include <expected>
-#include <initializer_list>
-#include <string>
 #include <string_view>
 
 #include "app/browser_integration/owned_runtime/lifecycle/macos_owned_browser_process_lifecycle_failure.hpp"
@@ -14,20 +13,11 @@ namespace wayfern {
 
 inline constexpr std::size_t kLifecycleFrameLimit = 65'536;
 
-// True for a JSON number (not a boolean) whose value is 1: 1 and 1.0 alike.
-bool isProtocolVersionOne(const foundation::Json& value);
+// An empty line, one over the limit or one that is not UTF-8 is invalidProtocol.
+std::expected<void, MacOSOwnedBrowserProcessLifecycleFailure> checkFrameLine(std::string_view line);
 
-// A line without its line feed as a JSON object; an empty, oversized, non-UTF-8 or non-object line, or one
-// that does not parse, is invalidProtocol.
-std::expected<foundation::JsonObject, MacOSOwnedBrowserProcessLifecycleFailure> readFrameLine(std::string_view line);
-
-bool hasExactlyMembers(const foundation::JsonObject& object, std::initializer_list<std::string_view> names);
-
-// {"generation", "kind", "registrationId", "version": 1}: "registered", "shutdown", "ack".
+// The service's "registered", "shutdown" or "ack" frame of one registration.
 foundation::Json processFrame(std::string_view kind, std::string_view generation, std::string_view registrationId);
-// The refusal of a registration whose exit watch could not be set up.
-foundation::Json rejectionFrame(std::string_view generation, std::string_view registrationId,
-                                const LifecycleSocketOperation& failure);
 
 // Writes the frame and its line feed whole to `descriptor` (a socket: no SIGPIPE). JSON text over the
 // limit is invalidProtocol; a failed or empty write is socketOperation("write", errno).

@@ -21,6 +21,8 @@
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json.hpp"
 #include "libs/code_identity/peer_identity_check.hpp"
+#include "libs/lifecycle_protocol/frame_reading.hpp"
+#include "libs/lifecycle_protocol/lifecycle_frames.hpp"
 #include "platform/browser_installation/process_table.hpp"
 
 namespace wayfern {
@@ -28,7 +30,6 @@ namespace {
 
 using Failure = MacOSOwnedBrowserProcessLifecycleFailure;
 using foundation::Json;
-using foundation::JsonObject;
 
 constexpr std::string_view kHelperIdentifier = "ai.corvane.talvo.browser-lifecycle";
 constexpr std::string_view kNodeIdentifier = "node";
@@ -76,14 +77,6 @@ std::optional<std::string> executablePath(pid_t pid) {
   const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size());
   if (length < 1 || static_cast<std::size_t>(length) >= buffer.size()) return std::nullopt;
   return std::string(buffer.data(), static_cast<std::size_t>(length));
-}
-
-bool isUUIDText(const Json* value) {
-  return value != nullptr && value->ifString() && foundation::Uuid::parse(*value->ifString());
-}
-
-bool isText(const Json* value, std::string_view expected) {
-  return value != nullptr && value->ifString() != nullptr && *value->ifString() == expected;
 }
 
 std::expected<void, Failure> configurePeer(int connection, std::chrono::milliseconds deadline) {
@@ -244,7 +237,7 @@ void MacOSOwnedBrowserProcessLifecycleService::acceptConnections(std::string soc
   completion_.leave();
 }
 
-std::expected<JsonObject, Failure> MacOSOwnedBrowserProcessLifecycleService::readRegistration(int connection) const {
+std::expected<std::string, Failure> MacOSOwnedBrowserProcessLifecycleService::readRegistration(int connection) const {
   const auto deadline = std::chrono::steady_clock::now() + options_.registrationDeadline;
   std::string line;
   for (;;) {
@@ -265,7 +258,10 @@ std::expected<JsonObject, Failure> MacOSOwnedBrowserProcessLifecycleService::rea
     if (read < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (read < 0) return std::unexpected(Failure::socketOperation("readRegistration", errno));
     if (read == 0) return std::unexpected(Failure::socketOperation("readRegistration", ECONNRESET));
-    if (byte == '\n') return readFrameLine(line);
+    if (byte == '\n') {
+      if (auto checked = checkFrameLine(line); !checked) return std::unexpected(checked.error());
+      return line;
+    }
     line.push_back(byte);
   }
 }
@@ -281,17 +277,11 @@ std::expected<void, Failure> MacOSOwnedBrowserProcessLifecycleService::registerC
   ProcessIdentity helper =
       captureProcessIdentity(helperPid, std::make_shared<const foundation::UniqueDescriptor>(std::move(peer->process)));
 
-  auto frame = readRegistration(connection);
-  if (!frame) return std::unexpected(frame.error());
-  const Json* version = foundation::findMember(*frame, "version");
-  if (!hasExactlyMembers(*frame, {"version", "kind", "generation", "nonce", "registrationId"}) ||
-      !isProtocolVersionOne(*version) || !isText(foundation::findMember(*frame, "kind"), "register") ||
-      !isText(foundation::findMember(*frame, "generation"), generation_) ||
-      !isText(foundation::findMember(*frame, "nonce"), nonce) ||
-      !isUUIDText(foundation::findMember(*frame, "registrationId"))) {
-    return std::unexpected(Failure::invalidProtocol());
-  }
-  registrationId = *foundation::findString(*frame, "registrationId");
+  const auto line = readRegistration(connection);
+  if (!line) return std::unexpected(line.error());
+  const auto frame = lifecycle_protocol::readProcessRegistration(*line, generation_, nonce);
+  if (!frame) return std::unexpected(Failure::invalidProtocol());
+  registrationId = frame->registrationId;
 
   const auto nodePid = parentProcessIdentifier(helperPid);
   if (!nodePid) return std::unexpected(nodePid.error());
@@ -353,7 +343,12 @@ void MacOSOwnedBrowserProcessLifecycleService::handleRegistration(int connection
   if (const auto* operation = std::get_if<LifecycleSocketOperation>(&registered.error().payload());
       operation != nullptr && !created && !registrationId.empty() && operation->operation != "readRegistration" &&
       operation->operation != "configurePeer") {
-    static_cast<void>(writeLifecycleFrame(rejectionFrame(generation_, registrationId, *operation), connection));
+    lifecycle_protocol::ProcessRegistrationRejection rejection;
+    rejection.generation = generation_;
+    rejection.registrationId = registrationId;
+    rejection.operation = operation->operation;
+    rejection.errorNumber = operation->code;
+    static_cast<void>(writeLifecycleFrame(lifecycle_protocol::toJSON(rejection), connection));
   }
   std::lock_guard lock(lock_);
   if (created) created->state = RegistrationState::unknown;
@@ -444,15 +439,10 @@ std::expected<void, Failure> MacOSOwnedBrowserProcessLifecycleService::receiveLi
     if (registration.input.size() > kLifecycleFrameLimit) return std::unexpected(Failure::invalidProtocol());
     return {};
   }
-  auto frame = readFrameLine(std::string_view(registration.input).substr(0, end));
-  if (!frame) return std::unexpected(frame.error());
-  const Json* version = foundation::findMember(*frame, "version");
-  if (!hasExactlyMembers(*frame, {"version", "kind", "generation", "registrationId"}) ||
-      !isProtocolVersionOne(*version) || !isText(foundation::findMember(*frame, "kind"), "closed") ||
-      !isText(foundation::findMember(*frame, "generation"), generation_) ||
-      !isText(foundation::findMember(*frame, "registrationId"), registration.id)) {
+  const std::string_view line = std::string_view(registration.input).substr(0, end);
+  if (auto checked = checkFrameLine(line); !checked) return checked;
+  if (!lifecycle_protocol::readClosedFrame(line, generation_, registration.id))
     return std::unexpected(Failure::invalidProtocol());
-  }
   registration.input.erase(0, end + 1);
   registration.receivedClosed = true;
   if (registration.state == RegistrationState::pending) registration.state = RegistrationState::closed;

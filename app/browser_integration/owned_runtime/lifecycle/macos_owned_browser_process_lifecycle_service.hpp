@@ -132,7 +132,7 @@ class MacOSOwnedBrowserProcessLifecycleService {
   void handleRegistration(int connection, const std::string& nonce);
   std::expected<void, Failure> registerConnection(int connection, const std::string& nonce,
                                                   RegistrationPointer& created, std::string& registrationId);
-  std::expected<foundation::JsonObject, Failure> readRegistration(int connection) const;
+  std::expected<std::string, Failure> readRegistration(int connection) const;
   void observeProcessExits(const RegistrationPointer& registration);
   void collectProcessExits(const RegistrationPointer& registration);
   void readLifetime(const RegistrationPointer& registration);
