@@ -113,7 +113,7 @@ MacOSOwnedBrowserProcessLifecycleService::~MacOSOwnedBrowserProcessLifecycleServ
   bool started = false;
   {
     std::lock_guard lock(lock_);
-    started = started_;
+    started = guarded_.started;
   }
   if (started) stop();
   queue_->join();
@@ -123,7 +123,7 @@ MacOSOwnedBrowserProcessLifecycleService::~MacOSOwnedBrowserProcessLifecycleServ
 std::expected<MacOSOwnedBrowserProcessLifecycleService::Endpoint, Failure>
 MacOSOwnedBrowserProcessLifecycleService::start(const std::filesystem::path& parentDirectory) {
   std::lock_guard lock(lock_);
-  if (started_ || sealed_ || stopped_) return std::unexpected(Failure::alreadyStarted());
+  if (guarded_.started || guarded_.sealed || guarded_.stopped) return std::unexpected(Failure::alreadyStarted());
   struct stat parent {};
   if (::lstat(parentDirectory.c_str(), &parent) != 0 || parent.st_uid != ::geteuid() || !S_ISDIR(parent.st_mode) ||
       (parent.st_mode & 07777) != 0700) {
@@ -166,8 +166,8 @@ MacOSOwnedBrowserProcessLifecycleService::start(const std::filesystem::path& par
   if (!sources_) return fail(Failure::socketOperation("socket", sourcesError));
   const std::string nonce = foundation::lowercaseHex(random);
 
-  listener_ = listener;
-  started_ = true;
+  guarded_.listener = listener;
+  guarded_.started = true;
   completion_.enter();
   boost::asio::post(*queue_, [this, socketPath, directory, nonce] { acceptConnections(socketPath, directory, nonce); });
   return Endpoint{socketPath, nonce};
@@ -176,7 +176,7 @@ MacOSOwnedBrowserProcessLifecycleService::start(const std::filesystem::path& par
 void MacOSOwnedBrowserProcessLifecycleService::backOffAfterResourceFailure(std::chrono::milliseconds& backOff) {
   {
     std::lock_guard lock(lock_);
-    if (stopped_) return;
+    if (guarded_.stopped) return;
   }
   // `stop` signals the semaphore, which cuts the wait short.
   static_cast<void>(listenerWake_.try_acquire_for(backOff));
@@ -190,8 +190,8 @@ void MacOSOwnedBrowserProcessLifecycleService::acceptConnections(std::string soc
   bool running = false;
   {
     std::lock_guard lock(lock_);
-    listener = listener_;
-    running = !stopped_;
+    listener = guarded_.listener;
+    running = !guarded_.stopped;
   }
   while (running) {
     pollfd readable{listener, POLLIN, 0};
@@ -212,10 +212,10 @@ void MacOSOwnedBrowserProcessLifecycleService::acceptConnections(std::string soc
       } else {
         backOff = kFirstBackOff;
         std::unique_lock lock(lock_);
-        if (stopped_ || sealed_) {
+        if (guarded_.stopped || guarded_.sealed) {
           ::close(connection);
         } else {
-          peers_.insert(connection);
+          guarded_.peers.insert(connection);
           lock.unlock();
           completion_.enter();
           boost::asio::post(*queue_, [this, connection, nonce] {
@@ -226,12 +226,12 @@ void MacOSOwnedBrowserProcessLifecycleService::acceptConnections(std::string soc
       }
     }
     std::lock_guard lock(lock_);
-    running = !stopped_;
+    running = !guarded_.stopped;
   }
   {
     std::lock_guard lock(lock_);
-    ::close(listener_);
-    listener_ = -1;
+    ::close(guarded_.listener);
+    guarded_.listener = -1;
   }
   removeEndpoint(socketPath, directory);
   completion_.leave();
@@ -306,14 +306,14 @@ std::expected<void, Failure> MacOSOwnedBrowserProcessLifecycleService::registerC
   std::expected<void, Failure> written;
   {
     std::lock_guard lock(lock_);
-    if (sealed_ || stopped_) return std::unexpected(Failure::registrationRejected());
-    if (registrations_.contains(registrationId)) return std::unexpected(Failure::invalidProtocol());
+    if (guarded_.sealed || guarded_.stopped) return std::unexpected(Failure::registrationRejected());
+    if (guarded_.registrations.contains(registrationId)) return std::unexpected(Failure::invalidProtocol());
     created = std::make_shared<Registration>();
     created->id = registrationId;
     created->socket = connection;
     created->processes = std::move(processes);
     created->exitWatch.emplace(std::move(*watch));
-    registrations_.emplace(registrationId, created);
+    guarded_.registrations.emplace(registrationId, created);
     written = writeLifecycleFrame(processFrame("registered", generation_, registrationId), connection);
   }
   // Watched even when "registered" could not be written: what ends the processes stays known.
@@ -328,7 +328,7 @@ std::expected<void, Failure> MacOSOwnedBrowserProcessLifecycleService::registerC
   {
     std::lock_guard lock(lock_);
     created->socketObserver = observer;
-    if (stopped_) observer->cancel();
+    if (guarded_.stopped) observer->cancel();
   }
   observer->activate();
   return {};
@@ -360,7 +360,7 @@ void MacOSOwnedBrowserProcessLifecycleService::handleRegistration(int connection
 }
 
 void MacOSOwnedBrowserProcessLifecycleService::closePeerLocked(int connection) {
-  peers_.erase(connection);
+  guarded_.peers.erase(connection);
   ::close(connection);
 }
 
@@ -384,7 +384,7 @@ void MacOSOwnedBrowserProcessLifecycleService::observeProcessExits(const Registr
   {
     std::lock_guard lock(lock_);
     registration->exitObserver = observer;
-    if (stopped_) observer->cancel();
+    if (guarded_.stopped) observer->cancel();
   }
   observer->activate();
 }
@@ -474,8 +474,8 @@ void MacOSOwnedBrowserProcessLifecycleService::releaseTransport(const Registrati
 
 void MacOSOwnedBrowserProcessLifecycleService::removeFinishedRegistration(const RegistrationPointer& registration) {
   if (!registration->isFinished()) return;
-  const auto found = registrations_.find(registration->id);
-  if (found != registrations_.end() && found->second == registration) registrations_.erase(found);
+  const auto found = guarded_.registrations.find(registration->id);
+  if (found != guarded_.registrations.end() && found->second == registration) guarded_.registrations.erase(found);
 }
 
 }  // namespace wayfern

@@ -153,12 +153,16 @@ class MacOSOwnedBrowserProcessLifecycleService {
   mutable std::mutex lock_;
   std::unique_ptr<boost::asio::thread_pool> queue_;
   std::shared_ptr<DescriptorReadSources> sources_;
-  int listener_ = -1;
-  std::set<int> peers_;
-  std::map<std::string, RegistrationPointer, std::less<>> registrations_;
-  bool started_ = false;
-  bool sealed_ = false;
-  bool stopped_ = false;
+  // Guarded by `lock_`.
+  struct Guarded {
+    int listener = -1;
+    std::set<int> peers;  // accepted connections not closed yet
+    std::map<std::string, RegistrationPointer, std::less<>> registrations;
+    bool started = false;
+    bool sealed = false;
+    bool stopped = false;
+  };
+  Guarded guarded_;
 };
 
 }  // namespace wayfern

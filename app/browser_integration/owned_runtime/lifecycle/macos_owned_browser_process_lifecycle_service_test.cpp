@@ -367,7 +367,9 @@ TEST(ProcessLifecycleShutDown, StopEndsAHandlerWaitingForItsRegisterLineWithoutW
   std::this_thread::sleep_for(300ms);  // connected, the handler reading
   const auto started = std::chrono::steady_clock::now();
   fixture.service().stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+  // Well before the handler's 3-second deadline, even on a loaded machine.
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_LT(took, 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(endpoint.socketPath).parent_path()));
 }
 

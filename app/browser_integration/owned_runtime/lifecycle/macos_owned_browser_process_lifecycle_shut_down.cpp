@@ -26,10 +26,10 @@ bool isValidTimeout(std::int64_t milliseconds) { return milliseconds >= 1 && mil
 
 void MacOSOwnedBrowserProcessLifecycleService::seal() {
   std::lock_guard lock(lock_);
-  if (sealed_) return;
-  sealed_ = true;
-  for (const auto& [id, registration] : registrations_) {
-    if (registration->state != RegistrationState::pending || !peers_.contains(registration->socket)) continue;
+  if (guarded_.sealed) return;
+  guarded_.sealed = true;
+  for (const auto& [id, registration] : guarded_.registrations) {
+    if (registration->state != RegistrationState::pending || !guarded_.peers.contains(registration->socket)) continue;
     if (!writeLifecycleFrame(processFrame("shutdown", generation_, id), registration->socket)) {
       registration->state = RegistrationState::unknown;
     }
@@ -43,12 +43,12 @@ boost::asio::awaitable<std::expected<void, Failure>> MacOSOwnedBrowserProcessLif
   for (;;) {
     {
       std::lock_guard lock(lock_);
-      if (!started_) co_return std::unexpected(Failure::notStarted());
-      if (!sealed_) co_return std::unexpected(Failure::notSealed());
-      for (const auto& [id, registration] : registrations_) {
+      if (!guarded_.started) co_return std::unexpected(Failure::notStarted());
+      if (!guarded_.sealed) co_return std::unexpected(Failure::notSealed());
+      for (const auto& [id, registration] : guarded_.registrations) {
         if (registration->state == RegistrationState::unknown) co_return std::unexpected(Failure::closureUnknown());
       }
-      if (registrations_.empty()) co_return std::expected<void, Failure>{};
+      if (guarded_.registrations.empty()) co_return std::expected<void, Failure>{};
     }
     if (clock_.continuousNow() >= deadline) co_return std::unexpected(Failure::timedOut());
     co_await clock_.sleepUntilContinuous(clock_.continuousNow() + kAwaitPoll);
@@ -61,7 +61,7 @@ boost::asio::awaitable<ShutdownOutcome> MacOSOwnedBrowserProcessLifecycleService
   std::vector<RegistrationPointer> snapshot;
   {
     std::lock_guard lock(lock_);
-    for (const auto& [id, registration] : registrations_) snapshot.push_back(registration);
+    for (const auto& [id, registration] : guarded_.registrations) snapshot.push_back(registration);
   }
   const auto exited = [this](const Registration& registration, const ProcessIdentity& target) {
     std::lock_guard lock(lock_);
@@ -92,7 +92,7 @@ boost::asio::awaitable<ShutdownOutcome> MacOSOwnedBrowserProcessLifecycleService
         receiptLost = receiptLost && registration->processes.size() == 2 && registration->transportReleased &&
                       registration->state != RegistrationState::pending;
       }
-      receiptLost = receiptLost && sealed_;
+      receiptLost = receiptLost && guarded_.sealed;
     }
     if (!unconfirmed && resourcesClosed) co_return ShutdownOutcome{true, true, false};
     if (!unconfirmed && receiptLost) co_return ShutdownOutcome{true, false, true};
@@ -109,15 +109,15 @@ boost::asio::awaitable<ShutdownOutcome> MacOSOwnedBrowserProcessLifecycleService
 void MacOSOwnedBrowserProcessLifecycleService::stop() {
   {
     std::lock_guard lock(lock_);
-    sealed_ = true;
-    stopped_ = true;
-    for (const auto& [id, registration] : registrations_) {
+    guarded_.sealed = true;
+    guarded_.stopped = true;
+    for (const auto& [id, registration] : guarded_.registrations) {
       if (registration->state == RegistrationState::pending) registration->state = RegistrationState::unknown;
       if (registration->socketObserver) registration->socketObserver->cancel();
       if (registration->exitObserver) registration->exitObserver->cancel();
     }
-    if (listener_ >= 0) ::shutdown(listener_, SHUT_RDWR);
-    for (const int peer : peers_) ::shutdown(peer, SHUT_RDWR);
+    if (guarded_.listener >= 0) ::shutdown(guarded_.listener, SHUT_RDWR);
+    for (const int peer : guarded_.peers) ::shutdown(peer, SHUT_RDWR);
   }
   listenerWake_.release();
   completion_.wait();
@@ -127,7 +127,7 @@ std::vector<MacOSOwnedBrowserProcessLifecycleService::RegistrationView>
 MacOSOwnedBrowserProcessLifecycleService::registrations() const {
   std::lock_guard lock(lock_);
   std::vector<RegistrationView> views;
-  for (const auto& [id, registration] : registrations_) {
+  for (const auto& [id, registration] : guarded_.registrations) {
     RegistrationView view{id,
                           registration->state,
                           registration->receivedClosed,

@@ -300,7 +300,9 @@ TEST_F(HookTrust, InputsThatCannotBeSentEndItBeforeAnyRequest) {
     ASSERT_FALSE(outcome) << c.name;
     EXPECT_EQ(outcome.error(), Failure::invalidConfiguration()) << c.name;
   }
-  EXPECT_TRUE(methods().empty());
+  // A request of the test's own: once answered, everything before it is on record.
+  ASSERT_TRUE(standIn_->run(standIn_->request("test/marker")));
+  EXPECT_EQ(methods(), std::vector<std::string>{"test/marker"});
 }
 
 TEST_F(HookTrust, ALaunchWithoutTheHookOrWithAnAsynchronousOneHasNoHookToTrust) {
