@@ -71,6 +71,12 @@ TEST(ProcessLifecycleStart, AParentThatIsNotThisUsersPrivateDirectoryIsRefusedAn
          return scratch / "file";
        }},
       {"missing", [](const auto& scratch) { return scratch / "missing"; }},
+      {"another user's (as root only)",
+       [](const auto& scratch) {
+         ::chmod(scratch.c_str(), 0700);
+         if (::geteuid() == 0 && ::chown(scratch.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown failed";
+         return ::geteuid() == 0 ? scratch : scratch / "missing";
+       }},
       {"a path too long for the socket",
        [](const auto& scratch) {
          auto deep = scratch / std::string(62 - std::min<std::size_t>(61, scratch.string().size() + 1), 'd');
@@ -224,6 +230,40 @@ TEST(ProcessLifecycleRegistration, OnlyOurHardenedHelperUnderThePinnedNodeAtItsP
     EXPECT_EQ(peer.lines(), std::vector<std::string>{"<EOF>"});
     EXPECT_TRUE(fixture.service().registrations().empty());
   }
+
+  // A helper whose Node parent is gone before it registers.
+  LifecycleServiceFixture fixture;
+  fixture.start();
+  auto orphan = fixture.peer(newId(), {"sleep=300", "register", "drain"}, LifecycleServiceFixture::Parent::leaves);
+  EXPECT_EQ(orphan.lines(), std::vector<std::string>{"<EOF>"});
+  EXPECT_TRUE(fixture.service().registrations().empty());
+}
+
+// Debian's python3 is no executable of ours, whatever it sends.
+TEST(ProcessLifecycleRegistration, AProgramOfDebianSpeakingTheProtocolIsRefused) {
+  LifecycleServiceFixture fixture;
+  const auto endpoint = fixture.start();
+  const std::string script =
+      "import socket, sys\n"
+      "s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)\n"
+      "s.connect(sys.argv[1])\n"
+      "s.sendall(sys.argv[2].encode() + b'\\n')\n"
+      "try:\n"
+      "    data = s.recv(65536)\n"
+      "except ConnectionResetError:\n"
+      "    data = b''\n"
+      "sys.stdout.write('answer=' + repr(data))\n";
+  const std::string frame = R"({"generation":")" + fixture.generation() + R"(","kind":"register","nonce":")" +
+                            endpoint.nonce + R"(","registrationId":")" + newId() + R"(","version":1})";
+  auto python = platform::ChildProcess::spawn("/usr/bin/python3", {"-c", script, endpoint.socketPath, frame}, {});
+  ASSERT_TRUE(python);
+  ASSERT_TRUE(python->waitForExit(10s).value().has_value());
+  std::string output(256, '\0');
+  output.resize(
+      static_cast<std::size_t>(std::max<ssize_t>(0, ::read(python->standardOutput(), output.data(), output.size()))));
+  // Closed without a word (reset, as the register line lay unread).
+  EXPECT_EQ(output, "answer=b''");
+  EXPECT_TRUE(fixture.service().registrations().empty());
 }
 
 TEST(ProcessLifecycleRegistration, ASecondRegistrationOfTheSameIdIsRefusedAndTheFirstStays) {

@@ -149,11 +149,18 @@ class LifecycleServiceFixture {
     return *endpoint_;
   }
 
-  // The Node parent (at `node`, the package's by default) running the helper with `steps`.
+  // The Node parent (at `node`, the package's by default) running the helper with `steps`; the parent
+  // stays after the helper's end, or leaves at once.
+  enum class Parent { waits, stays, leaves };
   LifecyclePeer peer(const std::string& registrationId, std::vector<std::string> steps, bool parentStays = false,
                      std::optional<std::filesystem::path> node = std::nullopt) {
+    return peer(registrationId, std::move(steps), parentStays ? Parent::stays : Parent::waits, std::move(node));
+  }
+  LifecyclePeer peer(const std::string& registrationId, std::vector<std::string> steps, Parent parent,
+                     std::optional<std::filesystem::path> node = std::nullopt) {
     std::vector<std::string> arguments{"parent", package_.helperPath().string()};
-    if (parentStays) arguments.push_back("--stay");
+    if (parent == Parent::stays) arguments.push_back("--stay");
+    if (parent == Parent::leaves) arguments.push_back("--leave");
     for (const auto& argument :
          {std::string("guard"), endpoint_->socketPath, generation_.lowercaseText(), registrationId}) {
       arguments.push_back(argument);

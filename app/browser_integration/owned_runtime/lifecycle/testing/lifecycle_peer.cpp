@@ -1,9 +1,9 @@
 // For the process-lifecycle service's tests: the owned runtime's two processes as the service meets
 // them, in one program that the tests place twice in a signed package.
 //
-//   lifecycle-peer parent <helper> [--stay] <helper arguments...>
+//   lifecycle-peer parent <helper> [--stay | --leave] <helper arguments...>
 //     the Node process: starts <helper> as its direct child with the same environment, waits for it, and
-//     exits with its status (with --stay: remains until killed).
+//     exits with its status (with --stay: remains until killed; with --leave: exits at once, orphaning it).
 //   lifecycle-peer guard <socket> <generation> <registration id> <step>...
 //     the process-guard helper: connects, then runs the steps in order; the nonce comes from
 //     CORVANE_TALVO_PROCESS_LIFECYCLE_NONCE. Every line it reads goes to standard output.
@@ -57,8 +57,9 @@ bool readLine(int socket, std::string& line) {
 int parent(int argc, char** argv) {
   if (argc < 3) return 2;
   const bool stay = argc > 3 && std::string_view(argv[3]) == "--stay";
+  const bool leave = argc > 3 && std::string_view(argv[3]) == "--leave";
   std::vector<char*> arguments{argv[2]};
-  for (int index = stay ? 4 : 3; index < argc; ++index) arguments.push_back(argv[index]);
+  for (int index = stay || leave ? 4 : 3; index < argc; ++index) arguments.push_back(argv[index]);
   arguments.push_back(nullptr);
   const pid_t child = ::fork();
   if (child < 0) return 3;
@@ -66,6 +67,7 @@ int parent(int argc, char** argv) {
     ::execv(argv[2], arguments.data());
     ::_exit(127);
   }
+  if (leave) return 0;
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
   }
