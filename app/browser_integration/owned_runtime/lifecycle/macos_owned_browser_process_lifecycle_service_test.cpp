@@ -380,6 +380,19 @@ TEST(ProcessLifecycleShutDown, TheWaitChecksItsLimitAndTheServiceStateFirst) {
   EXPECT_EQ(fixture.run(service.shutdown(1)), (ShutdownOutcome{true, true, false}));
 }
 
+TEST(ProcessLifecycleShutDown, ARegistrationTurningUnknownDuringTheWaitEndsItAtTheNextPoll) {
+  LifecycleServiceFixture fixture;
+  fixture.start();
+  const std::string id = newId();
+  auto peer = fixture.peer(id, {"register", "read", "read", "sleep=300", "raw=" + fixture.frame("ack", id), "drain"});
+  EXPECT_EQ(peer.line(), fixture.frame("registered", id));
+  ASSERT_TRUE(fixture.eventually([](const Views& views) { return views.size() == 1; }));
+  fixture.service().seal();
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(fixture.run(fixture.service().awaitRegisteredExits(20'000)), std::unexpected(Failure::closureUnknown()));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
 TEST(ProcessLifecycleShutDown, ARuntimeThatIgnoresShutdownIsKilledByItsDescriptorsWithItsReceiptLost) {
   LifecycleServiceFixture fixture;
   fixture.start();
