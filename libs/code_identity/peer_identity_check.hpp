@@ -47,4 +47,10 @@ struct PeerIdentity {
 std::expected<PeerIdentity, PeerIdentityRefusal> verifySocketPeer(const ExecutableIdentityCheck& check, int socket,
                                                                   std::string_view label, std::string_view identifier);
 
+// The same checks for the process running under `processID` now, pinned by a process descriptor of its own
+// (the one handed back): for a process known by its id only, such as a peer's parent.
+std::expected<PeerIdentity, PeerIdentityRefusal> verifyRunningProcess(const ExecutableIdentityCheck& check,
+                                                                      pid_t processID, std::string_view label,
+                                                                      std::string_view identifier);
+
 }  // namespace wayfern

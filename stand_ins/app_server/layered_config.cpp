@@ -47,14 +47,36 @@ void mergeInto(Json& lower, const Json& upper) {
   }
 }
 
-std::vector<std::string> splitKeyPath(std::string_view keyPath) {
+bool isBareKey(std::string_view segment) {
+  return !segment.empty() && std::ranges::all_of(segment, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
+}
+
+// The keys of a key path: bare keys of letters, digits, "_" and "-", or JSON string literals (a key that
+// holds dots or other characters, as in hooks.state."a.b".trusted_hash), between dots. None for a
+// malformed path.
+std::optional<std::vector<std::string>> splitKeyPath(std::string_view keyPath) {
   std::vector<std::string> parts;
-  std::size_t start = 0;
+  std::size_t at = 0;
   for (;;) {
-    const std::size_t dot = keyPath.find('.', start);
-    parts.emplace_back(keyPath.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-    if (dot == std::string_view::npos) return parts;
-    start = dot + 1;
+    std::size_t end = 0;
+    if (at < keyPath.size() && keyPath[at] == '"') {
+      end = at + 1;
+      while (end < keyPath.size() && keyPath[end] != '"') end += keyPath[end] == '\\' ? 2 : 1;
+      if (end >= keyPath.size()) return std::nullopt;
+      const auto key = foundation::readJson(keyPath.substr(at, end + 1 - at));
+      if (!key || key->ifString() == nullptr) return std::nullopt;
+      parts.push_back(*key->ifString());
+      ++end;
+    } else {
+      end = std::min(keyPath.find('.', at), keyPath.size());
+      if (!isBareKey(keyPath.substr(at, end - at))) return std::nullopt;
+      parts.emplace_back(keyPath.substr(at, end - at));
+    }
+    if (end == keyPath.size()) return parts;
+    if (keyPath[end] != '.') return std::nullopt;
+    at = end + 1;
   }
 }
 
@@ -100,18 +122,9 @@ Json describedLayer(JsonObject name, std::string version, const Json& config) {
   return JsonObject{{"config", config}, {"name", Json(std::move(name))}, {"version", Json(std::move(version))}};
 }
 
-// A key path of letters, digits, "_" and "-" between dots.
-bool isKeyPath(std::string_view keyPath) {
-  if (keyPath.empty() || keyPath.front() == '.' || keyPath.back() == '.' || keyPath.find("..") != std::string_view::npos) {
-    return false;
-  }
-  return std::ranges::all_of(keyPath, [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-  });
-}
-
 struct ConfigEdit {
   std::string keyPath;
+  std::vector<std::string> parts;
   Json value;
 };
 
@@ -123,14 +136,17 @@ std::expected<std::vector<ConfigEdit>, std::string> readEdits(const Json& params
   std::vector<ConfigEdit> read;
   for (const Json& entry : *entries) {
     const std::string* keyPath = entry.findString("keyPath");
-    if (keyPath == nullptr || !isKeyPath(*keyPath)) return std::unexpected("an edit has no valid \"keyPath\"");
-    const std::string* strategy = entry.findString("mergeStrategy");
-    if (strategy == nullptr || *strategy != "replace") {
-      return std::unexpected("edit of " + *keyPath + ": the stand-in knows only the merge strategy \"replace\"");
-    }
+    auto parts = keyPath != nullptr ? splitKeyPath(*keyPath) : std::nullopt;
+    if (!parts) return std::unexpected("an edit has no valid \"keyPath\"");
     const Json* value = entry.find("value");
     if (value == nullptr) return std::unexpected("edit of " + *keyPath + " has no \"value\"");
-    read.push_back({*keyPath, *value});
+    // "upsert" merges objects into what is there; for any other value it is a replacement.
+    const std::string* strategy = entry.findString("mergeStrategy");
+    if (strategy == nullptr || (*strategy != "replace" && (*strategy != "upsert" || value->ifObject() != nullptr))) {
+      return std::unexpected("edit of " + *keyPath +
+                             ": the stand-in knows only the merge strategies \"replace\" and \"upsert\" of a non-object");
+    }
+    read.push_back({*keyPath, std::move(*parts), *value});
   }
   return read;
 }
@@ -211,10 +227,9 @@ Json LayeredConfig::batchWrite(const Json& id, const Json& params) {
   }
   bool overridden = false;
   for (const ConfigEdit& edit : *edits) {
-    const auto parts = splitKeyPath(edit.keyPath);
-    if (behaviour_.overrides && shadows(*behaviour_.overrides, parts)) overridden = true;
+    if (behaviour_.overrides && shadows(*behaviour_.overrides, edit.parts)) overridden = true;
     if (std::ranges::find(behaviour_.unappliedKeyPaths, edit.keyPath) != behaviour_.unappliedKeyPaths.end()) continue;
-    replaceAt(user_, parts, edit.value);
+    replaceAt(user_, edit.parts, edit.value);
   }
   ++version_;
   keep();

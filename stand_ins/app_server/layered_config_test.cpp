@@ -107,8 +107,12 @@ TEST_F(LayeredConfigTest, BadWritesAndResetsGetTheirAnswers) {
   } cases[] = {
       {R"({"edits":[]})", R"({"code":-32602,"message":"\"edits\" must be a non-empty array"})"},
       {R"({"edits":[{"keyPath":"a..b","value":1,"mergeStrategy":"replace"}]})", R"({"code":-32602,"message":"an edit has no valid \"keyPath\""})"},
-      {R"({"edits":[{"keyPath":"a","value":1,"mergeStrategy":"upsert"}]})",
-       R"({"code":-32602,"message":"edit of a: the stand-in knows only the merge strategy \"replace\""})"},
+      {R"({"edits":[{"keyPath":"a","value":{"b":1},"mergeStrategy":"upsert"}]})",
+       R"({"code":-32602,"message":"edit of a: the stand-in knows only the merge strategies \"replace\" and \"upsert\" of a non-object"})"},
+      {R"({"edits":[{"keyPath":"a","value":1,"mergeStrategy":"merge"}]})",
+       R"({"code":-32602,"message":"edit of a: the stand-in knows only the merge strategies \"replace\" and \"upsert\" of a non-object"})"},
+      {R"({"edits":[{"keyPath":"hooks.\"a.b","value":1,"mergeStrategy":"replace"}]})", R"({"code":-32602,"message":"an edit has no valid \"keyPath\""})"},
+      {R"({"edits":[{"keyPath":"hooks.\"a\"b","value":1,"mergeStrategy":"replace"}]})", R"({"code":-32602,"message":"an edit has no valid \"keyPath\""})"},
       {R"({"edits":[{"keyPath":"a","value":1,"mergeStrategy":"replace"}],"filePath":"/other/config.toml"})",
        R"({"code":-32602,"message":"not the user configuration file: /other/config.toml"})"},
   };

@@ -32,11 +32,12 @@ std::string describeID(const Json& id) {
 }  // namespace
 
 RuleEngine::RuleEngine(Scenario scenario, std::string vadedHome, PeerOutput& output,
-                       std::optional<std::filesystem::path> directory)
+                       std::optional<std::filesystem::path> directory, std::vector<SessionStopHook> stopHooks)
     : scenario_(std::move(scenario)),
       firings_(scenario_.rules.size(), 0),
       vadedHome_(std::move(vadedHome)),
-      output_(output) {
+      output_(output),
+      stopHooks_(std::move(stopHooks)) {
   if (scenario_.configuration) {
     const std::filesystem::path home = vadedHome_.empty() ? directory.value_or("/") : std::filesystem::path(vadedHome_);
     configuration_ = std::make_unique<LayeredConfig>(
@@ -259,6 +260,12 @@ void RuleEngine::answerByDefault(const ReceivedRequest& request) {
   if (extensions_ && !request.defaultError && ExtensionCatalog::answers(request.method)) {
     const Json* params = request.defaultResult.find("params");
     for (const Json& message : extensions_->answer(request.id, request.method, params ? *params : Json())) writeMessage(message);
+    return;
+  }
+  if (configuration_ && !request.defaultError && request.method == "hooks/list") {
+    const Json* params = request.defaultResult.find("params");
+    const Json* user = configuration_->shownUserLayer();
+    answer(request, Answer{Answer::Kind::result, listedHooks(stopHooks_, user != nullptr ? *user : Json(), params ? *params : Json())});
     return;
   }
   if (configuration_ && !request.defaultError && LayeredConfig::answers(request.method)) {

@@ -18,6 +18,7 @@
 #include "stand_ins/app_server/layered_config.hpp"
 #include "stand_ins/app_server/peer_output.hpp"
 #include "stand_ins/app_server/scenario.hpp"
+#include "stand_ins/app_server/session_stop_hooks.hpp"
 
 namespace stand_in {
 
@@ -34,8 +35,10 @@ struct Continuation {
 class RuleEngine {
  public:
   // `directory`: where the conversations are kept between runs (none: in memory only).
+  // `stopHooks`: the Stop hooks of the launch's session flags, listed by "hooks/list" with a `configuration`.
   RuleEngine(Scenario scenario, std::string vadedHome, PeerOutput& output,
-             std::optional<std::filesystem::path> directory = std::nullopt);
+             std::optional<std::filesystem::path> directory = std::nullopt,
+             std::vector<SessionStopHook> stopHooks = {});
 
   Continuation start();
   // One received line without its line feed.
@@ -95,6 +98,7 @@ class RuleEngine {
   std::uint64_t streamedTurnCount_ = 0;
   std::unique_ptr<ConversationStore> conversations_;  // present when the scenario asks for them
   std::unique_ptr<LayeredConfig> configuration_;      // present when the scenario asks for it
+  std::vector<SessionStopHook> stopHooks_;
   std::unique_ptr<ExtensionCatalog> extensions_;      // present when the scenario asks for them
 
   // Last: they stop and are joined before anything they use goes away.

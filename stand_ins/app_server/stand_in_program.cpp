@@ -115,7 +115,8 @@ int serve(const Invocation& invocation, const StandInFiles& files, Scenario scen
   InputGate gate;
   DescriptorOutput output(STDOUT_FILENO, STDERR_FILENO, *log, gate);
   const auto home = invocation.environment.find("VADED_HOME");
-  RuleEngine engine(std::move(scenario), home == invocation.environment.end() ? "" : home->second, output, files.directory);
+  RuleEngine engine(std::move(scenario), home == invocation.environment.end() ? "" : home->second, output, files.directory,
+                    sessionStopHooks(invocation.arguments));
 
   InputEventQueue events;
   std::thread reader([&received, &events, &gate] {

@@ -188,8 +188,9 @@ class ClientHarness {
 // The client connected to a stand-in app-server that follows `scenario`.
 class StandInHarness : public ClientHarness {
  public:
-  explicit StandInHarness(std::string_view scenario, ClientLimits limits = {})
-      : ClientHarness(limits), child_(startStandIn(directory_, scenario)) {
+  // `arguments` follow the scenario's on the stand-in's command line (the launch's "-c" overrides, say).
+  explicit StandInHarness(std::string_view scenario, ClientLimits limits = {}, std::vector<std::string> arguments = {})
+      : ClientHarness(limits), child_(startStandIn(directory_, scenario, std::move(arguments))) {
     writeAllOrThrow(child_.standardInput(), initializeRequestLine);
     const std::string answer = readHandshakeLine(child_.standardOutput());
     if (answer.find("\"id\":1") == std::string::npos || answer.find("\"result\"") == std::string::npos) {
@@ -203,6 +204,8 @@ class StandInHarness : public ClientHarness {
   ~StandInHarness() override { shutDown(); }
 
   platform::ChildProcess& child() { return child_; }
+  // The stand-in directory: its scenario, records and kept user configuration.
+  const std::filesystem::path& directory() const { return directory_.path(); }
 
   // How the stand-in ended, or nullopt while it still runs after `timeout`.
   std::optional<platform::ChildTermination> exitWithin(std::chrono::milliseconds timeout) {
@@ -226,11 +229,11 @@ class StandInHarness : public ClientHarness {
 
  private:
   static platform::ChildProcess startStandIn(const foundation::testing::TemporaryDirectory& directory,
-                                             std::string_view scenario) {
+                                             std::string_view scenario, std::vector<std::string> arguments) {
     const auto scenarioPath = directory.path() / "scenario.json";
     foundation::testing::writeTestFile(scenarioPath, scenario);
-    auto child = platform::ChildProcess::spawn(foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH"),
-                                               {"--scenario", scenarioPath.string()}, {});
+    arguments.insert(arguments.begin(), {"--scenario", scenarioPath.string()});
+    auto child = platform::ChildProcess::spawn(foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH"), arguments, {});
     if (!child) throw std::runtime_error(child.error().describe());
     return std::move(*child);
   }
