@@ -130,6 +130,8 @@ TEST(PackagedVadedRuntimeTest, TheStagedHelpersPassTheCodeIdentityCheck) {
        "stage_native_host"},
       {"Contents/Helpers/corvane-talvo-browser-program-provider", "ai.corvane.talvo.browser-program-provider",
        "stage_browser_program_provider"},
+      {"Contents/Helpers/corvane-talvo-owned-browser-worker", "ai.corvane.talvo.browser-javascript-worker",
+       "stage_owned_browser_worker"},
   };
   for (const auto& helper : helpers) {
     const auto staged = kStaged.root() / helper.path;
@@ -268,7 +270,8 @@ TEST(PackagedVadedRuntimeTest, PackageModesAreThoseOfAnInstalledPackage) {
       ASSERT_TRUE(fs::is_regular_file(status));
       const bool executable =
           kExecutables.contains(relative) ||
-          kHelperExecutables.contains(entry.path().lexically_relative(kStaged.root()).generic_string());
+          kHelperExecutables.contains(entry.path().lexically_relative(kStaged.root()).generic_string()) ||
+          entry.path() == fs::path(foundation::testing::buildPath("CT_STAGED_NODE"));
       EXPECT_EQ(permissionBits(entry.path()), executable ? 0755u : 0644u);
     }
   }

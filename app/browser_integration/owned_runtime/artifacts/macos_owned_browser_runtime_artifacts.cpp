@@ -13,7 +13,6 @@
 #include "app/browser_integration/owned_runtime/artifacts/owned_browser_runtime_layout.hpp"
 #include "app/browser_integration/owned_runtime/artifacts/owned_runtime_file_evidence.hpp"
 #include "app/browser_integration/owned_runtime/artifacts/owned_runtime_manifest.hpp"
-#include "foundation/crypto/sha256.hpp"
 #include "foundation/files/unique_descriptor.hpp"
 #include "foundation/text/errno_text.hpp"
 #include "libs/code_identity/executable_architectures.hpp"
@@ -229,8 +228,9 @@ class Verification {
     return Artifact{helper, evidence->sha256};
   }
 
-  // The text of what the signed manifest pins the prepared provider to.
-  Result<std::string> designatedRequirementText(const fs::path& executable) const {
+  // The text of what the signed manifest pins the prepared provider to. The identity check has just
+  // matched the file to its entry, whose digest is `sha256`.
+  Result<std::string> designatedRequirementText(const fs::path& executable, const std::string& sha256) const {
     const auto status = [](std::int32_t code) { return std::to_string(code); };
     auto opened = checks_.signatures->verify(executable, kProviderLabel, kBrowserProgramProviderIdentifier);
     if (!opened) {
@@ -242,15 +242,9 @@ class Verification {
       return failed(Kind::signatureInvalid, executable,
                     "designated-requirement-copy-status=" + status(team.error().status()));
     }
-    auto digest = foundation::sha256HexOfOpenFile(opened->get(), executable);
-    if (!digest) {
-      return failed(Kind::signatureInvalid, executable,
-                    "designated-requirement-string-status=" +
-                        status(static_cast<std::int32_t>(CodeSignatureStatus::executableReadFailed)));
-    }
     std::string text = "identifier \"" + std::string(kBrowserProgramProviderIdentifier) + "\" and team \"" + *team +
-                       "\" and sha256 \"" + *digest + "\"";
-    if (text.empty() || text.size() > kDesignatedRequirementByteLimit) {
+                       "\" and sha256 \"" + sha256 + "\"";
+    if (text.size() > kDesignatedRequirementByteLimit) {
       return failed(Kind::signatureInvalid, executable, "designated-requirement-size-invalid");
     }
     return text;
@@ -270,7 +264,7 @@ class Verification {
     if (prepared->sha256 != source->sha256) {
       return failed(Kind::providerInvalid, prepared->executableURL, "source-and-prepared-digest-mismatch");
     }
-    auto requirement = designatedRequirementText(prepared->executableURL);
+    auto requirement = designatedRequirementText(prepared->executableURL, prepared->sha256);
     if (!requirement) return Failed(requirement.error());
     auto again = MacOSBrowserProgramProviderPreparation::resolve(root_, checks_.locations, checks_.signatures);
     if (!again) return providerInvalid(prepared->executableURL, again.error());

@@ -102,7 +102,7 @@ class DrivenRun {
 };
 
 TEST(MacOSOwnedBrowserNodeWarmupTest, PinnedNodeEvaluatesTheEmptyModuleAndCompletes) {
-  EXPECT_EQ(runToEnd(foundation::testing::buildPath("CT_OWNED_RUNTIME_NODE")), Outcome::completed);
+  EXPECT_EQ(runToEnd(foundation::testing::buildPath("CT_STAGED_NODE")), Outcome::completed);
 }
 
 TEST(MacOSOwnedBrowserNodeWarmupTest, ChildGetsTheThreeArgumentsOnlyLangTheRootFolderAndNullStreams) {
