@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/browser_integration/owned_runtime/artifacts/owned_browser_runtime_layout.hpp"
+#include "app/browser_integration/owned_runtime/artifacts/owned_node_content_digest.hpp"
 #include "app/browser_integration/owned_runtime/artifacts/owned_runtime_file_evidence.hpp"
 #include "foundation/json/json.hpp"
 #include "tools/stage_runtime_package/staging_files.hpp"
@@ -24,10 +25,9 @@ struct ListedFile {
   std::uint64_t bytes = 0;
 };
 
-// One read gives the size, the plain SHA-256 and the content digest, as the application reads them.
+// One read gives the size and the plain SHA-256, as the application reads them.
 std::expected<OwnedRuntimeFileEvidence, StagingFailure> evidenceOf(const fs::path& file) {
-  auto evidence =
-      readOwnedRuntimeFile(file, {.limit = std::numeric_limits<std::uint64_t>::max(), .contentDigest = true});
+  auto evidence = readOwnedRuntimeFile(file, {.limit = std::numeric_limits<std::uint64_t>::max()});
   if (!evidence) return Failed(StagingFailure{"cannot read " + file.string() + ": " + evidence.error().description()});
   return std::move(*evidence);
 }
@@ -87,7 +87,7 @@ std::expected<StagedOwnedRuntime, StagingFailure> stageOwnedRuntime(const OwnedR
 
   auto nodeEvidence = evidenceOf(resources / nodePath);
   if (!nodeEvidence) return Failed(nodeEvidence.error());
-  const std::string contentDigest = *nodeEvidence->contentDigest;
+  const std::string contentDigest = ownedNodeContentDigest(nodeEvidence->sha256);
   const std::string& plainDigest = nodeEvidence->sha256;
   auto licence = listed(resources, licencePath);
   if (!licence) return Failed(licence.error());

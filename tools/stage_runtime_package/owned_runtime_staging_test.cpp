@@ -59,7 +59,7 @@ TEST(OwnedRuntimeStagingTest, StagesTheNodeFileItsLicenceLockScriptsAndAManifest
   const auto lock = foundation::readJson(readTestFile(folder / "node-runtime-lock.json")).value();
   EXPECT_EQ(*lock.findString("source"), fs::canonical(sources.directory.path() / "lib/node-20").string());
   EXPECT_EQ(staged->pins,
-            (OwnedBrowserRuntimePins{"20.1.2", "", ownedNodeContentDigest(kNodeBytes),
+            (OwnedBrowserRuntimePins{"20.1.2", "", ownedNodeContentDigest(foundation::sha256Hex(kNodeBytes)),
                                      foundation::sha256Hex(std::string("licence\n")),
                                      foundation::sha256Hex(readTestFile(folder / "node-runtime-lock.json"))}));
   EXPECT_EQ(staged->nodeEntry,
@@ -76,7 +76,8 @@ TEST(OwnedRuntimeStagingTest, StagesTheNodeFileItsLicenceLockScriptsAndAManifest
                         "BrowserRuntime/Node/20.1.2/linux-x64/node", "BrowserRuntime/Node/20.1.2/LICENSE",
                         "BrowserRuntime/Node/20.1.2/node-runtime-lock.json", "BrowserRuntime/Owned/Backend/backend.mjs",
                         "BrowserRuntime/Owned/Execution/owned-mcp-main.mjs"}));
-  EXPECT_EQ(*manifest.find("files")->ifArray()->front().findString("sha256"), ownedNodeContentDigest(kNodeBytes));
+  EXPECT_EQ(*manifest.find("files")->ifArray()->front().findString("sha256"),
+            ownedNodeContentDigest(foundation::sha256Hex(kNodeBytes)));
 }
 
 TEST(OwnedRuntimeStagingTest, MissingNodeOrLicenceStopsStagingWithTheFileNamed) {

@@ -11,6 +11,7 @@
 
 #include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
 #include "app/browser_integration/owned_runtime/artifacts/owned_browser_runtime_layout.hpp"
+#include "app/browser_integration/owned_runtime/artifacts/owned_node_content_digest.hpp"
 #include "app/browser_integration/owned_runtime/artifacts/owned_runtime_file_evidence.hpp"
 #include "app/browser_integration/owned_runtime/artifacts/owned_runtime_manifest.hpp"
 #include "foundation/files/unique_descriptor.hpp"
@@ -151,10 +152,11 @@ class Verification {
       const fs::path file = root_ / entry.path;
       const auto nodeArchitecture = nodeEntryArchitecture(entry.path);
       // A Node executable's size is read but not compared: its content digest covers it.
-      auto evidence = readOwnedRuntimeFile(file, {.limit = nodeArchitecture ? kExecutableByteLimit : entry.bytes,
-                                                  .contentDigest = bool(nodeArchitecture)});
+      auto evidence = readOwnedRuntimeFile(file, {
+                                                     .limit = nodeArchitecture ? kExecutableByteLimit : entry.bytes,
+                                                 });
       if (!evidence) return Failed(evidence.error());
-      const bool matches = nodeArchitecture ? evidence->contentDigest == entry.sha256
+      const bool matches = nodeArchitecture ? ownedNodeContentDigest(evidence->sha256) == entry.sha256
                                             : evidence->bytes == entry.bytes && evidence->sha256 == entry.sha256;
       if (!matches) return failed(Kind::digestMismatch, file, "manifest-size-or-sha256-mismatch");
       if (nodeArchitecture) {

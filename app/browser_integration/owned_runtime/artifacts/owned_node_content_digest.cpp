@@ -4,16 +4,8 @@
 
 namespace wayfern {
 
-foundation::Sha256 startOwnedNodeContentDigest() {
-  foundation::Sha256 digest;
-  digest.update(kOwnedNodeContentDigestDomain);
-  return digest;
-}
-
-std::string ownedNodeContentDigest(std::string_view bytes) {
-  auto digest = startOwnedNodeContentDigest();
-  digest.update(bytes);
-  return foundation::lowercaseHex(digest.finish());
+std::string ownedNodeContentDigest(std::string_view plainSHA256) {
+  return foundation::sha256Hex(std::string(kOwnedNodeContentDigestDomain) + std::string(plainSHA256));
 }
 
 }  // namespace wayfern

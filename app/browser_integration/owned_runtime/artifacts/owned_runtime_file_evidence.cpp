@@ -7,7 +7,6 @@
 #include <array>
 #include <cerrno>
 
-#include "app/browser_integration/owned_runtime/artifacts/owned_node_content_digest.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/files/unique_descriptor.hpp"
 
@@ -56,8 +55,6 @@ std::expected<OwnedRuntimeFileEvidence, MacOSOwnedBrowserRuntimeArtifactFailure>
 
   OwnedRuntimeFileEvidence evidence;
   foundation::Sha256 plain;
-  std::optional<foundation::Sha256> content;
-  if (read.contentDigest) content = startOwnedNodeContentDigest();
   std::array<std::uint8_t, kOwnedRuntimeReadBlockBytes> block;
   for (;;) {
     const ssize_t count = ::read(descriptor.get(), block.data(), block.size());
@@ -68,7 +65,6 @@ std::expected<OwnedRuntimeFileEvidence, MacOSOwnedBrowserRuntimeArtifactFailure>
     if (evidence.bytes + size > read.limit) return fileInvalid("size-limit");
     const std::span<const std::uint8_t> bytes(block.data(), size);
     plain.update(bytes);
-    if (content) content->update(bytes);
     if (read.keepData) evidence.data.append(reinterpret_cast<const char*>(block.data()), size);
     evidence.bytes += size;
     if (read.afterBlock) read.afterBlock();
@@ -82,7 +78,6 @@ std::expected<OwnedRuntimeFileEvidence, MacOSOwnedBrowserRuntimeArtifactFailure>
     return fileInvalid("changed-during-read");
   }
   evidence.sha256 = foundation::lowercaseHex(plain.finish());
-  if (content) evidence.contentDigest = foundation::lowercaseHex(content->finish());
   return evidence;
 }
 

@@ -6,7 +6,6 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "app/browser_integration/owned_runtime/artifacts/macos_owned_browser_runtime_artifact_failure.hpp"
@@ -19,14 +18,11 @@ struct OwnedRuntimeFileEvidence {
   std::string data;  // the bytes, when asked for
   std::uint64_t bytes = 0;
   std::string sha256;
-  // The content digest of an executable (owned_node_content_digest.hpp), when asked for.
-  std::optional<std::string> contentDigest;
 };
 
 struct OwnedRuntimeFileRead {
   std::uint64_t limit = 0;
   bool keepData = false;
-  bool contentDigest = false;
   // Called after each block read: tests change the file there, as another process could.
   std::function<void()> afterBlock = {};
 };

@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 
-#include "app/browser_integration/owned_runtime/artifacts/owned_node_content_digest.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -24,18 +23,15 @@ TEST(OwnedRuntimeFileEvidenceTest, ReadGivesTheBytesTheirCountAndBothDigests) {
   foundation::testing::TemporaryDirectory directory;
   const fs::path file = fs::canonical(directory.path()) / "node";
   foundation::testing::writeTestFile(file, kBytes);
-  const auto evidence = readOwnedRuntimeFile(file, {.limit = kBytes.size(), .keepData = true, .contentDigest = true});
+  const auto evidence = readOwnedRuntimeFile(file, {.limit = kBytes.size(), .keepData = true});
   ASSERT_TRUE(evidence) << evidence.error().description();
   EXPECT_EQ(evidence->data, kBytes);
   EXPECT_EQ(evidence->bytes, kBytes.size());
   EXPECT_EQ(evidence->sha256, foundation::sha256Hex(kBytes));
-  EXPECT_EQ(evidence->contentDigest, ownedNodeContentDigest(kBytes));
-  EXPECT_NE(evidence->contentDigest, evidence->sha256);
 
   const auto withoutData = readOwnedRuntimeFile(file, {.limit = kBytes.size()});
   ASSERT_TRUE(withoutData);
   EXPECT_TRUE(withoutData->data.empty());
-  EXPECT_EQ(withoutData->contentDigest, std::nullopt);
 }
 
 TEST(OwnedRuntimeFileEvidenceTest, FileThatIsNotOneUnchangedRegularFileWithinTheLimitIsRefused) {

@@ -68,7 +68,7 @@ class OwnedRuntimePackage : public SignedHelperPackage {
     return ownedRuntimeNodeExecutablePath(kNodeVersion, architecture);
   }
   std::string nodeContentDigest(VadedAppServerArchitecture architecture = kLaunchedArchitecture) const {
-    return ownedNodeContentDigest(foundation::testing::readTestFile(resource(nodePath(architecture))));
+    return ownedNodeContentDigest(digestOf(resource(nodePath(architecture))));
   }
 
   // Writes a file under the resource folder (not listed).
@@ -81,10 +81,10 @@ class OwnedRuntimePackage : public SignedHelperPackage {
     const std::string bytes = foundation::testing::readTestFile(resource(relative));
     const bool node = relative == nodePath(VadedAppServerArchitecture::arm64) ||
                       relative == nodePath(VadedAppServerArchitecture::x86_64);
-    files().push_back(
-        foundation::JsonObject{{"path", relative},
-                               {"sha256", node ? ownedNodeContentDigest(bytes) : digestOf(resource(relative))},
-                               {"bytes", static_cast<long long>(bytes.size())}});
+    files().push_back(foundation::JsonObject{
+        {"path", relative},
+        {"sha256", node ? ownedNodeContentDigest(digestOf(resource(relative))) : digestOf(resource(relative))},
+        {"bytes", static_cast<long long>(bytes.size())}});
   }
   foundation::JsonArray& files() { return *manifest_.ifObject()->at("files").ifArray(); }
   foundation::JsonObject& fileEntry(const std::string& relative) {
