@@ -173,7 +173,8 @@ TEST(MacOSOwnedBrowserNodeWarmupTest, CancellingTheRunKillsTheChildAndIsCancelle
 }
 
 TEST(MacOSOwnedBrowserNodeWarmupTest, CancelledAfterACleanExitButBeforeTheDecisionIsCancelled) {
-  ScriptedChild child("exit 0");
+  // It lives past the run's first look at it, then exits cleanly.
+  ScriptedChild child("sleep 0.3; exit 0");
   DrivenRun run(child.path(), 3s);
   run.poll();
   // The child has exited while the run sleeps between two looks at it.
