@@ -82,6 +82,7 @@ struct ExecRequest {
   bool ownProcessGroup;
   char* const* argv;
   char* const* environment;
+  const char* workingDirectory;  // null: the parent's
 };
 
 // The child's ends of its standard input, output and error.
@@ -107,6 +108,7 @@ ChildEnds childEndsOf(const std::array<Pipe, 3>& pipes) {
     const bool placed = source == target ? ::fcntl(target, F_SETFD, 0) == 0 : ::dup2(source, target) == target;
     if (!placed) error = errno;
   }
+  if (error == 0 && request.workingDirectory != nullptr && ::chdir(request.workingDirectory) != 0) error = errno;
   if (error == 0) {
     sigset_t noSignals;
     ::sigemptyset(&noSignals);
@@ -121,13 +123,15 @@ ChildEnds childEndsOf(const std::array<Pipe, 3>& pipes) {
 
 // Starts the child; 0, or the error number of what failed (in the child: of its exec).
 int forkAndExec(pid_t& processID, const ExecutableFile& executable, std::vector<std::string> argv,
-                std::vector<std::string> environment, const ChildEnds& childEnds, ProcessGroup group) {
+                std::vector<std::string> environment, const ChildEnds& childEnds, ProcessGroup group,
+                const std::filesystem::path& workingDirectory = {}) {
   const std::vector<char*> argvPointers = nullTerminated(argv);
   const std::vector<char*> environmentPointers = nullTerminated(environment);
   const bool opened = executable.descriptor() >= 0;
   const ExecRequest request{opened ? executable.descriptor() : AT_FDCWD, opened ? "" : executable.path().c_str(),
                             opened ? AT_EMPTY_PATH : 0, group == ProcessGroup::own, argvPointers.data(),
-                            environmentPointers.data()};
+                            environmentPointers.data(),
+                            workingDirectory.empty() ? nullptr : workingDirectory.c_str()};
   // Close-on-exec: a successful exec closes the child's end, so the parent reads the end of the pipe.
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return errno;
@@ -231,10 +235,11 @@ std::expected<ChildProcess, ChildProcessFailure> ChildProcess::spawn(const Execu
                                                                      const std::vector<std::string>& arguments,
                                                                      const std::vector<std::string>& environment,
                                                                      const ChildStandardStreams& streams,
-                                                                     ProcessGroup group) {
+                                                                     ProcessGroup group,
+                                                                     const std::filesystem::path& workingDirectory) {
   pid_t processID = -1;
   const int spawnError = forkAndExec(processID, executable, argvOf(executable, arguments), environment,
-                                     {streams.input, streams.output, streams.error}, group);
+                                     {streams.input, streams.output, streams.error}, group, workingDirectory);
   if (spawnError != 0) return std::unexpected(ChildProcessFailure{ChildFailureKind::spawnFailed, spawnError});
   auto pidDescriptor = pidDescriptorOfNewChild(processID);
   if (!pidDescriptor) return std::unexpected(pidDescriptor.error());

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,12 +70,14 @@ class ChildProcess {
                                                                 ProcessGroup group = ProcessGroup::inherited,
                                                                 StandardErrorTarget standardError = StandardErrorTarget::pipe);
   // The same with the child's standard streams on the caller's descriptors: no pipe is made, so a
-  // child writing a file of its own output never waits for a reader.
+  // child writing a file of its own output never waits for a reader. A `workingDirectory` that is not
+  // empty is the child's, entered before its exec (a failure fails the spawn); else it keeps ours.
   static std::expected<ChildProcess, ChildProcessFailure> spawn(const ExecutableFile& executable,
                                                                 const std::vector<std::string>& arguments,
                                                                 const std::vector<std::string>& environment,
                                                                 const ChildStandardStreams& streams,
-                                                                ProcessGroup group = ProcessGroup::inherited);
+                                                                ProcessGroup group = ProcessGroup::inherited,
+                                                                const std::filesystem::path& workingDirectory = {});
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&&) = delete;

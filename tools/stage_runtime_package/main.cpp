@@ -5,7 +5,10 @@
 //                       --computer-program-worker <file>
 //                       --resources <directory> --signing-key <file> --application-package <directory>
 //                       --generated-source <file> --application-version <text> --native-host <file>
-//                       --browser-program-provider <file> --browser-lifecycle <file>
+//                       --browser-program-provider <file>
+//                       [--owned-browser-worker <file>] [--browser-lifecycle <file>]
+//                       [--node <file> --node-version <version> --node-licence <file>
+//                        --owned-runtime-pins-source <file> [--owned-runtime-scripts <directory>]]
 // stage_runtime_package --public-key-source <file> --signing-key <file> --namespace <name> --function <name>
 //   writes the source of a helper's trust anchor (the public key), making the key first when there is none.
 #include <cstdio>
@@ -37,19 +40,39 @@ constexpr VadedAppServerArchitecture kPackagedArchitecture =
 constexpr const char* kOptions[] = {
     "--app-server", "--code-mode-host", "--rg", "--zsh", "--resources", "--signing-key", "--application-package",
     "--generated-source", "--application-version", "--computer-program-worker", "--native-host",
-    "--browser-program-provider", "--browser-lifecycle",
+    "--browser-program-provider",
 };
+constexpr const char* kOptionalOptions[] = {"--owned-browser-worker", "--browser-lifecycle", "--node", "--node-version",
+                                            "--node-licence", "--owned-runtime-pins-source",
+                                            "--owned-runtime-scripts"};
+// With --node, the owned browser runtime needs these too.
+constexpr const char* kOwnedRuntimeOptions[] = {"--node-version", "--node-licence", "--owned-runtime-pins-source"};
 constexpr const char* kPublicKeyOptions[] = {"--public-key-source", "--signing-key", "--namespace", "--function"};
 
 std::optional<std::map<std::string, std::string>> parseOptions(int argc, char** argv,
-                                                               std::span<const char* const> expected) {
+                                                               std::span<const char* const> expected,
+                                                               std::span<const char* const> optional) {
   std::map<std::string, std::string> options;
   for (int index = 1; index + 1 < argc; index += 2) options[argv[index]] = argv[index + 1];
-  if (argc % 2 == 0 || options.size() != expected.size()) return std::nullopt;
+  if (argc % 2 == 0) return std::nullopt;
+  std::size_t known = 0;
   for (const char* option : expected) {
     if (!options.contains(option)) return std::nullopt;
+    ++known;
+  }
+  for (const char* option : optional) known += options.contains(option) ? 1 : 0;
+  if (known != options.size()) return std::nullopt;
+  if (options.contains("--node")) {
+    for (const char* option : kOwnedRuntimeOptions) {
+      if (!options.contains(option)) return std::nullopt;
+    }
   }
   return options;
+}
+
+std::string optionOrEmpty(const std::map<std::string, std::string>& options, const std::string& name) {
+  const auto found = options.find(name);
+  return found == options.end() ? std::string() : found->second;
 }
 
 int fail(const std::string& reason) {
@@ -70,10 +93,13 @@ int main(int argc, char** argv) {
   const bool publicKeyOnly = argc > 1 && std::string_view(argv[1]) == "--public-key-source";
   const std::span<const char* const> expected = publicKeyOnly ? std::span<const char* const>(kPublicKeyOptions)
                                                               : std::span<const char* const>(kOptions);
-  const auto options = parseOptions(argc, argv, expected);
+  const std::span<const char* const> optional =
+      publicKeyOnly ? std::span<const char* const>() : std::span<const char* const>(kOptionalOptions);
+  const auto options = parseOptions(argc, argv, expected, optional);
   if (!options) {
     std::string usage = "usage: stage_runtime_package";
     for (const char* option : expected) usage += std::string(" ") + option + " <value>";
+    for (const char* option : optional) usage += std::string(" [") + option + " <value>]";
     return fail(usage);
   }
   const auto& option = *options;
@@ -87,8 +113,19 @@ int main(int argc, char** argv) {
   const RuntimePackageInputs inputs{option.at("--app-server"), option.at("--code-mode-host"), option.at("--rg"),
                                     option.at("--zsh"), option.at("--resources"), option.at("--application-version"),
                                     option.at("--computer-program-worker"), option.at("--native-host"),
-                                    option.at("--browser-program-provider"), option.at("--browser-lifecycle")};
+                                    option.at("--browser-program-provider"),
+                                    optionOrEmpty(option, "--owned-browser-worker"),
+                                    optionOrEmpty(option, "--browser-lifecycle"),
+                                    {optionOrEmpty(option, "--node"), optionOrEmpty(option, "--node-version"),
+                                     optionOrEmpty(option, "--node-licence"),
+                                     optionOrEmpty(option, "--owned-runtime-scripts")}};
   const auto staged = stageRuntimePackage(inputs, *keys, kPackagedArchitecture, option.at("--application-package"));
   if (!staged) return fail(staged.error().reason);
+  if (staged->ownedRuntime) {
+    if (const int written = writeSource(option.at("--owned-runtime-pins-source"), ownedRuntimePinsSource(*staged->ownedRuntime));
+        written != 0) {
+      return written;
+    }
+  }
   return writeSource(option.at("--generated-source"), packagedRuntimeSource(*staged));
 }

@@ -7,8 +7,9 @@
 
 #include "app/agent_runtime/process/package/vaded_file_digest.hpp"
 #include "app/agent_runtime/process/package/vaded_runtime_package_locator.hpp"
-#include "foundation/files/atomic_file.hpp"
+#include "app/browser_integration/owned_runtime/artifacts/owned_browser_runtime_layout.hpp"
 #include "foundation/json/json_text.hpp"
+#include "tools/stage_runtime_package/staging_files.hpp"
 #include "libs/code_identity/vaded_code_signing_manifest.hpp"
 #include "libs/lifecycle_protocol/lifecycle_identifiers.hpp"
 #include "libs/native_host_discovery/discovery_record.hpp"
@@ -22,8 +23,6 @@ namespace fs = std::filesystem;
 using Failed = std::unexpected<StagingFailure>;
 
 constexpr fs::perms kDirectoryMode = fs::perms(0755);
-constexpr fs::perms kExecutableMode = fs::perms(0755);
-constexpr foundation::AtomicWriteOptions kDataFile{.mode = 0644};
 
 struct PackagedExecutable {
   std::string_view relativePath;
@@ -53,70 +52,14 @@ constexpr ListedHelper kListedHelpers[] = {
      native_host_discovery::kNativeHostSigningIdentifier},
     {&RuntimePackageInputs::browserProgramProvider, "Contents/Helpers/corvane-talvo-browser-program-provider",
      "ai.corvane.talvo.browser-program-provider"},
-    {&RuntimePackageInputs::browserLifecycle, "Contents/Helpers/corvane-talvo-browser-lifecycle",
-     lifecycle_protocol::kLifecycleHelperIdentifier},
+    {&RuntimePackageInputs::ownedBrowserWorker, "Contents/Helpers/corvane-talvo-owned-browser-worker",
+     kOwnedBrowserWorkerIdentifier},
+    {&RuntimePackageInputs::browserLifecycleHelper, "Contents/Helpers/corvane-talvo-browser-lifecycle",
+     kBrowserLifecycleHelperIdentifier},
 };
 
 constexpr std::string_view kMetadataFile = "vaded-package.json";
 constexpr std::string_view kShortVersionKey = "CFBundleShortVersionString";
-
-StagingFailure fileSystemFailure(const std::string& what, const fs::path& path, const std::error_code& error) {
-  return {what + " " + path.string() + ": " + error.message()};
-}
-
-std::expected<void, StagingFailure> createDirectories(const fs::path& directory) {
-  std::error_code error;
-  fs::create_directories(directory, error);
-  if (error) return Failed(fileSystemFailure("cannot create", directory, error));
-  return {};
-}
-
-// Compact JSON ending in a newline, as a text file does.
-std::expected<void, StagingFailure> writeJsonFile(const fs::path& file, const foundation::Json& value) {
-  const auto text = foundation::writeJson(value);
-  if (!text) return Failed(StagingFailure{"cannot encode " + file.string()});
-  if (auto created = createDirectories(file.parent_path()); !created) return created;
-  if (auto written = foundation::writeFileAtomically(file, *text + "\n", kDataFile); !written) {
-    return Failed(StagingFailure{written.error().describe()});
-  }
-  return {};
-}
-
-std::expected<void, StagingFailure> installExecutable(const fs::path& source, const fs::path& destination) {
-  if (auto created = createDirectories(destination.parent_path()); !created) return created;
-  std::error_code error;
-  fs::copy_file(source, destination, error);
-  if (!error) fs::permissions(destination, kExecutableMode, error);
-  if (error) return Failed(fileSystemFailure("cannot install " + source.string() + " as", destination, error));
-  return {};
-}
-
-std::expected<void, StagingFailure> copyResources(const fs::path& source, const fs::path& destination) {
-  std::error_code error;
-  if (!fs::is_directory(fs::symlink_status(source, error))) {
-    return Failed(StagingFailure{"the resources " + source.string() + " are not a directory"});
-  }
-  if (auto created = createDirectories(destination); !created) return created;
-  fs::recursive_directory_iterator entries(source, error);
-  for (; !error && entries != fs::recursive_directory_iterator(); entries.increment(error)) {
-    const fs::path relative = entries->path().lexically_relative(source);
-    const fs::path target = destination / relative;
-    const auto status = entries->symlink_status(error);
-    if (error) break;
-    if (fs::is_directory(status)) {
-      fs::create_directory(target, error);
-    } else if (fs::is_regular_file(status)) {
-      fs::copy_file(entries->path(), target, error);
-      if (!error) fs::permissions(target, fs::perms(0644), error);
-    } else {
-      return Failed(StagingFailure{"the resource " + entries->path().string() +
-                                   " is not a regular file or directory; the package carries only those"});
-    }
-    if (error) return Failed(fileSystemFailure("cannot copy the resource", entries->path(), error));
-  }
-  if (error) return Failed(fileSystemFailure("cannot list the resources", source, error));
-  return {};
-}
 
 // Directories are made with the umask in force; give each the package's mode.
 std::expected<void, StagingFailure> normaliseDirectoryModes(const fs::path& root) {
@@ -153,17 +96,11 @@ foundation::Json lockRecord(VadedAppServerArchitecture architecture, const Vaded
       {"lockVersion", 1}, {"version", kPackagedVadedRuntimeVersion}, {"packages", std::move(packages)}};
 }
 
-std::expected<VadedRuntimeDigest, StagingFailure> digestOf(const fs::path& file, std::string label) {
-  auto digest = fileSHA256HexDigest(file, std::move(label));
-  if (!digest) return Failed(StagingFailure{"cannot digest " + file.string() + ": " + digest.error().plainText()});
-  return std::move(*digest);
-}
-
 // The project's resources and the information dictionary of a production package.
 std::expected<void, StagingFailure> layOutApplicationFiles(const RuntimePackageInputs& inputs,
                                                            const platform::ApplicationPackage& package) {
-  if (auto copied = copyResources(inputs.resources, package.resourcesDirectory()); !copied) return copied;
-  for (const auto* reserved : {"VadedRuntime", "CodeIdentity"}) {
+  if (auto copied = copyTree(inputs.resources, package.resourcesDirectory(), "resource"); !copied) return copied;
+  for (const auto* reserved : {"VadedRuntime", "CodeIdentity", "BrowserRuntime"}) {
     if (fs::exists(fs::symlink_status(package.resourcesDirectory() / reserved))) {
       return Failed(StagingFailure{"the resources must not hold \"" + std::string(reserved) +
                                    "\": the build stages it"});
@@ -236,6 +173,13 @@ std::expected<StagedRuntimePackage, StagingFailure> layOut(const RuntimePackageI
   auto lockDigest = digestOf(location.lockFileURL, "vaded-runtime-lock.json");
   if (!lockDigest) return Failed(lockDigest.error());
 
+  std::optional<OwnedBrowserRuntimePins> ownedRuntime;
+  if (!inputs.ownedRuntime.node.empty()) {
+    auto staged = stageOwnedRuntime(inputs.ownedRuntime, architecture, package.resourcesDirectory(), root);
+    if (!staged) return Failed(staged.error());
+    installed->manifest.entries.push_back(std::move(staged->nodeEntry));
+    ownedRuntime = std::move(staged->pins);
+  }
   for (const auto& helper : kListedHelpers) {
     const fs::path& source = inputs.*helper.source;
     if (source.empty()) continue;
@@ -254,7 +198,7 @@ std::expected<StagedRuntimePackage, StagingFailure> layOut(const RuntimePackageI
 
   StagedRuntimePackage staged{
       architecture, expectationsOf(architecture, std::move(*lockDigest), std::move(installed->profile)),
-      keys.publicKey};
+      keys.publicKey, std::move(ownedRuntime)};
   // The build never hands out a package that the application would refuse.
   const MacOSVadedAppServerBundleVerifier verifier({keys.publicKey, manifestFile}, std::nullopt, staged.expectations);
   if (auto verified = verifier.verify(*locator, architecture); !verified) {

@@ -10,9 +10,11 @@
 //   <package>/Contents/Resources/CodeIdentity/runtime-manifest.json (+ ".sig")
 //   <package>/Contents/Resources/VadedRuntime/0.156.0/vaded-runtime-lock.json
 //   <package>/Contents/Resources/VadedRuntime/0.156.0/packages/<architecture>/...
+//   <package>/Contents/Resources/BrowserRuntime/...                 the owned browser runtime, when given
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "app/agent_runtime/process/package/vaded_runtime_package_verifier.hpp"
 #include "libs/code_identity/code_signing_key.hpp"
 #include "libs/code_identity/packaged_manifest_location.hpp"
+#include "tools/stage_runtime_package/owned_runtime_staging.hpp"
 #include "tools/stage_runtime_package/staging_failure.hpp"
 
 namespace wayfern::staging {
@@ -45,8 +48,11 @@ struct RuntimePackageInputs {
   std::filesystem::path nativeHost = {};
   // The browser program provider, listed the same way; none when empty.
   std::filesystem::path browserProgramProvider = {};
-  // The browser lifecycle helper, listed the same way; none when empty.
-  std::filesystem::path browserLifecycle = {};
+  // The owned-browser worker and the browser lifecycle helper, listed the same way; none when empty.
+  std::filesystem::path ownedBrowserWorker = {};
+  std::filesystem::path browserLifecycleHelper = {};
+  // The owned browser runtime under Contents/Resources/BrowserRuntime; none when its Node is empty.
+  OwnedRuntimeInputs ownedRuntime = {};
 };
 
 // What the application must expect of the staged package.
@@ -54,6 +60,8 @@ struct StagedRuntimePackage {
   VadedAppServerArchitecture architecture;
   VadedRuntimeBuildExpectations expectations;
   std::vector<std::uint8_t> publicKey;
+  // What the application pins of the owned browser runtime, when one was staged.
+  std::optional<OwnedBrowserRuntimePins> ownedRuntime = {};
 };
 
 // "aarch64-apple-darwin" or "x86_64-apple-darwin": the target the package metadata names.

@@ -171,7 +171,7 @@ TEST(RuntimePackageStagingHelpersTest, ListsEachHelperGivenUnderItsIdentifier) {
     if (testCase.worker) inputs.computerProgramWorker = directory.path() / "worker";
     if (testCase.host) inputs.nativeHost = directory.path() / "host";
     if (testCase.provider) inputs.browserProgramProvider = directory.path() / "provider";
-    if (testCase.lifecycle) inputs.browserLifecycle = directory.path() / "lifecycle";
+    if (testCase.lifecycle) inputs.browserLifecycleHelper = directory.path() / "lifecycle";
     const platform::ApplicationPackage package(directory.path() / "out" / "App");
     ASSERT_TRUE(stageRuntimePackage(inputs, keys, kArchitecture, package.root())) << testCase.name;
     const auto manifest = foundation::readJson(readTestFile(package.resourcesDirectory() / kCodeSigningManifestPath));

@@ -133,6 +133,8 @@ TEST(PackagedVadedRuntimeTest, TheStagedHelpersPassTheCodeIdentityCheck) {
        "stage_browser_program_provider"},
       {"Contents/Helpers/corvane-talvo-browser-lifecycle", "ai.corvane.talvo.browser-lifecycle",
        "stage_browser_lifecycle"},
+      {"Contents/Helpers/corvane-talvo-owned-browser-worker", "ai.corvane.talvo.browser-javascript-worker",
+       "stage_owned_browser_worker"},
   };
   for (const auto& helper : helpers) {
     const auto staged = kStaged.root() / helper.path;
@@ -271,7 +273,8 @@ TEST(PackagedVadedRuntimeTest, PackageModesAreThoseOfAnInstalledPackage) {
       ASSERT_TRUE(fs::is_regular_file(status));
       const bool executable =
           kExecutables.contains(relative) ||
-          kHelperExecutables.contains(entry.path().lexically_relative(kStaged.root()).generic_string());
+          kHelperExecutables.contains(entry.path().lexically_relative(kStaged.root()).generic_string()) ||
+          entry.path() == fs::path(foundation::testing::buildPath("CT_STAGED_NODE"));
       EXPECT_EQ(permissionBits(entry.path()), executable ? 0755u : 0644u);
     }
   }
