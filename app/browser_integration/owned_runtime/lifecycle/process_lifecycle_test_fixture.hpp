@@ -20,6 +20,7 @@
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "libs/code_identity/code_signing_key.hpp"
@@ -191,12 +192,7 @@ class LifecycleServiceFixture {
   // Waits until the registrations satisfy `condition`.
   template <typename Condition>
   bool eventually(Condition condition, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition(service_->registrations())) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    return foundation::testing::eventually([&] { return condition(service_->registrations()); }, limit, 5ms);
   }
 
  private:

@@ -22,6 +22,7 @@
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
@@ -62,14 +63,7 @@ class ScriptedChild {
   foundation::testing::TemporaryDirectory directory_;
 };
 
-template <class Condition>
-bool eventually(Condition condition) {
-  for (int attempt = 0; attempt < 500; ++attempt) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
+using foundation::testing::eventually;
 
 // A run on the real clock, to its end.
 Outcome runToEnd(const fs::path& node, foundation::Clock::Duration timeout = 3s) {
