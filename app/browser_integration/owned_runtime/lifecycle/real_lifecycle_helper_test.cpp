@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "app/browser_integration/owned_runtime/lifecycle/process_lifecycle_test_fixture.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "libs/code_identity/packaged_manifest_location.hpp"
 #include "libs/code_identity/vaded_code_signing_manifest.hpp"
 #include "libs/code_identity/vaded_runtime_digest.hpp"
-#include "process_lifecycle_test_fixture.hpp"
 
 namespace wayfern {
 namespace {
@@ -129,14 +129,6 @@ class RealHelperFixture {
     return ended && *ended;
   }
 
-  template <typename T>
-  T run(boost::asio::awaitable<T> operation) {
-    boost::asio::io_context io;
-    auto future = foundation::testing::futureOfAwaitable(io.get_executor(), std::move(operation));
-    io.run();
-    return future.get();
-  }
-
  private:
   Json next() {
     const auto line = reports_->readLine(20s);
@@ -181,9 +173,9 @@ TEST(RealLifecycleHelper, RegistersRelaysTheShutdownAndFinishesWithTheClosingHan
   EXPECT_EQ(*end.findString("stderr"), "");
   ASSERT_TRUE(fixture.parentExits());
 
-  EXPECT_TRUE(fixture.run(fixture.service().awaitRegisteredExits(5000)).has_value());
+  EXPECT_TRUE(testing::runToEnd(fixture.service().awaitRegisteredExits(5000)).has_value());
   EXPECT_TRUE(fixture.service().registrations().empty());
-  EXPECT_EQ(fixture.run(fixture.service().shutdown(2000)), (ShutdownOutcome{true, true, false}));
+  EXPECT_EQ(testing::runToEnd(fixture.service().shutdown(2000)), (ShutdownOutcome{true, true, false}));
   fixture.service().stop();
 }
 
