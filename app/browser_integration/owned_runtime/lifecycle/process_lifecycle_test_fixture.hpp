@@ -35,6 +35,15 @@ using namespace std::chrono_literals;
 
 inline constexpr std::string_view kLifecycleHelperIdentifier = "ai.corvane.talvo.browser-lifecycle";
 
+// Runs one of the service's asynchronous operations to its end on a context of its own.
+template <typename T>
+T runToEnd(boost::asio::awaitable<T> operation) {
+  boost::asio::io_context io;
+  auto future = foundation::testing::futureOfAwaitable(io.get_executor(), std::move(operation));
+  io.run();
+  return future.get();
+}
+
 // How the package lists the helper.
 enum class HelperSigning { hardened, notHardened, unlisted };
 
@@ -180,13 +189,9 @@ class LifecycleServiceFixture {
   }
   std::string generation() const { return generation_.lowercaseText(); }
 
-  // Runs one of the service's asynchronous operations to its end on a context of its own.
   template <typename T>
   T run(boost::asio::awaitable<T> operation) {
-    boost::asio::io_context io;
-    auto future = foundation::testing::futureOfAwaitable(io.get_executor(), std::move(operation));
-    io.run();
-    return future.get();
+    return runToEnd(std::move(operation));
   }
 
   // Waits until the registrations satisfy `condition`.
