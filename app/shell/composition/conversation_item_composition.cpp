@@ -6,7 +6,9 @@
 #include <gdk/gdk.h>
 
 #include "app/account/account_services/account_service/corvane_account_service.hpp"
+#include "app/conversation/commands/feedback/conversation_bug_reports.hpp"
 #include "app/conversation/commands/feedback/conversation_response_feedback_command.hpp"
+#include "app/conversation/commands/web_item/conversation_web_item_bug_report_page.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/conversation/account_bridge/model_service/conversation_account_page_observations.hpp"
 #include "app/conversation/desktop_services/links/macos_conversation_link_downloader.hpp"
@@ -167,18 +169,6 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
        .threadResumeMonitor = std::move(request.threadResumeMonitor)});
   desktopServices_->installCommands(*assembly, item, effectiveLanguage, externalURLOpener);
   attachments_->install(*assembly, std::move(request.attachmentPicker));
-  if (ratings_) {
-    assembly->installCommandHandler(
-        ConversationBridgeCommandKind::responseFeedback,
-        responseFeedbackCommandHandler(
-            assembly->commandItem(),
-            {.feedback = ratings_,
-             .accounts = inputs_.accounts,
-             .languageCode = [effectiveLanguage] {
-               return std::string(localeIdentifier(effectiveLanguage ? effectiveLanguage() : WayfernLanguage::english));
-             },
-             .turnTelemetry = {}}));
-  }
   installConversationItemAttachmentCommands({.assembly = assembly,
                                               .item = item,
                                               .display = gdk_display_get_default(),
@@ -191,6 +181,33 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
       {inputs_.accounts, inputs_.accountWeb, effectiveLanguage, externalURLOpener, inputs_.vodidudModelService,
        std::move(request.requestNewConversation), inputs_.screenCapturePrompts, inputs_.clock});
   *followUp = {accountCommands.modelService, assembly->commandItem()};
+  if (ratings_) {
+    const auto languageCode = [effectiveLanguage] {
+      return std::string(localeIdentifier(effectiveLanguage ? effectiveLanguage() : WayfernLanguage::english));
+    };
+    auto bugReports = std::make_shared<ConversationBugReports>(
+        conversationWebItemBugReportPage(item),
+        ConversationBugReportServices{
+            .feedback = ratings_,
+            .accounts = inputs_.accounts,
+            .languageCode = languageCode,
+            .signInFailureEvidence = [signIn = std::weak_ptr(accountCommands.signIn)]() -> std::optional<std::string> {
+              const auto held = signIn.lock();
+              return held ? held->signInFailureEvidence() : std::nullopt;
+            }});
+    assembly->installCommandHandler(
+        ConversationBridgeCommandKind::responseFeedback,
+        responseFeedbackCommandHandler(
+            assembly->commandItem(),
+            {.feedback = ratings_,
+             .accounts = inputs_.accounts,
+             .languageCode = languageCode,
+             .turnTelemetry = [bus = std::weak_ptr(bus)](const std::string& turnID) {
+               const auto held = bus.lock();
+               return held ? held->recordedTurnTelemetry(turnID) : std::map<std::string, std::string>{};
+             },
+             .bugReports = std::move(bugReports)}));
+  }
   auto accountBridge = composeAccountBridge(
       bridge, *assembly,
       {inputs_.corvaneModelCatalog, inputs_.accounts, inputs_.settings, inputs_.language.settings,
