@@ -1,9 +1,12 @@
 // Bug reports and ratings of a conversation held in our page: the page in a real WebKitGTK web view over
 // the real bus and the stand-in runtime, the reports' sessions and the ratings through the feedback client
 // to the account service stand-in's feedback routes over loopback HTTPS.
+#include <gdk/x11/gdkx.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +23,7 @@
 #include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/text/base64.hpp"
 
 namespace wayfern {
 namespace {
@@ -115,6 +119,60 @@ class ConversationPageFeedbackTest : public testing::ConversationPageFixture {
         "bug report presentation");
     EXPECT_TRUE(testing::runMainLoopUntil([&] { return outcome.has_value(); }, 30s));
     return outcome.value_or(std::unexpected(ConversationWebItemFailure::documentNotReady()));
+  }
+
+  // The page's file chooser, once it is shown.
+  static std::optional<unsigned long> openPanel() {
+    GListModel* toplevels = gtk_window_get_toplevels();
+    std::optional<unsigned long> found;
+    for (guint index = 0; index < g_list_model_get_n_items(toplevels) && !found; ++index) {
+      auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, index));
+      const char* title = gtk_window_get_title(window);
+      if (title && std::string(title) == ConversationWebItem::kOpenPanelTitle &&
+          gtk_widget_get_mapped(GTK_WIDGET(window))) {
+        found = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window)));
+      }
+      g_object_unref(window);
+    }
+    return found;
+  }
+
+  static void xdotool(std::vector<std::string> arguments) {
+    std::vector<char*> argv{const_cast<char*>("/usr/bin/xdotool")};
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int status = 0;
+    GError* error = nullptr;
+    ASSERT_TRUE(g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr,
+                             &status, &error))
+        << (error ? error->message : "");
+    EXPECT_EQ(status, 0);
+  }
+
+  // Opens the form's file input, types `path` into the chooser and confirms it; the files the input was given
+  // and the pictures the form then shows.
+  std::string pickPicture(const std::filesystem::path& path) {
+    call(
+        "const input = document.querySelector('.report-form input[type=file]');\n"
+        "window.given = '';\n"
+        "input.addEventListener('change', () => { window.given = [...input.files].map((file) => file.name).join(','); "
+        "},"
+        " {once: true, capture: true});\n"
+        "input.click(); return true;");
+    std::optional<unsigned long> panel;
+    EXPECT_TRUE(testing::runMainLoopUntil([&] { return (panel = openPanel()).has_value(); }, 20s));
+    if (!panel) return "(no chooser)";
+    testing::runMainLoopFor(500ms);
+    xdotool({"windowfocus", "--sync", std::to_string(*panel)});
+    xdotool({"type", "--delay", "30", path.string()});
+    testing::runMainLoopFor(500ms);
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(testing::runMainLoopUntil([&] { return !openPanel().has_value(); }, 20s));
+    testing::runMainLoopFor(500ms);
+    return call(
+               "return window.given + '|' + [...document.querySelectorAll('.report-pictures img')].map((image) => "
+               "image.alt).join(',');")
+        .text.value_or("");
   }
 
   std::size_t records() const { return service_.requestsFor(AccountServiceStandIn::kFeedbackRecordPath).size(); }
@@ -217,6 +275,31 @@ TEST_F(ConversationPageFeedbackTest, APresentationForAnotherDocumentOrOneThePage
   EXPECT_EQ(refused.error().kind(), Case::presentationTransitionDeliveryFailed);
   ASSERT_TRUE(item_->lastFailure().has_value());
   EXPECT_EQ(item_->lastFailure()->kind(), Case::presentationTransitionDeliveryFailed);
+
+  // A script that throws is a delivery failure of the script.
+  call(
+      "Object.defineProperty(window, 'WayfernDocumentGeneration', {get() { throw new Error('unreadable'); }});\n"
+      "return true;");
+  const auto thrown = present(std::nullopt);
+  ASSERT_FALSE(thrown.has_value());
+  EXPECT_EQ(thrown.error().kind(), Case::javaScriptDeliveryFailed);
+  EXPECT_EQ(item_->lastFailure()->kind(), Case::javaScriptDeliveryFailed);
+}
+
+TEST_F(ConversationPageFeedbackTest, TheFormsFileInputTakesPNGAndJPEGImagesOnly) {
+  showThread();
+  ASSERT_TRUE(present(std::nullopt).has_value());
+  // One white pixel.
+  const auto png = directory_.path() / "shot.png";
+  std::ofstream(png, std::ios::binary)
+      << foundation::base64Decode(
+             "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4//8/AAX+Av4N70a4AAAAAElFTkSuQmCC")
+             .value();
+  const auto notes = directory_.path() / "notes.txt";
+  std::ofstream(notes) << "not a picture\n";
+
+  EXPECT_EQ(pickPicture(notes), "|") << "a typed name of another kind of file reaches the page as nothing";
+  EXPECT_EQ(pickPicture(png), "shot.png|shot.png") << "a PNG is given to the input, and the form shows it as a picture";
 }
 
 TEST_F(ConversationPageFeedbackTest, ARatingSentFromThePageReachesTheServiceWithItsTurnsAttributes) {
