@@ -10,11 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -254,9 +252,6 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   // "corvaneTalvoTelemetry" (AgentRuntimeTurnTelemetry::attachToCommandResult). Reads only the
   // attribute store: callable from any thread.
   VadedJSONValue attachTurnTelemetryAttribution(VadedJSONValue value, int depth = 0) const;
-  // The attributes recorded for a finished turn ("model_id", "model_service"...); empty when none are.
-  // Reads only the attribute store: callable from any thread.
-  std::map<std::string, std::string> recordedTurnTelemetry(std::string_view turnID) const;
 
   // ---- Turn lifecycle observers (turns/) ----
   using TurnLifecycleStream = AgentRuntimeBusObservers::TurnLifecycleStream;

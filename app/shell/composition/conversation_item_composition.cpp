@@ -59,6 +59,25 @@ std::shared_ptr<ConversationInformationBlockFileMenu> previewFileMenu(std::weak_
       }});
 }
 
+// The attributes recorded for a turn, read as the bus stamps a turn of a command result with them.
+std::map<std::string, std::string> recordedTurnTelemetry(const AgentRuntimeBus& bus, const std::string& turnID) {
+  const auto stamped = bus.attachTurnTelemetryAttribution(
+      foundation::JsonObject{{"id", turnID}, {"items", foundation::JsonArray{}}, {"status", "completed"}});
+  std::map<std::string, std::string> attributes;
+  const foundation::Json* recorded = stamped.find("corvaneTalvoTelemetry");
+  if (recorded == nullptr || recorded->ifObject() == nullptr) return attributes;
+  for (const auto& [name, value] : *recorded->ifObject()) {
+    if (const std::string* text = value.ifString()) attributes.emplace(name, *text);
+  }
+  return attributes;
+}
+
+// The companion's report button: an empty form for the conversation; a failure is recorded by the presentation.
+boost::asio::awaitable<void> presentEmptyBugReport(std::weak_ptr<ConversationBugReports> weakReports) {
+  const auto reports = weakReports.lock();
+  if (reports) (void)co_await reports->presentBugReport(std::nullopt, std::nullopt);
+}
+
 boost::asio::awaitable<void> retireItem(std::shared_ptr<ComposedConversationItem> item) {
   co_await item->assembly->retire();
 }
@@ -181,6 +200,7 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
       {inputs_.accounts, inputs_.accountWeb, effectiveLanguage, externalURLOpener, inputs_.vodidudModelService,
        std::move(request.requestNewConversation), inputs_.screenCapturePrompts, inputs_.clock});
   *followUp = {accountCommands.modelService, assembly->commandItem()};
+  std::function<void()> presentBugReport;
   if (ratings_) {
     const auto languageCode = [effectiveLanguage] {
       return std::string(localeIdentifier(effectiveLanguage ? effectiveLanguage() : WayfernLanguage::english));
@@ -195,6 +215,9 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
               const auto held = signIn.lock();
               return held ? held->signInFailureEvidence() : std::nullopt;
             }});
+    presentBugReport = [reports = std::weak_ptr(bugReports), main = bridge->mainExecutor()] {
+      foundation::spawnTask(main, presentEmptyBugReport(reports), "bug report presentation");
+    };
     assembly->installCommandHandler(
         ConversationBridgeCommandKind::responseFeedback,
         responseFeedbackCommandHandler(
@@ -204,7 +227,7 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
              .languageCode = languageCode,
              .turnTelemetry = [bus = std::weak_ptr(bus)](const std::string& turnID) {
                const auto held = bus.lock();
-               return held ? held->recordedTurnTelemetry(turnID) : std::map<std::string, std::string>{};
+               return held ? recordedTurnTelemetry(*held, turnID) : std::map<std::string, std::string>{};
              },
              .bugReports = std::move(bugReports)}));
   }
@@ -220,7 +243,7 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
             std::move(observations), accountCommands.modelService, accountCommands.screenCapturePrompts, commandItem);
       });
   auto composed = std::make_shared<ComposedConversationItem>(ComposedConversationItem{
-      std::move(item), std::move(bridge), std::move(assembly), std::move(accountBridge), std::move(accountCommands)});
+      std::move(item), std::move(bridge), std::move(assembly), std::move(accountBridge), std::move(accountCommands), std::move(presentBugReport)});
   items_.push_back(composed);
   return composed;
 }

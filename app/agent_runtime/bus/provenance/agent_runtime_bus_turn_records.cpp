@@ -4,7 +4,6 @@
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/core/agent_runtime_bus_core.hpp"
-#include "app/agent_runtime/bus/telemetry/corvane_talvo_turn_telemetry_store.hpp"
 
 namespace wayfern {
 
@@ -14,11 +13,6 @@ const std::shared_ptr<AgentSubmissionProvenanceStore>& AgentRuntimeBus::submissi
 
 VadedJSONValue AgentRuntimeBus::attachTurnTelemetryAttribution(VadedJSONValue value, int depth) const {
   return core_->records().turnTelemetry().attachToCommandResult(std::move(value), depth);
-}
-
-std::map<std::string, std::string> AgentRuntimeBus::recordedTurnTelemetry(std::string_view turnID) const {
-  const auto& store = core_->records().turnTelemetry().store();
-  return store ? store->attributes(turnID) : std::map<std::string, std::string>{};
 }
 
 boost::asio::awaitable<AgentRuntimeTurnSubmissionResolution> AgentRuntimeBus::turnSubmissionResolution(
