@@ -96,8 +96,9 @@ std::function<void()> reportProblemOfShownPage(const std::shared_ptr<CompanionCo
 
 MacOSCompanionPresenterViews makeCompanionPanelViews(const CompanionPanelViewModels& models,
                                                      boost::asio::any_io_executor settingsExecutor) {
-  auto header = std::make_shared<CompanionHeaderView>(CompanionHeaderView::Parts{
-      models.headerModel, models.updates, models.conversationSwitchController, reportProblemOfShownPage(models.conversation)});
+  auto header = std::make_shared<CompanionHeaderView>(
+      CompanionHeaderView::Parts{models.headerModel, models.updates, models.conversationSwitchController,
+                                 reportProblemOfShownPage(models.conversation)});
   GtkWidget* headerView = localizedPanelView(header->widget(), header, models.settingsPresentation, settingsExecutor);
   GtkWidget* contentView =
       companionHistoryProtectedContent(*models.headerModel, conversationPages(models, settingsExecutor));

@@ -243,7 +243,8 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
             std::move(observations), accountCommands.modelService, accountCommands.screenCapturePrompts, commandItem);
       });
   auto composed = std::make_shared<ComposedConversationItem>(ComposedConversationItem{
-      std::move(item), std::move(bridge), std::move(assembly), std::move(accountBridge), std::move(accountCommands), std::move(presentBugReport)});
+      std::move(item), std::move(bridge), std::move(assembly), std::move(accountBridge), std::move(accountCommands),
+      std::move(presentBugReport)});
   items_.push_back(composed);
   return composed;
 }
