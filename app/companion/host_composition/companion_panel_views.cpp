@@ -8,6 +8,7 @@
 #include "app/companion/header/companion_history_presentation_layer.hpp"
 #include "app/companion/hosts/companion_conversation_host_view.hpp"
 #include "app/companion/hosts/companion_conversation_web_host.hpp"
+#include "app/companion/hosts/companion_conversation_web_page.hpp"
 #include "app/companion/panels/companion_panel/companion_hosting_widget.hpp"
 #include "app/home_settings/settings_adapters/wayfern_localized_view.hpp"
 
@@ -80,12 +81,24 @@ GtkWidget* conversationPages(const CompanionPanelViewModels& models,
                             settingsExecutor);
 }
 
+// The header's report button opens an empty report form on the page shown; without web pages it has none.
+std::function<void()> reportProblemOfShownPage(const std::shared_ptr<CompanionConversationHosting>& conversation) {
+  auto web = std::dynamic_pointer_cast<CompanionConversationWebHost>(conversation);
+  if (!web) return nullptr;
+  return [host = std::weak_ptr(web)] {
+    const auto held = host.lock();
+    const auto page = held ? std::dynamic_pointer_cast<CompanionConversationWebPage>(held->currentItem()) : nullptr;
+    if (page) (void)page->presentBugReport();
+  };
+}
+
 }  // namespace
 
 MacOSCompanionPresenterViews makeCompanionPanelViews(const CompanionPanelViewModels& models,
                                                      boost::asio::any_io_executor settingsExecutor) {
   auto header = std::make_shared<CompanionHeaderView>(
-      CompanionHeaderView::Parts{models.headerModel, models.updates, models.conversationSwitchController, nullptr});
+      CompanionHeaderView::Parts{models.headerModel, models.updates, models.conversationSwitchController,
+                                 reportProblemOfShownPage(models.conversation)});
   GtkWidget* headerView = localizedPanelView(header->widget(), header, models.settingsPresentation, settingsExecutor);
   GtkWidget* contentView =
       companionHistoryProtectedContent(*models.headerModel, conversationPages(models, settingsExecutor));

@@ -26,6 +26,8 @@ class CompanionConversationWebPage final : public CompanionConversationItem {
     // Told once, after the document is torn down or, for a page dropped unshown, as it goes: whoever
     // made the item gives back what it holds.
     std::function<void()> retired = nullptr;
+    // Opens an empty bug-report form on the page; none: the page offers no report.
+    std::function<void()> presentBugReport = nullptr;
   };
 
   explicit CompanionConversationWebPage(Parts parts);
@@ -34,6 +36,12 @@ class CompanionConversationWebPage final : public CompanionConversationItem {
   // The page asks for a new conversation in its place: the composition wires the page's request here.
   CompanionConversationNewTaskRequestOutcome requestNewConversation();
   const std::shared_ptr<ConversationWebItem>& webItem() const { return parts_.item; }
+  // The header's report button: false when the page offers no report.
+  bool presentBugReport() const {
+    if (!parts_.presentBugReport) return false;
+    parts_.presentBugReport();
+    return true;
+  }
 
   const ConversationWebItemID& webItemID() const override;
   std::optional<ThreadID> threadID() const override;

@@ -85,6 +85,7 @@ std::shared_ptr<CompanionConversationWebPage> CompanionConversationItems::makePa
       .assembly = composed->assembly,
       .mainExecutor = inputs_.mainExecutor,
       .retired = [items = inputs_.items, composed] { items->retire(composed); },
+      .presentBugReport = composed->presentBugReport,
   });
   *page = made;
   return made;

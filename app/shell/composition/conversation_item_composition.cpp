@@ -6,7 +6,9 @@
 #include <gdk/gdk.h>
 
 #include "app/account/account_services/account_service/corvane_account_service.hpp"
+#include "app/conversation/commands/feedback/conversation_bug_reports.hpp"
 #include "app/conversation/commands/feedback/conversation_response_feedback_command.hpp"
+#include "app/conversation/commands/web_item/conversation_web_item_bug_report_page.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/conversation/account_bridge/model_service/conversation_account_page_observations.hpp"
 #include "app/conversation/desktop_services/links/macos_conversation_link_downloader.hpp"
@@ -55,6 +57,25 @@ std::shared_ptr<ConversationInformationBlockFileMenu> previewFileMenu(std::weak_
         if (!held) co_return false;
         co_return co_await held->showInFileManager(std::move(file));
       }});
+}
+
+// The attributes recorded for a turn, read as the bus stamps a turn of a command result with them.
+std::map<std::string, std::string> recordedTurnTelemetry(const AgentRuntimeBus& bus, const std::string& turnID) {
+  const auto stamped = bus.attachTurnTelemetryAttribution(
+      foundation::JsonObject{{"id", turnID}, {"items", foundation::JsonArray{}}, {"status", "completed"}});
+  std::map<std::string, std::string> attributes;
+  const foundation::Json* recorded = stamped.find("corvaneTalvoTelemetry");
+  if (recorded == nullptr || recorded->ifObject() == nullptr) return attributes;
+  for (const auto& [name, value] : *recorded->ifObject()) {
+    if (const std::string* text = value.ifString()) attributes.emplace(name, *text);
+  }
+  return attributes;
+}
+
+// The companion's report button: an empty form for the conversation; a failure is recorded by the presentation.
+boost::asio::awaitable<void> presentEmptyBugReport(std::weak_ptr<ConversationBugReports> weakReports) {
+  const auto reports = weakReports.lock();
+  if (reports) (void)co_await reports->presentBugReport(std::nullopt, std::nullopt);
 }
 
 boost::asio::awaitable<void> retireItem(std::shared_ptr<ComposedConversationItem> item) {
@@ -167,18 +188,6 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
        .threadResumeMonitor = std::move(request.threadResumeMonitor)});
   desktopServices_->installCommands(*assembly, item, effectiveLanguage, externalURLOpener);
   attachments_->install(*assembly, std::move(request.attachmentPicker));
-  if (ratings_) {
-    assembly->installCommandHandler(
-        ConversationBridgeCommandKind::responseFeedback,
-        responseFeedbackCommandHandler(
-            assembly->commandItem(),
-            {.feedback = ratings_,
-             .accounts = inputs_.accounts,
-             .languageCode = [effectiveLanguage] {
-               return std::string(localeIdentifier(effectiveLanguage ? effectiveLanguage() : WayfernLanguage::english));
-             },
-             .turnTelemetry = {}}));
-  }
   installConversationItemAttachmentCommands({.assembly = assembly,
                                               .item = item,
                                               .display = gdk_display_get_default(),
@@ -191,6 +200,37 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
       {inputs_.accounts, inputs_.accountWeb, effectiveLanguage, externalURLOpener, inputs_.vodidudModelService,
        std::move(request.requestNewConversation), inputs_.screenCapturePrompts, inputs_.clock});
   *followUp = {accountCommands.modelService, assembly->commandItem()};
+  std::function<void()> presentBugReport;
+  if (ratings_) {
+    const auto languageCode = [effectiveLanguage] {
+      return std::string(localeIdentifier(effectiveLanguage ? effectiveLanguage() : WayfernLanguage::english));
+    };
+    auto bugReports = std::make_shared<ConversationBugReports>(
+        conversationWebItemBugReportPage(item),
+        ConversationBugReportServices{
+            .feedback = ratings_,
+            .accounts = inputs_.accounts,
+            .languageCode = languageCode,
+            .signInFailureEvidence = [signIn = std::weak_ptr(accountCommands.signIn)]() -> std::optional<std::string> {
+              const auto held = signIn.lock();
+              return held ? held->signInFailureEvidence() : std::nullopt;
+            }});
+    presentBugReport = [reports = std::weak_ptr(bugReports), main = bridge->mainExecutor()] {
+      foundation::spawnTask(main, presentEmptyBugReport(reports), "bug report presentation");
+    };
+    assembly->installCommandHandler(
+        ConversationBridgeCommandKind::responseFeedback,
+        responseFeedbackCommandHandler(
+            assembly->commandItem(),
+            {.feedback = ratings_,
+             .accounts = inputs_.accounts,
+             .languageCode = languageCode,
+             .turnTelemetry = [bus = std::weak_ptr(bus)](const std::string& turnID) {
+               const auto held = bus.lock();
+               return held ? recordedTurnTelemetry(*held, turnID) : std::map<std::string, std::string>{};
+             },
+             .bugReports = std::move(bugReports)}));
+  }
   auto accountBridge = composeAccountBridge(
       bridge, *assembly,
       {inputs_.corvaneModelCatalog, inputs_.accounts, inputs_.settings, inputs_.language.settings,
@@ -203,7 +243,8 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
             std::move(observations), accountCommands.modelService, accountCommands.screenCapturePrompts, commandItem);
       });
   auto composed = std::make_shared<ComposedConversationItem>(ComposedConversationItem{
-      std::move(item), std::move(bridge), std::move(assembly), std::move(accountBridge), std::move(accountCommands)});
+      std::move(item), std::move(bridge), std::move(assembly), std::move(accountBridge), std::move(accountCommands),
+      std::move(presentBugReport)});
   items_.push_back(composed);
   return composed;
 }

@@ -48,6 +48,8 @@ struct ComposedConversationItem {
   std::shared_ptr<ConversationWebItemAssembly> assembly;
   std::shared_ptr<ConversationAccountBridgeItem> accountBridge;  // the account bridge's view of the item
   ConversationAccountCommands accountCommands;
+  // Opens an empty bug-report form on the item's page; none without a feedback client.
+  std::function<void()> presentBugReport;
 };
 
 class ConversationItemComposition {

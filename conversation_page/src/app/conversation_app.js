@@ -13,12 +13,17 @@ import {failureText} from './failure_texts.js';
 import {applyParams, gitChangesAnswer, gitChangesDeadlineMilliseconds, maximumSelectedPaths, prepareParams,
         turnChangePaths} from './git_changes.js';
 import {strings, writingDirection} from './strings.js';
+import {failureReportParams, presentationEventName, takePendingReport} from './bug_report.js';
 import {AccountNoticeView} from './view/account_views.js';
+import {BugReportFormView} from './view/bug_report_form_view.js';
+import {RatingControl} from './view/rating_view.js';
 import {ComposerView} from './view/composer_view.js';
 import {h} from './view/dom.js';
 import {redrawEntry, renderEntry} from './view/entry_views.js';
 
 const turnDeadlineMilliseconds = 60000;
+// A report or rating uploads pictures and waits for the feedback service.
+const feedbackDeadlineMilliseconds = 180000;
 const listDeadlineMilliseconds = 30000;
 // A picker waits for the person; a paste may wait for promised files to arrive.
 const pickerDeadlineMilliseconds = 300000;
@@ -68,6 +73,9 @@ export class ConversationApp {
   #mode = 'requestApproval';
   #tray = new AttachmentTray();
   #product;
+  // The rating control of each ratable answer, by entry key.
+  #ratings = new Map();
+  #bugReportForm;
   // What the native side said of each local path named in the agent's messages: a promise of its kind.
   #localFileKinds = new Map();
   // The answer to this page's last "firstMessagePrepare", settled either way.
@@ -88,6 +96,8 @@ export class ConversationApp {
     this.titleText = h('h1', {class: 'title', dir: 'auto'}, strings.newConversation);
     this.bannerText = h('span', {dir: 'auto'});
     this.banner = h('div', {class: 'banner', role: 'alert', hidden: true}, this.bannerText,
+                    h('button', {type: 'button', class: 'button quiet small report-failure',
+                                 onclick: () => this.#reportFailure(this.#model.banner)}, strings.bugReport.report),
                     h('button', {type: 'button', class: 'button quiet small', onclick: () => {
                       this.#model.clearBanner();
                       this.#scheduleRender();
@@ -126,10 +136,17 @@ export class ConversationApp {
                                                       onFailure: (code) => this.#fail(code),
                                                       onChange: () => this.#productStateChanged(),
                                                       isNewConversation: () => this.#model.scope !== 'thread'});
+    this.#bugReportForm = new BugReportFormView({send: (params) => this.#feedbackCommand(params)});
     document.body.replaceChildren(h('div', {class: 'page'},
                                     h('header', {class: 'header'}, this.titleText, this.status), this.banner,
                                     this.scroller, h('div', {class: 'link-address-anchor'}, this.linkAddress),
-                                    this.notices.element, this.composer.element));
+                                    this.notices.element, this.composer.element),
+                                  this.#bugReportForm.element);
+    // The native side announces the report to show; taking it tells the native side the form is open.
+    window.addEventListener(presentationEventName, () => {
+      const reportID = takePendingReport(window);
+      if (reportID) this.#bugReportForm.open(reportID);
+    });
     document.addEventListener('contextmenu', (event) => this.#linkMenu(event));
     document.addEventListener('click', (event) => this.#openLocalFile(event));
     document.addEventListener('keydown', (event) => {
@@ -524,8 +541,33 @@ export class ConversationApp {
         .finally(() => this.#scheduleRender());
   }
 
+  #feedbackCommand(params) {
+    return this.#host.send('responseFeedback', params, {deadlineMilliseconds: feedbackDeadlineMilliseconds});
+  }
+
+  // A failure the page showed opens the report form prefilled with it; the native side opens the form.
+  async #reportFailure(code) {
+    try {
+      await this.#feedbackCommand(failureReportParams(code));
+    } catch (failure) {
+      this.#model.showBanner(failure.code ?? 'unknown');
+      this.#scheduleRender();
+    }
+  }
+
+  #ratingControl(entry) {
+    let control = this.#ratings.get(entry.key);
+    if (!control) {
+      control = new RatingControl(entry.rating, {send: (params) => this.#feedbackCommand(params)});
+      this.#ratings.set(entry.key, control);
+      control.prepare();
+    }
+    return control.element;
+  }
+
   get #entryContext() {
     return {
+      ratingControl: (entry) => this.#ratingControl(entry),
       renderMarkdown: this.#renderMarkdown,
       answerApproval: (entry, decision) => this.#answer(entry, approvalResult(decision), decision),
       answerQuestions: (entry, answers) => this.#answer(entry, userInputResult(answers), 'answered'),

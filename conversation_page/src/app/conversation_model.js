@@ -5,6 +5,7 @@
 import {generatedImageNames, isFileMentionPart, messageAttachments} from './attachments.js';
 import {isOutcomeUnknown} from './failure_texts.js';
 import {fileChangesOf} from './git_changes.js';
+import {isRatableAnswer, ratingTarget} from './response_rating.js';
 
 const maximumCommandOutputLength = 262144;
 
@@ -305,7 +306,7 @@ export class ConversationModel {
         if (typeof params.turn?.id === 'string') this.#turnStarted(params.turn.id, true);
         break;
       case 'turn/completed':
-        if (typeof params.turn?.id === 'string') this.#turnCompleted(params.turn);
+        if (typeof params.turn?.id === 'string') this.#turnCompleted(params.turn, params.corvaneTalvoTelemetry);
         break;
       case 'item/started':
         this.#item(params.item, params.turnId, false);
@@ -350,7 +351,7 @@ export class ConversationModel {
     this.turnCount += 1;
   }
 
-  #turnCompleted(turn) {
+  #turnCompleted(turn, telemetry = turn.corvaneTalvoTelemetry) {
     if (this.activeTurnId === turn.id) {
       this.activeTurnId = null;
       this.#headerChanged = true;
@@ -369,6 +370,16 @@ export class ConversationModel {
       this.#put(`turnInterrupted:${turn.id}`, {kind: 'notice', turnId: turn.id, notice: 'interrupted'});
     }
     this.#offerTurnChanges(turn.id);
+    this.#offerRating(turn, telemetry);
+  }
+
+  // A finished turn's answer can be rated: its last agent message, when that is the answer.
+  #offerRating(turn, telemetry) {
+    const last = this.#order.map((key) => this.#entries.get(key))
+        .filter((entry) => entry.kind === 'agent' && entry.turnId === turn.id && entry.itemId).at(-1);
+    if (!last || !isRatableAnswer(last.phase, textOf(turn.status))) return;
+    last.rating = ratingTarget(turn.id, last.itemId, telemetry);
+    this.#changed.add(last.key);
   }
 
   // A finished turn whose completed edits changed files offers to review, undo and re-apply them.
@@ -402,7 +413,8 @@ export class ConversationModel {
       }
       case 'agentMessage': {
         const text = textOf(item.text);
-        this.#put(key, {...base, kind: 'agent', text: text || existing?.text || '', streaming: !completed});
+        this.#put(key, {...base, kind: 'agent', text: text || existing?.text || '', streaming: !completed,
+                        itemId: item.id, phase: typeof item.phase === 'string' ? item.phase : null});
         break;
       }
       case 'reasoning': {

@@ -84,7 +84,19 @@
     gitDirection = gitDirection === 'undo' ? 'reapply' : 'undo';
     return {status: 'ready', value: gitPresentation()};
   };
+  // The feedback commands: ratings and report forms answer as a fresh session would.
+  answers.responseFeedback = null;
+  const responseFeedback = (params) => {
+    if (params.reportID) {
+      return params.operation === 'prepare' ?
+          {status: 'ready', email: 'sam@example.com', initialDetails: 'Stage: turn.failed', initialCategory: 'model_reply'} :
+          {status: 'submitted'};
+    }
+    if (params.operation === 'prepare') return {status: 'ready', email: 'sam@example.com'};
+    return {status: params.operation === 'submit' ? 'submitted' : 'ready', direction: params.direction};
+  };
   const answer = (body) => (body.kind === 'gitChanges' ? gitChanges(body.params) :
+      body.kind === 'responseFeedback' ? responseFeedback(body.params) :
       body.kind === 'threadTurnsList' && query.has('history') ? historyPages[body.params?.cursor ?? ''] : answers[body.kind]);
 
   window.webkit = {messageHandlers: {wayfernConversation: {postMessage(body) {
@@ -141,6 +153,16 @@
     if (query.has('error')) {
       deliver({type: 'deliveryBatch', deliveries: [n('error', {turnId: T, error: {message: 'The model service is overloaded.'}, willRetry: true})]});
       deliver({type: 'failure', code: 'authenticationNotAccepted', evidence: 'preview'});
+    }
+    // With "&report=1" the native side announces a report form; with "&rate=1" the first answer is rated down.
+    if (query.has('report')) {
+      setTimeout(() => {
+        window.WayfernPendingBugReport = 'PREVIEW-REPORT';
+        window.dispatchEvent(new Event('corvane-talvo-report-problem'));
+      }, 300);
+    }
+    if (query.has('rate')) {
+      setTimeout(() => document.querySelector('.rating-button[data-direction="negative"]')?.click(), 300);
     }
     // With "&point=1" the pointer rests on the first link of the answer.
     if (query.has('point')) {

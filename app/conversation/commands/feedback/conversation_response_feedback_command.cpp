@@ -9,6 +9,7 @@
 #include "app/account/account_client/response_feedback/response_feedback_image_admission.hpp"
 #include "app/bug_report/session/feedback_form_rules.hpp"
 #include "app/bug_report/session/feedback_record.hpp"
+#include "app/conversation/commands/feedback/conversation_bug_reports.hpp"
 #include "app/conversation/commands/feedback/response_feedback_target_validation.hpp"
 #include "app/conversation/commands/item/conversation_command_item.hpp"
 #include "app/feedback_telemetry/feedback/response_feedback_environment.hpp"
@@ -39,6 +40,12 @@ bool isValidResponseFeedbackIdentifier(const std::string& text) {
   if (text.empty() || text.size() > kMaximumIdentifierBytes || !foundation::text::isValidUTF8(text)) return false;
   return std::ranges::none_of(foundation::text::scalars(text),
                               [](char32_t scalar) { return scalar < 0x20 || (scalar >= 0x7F && scalar <= 0x9F); });
+}
+
+// A failure report of the page, or a message of one of its bug-report forms.
+bool isBugReportRequest(const JsonObject& params) {
+  const std::string* operation = foundation::findString(params, "operation");
+  return (operation && *operation == "reportFailure") || params.contains("reportID");
 }
 
 Json failedAnswer() { return JsonObject{{"status", "failed"}}; }
@@ -186,6 +193,19 @@ class RatingCommand {
 
   boost::asio::awaitable<void> run() {
     const JsonObject* params = command_.params.ifObject();
+    if (params && isBugReportRequest(*params)) {
+      if (services_.bugReports) {
+        const std::string* operation = foundation::findString(*params, "operation");
+        if (operation && *operation == "reportFailure") {
+          auto reporting = services_.bugReports->reportFailure(*item_, command_);
+          co_return co_await std::move(reporting);
+        }
+        auto forwarding = services_.bugReports->forwardFormMessage(*item_, command_);
+        co_return co_await std::move(forwarding);
+      }
+      auto refusing = answer(failedAnswer());
+      co_return co_await std::move(refusing);
+    }
     const auto reply = params ? ratedReply(*params, item_->threadID()) : std::nullopt;
     if (!reply) {
       auto refusing = answer(failedAnswer());

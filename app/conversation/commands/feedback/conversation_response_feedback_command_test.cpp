@@ -54,7 +54,8 @@ class ConversationResponseFeedbackTest : public testing::RatedHistoryFixture {
                            item_, {.feedback = feedback_,
                                    .accounts = {CorvaneAccountCompositionFailure::environmentConfigurationMissing()},
                                    .languageCode = [] { return std::string("en"); },
-                                   .turnTelemetry = {}}));
+                                   .turnTelemetry = {},
+                                   .bugReports = nullptr}));
   }
   void TearDown() override { testing::waitForIdleReportingQueue(); }
 

@@ -129,9 +129,10 @@ TEST_F(ConversationPageCommandsTest, AReopenedConversationIsResumedWithItsHistor
   start();
   showThread();
 
-  EXPECT_EQ(waitFor("document.querySelector('.timeline-entries').textContent",
+  EXPECT_EQ(waitFor("[...document.querySelectorAll('.entry-user .bubble, .entry-agent .markdown')]"
+                    ".map((entry) => entry.textContent.trim()).join('|')",
                     [](const std::string& text) { return text.find("All tests pass.") != std::string::npos; }),
-            "Fix the buildThe build is fixed.\nNow the testsAll tests pass.\n") << "oldest first";
+            "Fix the build|The build is fixed.|Now the tests|All tests pass.") << "oldest first";
   EXPECT_EQ(standInReceivedCount("\"thread/resume\""), 1);
   EXPECT_EQ(standInReceivedCount(R"("sortDirection":"desc")"), 1);
 }

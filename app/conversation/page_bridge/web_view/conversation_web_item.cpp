@@ -124,6 +124,14 @@ struct ConversationWebItem::ViewCallbacks {
   static gboolean contextMenu(WebKitWebView*, WebKitContextMenu*, WebKitHitTestResult* hit, gpointer) {
     return webkit_hit_test_result_context_is_editable(hit) || webkit_hit_test_result_context_is_selection(hit) ? FALSE : TRUE;
   }
+  static gboolean runFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer data) {
+    if (const auto item = static_cast<ViewCallbacks*>(data)->lock()) {
+      item->presentOpenPanel(view, request);
+    } else {
+      webkit_file_chooser_request_cancel(request);
+    }
+    return TRUE;
+  }
   static void scriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
     if (const auto item = static_cast<ViewCallbacks*>(data)->lock()) item->receiveScriptMessage(scriptMessageBody(value));
   }
@@ -204,6 +212,8 @@ WebKitWebView* ConversationWebItem::makeWebView() {
   g_signal_connect_data(view, "web-process-terminated", G_CALLBACK(&ViewCallbacks::processTerminated),
                         new ViewCallbacks{weak_from_this()}, &ViewCallbacks::free, GConnectFlags{});
   g_signal_connect(view, "context-menu", G_CALLBACK(&ViewCallbacks::contextMenu), nullptr);
+  g_signal_connect_data(view, "run-file-chooser", G_CALLBACK(&ViewCallbacks::runFileChooser),
+                        new ViewCallbacks{weak_from_this()}, &ViewCallbacks::free, GConnectFlags{});
 
   if (webView_ != nullptr) g_object_remove_weak_pointer(G_OBJECT(webView_), reinterpret_cast<gpointer*>(&webView_));
   webView_ = view;

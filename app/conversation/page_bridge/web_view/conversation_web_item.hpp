@@ -30,6 +30,7 @@
 #include "foundation/json/json.hpp"
 
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitFileChooserRequest WebKitFileChooserRequest;
 struct _GError;
 
 namespace wayfern {
@@ -40,6 +41,8 @@ struct ConversationFileAccessHandlers;
 class ConversationWebItem : public std::enable_shared_from_this<ConversationWebItem> {
  public:
   static constexpr const char* kScriptMessageHandlerName = "wayfernConversation";
+  // The title of the file chooser the page's file inputs open.
+  static constexpr const char* kOpenPanelTitle = "Choose Pictures";
 
   struct Dependencies {
     std::filesystem::path resourcesDirectory;  // the application's resources, the page among them
@@ -179,6 +182,9 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
   void handleWebContentProcessTermination(WebKitWebView* view);
   void reportNavigationFailure(WebKitWebView* view, bool provisional, const _GError* error);
   void receiveScriptMessage(const foundation::Json& body);
+  // A file input of the page asks for files: answered with PNG and JPEG images only, or with nothing
+  // (conversation_web_item_open_panel.cpp).
+  void presentOpenPanel(WebKitWebView* view, WebKitFileChooserRequest* request);
 
   Dependencies dependencies_;
   ConversationWebItemID webItemID_;

@@ -59,7 +59,7 @@ function agentMessage(entry, context) {
     body.textContent = entry.text;
   }
   if (entry.streaming) streamingEnd(body).append(h('span', {class: 'cursor', 'aria-hidden': 'true'}));
-  return body;
+  return [body, entry.rating ? context.ratingControl?.(entry) : null];
 }
 
 function reasoning(entry) {

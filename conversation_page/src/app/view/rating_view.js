@@ -1,0 +1,97 @@
+import {maximumRatingDetailsLength, prepareParams, ratingReasons, ratingState, selectParams,
+        submitParams} from '../response_rating.js';
+import {strings} from '../strings.js';
+import {h} from './dom.js';
+
+// The rating control under one answer: thumbs up or down, then the reasons, details and a contact address,
+// sent with `send(params)` (a "responseFeedback" command). What was sent stays shown from the receipt.
+export class RatingControl {
+  #send;
+  #target;
+  #state = {status: 'ready', direction: null, email: null};
+  #prepared = false;
+
+  constructor(target, {send}) {
+    this.#target = target;
+    this.#send = send;
+    const texts = strings.rating;
+    this.up = h('button', {type: 'button', class: 'rating-button', 'aria-label': texts.good, title: texts.good,
+                           'aria-pressed': 'false', dataset: {direction: 'positive'},
+                           onclick: () => this.#choose('positive')}, '👍');
+    this.down = h('button', {type: 'button', class: 'rating-button', 'aria-label': texts.bad, title: texts.bad,
+                             'aria-pressed': 'false', dataset: {direction: 'negative'},
+                             onclick: () => this.#choose('negative')}, '👎');
+    this.reasons = h('fieldset', {class: 'rating-reasons'}, h('legend', {}, texts.reasonsTitle));
+    this.details = h('textarea', {class: 'feedback-field', rows: 3, maxlength: maximumRatingDetailsLength, dir: 'auto',
+                                  placeholder: texts.detailsPlaceholder, 'aria-label': texts.details});
+    this.email = h('input', {type: 'email', class: 'feedback-field', maxlength: 254, autocomplete: 'email',
+                             placeholder: texts.email, 'aria-label': texts.email});
+    this.sendButton = h('button', {type: 'button', class: 'button primary small', onclick: () => this.#submit()},
+                        texts.send);
+    this.form = h('div', {class: 'rating-form', hidden: true}, this.reasons, this.details, this.email,
+                  h('div', {class: 'rating-actions'}, this.sendButton));
+    this.status = h('span', {class: 'rating-status', role: 'status'});
+    this.element = h('div', {class: 'rating'}, h('div', {class: 'rating-row'}, this.up, this.down, this.status),
+                     this.form);
+  }
+
+  // Reads what was sent for this answer before, once.
+  async prepare() {
+    if (this.#prepared) return;
+    this.#prepared = true;
+    try {
+      this.#state = ratingState(await this.#send(prepareParams(this.#target, 'positive')));
+    } catch {
+      return;
+    }
+    if (this.#state.email) this.email.value = this.#state.email;
+    this.#render();
+  }
+
+  async #choose(direction) {
+    if (this.#state.status === 'busy' || this.#state.status === 'submitted' || this.#state.status === 'unknown') return;
+    try {
+      this.#state = {...ratingState(await this.#send(selectParams(this.#target, direction))), email: this.#state.email};
+    } catch {
+      this.#state = {status: 'failed', direction, email: this.#state.email};
+    }
+    this.#showReasons();
+    this.#render();
+  }
+
+  async #submit() {
+    const direction = this.#state.direction;
+    if (!direction) return;
+    const reasons = [...this.reasons.querySelectorAll('input:checked')].map((box) => box.value);
+    this.#state = {...this.#state, status: 'busy'};
+    this.#render();
+    try {
+      this.#state = {...ratingState(await this.#send(submitParams(this.#target, direction, {
+        email: this.email.value, reasons, details: this.details.value}))), email: this.#state.email};
+    } catch {
+      this.#state = {status: 'unknown', direction, email: this.#state.email};
+    }
+    this.#render();
+  }
+
+  #showReasons() {
+    const direction = this.#state.direction;
+    if (!direction) return;
+    this.reasons.replaceChildren(h('legend', {}, strings.rating.reasonsTitle), ...ratingReasons[direction].map((reason) =>
+        h('label', {}, h('input', {type: 'checkbox', value: reason}), strings.rating.reasonNames[reason])));
+  }
+
+  #render() {
+    const {status, direction} = this.#state;
+    this.up.setAttribute('aria-pressed', String(direction === 'positive'));
+    this.down.setAttribute('aria-pressed', String(direction === 'negative'));
+    const settled = status === 'submitted' || status === 'unknown';
+    this.up.disabled = settled || status === 'busy';
+    this.down.disabled = settled || status === 'busy';
+    this.form.hidden = direction === null || settled;
+    this.sendButton.disabled = status === 'busy';
+    this.status.textContent = direction === null && status === 'ready' ? '' : strings.rating.statuses[status] ?? '';
+    this.status.classList.toggle('is-error', status === 'failed' || status === 'unknown');
+    if (direction && this.reasons.querySelectorAll('input').length === 0) this.#showReasons();
+  }
+}
