@@ -6,7 +6,9 @@
 #include <gdk/gdk.h>
 
 #include "app/account/account_services/account_service/corvane_account_service.hpp"
+#include "app/browser_integration/page_setup/conversation_browser_connection_setup_runner.hpp"
 #include "app/conversation/commands/feedback/conversation_response_feedback_command.hpp"
+#include "app/conversation/conversation_item/conversation_browser_connection_setup_command.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/conversation/account_bridge/model_service/conversation_account_page_observations.hpp"
 #include "app/conversation/desktop_services/links/macos_conversation_link_downloader.hpp"
@@ -202,8 +204,14 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
         return std::make_shared<ConversationAccountPageObservations>(
             std::move(observations), accountCommands.modelService, accountCommands.screenCapturePrompts, commandItem);
       });
-  auto composed = std::make_shared<ComposedConversationItem>(ComposedConversationItem{
-      std::move(item), std::move(bridge), std::move(assembly), std::move(accountBridge), std::move(accountCommands)});
+  std::shared_ptr<ConversationBrowserConnectionSetupRunner> browserSetup;
+  if (inputs_.browserSetup) {
+    browserSetup = std::make_shared<ConversationBrowserConnectionSetupRunner>(inputs_.browserSetup, *inputs_.clock);
+    installBrowserConnectionSetupCommand(*assembly, browserSetup);
+  }
+  auto composed = std::make_shared<ComposedConversationItem>(
+      ComposedConversationItem{std::move(item), std::move(bridge), std::move(assembly), std::move(accountBridge),
+                               std::move(accountCommands), std::move(browserSetup)});
   items_.push_back(composed);
   return composed;
 }

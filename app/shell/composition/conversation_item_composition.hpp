@@ -40,6 +40,8 @@ class ConversationLinkDownloading;
 class ConversationAccountBridgeItem;
 class WayfernSettingsPresentationModel;
 class MacOSResponseFeedback;
+class ConversationBrowserConnectionSetupPerforming;
+class ConversationBrowserConnectionSetupRunner;
 
 // One item as its window holds it: the window keeps the whole as long as it shows the item.
 struct ComposedConversationItem {
@@ -48,6 +50,8 @@ struct ComposedConversationItem {
   std::shared_ptr<ConversationWebItemAssembly> assembly;
   std::shared_ptr<ConversationAccountBridgeItem> accountBridge;  // the account bridge's view of the item
   ConversationAccountCommands accountCommands;
+  // Runs the page's browser setup commands, which hold it weakly; none without a setup coordinator.
+  std::shared_ptr<ConversationBrowserConnectionSetupRunner> browserSetup = nullptr;
 };
 
 class ConversationItemComposition {
@@ -85,6 +89,8 @@ class ConversationItemComposition {
     // The application's transfer thread, which the items' link downloads share with its other HTTP
     // clients; none: the downloads make one of their own.
     std::shared_ptr<platform::http::HttpTransferThread> httpTransfers = nullptr;
+    // The browser setup every item's page runs through; none: the page's setup command stays unsupported.
+    std::shared_ptr<ConversationBrowserConnectionSetupPerforming> browserSetup = nullptr;
   };
 
   struct ItemRequest {
