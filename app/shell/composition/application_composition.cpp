@@ -202,9 +202,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
       .vodidudModelService = vodidud_.service, .screenCapturePrompts = screenCapturePrompts_, .locations = &locations_,
       .clock = &clock_, .blocking = &blocking_, .userDefaults = userDefaults_,
       .runtimeHome = vadedHomeURL_, .corvaneModelCatalog = catalog,
-      .language = {.settings = presentation, .executor = main}, .httpTransfers = httpTransfers_,
-      .browserSetup = composeBrowserConnectionSetup(agentExtensions_.browserIntegration, clock_)},
-      account_.feedback);
+      .language = {.settings = presentation, .executor = main}, .httpTransfers = httpTransfers_},
+      account_.feedback, composeBrowserConnectionSetup(agentExtensions_.browserIntegration, clock_));
   record("conversationItems", conversationItems_->degradedReason());
 
   AppModel::RuntimeHomeOwnershipCheck ownership;

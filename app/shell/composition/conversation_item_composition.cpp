@@ -78,8 +78,10 @@ boost::asio::awaitable<void> deliverModelServiceStateOnAdoption(std::shared_ptr<
 
 }  // namespace
 
-ConversationItemComposition::ConversationItemComposition(Inputs inputs, std::shared_ptr<MacOSResponseFeedback> ratings)
-    : inputs_(std::move(inputs)), ratings_(std::move(ratings)) {
+ConversationItemComposition::ConversationItemComposition(
+    Inputs inputs, std::shared_ptr<MacOSResponseFeedback> ratings,
+    std::shared_ptr<ConversationBrowserConnectionSetupPerforming> browserSetup)
+    : inputs_(std::move(inputs)), ratings_(std::move(ratings)), browserSetup_(std::move(browserSetup)) {
   if (!inputs_.locations || !inputs_.clock || !inputs_.blocking || !inputs_.newWorkspaceID) {
     foundation::contractViolation("conversation items need the locations, a clock, a blocking executor and a workspace namer");
   }
@@ -205,8 +207,8 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
             std::move(observations), accountCommands.modelService, accountCommands.screenCapturePrompts, commandItem);
       });
   std::shared_ptr<ConversationBrowserConnectionSetupRunner> browserSetup;
-  if (inputs_.browserSetup) {
-    browserSetup = std::make_shared<ConversationBrowserConnectionSetupRunner>(inputs_.browserSetup, *inputs_.clock);
+  if (browserSetup_) {
+    browserSetup = std::make_shared<ConversationBrowserConnectionSetupRunner>(browserSetup_, *inputs_.clock);
     installBrowserConnectionSetupCommand(*assembly, browserSetup);
   }
   auto composed = std::make_shared<ComposedConversationItem>(

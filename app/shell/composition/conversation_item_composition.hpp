@@ -89,8 +89,6 @@ class ConversationItemComposition {
     // The application's transfer thread, which the items' link downloads share with its other HTTP
     // clients; none: the downloads make one of their own.
     std::shared_ptr<platform::http::HttpTransferThread> httpTransfers = nullptr;
-    // The browser setup every item's page runs through; none: the page's setup command stays unsupported.
-    std::shared_ptr<ConversationBrowserConnectionSetupPerforming> browserSetup = nullptr;
   };
 
   struct ItemRequest {
@@ -119,7 +117,9 @@ class ConversationItemComposition {
   };
 
   // `ratings`: the feedback client the pages' ratings go through; none: a rating is answered as failed.
-  explicit ConversationItemComposition(Inputs inputs, std::shared_ptr<MacOSResponseFeedback> ratings = nullptr);
+  // `browserSetup`: the browser setup every item's page runs through; none: its setup command is unsupported.
+  explicit ConversationItemComposition(Inputs inputs, std::shared_ptr<MacOSResponseFeedback> ratings = nullptr,
+                                       std::shared_ptr<ConversationBrowserConnectionSetupPerforming> browserSetup = nullptr);
 
   std::shared_ptr<ComposedConversationItem> make(ItemRequest request);
   // The item goes (another thread chosen, its window closed): its assembly gives back what it holds on
@@ -151,6 +151,7 @@ class ConversationItemComposition {
   // The items' one link downloader, over the application's transfer thread; none without one.
   std::shared_ptr<ConversationLinkDownloading> linkDownloader_;
   std::shared_ptr<MacOSResponseFeedback> ratings_;
+  std::shared_ptr<ConversationBrowserConnectionSetupPerforming> browserSetup_;
 };
 
 }  // namespace wayfern
