@@ -20,10 +20,10 @@ bool allowsAutomaticConnection(const BrowserChromeInstallationEvidence& evidence
   return evidence.status == "installed" || evidence.status == "disabled" || evidence.status == "unknown";
 }
 
-BrowserConnectionSetupAction coordinatorAction(Decision decision) {
-  if (decision == Decision::install) return BrowserConnectionSetupAction::install;
-  if (decision == Decision::update) return BrowserConnectionSetupAction::update;
-  return BrowserConnectionSetupAction::connect;
+ConversationBrowserConnectionSetupAction coordinatorAction(Decision decision) {
+  if (decision == Decision::install) return ConversationBrowserConnectionSetupAction::install;
+  if (decision == Decision::update) return ConversationBrowserConnectionSetupAction::update;
+  return ConversationBrowserConnectionSetupAction::connect;
 }
 
 // Failures the user can still act on: the request stays unanswered for another decision.

@@ -11,8 +11,8 @@
 #include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
 #include "app/browser_integration/page_setup/browser_connection_setup_arguments.hpp"
 #include "app/browser_integration/page_setup/browser_connection_setup_claim_checks.hpp"
-#include "app/browser_integration/page_setup/browser_connection_setup_coordinating.hpp"
 #include "app/browser_integration/page_setup/browser_connection_setup_page.hpp"
+#include "app/browser_integration/setup_coordinator/conversation_browser_connection_setup_performing.hpp"
 #include "foundation/concurrency/clock.hpp"
 
 namespace wayfern {
@@ -22,7 +22,7 @@ struct BrowserConnectionSetupRun {
   BrowserConnectionSetupArguments arguments;
   std::shared_ptr<AgentRuntimeBus> bus;
   ThreadID threadID;
-  BrowserConnectionSetupCoordinating* coordinator = nullptr;
+  ConversationBrowserConnectionSetupPerforming* coordinator = nullptr;
   foundation::Clock* clock = nullptr;
 };
 

@@ -18,7 +18,7 @@ using Outcome = CorvaneTalvoTelemetryBrowserSetupOutcome;
 }  // namespace
 
 ConversationBrowserConnectionSetupRunner::ConversationBrowserConnectionSetupRunner(
-    std::shared_ptr<BrowserConnectionSetupCoordinating> coordinator, foundation::Clock& clock)
+    std::shared_ptr<ConversationBrowserConnectionSetupPerforming> coordinator, foundation::Clock& clock)
     : coordinator_(std::move(coordinator)), clock_(clock) {
   if (!coordinator_) foundation::contractViolation("ConversationBrowserConnectionSetupRunner needs a coordinator");
 }

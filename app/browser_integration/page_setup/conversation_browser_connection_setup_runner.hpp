@@ -11,8 +11,8 @@
 
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
-#include "app/browser_integration/page_setup/browser_connection_setup_coordinating.hpp"
 #include "app/browser_integration/page_setup/browser_connection_setup_page.hpp"
+#include "app/browser_integration/setup_coordinator/conversation_browser_connection_setup_performing.hpp"
 
 namespace foundation {
 class Clock;
@@ -23,7 +23,7 @@ namespace wayfern {
 class ConversationBrowserConnectionSetupRunner {
  public:
   // Both required; the clock outlives the runner. Its continuous time is the deadlines' time.
-  ConversationBrowserConnectionSetupRunner(std::shared_ptr<BrowserConnectionSetupCoordinating> coordinator,
+  ConversationBrowserConnectionSetupRunner(std::shared_ptr<ConversationBrowserConnectionSetupPerforming> coordinator,
                                            foundation::Clock& clock);
 
   // Runs one command of `page` with its `params` and `deadlineMilliseconds` (1 to 300,000, as the
@@ -35,7 +35,7 @@ class ConversationBrowserConnectionSetupRunner {
   bool isInFlight(const VadedRequestID& requestID) const { return inFlight_.contains(requestID); }
 
  private:
-  std::shared_ptr<BrowserConnectionSetupCoordinating> coordinator_;
+  std::shared_ptr<ConversationBrowserConnectionSetupPerforming> coordinator_;
   foundation::Clock& clock_;
   std::unordered_set<VadedRequestID> inFlight_;
 };

@@ -10,7 +10,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::SetupRequest;
-using Action = BrowserConnectionSetupAction;
+using Action = ConversationBrowserConnectionSetupAction;
 
 class BrowserConnectionSetupRunnerTest : public testing::PageSetupFixture {};
 

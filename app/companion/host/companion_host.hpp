@@ -14,7 +14,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/companion/host/companion_browser_connection_preparation_relay.hpp"
+#include "app/companion/host/companion_browser_connection_preparing.hpp"
 #include "app/companion/host/companion_host_configuration_failure.hpp"
 #include "app/companion/host/companion_host_failure.hpp"
 #include "app/companion/host/companion_host_lifecycle.hpp"
@@ -38,7 +38,7 @@ class CompanionHost : public std::enable_shared_from_this<CompanionHost> {
     std::shared_ptr<CompanionPresentationCoordinator> coordinator;
     std::shared_ptr<CompanionConversationHosting> conversation;
     // Absent when the application composed no relay.
-    std::shared_ptr<CompanionBrowserConnectionPreparationRelay> browserConnectionPreparation;
+    std::shared_ptr<CompanionBrowserConnectionPreparing> browserConnectionPreparation;
     // Kept only when it names this activation and this window.
     std::optional<AgentCompanionSubmissionSource> browserPreparationSource;
   };

@@ -11,7 +11,7 @@
 #include "app/companion/fullscreen_tiles/fullscreen_tile_panel.hpp"
 #include "app/companion/fullscreen_tiles/fullscreen_tile_spaces.hpp"
 #include "app/companion/fullscreen_tiles/macos_fullscreen_tile_bridge.hpp"
-#include "app/companion/host/companion_browser_connection_preparation_relay.hpp"
+#include "app/companion/host/companion_browser_connection_preparing.hpp"
 #include "app/companion/owned_windows/macos_attached_surface_frame_committer.hpp"
 #include "app/companion/owned_windows/owned_window_registry.hpp"
 #include "app/companion/presentation/activation_display/companion_application_activation_display_resolver.hpp"
@@ -40,7 +40,7 @@ struct CompanionHostSharedSources {
   CompanionPlacementPolicy placementPolicy;  // copied into each coordinator
   // Points, for the target window's geometry: finite and not negative, or no host is composed.
   double frameTolerance = 1.0;
-  std::shared_ptr<CompanionBrowserConnectionPreparationRelay> browserConnectionPreparation;  // none: no relay
+  std::shared_ptr<CompanionBrowserConnectionPreparing> browserConnectionPreparation;  // none: no relay
 };
 
 // Where a companion's panel becomes a tile beside a full-screen target.

@@ -51,12 +51,9 @@ namespace wayfern {
 
 namespace {
 
-constexpr const char* kNotBuiltYet = "not built yet";
 // The domain of the application's user defaults: its bundle identifier.
 constexpr std::string_view kUserDefaultsDomain = "ai.corvane.talvo";
 
-// The services this build has no implementation of; each is composed as unavailable, in composition order.
-constexpr const char* kServicesNotBuiltAfterTheFonts[] = {"browserConnectionPreparationRelay"};
 // The package's program, which an autostart entry starts.
 constexpr std::string_view kPackagedProgramName = "corvane-talvo";
 
@@ -101,7 +98,6 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   pruneExpiredBrowserUploadAuthorizations(locations_);
   record("interfaceFonts", fontsUnavailableReason(FigmaConversationFontPreparationReport::shared(),
                                                   PackagedEmojiFont::sharedFailure()));
-  for (const char* name : kServicesNotBuiltAfterTheFonts) record(name, kNotBuiltYet);
   // The turns' capture prompts wait on the page of their thread; allowing one asks through the
   // application's permission requests, which the shell installs as the prompts' requester.
   screenCapturePrompts_ = std::make_shared<ScreenCapturePermissionPromptCoordinator>(GLibMainContextExecutor{});
@@ -137,6 +133,9 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   // The guide is composed with the permissions below; its start logs it when the desktop cannot serve it.
   record("systemPermissionGuide", std::nullopt);
   composeMascotPresentation(inputs, mascotAppearance);
+  // The companion hosts register with it as they start; it is configured once the runtime and the
+  // browser integration exist.
+  agentExtensions_.browserConnectionPreparation = makeBrowserConnectionPreparationRelay();
   composeCompanionApplication(inputs, main);
 
   // Connected to the office tools once they are composed, below.
@@ -179,6 +178,9 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   agentExtensions_.browserIntegration = composeBrowserIntegration(
       account.runtimeDependencies ? account.environment : std::nullopt, inputs.package, locations_, clock_);
   record("corvaneZurireviBrowserIntegration", browserIntegrationUnavailableReason(*agentExtensions_.browserIntegration));
+  record("browserConnectionPreparationRelay",
+         configureBrowserConnectionPreparation(*agentExtensions_.browserConnectionPreparation,
+                                               agentExtensions_.browserIntegration, runtime));
   auto launchAtLogin = composeLaunchAtLogin(inputs, main);
   // The person's wish reaches the mascot's overlay once the mascot's presentation has made it.
   auto mascotVisibility = MascotVisibilityPreferenceModel::create(main, settings, onOtherWindows_.mascot->userVisibility());
@@ -201,7 +203,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
       .clock = &clock_, .blocking = &blocking_, .userDefaults = userDefaults_,
       .runtimeHome = vadedHomeURL_, .corvaneModelCatalog = catalog,
       .language = {.settings = presentation, .executor = main}, .httpTransfers = httpTransfers_},
-      account_.feedback);
+      account_.feedback, composeBrowserConnectionSetup(agentExtensions_.browserIntegration, clock_));
   record("conversationItems", conversationItems_->degradedReason());
 
   AppModel::RuntimeHomeOwnershipCheck ownership;
@@ -493,6 +495,7 @@ void ApplicationComposition::composeCompanionApplication(const Inputs& inputs,
        .fileManager = locations_,
        .actorExecutor = io_.get_executor(),
        .settingsExecutor = settings,
+       .browserConnectionPreparation = companionBrowserConnectionPreparing(agentExtensions_.browserConnectionPreparation),
        // Called once launched, when the model and the conversation items exist.
        .makeRequestFactory =
            [this, resources = inputs.package.resourcesDirectory()](const CompanionApplicationRuntime& runtime) {

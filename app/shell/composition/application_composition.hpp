@@ -52,6 +52,7 @@ class BugReportPresenter;
 struct FailureFeedbackDraft;
 class MacOSResponseFeedback;
 class CorvaneZurireviBrowserIntegrationHandle;
+class CompanionBrowserConnectionPreparationRelay;
 
 class ApplicationComposition {
  public:
@@ -120,6 +121,11 @@ class ApplicationComposition {
   // unavailable one says why).
   const std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle>& browserIntegration() const {
     return agentExtensions_.browserIntegration;
+  }
+  // The companions' background browser preparation, on the GLib main context: companion hosts register
+  // their source when they become active and cancel it when they stop.
+  const std::shared_ptr<CompanionBrowserConnectionPreparationRelay>& browserConnectionPreparation() const {
+    return agentExtensions_.browserConnectionPreparation;
   }
   // The mascot on other applications' windows, on the GLib main context: the application starts it once
   // launched and stops it at termination.
@@ -237,6 +243,7 @@ class ApplicationComposition {
     std::shared_ptr<AgentExtensionSettingsHandle> settings;
     std::shared_ptr<OfficeToolsInstallationHandle> officeTools;
     std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> browserIntegration;
+    std::shared_ptr<CompanionBrowserConnectionPreparationRelay> browserConnectionPreparation;
   };
   AgentExtensions agentExtensions_;
   std::shared_ptr<AgentMemorySettingsHandle> memorySettings_;  // on the GLib main context, like the home model

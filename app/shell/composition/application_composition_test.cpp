@@ -12,6 +12,7 @@
 #include "app/agent_tools/office_tools/download/office_tools_download_route.hpp"
 #include "app/agent_tools/office_tools/handle/office_tools_installation_handle.hpp"
 #include "app/agent_tools/office_tools/tool/workspace_dependencies_status.hpp"
+#include "app/browser_integration/companion_relay/companion_browser_connection_preparation_relay.hpp"
 #include "app/conversation/desktop_services/display_tests/main_context_run.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
 #include "app/home_settings/launch_at_login/autostart_desktop_entry.hpp"
@@ -81,6 +82,12 @@ TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStarts
   EXPECT_EQ(composition->agentExtensionSettings()->officeTools(), composition->officeTools());
   EXPECT_EQ(reasonOf(*composition, "corvaneZurireviBrowserIntegration"), "available");
   ASSERT_TRUE(composition->browserIntegration());
+  // The companions' preparation runs over the same handle.
+  EXPECT_EQ(reasonOf(*composition, "browserConnectionPreparationRelay"), "available");
+  ASSERT_TRUE(composition->browserConnectionPreparation());
+  const auto& preparation = composition->browserConnectionPreparation()->configuration();
+  ASSERT_TRUE(preparation.has_value()) << "the relay was left unconfigured";
+  EXPECT_EQ(preparation->integration, composition->browserIntegration());
   EXPECT_EQ(reasonOf(*composition, "analyticsAndCrashReporting"), "available");
   // The package's own appearance manifest and figures: the mascot starts on the default, and the home
   // window offers seven distinct appearances.
@@ -259,6 +266,10 @@ TEST_F(ApplicationCompositionTest, WhatCannotBeComposedIsUnavailableWithItsReaso
     EXPECT_EQ(reasonOf(*composition, "agentRuntime"), example.runtimeReason);
     EXPECT_EQ(reasonOf(*composition, "corvaneModelCatalog"), example.catalogReason);
     EXPECT_EQ(reasonOf(*composition, "corvaneAccounts"), example.accountReason);
+    // Without a runtime the companions' entries wait unprepared.
+    EXPECT_EQ(reasonOf(*composition, "browserConnectionPreparationRelay"),
+              "no agent runtime: the companions' browser connections wait unprepared");
+    EXPECT_FALSE(composition->browserConnectionPreparation()->configuration().has_value());
     // Neither package carries the mascot's manifest.
     EXPECT_EQ(reasonOf(*composition, "mascotAppearance"), "resourceMissing(MascotAppearances)");
     EXPECT_EQ(composition->vadedHomeURL(), std::nullopt);

@@ -3,10 +3,20 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/packaged_runtime/packaged_vaded_runtime.hpp"
+#include "app/agent_runtime/process/lifecycle/companion_preparation_diagnosis.hpp"
+#include "app/browser_integration/companion_relay/companion_browser_connection_preparation_relay.hpp"
+#include "app/browser_integration/connection_setup/conversation_browser_store_navigation_scheduler.hpp"
+#include "app/browser_integration/native_messaging/corvane_zurirevi_extension_catalog.hpp"
+#include "app/browser_integration/setup_coordinator/macos_conversation_browser_connection_setup_coordinator.hpp"
+#include "app/companion/host/companion_browser_connection_preparing.hpp"
+#include "app/conversation/desktop_services/store_page/macos_conversation_browser_store_opener.hpp"
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "libs/code_identity/code_signing_key.hpp"
 #include "platform/application_package.hpp"
+#include "app/runtime_composition/agent_runtime_composition.hpp"
+#include "foundation/json/json_text.hpp"
 #include "platform/system_log.hpp"
 
 namespace wayfern {
@@ -47,6 +57,64 @@ boost::asio::awaitable<void> runStartupRefresh(std::shared_ptr<CorvaneZurireviBr
 std::function<boost::asio::awaitable<void>()> browserIntegrationStartupRefreshStep(
     std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle) {
   return [handle = std::move(handle)] { return runStartupRefresh(handle); };
+}
+
+std::shared_ptr<ConversationBrowserConnectionSetupPerforming> composeBrowserConnectionSetup(
+    std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle, foundation::Clock& clock) {
+  auto opener = std::make_shared<MacOSConversationBrowserStoreOpener>(
+      clock, MacOSConversationBrowserStoreOpener::Options{
+                 .extensionStoreIdentifier = CorvaneZurireviExtensionIdentifiers::ofBuild().production});
+  return std::make_shared<MacOSConversationBrowserConnectionSetupCoordinator>(
+      std::move(handle), std::move(opener), clock, ConversationBrowserStoreNavigationScheduler::shared(clock));
+}
+
+std::shared_ptr<CompanionBrowserConnectionPreparationRelay> makeBrowserConnectionPreparationRelay() {
+  return CompanionBrowserConnectionPreparationRelay::make(GLibMainContextExecutor{});
+}
+
+namespace {
+
+class RelayedCompanionBrowserConnectionPreparing final : public CompanionBrowserConnectionPreparing {
+ public:
+  explicit RelayedCompanionBrowserConnectionPreparing(std::shared_ptr<CompanionBrowserConnectionPreparationRelay> relay)
+      : relay_(std::move(relay)) {}
+  void registerSource(const AgentCompanionSubmissionSource& source) override { relay_->registerSource(source); }
+  void cancel(const CompanionActivationID& activationID) override { relay_->cancel(activationID); }
+
+ private:
+  const std::shared_ptr<CompanionBrowserConnectionPreparationRelay> relay_;
+};
+
+}  // namespace
+
+std::shared_ptr<CompanionBrowserConnectionPreparing> companionBrowserConnectionPreparing(
+    std::shared_ptr<CompanionBrowserConnectionPreparationRelay> relay) {
+  return std::make_shared<RelayedCompanionBrowserConnectionPreparing>(std::move(relay));
+}
+
+std::optional<std::string> configureBrowserConnectionPreparation(
+    CompanionBrowserConnectionPreparationRelay& relay,
+    std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle, const AgentRuntimeService& runtime) {
+  const std::weak_ptr<AgentRuntimeBus> bus = runtime.bus();
+  if (bus.expired()) return "no agent runtime: the companions' browser connections wait unprepared";
+  relay.configure(
+      {.integration = std::move(handle),
+       .preflight = [bus](AgentCompanionSubmissionSource source) -> boost::asio::awaitable<VadedJSONValue> {
+         const auto held = bus.lock();
+         if (!held) co_return companionPreparationDiagnosis("runtimeStopping");
+         co_return co_await held->observeAppServerLifecycle(std::move(source));
+       },
+       // The runtime keeps no prepared source of its own yet, so a stopped companion leaves nothing behind.
+       .invalidate = [](AgentCompanionSubmissionSource) -> boost::asio::awaitable<void> { co_return; },
+       .recordFailure = [](AgentCompanionSubmissionSource source,
+                           VadedJSONValue evidence) -> boost::asio::awaitable<void> {
+         const auto text = foundation::writeJson(evidence);
+         platform::SystemLog::process().write("the browser connection of companion " +
+                                              source.activationID.rawValue.text() + " could not be prepared: " +
+                                              (text ? *text : std::string("(evidence not writable)")));
+         co_return;
+       }});
+  return std::nullopt;
 }
 
 }  // namespace wayfern

@@ -15,6 +15,11 @@ class ApplicationPackage;
 
 namespace wayfern {
 
+class AgentRuntimeService;
+class CompanionBrowserConnectionPreparationRelay;
+class CompanionBrowserConnectionPreparing;
+class ConversationBrowserConnectionSetupPerforming;
+
 std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> composeBrowserIntegration(
     std::optional<CorvaneServiceEnvironment> environment, const platform::ApplicationPackage& package,
     const platform::ApplicationLocations& locations, foundation::Clock& clock);
@@ -26,5 +31,24 @@ std::optional<std::string> browserIntegrationUnavailableReason(const CorvaneZuri
 // The report goes to the system log.
 std::function<boost::asio::awaitable<void>()> browserIntegrationStartupRefreshStep(
     std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle);
+
+// The conversation pages' one browser setup coordinator: over the handle, Google Chrome's store page for
+// the build's production extension and the store navigations of `clock`, which outlives it.
+std::shared_ptr<ConversationBrowserConnectionSetupPerforming> composeBrowserConnectionSetup(
+    std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle, foundation::Clock& clock);
+
+// The companions' background browser preparation, made on the GLib main context before the companion hosts
+// that register with it; their entries wait until it is configured.
+std::shared_ptr<CompanionBrowserConnectionPreparationRelay> makeBrowserConnectionPreparationRelay();
+
+// The relay as the companion hosts reach it.
+std::shared_ptr<CompanionBrowserConnectionPreparing> companionBrowserConnectionPreparing(
+    std::shared_ptr<CompanionBrowserConnectionPreparationRelay> relay);
+
+// Configures the relay over the handle and the runtime's bus; without a bus it stays unconfigured, and
+// the reason is answered.
+std::optional<std::string> configureBrowserConnectionPreparation(
+    CompanionBrowserConnectionPreparationRelay& relay,
+    std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle, const AgentRuntimeService& runtime);
 
 }  // namespace wayfern

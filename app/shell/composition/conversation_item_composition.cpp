@@ -6,9 +6,11 @@
 #include <gdk/gdk.h>
 
 #include "app/account/account_services/account_service/corvane_account_service.hpp"
+#include "app/browser_integration/page_setup/conversation_browser_connection_setup_runner.hpp"
 #include "app/conversation/commands/feedback/conversation_bug_reports.hpp"
 #include "app/conversation/commands/feedback/conversation_response_feedback_command.hpp"
 #include "app/conversation/commands/web_item/conversation_web_item_bug_report_page.hpp"
+#include "app/conversation/conversation_item/conversation_browser_connection_setup_command.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/conversation/account_bridge/model_service/conversation_account_page_observations.hpp"
 #include "app/conversation/desktop_services/links/macos_conversation_link_downloader.hpp"
@@ -97,8 +99,10 @@ boost::asio::awaitable<void> deliverModelServiceStateOnAdoption(std::shared_ptr<
 
 }  // namespace
 
-ConversationItemComposition::ConversationItemComposition(Inputs inputs, std::shared_ptr<MacOSResponseFeedback> ratings)
-    : inputs_(std::move(inputs)), ratings_(std::move(ratings)) {
+ConversationItemComposition::ConversationItemComposition(
+    Inputs inputs, std::shared_ptr<MacOSResponseFeedback> ratings,
+    std::shared_ptr<ConversationBrowserConnectionSetupPerforming> browserSetup)
+    : inputs_(std::move(inputs)), ratings_(std::move(ratings)), browserSetup_(std::move(browserSetup)) {
   if (!inputs_.locations || !inputs_.clock || !inputs_.blocking || !inputs_.newWorkspaceID) {
     foundation::contractViolation("conversation items need the locations, a clock, a blocking executor and a workspace namer");
   }
@@ -242,9 +246,14 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
         return std::make_shared<ConversationAccountPageObservations>(
             std::move(observations), accountCommands.modelService, accountCommands.screenCapturePrompts, commandItem);
       });
+  std::shared_ptr<ConversationBrowserConnectionSetupRunner> browserSetup;
+  if (browserSetup_) {
+    browserSetup = std::make_shared<ConversationBrowserConnectionSetupRunner>(browserSetup_, *inputs_.clock);
+    installBrowserConnectionSetupCommand(*assembly, browserSetup);
+  }
   auto composed = std::make_shared<ComposedConversationItem>(ComposedConversationItem{
       std::move(item), std::move(bridge), std::move(assembly), std::move(accountBridge), std::move(accountCommands),
-      std::move(presentBugReport)});
+      std::move(presentBugReport), std::move(browserSetup)});
   items_.push_back(composed);
   return composed;
 }

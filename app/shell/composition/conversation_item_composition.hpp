@@ -40,6 +40,8 @@ class ConversationLinkDownloading;
 class ConversationAccountBridgeItem;
 class WayfernSettingsPresentationModel;
 class MacOSResponseFeedback;
+class ConversationBrowserConnectionSetupPerforming;
+class ConversationBrowserConnectionSetupRunner;
 
 // One item as its window holds it: the window keeps the whole as long as it shows the item.
 struct ComposedConversationItem {
@@ -50,6 +52,8 @@ struct ComposedConversationItem {
   ConversationAccountCommands accountCommands;
   // Opens an empty bug-report form on the item's page; none without a feedback client.
   std::function<void()> presentBugReport;
+  // Runs the page's browser setup commands, which hold it weakly; none without a setup coordinator.
+  std::shared_ptr<ConversationBrowserConnectionSetupRunner> browserSetup = nullptr;
 };
 
 class ConversationItemComposition {
@@ -115,7 +119,9 @@ class ConversationItemComposition {
   };
 
   // `ratings`: the feedback client the pages' ratings go through; none: a rating is answered as failed.
-  explicit ConversationItemComposition(Inputs inputs, std::shared_ptr<MacOSResponseFeedback> ratings = nullptr);
+  // `browserSetup`: the browser setup every item's page runs through; none: its setup command is unsupported.
+  explicit ConversationItemComposition(Inputs inputs, std::shared_ptr<MacOSResponseFeedback> ratings = nullptr,
+                                       std::shared_ptr<ConversationBrowserConnectionSetupPerforming> browserSetup = nullptr);
 
   std::shared_ptr<ComposedConversationItem> make(ItemRequest request);
   // The item goes (another thread chosen, its window closed): its assembly gives back what it holds on
@@ -147,6 +153,7 @@ class ConversationItemComposition {
   // The items' one link downloader, over the application's transfer thread; none without one.
   std::shared_ptr<ConversationLinkDownloading> linkDownloader_;
   std::shared_ptr<MacOSResponseFeedback> ratings_;
+  std::shared_ptr<ConversationBrowserConnectionSetupPerforming> browserSetup_;
 };
 
 }  // namespace wayfern

@@ -89,7 +89,7 @@ class RecordingSetupPage final : public BrowserConnectionSetupPage {
 
 // The coordinator: scripted evidence and outcome; checks liveness before its work and, unless told not
 // to, after it; holds its work while `holding` is set.
-class ScriptedSetupCoordinator final : public BrowserConnectionSetupCoordinating {
+class ScriptedSetupCoordinator final : public ConversationBrowserConnectionSetupPerforming {
  public:
   using Failure = ConversationBrowserConnectionSetupFailure;
   std::expected<BrowserChromeInstallationEvidence, Failure> evidence = BrowserChromeInstallationEvidence{
@@ -100,7 +100,7 @@ class ScriptedSetupCoordinator final : public BrowserConnectionSetupCoordinating
   bool checksLivenessAfterWork = true;
   int evidenceReads = 0;
   bool working = false;  // inside a held perform
-  std::vector<BrowserConnectionSetupAction> actions;
+  std::vector<ConversationBrowserConnectionSetupAction> actions;
   std::vector<foundation::ContinuousClock::time_point> deadlines;
   std::vector<std::optional<Failure>> livenessAnswers;
 
@@ -110,11 +110,11 @@ class ScriptedSetupCoordinator final : public BrowserConnectionSetupCoordinating
     return evidence;
   }
 
-  boost::asio::awaitable<std::expected<void, Failure>> perform(BrowserConnectionSetupAction action,
+  boost::asio::awaitable<std::expected<void, Failure>> perform(ConversationBrowserConnectionSetupAction action,
                                                                AgentRuntimeBrowserConnectionSetupElicitation,
                                                                AgentSubmissionSourceSnapshot,
                                                                foundation::ContinuousClock::time_point deadline,
-                                                               BrowserConnectionSetupLivenessCheck liveness) override {
+                                                               ConversationBrowserSetupLivenessCheck liveness) override {
     actions.push_back(action);
     deadlines.push_back(deadline);
     auto before = liveness();

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/companion/host/companion_browser_connection_preparation_relay.hpp"
+#include "app/companion/host/companion_browser_connection_preparing.hpp"
 
 namespace wayfern::companion_host_testing {
 
-class RecordingPreparationRelay final : public CompanionBrowserConnectionPreparationRelay {
+class RecordingPreparationRelay final : public CompanionBrowserConnectionPreparing {
  public:
   void registerSource(const AgentCompanionSubmissionSource& source) override {
     calls.push_back("register:" + source.activationID.rawValue.lowercaseText());

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "app/browser_integration/chrome_inspection/application_chrome_installation_inspection.hpp"
 #include "app/conversation/desktop_services/store_page/chrome_program_identity.hpp"
 #include "foundation/concurrency/cancellation.hpp"
 #include "foundation/concurrency/one_shot.hpp"
@@ -94,7 +95,11 @@ MacOSConversationBrowserStoreOpener::open(ConversationBrowserStoreOpenTarget tar
 
 BrowserChromeInstallationEvidence MacOSConversationBrowserStoreOpener::resolveOpenTarget(
     const ConversationBrowserStoreOpenTarget& target) {
-  // The extension's entries in Chrome's profile are not read here: its state stays unknown.
+  // The store page opens in Google Chrome's own profile, which records the extension's state.
+  if (std::holds_alternative<ConversationBrowserStoreOpenTarget::GoogleChrome>(target.value)) {
+    return inspectApplicationChromeInstallation();
+  }
+  // A source window's profile is not read here: its state stays unknown.
   BrowserChromeInstallationEvidence unknown{"unknown", "", "", "chromeProfileNotInspected", std::nullopt};
   auto chrome = findChromeProgram(options_.chromeDesktopID);
   if (!chrome) {

@@ -242,7 +242,7 @@ void CompanionApplicationLaunch::compose(AccessibleDesktop opened) {
       // Replaced by the runtime's, with its frame tolerance, when it asks for the composition.
       .placementPolicy = CompanionPlacementPolicy(CompanionPlacementConfiguration::applicationValues()),
       .frameTolerance = kCompanionFrameTolerance,
-      .browserConnectionPreparation = nullptr};
+      .browserConnectionPreparation = options_.browserConnectionPreparation};
   CompanionHostDesktop hostDesktop{
       .mainExecutor = options_.mainExecutor,
       .clock = options_.clock,

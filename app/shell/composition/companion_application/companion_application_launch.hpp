@@ -38,6 +38,7 @@ class CompanionActivationRequestFactory;
 class HomeCompanionOpenController;
 struct CompanionEntryServices;
 class CompanionSuccessorAttachmentRelay;
+class CompanionBrowserConnectionPreparing;
 class ComputerTargetWindowLivenessExecuting;
 
 // How long termination waits for companion activations, closes and termination requests still running.
@@ -55,6 +56,8 @@ class CompanionApplicationLaunch final : public std::enable_shared_from_this<Com
     boost::asio::any_io_executor actorExecutor;
     // Where the settings presentation model is read (the panel shows its appearance).
     boost::asio::any_io_executor settingsExecutor;
+    // Where the hosts register their Chrome sources for the browser connection; none: nothing is prepared.
+    std::shared_ptr<CompanionBrowserConnectionPreparing> browserConnectionPreparation = nullptr;
     // The request factory over the composed runtime, with the application's pages, history and models.
     using RequestFactoryMaking =
         std::function<std::shared_ptr<CompanionActivationRequestFactory>(const CompanionApplicationRuntime&)>;

@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/browser_integration/native_messaging/corvane_zurirevi_extension_catalog.hpp"
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/files/bounded_file_read.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "platform/browser_installation/testing/scoped_configuration_home.hpp"
 
 namespace wayfern {
 namespace {
@@ -108,7 +110,36 @@ TEST_F(BrowserStoreOpenerTest, TheExactSourceWindowMustBelongToThatChrome) {
   EXPECT_EQ(open(notChrome).error(), storeOpenFailure(StoreFailure::Case::sourceChromeIdentityInvalid));
   MacOSConversationBrowserStoreOpener opener(clock_, {});
   EXPECT_EQ(opener.resolveOpenTarget(notChrome).reason, "browserSetupSourceChromeIdentityInvalid");
-  EXPECT_EQ(opener.resolveOpenTarget(kGoogleChrome).status, "unknown");
+}
+
+// Google Chrome's target is answered from the extension's entries in its default profile, on real files.
+TEST_F(BrowserStoreOpenerTest, GoogleChromesTargetReadsTheExtensionFromItsProfile) {
+  const std::string& id = CorvaneZurireviExtensionIdentifiers::ofBuild().production;
+  const struct {
+    std::string name;
+    std::optional<std::string> version;  // none: the profile has no entry of the extension
+    std::string status;
+  } cases[] = {{"installed", "1.0.5", "installed"}, {"not installed", std::nullopt, "missing"}};
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.name);
+    const foundation::testing::TemporaryDirectory config;
+    const platform::testing::ScopedConfigurationHome home(config.path());
+    const auto profile = config.path() / "google-chrome" / "Default";
+    foundation::testing::writeTestFile(config.path() / "google-chrome" / "Local State",
+                                       R"({"profile":{"last_used":"Default","info_cache":{"Default":{"name":"Own"}}}})");
+    std::string settings = "{}";
+    if (example.version) {
+      settings = R"({")" + id + R"(":{"manifest":{"version":")" + *example.version + R"("},"path":")" + id + R"(/v"}})";
+      foundation::testing::writeTestFile(profile / "Extensions" / id / "v" / "manifest.json",
+                                         R"({"version":")" + *example.version + R"("})");
+    }
+    foundation::testing::writeTestFile(profile / "Preferences", R"({"extensions":{"settings":)" + settings + "}}");
+    MacOSConversationBrowserStoreOpener opener(clock_, {});
+    const auto evidence = opener.resolveOpenTarget(kGoogleChrome);
+    EXPECT_EQ(evidence.status, example.status);
+    EXPECT_EQ(evidence.profile, "Own");
+    EXPECT_NE(evidence.reason, "chromeProfileNotInspected");
+  }
 }
 
 }  // namespace

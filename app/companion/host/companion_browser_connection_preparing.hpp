@@ -7,9 +7,9 @@
 
 namespace wayfern {
 
-class CompanionBrowserConnectionPreparationRelay {
+class CompanionBrowserConnectionPreparing {
  public:
-  virtual ~CompanionBrowserConnectionPreparationRelay() = default;
+  virtual ~CompanionBrowserConnectionPreparing() = default;
   // Records an entry for the source's activation unless one exists or the source is no supported browser.
   virtual void registerSource(const AgentCompanionSubmissionSource& source) = 0;
   // Cancels and removes the activation's entry, if any.
