@@ -41,6 +41,7 @@ using foundation::testing::readTestFile;
 using foundation::testing::TemporaryDirectory;
 
 std::string commandOutput(const std::string& command);
+unsigned long printedWindowID(const std::string& text);
 
 class CorvaneTalvoLaunchTest : public ::testing::Test {
  protected:
@@ -129,21 +130,32 @@ class CorvaneTalvoLaunchTest : public ::testing::Test {
                         "--method org.gtk.Actions.Activate " + name + " '[]' '{}' >/dev/null").c_str());
   }
 
-  // Starts openbox on the test's display and waits until it manages the screen (it publishes the work
-  // area once it does).
+  // Starts openbox on the test's display and waits until it manages the screen: its check window, which
+  // the root names, exists (a manager an earlier test killed leaves the root naming a window that is gone)
+  // and it publishes the work area. `--replace` takes over from a manager the server has not yet seen end.
   pid_t launchWindowManager() {
-    char* arguments[] = {const_cast<char*>("openbox"), const_cast<char*>("--sm-disable"), nullptr};
+    char* arguments[] = {const_cast<char*>("openbox"), const_cast<char*>("--sm-disable"),
+                         const_cast<char*>("--replace"), nullptr};
     pid_t process = 0;
     if (posix_spawnp(&process, "openbox", nullptr, nullptr, arguments, environ) != 0) {
       throw std::runtime_error("cannot start openbox");
     }
     started_.push_back(process);
-    for (const auto giveUp = Clock::now() + 10s; Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
-      if (commandOutput("xprop -root _NET_WORKAREA 2>/dev/null").find('=') != std::string::npos) {
+    for (const auto giveUp = Clock::now() + 20s; Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
+      int status = 0;
+      if (::waitpid(process, &status, WNOHANG) == process) {
+        throw std::runtime_error("openbox ended as it started, with status " + std::to_string(status));
+      }
+      const std::string check = commandOutput("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null");
+      const auto number = check.find('#');
+      if (number == std::string::npos) continue;
+      const std::string window = std::to_string(printedWindowID(check.substr(number + 1)));
+      if (commandOutput("xprop -id " + window + " _NET_WM_NAME 2>/dev/null").find("\"Openbox\"") != std::string::npos &&
+          commandOutput("xprop -root _NET_WORKAREA 2>/dev/null").find('=') != std::string::npos) {
         return process;
       }
     }
-    throw std::runtime_error("openbox never came up");
+    throw std::runtime_error("openbox did not come to manage the screen within 20 s");
   }
 
   static std::optional<int> awaitExit(pid_t process, Clock::duration limit) {
@@ -280,7 +292,7 @@ unsigned long printedWindowID(const std::string& text) {
 // A second launch, as a person starting the application again does, brings the minimised home window back
 // to the front: the running instance opens it through the home window's registration.
 TEST_F(CorvaneTalvoLaunchTest, ASecondLaunchBringsTheMinimisedHomeWindowBackToTheFront) {
-  launchWindowManager();
+  const pid_t windowManager = launchWindowManager();
   const auto log = directory_.path() / "raise.log";
   const pid_t application = launch(log);
   ASSERT_TRUE(awaitLine(log, "home window mapped")) << readTestFile(log);
@@ -332,6 +344,8 @@ TEST_F(CorvaneTalvoLaunchTest, ASecondLaunchBringsTheMinimisedHomeWindowBackToTh
   ASSERT_EQ(::kill(application, SIGTERM), 0);
   const auto status = awaitExit(application, 10s);
   EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readTestFile(log);
+  ::kill(windowManager, SIGTERM);
+  ::waitpid(windowManager, nullptr, 0);
 }
 
 // Ctrl-C in a terminal signals the whole foreground group at once. The runtime leads a group of its
@@ -556,10 +570,17 @@ TEST_F(CorvaneTalvoLaunchTest, TheServicesItComposesUnavailableAreTheOnesTheRead
   const pid_t application = launch(log);
   ASSERT_TRUE(awaitLine(log, R"(agent runtime ready)")) << readTestFile(log);
   const std::string text = readTestFile(log);
+  // The composition's own list follows "services composed" line by line. Parts that open the desktop later
+  // log their own "unavailable:" lines when it fails them (a slow accessibility bus on a loaded machine):
+  // conditions of the desktop, not services left unbuilt.
   std::vector<std::string> printed;
+  std::istringstream lines(text.substr(std::min(text.find("ms: services composed\n"), text.size())));
   const std::regex unavailable(R"(ms: unavailable: ([A-Za-z]+) \()");
-  for (std::sregex_iterator match(text.begin(), text.end(), unavailable), last; match != last; ++match) {
-    printed.push_back((*match)[1].str());
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (line.find("services composed") != std::string::npos) continue;
+    if (!std::regex_search(line, match, unavailable)) break;
+    printed.push_back(match[1].str());
   }
   EXPECT_EQ(printed, servicesTheReadmeListsUnavailable()) << text;
   ASSERT_EQ(::kill(application, SIGTERM), 0);
