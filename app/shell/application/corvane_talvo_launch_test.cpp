@@ -158,6 +158,12 @@ class CorvaneTalvoLaunchTest : public ::testing::Test {
     throw std::runtime_error("openbox did not come to manage the screen within 20 s");
   }
 
+  // Ends openbox as a session ends it; one that does not go within 5 s is left to the fixture's kill.
+  static void stopWindowManager(pid_t process) {
+    ::kill(process, SIGTERM);
+    (void)awaitExit(process, 5s);
+  }
+
   static std::optional<int> awaitExit(pid_t process, Clock::duration limit) {
     for (const auto giveUp = Clock::now() + limit; Clock::now() < giveUp; std::this_thread::sleep_for(5ms)) {
       int status = 0;
@@ -344,8 +350,7 @@ TEST_F(CorvaneTalvoLaunchTest, ASecondLaunchBringsTheMinimisedHomeWindowBackToTh
   ASSERT_EQ(::kill(application, SIGTERM), 0);
   const auto status = awaitExit(application, 10s);
   EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readTestFile(log);
-  ::kill(windowManager, SIGTERM);
-  ::waitpid(windowManager, nullptr, 0);
+  stopWindowManager(windowManager);
 }
 
 // Ctrl-C in a terminal signals the whole foreground group at once. The runtime leads a group of its
@@ -505,8 +510,7 @@ TEST_F(CorvaneTalvoLaunchTest, NewWindowsOpenInsideTheWorkAreaThePanelsLeave) {
     const auto status = awaitExit(application, 10s);
     EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readTestFile(log);
     if (windowManager) {
-      ::kill(*windowManager, SIGTERM);
-      ::waitpid(*windowManager, nullptr, 0);
+      stopWindowManager(*windowManager);
     }
   }
 }
