@@ -600,8 +600,17 @@ TEST_F(AtspiAccessibilityClientTest, SeveralElementsReadInOneCallAnswerWhatEachE
     }
     ASSERT_TRUE(batched[index]) << ::testing::PrintToString(batched[index]);
     ASSERT_EQ(batched[index]->size(), attributes.size());
-    EXPECT_EQ(batched[index], client_->copyMultipleAttributeValues(elements[index], attributes));
+    // GTK's overlay scroll bar narrows as it fades out, so its geometry may change between two reads.
+    const bool animated = (*batched[index])[0] == AccessibilityValue::string("AXScrollBar");
+    const auto geometric = [&](std::size_t attribute) {
+      return attributes[attribute] == "AXPosition" || attributes[attribute] == "AXSize" ||
+             attributes[attribute] == "AXFrame";
+    };
+    if (!animated) {
+      EXPECT_EQ(batched[index], client_->copyMultipleAttributeValues(elements[index], attributes));
+    }
     for (std::size_t attribute = 0; attribute < attributes.size(); ++attribute) {
+      if (animated && geometric(attribute)) continue;
       // The reference read is asked again once when the loaded machine let it time out: the batch is what
       // is under test here.
       auto own = client_->copyAttributeValue(elements[index], attributes[attribute]);
