@@ -9,13 +9,14 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <map>
 #include <string>
 #include <thread>
 
-#include "app/browser_integration/owned_runtime/broker/testing/broker_process_fixture.hpp"
+#include "app/browser_integration/owned_runtime/broker/testing/broker_process_fixture.hpp"  // processIsGone
 #include "app/browser_integration/owned_runtime/preflight/companion_connection_preflight.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/crypto/sha256.hpp"
