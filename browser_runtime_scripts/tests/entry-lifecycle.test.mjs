@@ -7,16 +7,8 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import {
-  OwnedRun, descendantsOf, exitOf, kProcessNonce, runBrowserCall, stagedProvider, stillRunning,
+  OwnedRun, descendantsOf, executableOf, exitOf, kProcessNonce, runBrowserCall, stagedProvider, stillRunning,
 } from './owned-runtime-fixture.mjs';
-
-function executableOf(pid) {
-  try {
-    return fs.readlinkSync(`/proc/${pid}/exe`);
-  } catch {
-    return '';
-  }
-}
 
 // A run with the entry registered and initialized, and its children as they are then.
 async function registeredRun(script) {

@@ -5,7 +5,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { OwnedRun, exitOf, ownedScripts, sha256OfFile, stagedProvider } from './owned-runtime-fixture.mjs';
+import {
+  OwnedRun, descendantsOf, executableOf, exitOf, ownedScripts, sha256OfFile, stagedProvider,
+} from './owned-runtime-fixture.mjs';
 
 const cases = [
   {
@@ -91,41 +93,16 @@ test('a registration the service rejects ends the entry before the provider star
   try {
     await run.startService();
     const entry = run.startEntry();
-    const providers = [];
-    const watch = setInterval(() => providers.push(...descendantCommands(entry.pid)), 5);
+    const started = [];
+    const watch = setInterval(() => started.push(...descendantsOf(entry.pid).map(executableOf)), 5);
     const end = await exitOf(entry);
     clearInterval(watch);
     assert.deepEqual(end, { code: 1, signal: null });
     assert.match(run.entryError, /^corvane-talvo-owned-browser: processGuardRejected: .*registerProcessExit, errno 24/);
-    assert.equal(providers.filter((command) => command.includes('program-provider')).length, 0);
+    assert.ok(!started.includes(stagedProvider), started.join(','));
     const frames = await run.receivedFrames(200);
     assert.deepEqual(frames.map((frame) => frame.kind), ['register']);
   } finally {
     await run.dispose();
   }
 });
-
-// The executables of the processes below `pid`.
-function descendantCommands(pid) {
-  const commands = [];
-  for (const task of safeList(`/proc/${pid}/task`)) {
-    let children = '';
-    try {
-      children = fs.readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8');
-    } catch {}
-    for (const child of children.split(' ').filter(Boolean)) {
-      try {
-        commands.push(fs.readlinkSync(`/proc/${child}/exe`));
-      } catch {}
-    }
-  }
-  return commands;
-}
-
-function safeList(folder) {
-  try {
-    return fs.readdirSync(folder);
-  } catch {
-    return [];
-  }
-}

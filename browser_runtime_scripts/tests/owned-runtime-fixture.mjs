@@ -109,6 +109,15 @@ export function descendantsOf(pid) {
   return found;
 }
 
+// The file a process runs, or '' once it is gone.
+export function executableOf(pid) {
+  try {
+    return fs.readlinkSync(`/proc/${pid}/exe`);
+  } catch {
+    return '';
+  }
+}
+
 export function isRunning(pid) {
   try {
     const state = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]?.[0];
