@@ -26,6 +26,16 @@ const cases = [
     code: 'providerWritableByOthers',
   },
   {
+    name: 'a provider copy nobody may run',
+    changes: (run) => {
+      const copy = path.join(run.directory, 'provider');
+      fs.copyFileSync(stagedProvider, copy);
+      fs.chmodSync(copy, 0o644);
+      return { CORVANE_TALVO_BROWSER_PROVIDER_PATH: copy, CORVANE_TALVO_BROWSER_PROVIDER_SHA256: sha256OfFile(copy) };
+    },
+    code: 'providerNotExecutable',
+  },
+  {
     name: 'a provider path that is a symbolic link',
     changes: (run) => {
       const link = path.join(run.directory, 'provider-link');

@@ -102,6 +102,8 @@ async function main() {
                                                             `the guard ended (${guard.endDescription()})`)));
   providerChild.once('exit', (code, signal) => finish(1, new OwnedRuntimeRefusal(
       'providerEnded', `the provider ended (${signal ? `signal ${signal}` : `status ${code}`})`)));
+  providerChild.once('error', (error) => finish(1, new OwnedRuntimeRefusal(
+      'providerStartFailed', `cannot start the provider: ${error.message}`)));
   for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) process.on(signal, () => finish(0));
   relay.relayRuntimeInput().then(() => finish(0), (error) => finish(1, error));
 }

@@ -54,6 +54,7 @@ export class ProcessGuard {
     // Registration is settled only once; a late frame or end then has no effect on it.
     this.registered.catch(() => {});
     child.stdin.on('error', () => {});
+    child.on('error', (error) => this.fail('processGuardStartFailed', `cannot start the guard: ${error.message}`));
     readFrames(child.stdout, kLifecycleFrameLimit, (frame) => this.onFrame(frame),
                () => this.fail('processGuardFrameInvalid', 'the guard wrote a line that is no JSON object'));
     this.exited.then(() => {

@@ -50,6 +50,8 @@ class StopReceiver {
     child.stdin.on('error', () => {});
     this.ready = new Promise((resolve, reject) => { this.settleReady = { resolve, reject }; });
     this.ready.catch(() => {});
+    child.on('error', (error) => this.settleReady.reject(
+        new OwnedRuntimeRefusal('stopReceiverStartFailed', `cannot start the serving helper: ${error.message}`)));
     readFrames(child.stdout, kLifecycleFrameLimit, (frame) => this.onFrame(frame), () => {});
     childExited(child).then(() => this.settleReady.reject(new OwnedRuntimeRefusal(
         'stopReceiverEnded', `the serving helper ended (${this.stderr() || `status ${child.exitCode}`})`)));

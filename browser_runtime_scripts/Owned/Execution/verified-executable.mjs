@@ -54,6 +54,9 @@ export function openVerifiedExecutable(role, executablePath, expectedSha256) {
                                     `${executablePath} may be written by its group or other users (mode ${
                                         (before.mode & 0o7777n).toString(8)})`);
     }
+    if ((before.mode & 0o111n) === 0n) {
+      throw new OwnedRuntimeRefusal(`${role}NotExecutable`, `${executablePath} has no execute permission`);
+    }
     const sha256 = digestOf(descriptor);
     if (!sameFile(before, fs.fstatSync(descriptor, { bigint: true }))) {
       throw new OwnedRuntimeRefusal(`${role}ChangedDuringRead`, `${executablePath} changed while it was read`);
