@@ -1,5 +1,8 @@
 // Newline-delimited JSON as the lifecycle helper and the MCP peers speak it: one compact object a line.
 
+// A lifecycle frame's text is shorter than this.
+export const kLifecycleFrameLimit = 65_536;
+
 // A frame as one line: compact JSON with its members in name order, then a line feed.
 export function encodeFrame(frame) {
   const sorted = Object.fromEntries(Object.entries(frame).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)));

@@ -7,7 +7,7 @@
 import fs from 'node:fs';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { endChild, within } from './child-ending.mjs';
+import { endChild, within } from './child-processes.mjs';
 import { McpRelay } from './mcp-relay.mjs';
 import { readOwnedEnvironment } from './owned-environment.mjs';
 import { OwnedRuntimeRefusal, refusalLine } from './owned-runtime-refusal.mjs';

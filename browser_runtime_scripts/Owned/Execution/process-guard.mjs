@@ -2,21 +2,9 @@
 // helper in process-guard mode started as this process's direct child (the service admits a helper only
 // when its parent is the pinned Node). The guard's standard output carries "registered" (or "rejected"),
 // at most one "shutdown" and the final "ack"; this process writes its one "closed" to the guard's input.
-import { encodeFrame, readFrames } from './json-lines.mjs';
+import { encodeFrame, kLifecycleFrameLimit, readFrames } from './json-lines.mjs';
 import { OwnedRuntimeRefusal } from './owned-runtime-refusal.mjs';
-import { childExited, endChild, within } from './child-ending.mjs';
-
-export const kLifecycleFrameLimit = 65_536;
-const kStderrLimit = 4_096;
-
-// What the helper last wrote on standard error (its failure line), cut to a bound.
-export function collectStderr(child) {
-  let text = '';
-  child.stderr?.on('data', (chunk) => {
-    if (text.length < kStderrLimit) text = (text + chunk.toString('utf8')).slice(0, kStderrLimit);
-  });
-  return () => text.trim();
-}
+import { childExited, collectStderr, endChild, within } from './child-processes.mjs';
 
 function describeEnd(child, stderr) {
   const how = child.signalCode !== null ? `signal ${child.signalCode}` : `status ${child.exitCode}`;

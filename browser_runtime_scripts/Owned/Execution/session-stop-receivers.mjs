@@ -5,10 +5,9 @@ import { createHash, randomUUID } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { encodeFrame, readFrames } from './json-lines.mjs';
+import { encodeFrame, kLifecycleFrameLimit, readFrames } from './json-lines.mjs';
 import { OwnedRuntimeRefusal } from './owned-runtime-refusal.mjs';
-import { collectStderr, kLifecycleFrameLimit } from './process-guard.mjs';
-import { childExited, endChild } from './child-ending.mjs';
+import { childExited, collectStderr, endChild } from './child-processes.mjs';
 
 // More sessions than one tool server meets in a life; each receiver is one process.
 export const kMaximumSessions = 64;
