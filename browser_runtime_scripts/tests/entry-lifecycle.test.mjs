@@ -94,14 +94,14 @@ test('the entry ends its children in order on a signal and when its guard or pro
       act: (run, children) => process.kill(children.find((pid) => executableOf(pid) === fs.realpathSync(run.helper.helper)), 'SIGKILL'),
       code: 1,
       kinds: ['register'],
-      error: /^corvane-talvo-owned-browser: processGuardEnded: the guard ended \(signal SIGKILL\)\n/,
+      error: 'corvane-talvo-owned-browser: processGuardEnded: the guard ended (signal SIGKILL)\n',
     },
     {
       name: 'the provider killed',
       act: (run, children) => process.kill(children.find((pid) => executableOf(pid) === stagedProvider), 'SIGKILL'),
       code: 1,
       kinds: ['register', 'closed'],
-      error: /^corvane-talvo-owned-browser: providerEnded: the provider ended \(signal SIGKILL\)\n$/,
+      error: 'corvane-talvo-owned-browser: providerEnded: the provider ended (signal SIGKILL)\n',
     },
   ];
   for (const end of ends) {
@@ -111,8 +111,7 @@ test('the entry ends its children in order on a signal and when its guard or pro
         const children = descendantsOf(run.entry.pid);
         end.act(run, children);
         assert.deepEqual(await exitOf(run.entry), { code: end.code, signal: null }, run.entryError);
-        if (typeof end.error === 'string') assert.equal(run.entryError, end.error);
-        else assert.match(run.entryError, end.error);
+        assert.equal(run.entryError, end.error);
         assert.deepEqual(await stillRunning(children), []);
         assert.deepEqual((await run.receivedFrames()).map((frame) => frame.kind), end.kinds);
       } finally {

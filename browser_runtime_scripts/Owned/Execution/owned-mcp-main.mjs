@@ -86,7 +86,8 @@ async function main() {
       await endChild(providerChild, { graceMs: kProviderGraceMs });
       await within(providerOutput, 1_000);
       await receivers.closeAll();
-      if (!(await guard.close())) {
+      const guardWasRunning = guard.isRunning();
+      if (!(await guard.close()) && guardWasRunning) {
         report(new OwnedRuntimeRefusal('processGuardCloseUnacknowledged',
                                        `the service did not acknowledge "closed" (${guard.endDescription()})`));
         status = status === 0 ? 1 : status;

@@ -90,7 +90,7 @@ export class ProcessGuard {
   // the service acknowledged; the guard is ended in any case.
   async close() {
     let acknowledged = false;
-    if (this.child.exitCode === null && this.child.signalCode === null && this.registrationId !== undefined) {
+    if (this.isRunning() && this.registrationId !== undefined) {
       this.child.stdin.write(encodeFrame({
         version: 1, kind: 'closed', generation: this.generation, registrationId: this.registrationId,
       }));
@@ -98,6 +98,10 @@ export class ProcessGuard {
     }
     await endChild(this.child, { graceMs: 2_000 });
     return acknowledged;
+  }
+
+  isRunning() {
+    return this.child.exitCode === null && this.child.signalCode === null;
   }
 
   // Why the guard ended, for a refusal line.
