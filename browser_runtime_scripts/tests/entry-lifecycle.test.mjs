@@ -120,3 +120,18 @@ test('the entry ends its children in order on a signal and when its guard or pro
     });
   }
 });
+
+test('an entry killed outright leaves no child behind: each ends at the end of its input', async () => {
+  const run = await registeredRun({});
+  try {
+    run.send(runBrowserCall(2, 'return 3', 'thread-5'));
+    assert.equal((await run.answerTo(2)).result.content[0].text, '3');
+    const children = descendantsOf(run.entry.pid);
+    assert.equal(children.length, 3, children.map(executableOf).join(','));  // guard, receiver, provider
+    run.entry.kill('SIGKILL');
+    assert.deepEqual(await exitOf(run.entry), { code: null, signal: 'SIGKILL' });
+    assert.deepEqual(await stillRunning(children, 10_000), []);
+  } finally {
+    await run.dispose();
+  }
+});
