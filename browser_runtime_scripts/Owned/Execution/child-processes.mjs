@@ -8,6 +8,12 @@ export function childExited(child) {
   return new Promise((resolve) => child.once('exit', () => resolve()));
 }
 
+// Resolves once the child has exited and its output streams are closed, so every line it wrote has been
+// read by then. Taken right after the spawn, before the event can have passed.
+export function childClosed(child) {
+  return new Promise((resolve) => child.once('close', () => resolve()));
+}
+
 // True when `promise` settles within the time, false otherwise.
 export function within(promise, milliseconds) {
   let timer;

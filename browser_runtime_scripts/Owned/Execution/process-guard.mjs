@@ -4,7 +4,7 @@
 // at most one "shutdown" and the final "ack"; this process writes its one "closed" to the guard's input.
 import { encodeFrame, kLifecycleFrameLimit, readFrames } from './json-lines.mjs';
 import { OwnedRuntimeRefusal } from './owned-runtime-refusal.mjs';
-import { childExited, collectStderr, endChild, within } from './child-processes.mjs';
+import { childClosed, collectStderr, endChild, within } from './child-processes.mjs';
 
 function describeEnd(child, stderr) {
   const how = child.signalCode !== null ? `signal ${child.signalCode}` : `status ${child.exitCode}`;
@@ -36,7 +36,8 @@ export class ProcessGuard {
     this.registrationId = undefined;
     this.shutdownListeners = [];
     this.stderr = collectStderr(child);
-    this.exited = childExited(child);
+    // Its end counts once everything it wrote was read: a last "rejected" is not lost to its exit.
+    this.exited = childClosed(child);
     this.registered = new Promise((resolve, reject) => { this.settleRegistration = { resolve, reject }; });
     this.acknowledged = new Promise((resolve) => { this.settleAck = resolve; });
     // Registration is settled only once; a late frame or end then has no effect on it.

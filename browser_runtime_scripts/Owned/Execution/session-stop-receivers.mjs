@@ -7,7 +7,7 @@ import path from 'node:path';
 
 import { encodeFrame, kLifecycleFrameLimit, readFrames } from './json-lines.mjs';
 import { OwnedRuntimeRefusal } from './owned-runtime-refusal.mjs';
-import { childExited, collectStderr, endChild } from './child-processes.mjs';
+import { childClosed, collectStderr, endChild } from './child-processes.mjs';
 
 // More sessions than one tool server meets in a life; each receiver is one process.
 export const kMaximumSessions = 64;
@@ -52,7 +52,7 @@ class StopReceiver {
     child.on('error', (error) => this.settleReady.reject(
         new OwnedRuntimeRefusal('stopReceiverStartFailed', `cannot start the serving helper: ${error.message}`)));
     readFrames(child.stdout, kLifecycleFrameLimit, (frame) => this.onFrame(frame), () => {});
-    childExited(child).then(() => this.settleReady.reject(new OwnedRuntimeRefusal(
+    childClosed(child).then(() => this.settleReady.reject(new OwnedRuntimeRefusal(
         'stopReceiverEnded', `the serving helper ended (${this.stderr() || `status ${child.exitCode}`})`)));
   }
 
