@@ -9,6 +9,14 @@ import {
   OwnedRun, descendantsOf, executableOf, exitOf, ownedScripts, sha256OfFile, stagedProvider,
 } from './owned-runtime-fixture.mjs';
 
+// A copy of the staged provider with `mode`, named with its own digest.
+function providerCopy(run, mode) {
+  const copy = path.join(run.directory, 'provider');
+  fs.copyFileSync(stagedProvider, copy);
+  fs.chmodSync(copy, mode);
+  return { CORVANE_TALVO_BROWSER_PROVIDER_PATH: copy, CORVANE_TALVO_BROWSER_PROVIDER_SHA256: sha256OfFile(copy) };
+}
+
 const cases = [
   {
     name: 'a provider digest that is not the file\'s',
@@ -17,22 +25,12 @@ const cases = [
   },
   {
     name: 'a provider copy others may write',
-    changes: (run) => {
-      const copy = path.join(run.directory, 'provider');
-      fs.copyFileSync(stagedProvider, copy);
-      fs.chmodSync(copy, 0o775);
-      return { CORVANE_TALVO_BROWSER_PROVIDER_PATH: copy, CORVANE_TALVO_BROWSER_PROVIDER_SHA256: sha256OfFile(copy) };
-    },
+    changes: (run) => providerCopy(run, 0o775),
     code: 'providerWritableByOthers',
   },
   {
     name: 'a provider copy nobody may run',
-    changes: (run) => {
-      const copy = path.join(run.directory, 'provider');
-      fs.copyFileSync(stagedProvider, copy);
-      fs.chmodSync(copy, 0o644);
-      return { CORVANE_TALVO_BROWSER_PROVIDER_PATH: copy, CORVANE_TALVO_BROWSER_PROVIDER_SHA256: sha256OfFile(copy) };
-    },
+    changes: (run) => providerCopy(run, 0o644),
     code: 'providerNotExecutable',
   },
   {
