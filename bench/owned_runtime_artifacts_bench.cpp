@@ -1,7 +1,8 @@
 // The owned browser runtime's artifact check over a copy of the staged package (the real Node executable,
-// its licence and lock record, the helpers and the provider's prepared copy) against one SHA-256 pass over
-// the same files, measured in the same run. The goal: within 3.5 times that pass. Each check starts with a
-// fresh code-identity check, so no digest it keeps from an earlier run shortens it.
+// its licence and lock record, the runtime's scripts, the helpers and the provider's prepared copy)
+// against one SHA-256 pass over the same files, measured in the same run. The goal: within 3.5 times that
+// pass. Each check starts with a fresh code-identity check, so no digest it keeps from an earlier run
+// shortens it.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -29,14 +30,18 @@ std::vector<fs::path> filesOf(const wayfern::testing::StagedOwnedRuntimePackage&
   const fs::path resources = package.resources();
   const fs::path helpers = package.package() / "Contents/Helpers";
   const std::string folder = wayfern::ownedRuntimeNodeFolder(pins.nodeVersion);
-  return {resources / wayfern::kOwnedRuntimeManifestPath,
-          resources / wayfern::ownedRuntimeNodeExecutablePath(pins.nodeVersion, kArchitecture),
-          resources / (folder + std::string(wayfern::kOwnedRuntimeNodeLicenceFile)),
-          resources / (folder + std::string(wayfern::kOwnedRuntimeNodeLockFile)),
-          resources / wayfern::kOwnedRuntimeMainScriptPath,
-          helpers / wayfern::kOwnedBrowserWorkerFileName,
-          helpers / wayfern::kBrowserLifecycleHelperFileName,
-          helpers / wayfern::kBrowserProgramProviderFileName};
+  std::vector<fs::path> files{resources / wayfern::kOwnedRuntimeManifestPath,
+                              resources / wayfern::ownedRuntimeNodeExecutablePath(pins.nodeVersion, kArchitecture),
+                              resources / (folder + std::string(wayfern::kOwnedRuntimeNodeLicenceFile)),
+                              resources / (folder + std::string(wayfern::kOwnedRuntimeNodeLockFile)),
+                              helpers / wayfern::kOwnedBrowserWorkerFileName,
+                              helpers / wayfern::kBrowserLifecycleHelperFileName,
+                              helpers / wayfern::kBrowserProgramProviderFileName};
+  // The runtime's scripts, each listed in the manifest.
+  for (const auto& entry : fs::recursive_directory_iterator(resources / wayfern::kOwnedRuntimeTreePath)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  return files;
 }
 
 void OwnedRuntimeArtifactCheckAgainstOneDigestPass(benchmark::State& state) {

@@ -17,7 +17,7 @@ constexpr VadedAppServerArchitecture kArchitecture = kThisProgramArchitecture ==
                                                          ? VadedAppServerArchitecture::arm64
                                                          : VadedAppServerArchitecture::x86_64;
 
-TEST(StagedOwnedBrowserRuntimeTest, StagedNodeLicenceAndLockVerifyWithTheBuildsPins) {
+TEST(StagedOwnedBrowserRuntimeTest, StagedNodeLicenceLockAndScriptsVerifyWithTheBuildsPins) {
   const testing::StagedOwnedRuntimePackage package;
   const auto pins = packagedOwnedBrowserRuntimePins();
   const auto artifacts =
@@ -37,6 +37,10 @@ TEST(StagedOwnedBrowserRuntimeTest, StagedNodeLicenceAndLockVerifyWithTheBuildsP
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(*entry->findString("sha256"), artifacts->node.sha256);
   EXPECT_EQ(*entry->findString("contentDigest"), pins.nodeContentDigest(kArchitecture));
+  // The runtime's scripts as the build staged them: the entry and the backend it loads.
+  EXPECT_EQ(artifacts->mainJS.executableURL, fs::canonical(package.resources()) / kOwnedRuntimeMainScriptPath);
+  EXPECT_TRUE(
+      fs::is_regular_file(package.resources() / kOwnedRuntimeTreePath / "Backend/corvane-operator-backend.mjs"));
 }
 
 TEST(StagedOwnedBrowserRuntimeTest, OneByteChangedInTheStagedNodeIsADigestMismatch) {
