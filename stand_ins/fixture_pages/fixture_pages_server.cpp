@@ -106,6 +106,16 @@ StandInResponse download(std::string_view kind, std::string_view name) {
   return notFound();
 }
 
+std::string ordersJson(const std::vector<FixtureShopOrder>& orders) {
+  foundation::JsonArray list;
+  for (const auto& order : orders) {
+    foundation::JsonArray fields;
+    for (const auto& [name, value] : order) fields.push_back(foundation::Json(foundation::JsonArray{name, value}));
+    list.push_back(foundation::Json(std::move(fields)));
+  }
+  return foundation::writeJson(foundation::Json(std::move(list))).value_or("[]");
+}
+
 }  // namespace
 
 FixturePagesServer::FixturePagesServer(std::filesystem::path pages, std::uint16_t port, RequestListener listener)
@@ -128,23 +138,59 @@ std::string FixturePagesServer::hostResolverRules() {
 
 std::vector<StandInRequest> FixturePagesServer::requests() const { return server_->requests(); }
 
-StandInResponse FixturePagesServer::answer(const StandInRequest& request) const {
+std::vector<FixtureShopOrder> FixturePagesServer::orders() const {
+  const std::lock_guard lock(ordersLock_);
+  return orders_;
+}
+
+StandInResponse FixturePagesServer::page(std::string_view name) const {
+  if (!isPlainFileName(name)) return notFound();
+  const auto file = pages_ / std::string(name);
+  std::ifstream stream(file, std::ios::binary);
+  if (!stream || !std::filesystem::is_regular_file(file)) return notFound();
+  std::string body{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+  if (file.extension() == ".html") {
+    const std::string port = std::to_string(this->port());
+    for (auto at = body.find("{{port}}"); at != std::string::npos; at = body.find("{{port}}", at + port.size())) {
+      body.replace(at, 8, port);
+    }
+  }
+  return {200, {{"Content-Type", contentTypeOf(file)}, {"Cache-Control", "no-store"}}, std::move(body)};
+}
+
+// Only what the shop's form sends is an order; anything else is refused and kept nowhere.
+StandInResponse FixturePagesServer::takeOrder(const StandInRequest& request) {
+  if (request.method != "POST") {
+    return {405, {{"Allow", "POST"}, {"Content-Type", "text/plain"}}, "an order is a POST of the shop's form\n"};
+  }
+  const auto type = request.header("Content-Type").value_or("");
+  if (!type.starts_with("application/x-www-form-urlencoded")) {
+    return {415, {{"Content-Type", "text/plain"}}, "an order is sent as application/x-www-form-urlencoded\n"};
+  }
+  {
+    const std::lock_guard lock(ordersLock_);
+    orders_.push_back(foundation::text::formUrldecode(request.body));
+  }
+  return {303, {{"Location", "/thanks"}, {"Content-Type", "text/plain"}}, "order received\n"};
+}
+
+StandInResponse FixturePagesServer::answer(const StandInRequest& request) {
   if (listener_) listener_(request);
   const auto [segments, query] = split(request.target);
-  const auto page = [&](std::string_view name) -> StandInResponse {
-    if (!isPlainFileName(name)) return notFound();
-    const auto file = pages_ / std::string(name);
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream || !std::filesystem::is_regular_file(file)) return notFound();
-    std::string body{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    if (file.extension() == ".html") {
-      const std::string port = std::to_string(this->port());
-      for (auto at = body.find("{{port}}"); at != std::string::npos; at = body.find("{{port}}", at + port.size())) {
-        body.replace(at, 8, port);
-      }
+  if (segments.size() == 1) {
+    const auto name = segments[0];
+    if (name == "shop.html") return page("shop.html");
+    if (name == "order") return takeOrder(request);
+    if (name == "thanks") return page("shop_thanks.html");
+    if (name == "receipt") {
+      return {200,
+              {{"Content-Type", "application/octet-stream"},
+               {"Content-Disposition", "attachment; filename=\"receipt.txt\""},
+               {"Cache-Control", "no-store"}},
+              std::string(kFixtureShopReceipt)};
     }
-    return {200, {{"Content-Type", contentTypeOf(file)}, {"Cache-Control", "no-store"}}, std::move(body)};
-  };
+    if (name == "orders") return {200, {{"Content-Type", "application/json"}}, ordersJson(orders())};
+  }
   if (segments.size() == 2 && segments[0] == "pages") return page(segments[1]);
   if (segments.size() == 3 && segments[0] == "download") return download(segments[1], segments[2]);
   if (segments.size() == 2 && segments[0] == "redirect" && segments[1] == "cycle") {

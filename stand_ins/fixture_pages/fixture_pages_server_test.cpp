@@ -35,12 +35,13 @@ std::optional<std::string> field(const http::response<http::string_body>& respon
 
 // One request over a fresh connection, the Host header naming `site` as a browser would.
 Answer fetch(const FixturePagesServer& server, std::string_view site, const std::string& target,
-             http::verb method = http::verb::get, std::string body = {}) {
+             http::verb method = http::verb::get, std::string body = {}, std::string_view contentType = {}) {
   boost::asio::io_context io;
   boost::asio::ip::tcp::socket socket(io);
   socket.connect({boost::asio::ip::make_address("127.0.0.1"), server.port()});
   http::request<http::string_body> request(method, target, 11);
   request.set(http::field::host, std::string(site) + ":" + std::to_string(server.port()));
+  if (!contentType.empty()) request.set(http::field::content_type, contentType);
   request.body() = std::move(body);
   request.prepare_payload();
   http::write(socket, request);
@@ -146,6 +147,43 @@ TEST(FixturePagesServerTest, ARedirectChainEndsOnItsPageAfterItsHopsAndSlowAndUp
   const auto uploaded = fetch(server, kFixtureSiteA, "/upload", http::verb::post, std::string(1000, 'x'));
   EXPECT_EQ(uploaded.body, "received 1000 bytes\n");
   EXPECT_EQ(server.requests().back().method, "POST");
+}
+
+TEST(FixturePagesServerTest, TheShopKeepsEachOrdersFieldsExactlyThanksAndServesTheReceiptByteForByte) {
+  const FixturePagesServer server(pagesFolder());
+  const auto shop = fetch(server, kFixtureSiteA, "/shop.html");
+  EXPECT_EQ(shop.status, 200);
+  for (const auto* part : {"action=\"/order\"", "method=\"post\"", "name=\"name\"", "name=\"email\"", ">Name</label>",
+                           ">E-mail</label>", ">Place order</button>"}) {
+    EXPECT_NE(shop.body.find(part), std::string::npos) << part;
+  }
+
+  // Not orders: the wrong method, or a body the shop's form never sends. Neither is kept.
+  EXPECT_EQ(fetch(server, kFixtureSiteA, "/order").status, 405);
+  EXPECT_EQ(fetch(server, kFixtureSiteA, "/order", http::verb::post, R"({"name":"x"})", "application/json").status,
+            415);
+  EXPECT_TRUE(server.orders().empty());
+
+  // As a browser encodes the form: spaces as "+", the rest percent-encoded; a value may be empty.
+  const auto placed =
+      fetch(server, kFixtureSiteA, "/order", http::verb::post,
+            "name=Zo%C3%AB+O%27Neil+%26+Co&email=zoe%2Btag%40example.test&note=", "application/x-www-form-urlencoded");
+  EXPECT_EQ(placed.status, 303);
+  EXPECT_EQ(placed.location, "/thanks");
+  const FixtureShopOrder expected{{"name", "Zoë O'Neil & Co"}, {"email", "zoe+tag@example.test"}, {"note", ""}};
+  EXPECT_EQ(server.orders(), std::vector<FixtureShopOrder>{expected});
+  EXPECT_EQ(fetch(server, kFixtureSiteA, "/orders").body,
+            R"([[["name","Zoë O'Neil & Co"],["email","zoe+tag@example.test"],["note",""]]])");
+
+  const auto thanks = fetch(server, kFixtureSiteA, "/thanks");
+  EXPECT_EQ(thanks.status, 200);
+  EXPECT_NE(thanks.body.find("<a id=\"receipt\" href=\"/receipt\">Download the receipt</a>"), std::string::npos)
+      << thanks.body;
+  const auto receipt = fetch(server, kFixtureSiteA, "/receipt");
+  EXPECT_EQ(receipt.status, 200);
+  EXPECT_EQ(receipt.disposition, "attachment; filename=\"receipt.txt\"");
+  EXPECT_EQ(receipt.body, kFixtureShopReceipt);
+  EXPECT_EQ(receipt.body.size(), 74u);  // the NUL byte did not cut it short
 }
 
 }  // namespace
