@@ -11,7 +11,8 @@ namespace wayfern::testing {
 std::unique_ptr<ChromiumUnderTest> ChromiumUnderTest::start(const platform::testing::DesktopSession& session,
                                                             const ChromiumFolders& folders,
                                                             const std::filesystem::path& extension,
-                                                            const std::vector<std::string>& environment) {
+                                                            const std::vector<std::string>& environment,
+                                                            const std::vector<std::string>& pages) {
   std::vector<std::string> variables = session.clientEnvironment();
   variables.push_back("XDG_CONFIG_HOME=" + folders.config.string());
   variables.push_back("XDG_DATA_HOME=" + folders.data.string());
@@ -32,7 +33,7 @@ std::unique_ptr<ChromiumUnderTest> ChromiumUnderTest::start(const platform::test
   };
   // chromium's sandbox refuses to run as root; as any other user it stays on.
   if (::geteuid() == 0) arguments.push_back("--no-sandbox");
-  arguments.push_back("about:blank");
+  arguments.insert(arguments.end(), pages.begin(), pages.end());
   auto child = platform::ChildProcess::spawn(kProgram, arguments, variables, platform::ProcessGroup::own);
   if (!child) return nullptr;
   return std::unique_ptr<ChromiumUnderTest>(new ChromiumUnderTest(std::move(*child)));

@@ -27,11 +27,13 @@ class ChromiumUnderTest {
  public:
   static constexpr const char* kProgram = "/usr/bin/chromium";
 
-  // `environment` adds "NAME=value" entries for the hosts chromium starts.
+  // `environment` adds "NAME=value" entries for the hosts chromium starts; chromium opens `pages`, one tab
+  // each.
   static std::unique_ptr<ChromiumUnderTest> start(const platform::testing::DesktopSession& session,
                                                   const ChromiumFolders& folders,
                                                   const std::filesystem::path& extension,
-                                                  const std::vector<std::string>& environment = {});
+                                                  const std::vector<std::string>& environment = {},
+                                                  const std::vector<std::string>& pages = {"about:blank"});
   // Ends chromium (SIGTERM, then SIGKILL after a grace time) and waits for its end.
   ~ChromiumUnderTest();
   ChromiumUnderTest(const ChromiumUnderTest&) = delete;
