@@ -29,7 +29,7 @@ std::unique_ptr<ChromiumUnderTest> ChromiumUnderTest::start(const platform::test
       "--password-store=basic",
       "--force-renderer-accessibility",
       "--load-extension=" + extension.string(),
-      "--user-data-dir=" + (folders.config / "chromium").string(),
+      "--user-data-dir=" + (folders.profile.empty() ? folders.config / "chromium" : folders.profile).string(),
   };
   // chromium's sandbox refuses to run as root; as any other user it stays on.
   if (::geteuid() == 0) arguments.push_back("--no-sandbox");

@@ -21,6 +21,8 @@ struct ChromiumFolders {
   std::filesystem::path config;
   std::filesystem::path data;
   std::filesystem::path cache;
+  // The profile (--user-data-dir, whose NativeMessagingHosts folder chromium reads); none: config/chromium.
+  std::filesystem::path profile = {};
 };
 
 class ChromiumUnderTest {

@@ -77,15 +77,15 @@ class BrowserUseDesktop : public ::testing::Test {
     return **service;
   }
 
-  // Registers the packaged native host for chromium, which stands for Chrome for Testing here.
+  // Registers the packaged native host for Google Chrome, whose profile chromium runs on.
   void registerNativeHost() {
     const auto registered = foundation::testing::runToEnd(
-        io_, integrationService().registerDistribution(CorvaneZurireviChromeDistribution::chromeForTesting));
+        io_, integrationService().registerDistribution(CorvaneZurireviChromeDistribution::stable));
     ASSERT_TRUE(registered) << registered.error().code();
     ASSERT_TRUE(std::holds_alternative<CorvaneZurireviNativeHostStatus::Verified>(registered->nativeHostStatus.value));
   }
 
-  // chromium with its profile in the test's configuration folder, so it reads the registration there.
+  // chromium on Google Chrome's profile in the test's configuration folder, so it reads the registration there.
   void startChromium(const std::vector<std::string>& pages = {"about:blank"}) {
     chromium_ = ChromiumUnderTest::start(*session_, folders_,
                                          foundation::testing::buildPath("STAND_IN_BROWSER_EXTENSION"), {}, pages);
@@ -111,7 +111,9 @@ class BrowserUseDesktop : public ::testing::Test {
   }
 
   foundation::testing::TemporaryDirectory root_;
-  ChromiumFolders folders_{root_.path() / "config", root_.path() / "data", root_.path() / "cache"};
+  // chromium stands for Google Chrome: its profile is the folder the application registers Chrome's host in.
+  ChromiumFolders folders_{root_.path() / "config", root_.path() / "data", root_.path() / "cache",
+                           root_.path() / "config" / "google-chrome"};
   platform::ApplicationLocations locations_{platform::Environment::of({{"HOME", root_.path().string()},
                                                                        {"XDG_CONFIG_HOME", folders_.config.string()},
                                                                        {"XDG_DATA_HOME", folders_.data.string()},
@@ -130,7 +132,7 @@ class BrowserUseDesktop : public ::testing::Test {
         {"default_directory", downloads().string()}, {"prompt_for_download", false}, {"directory_upgrade", true}};
     const foundation::JsonObject preferences{
         {"download", download}, {"savefile", foundation::JsonObject{{"default_directory", downloads().string()}}}};
-    const auto profile = folders_.config / "chromium" / "Default";
+    const auto profile = folders_.profile / "Default";
     std::filesystem::create_directories(profile);
     foundation::testing::writeTestFile(profile / "Preferences",
                                        foundation::writeJson(foundation::Json(preferences)).value());
