@@ -17,9 +17,9 @@
 
 #include "app/browser_integration/broker_diagnostics/macos_browser_broker_diagnostics.hpp"
 #include "app/browser_integration/owned_runtime/broker/broker_diagnostic_log.hpp"
-#include "app/browser_integration/owned_runtime/broker/broker_provider_executable.hpp"
 #include "app/browser_integration/owned_runtime/broker/broker_readiness.hpp"
 #include "app/browser_integration/owned_runtime/launch/macos_owned_browser_runtime_launch.hpp"
+#include "app/browser_integration/owned_runtime/provider_executable/verified_provider_executable.hpp"
 #include "foundation/concurrency/deadline.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/concurrency/waitable_descriptor.hpp"
@@ -238,8 +238,8 @@ boost::asio::awaitable<Broker::Result<MacOSOwnedBrowserBrokerBinding>> Broker::s
   if (auto checked = checkConfiguration(); !checked) co_return std::unexpected(checked.error());
   const auto directory = checkDirectory();
   if (!directory) co_return std::unexpected(directory.error());
-  auto executable = openVerifiedBrokerProvider(configuration_.providerURL, configuration_.providerSHA256);
-  if (!executable) co_return std::unexpected(executable.error());
+  auto executable = openVerifiedProviderExecutable(configuration_.providerURL, configuration_.providerSHA256);
+  if (!executable) co_return fail(Case::artifactInvalid);
   const auto listener = prepareListener(*directory);
   if (!listener) co_return std::unexpected(listener.error());
   auto launched = launch(*listener, *executable);

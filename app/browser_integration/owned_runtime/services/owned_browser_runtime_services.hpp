@@ -51,7 +51,7 @@ struct OwnedBrowserRuntimeServicesDependencies {
   std::optional<MacOSRetainedAXWindowMetadataReader> retainedWindowMetadataReader;
   // Maps a companion's source window to its Chrome window; none: a source window cannot be observed.
   std::shared_ptr<const ChromeWindowMapping> chromeWindowMapping;
-  CompanionConnectionPreflight preflight;  // required
+  CompanionConnectionPreflight preflight;  // empty: the provider's own preflight mode
 };
 
 // Aborts when a required dependency is missing.
