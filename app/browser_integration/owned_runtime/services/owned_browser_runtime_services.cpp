@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/browser_integration/owned_runtime/preflight/companion_connection_preflight.hpp"
 #include "app/browser_integration/owned_runtime/services/owned_browser_generation_services.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/contract/contract_violation.hpp"
@@ -43,10 +44,16 @@ class OwnedBrowserRuntimeServices final : public OwnedBrowserServices {
 
 std::shared_ptr<OwnedBrowserServices> makeOwnedBrowserRuntimeServices(
     OwnedBrowserRuntimeServicesDependencies dependencies) {
-  if (!dependencies.clock || !dependencies.blocking || !dependencies.log || !dependencies.preflight ||
-      !dependencies.checks.signatures) {
-    foundation::contractViolation(
-        "the owned browser's services miss their clock, executor, log, preflight or signatures");
+  if (!dependencies.clock || !dependencies.blocking || !dependencies.log || !dependencies.checks.signatures) {
+    foundation::contractViolation("the owned browser's services miss their clock, executor, log or signatures");
+  }
+  if (!dependencies.preflight) {
+    dependencies.preflight = [clock = dependencies.clock](std::filesystem::path providerURL, std::string providerSHA256,
+                                                          std::map<std::string, std::string> environment,
+                                                          std::string source, std::chrono::milliseconds timeout) {
+      return runCompanionConnectionPreflight(*clock, std::move(providerURL), std::move(providerSHA256),
+                                             std::move(environment), std::move(source), timeout);
+    };
   }
   return std::make_shared<OwnedBrowserRuntimeServices>(
       std::make_shared<const OwnedBrowserRuntimeServicesDependencies>(std::move(dependencies)));

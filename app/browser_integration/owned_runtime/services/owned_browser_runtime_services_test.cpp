@@ -59,6 +59,10 @@ struct GenerationScript {
   // Holds every preflight until the test lets it go; a cancelled one is counted.
   std::shared_ptr<foundation::OneShot<bool>> preflightEntered = std::make_shared<foundation::OneShot<bool>>();
   std::atomic<int> preflightsCancelled = 0;
+  // Whether the source window's evidence is a fixed one (no desktop is at hand), and whether the preflight
+  // is the held one above or the provider's own.
+  bool fixedEvidence = true;
+  bool heldPreflight = true;
 };
 
 class ScriptedGeneration final : public OwnedBrowserGeneration {
@@ -208,7 +212,11 @@ class OwnedBrowserRuntimeServicesTest : public testing::AppServerProcessFixture 
          .sessionEnvironment = platform::Environment::of({{"HOME", directory_.path().string()}}),
          .retainedWindowMetadataReader = std::nullopt,
          .chromeWindowMapping = nullptr,
-         .preflight = [script = script_](fs::path, std::string, std::map<std::string, std::string>, std::string,
+         .preflight = script_->heldPreflight ? heldPreflight() : CompanionConnectionPreflight{}});
+  }
+
+  CompanionConnectionPreflight heldPreflight() const {
+    return [script = script_](fs::path, std::string, std::map<std::string, std::string>, std::string,
                                          std::chrono::milliseconds) -> boost::asio::awaitable<VadedJSONValue> {
            script->preflightEntered->resume(true);
            foundation::OneShot<bool> never;
@@ -219,7 +227,7 @@ class OwnedBrowserRuntimeServicesTest : public testing::AppServerProcessFixture 
              throw;
            }
            co_return companionPreparationDiagnosis("unreachable");
-         }});
+         };
   }
 
   void createWithOwnedBrowser() {
@@ -402,6 +410,27 @@ TEST_F(OwnedBrowserRuntimeServicesTest, CompanionPreparationsAnswerDiagnosesAndE
   EXPECT_EQ(preparing.get(), companionPreparationDiagnosis("companionPreparationInterrupted"));
   EXPECT_EQ(await(process_->prepareCompanionBrowser(companionSource())),
             companionPreparationDiagnosis("browserRuntimeNotPrepared"));
+}
+
+TEST_F(OwnedBrowserRuntimeServicesTest, APreparationRunsTheProvidersPreflightOverTheObservedWindow) {
+  script_->heldPreflight = false;
+  createWithOwnedBrowser();
+  ASSERT_TRUE(await(process_->start({})));
+  log_->waitFor(StateCase::ready);
+
+  // Without a desktop the window cannot be observed: the preflight is never reached.
+  script_->fixedEvidence = false;
+  const auto unobserved = await(process_->prepareCompanionBrowser(companionSource()));
+  EXPECT_EQ(*unobserved.findString("reason"), "companionSourceObservationFailed");
+  EXPECT_EQ(*unobserved.findString("details"), "no desktop window mapping is composed");
+
+  // The provider's preflight answers over the evidence, with no authenticated browser connection.
+  script_->fixedEvidence = true;
+  const auto answer = await(process_->prepareCompanionBrowser(companionSource()));
+  ASSERT_NE(answer.findString("status"), nullptr) << foundation::writeJson(answer).value();
+  EXPECT_NE(*answer.findString("status"), "ready") << foundation::writeJson(answer).value();
+  ASSERT_TRUE(await(process_->stop()));
+  EXPECT_TRUE(eventually([&] { return packageProcesses().empty(); }, 5s));
 }
 
 TEST_F(OwnedBrowserRuntimeServicesTest, CancellingAnActivationCancelsItsPreparationOnly) {
