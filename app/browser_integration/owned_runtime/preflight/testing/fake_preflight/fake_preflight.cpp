@@ -3,8 +3,8 @@
 //   FAKE_PREFLIGHT_RECORD       a directory: the process id, arguments, working directory, environment and
 //                               the standard input read are written there as files
 //   FAKE_PREFLIGHT_INPUT        "all" (read to the end, the default), "none" (never read), "close" (close
-//                               the input once the runner has filled it, then exit)
-//   FAKE_PREFLIGHT_INPUT_PIPE   the input pipe's capacity to set first, in bytes
+//                               the input once the runner has filled its pipe, then exit)
+//   FAKE_PREFLIGHT_WRITE_FIRST  "1": write standard output and error before reading the input
 //   FAKE_PREFLIGHT_STDOUT_FILE  a file whose bytes go to standard output
 //   FAKE_PREFLIGHT_STDERR_FILE  a file whose bytes go to standard error
 //   FAKE_PREFLIGHT_SLEEP_MS     a pause before the exit
@@ -67,12 +67,18 @@ std::string readToEnd(int descriptor) {
 }
 
 // Until the runner has filled the input pipe (bounded: the runner may give up first).
-void awaitFullInput(int capacity) {
+void awaitFullInput() {
+  const int capacity = ::fcntl(0, F_GETPIPE_SZ);
   for (int round = 0; round < 500; ++round) {
     int queued = 0;
     if (::ioctl(0, FIONREAD, &queued) == 0 && queued >= capacity) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+void writeOutputs() {
+  if (const std::string path = variable("FAKE_PREFLIGHT_STDERR_FILE"); !path.empty()) writeAll(2, fileText(path));
+  if (const std::string path = variable("FAKE_PREFLIGHT_STDOUT_FILE"); !path.empty()) writeAll(1, fileText(path));
 }
 
 }  // namespace
@@ -88,8 +94,6 @@ int main(int argc, char** argv) {
   record(recordDirectory, "environment", environment.str());
   record(recordDirectory, "cwd", directory);
 
-  const std::string pipeSize = variable("FAKE_PREFLIGHT_INPUT_PIPE");
-  const int capacity = pipeSize.empty() ? 0 : ::fcntl(0, F_SETPIPE_SZ, std::stoi(pipeSize));
   record(recordDirectory, "pid", std::to_string(::getpid()));
 
   if (variable("FAKE_PREFLIGHT_GRANDCHILD") == "1") {
@@ -101,17 +105,18 @@ int main(int argc, char** argv) {
     record(recordDirectory, "grandchild", std::to_string(grandchild));
   }
 
+  const bool writeFirst = variable("FAKE_PREFLIGHT_WRITE_FIRST") == "1";
+  if (writeFirst) writeOutputs();
   const std::string input = variable("FAKE_PREFLIGHT_INPUT");
   if (input.empty() || input == "all") {
     record(recordDirectory, "stdin", readToEnd(0));
   } else if (input == "close") {
-    awaitFullInput(capacity);
+    awaitFullInput();
     ::close(0);
     return 0;
   }
 
-  if (const std::string path = variable("FAKE_PREFLIGHT_STDERR_FILE"); !path.empty()) writeAll(2, fileText(path));
-  if (const std::string path = variable("FAKE_PREFLIGHT_STDOUT_FILE"); !path.empty()) writeAll(1, fileText(path));
+  if (!writeFirst) writeOutputs();
   if (const std::string pause = variable("FAKE_PREFLIGHT_SLEEP_MS"); !pause.empty()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(pause)));
   }
