@@ -47,7 +47,8 @@ boost::asio::awaitable<VadedJSONValue> MacOSVadedAppServerProcess::prepareCompan
     AgentCompanionSubmissionSource companion) {
   const bool cancelledAtStart = co_await callerIsCancelled();
   const auto services = ownedBrowser_.services;
-  if (cancelledAtStart || ownedBrowser_.stopTask || !services || !services->generation() || !services->hasTurnSource()) {
+  if (cancelledAtStart || ownedBrowser_.stopTask || !services || !services->generation() ||
+      !services->hasTurnSource()) {
     co_return companionPreparationDiagnosis("browserRuntimeNotPrepared");
   }
   const auto generation = *services->generation();

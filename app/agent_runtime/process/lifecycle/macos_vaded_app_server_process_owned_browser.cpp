@@ -55,8 +55,7 @@ MacOSVadedAppServerProcess::startOwnedBrowserServices(std::shared_ptr<const Owne
     co_return std::unexpected(ownedBrowserFailure("runtimeConfigurationInvalid"));
   }
   ownedBrowser_.shutdownFailure.reset();
-  const auto services =
-      ownedBrowserServices_->makeGeneration(std::move(artifacts), fields.browserTurnSourceResolver);
+  const auto services = ownedBrowserServices_->makeGeneration(std::move(artifacts), fields.browserTurnSourceResolver);
   ownedBrowser_.services = services;
   auto starting = services->start();
   auto values = co_await std::move(starting);

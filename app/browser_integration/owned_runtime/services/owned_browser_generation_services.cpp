@@ -48,12 +48,6 @@ void releaseOffStrand(foundation::BlockingExecutor& blocking, std::shared_ptr<Se
   blocking.post([held = std::exchange(service, nullptr)]() mutable { held.reset(); });
 }
 
-// Without a desktop to map windows on, no source window can be observed.
-boost::asio::awaitable<std::expected<std::string, std::string>> unobservableSourceWindow(AgentBrowserTurnSource,
-                                                                                         std::stop_token) {
-  co_return std::unexpected(std::string("no desktop window mapping is composed"));
-}
-
 }  // namespace
 
 OwnedBrowserGenerationServices::OwnedBrowserGenerationServices(
@@ -235,13 +229,12 @@ OwnedBrowserCompanionChildSteps OwnedBrowserGenerationServices::companionChildSt
           [service = source_](AgentBrowserTurnSource source, std::stop_token stop) {
             return resolveSourceWindowOf(service, std::move(source), std::move(stop));
           },
-      .runPreflight = [preflight = dependencies_->preflight, providerURL = provider.executableURL,
-                       providerSHA256 = provider.sha256](std::string evidence,
-                                                         std::map<std::string, std::string> environment) {
-        return preflight(providerURL, providerSHA256, std::move(environment), std::move(evidence),
-                         std::chrono::milliseconds(kPreflightTimeout));
-      }};
-  if (!dependencies_->chromeWindowMapping) steps.resolveSourceWindow = unobservableSourceWindow;
+      .runPreflight =
+          [preflight = dependencies_->preflight, providerURL = provider.executableURL,
+           providerSHA256 = provider.sha256](std::string evidence, std::map<std::string, std::string> environment) {
+            return preflight(providerURL, providerSHA256, std::move(environment), std::move(evidence),
+                             std::chrono::milliseconds(kPreflightTimeout));
+          }};
   return steps;
 }
 

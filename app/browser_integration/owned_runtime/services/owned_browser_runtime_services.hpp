@@ -49,7 +49,7 @@ struct OwnedBrowserRuntimeServicesDependencies {
   std::string userHome;
   platform::Environment sessionEnvironment = platform::Environment::process();
   std::optional<MacOSRetainedAXWindowMetadataReader> retainedWindowMetadataReader;
-  // Maps a companion's source window to its Chrome window; none: a source window cannot be observed.
+  // Maps a companion's source window to its Chrome window; none: its evidence says it is unavailable.
   std::shared_ptr<const ChromeWindowMapping> chromeWindowMapping;
   CompanionConnectionPreflight preflight;  // empty: the provider's own preflight mode
 };

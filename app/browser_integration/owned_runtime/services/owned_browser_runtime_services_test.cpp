@@ -59,9 +59,7 @@ struct GenerationScript {
   // Holds every preflight until the test lets it go; a cancelled one is counted.
   std::shared_ptr<foundation::OneShot<bool>> preflightEntered = std::make_shared<foundation::OneShot<bool>>();
   std::atomic<int> preflightsCancelled = 0;
-  // Whether the source window's evidence is a fixed one (no desktop is at hand), and whether the preflight
-  // is the held one above or the provider's own.
-  bool fixedEvidence = true;
+  // Whether the preflight is the held one above or the provider's own.
   bool heldPreflight = true;
 };
 
@@ -113,15 +111,7 @@ class ScriptedGeneration final : public OwnedBrowserGeneration {
                                                                 VadedJSONValue answer) override {
     return real_->prepareCompanionSource(std::move(source), id, std::move(answer));
   }
-  OwnedBrowserCompanionChildSteps companionChildSteps() override {
-    // The window's evidence needs a desktop: a fixed one here, so that the preflight step is reached.
-    auto steps = real_->companionChildSteps();
-    steps.resolveSourceWindow = [](AgentBrowserTurnSource,
-                                   std::stop_token) -> boost::asio::awaitable<std::expected<std::string, std::string>> {
-      co_return std::string("{}");
-    };
-    return steps;
-  }
+  OwnedBrowserCompanionChildSteps companionChildSteps() override { return real_->companionChildSteps(); }
 
  private:
   const std::shared_ptr<OwnedBrowserGeneration> real_;
@@ -217,17 +207,17 @@ class OwnedBrowserRuntimeServicesTest : public testing::AppServerProcessFixture 
 
   CompanionConnectionPreflight heldPreflight() const {
     return [script = script_](fs::path, std::string, std::map<std::string, std::string>, std::string,
-                                         std::chrono::milliseconds) -> boost::asio::awaitable<VadedJSONValue> {
-           script->preflightEntered->resume(true);
-           foundation::OneShot<bool> never;
-           try {
-             co_await never.wait();  // until cancelled
-           } catch (...) {
-             ++script->preflightsCancelled;
-             throw;
-           }
-           co_return companionPreparationDiagnosis("unreachable");
-         };
+                              std::chrono::milliseconds) -> boost::asio::awaitable<VadedJSONValue> {
+      script->preflightEntered->resume(true);
+      foundation::OneShot<bool> never;
+      try {
+        co_await never.wait();  // until cancelled
+      } catch (...) {
+        ++script->preflightsCancelled;
+        throw;
+      }
+      co_return companionPreparationDiagnosis("unreachable");
+    };
   }
 
   void createWithOwnedBrowser() {
@@ -418,17 +408,14 @@ TEST_F(OwnedBrowserRuntimeServicesTest, APreparationRunsTheProvidersPreflightOve
   ASSERT_TRUE(await(process_->start({})));
   log_->waitFor(StateCase::ready);
 
-  // Without a desktop the window cannot be observed: the preflight is never reached.
-  script_->fixedEvidence = false;
-  const auto unobserved = await(process_->prepareCompanionBrowser(companionSource()));
-  EXPECT_EQ(*unobserved.findString("reason"), "companionSourceObservationFailed");
-  EXPECT_EQ(*unobserved.findString("details"), "no desktop window mapping is composed");
-
-  // The provider's preflight answers over the evidence, with no authenticated browser connection.
-  script_->fixedEvidence = true;
+  // No desktop is at hand: the evidence says the window's metadata is unavailable, and the provider's
+  // preflight, run over it with the generation's environment, does not report the connection ready.
   const auto answer = await(process_->prepareCompanionBrowser(companionSource()));
-  ASSERT_NE(answer.findString("status"), nullptr) << foundation::writeJson(answer).value();
-  EXPECT_NE(*answer.findString("status"), "ready") << foundation::writeJson(answer).value();
+  const auto text = foundation::writeJson(answer).value();
+  ASSERT_NE(answer.findString("status"), nullptr) << text;
+  EXPECT_NE(*answer.findString("status"), "ready") << text;
+  EXPECT_NE(*answer.findString("reason"), "companionPreflightInputInvalid") << text;
+  EXPECT_EQ(script_->starts, 1);
   ASSERT_TRUE(await(process_->stop()));
   EXPECT_TRUE(eventually([&] { return packageProcesses().empty(); }, 5s));
 }
