@@ -4,6 +4,9 @@
 #include "app/browser_integration/owned_runtime/services/owned_browser_runtime_services.hpp"
 
 #include <gtest/gtest.h>
+
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/post.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -420,7 +423,7 @@ TEST_F(OwnedBrowserRuntimeServicesTest, APreparationRunsTheProvidersPreflightOve
   EXPECT_TRUE(eventually([&] { return packageProcesses().empty(); }, 5s));
 }
 
-TEST_F(OwnedBrowserRuntimeServicesTest, CancellingAnActivationCancelsItsPreparationOnly) {
+TEST_F(OwnedBrowserRuntimeServicesTest, CancellingAnActivationOrGivingUpCancelsThatPreparationOnly) {
   createWithOwnedBrowser();
   ASSERT_TRUE(await(process_->start({})));
   log_->waitFor(StateCase::ready);
@@ -432,6 +435,16 @@ TEST_F(OwnedBrowserRuntimeServicesTest, CancellingAnActivationCancelsItsPreparat
   await(process_->cancelCompanionPreparations(source.activationID));
   ASSERT_EQ(preparing.wait_for(5s), std::future_status::ready);
   EXPECT_EQ(script_->preflightsCancelled, 1);
+
+  // A caller that gives up cancels its child too; its preparation ends interrupted.
+  script_->preflightEntered = std::make_shared<foundation::OneShot<bool>>();
+  boost::asio::cancellation_signal giveUp;
+  auto abandoned = launch(process_->prepareCompanionBrowser(companionSource()), giveUp.slot());
+  ASSERT_TRUE(launch(script_->preflightEntered->wait()).get());
+  boost::asio::post(io_, [&] { giveUp.emit(boost::asio::cancellation_type::terminal); });
+  ASSERT_EQ(abandoned.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(abandoned.get(), companionPreparationDiagnosis("companionPreparationInterrupted"));
+  EXPECT_EQ(script_->preflightsCancelled, 2);
   // Its pending preparation was discarded, so the cancelled answer finds nothing to complete.
   const auto answer = preparing.get();
   EXPECT_EQ(*answer.findString("status"), "needsDiagnosis");
