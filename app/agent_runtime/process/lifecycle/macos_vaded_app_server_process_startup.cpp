@@ -257,7 +257,9 @@ std::expected<VadedAppServerProcessIdentity, VadedAppServerFailure> MacOSVadedAp
   const auto arguments = vadedAppServerArguments(configuration_.fields().sessionConfigOverrides,
                                                  responsesRelayProviderBaseURL_, ownedBrowser_.overrides);
   // The browser processes the runtime starts count as running until their lifecycle says otherwise.
-  if (ownedBrowser_.services && ownedBrowser_.services->generation()) ownedBrowser_.descendantTerminationUnverified = true;
+  if (ownedBrowser_.services && ownedBrowser_.services->generation()) {
+    ownedBrowser_.descendantTerminationUnverified = true;
+  }
   auto child = spawnVadedAppServer(bundle.appServer, arguments, environment);
   if (!child) return std::unexpected(std::move(child.error()));
 

@@ -4,13 +4,12 @@
 #include "app/browser_integration/owned_runtime/services/owned_browser_runtime_services.hpp"
 
 #include <gtest/gtest.h>
-
-#include <boost/asio/cancellation_signal.hpp>
-#include <boost/asio/post.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/post.hpp>
 #include <fstream>
 #include <thread>
 
@@ -223,10 +222,10 @@ class OwnedBrowserRuntimeServicesTest : public testing::AppServerProcessFixture 
     };
   }
 
-  void createWithOwnedBrowser() {
+  void createWithOwnedBrowser(bool withResolver = true) {
     auto configuration = fields();
     configuration.ownedBrowserResourceRootURL = staged_.resources();
-    configuration.browserTurnSourceResolver = std::make_shared<NoActiveTurns>();
+    if (withResolver) configuration.browserTurnSourceResolver = std::make_shared<NoActiveTurns>();
     create(std::move(configuration), systemClock_, std::make_shared<ScriptedServices>(realServices(), script_));
   }
 
@@ -324,21 +323,36 @@ TEST_F(OwnedBrowserRuntimeServicesTest, LaunchesWithTheOwnedBrowserAndLeavesNoth
   EXPECT_TRUE(eventually([&] { return packageProcesses().empty(); }, 5s));
 }
 
-TEST_F(OwnedBrowserRuntimeServicesTest, AChangedOwnedFileLaunchesTheRuntimeWithoutTheOwnedBrowser) {
-  {
+TEST_F(OwnedBrowserRuntimeServicesTest, TheRuntimeLaunchesWithoutTheOwnedBrowserWhenItCannotBePrepared) {
+  const auto changeOwnedScript = [this] {
     std::fstream script(staged_.resources() / "BrowserRuntime/Owned/Execution/owned-mcp-main.mjs",
                         std::ios::in | std::ios::out | std::ios::binary);
     script.seekp(0);
     script.put('/');
+  };
+  struct Case {
+    const char* name;
+    bool withResolver;
+    std::function<void()> before;
+  };
+  // In this order: the second case's change stays.
+  const Case cases[] = {
+      {"no turn-source resolver: both attempts fail their precondition", false, [] {}},
+      {"one byte of a listed Owned file changed: the artifacts do not check out", true, changeOwnedScript},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before();
+    createWithOwnedBrowser(c.withResolver);
+    ASSERT_TRUE(await(process_->start({})));
+    log_->waitFor(StateCase::ready);
+    EXPECT_TRUE(ownedBrowserOverrides().empty());
+    for (const auto& [name, value] : launchEnvironment()) EXPECT_FALSE(name.starts_with("CORVANE_TALVO_")) << name;
+    EXPECT_EQ(script_->starts, 0);
+    EXPECT_TRUE(generationDirectories().empty());
+    ASSERT_TRUE(await(process_->stop()));
+    process_.reset();
   }
-  createWithOwnedBrowser();
-  ASSERT_TRUE(await(process_->start({})));
-  log_->waitFor(StateCase::ready);
-  EXPECT_TRUE(ownedBrowserOverrides().empty());
-  for (const auto& [name, value] : launchEnvironment()) EXPECT_FALSE(name.starts_with("CORVANE_TALVO_")) << name;
-  EXPECT_EQ(script_->starts, 0);
-  EXPECT_TRUE(generationDirectories().empty());
-  ASSERT_TRUE(await(process_->stop()));
 }
 
 TEST_F(OwnedBrowserRuntimeServicesTest, AFailedPreparationIsRetriedOnceAfterACleanStop) {
