@@ -61,6 +61,8 @@ struct GenerationScript {
   // Holds every preflight until the test lets it go; a cancelled one is counted.
   std::shared_ptr<foundation::OneShot<bool>> preflightEntered = std::make_shared<foundation::OneShot<bool>>();
   std::atomic<int> preflightsCancelled = 0;
+  // How the registered processes' closure is reported, in place of what the real one found.
+  std::optional<OwnedBrowserProcessesClosure> closure;
   // Whether the preflight is the held one above or the provider's own.
   bool heldPreflight = true;
 };
@@ -84,7 +86,9 @@ class ScriptedGeneration final : public OwnedBrowserGeneration {
   boost::asio::awaitable<void> stopBrokerRecovery() override { return real_->stopBrokerRecovery(); }
   bool hasProcessLifecycle() const override { return real_->hasProcessLifecycle(); }
   boost::asio::awaitable<OwnedBrowserProcessesClosure> closeRegisteredProcesses() override {
-    return real_->closeRegisteredProcesses();
+    auto closure = co_await real_->closeRegisteredProcesses();
+    if (script_->closure) closure = *script_->closure;
+    co_return closure;
   }
   boost::asio::awaitable<void> endWarmup() override { return real_->endWarmup(); }
   boost::asio::awaitable<std::expected<void, std::string>> shutDownBroker() override {
@@ -394,6 +398,43 @@ TEST_F(OwnedBrowserRuntimeServicesTest, AFailedPreparationIsRetriedOnceAfterACle
     EXPECT_TRUE(generationDirectories().empty());
     EXPECT_TRUE(eventually([&] { return packageProcesses().empty(); }, 5s));
     process_.reset();
+  }
+}
+
+TEST_F(OwnedBrowserRuntimeServicesTest, BrowserProcessesNotKnownToHaveEndedKeepTheGenerationDirectory) {
+  struct Case {
+    const char* name;
+    OwnedBrowserProcessesClosure closure;
+    std::optional<VadedAppServerFailure> stopFailure;
+  };
+  const Case cases[] = {
+      {"ended, a receipt lost: the stop succeeds",
+       {.descendantsEnded = true, .receiptLostAfterExit = true, .reason = "processLifecycleClosure.timedOut"},
+       std::nullopt},
+      {"not known to have ended: the stop fails with the closure's reason",
+       {.descendantsEnded = false, .receiptLostAfterExit = false, .reason = "processLifecycleClosure.timedOut"},
+       VadedAppServerFailure::ownedBrowserRuntimeFailed("processLifecycleClosure.timedOut")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    script_->closure = c.closure;
+    createWithOwnedBrowser();
+    ASSERT_TRUE(await(process_->start({})));
+    log_->waitFor(StateCase::ready);
+    const auto generation = generationDirectories();
+    ASSERT_EQ(generation.size(), 1u);
+    const auto stopped = await(process_->stop());
+    if (c.stopFailure) {
+      ASSERT_FALSE(stopped);
+      EXPECT_EQ(stopped.error(), *c.stopFailure);
+    } else {
+      EXPECT_TRUE(stopped);
+    }
+    EXPECT_EQ(generationDirectories(), generation);
+    // The broker ended all the same.
+    EXPECT_TRUE(eventually([&] { return processesRunningFrom(staged_.dataHome()).empty(); }, 5s));
+    process_.reset();
+    fs::remove_all(generation.front());
   }
 }
 
