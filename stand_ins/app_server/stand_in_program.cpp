@@ -1,17 +1,20 @@
-#include "foundation/files/write_all.hpp"
 #include "stand_ins/app_server/stand_in_program.hpp"
 
 #include <unistd.h>
 
 #include <csignal>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 
+#include "foundation/files/write_all.hpp"
 #include "stand_ins/app_server/descriptor_output.hpp"
 #include "stand_ins/app_server/input_events.hpp"
 #include "stand_ins/app_server/line_reader.hpp"
+#include "stand_ins/app_server/mcp_server_process.hpp"
+#include "stand_ins/app_server/mcp_server_settings.hpp"
 #include "stand_ins/app_server/rule_engine.hpp"
 #include "stand_ins/app_server/stand_in_files.hpp"
 
@@ -92,6 +95,10 @@ ServeEnd serveEvents(RuleEngine& engine, DescriptorOutput& output, InputEventQue
       output.note("ignored a line of " + std::to_string(overlong->length) + " bytes (over the limit)");
     } else if (const auto* incomplete = std::get_if<IncompleteLastLine>(&event)) {
       output.note("ignored an incomplete last line of " + std::to_string(incomplete->length) + " bytes");
+    } else if (const auto* server = std::get_if<McpServerLine>(&event)) {
+      next = engine.receiveMcpLine(server->server, server->bytes);
+    } else if (const auto* serverEnded = std::get_if<McpServerOutputEnded>(&event)) {
+      next = engine.mcpServerOutputEnded(serverEnded->server);
     } else {
       const auto& ended = std::get<InputEnded>(event);
       if (ended.readError) output.note("reading standard input failed: error " + std::to_string(*ended.readError));
@@ -114,11 +121,21 @@ int serve(const Invocation& invocation, const StandInFiles& files, Scenario scen
 
   InputGate gate;
   DescriptorOutput output(STDOUT_FILENO, STDERR_FILENO, *log, gate);
-  const auto home = invocation.environment.find("VADED_HOME");
-  RuleEngine engine(std::move(scenario), home == invocation.environment.end() ? "" : home->second, output, files.directory,
-                    sessionStopHooks(invocation.arguments));
-
   InputEventQueue events;
+  LaunchPeers peers{sessionStopHooks(invocation.arguments), {}, invocation.environment};
+  const McpServerSettingsRead settings = mcpServerSettings(invocation.arguments);
+  for (const std::string& problem : settings.problems) output.note(problem);
+  std::vector<std::unique_ptr<McpServerProcess>> servers;
+  for (const McpServerSettings& server : settings.servers) {
+    auto started = McpServerProcess::start(server, invocation.environment, events);
+    if (!started) output.note("MCP server " + server.name + " did not start: " + started.error());
+    servers.push_back(started ? std::move(*started) : nullptr);
+    peers.mcpServers.push_back({server.name, servers.back().get(), started ? "" : started.error()});
+  }
+  const auto home = invocation.environment.find("VADED_HOME");
+  RuleEngine engine(std::move(scenario), home == invocation.environment.end() ? "" : home->second, output,
+                    files.directory, std::move(peers));
+
   std::thread reader([&received, &events, &gate] {
     RecordingConsumer consumer(*received, events, gate);
     const auto outcome = readLines(STDIN_FILENO, maximumInputLineBytes, consumer);
@@ -130,6 +147,9 @@ int serve(const Invocation& invocation, const StandInFiles& files, Scenario scen
     output.note("hanging until a signal ends the program");
     reader.join();  // input is still read and recorded until it ends
     waitForSignalForever();
+  }
+  for (std::size_t index = 0; index < servers.size(); ++index) {
+    if (servers[index]) output.note("MCP server " + settings.servers[index].name + " " + servers[index]->end());
   }
   output.note("exiting with status " + std::to_string(end.continuation.exitStatus));
   if (!end.inputEnded) {
