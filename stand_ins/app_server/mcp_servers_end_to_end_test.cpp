@@ -282,5 +282,54 @@ TEST_F(McpServersTest, TrustedStopHooksRunWhenEachTurnEndsAndOneOverItsTimeoutIs
   EXPECT_NE(log.find("Stop hook 2 not run after " + turns[0] + ": untrusted"), std::string::npos) << log;
 }
 
+TEST_F(McpServersTest, AStopHookRunsOnceTheApplicationHasTrustedItThroughTheRuntimesRequests) {
+  const std::string recorder = "{ cat; echo; } >> '" + (record / "hook-input.jsonl").string() + "'";
+  start(json(JsonObject{{"configuration", JsonObject{}},
+                        {"conversations", JsonObject{{"reply", foundation::JsonArray{Json("Done.")}}}}}),
+        {"-c", "hooks.Stop=[{hooks=[{type=\"command\",async=false,timeout=15,command=" + quoted(recorder) + "}]}]"});
+  const std::string thread = startThread(home());
+  startTurn(thread, "One");
+  readNotification("turn/completed");
+  EXPECT_FALSE(std::filesystem::exists(record / "hook-input.jsonl")) << "the hook ran before it was trusted";
+
+  // The application's trust step: the hook's key and hash, the user layer, one versioned write.
+  const std::string cwds = R"({"cwds":[)" + quoted(home().string()) + "]}";
+  const Json listed =
+      ask("hooks/list", cwds).find("result")->find("data")->ifArray()->front().find("hooks")->ifArray()->front();
+  EXPECT_EQ(*listed.findString("trustStatus"), "untrusted");
+  const Json layers = *ask("config/read", R"({"includeLayers":true})").find("result")->find("layers");
+  const auto user = std::ranges::find_if(
+      *layers.ifArray(), [](const Json& layer) { return *layer.find("name")->findString("type") == "user"; });
+  ASSERT_NE(user, layers.ifArray()->end());
+  const Json written =
+      ask("config/batchWrite",
+          json(JsonObject{
+              {"edits", foundation::JsonArray{JsonObject{
+                            {"keyPath", Json("hooks.state." + quoted(*listed.findString("key")) + ".trusted_hash")},
+                            {"mergeStrategy", Json("upsert")},
+                            {"value", *listed.find("currentHash")}}}},
+              {"expectedVersion", *user->find("version")},
+              {"filePath", *user->find("name")->find("file")},
+              {"reloadUserConfig", Json(true)}}));
+  EXPECT_EQ(*written.find("result")->findString("status"), "ok") << json(written);
+  EXPECT_EQ(*ask("hooks/list", cwds)
+                 .find("result")
+                 ->find("data")
+                 ->ifArray()
+                 ->front()
+                 .find("hooks")
+                 ->ifArray()
+                 ->front()
+                 .findString("trustStatus"),
+            "trusted");
+
+  const std::string second = startTurn(thread, "Two");
+  readNotification("turn/completed");
+  const std::vector<Json> inputs = jsonLines(record / "hook-input.jsonl");
+  ASSERT_EQ(inputs.size(), 1u);
+  EXPECT_EQ(*inputs.front().findString("turn_id"), second);
+  endAndReadEnded();
+}
+
 }  // namespace
 }  // namespace stand_in

@@ -7,7 +7,6 @@
 // "tools/call" by the call's "code" argument:
 //   "ask"     asks the client "elicitation/create" (a form), then answers the call with the text
 //             "answer: <the elicitation's reply as JSON>";
-//   "wait"    does not answer: the call ends only by the client's "notifications/cancelled";
 //   "fail"    answers a tool error ("isError": true, the text "the program failed");
 //   any other the text "ran <code>", with "_meta" {"seen": true}.
 #include <unistd.h>
@@ -124,7 +123,7 @@ int main(int argc, char** argv) {
         Json result = textResult("the program failed");
         result.ifObject()->insert_or_assign("isError", Json(true));
         send(JsonObject{{"id", *id}, {"result", std::move(result)}});
-      } else if (program != "wait") {
+      } else {
         Json result = textResult("ran " + program);
         result.ifObject()->insert_or_assign("_meta", JsonObject{{"seen", Json(true)}});
         send(JsonObject{{"id", *id}, {"result", std::move(result)}});
