@@ -18,10 +18,12 @@ Json jsonRpcError(std::int64_t code, std::string message) {
   return JsonObject{{"code", Json(code)}, {"message", Json(std::move(message))}};
 }
 
-McpClient::McpClient(std::string name, McpServerLink* link, std::function<void(std::string_view)> note)
-    : name_(std::move(name)), link_(link), note_(std::move(note)) {}
+McpClient::McpClient(std::string name, McpServerLink* link, std::function<void(std::string_view)> note,
+                     McpTimeouts timeouts, Clock clock)
+    : name_(std::move(name)), link_(link), note_(std::move(note)), timeouts_(timeouts), clock_(std::move(clock)) {}
 
 void McpClient::begin() {
+  initializeDeadline_ = clock_() + timeouts_.startup;
   request(Purpose::initialize, "initialize",
           JsonObject{{"capabilities", JsonObject{{"elicitation", JsonObject{{"form", JsonObject{}}}}}},
                      {"clientInfo", JsonObject{{"name", Json("vaded-app-server")}, {"version", Json("0.156.0")}}},
@@ -58,6 +60,7 @@ std::vector<McpClient::Event> McpClient::receive(std::string_view line) {
         return ended("it refused initialize");
       }
       initialized_ = true;
+      initializeDeadline_.reset();
       write(JsonObject{{"method", Json("notifications/initialized")}});
       request(Purpose::ping, "ping", JsonObject{});
       while (!waitingForInitialize_.empty()) {
@@ -151,9 +154,43 @@ void McpClient::answerElicitation(const Json& serverRequestID, const std::option
   }
 }
 
+std::optional<std::chrono::steady_clock::time_point> McpClient::nextDue() const {
+  if (endedBecause_) return std::nullopt;
+  std::optional<std::chrono::steady_clock::time_point> earliest = initializeDeadline_;
+  for (const auto& [id, pending] : pending_) {
+    if (pending.deadline && (!earliest || *pending.deadline < *earliest)) earliest = pending.deadline;
+  }
+  return earliest;
+}
+
+std::vector<McpClient::Event> McpClient::timeReached() {
+  const auto now = clock_();
+  if (!endedBecause_ && initializeDeadline_ && now >= *initializeDeadline_) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeouts_.startup).count();
+    note_("MCP server " + name_ + " did not answer initialize within " + std::to_string(seconds) + " s");
+    return ended("it did not answer initialize within " + std::to_string(seconds) + " s");
+  }
+  std::vector<Event> events;
+  std::vector<std::string> late;
+  for (const auto& [id, pending] : pending_) {
+    if (pending.deadline && now >= *pending.deadline) late.push_back(pending.callKey);
+  }
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeouts_.tool).count();
+  for (std::string& callKey : late) {
+    cancel(callKey, "The tool call timed out.");
+    events.push_back(ToolAnswer{
+        std::move(callKey), std::nullopt,
+        jsonRpcError(kJsonRpcInternalError,
+                     "The tool call of MCP server " + name_ + " timed out after " + std::to_string(seconds) + " s.")});
+  }
+  return events;
+}
+
 void McpClient::request(Purpose purpose, std::string_view method, Json params, std::string callKey) {
   const std::int64_t id = ++nextID_;
-  pending_.emplace(id, Pending{purpose, std::move(callKey)});
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (purpose == Purpose::toolCall) deadline = clock_() + timeouts_.tool;
+  pending_.emplace(id, Pending{purpose, std::move(callKey), deadline});
   write(JsonObject{{"id", Json(id)}, {"method", Json(method)}, {"params", std::move(params)}});
 }
 

@@ -4,7 +4,9 @@
 // is initialized, each known by the key of the turn that made it; "notifications/cancelled" for a call
 // the turn no longer waits for; the server's "ping" answered at once, and its "elicitation/create"
 // handed to the engine with the key of the call it belongs to, to be answered as the application
-// answers. Runs on the engine's thread.
+// answers. A server that has not answered "initialize" within its startup timeout counts as ended; a call
+// not answered within the tool timeout is cancelled and fails. Runs on the engine's thread.
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -27,6 +29,12 @@ inline constexpr std::int64_t kJsonRpcInternalError = -32603;
 // A JSON-RPC error object {"code", "message"}.
 Json jsonRpcError(std::int64_t code, std::string message);
 
+// How long a server may take to answer "initialize", and a tool call.
+struct McpTimeouts {
+  std::chrono::milliseconds startup{10'000};
+  std::chrono::milliseconds tool{60'000};
+};
+
 class McpClient {
  public:
   struct ToolAnswer {
@@ -41,8 +49,10 @@ class McpClient {
   };
   using Event = std::variant<ToolAnswer, Elicitation>;
 
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
   // `link`: none for a server that did not start (then `ended` is called at once).
-  McpClient(std::string name, McpServerLink* link, std::function<void(std::string_view)> note);
+  McpClient(std::string name, McpServerLink* link, std::function<void(std::string_view)> note,
+            McpTimeouts timeouts = {}, Clock clock = std::chrono::steady_clock::now);
 
   const std::string& name() const { return name_; }
   void begin();
@@ -53,6 +63,9 @@ class McpClient {
   void cancel(const std::string& callKey, std::string_view reason);
   void answerElicitation(const Json& serverRequestID, const std::optional<Json>& result,
                          const std::optional<Json>& error);
+  // When `timeReached` has a timeout to act on; none while nothing waits.
+  std::optional<std::chrono::steady_clock::time_point> nextDue() const;
+  std::vector<Event> timeReached();
 
  private:
   struct Call {
@@ -64,7 +77,8 @@ class McpClient {
   enum class Purpose { initialize, ping, toolCall };
   struct Pending {
     Purpose purpose;
-    std::string callKey;  // for a tool call
+    std::string callKey;                                            // for a tool call
+    std::optional<std::chrono::steady_clock::time_point> deadline;  // for a tool call
   };
 
   void request(Purpose purpose, std::string_view method, Json params, std::string callKey = {});
@@ -76,6 +90,9 @@ class McpClient {
   std::string name_;
   McpServerLink* link_;
   std::function<void(std::string_view)> note_;
+  McpTimeouts timeouts_;
+  Clock clock_;
+  std::optional<std::chrono::steady_clock::time_point> initializeDeadline_;
   std::int64_t nextID_ = 0;
   std::map<std::int64_t, Pending> pending_;
   std::deque<Call> waitingForInitialize_;

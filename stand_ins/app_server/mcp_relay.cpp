@@ -6,10 +6,11 @@
 namespace stand_in {
 using foundation::JsonObject;
 
-McpRelay::McpRelay(const std::vector<McpServerConnection>& servers, std::function<void(std::string_view)> note)
+McpRelay::McpRelay(const std::vector<McpServerConnection>& servers, std::function<void(std::string_view)> note,
+                   McpClient::Clock clock)
     : note_(std::move(note)) {
   for (const McpServerConnection& server : servers) {
-    clients_.push_back(std::make_unique<McpClient>(server.name, server.link, note_));
+    clients_.push_back(std::make_unique<McpClient>(server.name, server.link, note_, server.timeouts, clock));
     if (server.link == nullptr) (void)clients_.back()->ended(server.startFailure);
   }
 }
@@ -105,6 +106,25 @@ void McpRelay::withdraw(const std::string& server, const std::string& callKey, S
                    {"params", JsonObject{{"requestId", form.requestID}, {"threadId", Json(form.threadID)}}}});
     return true;
   });
+}
+
+std::optional<std::chrono::steady_clock::time_point> McpRelay::nextDue() const {
+  std::optional<std::chrono::steady_clock::time_point> earliest;
+  for (const auto& each : clients_) {
+    const auto due = each->nextDue();
+    if (due && (!earliest || *due < *earliest)) earliest = due;
+  }
+  return earliest;
+}
+
+McpRelay::Said McpRelay::timeReached() {
+  Said said;
+  for (const auto& each : clients_) {
+    Said heardNow = heard(*each, each->timeReached());
+    said.messages.insert(said.messages.end(), heardNow.messages.begin(), heardNow.messages.end());
+    said.answers.insert(said.answers.end(), heardNow.answers.begin(), heardNow.answers.end());
+  }
+  return said;
 }
 
 bool McpRelay::answerForm(const Json& requestID, const std::optional<Json>& result, const std::optional<Json>& error) {

@@ -25,6 +25,7 @@ struct McpServerConnection {
   std::string name;
   McpServerLink* link = nullptr;
   std::string startFailure;  // set when `link` is none
+  McpTimeouts timeouts;
 };
 
 class McpRelay {
@@ -36,7 +37,8 @@ class McpRelay {
     std::vector<McpClient::ToolAnswer> answers;
   };
 
-  McpRelay(const std::vector<McpServerConnection>& servers, std::function<void(std::string_view)> note);
+  McpRelay(const std::vector<McpServerConnection>& servers, std::function<void(std::string_view)> note,
+           McpClient::Clock clock = std::chrono::steady_clock::now);
 
   // Each started server is sent its "initialize".
   void begin();
@@ -45,6 +47,9 @@ class McpRelay {
   Said outputEnded(const std::string& server);
   // True when `requestID` was a form of a server's: the answer has gone to that server.
   bool answerForm(const Json& requestID, const std::optional<Json>& result, const std::optional<Json>& error);
+  // The servers' timeouts: when the next one is due, and what passing it does.
+  std::optional<std::chrono::steady_clock::time_point> nextDue() const;
+  Said timeReached();
 
  private:
   // A server's elicitation put to the application, until it answers.

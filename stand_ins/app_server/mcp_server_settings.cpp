@@ -34,6 +34,12 @@ bool apply(McpServerSettings& server, std::string_view key, const foundation::Js
       server.environment.insert_or_assign(std::string(key.substr(4)), *text);
     return true;
   }
+  if (key == "startup_timeout_sec" || key == "tool_timeout_sec") {
+    const std::int64_t* seconds = value.ifInteger();
+    if (seconds == nullptr || *seconds <= 0) return false;
+    (key == "startup_timeout_sec" ? server.startupTimeout : server.toolTimeout) = std::chrono::seconds(*seconds);
+    return true;
+  }
   if (key == "args" || key == "env_vars") {
     auto texts = textsOf(value);
     if (!texts) return false;

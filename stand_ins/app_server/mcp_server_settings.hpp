@@ -1,7 +1,9 @@
 #pragma once
 // The MCP servers a launch configures with "-c mcp_servers.<name>.<key>=<value>" overrides: the program,
 // its arguments and working folder, the variables of ours it inherits ("env_vars") and those it is given
-// ("env.<NAME>"). Values are read as JSON (the launch writes them so); other keys are accepted and unused.
+// ("env.<NAME>"), and how long it may take to initialize and to answer a call. Values are read as JSON
+// (the launch writes them so); other keys are accepted and unused.
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@ struct McpServerSettings {
   std::string workingDirectory;          // empty: ours
   std::vector<std::string> passedNames;  // taken from our environment when we have them
   std::map<std::string, std::string> environment;
+  std::chrono::seconds startupTimeout{10};  // "startup_timeout_sec"
+  std::chrono::seconds toolTimeout{60};     // "tool_timeout_sec"
   friend bool operator==(const McpServerSettings&, const McpServerSettings&) = default;
 };
 

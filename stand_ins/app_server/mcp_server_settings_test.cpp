@@ -22,6 +22,8 @@ TEST(McpServerSettings, TheOverridesOfEachServerAreReadAndTheOthersLeftAside) {
                                        "-c",
                                        "mcp_servers.b.startup_timeout_sec=30",
                                        "-c",
+                                       "mcp_servers.b.tool_timeout_sec=3600",
+                                       "-c",
                                        R"(mcp_servers.b.tools.run_browser.approval_mode="auto")",
                                        "-c",
                                        R"(mcp_servers.a.command="tool")",
@@ -35,7 +37,9 @@ TEST(McpServerSettings, TheOverridesOfEachServerAreReadAndTheOthersLeftAside) {
                                                 {"/owned/entry.mjs", "a \"b\""},
                                                 "/owned",
                                                 {"HOME", "X"},
-                                                {{"CT_KIND", "owned"}, {"CT_PATH", "/a/b.mjs"}}}));
+                                                {{"CT_KIND", "owned"}, {"CT_PATH", "/a/b.mjs"}},
+                                                std::chrono::seconds(30),
+                                                std::chrono::seconds(3600)}));
   EXPECT_TRUE(read.problems.empty());
 }
 
@@ -50,6 +54,8 @@ TEST(McpServerSettings, AValueOfTheWrongTypeOrAServerWithoutCommandIsReported) {
       {R"(mcp_servers.b.env.X=3)", "ignored the override mcp_servers.b.env.X=3: its value is not of its key's type"},
       {R"(mcp_servers.b.cwd=/unquoted)",
        "ignored the override mcp_servers.b.cwd=/unquoted: its value is not of its key's type"},
+      {R"(mcp_servers.b.tool_timeout_sec=0)",
+       "ignored the override mcp_servers.b.tool_timeout_sec=0: its value is not of its key's type"},
       {R"(mcp_servers.nokey="x")", "ignored the override mcp_servers.nokey=\"x\": no server and key"},
   };
   for (const auto& c : cases) {

@@ -350,11 +350,15 @@ void RuleEngine::runStopHooks(const Json& turnCompleted) {
 }
 
 std::optional<std::chrono::steady_clock::time_point> RuleEngine::nextDue() const {
-  return conversations_ ? conversations_->nextDue() : std::nullopt;
+  const auto turns = conversations_ ? conversations_->nextDue() : std::nullopt;
+  const auto servers = mcp_.nextDue();
+  if (!turns || !servers) return turns ? turns : servers;
+  return std::min(*turns, *servers);
 }
 
 Continuation RuleEngine::timeReached() {
   if (conversations_) writeConversationMessages(conversations_->advance());
+  writeMcpSaid(mcp_.timeReached());
   return {};
 }
 

@@ -54,7 +54,8 @@ class RuleEngine {
   Continuation receiveLine(std::string_view line);
   // Standard input has ended: the rule for it runs, then the program exits 0 unless told otherwise.
   Continuation inputClosed();
-  // When a running turn has more to stream: `timeReached` is due then, even while no input arrives.
+  // When a running turn has more to stream, or an MCP server's timeout passes: `timeReached` is due then,
+  // even while no input arrives.
   std::optional<std::chrono::steady_clock::time_point> nextDue() const;
   Continuation timeReached();
   // A line an MCP server wrote, and the end of its output.
