@@ -214,6 +214,15 @@ TEST(Scenario, TheShippedBrowserProgramCallsTheBrowserToolServer) {
   EXPECT_EQ(call.tool, "run_browser");
   EXPECT_EQ(call.toolNamespace, std::nullopt);
   ASSERT_TRUE(call.arguments.ifObject() && call.arguments.ifObject()->size() == 1 && call.arguments.findString("code"));
+  // The program is an async function body (top-level await and return), as the tool server runs it.
+  stand_in::testing::StandInChild node(
+      {"/usr/bin/node", "-e",
+       "new (async () => {}).constructor('browser', require('fs').readFileSync(0, 'utf8')); console.log('parsed')"},
+      {});
+  node.write(*call.arguments.findString("code"));
+  node.closeInput();
+  EXPECT_EQ(node.readLine(), "parsed") << node.readErrorToEnd().value_or("");
+  EXPECT_EQ(node.exitStatus(), 0);
 }
 
 TEST(Scenario, ConversationRepliesAreReadWithTheirWordsInLowerCaseAndTheirLinesJoined) {

@@ -130,8 +130,10 @@ int serve(const Invocation& invocation, const StandInFiles& files, Scenario scen
     auto started = McpServerProcess::start(server, invocation.environment, events);
     if (!started) output.note("MCP server " + server.name + " did not start: " + started.error());
     servers.push_back(started ? std::move(*started) : nullptr);
-    peers.mcpServers.push_back(
-        {server.name, servers.back().get(), started ? "" : started.error(), {server.startupTimeout, server.toolTimeout}});
+    peers.mcpServers.push_back({server.name,
+                                servers.back().get(),
+                                started ? "" : started.error(),
+                                {server.startupTimeout, server.toolTimeout}});
   }
   const auto home = invocation.environment.find("VADED_HOME");
   RuleEngine engine(std::move(scenario), home == invocation.environment.end() ? "" : home->second, output,
