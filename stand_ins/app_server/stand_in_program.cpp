@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -12,9 +11,8 @@
 #include "foundation/files/write_all.hpp"
 #include "stand_ins/app_server/descriptor_output.hpp"
 #include "stand_ins/app_server/input_events.hpp"
+#include "stand_ins/app_server/launch_mcp_servers.hpp"
 #include "stand_ins/app_server/line_reader.hpp"
-#include "stand_ins/app_server/mcp_server_process.hpp"
-#include "stand_ins/app_server/mcp_server_settings.hpp"
 #include "stand_ins/app_server/rule_engine.hpp"
 #include "stand_ins/app_server/stand_in_files.hpp"
 
@@ -122,19 +120,9 @@ int serve(const Invocation& invocation, const StandInFiles& files, Scenario scen
   InputGate gate;
   DescriptorOutput output(STDOUT_FILENO, STDERR_FILENO, *log, gate);
   InputEventQueue events;
-  LaunchPeers peers{sessionStopHooks(invocation.arguments), {}, invocation.environment};
-  const McpServerSettingsRead settings = mcpServerSettings(invocation.arguments);
-  for (const std::string& problem : settings.problems) output.note(problem);
-  std::vector<std::unique_ptr<McpServerProcess>> servers;
-  for (const McpServerSettings& server : settings.servers) {
-    auto started = McpServerProcess::start(server, invocation.environment, events);
-    if (!started) output.note("MCP server " + server.name + " did not start: " + started.error());
-    servers.push_back(started ? std::move(*started) : nullptr);
-    peers.mcpServers.push_back({server.name,
-                                servers.back().get(),
-                                started ? "" : started.error(),
-                                {server.startupTimeout, server.toolTimeout}});
-  }
+  const auto note = [&output](std::string_view text) { output.note(text); };
+  LaunchMcpServers servers(invocation, events, note);
+  LaunchPeers peers{sessionStopHooks(invocation.arguments), servers.connections(), invocation.environment};
   const auto home = invocation.environment.find("VADED_HOME");
   RuleEngine engine(std::move(scenario), home == invocation.environment.end() ? "" : home->second, output,
                     files.directory, std::move(peers));
@@ -151,9 +139,7 @@ int serve(const Invocation& invocation, const StandInFiles& files, Scenario scen
     reader.join();  // input is still read and recorded until it ends
     waitForSignalForever();
   }
-  for (std::size_t index = 0; index < servers.size(); ++index) {
-    if (servers[index]) output.note("MCP server " + settings.servers[index].name + " " + servers[index]->end());
-  }
+  servers.endAll(note);
   output.note("exiting with status " + std::to_string(end.continuation.exitStatus));
   if (!end.inputEnded) {
     // The input thread may be blocked reading; nothing is buffered, so ending the process is clean.
