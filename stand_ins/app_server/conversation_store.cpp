@@ -164,7 +164,7 @@ std::vector<Json> ConversationStore::startTurn(const Json& id, const Json& param
   messages.push_back(userEvent("item/completed"));
   auto steps = stepsOfTurn(thread, typed);
   const auto running =
-      running_.try_emplace(turnID, thread.id, turnID, thread.cwd, userMessage, std::move(steps), &mcpOrders_).first;
+      running_.try_emplace(turnID, thread.id, turnID, thread.cwd, userMessage, std::move(steps), mcpOrders_).first;
   auto ran = running->second.advance(clock_());
   messages.insert(messages.end(), std::make_move_iterator(ran.begin()), std::make_move_iterator(ran.end()));
   settle(running, messages);

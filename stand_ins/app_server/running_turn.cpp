@@ -14,31 +14,19 @@ using foundation::JsonObject;
 
 constexpr std::string_view kListingCommand = "ls -A";
 
-// What a tool's reply adds to the message after it: the texts it returned, or why it failed.
-std::vector<std::string> toolAnswerDeltas(const std::optional<Json>& result, const std::optional<Json>& error) {
-  std::vector<std::string> deltas;
-  if (!result) {
-    deltas.push_back("\n\nThe tool call failed: " + (error ? stringMember(*error, "message") : std::string("no answer")));
-    return deltas;
-  }
-  const Json* items = result->find("contentItems");
-  for (const Json& item : items != nullptr && items->ifArray() != nullptr ? *items->ifArray() : JsonArray{}) {
-    if (stringMember(item, "type") == "inputText") deltas.push_back("\n\n" + stringMember(item, "text"));
-  }
-  return deltas;
-}
-
-// What an MCP tool's answer adds to the message after it: the texts of its content, or why it failed.
-std::vector<std::string> mcpAnswerDeltas(const std::optional<Json>& result, const std::optional<Json>& error) {
+// What a tool's answer adds to the message after it: the texts of its `content` items of type
+// `textType`, or why it failed.
+std::vector<std::string> toolAnswerDeltas(const std::optional<Json>& result, const std::optional<Json>& error,
+                                          std::string_view content, std::string_view textType) {
   std::vector<std::string> deltas;
   if (!result) {
     deltas.push_back("\n\nThe tool call failed: " +
                      (error ? stringMember(*error, "message") : std::string("no answer")));
     return deltas;
   }
-  const Json* content = result->find("content");
-  for (const Json& item : content != nullptr && content->ifArray() != nullptr ? *content->ifArray() : JsonArray{}) {
-    if (stringMember(item, "type") == "text") deltas.push_back("\n\n" + stringMember(item, "text"));
+  const Json* items = result->find(content);
+  for (const Json& item : items != nullptr && items->ifArray() != nullptr ? *items->ifArray() : JsonArray{}) {
+    if (stringMember(item, "type") == textType) deltas.push_back("\n\n" + stringMember(item, "text"));
   }
   return deltas;
 }
@@ -59,12 +47,12 @@ std::string withFolderNamed(std::string_view text, std::string_view folder) {
 }  // namespace
 
 RunningTurn::RunningTurn(std::string threadID, std::string turnID, std::string cwd, Json userMessage,
-                         std::deque<Step> steps, std::vector<McpToolOrder>* mcpOrders)
+                         std::deque<Step> steps, std::vector<McpToolOrder>& mcpOrders)
     : threadID_(std::move(threadID)),
       turnID_(std::move(turnID)),
       cwd_(std::move(cwd)),
       steps_(std::move(steps)),
-      mcpOrders_(mcpOrders) {
+      mcpOrders_(&mcpOrders) {
   items_.push_back(std::move(userMessage));
 }
 
@@ -176,10 +164,6 @@ bool RunningTurn::awaitsMcpCall() const { return awaited_ && awaited_->mcp; }
 
 void RunningTurn::callMcpTool(const ConversationToolCall& call, std::vector<Json>& messages) {
   messages.push_back(itemEvent("item/started", mcpToolCallItem(call, "inProgress")));
-  if (mcpOrders_ == nullptr) {
-    receiveMcpFailure(call, "no MCP server runs in this stand-in", messages);
-    return;
-  }
   mcpOrders_->push_back(
       {McpToolOrder::Kind::call, *call.mcpServer, turnID_, threadID_, turnID_ + "-mcp", call.tool, call.arguments});
   awaited_ = Awaited{Json(), CallTool{call}, true};
@@ -214,7 +198,7 @@ std::vector<Json> RunningTurn::receiveMcpAnswer(const std::optional<Json>& resul
   } else {
     receiveMcpFailure(call, error ? stringMember(*error, "message") : std::string("no answer"), messages);
   }
-  extendReply(mcpAnswerDeltas(result, error));
+  extendReply(toolAnswerDeltas(result, error, "content", "text"));
   auto later = advance(now);
   messages.insert(messages.end(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
   return messages;
@@ -225,7 +209,7 @@ std::vector<Json> RunningTurn::receiveReply(const std::optional<Json>& result, c
   awaited_.reset();
   std::vector<Json> messages;
   if (std::holds_alternative<CallTool>(awaited.step)) {
-    extendReply(toolAnswerDeltas(result, error));
+    extendReply(toolAnswerDeltas(result, error, "contentItems", "inputText"));
   } else {
     const std::string decision = result ? stringMember(*result, "decision") : std::string();
     if (decision == "cancel") {

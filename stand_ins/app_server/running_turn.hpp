@@ -50,9 +50,9 @@ class RunningTurn {
   };
   using Step = std::variant<CallTool, AskApproval, EditFolder, Say>;
 
-  // `mcpOrders`: where its calls of MCP tools go, for the engine to carry out (none: it makes none).
+  // `mcpOrders`: where its calls of MCP tools go, for the engine to carry out.
   RunningTurn(std::string threadID, std::string turnID, std::string cwd, Json userMessage, std::deque<Step> steps,
-              std::vector<McpToolOrder>* mcpOrders = nullptr);
+              std::vector<McpToolOrder>& mcpOrders);
 
   // Goes on until a reply or the clock holds it, or it completes.
   std::vector<Json> advance(TimePoint now);
@@ -117,7 +117,7 @@ class RunningTurn {
   std::vector<Json> items_;
   std::optional<Speaking> speaking_;
   std::optional<Awaited> awaited_;
-  std::vector<McpToolOrder>* mcpOrders_;
+  std::vector<McpToolOrder>* mcpOrders_;  // never null
   int agentMessageCount_ = 0;
   int steerCount_ = 0;
   std::string status_ = "inProgress";
