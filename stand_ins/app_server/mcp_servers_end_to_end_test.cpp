@@ -331,5 +331,47 @@ TEST_F(McpServersTest, AStopHookRunsOnceTheApplicationHasTrustedItThroughTheRunt
   endAndReadEnded();
 }
 
+// The provider's own MCP server (with a scripted runner in place of its browser programs) as the server:
+// it checks the calls' identity, asks its approval form and honours a cancellation as it does in use.
+TEST_F(McpServersTest, TheProvidersMcpServerTakesTheCallsAndItsApprovalFormIsAnsweredThroughTheApplication) {
+  start(scenarioCalling({"approve", "approve", "loop", "hello"}),
+        {"-c", "mcp_servers.probe.command=" +
+                   quoted(foundation::testing::buildPath("CT_BROWSER_PROVIDER_SCRIPTED_MCP_SERVER"))});
+  const std::string thread = startThread(home());
+  // Accepted, then declined: the program hears each answer.
+  for (const auto& [answer, heard] :
+       {std::pair{R"({"_meta":null,"action":"accept","content":{"confirmation":true}})", "\"approved\""},
+        std::pair{R"({"_meta":null,"action":"decline","content":null})", "not approved"}}) {
+    seen_.clear();
+    const std::string turn = startTurn(thread, "Go on");
+    const Json form = readServerRequest("mcpServer/elicitation/request");
+    const Json& params = *form.find("params");
+    EXPECT_EQ(*params.findString("serverName"), "probe");
+    EXPECT_EQ(*params.findString("turnId"), turn);
+    EXPECT_EQ(*params.findString("mode"), "form");
+    EXPECT_EQ(*params.find("_meta")->findString("corvane_talvo_interaction_kind"), "browser_action") << json(params);
+    child_->write(R"({"id":)" + json(*form.find("id")) + R"(,"result":)" + answer + "}\n");
+    const Json item = readMcpItem("item/completed");
+    EXPECT_EQ(*item.findString("status"), "completed") << json(item);
+    readNotification("turn/completed");
+    EXPECT_NE(streamed().find(heard), std::string::npos) << streamed();
+    if (std::string_view(heard) == "\"approved\"") {
+      EXPECT_EQ(streamed().find("not approved"), std::string::npos);
+    }
+  }
+  // A program that runs until it is cancelled ends with the interrupt, and the server takes the next call.
+  const std::string looping = startTurn(thread, "Loop");
+  readMcpItem("item/started");
+  ask("turn/interrupt", R"({"threadId":")" + thread + R"(","turnId":")" + looping + R"("})");
+  EXPECT_EQ(*turnOf(readNotification("turn/completed")).findString("status"), "interrupted");
+  seen_.clear();
+  startTurn(thread, "Hello");
+  EXPECT_EQ(*readMcpItem("item/completed").findString("status"), "completed");
+  readNotification("turn/completed");
+  EXPECT_NE(streamed().find("hello"), std::string::npos) << streamed();
+  const std::string log = endAndReadEnded();
+  EXPECT_NE(log.find("MCP server probe exited with status 0"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace stand_in
