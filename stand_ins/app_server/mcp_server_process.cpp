@@ -75,7 +75,7 @@ std::expected<std::unique_ptr<McpServerProcess>, std::string> McpServerProcess::
   auto child = platform::ChildProcess::spawn(resolvedCommand(settings.command, ours), settings.arguments,
                                              mcpServerEnvironment(settings, ours),
                                              platform::ChildStandardStreams{input[0], output[1], STDERR_FILENO},
-                                             platform::ProcessGroup::inherited, settings.workingDirectory);
+                                             platform::ProcessGroup::own, settings.workingDirectory);
   // The child holds its own copies now.
   ::close(input[0]);
   ::close(output[1]);
@@ -121,10 +121,18 @@ std::string McpServerProcess::end() {
       break;
     }
   }
-  // Its output ends with it, unless a child of its own still holds the pipe open: that reader is left
-  // to the end of our process, which follows.
-  for (int waited = 0; !outputEnded_.load() && waited < 100; ++waited) std::this_thread::sleep_for(10ms);
-  if (!outputEnded_.load()) {
+  // Its output ends with it, unless a process it started still holds the pipe open: what is left of its
+  // group goes then. Only one that left the group can still hold it, and its reader is left to the end of
+  // our process, which follows.
+  const auto outputEndsWithin = [this](std::chrono::milliseconds limit) {
+    for (auto waited = 0ms; !outputEnded_.load() && waited < limit; waited += 10ms) std::this_thread::sleep_for(10ms);
+    return outputEnded_.load();
+  };
+  if (!outputEndsWithin(1s)) {
+    (void)::kill(-child_->processID(), SIGKILL);
+    how += "; what it left running was killed";
+  }
+  if (!outputEndsWithin(1s)) {
     reader_.detach();
     return how + " (a process it started still holds its output)";
   }

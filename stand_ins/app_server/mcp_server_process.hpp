@@ -1,8 +1,9 @@
 #pragma once
 // One MCP server of the launch as a child process: started with exactly its arguments, working folder
 // and environment, its standard input written by the engine, each line of its standard output handed to
-// the engine's event queue (then the end of it), its standard error on ours. Ending it closes its input,
-// waits a while for it to leave, then sends SIGTERM and at last SIGKILL.
+// the engine's event queue (then the end of it), its standard error on ours. It leads a process group of
+// its own. Ending it closes its input, waits a while for it to leave, then sends SIGTERM and at last
+// SIGKILL; what it started and left holding its output is killed with its group.
 #include <atomic>
 #include <expected>
 #include <memory>

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +51,13 @@ Json receivedByServer(const std::filesystem::path& record, std::string_view meth
 }
 
 bool processExists(std::int64_t pid) { return std::filesystem::exists("/proc/" + std::to_string(pid)); }
+
+// Present and not a zombie: a killed process shows as one until whoever adopted it reaps it.
+bool isRunning(std::int64_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  return std::getline(stat, line) && line.find(") Z") == std::string::npos;
+}
 
 class McpServersTest : public ConversationProcessTest {
  protected:
@@ -221,6 +229,26 @@ TEST_F(McpServersTest, AnInterruptCancelsTheCallAndWithdrawsItsOpenForm) {
   const Json cancelled = receivedByServer(record, "notifications/cancelled");
   EXPECT_EQ(*cancelled.find("params")->find("requestId"), *call.find("id"));
   endAndReadEnded();
+}
+
+TEST_F(McpServersTest, WhatTheServerLeftHoldingItsOutputIsKilledWithItsGroupWhenTheStandInExits) {
+  start(scenarioCalling({"leave-child"}),
+        serverOverrides(foundation::testing::buildPath("CT_STAND_IN_MCP_TOOL_SERVER")));
+  startTurn(startThread(home()), "Use the browser");
+  readNotification("turn/completed");
+  EXPECT_NE(streamed().find("left a child"), std::string::npos) << streamed();
+  const std::int64_t left = std::stoll(readTestFile(record / "left-child.pid"));
+  ASSERT_TRUE(processExists(left));
+  const auto ending = std::chrono::steady_clock::now();
+  const std::string log = endAndReadEnded();
+  EXPECT_LT(std::chrono::steady_clock::now() - ending, 5s);
+  EXPECT_NE(log.find("MCP server probe exited with status 0; what it left running was killed"), std::string::npos)
+      << log;
+  for (auto deadline = std::chrono::steady_clock::now() + 5s;
+       isRunning(left) && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_FALSE(isRunning(left)) << "the process the server left still runs";
 }
 
 TEST_F(McpServersTest, AServerThatCannotStartFailsItsCallsAndTheTurnSaysWhy) {

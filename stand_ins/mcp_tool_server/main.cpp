@@ -8,7 +8,10 @@
 //   "ask"     asks the client "elicitation/create" (a form), then answers the call with the text
 //             "answer: <the elicitation's reply as JSON>";
 //   "fail"    answers a tool error ("isError": true, the text "the program failed");
+//   "leave-child" starts "sleep 60" on its own standard output, writes its pid to `left-child.pid` and
+//             answers the text "left a child": a process left holding the server's output;
 //   any other the text "ran <code>", with "_meta" {"seen": true}.
+#include <spawn.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -119,6 +122,15 @@ int main(int argc, char** argv) {
                          JsonObject{{"properties", JsonObject{{"allowed", JsonObject{{"type", Json("boolean")}}}}},
                                     {"required", JsonArray{Json("allowed")}},
                                     {"type", Json("object")}}}}}});
+      } else if (program == "leave-child") {
+        pid_t child = 0;
+        char sleep[] = "sleep";
+        char seconds[] = "60";
+        char* sleepArguments[] = {sleep, seconds, nullptr};
+        if (::posix_spawn(&child, "/bin/sleep", nullptr, nullptr, sleepArguments, environ) == 0) {
+          append(folder / "left-child.pid", std::to_string(child));
+        }
+        send(JsonObject{{"id", *id}, {"result", textResult("left a child")}});
       } else if (program == "fail") {
         Json result = textResult("the program failed");
         result.ifObject()->insert_or_assign("isError", Json(true));
