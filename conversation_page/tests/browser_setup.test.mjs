@@ -209,17 +209,21 @@ test('an action approval is allowed with its confirmation or declined without co
   assert.equal(browserActionTitle({params: {requestedSchema: {properties: {confirmation: {title: '  '}}}}}), '');
 });
 
-test('an action\'s presentation is shown member by member with the page\'s labels', () => {
+test('an action\'s presentation is shown member by member with the page\'s labels, in the page\'s order', () => {
   const rows = presentationRows({
     current_url: 'https://shop.example/checkout', element_role: 'textbox', element_name: 'E-mail', sensitive: false,
     value_preview: 'sam@example.org', value_preview_truncated: true, modifiers: [], resolved_options_preview: ['Red', 'Blue'],
     click_count: 2, later_member: 'kept', nested: {a: 1},
   }, strings.browserAction);
   assert.deepEqual(rows.map(({label, value}) => [label, value]), [
-    ['Page', 'https://shop.example/checkout'], ['Element', 'textbox'], ['Element name', 'E-mail'], ['Password field', 'No'],
-    ['Value', 'sam@example.org'], ['Modifiers', 'none'], ['Will select', 'Red, Blue'], ['Clicks', '2'],
+    ['Page', 'https://shop.example/checkout'], ['Element', 'textbox'], ['Element name', 'E-mail'], ['Clicks', '2'],
+    ['Modifiers', 'none'], ['Password field', 'No'], ['Value', 'sam@example.org'], ['Will select', 'Red, Blue'],
     ['later_member', 'kept'],
   ]);
+  // The application hands the object on with its members sorted: the page's order does not depend on it.
+  const sorted = presentationRows({element_name: 'E-mail', element_role: 'textbox', current_url: 'https://shop.example/'},
+                                  strings.browserAction);
+  assert.deepEqual(sorted.map(({label}) => label), ['Page', 'Element', 'Element name']);
   assert.deepEqual(presentationRows(null, strings.browserAction), []);
   assert.deepEqual(presentationRows(['a'], strings.browserAction), []);
 });

@@ -92,16 +92,17 @@ export function browserActionTitle(entry) {
   return typeof title === 'string' && title.trim() ? title : '';
 }
 
-// The presentation's members as label and value texts, in the object's order. Values are texts the page
-// shows as such; a flag that only says a preview was shortened is left out (the preview ends in "…").
+// The presentation's members as label and value texts: the members the page knows in the order of its
+// labels (what is acted on first, then how), any others after them. A flag that only says a preview was
+// shortened is left out (the preview ends in "…").
 export function presentationRows(presentation, labels) {
   if (!presentation || typeof presentation !== 'object' || Array.isArray(presentation)) return [];
+  const known = Object.keys(labels.names).filter((name) => Object.hasOwn(presentation, name));
+  const others = Object.keys(presentation).filter((name) => !Object.hasOwn(labels.names, name) && !name.endsWith('_truncated'));
   const rows = [];
-  for (const [name, value] of Object.entries(presentation)) {
-    if (name.endsWith('_truncated')) continue;
-    const shown = presentationValue(value, labels);
-    if (shown === null) continue;
-    rows.push({name, label: labels.names[name] ?? name, value: shown});
+  for (const name of [...known, ...others]) {
+    const shown = presentationValue(presentation[name], labels);
+    if (shown !== null) rows.push({name, label: labels.names[name] ?? name, value: shown});
   }
   return rows;
 }

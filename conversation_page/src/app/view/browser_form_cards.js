@@ -24,14 +24,15 @@ function setupProgress(setup) {
 }
 
 function setupActions(entry, setup, request, context) {
+  if (setup.phase === 'answered') return null;
   const choosing = setup.phase === 'choosing';
   // A request that asks nobody is never answered by a person's setup decision; it can only be cancelled.
   const decisions = choosing && request.userInteraction ? offeredDecisions(setup.installation.status) : [];
   const buttons = decisions.map((decision, index) =>
       h('button', {type: 'button', class: `button ${index === 0 ? 'primary' : ''}`, dataset: {decision},
                    onclick: () => context.decideBrowserSetup(entry, decision)}, strings.browserSetup.decisions[decision]));
-  const busy = setup.phase === 'working' || setup.phase === 'answered';
-  buttons.push(h('button', {type: 'button', class: 'button quiet', dataset: {decision: 'cancel'}, disabled: busy,
+  buttons.push(h('button', {type: 'button', class: 'button quiet', dataset: {decision: 'cancel'},
+                            disabled: setup.phase === 'working',
                             onclick: () => context.decideBrowserSetup(entry, 'cancel')}, strings.browserSetup.decisions.cancel));
   return h('div', {class: 'request-actions'}, buttons);
 }
