@@ -106,7 +106,7 @@ test('the built page shows a browser setup card from its inspection and an actio
   try {
     const dom = await dumpDom(chromium, `${server.url}?browser=1`);
     const setup = dom.match(/<div class="request browser-setup[\s\S]*?<\/div><\/div><\/article>/)?.[0] ?? '';
-    assert.match(setup, /role="group" aria-label="Connect the browser" aria-busy="false"/);
+    assert.match(setup, /role="group" tabindex="-1" aria-label="Connect the browser" aria-busy="false"/);
     assert.match(setup, /data-status="update_required"><span dir="auto">The browser extension needs an update\.<\/span>/,
                  'the inspected status replaced the one the request reported');
     assert.match(setup, /Profile: Sam · Version 1\.0\.4/);

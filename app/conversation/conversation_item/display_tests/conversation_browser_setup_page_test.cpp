@@ -4,6 +4,9 @@
 // through "browserConnectionSetupResolve". The setup coordinator is a recorder in this process.
 #include <gtest/gtest.h>
 
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -25,6 +28,8 @@ class RecordingSetupCoordinator final : public ConversationBrowserConnectionSetu
  public:
   explicit RecordingSetupCoordinator(std::string status) : status_(std::move(status)) {}
   std::vector<ConversationBrowserConnectionSetupAction> actions;
+  // Given: what the first setup fails with.
+  std::optional<ConversationBrowserConnectionSetupFailure> firstFailure;
 
   std::expected<BrowserChromeInstallationEvidence, ConversationBrowserConnectionSetupFailure> installationEvidence(
       const AgentRuntimeBrowserConnectionSetupTarget&, const AgentSubmissionSourceSnapshot&) override {
@@ -36,6 +41,12 @@ class RecordingSetupCoordinator final : public ConversationBrowserConnectionSetu
       AgentSubmissionSourceSnapshot, foundation::ContinuousClock::time_point,
       ConversationBrowserSetupLivenessCheck liveness) override {
     actions.push_back(action);
+    if (actions.size() == 1 && firstFailure) {
+      // Long enough for the page to draw the card while it works.
+      boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, 300ms);
+      co_await timer.async_wait(boost::asio::use_awaitable);
+      co_return std::unexpected(*firstFailure);
+    }
     auto check = liveness();
     if (auto failure = co_await std::move(check)) co_return std::unexpected(*failure);
     co_return std::expected<void, ConversationBrowserConnectionSetupFailure>{};
@@ -92,6 +103,7 @@ class ConversationBrowserSetupPageTest : public testing::NewConversationPageFixt
   void showWith(const std::string& status,
                 const std::string& scenario = browserRequestScenario("setup-1", setupRequestParams())) {
     coordinator_ = std::make_shared<RecordingSetupCoordinator>(status);
+    coordinator_->firstFailure = failFirstSetupWith_;
     compose(scenario);
     start();
     showNewConversation(folder_.path());
@@ -134,6 +146,7 @@ class ConversationBrowserSetupPageTest : public testing::NewConversationPageFixt
   }
 
   foundation::testing::TemporaryDirectory folder_;
+  std::optional<ConversationBrowserConnectionSetupFailure> failFirstSetupWith_;
   std::shared_ptr<RecordingSetupCoordinator> coordinator_;
   std::shared_ptr<ConversationBrowserConnectionSetupRunner> runner_;
 };
@@ -160,6 +173,31 @@ TEST_F(ConversationBrowserSetupPageTest, TheCardOffersWhatTheInspectionFoundAndI
                     [](const std::string& value) { return value == "0"; }),
             "0")
       << "the card stayed after its request resolved";
+  EXPECT_FALSE(item_->lastFailure().has_value());
+}
+
+TEST_F(ConversationBrowserSetupPageTest, AFailureThePersonCanActOnIsShownAndTheDecisionKeepsTheKeyboardFocus) {
+  failFirstSetupWith_ =
+      ConversationBrowserConnectionSetupFailure::of(ConversationBrowserConnectionSetupFailure::Case::cancelled);
+  showWith("installed");
+  EXPECT_EQ(waitForShown(".browser-setup .request-actions button",
+                         [](const std::string& value) { return value == "Connect|Cancel"; }),
+            "Connect|Cancel");
+  call(
+      "const button = document.querySelector(\".browser-setup [data-decision='connect']\"); button.focus(); "
+      "button.click(); return true;");
+  EXPECT_EQ(waitForShown(".browser-setup .setup-progress", [](const std::string& value) { return !value.empty(); }),
+            "Connecting to the browser…");
+  EXPECT_EQ(waitForShown(".browser-setup .inline-error", [](const std::string& value) { return !value.empty(); }),
+            "The browser setup was cancelled.");
+  EXPECT_EQ(call("return document.activeElement?.dataset.decision ?? document.activeElement?.tagName;").text,
+            std::optional<std::string>("connect"));
+  EXPECT_EQ(standInReceivedCount(R"("id":"setup-1")"), 0) << "a failure the person can act on answered the runtime";
+
+  call("document.activeElement.click(); return true;");
+  ASSERT_TRUE(runtimeReceived(R"("action":"accept")")) << "the second connect did not answer the runtime";
+  EXPECT_EQ(coordinator_->actions, (std::vector{ConversationBrowserConnectionSetupAction::connect,
+                                                ConversationBrowserConnectionSetupAction::connect}));
   EXPECT_FALSE(item_->lastFailure().has_value());
 }
 

@@ -43,7 +43,7 @@ export function browserSetupCard(entry, context) {
   const setup = entry.setup ?? {phase: 'inspecting', installation: request.installation, decision: null, failureCode: null};
   const progress = setupProgress(setup);
   const busy = setup.phase === 'inspecting' || setup.phase === 'working';
-  return h('div', {class: `request browser-setup ${busy ? 'is-working' : ''}`, role: 'group',
+  return h('div', {class: `request browser-setup ${busy ? 'is-working' : ''}`, role: 'group', tabindex: '-1',
                    'aria-label': strings.browserSetup.title, 'aria-busy': busy ? 'true' : 'false'},
            h('div', {class: 'request-title', dir: 'auto'}, strings.browserSetup.title),
            request.message ? h('p', {class: 'request-reason', dir: 'auto'}, request.message) : null,
