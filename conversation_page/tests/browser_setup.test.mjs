@@ -201,6 +201,17 @@ test('a request that resolves while its card works is left alone', async () => {
   assert.equal(changes(), before);
 });
 
+test('a cancel while the request is inspected is not overtaken by the inspection', async () => {
+  const {bridge, controller, key, setup} = arrive(setupParams({status: 'installed', scope: 'source_chrome'}));
+  const inspection = bridge.sent[0];
+  controller.decide(key, 'cancel');
+  assert.deepEqual(bridge.decisions, ['inspect', 'cancel']);
+  inspection.resolve({installation: {status: 'installed', profile: '', version: '', reason: ''}});
+  await settle();
+  assert.deepEqual(bridge.decisions, ['inspect', 'cancel'], 'no automatic connection after the cancel');
+  assert.deepEqual({phase: setup().phase, decision: setup().decision}, {phase: 'working', decision: 'cancel'});
+});
+
 test('an action approval is allowed with its confirmation or declined without content', () => {
   assert.deepEqual(browserActionResult('accept'), {action: 'accept', content: {confirmation: true}});
   assert.deepEqual(browserActionResult('decline'), {action: 'decline'});

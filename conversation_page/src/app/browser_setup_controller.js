@@ -46,7 +46,8 @@ export class BrowserSetupController {
     } catch (failure) {
       failureCode = codeOf(failure);
     }
-    if (this.#isSettled(key)) return;
+    // The request resolved, or the person cancelled it, while it was inspected.
+    if (this.#isSettled(key) || this.#model.entry(key).setup.phase !== 'inspecting') return;
     const installation = inspected ? installationOf(inspected) : request.installation;
     if (connectsAutomatically(request, inspected ? installation : null)) {
       this.#update(key, {installation});
