@@ -65,14 +65,20 @@ function arrive(params, requestID = 41) {
   return {model, bridge, controller, deliver, key, setup: () => model.entry(key).setup, changes: () => changes};
 }
 
-test('only the browser server\'s setup form and any browser action form get a browser card', () => {
+test('only our browser server\'s setup form and action approval get its cards', () => {
   const entry = (params, method = 'mcpServer/elicitation/request') => ({method, params});
   assert.equal(browserFormKind(entry(setupParams())), 'browser_setup');
   assert.equal(browserFormKind(entry({...setupParams(), serverName: 'another_server'})), null);
   assert.equal(browserFormKind(entry(setupParams(), 'item/tool/requestUserInput')), null);
-  assert.equal(browserFormKind(entry({message: 'Go?', _meta: {corvane_talvo_interaction_kind: 'browser_action'}})), 'browser_action');
-  assert.equal(browserFormKind(entry({message: 'Go?', _meta: ['browser_action']})), null);
-  assert.equal(browserFormKind(entry({message: 'Go?'})), null);
+  const action = {serverName: 'corvane_talvo_browser', message: 'Go?', _meta: {corvane_talvo_interaction_kind: 'browser_action'},
+                  requestedSchema: {type: 'object', properties: {confirmation: {type: 'boolean', title: 'Allow?'}}}};
+  assert.equal(browserFormKind(entry(action)), 'browser_action');
+  assert.equal(browserFormKind(entry({...action, serverName: 'another_server'})), null, 'another server\'s look-alike');
+  assert.equal(browserFormKind(entry({...action, requestedSchema: {properties: {confirmation: {type: 'boolean'}, note: {type: 'string'}}}})),
+               null, 'a form asking more than the confirmation');
+  assert.equal(browserFormKind(entry({...action, requestedSchema: {properties: {confirmation: {type: 'string'}}}})), null);
+  assert.equal(browserFormKind(entry({...action, _meta: ['browser_action']})), null);
+  assert.equal(browserFormKind(entry({serverName: 'corvane_talvo_browser', message: 'Go?'})), null);
 });
 
 test('each installation status offers the decision that brings the extension into working order', () => {

@@ -19,11 +19,17 @@ function metaOf(entry) {
   return meta && typeof meta === 'object' && !Array.isArray(meta) ? meta : null;
 }
 
-// "browser_setup", "browser_action" or null for any other request.
+// "browser_setup", "browser_action" or null for any other request. Only our browser server's forms get its
+// cards: another server's form that calls itself one is shown as the plain form it is. An approval must
+// ask for exactly the one confirmation its Allow answers.
 export function browserFormKind(entry) {
   const kind = metaOf(entry)?.corvane_talvo_interaction_kind;
-  if (kind === 'browser_setup' && entry.params?.serverName === browserServerName) return kind;
-  return kind === 'browser_action' ? kind : null;
+  if (entry.params?.serverName !== browserServerName) return null;
+  if (kind === 'browser_setup') return kind;
+  const properties = entry.params?.requestedSchema?.properties;
+  const asksConfirmation = properties && typeof properties === 'object' && Object.keys(properties).length === 1 &&
+      properties.confirmation?.type === 'boolean';
+  return kind === 'browser_action' && asksConfirmation ? kind : null;
 }
 
 // What the page needs of a setup request: whether it asks the person, what it is about and what the browser
