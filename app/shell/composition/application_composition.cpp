@@ -394,7 +394,7 @@ void ApplicationComposition::composeResponseFeedback(const Inputs& inputs) {
   configuration.transfers = httpTransfers_;
   account_.feedback = std::make_shared<MacOSResponseFeedback>(
       io_.get_executor(), MacOSCorvaneClientIdentity::production().webBaseURL,
-      std::make_shared<CorvaneURLSession>(std::move(configuration)), *userDefaults_);
+      std::make_shared<CorvaneURLSession>(std::move(configuration)), *userDefaults_, &blocking_);
   record("responseFeedback", std::nullopt);
 }
 

@@ -150,8 +150,13 @@ void logFeedbackStage(const ResponseFeedbackSubmission& submission, std::string_
 }  // namespace
 
 MacOSResponseFeedback::MacOSResponseFeedback(const boost::asio::any_io_executor& executor, std::string webBaseURL,
-                                             std::shared_ptr<CorvaneURLSession> session, platform::UserDefaults& defaults)
-    : Actor(executor), webBaseURL_(std::move(webBaseURL)), session_(std::move(session)), defaults_(defaults) {
+                                             std::shared_ptr<CorvaneURLSession> session, platform::UserDefaults& defaults,
+                                             foundation::BlockingExecutor* blocking)
+    : Actor(executor),
+      webBaseURL_(std::move(webBaseURL)),
+      session_(std::move(session)),
+      defaults_(defaults),
+      writes_(defaults, blocking) {
   while (!webBaseURL_.empty() && webBaseURL_.back() == '/') webBaseURL_.pop_back();
 }
 
@@ -174,9 +179,12 @@ std::string MacOSResponseFeedback::receiptKey(std::string_view first, std::strin
 
 std::optional<ResponseFeedbackReceipt> MacOSResponseFeedback::readReceipt(const std::string& key) const {
   requireOwnStrand();
-  const auto stored = defaults_.value(key);
-  if (!stored) return std::nullopt;
-  auto receipt = foundation::decodeJSON<ResponseFeedbackReceipt>(*stored);
+  std::optional<ResponseFeedbackReceipt> receipt;
+  if (const auto kept = stored_.find(key); kept != stored_.end()) {
+    receipt = kept->second;
+  } else if (const auto stored = defaults_.value(key)) {
+    if (auto decoded = foundation::decodeJSON<ResponseFeedbackReceipt>(*stored)) receipt = std::move(*decoded);
+  }
   if (!receipt) return std::nullopt;
   if (receipt->status != "pending") return std::move(*receipt);
   return ResponseFeedbackReceipt{inFlight_.contains(key) ? "busy" : "unknown", receipt->direction, std::nullopt};
@@ -184,7 +192,8 @@ std::optional<ResponseFeedbackReceipt> MacOSResponseFeedback::readReceipt(const 
 
 void MacOSResponseFeedback::storeReceipt(const ResponseFeedbackReceipt& receipt, const std::string& key) {
   // A receipt that cannot be stored is not worth failing the submission for.
-  (void)defaults_.setValue(key, toJSON(receipt));
+  stored_.insert_or_assign(key, receipt);
+  writes_.set(key, toJSON(receipt));
 }
 
 boost::asio::awaitable<std::optional<ResponseFeedbackReceipt>> MacOSResponseFeedback::storedReceipt(std::string key) {

@@ -19,7 +19,9 @@
 #include "app/account/account_client/response_feedback/response_feedback_receipt.hpp"
 #include "app/feedback_telemetry/telemetry/reportable_error.hpp"
 #include "foundation/concurrency/actor.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/text/uuid.hpp"
+#include "platform/deferred_user_defaults_writes.hpp"
 #include "platform/user_defaults.hpp"
 
 namespace wayfern {
@@ -48,9 +50,11 @@ class MacOSResponseFeedback final : public foundation::Actor {
   static constexpr std::size_t kAnswerBodyLimit = 1'048'576;
 
   // Requests go to `webBaseURL` + "/api/v1/app/feedback/..." through `session` (30 s time-outs in the
-  // application); receipts live in `defaults`, which must outlive the object.
+  // application); receipts live in `defaults`, written on `blocking` (none: at once); both must outlive
+  // the object.
   MacOSResponseFeedback(const boost::asio::any_io_executor& executor, std::string webBaseURL,
-                        std::shared_ptr<CorvaneURLSession> session, platform::UserDefaults& defaults);
+                        std::shared_ptr<CorvaneURLSession> session, platform::UserDefaults& defaults,
+                        foundation::BlockingExecutor* blocking = nullptr);
 
   // The configuration of the session the application gives it.
   static CorvaneURLSessionConfiguration sessionConfiguration();
@@ -85,6 +89,9 @@ class MacOSResponseFeedback final : public foundation::Actor {
   std::shared_ptr<CorvaneURLSession> session_;
   platform::UserDefaults& defaults_;
   std::map<std::string, foundation::Uuid> inFlight_;  // strand only
+  // Strand only: the receipts stored here, read ahead of the defaults while their writes may still run.
+  std::map<std::string, ResponseFeedbackReceipt> stored_;
+  platform::DeferredUserDefaultsWrites writes_;
 };
 
 }  // namespace wayfern
