@@ -119,9 +119,12 @@ MacOSBrowserTurnSourceService::resolveSourceWindow(Source source, std::stop_toke
   std::optional<MacOSRetainedAXWindowMetadataResolution> metadata;
   if (reader) metadata = co_await reader->read(identity, std::nullopt);
   const auto mapping = configuration_.chromeWindowMapping;
-  // Made apart from its await: g++ 12 destroys a lambda temporary inside a co_await expression twice.
-  auto mappingCall = configuration_.blocking->run([mapping, source, stop] { return mapping->mapChromeWindow(source, stop); });
-  JsonObject evidence = co_await std::move(mappingCall);
+  JsonObject evidence{{"status", "sourceWindowMetadataUnavailable"}};  // without a desktop to map on
+  if (mapping) {
+    // Made apart from its await: g++ 12 destroys a lambda temporary inside a co_await expression twice.
+    auto mappingCall = configuration_.blocking->run([mapping, source, stop] { return mapping->mapChromeWindow(source, stop); });
+    evidence = co_await std::move(mappingCall);
+  }
   if (!metadata) {
     evidence.insert_or_assign("retainedObservation", unavailableObservation("retainedObservationReaderUnavailable"));
   } else if (const auto* read = metadata->metadata()) {

@@ -299,7 +299,9 @@ AgentRuntimeService ApplicationComposition::composeRuntime(
                               .clock = &clock_,
                               .blockingExecutor = &blocking_,
                               .architecture = packagedVadedRuntimeArchitecture(),
-                              .inspector = {}},
+                              .inspector = {},
+                              .ownedBrowserServices = composeOwnedBrowserServices(
+                                  io_.get_executor(), clock_, blocking_, inputs.package, locations_, inputs.environment)},
        .reportError = [](AgentRuntimeErrorReport report) {
          platform::SystemLog::process().write("agent runtime " + report.operation + ": " + report.code);
        },

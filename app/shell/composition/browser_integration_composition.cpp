@@ -9,6 +9,8 @@
 #include "app/browser_integration/companion_relay/companion_browser_connection_preparation_relay.hpp"
 #include "app/browser_integration/connection_setup/conversation_browser_store_navigation_scheduler.hpp"
 #include "app/browser_integration/native_messaging/corvane_zurirevi_extension_catalog.hpp"
+#include "app/browser_integration/owned_runtime/artifacts/owned_browser_runtime_pins.hpp"
+#include "app/browser_integration/owned_runtime/services/owned_browser_runtime_services.hpp"
 #include "app/browser_integration/setup_coordinator/macos_conversation_browser_connection_setup_coordinator.hpp"
 #include "app/companion/host/companion_browser_connection_preparing.hpp"
 #include "app/conversation/desktop_services/store_page/macos_conversation_browser_store_opener.hpp"
@@ -17,6 +19,7 @@
 #include "platform/application_package.hpp"
 #include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "foundation/json/json_text.hpp"
+#include "platform/environment.hpp"
 #include "platform/system_log.hpp"
 
 namespace wayfern {
@@ -32,6 +35,33 @@ std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> composeBrowserIntegrati
            packagedVadedCodeSignatureValidator(package.resourcesDirectory())),
        .teamIdentifier = codeSigningTeamIdentifier(packagedCodeSigningPublicKey())},
       clock);
+}
+
+std::shared_ptr<OwnedBrowserServices> composeOwnedBrowserServices(const boost::asio::any_io_executor& executor,
+                                                                  foundation::Clock& clock,
+                                                                  foundation::BlockingExecutor& blocking,
+                                                                  const platform::ApplicationPackage& package,
+                                                                  const platform::ApplicationLocations& locations,
+                                                                  const platform::Environment& environment) {
+  // The executor belongs to the composition, which outlives the services: held, not owned.
+  const std::shared_ptr<foundation::BlockingExecutor> heldBlocking(std::shared_ptr<void>(), &blocking);
+  return makeOwnedBrowserRuntimeServices(
+      {.executor = executor,
+       .clock = &clock,
+       .blocking = heldBlocking,
+       .log = &platform::SystemLog::process(),
+       .architecture = applicationArchitecture(),
+       .checks = {.pins = packagedOwnedBrowserRuntimePins(),
+                  .signatures = std::make_shared<const MacOSVadedCodeSignatureValidator>(
+                      packagedVadedCodeSignatureValidator(package.resourcesDirectory())),
+                  .locations = locations},
+       .teamIdentifier = codeSigningTeamIdentifier(packagedCodeSigningPublicKey()),
+       .userHome = environment.value("HOME").value_or(""),
+       .sessionEnvironment = environment,
+       .retainedWindowMetadataReader = std::nullopt,
+       // No desktop is opened for it yet: a companion's window evidence says it is unavailable.
+       .chromeWindowMapping = nullptr,
+       .preflight = {}});
 }
 
 std::optional<std::string> browserIntegrationUnavailableReason(const CorvaneZurireviBrowserIntegrationHandle& handle) {

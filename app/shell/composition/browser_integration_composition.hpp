@@ -2,6 +2,7 @@
 // The application's one browser integration handle, composed live over the package and the user's places
 // (on the GLib main context, where the settings page uses it), and the app-server's browser registration
 // step that runs its start-up refresh once per start of the agent runtime.
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <functional>
 #include <memory>
@@ -9,13 +10,18 @@
 
 #include "app/browser_integration/integration_handle/corvane_zurirevi_browser_integration_handle.hpp"
 
+namespace foundation {
+class BlockingExecutor;
+}
 namespace platform {
 class ApplicationPackage;
-}
+class Environment;
+}  // namespace platform
 
 namespace wayfern {
 
 class AgentRuntimeService;
+class OwnedBrowserServices;
 class CompanionBrowserConnectionPreparationRelay;
 class CompanionBrowserConnectionPreparing;
 class ConversationBrowserConnectionSetupPerforming;
@@ -50,5 +56,14 @@ std::shared_ptr<CompanionBrowserConnectionPreparing> companionBrowserConnectionP
 std::optional<std::string> configureBrowserConnectionPreparation(
     CompanionBrowserConnectionPreparationRelay& relay,
     std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle, const AgentRuntimeService& runtime);
+
+// The owned browser runtime's services the app-server process prepares for each run, over the package's
+// owned runtime, the application's signed manifest and the user's places. `blocking` outlives them.
+std::shared_ptr<OwnedBrowserServices> composeOwnedBrowserServices(const boost::asio::any_io_executor& executor,
+                                                                  foundation::Clock& clock,
+                                                                  foundation::BlockingExecutor& blocking,
+                                                                  const platform::ApplicationPackage& package,
+                                                                  const platform::ApplicationLocations& locations,
+                                                                  const platform::Environment& environment);
 
 }  // namespace wayfern

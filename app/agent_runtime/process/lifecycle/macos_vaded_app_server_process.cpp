@@ -54,6 +54,7 @@ MacOSVadedAppServerProcess::MacOSVadedAppServerProcess(ConstructionToken, const 
       blockingExecutor_(required(environment.blockingExecutor, "the app-server process requires a blocking executor")),
       architecture_(environment.architecture),
       lifecycleEpoch_(foundation::Uuid::random()),
+      ownedBrowserServices_(std::move(environment.ownedBrowserServices)),
       ownership_(configuration_.fields().vadedHomeURL, std::move(environment.inspector)),
       lifecycle_(VadedAppServerLifecycleRegistry::create(strand())) {
   if (!configuration_.fields().locator) {

@@ -20,6 +20,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -37,6 +38,7 @@
 #include "app/agent_runtime/process/launch/macos_vaded_app_server_version_probe.hpp"
 #include "app/agent_runtime/process/migration/macos_vaded_compaction_metadata_migration.hpp"
 #include "app/agent_runtime/process/launch/vaded_app_server_command_line.hpp"
+#include "app/agent_runtime/process/lifecycle/owned_browser_services.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_lifecycle_registry.hpp"
 #include "app/agent_runtime/process/package/vaded_runtime_package_verifier.hpp"
 #include "foundation/concurrency/actor.hpp"
@@ -47,6 +49,8 @@
 #include "platform/child_process.hpp"
 
 namespace wayfern {
+
+class CompanionPreparationTask;
 
 // The processor architecture this application is built for: the package it runs.
 VadedAppServerArchitecture applicationArchitecture();
@@ -65,6 +69,9 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
     foundation::BlockingExecutor* blockingExecutor = nullptr;  // required; outlives the object
     VadedAppServerArchitecture architecture = applicationArchitecture();
     MacOSProcessIdentityInspector inspector;
+    // The owned browser runtime's check and services, composed above this library; none: the runtime
+    // runs without the owned browser whatever the configuration's resource folder.
+    std::shared_ptr<OwnedBrowserServices> ownedBrowserServices = nullptr;
   };
 
   // Starts nothing and opens no file. The configuration must have a locator (a programming error
@@ -115,10 +122,16 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
   // Fixed at creation, so readable from any thread.
   const MacOSVadedAppServerProcessConfiguration& configuration() const noexcept { return configuration_; }
 
-  // Prepares the owned browser's source for the companion's window inside the running runtime and
-  // answers a status object; never fails. Until the owned browser's turn-source service exists every
-  // preparation answers the diagnosis "browserRuntimeNotPrepared".
+  // Prepares the owned browser's source for the companion's window inside the running runtime: resolves
+  // the window, runs the provider's companion preflight and hands the answer to the turn-source service.
+  // Answers a status object and never fails: every problem is a diagnosis with "decisionRequired" true.
   boost::asio::awaitable<VadedJSONValue> prepareCompanionBrowser(AgentCompanionSubmissionSource source);
+  // Cancels the preparations of one companion activation and drops its prepared answers.
+  boost::asio::awaitable<void> cancelCompanionPreparations(CompanionActivationID activationID);
+  // Stores an answer prepared elsewhere for the companion's source; does nothing while the owned
+  // browser is missing or stopping.
+  boost::asio::awaitable<void> registerPreparedCompanionSource(AgentCompanionSubmissionSource source,
+                                                               VadedJSONValue payload);
 
  private:
   struct ConstructionToken {};
@@ -131,8 +144,29 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
   using Failure = VadedAppServerFailure;
   using StartResult = std::expected<VadedAppServerProcessIdentity, Failure>;
   using CleanupOutcome = foundation::SharedOutcome<std::optional<Failure>>;
-  // What verifying the owned browser's runtime artifacts gave: nothing to verify, or why they are unusable.
-  using OwnedBrowserArtifactOutcome = std::optional<std::string>;
+  // What verifying the owned browser's runtime artifacts gave: nothing to verify, the artifacts, or why
+  // they are unusable.
+  using OwnedBrowserArtifactOutcome = std::optional<OwnedBrowserArtifactVerification>;
+  using StopOutcome = foundation::SharedOutcome<bool>;
+  // One running companion preparation, kept so that it can be cancelled.
+  struct CompanionPreparationChild {
+    foundation::Uuid runtimeGeneration;
+    AgentBrowserTurnSource source;
+    std::shared_ptr<CompanionPreparationTask> task;
+  };
+  // The owned browser runtime of the current run.
+  struct OwnedBrowserState {
+    // The services of the current generation; its runtime is prepared once it has a generation.
+    std::shared_ptr<OwnedBrowserGeneration> services;
+    std::vector<std::string> overrides;
+    VadedAppServerEnvironment environment;
+    std::optional<Failure> shutdownFailure;
+    std::shared_ptr<StopOutcome> stopTask;
+    // From the launch of a runtime with the owned browser until its browser processes are known to be gone.
+    bool descendantTerminationUnverified = false;
+    bool receiptLostAfterExit = false;
+    std::map<foundation::Uuid, CompanionPreparationChild> companionPreparations;
+  };
 
   // Start-up (on the strand).
   boost::asio::awaitable<StartResult> startOnStrand(BrowserRegistrationAction browserRegistration);
@@ -149,14 +183,16 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
   std::expected<void, Failure> createVadedHome() const;
   boost::asio::awaitable<std::expected<MacOSVadedAppServerVerifiedBundle, Failure>> verifyPackage();
   boost::asio::awaitable<std::expected<void, Failure>> startResponsesRelay();
-  OwnedBrowserArtifactOutcome verifyOwnedBrowserArtifacts() const;
-  std::expected<void, Failure> prepareOwnedBrowser(const OwnedBrowserArtifactOutcome& artifacts,
-                                                   const foundation::Uuid& attempt);
+  boost::asio::awaitable<OwnedBrowserArtifactOutcome> verifyOwnedBrowserArtifacts();
+  boost::asio::awaitable<std::expected<void, Failure>> prepareOwnedBrowser(OwnedBrowserArtifactOutcome artifacts,
+                                                                           foundation::Uuid attempt);
+  boost::asio::awaitable<std::expected<void, Failure>> startOwnedBrowserServices(
+      std::shared_ptr<const OwnedBrowserVerifiedArtifacts> artifacts);
   std::expected<VadedAppServerProcessIdentity, Failure> launch(const MacOSVadedAppServerVerifiedBundle& bundle,
                                                                const std::string& runtimeVersion);
   std::expected<void, Failure> watchChild(std::int32_t processIdentifier);
   boost::asio::awaitable<std::expected<void, Failure>> attachClient(const VadedAppServerProcessIdentity& identity);
-  std::expected<void, Failure> trustOwnedBrowserStopHook() const;
+  boost::asio::awaitable<std::expected<void, Failure>> trustOwnedBrowserStopHook();
 
   // Supervision (on the strand).
   boost::asio::awaitable<std::expected<void, Failure>> stopOnStrand();
@@ -169,7 +205,17 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
   boost::asio::awaitable<std::optional<Failure>> runCleanup();
   boost::asio::awaitable<std::optional<Failure>> performCleanup();
   boost::asio::awaitable<bool> stopHelpers();
-  bool stopOwnedBrowser();
+  // The clean-up's owned-browser steps before the child is ended: the lifecycle failure, if any.
+  boost::asio::awaitable<std::optional<Failure>> finishOwnedBrowserProcesses();
+  boost::asio::awaitable<bool> stopOwnedBrowser();
+  boost::asio::awaitable<bool> performOwnedBrowserStop();
+
+  // Companion preparations (on the strand).
+  boost::asio::awaitable<VadedJSONValue> prepareCompanionBrowserOnStrand(AgentCompanionSubmissionSource source);
+  void cancelCompanionPreparationsOnStrand(const CompanionActivationID& activationID);
+  void registerPreparedCompanionSourceOnStrand(const AgentCompanionSubmissionSource& source,
+                                               const VadedJSONValue& payload);
+  boost::asio::awaitable<void> cancelAllCompanionPreparations();
   boost::asio::awaitable<bool> terminateChild();
   boost::asio::awaitable<bool> waitForExit(std::chrono::milliseconds timeout);
   bool childIsRunning();
@@ -202,8 +248,8 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
   std::shared_ptr<MacOSVadedAppServerClient> client_;
   std::shared_ptr<VadedResponsesRelay> responsesRelay_;
   std::optional<std::string> responsesRelayProviderBaseURL_;
-  std::vector<std::string> ownedBrowserOverrides_;
-  VadedAppServerEnvironment ownedBrowserEnvironment_;
+  const std::shared_ptr<OwnedBrowserServices> ownedBrowserServices_;
+  OwnedBrowserState ownedBrowser_;
   MacOSVadedAppServerOwnership ownership_;
   std::shared_ptr<VadedAppServerLifecycleRegistry> lifecycle_;
 };

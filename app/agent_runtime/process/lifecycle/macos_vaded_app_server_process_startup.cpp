@@ -106,7 +106,8 @@ boost::asio::awaitable<MacOSVadedAppServerProcess::StartResult> MacOSVadedAppSer
     foundation::Uuid attempt, BrowserRegistrationAction browserRegistration) {
   START_TRY(createVadedHome());
   START_TRY(ownership_.claim());
-  const auto artifacts = verifyOwnedBrowserArtifacts();
+  auto verifyingArtifacts = verifyOwnedBrowserArtifacts();
+  auto artifacts = co_await std::move(verifyingArtifacts);
   auto bundle = co_await verifyPackage();
   if (!bundle) co_return std::unexpected(std::move(bundle.error()));
   // Calls with arguments are made apart from their awaits: g++ 12 destroys the temporaries of a
@@ -128,7 +129,9 @@ boost::asio::awaitable<MacOSVadedAppServerProcess::StartResult> MacOSVadedAppSer
   START_TRY(validateStartupAttempt(attempt, std::nullopt));
   auto migration = blockingExecutor_.run([&migration = historyMigration_] { migration.run(); });
   co_await std::move(migration);
-  START_TRY(prepareOwnedBrowser(artifacts, attempt));
+  auto preparingOwnedBrowser = prepareOwnedBrowser(std::move(artifacts), attempt);
+  auto ownedBrowserPrepared = co_await std::move(preparingOwnedBrowser);
+  START_TRY(ownedBrowserPrepared);
 
   START_TRY(validateStartupAttempt(attempt, std::nullopt));
   publishLifecycleState(VadedAppServerLifecycleState::launching());
@@ -150,7 +153,9 @@ boost::asio::awaitable<MacOSVadedAppServerProcess::StartResult> MacOSVadedAppSer
   auto attached = co_await attachClient(*identity);
   START_TRY(attached);
   START_TRY(validateStartupAttempt(attempt, *identity));
-  START_TRY(trustOwnedBrowserStopHook());
+  auto trustingStopHook = trustOwnedBrowserStopHook();
+  auto stopHookTrusted = co_await std::move(trustingStopHook);
+  START_TRY(stopHookTrusted);
 
   START_TRY(validateStartupAttempt(attempt, *identity));
   publishLifecycleState(VadedAppServerLifecycleState::ready(*identity, std::move(*handshake)));
@@ -239,19 +244,6 @@ boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> MacOSVadedApp
   co_return std::expected<void, Failure>();
 }
 
-MacOSVadedAppServerProcess::OwnedBrowserArtifactOutcome MacOSVadedAppServerProcess::verifyOwnedBrowserArtifacts()
-    const {
-  if (!configuration_.fields().ownedBrowserResourceRootURL) return std::nullopt;
-  // This build carries no owned browser runtime to verify; the app-server runs without it.
-  return std::string("ownedBrowserRuntimeUnavailable");
-}
-
-std::expected<void, VadedAppServerFailure> MacOSVadedAppServerProcess::prepareOwnedBrowser(
-    const OwnedBrowserArtifactOutcome& /*artifacts*/, const foundation::Uuid& /*attempt*/) {
-  // Without verified artifacts nothing is prepared: no overrides, no environment entries.
-  return {};
-}
-
 std::expected<VadedAppServerProcessIdentity, VadedAppServerFailure> MacOSVadedAppServerProcess::launch(
     const MacOSVadedAppServerVerifiedBundle& bundle, const std::string& runtimeVersion) {
   const auto& location = bundle.location;
@@ -261,9 +253,13 @@ std::expected<VadedAppServerProcessIdentity, VadedAppServerFailure> MacOSVadedAp
                                                             .codeModeHost = location.codeModeHostURL,
                                                             .packageRoot = location.packageRootURL,
                                                             .userHome = std::move(*userHome),
-                                                            .ownedBrowserEnvironment = ownedBrowserEnvironment_});
+                                                            .ownedBrowserEnvironment = ownedBrowser_.environment});
   const auto arguments = vadedAppServerArguments(configuration_.fields().sessionConfigOverrides,
-                                                 responsesRelayProviderBaseURL_, ownedBrowserOverrides_);
+                                                 responsesRelayProviderBaseURL_, ownedBrowser_.overrides);
+  // The browser processes the runtime starts count as running until their lifecycle says otherwise.
+  if (ownedBrowser_.services && ownedBrowser_.services->generation()) {
+    ownedBrowser_.descendantTerminationUnverified = true;
+  }
   auto child = spawnVadedAppServer(bundle.appServer, arguments, environment);
   if (!child) return std::unexpected(std::move(child.error()));
 
@@ -320,11 +316,6 @@ boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> MacOSVadedApp
   if (!connected) co_return std::unexpected(Failure::clientFailure(std::move(connected.error())));
   client_ = std::move(client);
   co_return std::expected<void, Failure>();
-}
-
-std::expected<void, VadedAppServerFailure> MacOSVadedAppServerProcess::trustOwnedBrowserStopHook() const {
-  // Only an owned browser runtime has a Stop hook to trust, and none is prepared in this build.
-  return {};
 }
 
 }  // namespace wayfern

@@ -118,8 +118,8 @@ boost::asio::awaitable<std::optional<VadedAppServerFailure>> MacOSVadedAppServer
 }
 
 boost::asio::awaitable<std::optional<VadedAppServerFailure>> MacOSVadedAppServerProcess::performCleanup() {
-  // No owned browser runtime is prepared in this build, so there are no browser processes whose end
-  // must be confirmed before the child goes.
+  // The browser processes the runtime started are asked to end, and awaited, while it still runs.
+  auto lifecycleFailure = co_await finishOwnedBrowserProcesses();
   bool childExited = true;
   if (process_) childExited = co_await terminateChild();
   if (client_) {
@@ -130,7 +130,9 @@ boost::asio::awaitable<std::optional<VadedAppServerFailure>> MacOSVadedAppServer
   const bool helpersStopped = co_await stopHelpers();
   if (!childExited) co_return Failure::terminationTimedOut();
   releaseProcessResources();
+  if (lifecycleFailure) co_return lifecycleFailure;
   if (helpersStopped) co_return std::nullopt;
+  if (ownedBrowser_.shutdownFailure) co_return ownedBrowser_.shutdownFailure;
   if (responsesRelay_) {
     const auto relayChild = co_await responsesRelay_->childProcessIdentifier();
     if (relayChild) co_return Failure::responsesRelayTerminationTimedOut(*relayChild);
@@ -139,7 +141,7 @@ boost::asio::awaitable<std::optional<VadedAppServerFailure>> MacOSVadedAppServer
 }
 
 boost::asio::awaitable<bool> MacOSVadedAppServerProcess::stopHelpers() {
-  const bool ownedBrowserStopped = stopOwnedBrowser();
+  const bool ownedBrowserStopped = co_await stopOwnedBrowser();
   if (!responsesRelay_) co_return ownedBrowserStopped;
   // Awaits stay out of conditions: g++ 12 miscompiles a co_await there.
   const auto relayChild = co_await responsesRelay_->childProcessIdentifier();
@@ -148,11 +150,6 @@ boost::asio::awaitable<bool> MacOSVadedAppServerProcess::stopHelpers() {
   if (!relayGone) co_return false;
   responsesRelayProviderBaseURL_.reset();
   co_return ownedBrowserStopped;
-}
-
-bool MacOSVadedAppServerProcess::stopOwnedBrowser() {
-  // Nothing of the owned browser is started in this build, so there is nothing to stop or remove.
-  return true;
 }
 
 boost::asio::awaitable<bool> MacOSVadedAppServerProcess::terminateChild() {

@@ -121,7 +121,8 @@ class AppServerProcessFixture : public ::testing::Test {
     return fields;
   }
 
-  void create(MacOSVadedAppServerProcessConfiguration::Fields configuration, foundation::Clock& clock) {
+  void create(MacOSVadedAppServerProcessConfiguration::Fields configuration, foundation::Clock& clock,
+              std::shared_ptr<OwnedBrowserServices> ownedBrowserServices = nullptr) {
     process_ = MacOSVadedAppServerProcess::create(
         io_.get_executor(), MacOSVadedAppServerProcessConfiguration(std::move(configuration)),
         {.signatureValidator = package_.signatureValidator(),
@@ -129,7 +130,8 @@ class AppServerProcessFixture : public ::testing::Test {
          .clock = &clock,
          .blockingExecutor = &blocking_,
          .architecture = VadedAppServerArchitecture::arm64,
-         .inspector = MacOSProcessIdentityInspector(std::make_shared<ChildrenOfThisProcess>())});
+         .inspector = MacOSProcessIdentityInspector(std::make_shared<ChildrenOfThisProcess>()),
+         .ownedBrowserServices = std::move(ownedBrowserServices)});
     VadedAppServerLifecycleStream stream(foundation::StreamBuffering::all());
     const auto continuation = stream.continuation();
     await(process_->addLifecycleObserver(continuation, foundation::Uuid::random()));
