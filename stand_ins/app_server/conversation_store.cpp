@@ -163,7 +163,8 @@ std::vector<Json> ConversationStore::startTurn(const Json& id, const Json& param
   messages.push_back(userEvent("item/started"));
   messages.push_back(userEvent("item/completed"));
   auto steps = stepsOfTurn(thread, typed);
-  const auto running = running_.try_emplace(turnID, thread.id, turnID, thread.cwd, userMessage, std::move(steps)).first;
+  const auto running =
+      running_.try_emplace(turnID, thread.id, turnID, thread.cwd, userMessage, std::move(steps), mcpOrders_).first;
   auto ran = running->second.advance(clock_());
   messages.insert(messages.end(), std::make_move_iterator(ran.begin()), std::make_move_iterator(ran.end()));
   settle(running, messages);
@@ -284,6 +285,22 @@ std::vector<Json> ConversationStore::receiveReply(const Json& id, const std::opt
   const auto running = std::ranges::find_if(running_, [&](const auto& entry) { return entry.second.awaits(id); });
   if (running == running_.end()) return {};
   auto messages = running->second.receiveReply(result, error, clock_());
+  settle(running, messages);
+  return messages;
+}
+
+std::vector<McpToolOrder> ConversationStore::takeMcpOrders() { return std::exchange(mcpOrders_, {}); }
+
+const RunningTurn* ConversationStore::running(const std::string& turnID) const {
+  const auto found = running_.find(turnID);
+  return found == running_.end() ? nullptr : &found->second;
+}
+
+std::vector<Json> ConversationStore::receiveMcpAnswer(const std::string& callKey, const std::optional<Json>& result,
+                                                      const std::optional<Json>& error) {
+  const auto running = running_.find(callKey);
+  if (running == running_.end() || !running->second.awaitsMcpCall()) return {};
+  auto messages = running->second.receiveMcpAnswer(result, error, clock_());
   settle(running, messages);
   return messages;
 }

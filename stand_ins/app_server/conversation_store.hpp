@@ -49,6 +49,14 @@ class ConversationStore {
   bool awaitsReply(const Json& id) const;
   // What the turn does with the reply: the rest of its reply, or of its turn.
   std::vector<Json> receiveReply(const Json& id, const std::optional<Json>& result, const std::optional<Json>& error);
+  // The calls of MCP tools the turns made, and the cancellations of those they wait for no more, in order
+  // since the last time; the engine carries them out.
+  std::vector<McpToolOrder> takeMcpOrders();
+  // The running turn of that id, if any.
+  const RunningTurn* running(const std::string& turnID) const;
+  // The MCP server's answer to the call of the turn `callKey`; nothing when that turn waits for none.
+  std::vector<Json> receiveMcpAnswer(const std::string& callKey, const std::optional<Json>& result,
+                                     const std::optional<Json>& error);
   // When a running turn has its next piece to stream, for `advance`.
   std::optional<RunningTurn::TimePoint> nextDue() const;
   // What the running turns have to say by now.
@@ -97,6 +105,7 @@ class ConversationStore {
   ConversationsBehaviour behaviour_;
   Clock clock_;
   std::map<std::string, RunningTurn> running_;  // by turn id
+  std::vector<McpToolOrder> mcpOrders_;
   std::map<std::string, std::deque<QueuedMessage>> queues_;  // by thread id; not kept between runs
   std::uint64_t queuedCount_ = 0;
   StoredConversations state_;

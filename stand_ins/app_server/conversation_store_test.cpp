@@ -59,8 +59,12 @@ std::vector<std::string> methodsOf(const std::vector<Json>& messages) {
 }
 
 TEST(ConversationStoreToolCallTest, ATurnCallsTheToolAndRepliesWithItsAnswer) {
-  ConversationStore store(ConversationsBehaviour{
-      {"The program printed:"}, ConversationToolCall{"corvane_talvo_desktop", "js", read(R"json({"code":"emit(42)"})json"), std::nullopt}, {}, {}});
+  ConversationStore store(
+      ConversationsBehaviour{{"The program printed:"},
+                             ConversationToolCall{"corvane_talvo_desktop", "js", read(R"json({"code":"emit(42)"})json"),
+                                                  std::nullopt, std::nullopt},
+                             {},
+                             {}});
   const auto thread = *store.answer(Json(1), "thread/start", read(R"({"cwd":"/w"})")).at(0).find("result")->find("thread")->findString("id");
   const auto started = store.answer(Json(2), "turn/start", read(R"({"threadId":")" + thread + R"(","input":[{"type":"text","text":"go"}]})"));
   ASSERT_EQ(methodsOf(started), (std::vector<std::string>{"response", "turn/started", "thread/status/changed", "thread/name/updated",
@@ -86,12 +90,14 @@ TEST(ConversationStoreToolCallTest, ATurnCallsTheToolAndRepliesWithItsAnswer) {
 }
 
 TEST(ConversationStoreToolCallTest, EachTurnOfAThreadCallsTheNextToolThenNoneOnceAllWereCalled) {
-  ConversationStore store(ConversationsBehaviour{
-      {"Done."},
-      std::nullopt,
-      {ConversationToolCall{"corvane_talvo_desktop", "js", read(R"json({"code":"first"})json"), std::vector<std::string>{"Step 1:"}},
-       ConversationToolCall{"corvane_talvo_desktop", "js", read(R"json({"code":"second"})json"), std::nullopt}},
-      {}});
+  ConversationStore store(
+      ConversationsBehaviour{{"Done."},
+                             std::nullopt,
+                             {ConversationToolCall{"corvane_talvo_desktop", "js", read(R"json({"code":"first"})json"),
+                                                   std::vector<std::string>{"Step 1:"}, std::nullopt},
+                              ConversationToolCall{"corvane_talvo_desktop", "js", read(R"json({"code":"second"})json"),
+                                                   std::nullopt, std::nullopt}},
+                             {}});
   const auto startThread = [&] {
     return *store.answer(Json(1), "thread/start", read(R"({"cwd":"/w"})")).at(0).find("result")->find("thread")->findString("id");
   };

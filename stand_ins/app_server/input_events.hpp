@@ -26,8 +26,17 @@ struct IncompleteLastLine {
 struct InputEnded {
   std::optional<int> readError;
 };
+// A line an MCP server of ours wrote (without its line feed), and the end of its output.
+struct McpServerLine {
+  std::string server;
+  std::string bytes;
+};
+struct McpServerOutputEnded {
+  std::string server;
+};
 
-using InputEvent = std::variant<ReceivedLine, OverlongLine, IncompleteLastLine, InputEnded>;
+using InputEvent =
+    std::variant<ReceivedLine, OverlongLine, IncompleteLastLine, InputEnded, McpServerLine, McpServerOutputEnded>;
 
 // Lets the engine thread tell the input thread to read nothing more (the scenario's "stopReading").
 // The input thread may finish the read it is in (one chunk at most) before it holds for good.

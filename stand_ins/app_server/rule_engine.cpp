@@ -6,6 +6,7 @@
 
 #include "foundation/json/json_text.hpp"
 #include "stand_ins/app_server/generated_lines.hpp"
+#include "stand_ins/app_server/stop_hook_run.hpp"
 
 namespace stand_in {
 namespace {
@@ -32,12 +33,13 @@ std::string describeID(const Json& id) {
 }  // namespace
 
 RuleEngine::RuleEngine(Scenario scenario, std::string vadedHome, PeerOutput& output,
-                       std::optional<std::filesystem::path> directory, std::vector<SessionStopHook> stopHooks)
+                       std::optional<std::filesystem::path> directory, LaunchPeers launch)
     : scenario_(std::move(scenario)),
       firings_(scenario_.rules.size(), 0),
       vadedHome_(std::move(vadedHome)),
       output_(output),
-      stopHooks_(std::move(stopHooks)) {
+      launch_(std::move(launch)),
+      mcp_(launch_.mcpServers, [this](std::string_view problem) { output_.note(problem); }) {
   if (scenario_.configuration) {
     const std::filesystem::path home = vadedHome_.empty() ? directory.value_or("/") : std::filesystem::path(vadedHome_);
     configuration_ = std::make_unique<LayeredConfig>(
@@ -62,6 +64,7 @@ RuleEngine::RuleEngine(Scenario scenario, std::string vadedHome, PeerOutput& out
 }
 
 Continuation RuleEngine::start() {
+  mcp_.begin();
   if (Rule* rule = firstMatchingRule(Trigger::start, nullptr, nullptr)) return run(*rule, nullptr);
   return {};
 }
@@ -109,6 +112,7 @@ Continuation RuleEngine::handleNotification(const InboundNotification& notificat
 }
 
 Continuation RuleEngine::handleReply(const InboundReply& reply) {
+  (void)mcp_.answerForm(reply.id, reply.result, reply.error);
   const auto pending = std::find(unansweredServerRequests_.begin(), unansweredServerRequests_.end(), reply.id);
   if (pending == unansweredServerRequests_.end()) {
     output_.note("reply to unknown server request id " + describeID(reply.id));
@@ -265,7 +269,8 @@ void RuleEngine::answerByDefault(const ReceivedRequest& request) {
   if (configuration_ && !request.defaultError && request.method == "hooks/list") {
     const Json* params = request.defaultResult.find("params");
     const Json* user = configuration_->shownUserLayer();
-    answer(request, Answer{Answer::Kind::result, listedHooks(stopHooks_, user != nullptr ? *user : Json(), params ? *params : Json())});
+    answer(request, Answer{Answer::Kind::result, listedHooks(launch_.stopHooks, user != nullptr ? *user : Json(),
+                                                             params ? *params : Json())});
     return;
   }
   if (configuration_ && !request.defaultError && LayeredConfig::answers(request.method)) {
@@ -282,21 +287,78 @@ void RuleEngine::answerByDefault(const ReceivedRequest& request) {
 }
 
 void RuleEngine::writeConversationMessages(const std::vector<Json>& messages) {
+  // Cancellations first: an interrupted call's forms are withdrawn before its turn is told completed.
+  McpRelay::Said said = conversations_ ? mcp_.carryOut(conversations_->takeMcpOrders()) : McpRelay::Said{};
+  for (const Json& message : said.messages) writeAwaitingReply(message);
+  said.messages.clear();
   for (const Json& message : messages) {
-    // A server request of its own (a turn's tool call or approval): its reply is awaited like a rule's.
-    if (message.find("method") != nullptr) {
-      if (const Json* id = message.find("id")) unansweredServerRequests_.push_back(*id);
+    if (const std::string* method = message.findString("method"); method && *method == "turn/completed") {
+      runStopHooks(message);
     }
-    writeMessage(message);
+    writeAwaitingReply(message);
+  }
+  writeMcpSaid(std::move(said));
+}
+
+void RuleEngine::writeAwaitingReply(const Json& message) {
+  if (message.find("method") != nullptr) {
+    if (const Json* id = message.find("id")) unansweredServerRequests_.push_back(*id);
+  }
+  writeMessage(message);
+}
+
+void RuleEngine::writeMcpSaid(McpRelay::Said said) {
+  for (const Json& message : said.messages) writeAwaitingReply(message);
+  for (const McpClient::ToolAnswer& answer : said.answers) {
+    if (conversations_) {
+      writeConversationMessages(conversations_->receiveMcpAnswer(answer.callKey, answer.result, answer.error));
+    }
+  }
+}
+
+Continuation RuleEngine::receiveMcpLine(const std::string& server, std::string_view line) {
+  writeMcpSaid(mcp_.receive(server, line));
+  return {};
+}
+
+Continuation RuleEngine::mcpServerOutputEnded(const std::string& server) {
+  writeMcpSaid(mcp_.outputEnded(server));
+  return {};
+}
+
+void RuleEngine::runStopHooks(const Json& turnCompleted) {
+  const Json* params = turnCompleted.find("params");
+  const std::string* threadID = params != nullptr ? params->findString("threadId") : nullptr;
+  const Json* turn = params != nullptr ? params->find("turn") : nullptr;
+  const std::string* turnID = turn != nullptr ? turn->findString("id") : nullptr;
+  if (threadID == nullptr || turnID == nullptr) return;
+  const Json* user = configuration_ ? configuration_->shownUserLayer() : nullptr;
+  for (std::size_t index = 0; index < launch_.stopHooks.size(); ++index) {
+    const SessionStopHook& hook = launch_.stopHooks[index];
+    const std::string trust = stopHookTrustStatus(launch_.stopHooks, index, user != nullptr ? *user : Json());
+    // As a runtime does, a hook the person has not trusted (or that changed since) is not run.
+    if (trust != "trusted" || hook.async) {
+      output_.note("Stop hook " + std::to_string(index) + " not run after " + *turnID + ": " +
+                   (hook.async ? "asynchronous" : trust));
+      continue;
+    }
+    std::error_code unknown;
+    const std::string input = stopHookInput(*threadID, *turnID, std::filesystem::current_path(unknown).string());
+    output_.note("Stop hook " + std::to_string(index) + " after " + *turnID + ": " +
+                 runStopHook(hook, input, launch_.environment));
   }
 }
 
 std::optional<std::chrono::steady_clock::time_point> RuleEngine::nextDue() const {
-  return conversations_ ? conversations_->nextDue() : std::nullopt;
+  const auto turns = conversations_ ? conversations_->nextDue() : std::nullopt;
+  const auto servers = mcp_.nextDue();
+  if (!turns || !servers) return turns ? turns : servers;
+  return std::min(*turns, *servers);
 }
 
 Continuation RuleEngine::timeReached() {
   if (conversations_) writeConversationMessages(conversations_->advance());
+  writeMcpSaid(mcp_.timeReached());
   return {};
 }
 

@@ -15,7 +15,9 @@
 #include "stand_ins/app_server/conversation_store.hpp"
 #include "stand_ins/app_server/extension_catalog.hpp"
 #include "stand_ins/app_server/inbound_message.hpp"
+#include "stand_ins/app_server/invocation.hpp"
 #include "stand_ins/app_server/layered_config.hpp"
+#include "stand_ins/app_server/mcp_relay.hpp"
 #include "stand_ins/app_server/peer_output.hpp"
 #include "stand_ins/app_server/scenario.hpp"
 #include "stand_ins/app_server/session_stop_hooks.hpp"
@@ -32,22 +34,33 @@ struct Continuation {
   friend bool operator==(const Continuation&, const Continuation&) = default;
 };
 
+// What the launch gave the runtime besides its scenario.
+struct LaunchPeers {
+  // The Stop hooks of its session flags: listed by "hooks/list" with a `configuration`, and the trusted
+  // synchronous ones run when a turn ends, before its "turn/completed".
+  std::vector<SessionStopHook> stopHooks;
+  std::vector<McpServerConnection> mcpServers;
+  Environment environment;  // the hooks run with it
+};
+
 class RuleEngine {
  public:
   // `directory`: where the conversations are kept between runs (none: in memory only).
-  // `stopHooks`: the Stop hooks of the launch's session flags, listed by "hooks/list" with a `configuration`.
   RuleEngine(Scenario scenario, std::string vadedHome, PeerOutput& output,
-             std::optional<std::filesystem::path> directory = std::nullopt,
-             std::vector<SessionStopHook> stopHooks = {});
+             std::optional<std::filesystem::path> directory = std::nullopt, LaunchPeers launch = {});
 
   Continuation start();
   // One received line without its line feed.
   Continuation receiveLine(std::string_view line);
   // Standard input has ended: the rule for it runs, then the program exits 0 unless told otherwise.
   Continuation inputClosed();
-  // When a running turn has more to stream: `timeReached` is due then, even while no input arrives.
+  // When a running turn has more to stream, or an MCP server's timeout passes: `timeReached` is due then,
+  // even while no input arrives.
   std::optional<std::chrono::steady_clock::time_point> nextDue() const;
   Continuation timeReached();
+  // A line an MCP server wrote, and the end of its output.
+  Continuation receiveMcpLine(const std::string& server, std::string_view line);
+  Continuation mcpServerOutputEnded(const std::string& server);
 
  private:
   enum class Handshake { awaitingInitialize, awaitingInitialized, ready };
@@ -84,6 +97,11 @@ class RuleEngine {
   void streamReply(const ReceivedRequest& request, const StreamReplyAction& reply);
   void release(const ReleaseAction& action);
   void writeMessage(const Json& message);
+  // A message of ours for the application; a server request among them awaits its reply like a rule's.
+  void writeAwaitingReply(const Json& message);
+  // What the MCP servers said: forms put or withdrawn, then the answers to the turns' calls.
+  void writeMcpSaid(McpRelay::Said said);
+  void runStopHooks(const Json& turnCompleted);
   // A flood with a pace runs beside the engine; its lines and the engine's never split each other.
   void startPacedFlood(FloodAction flood);
 
@@ -98,7 +116,8 @@ class RuleEngine {
   std::uint64_t streamedTurnCount_ = 0;
   std::unique_ptr<ConversationStore> conversations_;  // present when the scenario asks for them
   std::unique_ptr<LayeredConfig> configuration_;      // present when the scenario asks for it
-  std::vector<SessionStopHook> stopHooks_;
+  LaunchPeers launch_;
+  McpRelay mcp_;
   std::unique_ptr<ExtensionCatalog> extensions_;      // present when the scenario asks for them
 
   // Last: they stop and are joined before anything they use goes away.

@@ -14,16 +14,19 @@ using foundation::JsonObject;
 
 constexpr std::string_view kListingCommand = "ls -A";
 
-// What a tool's reply adds to the message after it: the texts it returned, or why it failed.
-std::vector<std::string> toolAnswerDeltas(const std::optional<Json>& result, const std::optional<Json>& error) {
+// What a tool's answer adds to the message after it: the texts of its `content` items of type
+// `textType`, or why it failed.
+std::vector<std::string> toolAnswerDeltas(const std::optional<Json>& result, const std::optional<Json>& error,
+                                          std::string_view content, std::string_view textType) {
   std::vector<std::string> deltas;
   if (!result) {
-    deltas.push_back("\n\nThe tool call failed: " + (error ? stringMember(*error, "message") : std::string("no answer")));
+    deltas.push_back("\n\nThe tool call failed: " +
+                     (error ? stringMember(*error, "message") : std::string("no answer")));
     return deltas;
   }
-  const Json* items = result->find("contentItems");
+  const Json* items = result->find(content);
   for (const Json& item : items != nullptr && items->ifArray() != nullptr ? *items->ifArray() : JsonArray{}) {
-    if (stringMember(item, "type") == "inputText") deltas.push_back("\n\n" + stringMember(item, "text"));
+    if (stringMember(item, "type") == textType) deltas.push_back("\n\n" + stringMember(item, "text"));
   }
   return deltas;
 }
@@ -43,8 +46,13 @@ std::string withFolderNamed(std::string_view text, std::string_view folder) {
 
 }  // namespace
 
-RunningTurn::RunningTurn(std::string threadID, std::string turnID, std::string cwd, Json userMessage, std::deque<Step> steps)
-    : threadID_(std::move(threadID)), turnID_(std::move(turnID)), cwd_(std::move(cwd)), steps_(std::move(steps)) {
+RunningTurn::RunningTurn(std::string threadID, std::string turnID, std::string cwd, Json userMessage,
+                         std::deque<Step> steps, std::vector<McpToolOrder>& mcpOrders)
+    : threadID_(std::move(threadID)),
+      turnID_(std::move(turnID)),
+      cwd_(std::move(cwd)),
+      steps_(std::move(steps)),
+      mcpOrders_(&mcpOrders) {
   items_.push_back(std::move(userMessage));
 }
 
@@ -85,6 +93,8 @@ std::optional<RunningTurn::TimePoint> RunningTurn::nextDue() const {
 void RunningTurn::run(const Step& step, TimePoint now, std::vector<Json>& messages) {
   if (const auto* say = std::get_if<Say>(&step)) {
     startSaying(*say, now, messages);
+  } else if (const auto* mcpTool = std::get_if<CallTool>(&step); mcpTool != nullptr && mcpTool->call.mcpServer) {
+    callMcpTool(mcpTool->call, messages);
   } else if (const auto* tool = std::get_if<CallTool>(&step)) {
     const std::string requestID = "stand-in-tool-call-" + turnID_;
     JsonObject params{{"arguments", tool->call.arguments},
@@ -146,14 +156,60 @@ void RunningTurn::finishSaying(std::vector<Json>& messages) {
   speaking_.reset();
 }
 
-bool RunningTurn::awaits(const Json& requestID) const { return awaited_ && awaited_->requestID == requestID; }
+bool RunningTurn::awaits(const Json& requestID) const {
+  return awaited_ && !awaited_->mcp && awaited_->requestID == requestID;
+}
+
+bool RunningTurn::awaitsMcpCall() const { return awaited_ && awaited_->mcp; }
+
+void RunningTurn::callMcpTool(const ConversationToolCall& call, std::vector<Json>& messages) {
+  messages.push_back(itemEvent("item/started", mcpToolCallItem(call, "inProgress")));
+  mcpOrders_->push_back(
+      {McpToolOrder::Kind::call, *call.mcpServer, turnID_, threadID_, turnID_ + "-mcp", call.tool, call.arguments});
+  awaited_ = Awaited{Json(), CallTool{call}, true};
+}
+
+Json RunningTurn::mcpToolCallItem(const ConversationToolCall& call, std::string_view status) const {
+  return JsonObject{{"arguments", call.arguments},     {"error", Json()},
+                    {"id", Json(turnID_ + "-mcp")},    {"result", Json()},
+                    {"server", Json(*call.mcpServer)}, {"status", Json(status)},
+                    {"tool", Json(call.tool)},         {"type", Json("mcpToolCall")}};
+}
+
+void RunningTurn::receiveMcpFailure(const ConversationToolCall& call, std::string_view why,
+                                    std::vector<Json>& messages) {
+  Json item = mcpToolCallItem(call, "failed");
+  item.ifObject()->insert_or_assign("error", JsonObject{{"message", Json(why)}});
+  items_.push_back(std::move(item));
+  messages.push_back(itemEvent("item/completed", items_.back()));
+}
+
+std::vector<Json> RunningTurn::receiveMcpAnswer(const std::optional<Json>& result, const std::optional<Json>& error,
+                                                TimePoint now) {
+  const ConversationToolCall call = std::get<CallTool>(awaited_->step).call;
+  awaited_.reset();
+  std::vector<Json> messages;
+  const Json* isError = result ? result->find("isError") : nullptr;
+  if (result) {
+    Json item = mcpToolCallItem(call, isError != nullptr && *isError == Json(true) ? "failed" : "completed");
+    item.ifObject()->insert_or_assign("result", *result);
+    items_.push_back(std::move(item));
+    messages.push_back(itemEvent("item/completed", items_.back()));
+  } else {
+    receiveMcpFailure(call, error ? stringMember(*error, "message") : std::string("no answer"), messages);
+  }
+  extendReply(toolAnswerDeltas(result, error, "content", "text"));
+  auto later = advance(now);
+  messages.insert(messages.end(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
+  return messages;
+}
 
 std::vector<Json> RunningTurn::receiveReply(const std::optional<Json>& result, const std::optional<Json>& error, TimePoint now) {
   const Awaited awaited = std::move(*awaited_);
   awaited_.reset();
   std::vector<Json> messages;
   if (std::holds_alternative<CallTool>(awaited.step)) {
-    extendReply(toolAnswerDeltas(result, error));
+    extendReply(toolAnswerDeltas(result, error, "contentItems", "inputText"));
   } else {
     const std::string decision = result ? stringMember(*result, "decision") : std::string();
     if (decision == "cancel") {
@@ -194,6 +250,13 @@ void RunningTurn::listFolderApproved(std::vector<Json>& messages) {
 std::vector<Json> RunningTurn::interrupt() {
   std::vector<Json> messages;
   if (completed()) return messages;
+  if (awaitsMcpCall()) {
+    const ConversationToolCall& call = std::get<CallTool>(awaited_->step).call;
+    mcpOrders_->push_back(
+        {McpToolOrder::Kind::cancel, *call.mcpServer, turnID_, threadID_, turnID_ + "-mcp", call.tool, call.arguments});
+    receiveMcpFailure(call, "The turn was interrupted.", messages);
+    awaited_.reset();
+  }
   // The runtime waits no more for its request: the application withdraws it from the page.
   if (awaited_) {
     messages.push_back(threadNotification("serverRequest/resolved", {{"requestId", awaited_->requestID}}));

@@ -18,6 +18,19 @@ namespace stand_in {
 
 using foundation::Json;
 
+// What a turn asks of an MCP server of the launch: a tool call, or that a call it made be cancelled.
+struct McpToolOrder {
+  enum class Kind { call, cancel };
+  Kind kind = Kind::call;
+  std::string server;
+  std::string callKey;  // the turn's id: a turn makes one call at a time
+  std::string threadID;
+  std::string callID;
+  std::string tool;
+  Json arguments;
+  friend bool operator==(const McpToolOrder&, const McpToolOrder&) = default;
+};
+
 class RunningTurn {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
@@ -37,7 +50,9 @@ class RunningTurn {
   };
   using Step = std::variant<CallTool, AskApproval, EditFolder, Say>;
 
-  RunningTurn(std::string threadID, std::string turnID, std::string cwd, Json userMessage, std::deque<Step> steps);
+  // `mcpOrders`: where its calls of MCP tools go, for the engine to carry out.
+  RunningTurn(std::string threadID, std::string turnID, std::string cwd, Json userMessage, std::deque<Step> steps,
+              std::vector<McpToolOrder>& mcpOrders);
 
   // Goes on until a reply or the clock holds it, or it completes.
   std::vector<Json> advance(TimePoint now);
@@ -45,6 +60,10 @@ class RunningTurn {
   std::optional<TimePoint> nextDue() const;
 
   bool awaits(const Json& requestID) const;
+  bool awaitsMcpCall() const;
+  // The MCP server's answer to its call: the item completes, its texts end the next message.
+  std::vector<Json> receiveMcpAnswer(const std::optional<Json>& result, const std::optional<Json>& error,
+                                     TimePoint now);
   std::vector<Json> receiveReply(const std::optional<Json>& result, const std::optional<Json>& error, TimePoint now);
   std::vector<Json> interrupt();
   // The person's message sent into the turn: shown at once, acknowledged once the turn has said the rest.
@@ -70,14 +89,19 @@ class RunningTurn {
     std::size_t itemIndex = 0;  // its place in the turn's items
   };
   struct Awaited {
-    Json requestID;
+    Json requestID;  // null for a call of an MCP tool, which the application does not answer
     std::variant<CallTool, AskApproval> step;
+    bool mcp = false;
   };
 
   void run(const Step& step, TimePoint now, std::vector<Json>& messages);
   void startSaying(Say say, TimePoint now, std::vector<Json>& messages);
   void finishSaying(std::vector<Json>& messages);
   void listFolderApproved(std::vector<Json>& messages);
+  void callMcpTool(const ConversationToolCall& call, std::vector<Json>& messages);
+  Json mcpToolCallItem(const ConversationToolCall& call, std::string_view status) const;
+  // The call's item completes as failed, with `why`.
+  void receiveMcpFailure(const ConversationToolCall& call, std::string_view why, std::vector<Json>& messages);
   // The reply the remaining steps give, replaced (and its pace kept), or ended with more deltas.
   void replaceReply(std::vector<std::string> deltas);
   void extendReply(const std::vector<std::string>& deltas);
@@ -93,6 +117,7 @@ class RunningTurn {
   std::vector<Json> items_;
   std::optional<Speaking> speaking_;
   std::optional<Awaited> awaited_;
+  std::vector<McpToolOrder>* mcpOrders_;  // never null
   int agentMessageCount_ = 0;
   int steerCount_ = 0;
   std::string status_ = "inProgress";

@@ -195,6 +195,8 @@ ConversationToolCall parseConversationToolCall(const Json& value, std::string pa
   Members members(value, std::move(path));
   ConversationToolCall call;
   call.toolNamespace = members.text("namespace");
+  call.mcpServer = members.text("mcpServer");
+  if (call.toolNamespace && call.mcpServer) members.fail("takes at most one of \"namespace\" and \"mcpServer\"");
   call.tool = members.requiredText("tool");
   const Json* arguments = members.any("arguments");
   if (arguments == nullptr) members.failAt("arguments", "is required");

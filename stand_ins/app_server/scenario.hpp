@@ -146,13 +146,15 @@ struct VersionAnswer {
   friend bool operator==(const VersionAnswer&, const VersionAnswer&) = default;
 };
 
-// A dynamic tool the runtime calls in a turn of a conversation before it replies.
+// A tool the runtime calls in a turn of a conversation before it replies: a dynamic tool of the
+// application, or with `mcpServer` a tool of that MCP server of the launch.
 struct ConversationToolCall {
   std::optional<std::string> toolNamespace;
   std::string tool;
   Json arguments;
   // Present: the deltas that come before the tool's answer in this turn, in place of the conversation's.
   std::optional<std::vector<std::string>> reply;
+  std::optional<std::string> mcpServer;
   friend bool operator==(const ConversationToolCall&, const ConversationToolCall&) = default;
 };
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "stand_ins/app_server/stand_in_process_fixture.hpp"
+
 namespace stand_in {
 namespace {
 
@@ -146,7 +148,8 @@ TEST(Scenario, FailuresNameThePlaceAndTheFault) {
       {R"({"conversations":true})", "conversations: must be an object"},
       {R"({"conversations":{}})", "conversations.reply: must be a non-empty array of strings"},
       {R"({"conversations":{"reply":["a"],"replys":[]}})", "conversations.replys: is not a known member here"},
-      {R"({"conversations":{"reply":["a"],"replies":[{"text":["b"]}]}})", "conversations.replies.0.words: must be a non-empty array"},
+      {R"({"conversations":{"reply":["a"],"replies":[{"text":["b"]}]}})",
+       "conversations.replies.0.words: must be a non-empty array"},
       {R"({"conversations":{"reply":["a"],"replies":[{"words":[""],"text":["b"]}]}})",
        "conversations.replies.0.words: must not hold an empty word"},
       {R"({"conversations":{"reply":["a"],"replies":[{"words":["w"],"text":["b"],"pace":10001}]}})",
@@ -160,14 +163,18 @@ TEST(Scenario, FailuresNameThePlaceAndTheFault) {
       {R"({"conversations":{"reply":["a"],"replies":[{"words":["w"],"text":["b"],"approval":{"declined":["n"]}}]}})",
        "conversations.replies.0.approval.reason: is missing"},
       {R"({"conversations":{"reply":["a"],"toolCall":{"arguments":{}}}})", "conversations.toolCall.tool: is missing"},
-      {R"({"conversations":{"reply":["a"],"toolCall":{"tool":"js"}}})", "conversations.toolCall.arguments: is required"},
+      {R"({"conversations":{"reply":["a"],"toolCall":{"tool":"js"}}})",
+       "conversations.toolCall.arguments: is required"},
       {R"({"conversations":{"reply":["a"],"toolCall":{"tool":"js","arguments":{}},"toolCalls":[]}})",
        "conversations: takes at most one of \"toolCall\" and \"toolCalls\""},
-      {R"({"conversations":{"reply":["a"],"toolCalls":[]}})", "conversations.toolCalls: must be a non-empty array of tool calls"},
+      {R"({"conversations":{"reply":["a"],"toolCalls":[]}})",
+       "conversations.toolCalls: must be a non-empty array of tool calls"},
       {R"({"conversations":{"reply":["a"],"toolCalls":[{"tool":"js","arguments":{}},{"arguments":{}}]}})",
        "conversations.toolCalls.1.tool: is missing"},
       {R"({"conversations":{"reply":["a"],"toolCalls":[{"tool":"js","arguments":{},"reply":[]}]}})",
        "conversations.toolCalls.0.reply: must be a non-empty array of strings"},
+      {R"({"conversations":{"reply":["a"],"toolCall":{"namespace":"n","mcpServer":"m","tool":"t","arguments":{}}}})",
+       "conversations.toolCall: takes at most one of \"namespace\" and \"mcpServer\""},
   };
   for (const auto& [text, description] : cases) {
     const auto scenario = parseScenarioText(text);
@@ -182,7 +189,8 @@ TEST(Scenario, AConversationToolCallIsReadWithItsArgumentsAsGiven) {
       R"json({"conversations":{"reply":["a"],"toolCall":{"namespace":"corvane_talvo_desktop","tool":"js","arguments":{"code":"emit(1)"}}}})json");
   ASSERT_TRUE(scenario.conversations && scenario.conversations->toolCall);
   EXPECT_EQ(*scenario.conversations->toolCall,
-            (ConversationToolCall{"corvane_talvo_desktop", "js", foundation::JsonObject{{"code", Json("emit(1)")}}, std::nullopt}));
+            (ConversationToolCall{"corvane_talvo_desktop", "js", foundation::JsonObject{{"code", Json("emit(1)")}},
+                                  std::nullopt, std::nullopt}));
 }
 
 TEST(Scenario, ConversationToolCallsAreReadInOrderEachWithItsOwnReplyWhenGiven) {
@@ -193,8 +201,28 @@ TEST(Scenario, ConversationToolCallsAreReadInOrderEachWithItsOwnReplyWhenGiven) 
   EXPECT_EQ(scenario.conversations->toolCall, std::nullopt);
   EXPECT_EQ(scenario.conversations->toolCalls,
             (std::vector<ConversationToolCall>{
-                {"corvane_talvo_desktop", "js", foundation::JsonObject{{"code", Json("emit(1)")}}, std::vector<std::string>{"First:"}},
-                {std::nullopt, "other", foundation::JsonArray{Json(2)}, std::nullopt}}));
+                {"corvane_talvo_desktop", "js", foundation::JsonObject{{"code", Json("emit(1)")}},
+                 std::vector<std::string>{"First:"}, std::nullopt},
+                {std::nullopt, "other", foundation::JsonArray{Json(2)}, std::nullopt, std::nullopt}}));
+}
+
+TEST(Scenario, TheShippedBrowserProgramCallsTheBrowserToolServer) {
+  const auto scenario = parsedScenario(stand_in::testing::shippedScenario("browser"));
+  ASSERT_TRUE(scenario.conversations && scenario.conversations->toolCall);
+  const ConversationToolCall& call = *scenario.conversations->toolCall;
+  EXPECT_EQ(call.mcpServer, "corvane_talvo_browser");
+  EXPECT_EQ(call.tool, "run_browser");
+  EXPECT_EQ(call.toolNamespace, std::nullopt);
+  ASSERT_TRUE(call.arguments.ifObject() && call.arguments.ifObject()->size() == 1 && call.arguments.findString("code"));
+  // The program is an async function body (top-level await and return), as the tool server runs it.
+  stand_in::testing::StandInChild node(
+      {"/usr/bin/node", "-e",
+       "new (async () => {}).constructor('browser', require('fs').readFileSync(0, 'utf8')); console.log('parsed')"},
+      {});
+  node.write(*call.arguments.findString("code"));
+  node.closeInput();
+  EXPECT_EQ(node.readLine(), "parsed") << node.readErrorToEnd().value_or("");
+  EXPECT_EQ(node.exitStatus(), 0);
 }
 
 TEST(Scenario, ConversationRepliesAreReadWithTheirWordsInLowerCaseAndTheirLinesJoined) {

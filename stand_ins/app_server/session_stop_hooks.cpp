@@ -30,7 +30,22 @@ std::optional<std::pair<std::string, std::size_t>> stringLiteralAt(std::string_v
   return std::nullopt;
 }
 
-// Each hook table's "command" literal; "async=true" before it in the same table makes it asynchronous.
+// The table's "timeout=N" (seconds, 1 to 86400), or the default.
+int timeoutOf(std::string_view table) {
+  constexpr std::string_view member = "timeout=";
+  const std::size_t at = table.find(member);
+  if (at == std::string_view::npos) return SessionStopHook::kDefaultTimeoutSeconds;
+  int seconds = 0;
+  for (std::size_t index = at + member.size(); index < table.size() && table[index] >= '0' && table[index] <= '9';
+       ++index) {
+    seconds = seconds * 10 + (table[index] - '0');
+    if (seconds > 86'400) return SessionStopHook::kDefaultTimeoutSeconds;
+  }
+  return seconds > 0 ? seconds : SessionStopHook::kDefaultTimeoutSeconds;
+}
+
+// Each hook table's "command" literal; "async=true" before it in the same table makes it asynchronous,
+// and its "timeout" before or after it bounds its run.
 void addHooksOf(std::string_view value, std::vector<SessionStopHook>& hooks) {
   std::size_t from = 0;
   for (;;) {
@@ -40,7 +55,11 @@ void addHooksOf(std::string_view value, std::vector<SessionStopHook>& hooks) {
     if (!literal) return;
     const std::size_t table = value.rfind('{', member);
     const std::string_view before = value.substr(table == std::string_view::npos ? 0 : table, member - table);
-    hooks.push_back({literal->first, before.find("async=true") != std::string_view::npos});
+    const std::size_t tableEnd = value.find('}', literal->second);
+    const std::string_view after = value.substr(
+        literal->second, tableEnd == std::string_view::npos ? std::string_view::npos : tableEnd - literal->second);
+    const int timeout = before.find("timeout=") != std::string_view::npos ? timeoutOf(before) : timeoutOf(after);
+    hooks.push_back({literal->first, before.find("async=true") != std::string_view::npos, timeout});
     from = literal->second;
   }
 }
@@ -65,6 +84,10 @@ std::vector<SessionStopHook> sessionStopHooks(const std::vector<std::string>& ar
     addHooksOf(std::string_view(arguments[index]).substr(kStopHooksPrefix.size()), hooks);
   }
   return hooks;
+}
+
+std::string stopHookTrustStatus(const std::vector<SessionStopHook>& hooks, std::size_t index, const Json& userLayer) {
+  return trustStatus(userLayer, keyOf(index), "sha256:" + foundation::sha256Hex(hooks[index].command));
 }
 
 Json listedHooks(const std::vector<SessionStopHook>& hooks, const Json& userLayer, const Json& params) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -142,6 +143,77 @@ class StandInProcessTest : public ::testing::Test {
     ASSERT_TRUE(child.readLine().has_value());
     child.write(initializedNotification);
   }
+};
+
+// A test that holds conversations with the stand-in it starts (in `child_`): requests by id, the
+// messages read up to the one wanted, each kept in `seen_`.
+class ConversationProcessTest : public StandInProcessTest {
+ protected:
+  // Sends the request and gives its answer; what came before it is kept in `seen_`.
+  Json ask(std::string_view method, const std::string& params) {
+    child_->write(R"({"id":)" + std::to_string(++id_) + R"(,"method":")" + std::string(method) + R"(","params":)" +
+                  params + "}\n");
+    return readUntil([&](const Json& message) {
+      return message.find("id") && *message.find("id") == Json(id_) && !message.find("method");
+    });
+  }
+
+  // Reads messages, keeping each in `seen_`, up to the first that `wanted` holds of.
+  Json readUntil(const std::function<bool(const Json&)>& wanted) {
+    for (;;) {
+      const auto line = child_->readLine();
+      if (!line) {
+        ADD_FAILURE() << "the stand-in said nothing more";
+        return Json();
+      }
+      seen_.push_back(parsed(line));
+      if (wanted(seen_.back())) return seen_.back();
+    }
+  }
+
+  static bool isNotification(const Json& message, std::string_view method) {
+    const std::string* named = message.findString("method");
+    return named && *named == method && !message.find("id");
+  }
+
+  Json readNotification(std::string_view method) {
+    return readUntil([&](const Json& message) { return isNotification(message, method); });
+  }
+
+  std::string startThread(const std::filesystem::path& cwd) {
+    return *ask("thread/start", R"({"cwd":)" + foundation::writeJson(Json(cwd.string())).value() + "}")
+                .find("result")
+                ->find("thread")
+                ->findString("id");
+  }
+
+  // Starts a turn with the message; its id.
+  std::string startTurn(const std::string& thread, std::string_view text) {
+    const Json answer =
+        ask("turn/start", R"({"threadId":")" + thread + R"(","clientUserMessageId":"m-)" + std::to_string(id_) +
+                              R"(","input":[{"type":"text","text":")" + std::string(text) + R"("}]})");
+    return *answer.find("result")->find("turn")->findString("id");
+  }
+
+  // The agent's deltas among the messages seen so far.
+  std::string streamed() const {
+    std::string text;
+    for (const Json& message : seen_) {
+      if (isNotification(message, "item/agentMessage/delta")) text += *message.find("params")->findString("delta");
+    }
+    return text;
+  }
+
+  // The turn a "turn/completed" carries; null when the message is none.
+  static Json turnOf(const Json& completed) {
+    const Json* params = completed.find("params");
+    const Json* turn = params ? params->find("turn") : nullptr;
+    return turn ? *turn : Json();
+  }
+
+  std::unique_ptr<StandInChild> child_;
+  std::vector<Json> seen_;
+  int id_ = 10;
 };
 
 // The answer to request `id`, read past the notifications before it (their methods go to `notified`).

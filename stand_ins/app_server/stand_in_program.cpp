@@ -1,4 +1,3 @@
-#include "foundation/files/write_all.hpp"
 #include "stand_ins/app_server/stand_in_program.hpp"
 
 #include <unistd.h>
@@ -9,8 +8,10 @@
 #include <thread>
 #include <utility>
 
+#include "foundation/files/write_all.hpp"
 #include "stand_ins/app_server/descriptor_output.hpp"
 #include "stand_ins/app_server/input_events.hpp"
+#include "stand_ins/app_server/launch_mcp_servers.hpp"
 #include "stand_ins/app_server/line_reader.hpp"
 #include "stand_ins/app_server/rule_engine.hpp"
 #include "stand_ins/app_server/stand_in_files.hpp"
@@ -92,6 +93,10 @@ ServeEnd serveEvents(RuleEngine& engine, DescriptorOutput& output, InputEventQue
       output.note("ignored a line of " + std::to_string(overlong->length) + " bytes (over the limit)");
     } else if (const auto* incomplete = std::get_if<IncompleteLastLine>(&event)) {
       output.note("ignored an incomplete last line of " + std::to_string(incomplete->length) + " bytes");
+    } else if (const auto* server = std::get_if<McpServerLine>(&event)) {
+      next = engine.receiveMcpLine(server->server, server->bytes);
+    } else if (const auto* serverEnded = std::get_if<McpServerOutputEnded>(&event)) {
+      next = engine.mcpServerOutputEnded(serverEnded->server);
     } else {
       const auto& ended = std::get<InputEnded>(event);
       if (ended.readError) output.note("reading standard input failed: error " + std::to_string(*ended.readError));
@@ -114,11 +119,14 @@ int serve(const Invocation& invocation, const StandInFiles& files, Scenario scen
 
   InputGate gate;
   DescriptorOutput output(STDOUT_FILENO, STDERR_FILENO, *log, gate);
-  const auto home = invocation.environment.find("VADED_HOME");
-  RuleEngine engine(std::move(scenario), home == invocation.environment.end() ? "" : home->second, output, files.directory,
-                    sessionStopHooks(invocation.arguments));
-
   InputEventQueue events;
+  const auto note = [&output](std::string_view text) { output.note(text); };
+  LaunchMcpServers servers(invocation, events, note);
+  LaunchPeers peers{sessionStopHooks(invocation.arguments), servers.connections(), invocation.environment};
+  const auto home = invocation.environment.find("VADED_HOME");
+  RuleEngine engine(std::move(scenario), home == invocation.environment.end() ? "" : home->second, output,
+                    files.directory, std::move(peers));
+
   std::thread reader([&received, &events, &gate] {
     RecordingConsumer consumer(*received, events, gate);
     const auto outcome = readLines(STDIN_FILENO, maximumInputLineBytes, consumer);
@@ -131,6 +139,7 @@ int serve(const Invocation& invocation, const StandInFiles& files, Scenario scen
     reader.join();  // input is still read and recorded until it ends
     waitForSignalForever();
   }
+  servers.endAll(note);
   output.note("exiting with status " + std::to_string(end.continuation.exitStatus));
   if (!end.inputEnded) {
     // The input thread may be blocked reading; nothing is buffered, so ending the process is clean.
