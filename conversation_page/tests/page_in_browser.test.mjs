@@ -98,3 +98,30 @@ test('the built page draws the product state, the account gate and the interface
     await server.close();
   }
 });
+
+// The browser server's forms as the page shows them: the setup request inspected on arrival and offering
+// what the inspected status calls for, the action approval with its message and presentation.
+test('the built page shows a browser setup card from its inspection and an action approval with its presentation', {skip}, async () => {
+  const server = await startPreviewServer(resources);
+  try {
+    const dom = await dumpDom(chromium, `${server.url}?browser=1`);
+    const setup = dom.match(/<div class="request browser-setup[\s\S]*?<\/div><\/div><\/article>/)?.[0] ?? '';
+    assert.match(setup, /role="group" tabindex="-1" aria-label="Connect the browser" aria-busy="false"/);
+    assert.match(setup, /data-status="update_required"><span dir="auto">The browser extension needs an update\.<\/span>/,
+                 'the inspected status replaced the one the request reported');
+    assert.match(setup, /Profile: Sam · Version 1\.0\.4/);
+    assert.match(setup, /data-decision="update">Update<\/button><button type="button" class="button quiet" data-decision="cancel">Cancel/);
+    assert.doesNotMatch(setup, /data-decision="install"|data-decision="connect"/);
+    const action = dom.match(/<div class="request browser-action[\s\S]*?<\/div><\/div><\/article>/)?.[0] ?? '';
+    assert.match(action, /aria-label="Allow field value replacement\?"/);
+    assert.match(action, /Corvane Talvo will replace the value of a page field\./);
+    assert.match(action, /<dt>Page<\/dt><dd><bdi dir="ltr">https:\/\/shop\.example\/checkout<\/bdi><\/dd>/);
+    assert.match(action, /<dt>Password field<\/dt><dd><bdi dir="auto">No<\/bdi><\/dd>/);
+    assert.doesNotMatch(action, /truncated/);
+    assert.match(action, /data-decision="accept">Allow<\/button><button type="button" class="button " data-decision="decline">Decline/);
+    const missing = await dumpDom(chromium, `${server.url}?browser=1&setupStatus=missing`);
+    assert.match(missing, /data-decision="install">Install<\/button>/);
+  } finally {
+    await server.close();
+  }
+});

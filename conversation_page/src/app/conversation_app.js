@@ -6,6 +6,8 @@ import {
 } from './composer_commands.js';
 import {AttachmentTray, answeredSelections, declaredPasteFiles, localFileIconURL, pastedTextAttachment,
         pastedTextMinimumLength} from './attachments.js';
+import {browserActionResult} from './browser_setup.js';
+import {BrowserSetupController} from './browser_setup_controller.js';
 import {ConversationModel} from './conversation_model.js';
 import {ProductStateController} from './product_state_controller.js';
 import {externalLinkAddress} from '../markdown/external_link.js';
@@ -76,6 +78,7 @@ export class ConversationApp {
   // The rating control of each ratable answer, by entry key.
   #ratings = new Map();
   #bugReportForm;
+  #browserSetup;
   // What the native side said of each local path named in the agent's messages: a promise of its kind.
   #localFileKinds = new Map();
   // The answer to this page's last "firstMessagePrepare", settled either way.
@@ -136,6 +139,8 @@ export class ConversationApp {
                                                       onFailure: (code) => this.#fail(code),
                                                       onChange: () => this.#productStateChanged(),
                                                       isNewConversation: () => this.#model.scope !== 'thread'});
+    this.#browserSetup = new BrowserSetupController({send: (kind, params, options) => this.#host.send(kind, params, options),
+                                                     model: this.#model, onChange: () => this.#scheduleRender()});
     this.#bugReportForm = new BugReportFormView({send: (params) => this.#feedbackCommand(params)});
     document.body.replaceChildren(h('div', {class: 'page'},
                                     h('header', {class: 'header'}, this.titleText, this.status), this.banner,
@@ -177,6 +182,7 @@ export class ConversationApp {
       return;
     }
     this.#model.receive(message);
+    this.#browserSetup.observe();
     switch (message.type) {
       case 'nativeReady':
         this.#nativeReady(message);
@@ -572,6 +578,8 @@ export class ConversationApp {
       answerApproval: (entry, decision) => this.#answer(entry, approvalResult(decision), decision),
       answerQuestions: (entry, answers) => this.#answer(entry, userInputResult(answers), 'answered'),
       answerElicitation: (entry, action, content) => this.#answer(entry, elicitationResult(action, content), action),
+      answerBrowserAction: (entry, decision) => this.#answer(entry, browserActionResult(decision), decision),
+      decideBrowserSetup: (entry, decision) => this.#browserSetup.decide(entry.key, decision),
       reviewGitChanges: (entry) => this.#reviewGitChanges(entry),
       applyGitChanges: (entry, group) => this.#applyGitChanges(entry, group),
       openAttachment: (attachment) => {

@@ -5,6 +5,7 @@
 import {generatedImageNames, isFileMentionPart, messageAttachments} from './attachments.js';
 import {isOutcomeUnknown} from './failure_texts.js';
 import {fileChangesOf} from './git_changes.js';
+import {browserFormKind} from './browser_setup.js';
 import {isRatableAnswer, ratingTarget} from './response_rating.js';
 
 const maximumCommandOutputLength = 262144;
@@ -91,6 +92,8 @@ export class ConversationModel {
   // Entries were put before entries already shown, not only appended.
   #insertedBefore = false;
   #sequence = 0;
+  // Browser setup requests that arrived since `takeArrivedBrowserSetups`.
+  #arrivedBrowserSetups = [];
 
   get order() {
     return this.#order;
@@ -189,6 +192,19 @@ export class ConversationModel {
     entry.state = state;
     if (decision !== null) entry.decision = decision;
     entry.failureCode = failureCode;
+    this.#changed.add(key);
+  }
+
+  // The keys of browser setup requests that arrived since the last call, each once.
+  takeArrivedBrowserSetups() {
+    return this.#arrivedBrowserSetups.splice(0);
+  }
+
+  // The setup card's own state of a browser setup request; a replay of the request keeps it.
+  updateBrowserSetup(key, fields) {
+    const entry = this.#entries.get(key);
+    if (entry?.kind !== 'request') return;
+    entry.setup = {...entry.setup, ...fields};
     this.#changed.add(key);
   }
 
@@ -535,6 +551,7 @@ export class ConversationModel {
       turnId: textOf(delivery.params?.turnId), state: existing?.state === 'sending' ? 'sending' : 'pending',
       decision: existing?.decision ?? null, failureCode: null,
     });
+    if (!existing && browserFormKind(this.#entries.get(key)) === 'browser_setup') this.#arrivedBrowserSetups.push(key);
   }
 
   #put(key, fields) {

@@ -92,6 +92,26 @@ const texts = new Map(Object.entries({
   pageCommandDeadlineExceeded: 'No answer came in time.',
   pageCommandsReset: 'The connection was reset; try again.',
   pageDocumentEnded: 'This view was closed.',
+  browserSetupTargetContextMismatch: 'This conversation is not attached to that browser window.',
+  browserSetupStoreArtifactUnavailable: 'The browser extension is not available for this application.',
+  browserSetupDeadlineExceeded: 'The browser setup took too long.',
+  browserSetupCancelled: 'The browser setup was cancelled.',
+  browserSetupRequestNoLongerActive: 'The agent no longer waits for this setup.',
+  browserSetupOperationAlreadyInProgress: 'The browser is already being set up.',
+  browserSetupAutomaticConnectionUnavailable: 'The browser cannot be connected by itself; choose how to go on.',
+  browserSetupAutomationReadFailed: 'The browser could not be read.',
+  browserSetupStoreOpenOutcomeUnknown: 'The store page may not have opened; check the browser.',
+  browserSetupChromeUnavailable: 'The browser is not installed or could not be started.',
+  browserSetupSourceWindowUnavailable: 'The browser window is no longer open.',
+  browserSetupSourceWindowOwnerMismatch: 'That window belongs to another program.',
+  browserSetupSourceWindowIneligible: 'That browser window cannot be used for the setup.',
+  browserSetupSourceChromeIdentityInvalid: 'That browser could not be identified.',
+  browserSetupAccessibilityUnavailable: 'The desktop accessibility service is not available.',
+  browserSetupTargetActivationFailed: 'The browser window could not be brought forward.',
+  browserSetupTargetWindowMappingFailed: 'The browser window could not be found.',
+  browserSetupAutomationPermissionDenied: 'The browser did not let the application control it.',
+  browserSetupAutomationResponseInvalid: 'The browser gave an answer that could not be read.',
+  browserSetupStoreOpenRejected: 'The browser refused to open the store page.',
 }));
 
 // A request that left and whose answer never came: it may have run, so it is not "not sent".
@@ -102,6 +122,10 @@ export function isOutcomeUnknown(code) {
 export function failureText(code) {
   if (typeof code === 'string' && texts.has(code)) return texts.get(code);
   if (typeof code === 'string' && code.startsWith('browserSetup')) return 'The browser could not be set up.';
+  // The browser integration's own failures: the connection's registration could not be prepared.
+  if (typeof code === 'string' && (code.startsWith('corvaneZurirevi') || code.startsWith('nativeMessaging'))) {
+    return 'The browser connection could not be prepared.';
+  }
   if (typeof code === 'string' && code.startsWith('serverError')) return 'The agent refused the request.';
   return `Something went wrong (${typeof code === 'string' && code ? code : 'unknown'}).`;
 }

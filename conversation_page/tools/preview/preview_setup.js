@@ -95,7 +95,13 @@
     if (params.operation === 'prepare') return {status: 'ready', email: 'sam@example.com'};
     return {status: params.operation === 'submit' ? 'submitted' : 'ready', direction: params.direction};
   };
+  // With "&browser=1" the browser server asks to set the browser up and to approve a field's fill.
+  answers.browserConnectionSetupResolve = null;
+  const browserSetup = (params) => (params.decision === 'inspect' ?
+      {installation: {status: query.get('setupStatus') ?? 'update_required', profile: 'Sam', version: '1.0.4',
+                      reason: 'minimumVersion1.0.5'}} : {resolved: true});
   const answer = (body) => (body.kind === 'gitChanges' ? gitChanges(body.params) :
+      body.kind === 'browserConnectionSetupResolve' ? browserSetup(body.params) :
       body.kind === 'responseFeedback' ? responseFeedback(body.params) :
       body.kind === 'threadTurnsList' && query.has('history') ? historyPages[body.params?.cursor ?? ''] : answers[body.kind]);
 
@@ -134,6 +140,26 @@
     n('item/agentMessage/delta', {turnId: T, delta: 'Waiting for your approval to run the release build'}),
   ];
 
+  const browserRequests = [
+    {type: 'serverRequest', requestID: 'setup-1', method: 'mcpServer/elicitation/request', operationDigest: 'd'.repeat(64),
+     params: {serverName: 'corvane_talvo_browser', mode: 'form', threadId: 'thread-preview', turnId: T,
+              message: 'The browser extension is needed to use the browser for this task.',
+              requestedSchema: {type: 'object', properties: {preparationCompleted: {type: 'boolean'}}, required: ['preparationCompleted']},
+              _meta: {corvane_talvo_interaction_kind: 'browser_setup', schema_version: 2, setup_id: '0b7c3d1e-5f6a-4b8c-9d0e-1f2a3b4c5d6e',
+                      operation_digest: 'e'.repeat(64), connection_inventory_digest: 'f'.repeat(64), target_scope: 'general',
+                      extension_installation: {status: 'missing', profile: '', version: '', reason: ''}}}},
+    {type: 'serverRequest', requestID: 'action-1', method: 'mcpServer/elicitation/request', operationDigest: 'b'.repeat(64),
+     params: {serverName: 'corvane_talvo_browser', mode: 'form', threadId: 'thread-preview', turnId: T,
+              message: 'Corvane Talvo will replace the value of a page field.\n\nCurrent URL: https://shop.example/checkout\n' +
+                       'Element (untrusted page content): textbox "E-mail"\nValue: sam@example.org\n',
+              requestedSchema: {type: 'object', properties: {confirmation: {type: 'boolean', title: 'Allow field value replacement?', default: false}},
+                                required: ['confirmation']},
+              _meta: {corvane_talvo_interaction_kind: 'browser_action', schema_version: 1, operation: 'browser.locator.fill',
+                      presentation: {current_url: 'https://shop.example/checkout', element_role: 'textbox', element_name: 'E-mail',
+                                     control_kind: 'input', input_type: 'email', sensitive: false, input_mode: 'replace',
+                                     value_preview: 'sam@example.org', value_preview_truncated: false}}}},
+  ];
+
   function replay() {
     if (query.has('new')) {
       deliver({type: 'nativeReady', scope: 'unbound', resetPendingCommands: false, runtimeConnectionReplaced: false});
@@ -150,6 +176,7 @@
       return;
     }
     deliver({type: 'deliveryBatch', deliveries: [n('thread/name/updated', {threadName: 'Fix the failing CI build'}), ...conversation]});
+    if (query.has('browser')) deliver({type: 'deliveryBatch', deliveries: browserRequests});
     if (query.has('error')) {
       deliver({type: 'deliveryBatch', deliveries: [n('error', {turnId: T, error: {message: 'The model service is overloaded.'}, willRetry: true})]});
       deliver({type: 'failure', code: 'authenticationNotAccepted', evidence: 'preview'});

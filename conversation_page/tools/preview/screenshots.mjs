@@ -19,6 +19,9 @@ const shots = [
   ['conversation-rtl-dark.png', '?language=ar', darkAppearance],
   ['new-conversation-light.png', '?new=1', []],
   ['history-light.png', '?history=1', []],
+  ['browser-forms-light.png', '?browser=1', []],
+  ['browser-forms-dark.png', '?browser=1', darkAppearance],
+  ['browser-forms-rtl-light.png', '?browser=1&language=ar', []],
 ];
 try {
   for (const [name, query, flags] of shots) await screenshot(options.chromium, server.url + query, path.join(options.out, name), flags);

@@ -146,11 +146,29 @@ export function renderEntry(entry, context) {
   return element;
 }
 
+// Focus inside a redrawn entry stays with the control of the same decision, or else goes to the entry's
+// card, so that a person working with the keyboard is not sent back to the top of the page. A control that
+// left with the redraw (its decision is being carried out) gets the focus back when it returns.
+function keepFocus(element, redraw) {
+  const focused = element.contains(document.activeElement) ? document.activeElement : null;
+  const decision = focused ? focused.dataset.decision ?? element.dataset.focusedDecision : undefined;
+  redraw();
+  if (!focused || element.contains(document.activeElement)) return;
+  const again = decision ? element.querySelector(`[data-decision="${CSS.escape(decision)}"]:not([disabled])`) : null;
+  if (again) {
+    delete element.dataset.focusedDecision;
+    again.focus({preventScroll: true});
+    return;
+  }
+  if (decision) element.dataset.focusedDecision = decision;
+  element.querySelector('[tabindex="-1"]')?.focus({preventScroll: true});
+}
+
 export function redrawEntry(element, entry, context) {
   // Keep a disclosure the person opened or closed as they left it.
   const details = element.querySelector(':scope > details');
   const wasOpen = details ? details.open : null;
-  element.replaceChildren(...[renderers[entry.kind]?.(entry, context)].flat().filter(Boolean));
+  keepFocus(element, () => element.replaceChildren(...[renderers[entry.kind]?.(entry, context)].flat().filter(Boolean)));
   const redrawnDetails = element.querySelector(':scope > details');
   if (redrawnDetails && wasOpen !== null && !entry.streaming && entry.status !== 'inProgress') {
     redrawnDetails.open = wasOpen;

@@ -1,6 +1,8 @@
+import {browserFormKind} from '../browser_setup.js';
 import {requestChoices, userInputQuestions} from '../composer_commands.js';
 import {failureText} from '../failure_texts.js';
 import {strings} from '../strings.js';
+import {browserActionCard, browserSetupCard} from './browser_form_cards.js';
 import {h} from './dom.js';
 
 // A request of the agent for the user (an approval, a question, a tool's form), answered in place.
@@ -95,6 +97,9 @@ function decisionButtons(entry, context) {
 }
 
 export function requestCard(entry, context) {
+  const browserForm = browserFormKind(entry);
+  if (browserForm === 'browser_setup') return browserSetupCard(entry, context);
+  if (browserForm === 'browser_action') return browserActionCard(entry, context);
   const title = strings.request[entry.method] ?? entry.method;
   if (entry.state === 'answered' || entry.state === 'resolved') {
     const outcome = entry.decision ? strings.decided[entry.decision] ?? strings.decided.answered : strings.resolvedElsewhere;

@@ -1,0 +1,237 @@
+// The browser server's setup request in our page: a real WebKitGTK web view under a virtual display, over
+// the real bus, whose runtime is the stand-in sending the request in the middle of a turn. The card inspects
+// the request as it arrives, offers what the installation calls for, and its buttons answer the runtime
+// through "browserConnectionSetupResolve". The setup coordinator is a recorder in this process.
+#include <gtest/gtest.h>
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/browser_integration/page_setup/conversation_browser_connection_setup_runner.hpp"
+#include "app/conversation/conversation_item/conversation_browser_connection_setup_command.hpp"
+#include "app/conversation/conversation_item/testing/new_conversation_page_fixture.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+
+using testing::quotedJson;
+
+// The coordinator as the page's runner sees it: a fixed installation, every setup recorded and succeeding.
+class RecordingSetupCoordinator final : public ConversationBrowserConnectionSetupPerforming {
+ public:
+  explicit RecordingSetupCoordinator(std::string status) : status_(std::move(status)) {}
+  std::vector<ConversationBrowserConnectionSetupAction> actions;
+  // Given: what the first setup fails with.
+  std::optional<ConversationBrowserConnectionSetupFailure> firstFailure;
+
+  std::expected<BrowserChromeInstallationEvidence, ConversationBrowserConnectionSetupFailure> installationEvidence(
+      const AgentRuntimeBrowserConnectionSetupTarget&, const AgentSubmissionSourceSnapshot&) override {
+    return BrowserChromeInstallationEvidence{status_, "Sam", "1.0.4", "minimumVersion1.0.5", std::nullopt};
+  }
+
+  boost::asio::awaitable<std::expected<void, ConversationBrowserConnectionSetupFailure>> perform(
+      ConversationBrowserConnectionSetupAction action, AgentRuntimeBrowserConnectionSetupElicitation,
+      AgentSubmissionSourceSnapshot, foundation::ContinuousClock::time_point,
+      ConversationBrowserSetupLivenessCheck liveness) override {
+    actions.push_back(action);
+    if (actions.size() == 1 && firstFailure) {
+      // Long enough for the page to draw the card while it works.
+      boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, 300ms);
+      co_await timer.async_wait(boost::asio::use_awaitable);
+      co_return std::unexpected(*firstFailure);
+    }
+    auto check = liveness();
+    if (auto failure = co_await std::move(check)) co_return std::unexpected(*failure);
+    co_return std::expected<void, ConversationBrowserConnectionSetupFailure>{};
+  }
+
+ private:
+  std::string status_;
+};
+
+// The browser server's setup request of "thread-1" and "turn-1", as it writes it.
+std::string setupRequestParams() {
+  return R"({"serverName": "corvane_talvo_browser", "mode": "form", "message": "The browser extension is needed for this task.",
+      "requestedSchema": {"type": "object", "properties": {"preparationCompleted": {"type": "boolean"}},
+                          "required": ["preparationCompleted"]},
+      "threadId": "thread-1", "turnId": "turn-1",
+      "_meta": {"corvane_talvo_interaction_kind": "browser_setup", "schema_version": 2,
+                "setup_id": "0f8fad5b-d9cb-469f-a165-70867728950e", "operation_digest": ")" +
+         std::string(64, 'a') + R"(", "connection_inventory_digest": ")" + std::string(64, 'b') +
+         R"(", "target_scope": "general",
+                "extension_installation": {"status": "missing", "profile": "", "version": "", "reason": ""}}})";
+}
+
+// Its approval of filling a field on the fixture shop's page.
+std::string actionRequestParams() {
+  return R"({"serverName": "corvane_talvo_browser", "mode": "form", "threadId": "thread-1", "turnId": "turn-1",
+      "message": "Corvane Talvo will replace the value of a page field.\n\nCurrent URL: http://127.0.0.1/shop\n",
+      "requestedSchema": {"type": "object", "properties": {"confirmation": {"type": "boolean",
+                          "title": "Allow field value replacement?", "default": false}}, "required": ["confirmation"]},
+      "_meta": {"corvane_talvo_interaction_kind": "browser_action", "schema_version": 1, "operation": "browser.locator.fill",
+                "presentation": {"current_url": "http://127.0.0.1/shop", "element_role": "textbox", "element_name": "Name",
+                                 "sensitive": false, "value_preview": "Sam", "value_preview_truncated": false}}})";
+}
+
+// The stand-in answers every turn with a slow reply, during the first one sends the browser server's
+// request `id` with `params`, and resolves it once answered.
+std::string browserRequestScenario(const std::string& id, const std::string& params) {
+  std::string words;
+  for (int index = 0; index < 200; ++index) words += R"("word ",)";
+  words += R"("end.")";
+  return R"({"conversations": {"reply": ["Hello."], "replies": [{"words": ["browser"], "pace": 300, "text": [)" +
+         words +
+         R"(]}]},
+    "rules": [{"on": "request", "method": "turn/start", "times": 1, "do": [
+      {"op": "request", "id": ")" +
+         id + R"(", "method": "mcpServer/elicitation/request", "params": )" + params + R"(}]},
+    {"on": "reply", "id": ")" +
+         id + R"(", "times": 1, "do": [
+      {"op": "notify", "method": "serverRequest/resolved", "params": {"threadId": "thread-1", "requestId": ")" +
+         id + R"("}}]}]})";
+}
+
+class ConversationBrowserSetupPageTest : public testing::NewConversationPageFixture {
+ protected:
+  void showWith(const std::string& status,
+                const std::string& scenario = browserRequestScenario("setup-1", setupRequestParams())) {
+    coordinator_ = std::make_shared<RecordingSetupCoordinator>(status);
+    coordinator_->firstFailure = failFirstSetupWith_;
+    compose(scenario);
+    start();
+    showNewConversation(folder_.path());
+    type("Use the browser to check the shop");
+  }
+
+  void assembled() override {
+    runner_ = std::make_shared<ConversationBrowserConnectionSetupRunner>(coordinator_, clock_);
+    installBrowserConnectionSetupCommand(*assembly_, runner_);
+  }
+
+  std::string shown(const std::string& selector) {
+    return call("return [...document.querySelectorAll(" + quotedJson(selector) +
+                ")].map((e) => e.textContent.trim()).join('|');")
+        .text.value_or("");
+  }
+
+  std::string waitForShown(const std::string& selector, const std::function<bool(const std::string&)>& holds) {
+    return waitFor(
+        "[...document.querySelectorAll(" + quotedJson(selector) + ")].map((e) => e.textContent.trim()).join('|')",
+        holds);
+  }
+
+  void click(const std::string& selector) {
+    ASSERT_EQ(waitFor("(() => { const e = document.querySelector(" + quotedJson(selector) +
+                          "); return e && !e.disabled ? 'ready' : ''; })()",
+                      [](const std::string& value) { return value == "ready"; }),
+              "ready")
+        << selector;
+    call("document.querySelector(" + quotedJson(selector) + ").click(); return true;");
+  }
+
+  // Waits, with the page's main loop running, until the stand-in recorded a line holding `text`.
+  bool runtimeReceived(std::string_view text) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      if (standInReceivedCount(text) > 0) return true;
+      testing::runMainLoopFor(50ms);
+    }
+    return false;
+  }
+
+  foundation::testing::TemporaryDirectory folder_;
+  std::optional<ConversationBrowserConnectionSetupFailure> failFirstSetupWith_;
+  std::shared_ptr<RecordingSetupCoordinator> coordinator_;
+  std::shared_ptr<ConversationBrowserConnectionSetupRunner> runner_;
+};
+
+TEST_F(ConversationBrowserSetupPageTest, TheCardOffersWhatTheInspectionFoundAndItsButtonAnswersTheRuntime) {
+  showWith("update_required");
+  // The request reported the extension missing; the inspection on arrival found it needing an update.
+  EXPECT_EQ(waitForShown(".browser-setup .request-actions button",
+                         [](const std::string& value) { return value == "Update|Cancel"; }),
+            "Update|Cancel");
+  EXPECT_EQ(shown(".browser-setup .request-title"), "Connect the browser");
+  EXPECT_EQ(shown(".browser-setup .request-reason"), "The browser extension is needed for this task.");
+  EXPECT_EQ(shown(".browser-setup .setup-installation"),
+            "The browser extension needs an update.Profile: Sam · Version 1.0.4");
+  EXPECT_EQ(call("return document.querySelector('.browser-setup').getAttribute('aria-label');").text,
+            std::optional<std::string>("Connect the browser"));
+  EXPECT_TRUE(coordinator_->actions.empty()) << "the inspection set something up";
+
+  click(".browser-setup [data-decision='update']");
+  ASSERT_TRUE(runtimeReceived(R"("action":"accept")")) << "the runtime got no answer";
+  EXPECT_TRUE(runtimeReceived(R"("preparationCompleted":true)"));
+  EXPECT_EQ(coordinator_->actions, std::vector{ConversationBrowserConnectionSetupAction::update});
+  EXPECT_EQ(waitFor("document.querySelectorAll('.browser-setup').length",
+                    [](const std::string& value) { return value == "0"; }),
+            "0")
+      << "the card stayed after its request resolved";
+  EXPECT_FALSE(item_->lastFailure().has_value());
+}
+
+TEST_F(ConversationBrowserSetupPageTest, AFailureThePersonCanActOnIsShownAndTheDecisionKeepsTheKeyboardFocus) {
+  failFirstSetupWith_ =
+      ConversationBrowserConnectionSetupFailure::of(ConversationBrowserConnectionSetupFailure::Case::cancelled);
+  showWith("installed");
+  EXPECT_EQ(waitForShown(".browser-setup .request-actions button",
+                         [](const std::string& value) { return value == "Connect|Cancel"; }),
+            "Connect|Cancel");
+  call(
+      "const button = document.querySelector(\".browser-setup [data-decision='connect']\"); button.focus(); "
+      "button.click(); return true;");
+  EXPECT_EQ(waitForShown(".browser-setup .setup-progress", [](const std::string& value) { return !value.empty(); }),
+            "Connecting to the browser…");
+  EXPECT_EQ(waitForShown(".browser-setup .inline-error", [](const std::string& value) { return !value.empty(); }),
+            "The browser setup was cancelled.");
+  EXPECT_EQ(call("return document.activeElement?.dataset.decision ?? document.activeElement?.tagName;").text,
+            std::optional<std::string>("connect"));
+  EXPECT_EQ(standInReceivedCount(R"("id":"setup-1")"), 0) << "a failure the person can act on answered the runtime";
+
+  call("document.activeElement.click(); return true;");
+  ASSERT_TRUE(runtimeReceived(R"("action":"accept")")) << "the second connect did not answer the runtime";
+  EXPECT_EQ(coordinator_->actions, (std::vector{ConversationBrowserConnectionSetupAction::connect,
+                                                ConversationBrowserConnectionSetupAction::connect}));
+  EXPECT_FALSE(item_->lastFailure().has_value());
+}
+
+TEST_F(ConversationBrowserSetupPageTest, CancelAnswersTheRuntimeWithCancelAndSetsNothingUp) {
+  showWith("missing");
+  EXPECT_EQ(waitForShown(".browser-setup .request-actions button",
+                         [](const std::string& value) { return value == "Install|Cancel"; }),
+            "Install|Cancel");
+  EXPECT_EQ(shown(".browser-setup .setup-installation"),
+            "The browser extension is not installed.Profile: Sam · Version 1.0.4");
+  click(".browser-setup [data-decision='cancel']");
+  ASSERT_TRUE(runtimeReceived(R"("action":"cancel")")) << "the runtime got no cancel";
+  EXPECT_TRUE(coordinator_->actions.empty());
+  EXPECT_EQ(waitFor("document.querySelectorAll('.browser-setup').length",
+                    [](const std::string& value) { return value == "0"; }),
+            "0");
+  EXPECT_FALSE(item_->lastFailure().has_value());
+}
+
+TEST_F(ConversationBrowserSetupPageTest, AnActionApprovalShowsItsPresentationAndAllowSendsTheConfirmation) {
+  showWith("installed", browserRequestScenario("action-1", actionRequestParams()));
+  EXPECT_EQ(
+      waitForShown(".browser-action .request-actions button", [](const std::string& value) { return !value.empty(); }),
+      "Allow|Decline");
+  EXPECT_EQ(shown(".browser-action .request-title"), "Allow field value replacement?");
+  EXPECT_EQ(shown(".browser-action .action-message"),
+            "Corvane Talvo will replace the value of a page field.\n\nCurrent URL: http://127.0.0.1/shop");
+  EXPECT_EQ(shown(".browser-action dt"), "Page|Element|Element name|Password field|Value");
+  EXPECT_EQ(shown(".browser-action dd"), "http://127.0.0.1/shop|textbox|Name|No|Sam");
+  click(".browser-action [data-decision='accept']");
+  ASSERT_TRUE(runtimeReceived(R"("action":"accept","content":{"confirmation":true})")) << "the runtime got no approval";
+  EXPECT_EQ(waitForShown(".entry-request .badge", [](const std::string& value) { return !value.empty(); }), "Allowed");
+  EXPECT_FALSE(item_->lastFailure().has_value());
+}
+
+}  // namespace
+}  // namespace wayfern

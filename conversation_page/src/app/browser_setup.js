@@ -1,0 +1,125 @@
+// The browser forms of the application's own browser server, as the page reads them from an MCP
+// elicitation: a setup request ("browser_setup"), answered through "browserConnectionSetupResolve", and an
+// action approval ("browser_action"), answered like any other form.
+
+import {isOutcomeUnknown} from './failure_texts.js';
+
+const browserServerName = 'corvane_talvo_browser';
+const elicitationMethod = 'mcpServer/elicitation/request';
+
+// How long the page gives each decision: setting up may open the store page and register the connection.
+export const setupDeadlineMilliseconds = Object.freeze({
+  inspect: 30000, install: 120000, update: 120000, connect: 120000, automatic_connect: 120000,
+  cancel: 30000, reconcile: 130000,
+});
+
+function metaOf(entry) {
+  if (entry?.method !== elicitationMethod) return null;
+  const meta = entry.params?._meta;
+  return meta && typeof meta === 'object' && !Array.isArray(meta) ? meta : null;
+}
+
+// "browser_setup", "browser_action" or null for any other request. Only our browser server's forms get its
+// cards: another server's form that calls itself one is shown as the plain form it is. An approval must
+// ask for exactly the one confirmation its Allow answers.
+export function browserFormKind(entry) {
+  const kind = metaOf(entry)?.corvane_talvo_interaction_kind;
+  if (entry.params?.serverName !== browserServerName) return null;
+  if (kind === 'browser_setup') return kind;
+  const properties = entry.params?.requestedSchema?.properties;
+  const asksConfirmation = properties && typeof properties === 'object' && Object.keys(properties).length === 1 &&
+      properties.confirmation?.type === 'boolean';
+  return kind === 'browser_action' && asksConfirmation ? kind : null;
+}
+
+// What the page needs of a setup request: whether it asks the person, what it is about and what the browser
+// server last saw of the extension.
+export function setupRequestOf(entry) {
+  const meta = metaOf(entry) ?? {};
+  const installation = installationOf(meta.extension_installation);
+  return {
+    userInteraction: meta.user_interaction !== false,
+    sourceChrome: meta.target_scope === 'source_chrome',
+    message: typeof entry?.params?.message === 'string' ? entry.params.message : '',
+    installation,
+  };
+}
+
+const statuses = new Set(['unknown', 'missing', 'reinstall_required', 'update_required', 'disabled', 'installed']);
+
+// An installation {status, profile, version, reason}; an unknown or missing status reads as "unknown".
+export function installationOf(value) {
+  const text = (name) => (typeof value?.[name] === 'string' ? value[name] : '');
+  const status = statuses.has(value?.status) ? value.status : 'unknown';
+  return {status, profile: text('profile'), version: text('version'), reason: text('reason')};
+}
+
+// The decisions a person is offered for an installation status, the first the main one. Install and update
+// open the extension's store page; connect only registers the connection.
+const offers = Object.freeze({
+  missing: ['install'],
+  reinstall_required: ['install'],
+  update_required: ['update'],
+  disabled: ['connect'],
+  installed: ['connect'],
+  unknown: ['connect', 'install'],
+});
+
+export function offeredDecisions(status) {
+  return offers[status] ?? offers.unknown;
+}
+
+// Whether the page connects by itself, without asking: a request that asks nobody always; one that asks the
+// person when it comes from a browser window whose extension is there, as the bus then allows.
+export function connectsAutomatically(request, installation) {
+  if (!request.userInteraction) return true;
+  return request.sourceChrome && (installation?.status === 'installed' || installation?.status === 'disabled');
+}
+
+// An automatic connection of a request that asks nobody and whose outcome stays open (its one attempt was
+// used by a page before a reload, or its answer never came) is settled with "reconcile".
+export function needsReconciliation(request, failureCode) {
+  return !request.userInteraction &&
+      (failureCode === 'browserSetupAutomaticConnectionUnavailable' || isOutcomeUnknown(failureCode));
+}
+
+export function setupResolveParams(entry, decision) {
+  return {requestID: entry.requestID, operationDigest: entry.operationDigest, decision};
+}
+
+// The answers of an action approval: Allow confirms it, Decline declines without content.
+export function browserActionResult(decision) {
+  return decision === 'accept' ? {action: 'accept', content: {confirmation: true}} : {action: 'decline'};
+}
+
+// The approval's own question ("Allow navigation?"), from the form's one field.
+export function browserActionTitle(entry) {
+  const title = entry?.params?.requestedSchema?.properties?.confirmation?.title;
+  return typeof title === 'string' && title.trim() ? title : '';
+}
+
+// The presentation's members as label and value texts: the members the page knows in the order of its
+// labels (what is acted on first, then how), any others after them. A flag that only says a preview was
+// shortened is left out (the preview ends in "…").
+export function presentationRows(presentation, labels) {
+  if (!presentation || typeof presentation !== 'object' || Array.isArray(presentation)) return [];
+  const known = Object.keys(labels.names).filter((name) => Object.hasOwn(presentation, name));
+  const others = Object.keys(presentation).filter((name) => !Object.hasOwn(labels.names, name) && !name.endsWith('_truncated'));
+  const rows = [];
+  for (const name of [...known, ...others]) {
+    const shown = presentationValue(presentation[name], labels);
+    if (shown !== null) rows.push({name, label: labels.names[name] ?? name, value: shown});
+  }
+  return rows;
+}
+
+function presentationValue(value, labels) {
+  if (typeof value === 'string') return value;
+  if (typeof value === 'boolean') return value ? labels.yes : labels.no;
+  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
+  if (Array.isArray(value)) {
+    const texts = value.filter((item) => typeof item === 'string' || typeof item === 'number').map(String);
+    return texts.length ? texts.join(', ') : labels.none;
+  }
+  return null;
+}

@@ -1,0 +1,98 @@
+// Carries a browser setup request through its card: inspected on arrival, connected by the page itself where
+// that is the page's decision, else the person's choice sent, until the request resolves. Its state lives on
+// the request's entry (`setup`), so that the card redraws from the model alone.
+//
+// setup.phase: "inspecting", "choosing" (the offered decisions are shown), "working" (a decision is being
+// carried out; `decision` names it) or "answered" (the agent runtime has the answer; the card waits for the
+// request to resolve). `installation` is what the last inspection found, `failureCode` the last failure.
+
+import {connectsAutomatically, installationOf, needsReconciliation, setupDeadlineMilliseconds, setupRequestOf,
+        setupResolveParams} from './browser_setup.js';
+
+export class BrowserSetupController {
+  #send;
+  #model;
+  #onChange;
+
+  // `send(kind, params, options)` sends a bridge command and resolves with its result or rejects with a
+  // failure carrying `code`; `onChange` is called whenever a card's state changed.
+  constructor({send, model, onChange}) {
+    this.#send = send;
+    this.#model = model;
+    this.#onChange = onChange;
+  }
+
+  // Starts every setup request that arrived since the last call.
+  observe() {
+    for (const key of this.#model.takeArrivedBrowserSetups()) this.#inspect(key);
+  }
+
+  // The person's decision: install, update, connect or cancel.
+  decide(key, decision) {
+    const entry = this.#model.entry(key);
+    if (!entry || entry.setup?.phase === 'working' || entry.state === 'resolved') return;
+    this.#run(key, decision);
+  }
+
+  async #inspect(key) {
+    const entry = this.#model.entry(key);
+    const request = setupRequestOf(entry);
+    this.#update(key, {phase: 'inspecting', installation: request.installation, decision: null, failureCode: null});
+    let inspected = null;
+    let failureCode = null;
+    try {
+      const result = await this.#command(entry, 'inspect');
+      inspected = result?.installation ?? null;
+    } catch (failure) {
+      failureCode = codeOf(failure);
+    }
+    // The request resolved, or the person cancelled it, while it was inspected.
+    if (this.#isSettled(key) || this.#model.entry(key).setup.phase !== 'inspecting') return;
+    const installation = inspected ? installationOf(inspected) : request.installation;
+    if (connectsAutomatically(request, inspected ? installation : null)) {
+      this.#update(key, {installation});
+      this.#run(key, 'automatic_connect');
+      return;
+    }
+    this.#update(key, {phase: 'choosing', installation, failureCode});
+  }
+
+  async #run(key, decision) {
+    const entry = this.#model.entry(key);
+    const request = setupRequestOf(entry);
+    this.#update(key, {phase: 'working', decision, failureCode: null});
+    try {
+      await this.#command(entry, decision);
+      if (!this.#isSettled(key)) this.#update(key, {phase: 'answered'});
+      return;
+    } catch (failure) {
+      if (this.#isSettled(key)) return;
+      const code = codeOf(failure);
+      if (decision === 'automatic_connect' && needsReconciliation(request, code)) {
+        this.#run(key, 'reconcile');
+        return;
+      }
+      // An automatic attempt that is no longer possible is no failure of the person's: the choices stay.
+      const shown = decision === 'automatic_connect' && code === 'browserSetupAutomaticConnectionUnavailable' ? null : code;
+      this.#update(key, {phase: 'choosing', failureCode: shown});
+    }
+  }
+
+  #command(entry, decision) {
+    return this.#send('browserConnectionSetupResolve', setupResolveParams(entry, decision),
+                      {deadlineMilliseconds: setupDeadlineMilliseconds[decision]});
+  }
+
+  #isSettled(key) {
+    return this.#model.entry(key)?.state === 'resolved';
+  }
+
+  #update(key, fields) {
+    this.#model.updateBrowserSetup(key, fields);
+    this.#onChange();
+  }
+}
+
+function codeOf(failure) {
+  return typeof failure?.code === 'string' && failure.code ? failure.code : 'unknown';
+}

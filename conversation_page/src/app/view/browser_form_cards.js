@@ -1,0 +1,84 @@
+import {browserActionTitle, offeredDecisions, presentationRows, setupRequestOf} from '../browser_setup.js';
+import {failureText} from '../failure_texts.js';
+import {strings} from '../strings.js';
+import {h} from './dom.js';
+
+// The cards of the application's own browser server: its setup request, and its approval of one action on a
+// page. A setup card leaves the timeline once its request resolved.
+
+function installationLine(installation) {
+  const texts = strings.browserSetup;
+  const facts = [installation.profile ? texts.profile(installation.profile) : null,
+                 installation.version ? texts.version(installation.version) : null].filter(Boolean);
+  return h('div', {class: 'setup-installation', dataset: {status: installation.status}},
+           h('span', {dir: 'auto'}, texts.statuses[installation.status]),
+           facts.length ? h('span', {class: 'setup-facts', dir: 'auto'}, facts.join(' · ')) : null);
+}
+
+function setupProgress(setup) {
+  const texts = strings.browserSetup;
+  if (setup.phase === 'inspecting') return texts.checking;
+  if (setup.phase === 'working') return texts.working[setup.decision] ?? '';
+  if (setup.phase === 'answered') return texts.answered;
+  return '';
+}
+
+function setupActions(entry, setup, request, context) {
+  if (setup.phase === 'answered') return null;
+  const choosing = setup.phase === 'choosing';
+  // A request that asks nobody is never answered by a person's setup decision; it can only be cancelled.
+  const decisions = choosing && request.userInteraction ? offeredDecisions(setup.installation.status) : [];
+  const buttons = decisions.map((decision, index) =>
+      h('button', {type: 'button', class: `button ${index === 0 ? 'primary' : ''}`, dataset: {decision},
+                   onclick: () => context.decideBrowserSetup(entry, decision)}, strings.browserSetup.decisions[decision]));
+  buttons.push(h('button', {type: 'button', class: 'button quiet', dataset: {decision: 'cancel'},
+                            disabled: setup.phase === 'working',
+                            onclick: () => context.decideBrowserSetup(entry, 'cancel')}, strings.browserSetup.decisions.cancel));
+  return h('div', {class: 'request-actions'}, buttons);
+}
+
+export function browserSetupCard(entry, context) {
+  if (entry.state === 'resolved') return null;
+  const request = setupRequestOf(entry);
+  const setup = entry.setup ?? {phase: 'inspecting', installation: request.installation, decision: null, failureCode: null};
+  const progress = setupProgress(setup);
+  const busy = setup.phase === 'inspecting' || setup.phase === 'working';
+  return h('div', {class: `request browser-setup ${busy ? 'is-working' : ''}`, role: 'group', tabindex: '-1',
+                   'aria-label': strings.browserSetup.title, 'aria-busy': busy ? 'true' : 'false'},
+           h('div', {class: 'request-title', dir: 'auto'}, strings.browserSetup.title),
+           request.message ? h('p', {class: 'request-reason', dir: 'auto'}, request.message) : null,
+           installationLine(setup.installation),
+           h('div', {class: 'setup-progress', role: 'status'}, progress),
+           setup.failureCode ? h('div', {class: 'inline-error', role: 'alert'}, failureText(setup.failureCode)) : null,
+           setupActions(entry, setup, request, context));
+}
+
+function presentationList(presentation) {
+  const rows = presentationRows(presentation, strings.browserAction);
+  if (rows.length === 0) return null;
+  return h('dl', {class: 'action-presentation', 'aria-label': strings.browserAction.details},
+           rows.map((row) => [h('dt', {}, row.label),
+                              h('dd', {}, h('bdi', {dir: row.name.endsWith('_url') ? 'ltr' : 'auto'}, row.value))]));
+}
+
+export function browserActionCard(entry, context) {
+  const title = browserActionTitle(entry) || strings.browserAction.title;
+  if (entry.state === 'answered' || entry.state === 'resolved') {
+    const outcome = entry.decision === 'accept' ? strings.decided.accept : entry.decision === 'decline' ?
+        strings.browserAction.decline : strings.resolvedElsewhere;
+    return h('div', {class: 'request is-settled'}, h('span', {class: 'request-title', dir: 'auto'}, title),
+             h('span', {class: 'badge'}, outcome));
+  }
+  const message = typeof entry.params?.message === 'string' ? entry.params.message : '';
+  const sending = entry.state === 'sending';
+  const button = (decision, label, extra) => h('button', {type: 'button', class: `button ${extra}`, disabled: sending,
+                                                          dataset: {decision},
+                                                          onclick: () => context.answerBrowserAction(entry, decision)}, label);
+  return h('div', {class: `request browser-action ${sending ? 'is-sending' : ''}`, role: 'group', 'aria-label': title},
+           h('div', {class: 'request-title', dir: 'auto'}, title),
+           message ? h('p', {class: 'request-reason action-message', dir: 'auto'}, message) : null,
+           presentationList(entry.params?._meta?.presentation),
+           entry.failureCode ? h('div', {class: 'inline-error', role: 'alert'}, failureText(entry.failureCode)) : null,
+           h('div', {class: 'request-actions'}, button('accept', strings.browserAction.allow, 'primary'),
+             button('decline', strings.browserAction.decline, '')));
+}

@@ -1,0 +1,246 @@
+import assert from 'node:assert/strict';
+import {test} from 'node:test';
+
+import {browserActionResult, browserActionTitle, browserFormKind, connectsAutomatically, offeredDecisions,
+        presentationRows, setupRequestOf} from '../src/app/browser_setup.js';
+import {BrowserSetupController} from '../src/app/browser_setup_controller.js';
+import {ConversationModel} from '../src/app/conversation_model.js';
+import {failureText} from '../src/app/failure_texts.js';
+import {strings} from '../src/app/strings.js';
+
+const digest = 'ab'.repeat(32);
+
+function setupParams({status = 'missing', userInteraction, scope = 'general'} = {}) {
+  const meta = {corvane_talvo_interaction_kind: 'browser_setup', schema_version: 2,
+                setup_id: '2f1e9a3c-4b5d-4e6f-8a7b-9c0d1e2f3a4b', operation_digest: 'cd'.repeat(32),
+                connection_inventory_digest: 'ef'.repeat(32), target_scope: scope,
+                extension_installation: {status, profile: 'Person 1', version: '', reason: ''}};
+  if (scope === 'source_chrome') Object.assign(meta, {source_bundle_identifier: 'com.google.Chrome', source_native_window_id: 7});
+  if (userInteraction !== undefined) meta.user_interaction = userInteraction;
+  return {serverName: 'corvane_talvo_browser', mode: 'form', message: 'Connect the browser to go on.', threadId: 'thread-1',
+          turnId: 'turn-1', requestedSchema: {type: 'object', properties: {preparationCompleted: {type: 'boolean'}},
+                                             required: ['preparationCompleted']}, _meta: meta};
+}
+
+const serverRequest = (requestID, params) => ({type: 'deliveryBatch', deliveries: [
+  {type: 'serverRequest', requestID, method: 'mcpServer/elicitation/request', operationDigest: digest, params}]});
+const resolved = (requestID) => ({type: 'deliveryBatch', deliveries: [
+  {type: 'notification', method: 'serverRequest/resolved', params: {threadId: 'thread-1', requestId: requestID}}]});
+
+// The native side as the controller sees it: every command recorded, answered when the test says so.
+class RecordingBridge {
+  sent = [];
+  send = (kind, params, options) => new Promise((resolve, reject) => {
+    this.sent.push({kind, params, options, resolve, reject});
+  });
+
+  get decisions() {
+    return this.sent.map((command) => command.params.decision);
+  }
+
+  async answer(result) {
+    this.sent.at(-1).resolve(result);
+    await settle();
+  }
+
+  async fail(code) {
+    this.sent.at(-1).reject(Object.assign(new Error(code), {code}));
+    await settle();
+  }
+}
+
+const settle = () => new Promise((resolve) => setImmediate(resolve));
+
+function arrive(params, requestID = 41) {
+  const model = new ConversationModel();
+  const bridge = new RecordingBridge();
+  let changes = 0;
+  const controller = new BrowserSetupController({send: bridge.send, model, onChange: () => { changes += 1; }});
+  const deliver = (message) => {
+    model.receive(message);
+    controller.observe();
+  };
+  deliver(serverRequest(requestID, params));
+  const key = `request:${typeof requestID}:${requestID}`;
+  return {model, bridge, controller, deliver, key, setup: () => model.entry(key).setup, changes: () => changes};
+}
+
+test('only our browser server\'s setup form and action approval get its cards', () => {
+  const entry = (params, method = 'mcpServer/elicitation/request') => ({method, params});
+  assert.equal(browserFormKind(entry(setupParams())), 'browser_setup');
+  assert.equal(browserFormKind(entry({...setupParams(), serverName: 'another_server'})), null);
+  assert.equal(browserFormKind(entry(setupParams(), 'item/tool/requestUserInput')), null);
+  const action = {serverName: 'corvane_talvo_browser', message: 'Go?', _meta: {corvane_talvo_interaction_kind: 'browser_action'},
+                  requestedSchema: {type: 'object', properties: {confirmation: {type: 'boolean', title: 'Allow?'}}}};
+  assert.equal(browserFormKind(entry(action)), 'browser_action');
+  assert.equal(browserFormKind(entry({...action, serverName: 'another_server'})), null, 'another server\'s look-alike');
+  assert.equal(browserFormKind(entry({...action, requestedSchema: {properties: {confirmation: {type: 'boolean'}, note: {type: 'string'}}}})),
+               null, 'a form asking more than the confirmation');
+  assert.equal(browserFormKind(entry({...action, requestedSchema: {properties: {confirmation: {type: 'string'}}}})), null);
+  assert.equal(browserFormKind(entry({...action, _meta: ['browser_action']})), null);
+  assert.equal(browserFormKind(entry({serverName: 'corvane_talvo_browser', message: 'Go?'})), null);
+});
+
+test('each installation status offers the decision that brings the extension into working order', () => {
+  const cases = [
+    ['missing', ['install']], ['reinstall_required', ['install']], ['update_required', ['update']],
+    ['disabled', ['connect']], ['installed', ['connect']], ['unknown', ['connect', 'install']],
+    ['something new', ['connect', 'install']],
+  ];
+  for (const [status, decisions] of cases) assert.deepEqual(offeredDecisions(status), decisions, status);
+  for (const status of ['unknown', 'missing', 'reinstall_required', 'update_required', 'disabled', 'installed']) {
+    assert.ok(strings.browserSetup.statuses[status], `a text for ${status}`);
+  }
+});
+
+test('the page connects by itself for a request that asks nobody, or a browser window whose extension is there', () => {
+  const cases = [
+    [{userInteraction: false, scope: 'general', status: 'missing'}, true],
+    [{userInteraction: true, scope: 'source_chrome', status: 'installed'}, true],
+    [{userInteraction: undefined, scope: 'source_chrome', status: 'disabled'}, true],
+    [{userInteraction: true, scope: 'source_chrome', status: 'missing'}, false],
+    [{userInteraction: true, scope: 'source_chrome', status: 'unknown'}, false],
+    [{userInteraction: true, scope: 'general', status: 'installed'}, false],
+  ];
+  for (const [options, automatic] of cases) {
+    const request = setupRequestOf({method: 'mcpServer/elicitation/request', params: setupParams(options)});
+    assert.equal(connectsAutomatically(request, request.installation), automatic, JSON.stringify(options));
+  }
+});
+
+test('each setup failure code reads as its own text; unknown ones still say what failed', () => {
+  const cases = [
+    ['browserSetupTargetContextMismatch', 'This conversation is not attached to that browser window.'],
+    ['browserSetupDeadlineExceeded', 'The browser setup took too long.'],
+    ['browserSetupRequestNoLongerActive', 'The agent no longer waits for this setup.'],
+    ['browserSetupOperationAlreadyInProgress', 'The browser is already being set up.'],
+    ['browserSetupChromeUnavailable', 'The browser is not installed or could not be started.'],
+    ['browserSetupStoreOpenRejected', 'The browser refused to open the store page.'],
+    ['invalidBrowserConnectionSetupRequest', 'The browser setup request is not valid.'],
+    ['nativeMessagingForeignManifestConflict', 'The browser connection could not be prepared.'],
+    ['corvaneZurireviBrowserTargetUnavailable', 'The browser connection could not be prepared.'],
+    ['browserSetupSomethingLater', 'The browser could not be set up.'],
+    ['serverRequestNotPending', 'This request was already answered.'],
+  ];
+  for (const [code, text] of cases) assert.equal(failureText(code), text, code);
+});
+
+test('a setup request is inspected on arrival, offers its decision, and sends the person\'s choice', async () => {
+  const {bridge, controller, deliver, key, setup, model} = arrive(setupParams({status: 'missing'}));
+  assert.deepEqual(bridge.sent.map(({kind, params}) => ({kind, params})),
+                   [{kind: 'browserConnectionSetupResolve', params: {requestID: 41, operationDigest: digest, decision: 'inspect'}}]);
+  assert.equal(setup().phase, 'inspecting');
+  await bridge.answer({installation: {status: 'update_required', profile: 'Work', version: '1.0.4', reason: 'minimumVersion1.0.5'}});
+  assert.deepEqual(setup(), {phase: 'choosing', decision: null, failureCode: null,
+                             installation: {status: 'update_required', profile: 'Work', version: '1.0.4', reason: 'minimumVersion1.0.5'}});
+  assert.deepEqual(offeredDecisions(setup().installation.status), ['update']);
+
+  controller.decide(key, 'update');
+  controller.decide(key, 'update');
+  assert.deepEqual(bridge.decisions, ['inspect', 'update'], 'a second click while the first runs sends nothing');
+  assert.equal(bridge.sent[1].options.deadlineMilliseconds, 120000);
+  assert.equal(setup().phase, 'working');
+  await bridge.fail('browserSetupTargetActivationFailed');
+  assert.equal(setup().phase, 'choosing');
+  assert.equal(setup().failureCode, 'browserSetupTargetActivationFailed');
+
+  controller.decide(key, 'update');
+  await bridge.answer({resolved: true});
+  assert.equal(setup().phase, 'answered');
+  deliver(serverRequest(41, setupParams({status: 'missing'})));
+  assert.equal(setup().phase, 'answered', 'a replay of the request keeps its card as it was');
+  assert.deepEqual(bridge.decisions, ['inspect', 'update', 'update'], 'a replay is not inspected again');
+  deliver(resolved(41));
+  assert.equal(model.entry(key).state, 'resolved');
+});
+
+test('a failed inspection keeps the status the request reported and shows why', async () => {
+  const {bridge, setup} = arrive(setupParams({status: 'reinstall_required'}), 'setup-7');
+  assert.deepEqual(bridge.sent[0].params, {requestID: 'setup-7', operationDigest: digest, decision: 'inspect'});
+  await bridge.fail('browserSetupRequestNoLongerActive');
+  assert.equal(setup().phase, 'choosing');
+  assert.equal(setup().installation.status, 'reinstall_required');
+  assert.equal(setup().failureCode, 'browserSetupRequestNoLongerActive');
+});
+
+test('a request that asks nobody is connected by the page, and an attempt already used is reconciled', async () => {
+  const {bridge, setup} = arrive(setupParams({status: 'missing', userInteraction: false}));
+  await bridge.answer({installation: {status: 'missing', profile: '', version: '', reason: ''}});
+  assert.deepEqual(bridge.decisions, ['inspect', 'automatic_connect']);
+  await bridge.fail('browserSetupAutomaticConnectionUnavailable');
+  assert.deepEqual(bridge.decisions, ['inspect', 'automatic_connect', 'reconcile']);
+  assert.equal(setup().decision, 'reconcile');
+  await bridge.answer({resolved: true});
+  assert.equal(setup().phase, 'answered');
+
+  // Its inspection failing changes nothing: the evidence is not what decides here.
+  const second = arrive(setupParams({userInteraction: false}));
+  await second.bridge.fail('browserSetupDeadlineExceeded');
+  assert.deepEqual(second.bridge.decisions, ['inspect', 'automatic_connect']);
+  // An answer that never came leaves the outcome open: reconciled too.
+  await second.bridge.fail('pageCommandDeadlineExceeded');
+  assert.deepEqual(second.bridge.decisions, ['inspect', 'automatic_connect', 'reconcile']);
+  // Any other failure is shown, and only Cancel is left to the person.
+  await second.bridge.fail('browserSetupDeadlineExceeded');
+  assert.deepEqual({phase: second.setup().phase, failureCode: second.setup().failureCode},
+                   {phase: 'choosing', failureCode: 'browserSetupDeadlineExceeded'});
+});
+
+test('a browser window with the extension is connected at once; when that is refused the person chooses', async () => {
+  const {bridge, controller, key, setup} = arrive(setupParams({status: 'missing', scope: 'source_chrome'}));
+  await bridge.answer({installation: {status: 'installed', profile: 'Person 1', version: '1.2.0', reason: ''}});
+  assert.deepEqual(bridge.decisions, ['inspect', 'automatic_connect'], 'the inspected status decides, not the reported one');
+  await bridge.fail('browserSetupAutomaticConnectionUnavailable');
+  assert.deepEqual({phase: setup().phase, failureCode: setup().failureCode}, {phase: 'choosing', failureCode: null});
+  controller.decide(key, 'cancel');
+  assert.deepEqual(bridge.sent.at(-1).params, {requestID: 41, operationDigest: digest, decision: 'cancel'});
+  assert.equal(bridge.sent.at(-1).options.deadlineMilliseconds, 30000);
+});
+
+test('a request that resolves while its card works is left alone', async () => {
+  const {bridge, deliver, setup, changes} = arrive(setupParams({status: 'installed', scope: 'source_chrome'}));
+  deliver(resolved(41));
+  const before = changes();
+  await bridge.answer({installation: {status: 'installed', profile: '', version: '', reason: ''}});
+  assert.deepEqual(bridge.decisions, ['inspect'], 'no automatic connection for a request already answered');
+  assert.equal(setup().phase, 'inspecting');
+  assert.equal(changes(), before);
+});
+
+test('a cancel while the request is inspected is not overtaken by the inspection', async () => {
+  const {bridge, controller, key, setup} = arrive(setupParams({status: 'installed', scope: 'source_chrome'}));
+  const inspection = bridge.sent[0];
+  controller.decide(key, 'cancel');
+  assert.deepEqual(bridge.decisions, ['inspect', 'cancel']);
+  inspection.resolve({installation: {status: 'installed', profile: '', version: '', reason: ''}});
+  await settle();
+  assert.deepEqual(bridge.decisions, ['inspect', 'cancel'], 'no automatic connection after the cancel');
+  assert.deepEqual({phase: setup().phase, decision: setup().decision}, {phase: 'working', decision: 'cancel'});
+});
+
+test('an action approval is allowed with its confirmation or declined without content', () => {
+  assert.deepEqual(browserActionResult('accept'), {action: 'accept', content: {confirmation: true}});
+  assert.deepEqual(browserActionResult('decline'), {action: 'decline'});
+  const entry = {params: {requestedSchema: {properties: {confirmation: {type: 'boolean', title: 'Allow navigation?'}}}}};
+  assert.equal(browserActionTitle(entry), 'Allow navigation?');
+  assert.equal(browserActionTitle({params: {requestedSchema: {properties: {confirmation: {title: '  '}}}}}), '');
+});
+
+test('an action\'s presentation is shown member by member with the page\'s labels, in the page\'s order', () => {
+  const rows = presentationRows({
+    current_url: 'https://shop.example/checkout', element_role: 'textbox', element_name: 'E-mail', sensitive: false,
+    value_preview: 'sam@example.org', value_preview_truncated: true, modifiers: [], resolved_options_preview: ['Red', 'Blue'],
+    click_count: 2, later_member: 'kept', nested: {a: 1},
+  }, strings.browserAction);
+  assert.deepEqual(rows.map(({label, value}) => [label, value]), [
+    ['Page', 'https://shop.example/checkout'], ['Element', 'textbox'], ['Element name', 'E-mail'], ['Clicks', '2'],
+    ['Modifiers', 'none'], ['Password field', 'No'], ['Value', 'sam@example.org'], ['Will select', 'Red, Blue'],
+    ['later_member', 'kept'],
+  ]);
+  // The application hands the object on with its members sorted: the page's order does not depend on it.
+  const sorted = presentationRows({element_name: 'E-mail', element_role: 'textbox', current_url: 'https://shop.example/'},
+                                  strings.browserAction);
+  assert.deepEqual(sorted.map(({label}) => label), ['Page', 'Element', 'Element name']);
+  assert.deepEqual(presentationRows(null, strings.browserAction), []);
+  assert.deepEqual(presentationRows(['a'], strings.browserAction), []);
+});
