@@ -6,8 +6,9 @@
 // 1 s (polled every 20 ms); gate; Chrome's front window is that window, its frame within 1.0 of the
 // element's; gate; all of it once more; the tab opened through Chrome's own program; the window then
 // shows the store page and still stands for the source (else "outcome unknown": the tab may be open).
-// A gate is the deadline, the liveness check and the deadline again. Runs on the main context; every
-// desktop call on the blocking executor.
+// A gate is the deadline, the liveness check and the deadline again. Nothing here asks the person for
+// permission to drive Chrome, so `automationPermissionDenied` never ends it. Runs on the main context;
+// every desktop call on the blocking executor.
 #include <boost/asio/awaitable.hpp>
 #include <string>
 
