@@ -54,6 +54,12 @@ SetupFailure storeFailure(StoreFailure::Case kind, std::optional<std::int32_t> c
   return {SetupFailure::Case::storeOpen, std::nullopt, StoreFailure{kind, code}};
 }
 
+// The failure an open ended with; none when it succeeded.
+std::optional<SetupFailure> failureOf(const Result& result) {
+  if (result) return std::nullopt;
+  return result.error();
+}
+
 std::filesystem::path recordingChrome() {
   return std::filesystem::canonical(foundation::testing::buildPath("STORE_PAGE_RECORDING_CHROME"));
 }
@@ -75,6 +81,7 @@ class ExactSourceChromeRouteTest : public ::testing::Test {
     std::filesystem::remove(log());
     applicationID_ = applicationID;
     handedTo_.reset();
+    closeWhenShown_ = false;
     shown_ = false;
     desktop_ = std::make_unique<platform::SimulatedDesktop>(&clock_);
     accessibility_ = std::make_unique<platform::SimulatedAccessibility>(&clock_, desktop_.get());
@@ -150,11 +157,15 @@ class ExactSourceChromeRouteTest : public ::testing::Test {
   // Runs the open on the virtual clock, moving time only while the route sleeps. The simulated Chrome
   // shows a page it was handed in the window `handedTo` names (its active window unless set).
   Result open(ConversationBrowserStoreOpenSource from, std::chrono::milliseconds left = 30s,
-              std::optional<SetupFailure> notWanted = std::nullopt, const std::function<bool()>& cancelWhen = {}) {
+              std::optional<SetupFailure> notWanted = std::nullopt, const std::function<bool()>& cancelWhen = {},
+              std::function<void()> whileAsked = {}) {
     auto route = opener();
     ConversationBrowserStoreOpenContext context{
         clock_.continuousNow() + left,
-        [notWanted]() -> boost::asio::awaitable<std::optional<SetupFailure>> { co_return notWanted; }};
+        [notWanted, whileAsked]() -> boost::asio::awaitable<std::optional<SetupFailure>> {
+          if (whileAsked) whileAsked();
+          co_return notWanted;
+        }};
     boost::asio::io_context io;
     auto guard = boost::asio::make_work_guard(io);
     boost::asio::cancellation_signal cancel;
@@ -190,6 +201,7 @@ class ExactSourceChromeRouteTest : public ::testing::Test {
     const auto into = handedTo_.value_or(desktop_->activeWindow().value_or(0));
     if (into == 0) return;
     accessibility_->setAttribute(into == kSourceWindow ? source_ : other_, "AXURL", AccessibilityValue::url(page));
+    if (closeWhenShown_) desktop_->closeWindow(into);
     shown_ = true;
   }
 
@@ -222,6 +234,7 @@ class ExactSourceChromeRouteTest : public ::testing::Test {
   platform::AccessibilityElement source_;
   platform::AccessibilityElement other_;
   std::optional<std::uint32_t> handedTo_;
+  bool closeWhenShown_ = false;
   bool shown_ = false;
   foundation::ContinuousClock::time_point started_;
   foundation::ContinuousClock::duration elapsed_{};
@@ -278,7 +291,7 @@ TEST_F(ExactSourceChromeRouteTest, ASourceThatCannotBeProvenIsRefusedBeforeAnyth
     identities_.developmentBuild = true;
     auto from = source();
     example.change(from);
-    EXPECT_EQ(open(from, example.left, example.notWanted).error(), example.expected);
+    EXPECT_EQ(failureOf(open(from, example.left, example.notWanted)), example.expected);
     EXPECT_EQ(desktop_->callCount(platform::SimulatedDesktopOperation::activateWindow), 0u);
     EXPECT_TRUE(launches().empty());
   }
@@ -286,41 +299,108 @@ TEST_F(ExactSourceChromeRouteTest, ASourceThatCannotBeProvenIsRefusedBeforeAnyth
 
 TEST_F(ExactSourceChromeRouteTest, AWindowThatNeverTakesTheFocusEndsAfterOneSecond) {
   accessibility_->setActionEffect(source_, "AXRaise", [] { return platform::AccessibilityResult<void>{}; });
-  EXPECT_EQ(open(source()).error(), storeFailure(StoreFailure::Case::targetActivationFailed));
+  EXPECT_EQ(failureOf(open(source())), storeFailure(StoreFailure::Case::targetActivationFailed));
   EXPECT_GE(elapsed_, 1s);
   EXPECT_LT(elapsed_, 1s + 40ms);
   // The deadline cuts the wait short, as does a cancellation.
-  EXPECT_EQ(open(source(), 500ms).error(), SetupFailure::of(SetupFailure::Case::deadlineExceeded));
+  EXPECT_EQ(failureOf(open(source(), 500ms)), SetupFailure::of(SetupFailure::Case::deadlineExceeded));
   EXPECT_LT(elapsed_, 520ms);
-  EXPECT_EQ(open(source(), 30s, std::nullopt, [&] { return clock_.continuousNow() - started_ >= 300ms; }).error(),
+  EXPECT_EQ(failureOf(open(source(), 30s, std::nullopt, [&] { return clock_.continuousNow() - started_ >= 300ms; })),
             SetupFailure::of(SetupFailure::Case::cancelled));
   EXPECT_TRUE(launches().empty());
 }
 
-TEST_F(ExactSourceChromeRouteTest, TheFrontWindowMustLieWithinOnePointOfTheWindow) {
+TEST_F(ExactSourceChromeRouteTest, TheFrontWindowMustBeTheWindowWithinOnePoint) {
   const struct {
-    double shift;
+    const char* name;
+    std::function<void()> change;
     bool opens;
-  } cases[] = {{1.0, true}, {1.5, false}};
+  } cases[] = {
+      {"1.0 apart",
+       [&] {
+         overrideSourceRecord({kSourceFrame.x, kSourceFrame.y + 1.0, kSourceFrame.width, kSourceFrame.height});
+       },
+       true},
+      {"1.5 apart",
+       [&] {
+         overrideSourceRecord({kSourceFrame.x, kSourceFrame.y + 1.5, kSourceFrame.width, kSourceFrame.height});
+       },
+       false},
+      // Chrome's front window lies exactly on the source but is another window.
+      {"another window on top",
+       [&] {
+         desktop_->moveWindow(kOtherWindow, {kSourceFrame.x, kSourceFrame.y});
+         desktop_->resizeWindow(kOtherWindow, kSourceFrame.width, kSourceFrame.height);
+         accessibility_->setActionEffect(source_, "AXRaise", [this] {
+           focus(source_);
+           desktop_->raiseWindow(kOtherWindow);
+           return platform::AccessibilityResult<void>{};
+         });
+       },
+       false},
+  };
   for (const auto& example : cases) {
-    SCOPED_TRACE(example.shift);
+    SCOPED_TRACE(example.name);
     reset();
-    overrideSourceRecord({kSourceFrame.x, kSourceFrame.y + example.shift, kSourceFrame.width, kSourceFrame.height});
+    example.change();
     const auto result = open(source());
     if (example.opens) {
-      EXPECT_TRUE(result);
+      EXPECT_TRUE(result) << failureOf(result)->code();
     } else {
-      EXPECT_EQ(result.error(), storeFailure(StoreFailure::Case::targetWindowMappingFailed));
+      EXPECT_EQ(failureOf(result), storeFailure(StoreFailure::Case::targetWindowMappingFailed));
       EXPECT_TRUE(launches().empty());
     }
   }
 }
 
-TEST_F(ExactSourceChromeRouteTest, APageTheWindowNeverShowsLeavesTheOutcomeUnknown) {
-  handedTo_ = kOtherWindow;
-  EXPECT_EQ(open(source()).error(), storeFailure(StoreFailure::Case::storeOpenOutcomeUnknown, 0));
-  EXPECT_EQ(launches().size(), 1u);
-  EXPECT_GE(elapsed_, kStoreTabTimeLimit);
+// The person may change windows while the route waits: after the last wait the window is examined again.
+TEST_F(ExactSourceChromeRouteTest, TheWindowIsExaminedAgainAfterTheLastWait) {
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    SetupFailure expected;
+  } cases[] = {
+      {"moved",
+       [&] {
+         desktop_->moveWindow(kSourceWindow, {kSourceFrame.x + 5, kSourceFrame.y});
+       },
+       storeFailure(StoreFailure::Case::targetWindowMappingFailed)},
+      {"raised above the windows", [&] { overrideSourceRecord(kSourceFrame, 3); },
+       storeFailure(StoreFailure::Case::sourceWindowIneligible)},
+  };
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.name);
+    reset();
+    bool changed = false;
+    // Once Chrome's front window has been read, the next liveness check is the last gate's.
+    const auto afterFrontWindow = [&] {
+      if (changed || desktop_->callCount(platform::SimulatedDesktopOperation::copyOnScreenWindowList) == 0) return;
+      changed = true;
+      example.change();
+    };
+    EXPECT_EQ(failureOf(open(source(), 30s, std::nullopt, {}, afterFrontWindow)), example.expected);
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(launches().empty());
+  }
+}
+
+// The tab may be open either way: nothing is undone.
+TEST_F(ExactSourceChromeRouteTest, APageTheWindowDoesNotProvablyShowLeavesTheOutcomeUnknown) {
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"shown in the other window", [&] { handedTo_ = kOtherWindow; }},
+      {"the window gone once shown", [&] { closeWhenShown_ = true; }},
+  };
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.name);
+    reset();
+    example.change();
+    EXPECT_EQ(failureOf(open(source())), storeFailure(StoreFailure::Case::storeOpenOutcomeUnknown, 0));
+    EXPECT_EQ(launches().size(), 1u);
+    EXPECT_GE(elapsed_, kStoreTabTimeLimit);
+  }
 }
 
 TEST_F(ExactSourceChromeRouteTest, TheTargetsEvidenceNeedsTheWindowsTitle) {

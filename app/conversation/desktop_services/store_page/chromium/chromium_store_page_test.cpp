@@ -111,7 +111,8 @@ class ChromiumStorePageTest : public ::testing::Test {
     chromium_.push_back(std::move(*chromium));
   }
 
-  std::string userData() const { return (profile_.path() / "XDG_CONFIG_HOME" / "chromium").string(); }
+  // A folder name with a space, which chromium's one-line argument area leaves ambiguous.
+  std::string userData() const { return (profile_.path() / "Chromium Data").string(); }
 
   // The window whose title holds `title`, once it shows, with its owner.
   std::optional<ConversationBrowserStoreOpenSource> windowTitled(const std::string& title, std::chrono::seconds limit) {
