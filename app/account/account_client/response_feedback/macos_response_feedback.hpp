@@ -73,6 +73,9 @@ class MacOSResponseFeedback final : public foundation::Actor {
   boost::asio::awaitable<ResponseFeedbackReceipt> submit(ResponseFeedbackSubmission submission);
 
  private:
+  // Brings the key's receipt into memory: the defaults are read once per key, on the blocking executor.
+  boost::asio::awaitable<void> loadReceipt(std::string key);
+  // The receipt of a loaded key.
   std::optional<ResponseFeedbackReceipt> readReceipt(const std::string& key) const;
   void storeReceipt(const ResponseFeedbackReceipt& receipt, const std::string& key);
   // Stores the receipt, ends the key's submission and answers the receipt.
@@ -88,9 +91,11 @@ class MacOSResponseFeedback final : public foundation::Actor {
   std::string webBaseURL_;
   std::shared_ptr<CorvaneURLSession> session_;
   platform::UserDefaults& defaults_;
+  foundation::BlockingExecutor* blocking_;
   std::map<std::string, foundation::Uuid> inFlight_;  // strand only
-  // Strand only: the receipts stored here, read ahead of the defaults while their writes may still run.
-  std::map<std::string, ResponseFeedbackReceipt> stored_;
+  // Strand only: each key's receipt as read from the defaults once, or as stored here since (its write may
+  // still run); none when the defaults hold none.
+  std::map<std::string, std::optional<ResponseFeedbackReceipt>> known_;
   platform::DeferredUserDefaultsWrites writes_;
 };
 

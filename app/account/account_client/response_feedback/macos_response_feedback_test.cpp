@@ -98,26 +98,26 @@ TEST_F(MacOSResponseFeedbackTest, ReceiptsMoveThroughReadyPendingAndTheirOutcome
   EXPECT_TRUE(run(feedback_.beginSubmission(key, Direction::positive)).has_value());
 }
 
-// The application's defaults are files, which the actor's strand may not write: the receipts are written
-// on the blocking executor, read at once from memory, and found by the next instance once written.
-TEST_F(MacOSResponseFeedbackTest, ReceiptsInFileDefaultsAreWrittenOffTheStrand) {
+// The application's defaults are files, which the actor's strand may neither write nor read again after
+// another writer changed them: the receipts are written and read on the blocking executor, kept in memory
+// meanwhile, and found by another instance once written.
+TEST_F(MacOSResponseFeedbackTest, ReceiptsInFileDefaultsAreWrittenAndReadOffTheStrand) {
   using Direction = ResponseFeedbackDirection;
   const foundation::testing::TemporaryDirectory folder;
   const std::string key = MacOSResponseFeedback::receiptKey("thread", "turn", "file");
+  auto writing = platform::FileUserDefaults::open(folder.path(), "ai.corvane.talvo.feedback-test");
+  auto reading = platform::FileUserDefaults::open(folder.path(), "ai.corvane.talvo.feedback-test");
+  ASSERT_TRUE(writing && reading);
   foundation::BlockingExecutor blocking;
   {
-    auto defaults = platform::FileUserDefaults::open(folder.path(), "ai.corvane.talvo.feedback-test");
-    ASSERT_TRUE(defaults);
     MacOSResponseFeedback feedback(io_.get_executor(), AccountServiceStandIn::webBaseURL(), sessionFor(service_),
-                                   **defaults, &blocking);
+                                   **writing, &blocking);
     EXPECT_EQ(run(feedback.prepareSubmission(key, Direction::negative)).status, "ready");
     ASSERT_TRUE(run(feedback.beginSubmission(key, Direction::negative)).has_value());
     EXPECT_EQ(run(feedback.storedReceipt(key))->status, "busy");
   }
-  auto reopened = platform::FileUserDefaults::open(folder.path(), "ai.corvane.talvo.feedback-test");
-  ASSERT_TRUE(reopened);
   MacOSResponseFeedback later(io_.get_executor(), AccountServiceStandIn::webBaseURL(), sessionFor(service_),
-                              **reopened, &blocking);
+                              **reading, &blocking);
   EXPECT_EQ(run(later.storedReceipt(key)), (ResponseFeedbackReceipt{"unknown", Direction::negative, {}}));
 }
 
