@@ -109,6 +109,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
 
   auto bundle = platform::InformationDictionary::ofPackage(inputs.package);
   if (bundle) bundle_ = std::move(*bundle);
+  // Read once here, so that a report or rating made on the main thread never reads it from the disk.
+  (void)platform::mainPackageInformation();
   keychain_ = inputs.keychain ? inputs.keychain : std::make_shared<platform::SecretServiceKeychain>();
   auto account = composeCorvaneAccount({.bundle = bundle_ ? &*bundle_ : nullptr,
                                         .executor = io_.get_executor(),
