@@ -331,8 +331,9 @@ TEST_F(OwnedBrowserRuntimeServicesTest, TheRuntimeLaunchesWithoutTheOwnedBrowser
   const auto changeOwnedScript = [this] {
     std::fstream script(staged_.resources() / "BrowserRuntime/Owned/Execution/owned-mcp-main.mjs",
                         std::ios::in | std::ios::out | std::ios::binary);
+    const char first = static_cast<char>(script.get());
     script.seekp(0);
-    script.put('/');
+    script.put(first == ' ' ? '\t' : ' ');
   };
   struct Case {
     const char* name;
