@@ -10,9 +10,11 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "app/conversation/desktop_services/store_page/macos_conversation_browser_store_opener.hpp"
@@ -60,15 +62,42 @@ std::optional<SetupFailure> failureOf(const Result& result) {
   return result.error();
 }
 
-std::filesystem::path recordingChrome() {
-  return std::filesystem::canonical(foundation::testing::buildPath("STORE_PAGE_RECORDING_CHROME"));
-}
+// The recording program, copied where every folder above it is root's and closed to others, as the
+// identity rule asks of a browser's program: the build tree may lie under the world-writable /tmp.
+class RootHeldRecordingChrome {
+ public:
+  RootHeldRecordingChrome() {
+    std::string pattern = "/run/corvane-talvo-store-page-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    folder_ = pattern;
+    const auto copy = folder_ / "recording-chrome";
+    std::error_code error;
+    std::filesystem::copy_file(foundation::testing::buildPath("STORE_PAGE_RECORDING_CHROME"), copy, error);
+    std::filesystem::permissions(copy, std::filesystem::perms(0755), error);
+    if (!error) program_ = copy;
+  }
+  ~RootHeldRecordingChrome() {
+    std::error_code error;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
+  }
+  RootHeldRecordingChrome(const RootHeldRecordingChrome&) = delete;
+  RootHeldRecordingChrome& operator=(const RootHeldRecordingChrome&) = delete;
+
+  // Empty when it could not be copied.
+  const std::filesystem::path& program() const { return program_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path program_;
+};
 
 class ExactSourceChromeRouteTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0)
       GTEST_SKIP() << "the source Chrome's program must be owned by root, as the tests' is only when they run as root";
+    recording_.emplace();
+    ASSERT_FALSE(recording_->program().empty()) << "cannot copy the recording program into /run";
     reset();
   }
 
@@ -86,13 +115,13 @@ class ExactSourceChromeRouteTest : public ::testing::Test {
     desktop_ = std::make_unique<platform::SimulatedDesktop>(&clock_);
     accessibility_ = std::make_unique<platform::SimulatedAccessibility>(&clock_, desktop_.get());
     ::setenv("STORE_PAGE_RECORDING_CHROME_LOG", log().c_str(), 1);
-    auto chrome = platform::ChildProcess::spawn(recordingChrome(), {"--stay", "--user-data-dir=" + profile()}, {},
+    auto chrome = platform::ChildProcess::spawn(recording_->program(), {"--stay", "--user-data-dir=" + profile()}, {},
                                                 platform::ProcessGroup::own, platform::StandardErrorTarget::nullDevice);
     ASSERT_TRUE(chrome);
     chrome_.emplace(std::move(*chrome));
     processID_ = chrome_->processID();
-    testingRow_ = {kChromeForTesting, {recordingChrome().string()}, "", "chromium", "Chromium"};
-    googleRow_ = {"com.google.Chrome", {recordingChrome().string()}, "coreutils", "google-chrome", "Google Chrome"};
+    testingRow_ = {kChromeForTesting, {recording_->program().string()}, "", "chromium", "Chromium"};
+    googleRow_ = {"com.google.Chrome", {recording_->program().string()}, "coreutils", "google-chrome", "Google Chrome"};
     identities_ = {&googleRow_, &testingRow_, true};
 
     desktop_->addWindow(windowOf(kOtherWindow, {0, 0, 800, 600}));
@@ -220,6 +249,7 @@ class ExactSourceChromeRouteTest : public ::testing::Test {
   std::string profile() const { return (directory_.path() / "profile").string(); }
 
   foundation::testing::TemporaryDirectory directory_;
+  std::optional<RootHeldRecordingChrome> recording_;
   foundation::VirtualClock clock_;
   std::unique_ptr<platform::SimulatedDesktop> desktop_;
   std::unique_ptr<platform::SimulatedAccessibility> accessibility_;
