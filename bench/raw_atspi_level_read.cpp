@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <map>
 
 namespace wayfern::bench {
 
@@ -9,11 +10,15 @@ namespace {
 
 constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+constexpr const char* kComponent = "org.a11y.atspi.Component";
 constexpr const char* kRootPath = "/org/a11y/atspi/accessible/root";
 constexpr const char* kNullPath = "/org/a11y/atspi/null";
 // As the client: as many calls in flight, extents relative to the window, the roles it reads apart.
 constexpr std::size_t kCallsInFlight = 256;
+constexpr std::uint32_t kScreenCoordinates = 0;
 constexpr std::uint32_t kWindowCoordinates = 1;
+// As the client, a GTK 3 toplevel of at least this many elements has them measured on the screen.
+constexpr std::size_t kLeastScreenMeasured = 32;
 constexpr std::uint32_t kRoleMenu = 33;
 constexpr std::uint32_t kRolePasswordText = 40;
 constexpr std::uint32_t kRolePopupMenu = 41;
@@ -143,10 +148,30 @@ void RawAtspiLevelRead::requestDependent(Batch& batch, const Element& element, s
   }
   const auto placeOf = [&](const std::string& path) {
     batch.request({path, kProperties, "GetAll", RawDbusBody().string(kAccessible), Decode::nothing, index});
-    batch.request({path, "org.a11y.atspi.Component", "GetExtents", RawDbusBody().uint32(kWindowCoordinates), Decode::nothing, index});
+    batch.request({path, kComponent, "GetExtents", RawDbusBody().uint32(kWindowCoordinates), Decode::nothing, index});
   };
   placeOf(window_);
   if (const auto popup = popupOf(element)) placeOf(*popup);
+}
+
+// The extents of one toplevel's elements as the client asks them on the screen: a few samples both ways
+// before, their positions both ways after; in window coordinates where they are few.
+void RawAtspiLevelRead::requestOnScreen(Batch& batch, const std::vector<Element>& level,
+                                        const std::vector<std::size_t>& indices) const {
+  const auto extents = [&](std::size_t index, const char* member, std::uint32_t coordinates) {
+    batch.request({level[index].path, kComponent, member, RawDbusBody().uint32(coordinates), Decode::nothing, index});
+  };
+  if (indices.size() < kLeastScreenMeasured) {
+    for (const auto index : indices) extents(index, "GetExtents", kWindowCoordinates);
+    return;
+  }
+  const std::size_t samples[] = {indices[0], indices[1], indices[indices.size() / 2], indices.back()};
+  for (const auto sample : samples) extents(sample, "GetExtents", kWindowCoordinates);
+  for (const auto index : indices) extents(index, "GetExtents", kScreenCoordinates);
+  for (const auto sample : samples) {
+    extents(sample, "GetPosition", kScreenCoordinates);
+    extents(sample, "GetPosition", kWindowCoordinates);
+  }
 }
 
 RawAtspiLevelRead::Read RawAtspiLevelRead::read() {
@@ -189,6 +214,9 @@ RawAtspiLevelRead::Read RawAtspiLevelRead::read() {
     };
 
     std::vector<std::size_t> later;
+    // The elements of each toplevel measured on the screen, as the client measures those of a GTK 3
+    // toplevel it knows: by the toplevel's path.
+    std::map<std::string, std::vector<std::size_t>> onScreen;
     for (std::size_t index = 0; index < level.size(); ++index) {
       const auto& path = level[index].path;
       const bool knowsFacts = facts_.contains(path);
@@ -204,9 +232,14 @@ RawAtspiLevelRead::Read RawAtspiLevelRead::read() {
       batch.request({path, kProperties, "GetAll", RawDbusBody().string(kAccessible),
                      hadChildren ? Decode::nothing : Decode::childCount, index});
       if (hadChildren) batch.request({path, kAccessible, "GetChildren", {}, Decode::children, index});
-      batch.request({path, "org.a11y.atspi.Component", "GetExtents", RawDbusBody().uint32(kWindowCoordinates),
-                     Decode::nothing, index});
+      const auto toplevel = popupOf(level[index]).value_or(window_);
+      if (textEnd_ == -1 && knowsFacts && toplevel != path) {
+        onScreen[toplevel].push_back(index);
+      } else {
+        batch.request({path, kComponent, "GetExtents", RawDbusBody().uint32(kWindowCoordinates), Decode::nothing, index});
+      }
     }
+    for (const auto& [toplevel, indices] : onScreen) requestOnScreen(batch, level, indices);
     read.calls += batch.collect(connection_, peer_, onReply);
 
     for (const auto index : later) requestDependent(batch, level[index], index);

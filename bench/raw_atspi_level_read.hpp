@@ -50,6 +50,7 @@ class RawAtspiLevelRead {
   class Batch;
   std::optional<std::string> popupOf(const Element& element) const;
   void requestDependent(Batch& batch, const Element& element, std::size_t index) const;
+  void requestOnScreen(Batch& batch, const std::vector<Element>& level, const std::vector<std::size_t>& indices) const;
 
   RawDbusConnection connection_;
   std::string peer_;

@@ -67,4 +67,15 @@ std::optional<std::string> InformationDictionary::string(std::string_view key) c
   return *entry->ifString();
 }
 
+const InformationDictionary* mainPackageInformation() {
+  static const std::optional<InformationDictionary> information = []() -> std::optional<InformationDictionary> {
+    const auto package = mainPackage();
+    if (!package) return std::nullopt;
+    auto loaded = InformationDictionary::ofPackage(*package);
+    if (!loaded) return std::nullopt;
+    return std::move(*loaded);
+  }();
+  return information ? &*information : nullptr;
+}
+
 }  // namespace platform

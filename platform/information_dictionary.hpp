@@ -47,4 +47,8 @@ class InformationDictionary {
   foundation::JsonObject entries_;
 };
 
+// The running program's main package's dictionary, read once per process; nullptr when there is none.
+// The first call reads the file: the application makes it while composing, where blocking is allowed.
+const InformationDictionary* mainPackageInformation();
+
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/contract/contract_violation.hpp"
@@ -117,13 +118,15 @@ std::expected<void, PackagedProgramFailure> verifyPackagedProgram(const std::fil
   return verifyOpenProgram(program, descriptor.get(), status, checksums);
 }
 
-std::expected<void, PackagedProgramFailure> verifyProcessRunsPackagedProgram(std::int32_t processID,
-                                                                             const std::filesystem::path& program,
-                                                                             const std::filesystem::path& checksums) {
+namespace {
+
+// The process's program as the kernel holds it, open, once it is proven to be the file at `program`.
+std::expected<std::pair<foundation::UniqueDescriptor, struct stat>, PackagedProgramFailure> openProcessProgram(
+    std::int32_t processID, const std::filesystem::path& program) {
   if (!program.is_absolute()) return refuse(PackagedProgramRefusal::pathNotAbsolute, program);
-  // The process's program as the kernel holds it, whatever lies at its path now.
+  // Whatever lies at its path now.
   const auto running = "/proc/" + std::to_string(processID) + "/exe";
-  const foundation::UniqueDescriptor descriptor(::open(running.c_str(), O_RDONLY | O_CLOEXEC));
+  foundation::UniqueDescriptor descriptor(::open(running.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat status {};
   if (!descriptor.isOpen() || ::fstat(descriptor.get(), &status) != 0) {
     return refuse(PackagedProgramRefusal::programUnreadable, running);
@@ -132,7 +135,25 @@ std::expected<void, PackagedProgramFailure> verifyProcessRunsPackagedProgram(std
   if (::lstat(program.c_str(), &atPath) != 0 || atPath.st_dev != status.st_dev || atPath.st_ino != status.st_ino) {
     return refuse(PackagedProgramRefusal::processProgramDiffers, program);
   }
-  return verifyOpenProgram(program, descriptor.get(), status, checksums);
+  return std::pair{std::move(descriptor), status};
+}
+
+}  // namespace
+
+std::expected<void, PackagedProgramFailure> verifyProcessRunsPackagedProgram(std::int32_t processID,
+                                                                             const std::filesystem::path& program,
+                                                                             const std::filesystem::path& checksums) {
+  auto opened = openProcessProgram(processID, program);
+  if (!opened) return std::unexpected(opened.error());
+  return verifyOpenProgram(program, opened->first.get(), opened->second, checksums);
+}
+
+std::expected<void, PackagedProgramFailure> verifyProcessRunsSystemProgram(std::int32_t processID,
+                                                                           const std::filesystem::path& program) {
+  auto opened = openProcessProgram(processID, program);
+  if (!opened) return std::unexpected(opened.error());
+  if (!S_ISREG(opened->second.st_mode)) return refuse(PackagedProgramRefusal::programNotRegularFile, program);
+  return checkOwnership(program, opened->second);
 }
 
 }  // namespace platform

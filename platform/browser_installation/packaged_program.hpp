@@ -37,4 +37,9 @@ std::expected<void, PackagedProgramFailure> verifyProcessRunsPackagedProgram(std
                                                                              const std::filesystem::path& program,
                                                                              const std::filesystem::path& checksums);
 
+// The same for a program no package lists (an unpacked browser build): the process runs the very file at
+// `program`, a regular file in the system's custody as above; no digest is compared.
+std::expected<void, PackagedProgramFailure> verifyProcessRunsSystemProgram(std::int32_t processID,
+                                                                           const std::filesystem::path& program);
+
 }  // namespace platform

@@ -8,6 +8,7 @@
 
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/browser_installation/chrome_distribution.hpp"
+#include "platform/child_process.hpp"
 
 namespace platform {
 namespace {
@@ -63,6 +64,27 @@ TEST(PackagedProgram, AProcessMustRunTheFileAtThePath) {
   // This test program is not chromium.
   EXPECT_EQ(verifyProcessRunsPackagedProgram(::getpid(), kChromium, packageChecksumsPath("chromium")).error().refusal,
             PackagedProgramRefusal::processProgramDiffers);
+}
+
+// A program no package lists needs only the file's custody: the very file, root's, nobody else's to write.
+TEST(PackagedProgram, AnUnlistedProgramIsJudgedByItsFileAlone) {
+  auto sleeper = ChildProcess::spawn("/usr/bin/sleep", {"30"}, {});
+  ASSERT_TRUE(sleeper);
+  EXPECT_TRUE(verifyProcessRunsSystemProgram(sleeper->processID(), "/usr/bin/sleep"));
+  EXPECT_EQ(verifyProcessRunsSystemProgram(sleeper->processID(), "/usr/bin/true").error().refusal,
+            PackagedProgramRefusal::processProgramDiffers);
+
+  const foundation::testing::TemporaryDirectory directory;
+  const auto copy = directory.path() / "sleep";
+  std::filesystem::copy_file("/usr/bin/sleep", copy);
+  ::chmod(directory.path().c_str(), 0755);
+  ::chmod(copy.c_str(), 0755);
+  auto copied = ChildProcess::spawn(copy, {"30"}, {});
+  ASSERT_TRUE(copied);
+  // Under /tmp, which everybody may write.
+  const auto expected =
+      ::geteuid() == 0 ? PackagedProgramRefusal::folderWritableByOthers : PackagedProgramRefusal::programNotRootOwned;
+  EXPECT_EQ(verifyProcessRunsSystemProgram(copied->processID(), copy).error().refusal, expected);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 //                        --owned-runtime-pins-source <file> [--owned-runtime-scripts <directory>]]
 // stage_runtime_package --public-key-source <file> --signing-key <file> --namespace <name> --function <name>
 //   writes the source of a helper's trust anchor (the public key), making the key first when there is none.
+// stage_runtime_package --sign-application <file> --signing-key <file> --application-package <directory>
+//   lists the application's staged program in the package's manifest and signs it again.
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -19,6 +21,7 @@
 #include <string>
 
 #include "foundation/files/atomic_file.hpp"
+#include "tools/stage_runtime_package/application_signing.hpp"
 #include "tools/stage_runtime_package/packaged_runtime_source.hpp"
 #include "tools/stage_runtime_package/signing_key_file.hpp"
 
@@ -48,6 +51,7 @@ constexpr const char* kOptionalOptions[] = {"--owned-browser-worker", "--browser
 // With --node, the owned browser runtime needs these too.
 constexpr const char* kOwnedRuntimeOptions[] = {"--node-version", "--node-licence", "--owned-runtime-pins-source"};
 constexpr const char* kPublicKeyOptions[] = {"--public-key-source", "--signing-key", "--namespace", "--function"};
+constexpr const char* kApplicationSigningOptions[] = {"--sign-application", "--signing-key", "--application-package"};
 
 std::optional<std::map<std::string, std::string>> parseOptions(int argc, char** argv,
                                                                std::span<const char* const> expected,
@@ -91,10 +95,13 @@ int writeSource(const std::string& path, const std::string& source) {
 
 int main(int argc, char** argv) {
   const bool publicKeyOnly = argc > 1 && std::string_view(argv[1]) == "--public-key-source";
-  const std::span<const char* const> expected = publicKeyOnly ? std::span<const char* const>(kPublicKeyOptions)
-                                                              : std::span<const char* const>(kOptions);
-  const std::span<const char* const> optional =
-      publicKeyOnly ? std::span<const char* const>() : std::span<const char* const>(kOptionalOptions);
+  const bool applicationSigning = argc > 1 && std::string_view(argv[1]) == "--sign-application";
+  const std::span<const char* const> expected = publicKeyOnly        ? std::span<const char* const>(kPublicKeyOptions)
+                                                : applicationSigning ? std::span<const char* const>(kApplicationSigningOptions)
+                                                                     : std::span<const char* const>(kOptions);
+  const std::span<const char* const> optional = publicKeyOnly || applicationSigning
+                                                    ? std::span<const char* const>()
+                                                    : std::span<const char* const>(kOptionalOptions);
   const auto options = parseOptions(argc, argv, expected, optional);
   if (!options) {
     std::string usage = "usage: stage_runtime_package";
@@ -109,6 +116,11 @@ int main(int argc, char** argv) {
   if (publicKeyOnly) {
     return writeSource(option.at("--public-key-source"),
                        publicKeySource(keys->publicKey, option.at("--namespace"), option.at("--function")));
+  }
+  if (applicationSigning) {
+    const auto listed =
+        signApplicationIntoManifest(*keys, option.at("--application-package"), option.at("--sign-application"));
+    return listed ? 0 : fail(listed.error().reason);
   }
   const RuntimePackageInputs inputs{option.at("--app-server"), option.at("--code-mode-host"), option.at("--rg"),
                                     option.at("--zsh"), option.at("--resources"), option.at("--application-version"),

@@ -7,7 +7,6 @@
 
 #include "app/shared_values/corvane_service_environment.hpp"
 #include "foundation/text/utf8.hpp"
-#include "platform/application_package.hpp"
 #include "platform/information_dictionary.hpp"
 
 namespace wayfern {
@@ -58,10 +57,7 @@ constexpr std::string_view kBuildArchitecture =
 }  // namespace
 
 ResponseFeedbackEnvironment ResponseFeedbackEnvironment::current(std::string_view language) {
-  const auto package = platform::mainPackage();
-  if (!package) return current(language, nullptr);
-  const auto bundle = platform::InformationDictionary::ofPackage(*package);
-  return current(language, bundle ? &*bundle : nullptr);
+  return current(language, platform::mainPackageInformation());
 }
 
 ResponseFeedbackEnvironment ResponseFeedbackEnvironment::current(std::string_view language,

@@ -109,6 +109,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
 
   auto bundle = platform::InformationDictionary::ofPackage(inputs.package);
   if (bundle) bundle_ = std::move(*bundle);
+  // Read once here, so that a report or rating made on the main thread never reads it from the disk.
+  (void)platform::mainPackageInformation();
   keychain_ = inputs.keychain ? inputs.keychain : std::make_shared<platform::SecretServiceKeychain>();
   auto account = composeCorvaneAccount({.bundle = bundle_ ? &*bundle_ : nullptr,
                                         .executor = io_.get_executor(),
@@ -396,7 +398,7 @@ void ApplicationComposition::composeResponseFeedback(const Inputs& inputs) {
   configuration.transfers = httpTransfers_;
   account_.feedback = std::make_shared<MacOSResponseFeedback>(
       io_.get_executor(), MacOSCorvaneClientIdentity::production().webBaseURL,
-      std::make_shared<CorvaneURLSession>(std::move(configuration)), *userDefaults_);
+      std::make_shared<CorvaneURLSession>(std::move(configuration)), *userDefaults_, &blocking_);
   record("responseFeedback", std::nullopt);
 }
 

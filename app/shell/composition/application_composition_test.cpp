@@ -134,7 +134,8 @@ TEST_F(ApplicationCompositionTest, TheMemorySettingsAndInstructionsReadTheRuntim
   const auto handle = composition->memorySettings();
   ASSERT_EQ(testing::runOnMainContext(refreshedMemorySettings(handle)), true);
   EXPECT_EQ(handle->phase(), AgentMemorySettingsPhase::ready());
-  EXPECT_EQ(handle->snapshot(), (AgentMemorySettingsSnapshot{true, true, (home / "config.toml").string(), "stand-in-v1"}));
+  // The start trusted the owned browser's Stop hook in the user's configuration: its second version.
+  EXPECT_EQ(handle->snapshot(), (AgentMemorySettingsSnapshot{true, true, (home / "config.toml").string(), "stand-in-v2"}));
   EXPECT_EQ(handle->instructions().saved(), std::string(defaultGlobalInstructions()));
   EXPECT_EQ(foundation::testing::readTestFile(home / "AGENTS.md"), defaultGlobalInstructions());
   EXPECT_EQ(composition->run(composition->appModel()->stopAgentRuntime()).get(), std::nullopt);

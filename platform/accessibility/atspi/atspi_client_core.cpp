@@ -70,23 +70,37 @@ std::optional<std::int32_t> AtspiClientCore::processOfPeer(const std::string& pe
   return *processID;
 }
 
-std::optional<std::int32_t> AtspiClientCore::textEndOffsetOf(const AtspiTarget& target) {
+namespace {
+
+// The major version of the target's toolkit, asked once per application.
+std::optional<int> toolkitMajorOf(AtspiClientCore& core, const AtspiTarget& target) {
   const auto& peer = target.object.peer;
   {
-    std::lock_guard lock(mutex);
-    if (const auto found = textEndOffsets.find(peer); found != textEndOffsets.end()) return found->second;
+    std::lock_guard lock(core.mutex);
+    if (const auto found = core.toolkitMajors.find(peer); found != core.toolkitMajors.end()) return found->second;
   }
-  const auto version = reads(target).toolkitVersion();
+  const auto version = core.reads(target).toolkitVersion();
   if (!version) return std::nullopt;
-  // Other toolkits' texts are asked by their length, the one way they all answer alike.
-  std::optional<std::int32_t> end;
-  if (version->starts_with("3.")) end = kAtspiTextEndOfAtk;
-  if (version->starts_with("4.")) end = kAtspiTextEndClamped;
-  std::lock_guard lock(mutex);
-  if (textEndOffsets.size() >= kAtspiFactsCacheLimit) textEndOffsets.clear();
-  textEndOffsets.emplace(peer, end);
-  return end;
+  std::optional<int> major;
+  if (version->starts_with("3.")) major = 3;
+  if (version->starts_with("4.")) major = 4;
+  std::lock_guard lock(core.mutex);
+  if (core.toolkitMajors.size() >= kAtspiFactsCacheLimit) core.toolkitMajors.clear();
+  core.toolkitMajors.emplace(peer, major);
+  return major;
 }
+
+}  // namespace
+
+std::optional<std::int32_t> AtspiClientCore::textEndOffsetOf(const AtspiTarget& target) {
+  // Other toolkits' texts are asked by their length, the one way they all answer alike.
+  const auto major = toolkitMajorOf(*this, target);
+  if (major == 3) return kAtspiTextEndOfAtk;
+  if (major == 4) return kAtspiTextEndClamped;
+  return std::nullopt;
+}
+
+bool AtspiClientCore::measuresWindowFromScreen(const AtspiTarget& target) { return toolkitMajorOf(*this, target) == 3; }
 
 std::optional<std::string> AtspiClientCore::findApplicationPeer(std::int32_t processID,
                                                                 std::chrono::milliseconds timeout) {

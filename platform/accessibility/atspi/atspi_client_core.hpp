@@ -86,8 +86,8 @@ struct AtspiClientCore {
   // Everything below is guarded by `mutex`.
   mutable std::mutex mutex;
   std::unordered_map<std::string, std::int32_t> peerProcesses;
-  // The end offset each application reads a text to its end with, as its toolkit said; nullopt: none known.
-  std::unordered_map<std::string, std::optional<std::int32_t>> textEndOffsets;
+  // The major version of each application's toolkit, as it said; nullopt: it named none.
+  std::unordered_map<std::string, std::optional<int>> toolkitMajors;
   std::map<std::int32_t, std::string> applicationPeers;
   std::unordered_map<AccessibilityElement, std::chrono::milliseconds> elementTimeouts;
   std::map<std::int32_t, std::chrono::milliseconds> applicationTimeouts;
@@ -134,6 +134,9 @@ struct AtspiClientCore {
   // The end offset for which the target's application answers GetText with the whole text (its toolkit
   // is asked once); nullopt when none is known to, and a text is asked by its length.
   std::optional<std::int32_t> textEndOffsetOf(const AtspiTarget& target);
+  // Whether the target's toolkit measures window coordinates as screen coordinates less the origin of
+  // the element's toplevel (GTK 3's accessibility bridge does, asking the X server for both origins).
+  bool measuresWindowFromScreen(const AtspiTarget& target);
 
   // The window element the element belongs to (itself for a window element); nullopt for an
   // application element.

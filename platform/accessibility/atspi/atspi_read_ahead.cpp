@@ -1,5 +1,7 @@
 #include "platform/accessibility/atspi/atspi_read_ahead.hpp"
 
+#include "platform/accessibility/atspi/atspi_screen_extents.hpp"
+
 #include <algorithm>
 #include <initializer_list>
 #include <string_view>
@@ -10,10 +12,8 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kAheadAccessible = "org.a11y.atspi.Accessible";
-constexpr std::string_view kAheadComponent = "org.a11y.atspi.Component";
 constexpr std::string_view kAheadText = "org.a11y.atspi.Text";
 constexpr std::string_view kAheadValue = "org.a11y.atspi.Value";
-constexpr std::uint32_t kAheadWindowCoordinates = 1;
 
 bool asksAny(std::span<const std::string> attributes, std::initializer_list<std::string_view> names) {
   return std::ranges::any_of(attributes, [&](const std::string& attribute) {
@@ -60,9 +60,16 @@ void requestChildren(AtspiReplies& replies, const AtspiTarget& target) {
   replies.request(target.object, kAheadAccessible, "GetChildren", nullptr, "(a(so))", target.timeout);
 }
 
-void requestExtents(AtspiReplies& replies, const AtspiObject& object, std::chrono::milliseconds timeout) {
-  replies.request(object, kAheadComponent, "GetExtents", g_variant_new("(u)", kAheadWindowCoordinates), "((iiii))",
-                  timeout);
+// The toplevel whose offset the target's window-relative extents can be made with from its screen ones
+// (atspi_screen_extents.hpp): where its toolkit measures so and its place is known, for an element that
+// is not its window or popup (those measure their frame on the screen).
+std::optional<AtspiObject> screenMeasuredToplevel(AtspiClientCore& core, const AtspiTarget& target) {
+  if (!core.knowsWindowOf(target) || !core.measuresWindowFromScreen(target)) return std::nullopt;
+  const auto place = core.placeOf(target);
+  if (!place || !*place) return std::nullopt;
+  const auto& toplevel = (*place)->popup ? *(*place)->popup : (*place)->window;
+  if (toplevel == target.object) return std::nullopt;
+  return toplevel;
 }
 
 }  // namespace
@@ -99,14 +106,15 @@ void readAtspiAttributesAhead(AtspiClientCore& core, std::span<const AtspiTarget
     // Its name and size tell its X window when that is not known yet; a popup's tell the popup window
     // its elements are placed on, or that it shows none (a closed menu).
     replies.requestAllProperties((*window)->object, kAheadAccessible, target.timeout);
-    requestExtents(replies, (*window)->object, target.timeout);
+    requestWindowExtents(replies, (*window)->object, target.timeout);
     const auto popup = core.popupElementOf(target);
     if (!popup || !*popup) return;
     replies.requestAllProperties((*popup)->object, kAheadAccessible, target.timeout);
-    requestExtents(replies, (*popup)->object, target.timeout);
+    requestWindowExtents(replies, (*popup)->object, target.timeout);
   };
 
   std::vector<const AtspiTarget*> later;
+  AtspiScreenExtents screenExtents(replies);
   for (const auto* target : elements) {
     const auto& object = target->object;
     const bool knowsFacts = core.knowsFactsOf(*target);
@@ -121,9 +129,16 @@ void readAtspiAttributesAhead(AtspiClientCore& core, std::span<const AtspiTarget
     // With its properties the element says how many children it has: a leaf's list is not asked for,
     // and an element's that had children when last counted is asked for at once.
     if (needs.children && (!needs.properties || core.hadChildren(*target))) requestChildren(replies, *target);
-    if (needs.frames) requestExtents(replies, object, target->timeout);
+    if (!needs.frames) continue;
+    if (const auto toplevel = screenMeasuredToplevel(core, *target)) {
+      screenExtents.add(object, *toplevel, target->timeout);
+    } else {
+      requestWindowExtents(replies, object, target->timeout);
+    }
   }
+  screenExtents.request();
   replies.collect(*core.bus);
+  screenExtents.resolve();
 
   for (const auto* target : later) requestDependent(*target);
   if (needs.children && needs.properties) {
@@ -173,7 +188,7 @@ void readAtspiSettableAhead(AtspiClientCore& core, std::span<const AtspiTarget> 
 
 void readExtentsAhead(AtspiClientCore& core, const AtspiTarget& relative, std::span<const AtspiObject> objects) {
   if (relative.batch == nullptr) return;
-  for (const auto& object : objects) requestExtents(relative.batch->replies, object, relative.timeout);
+  for (const auto& object : objects) requestWindowExtents(relative.batch->replies, object, relative.timeout);
   relative.batch->replies.collect(*core.bus);
 }
 
@@ -181,7 +196,7 @@ void readAncestryAhead(AtspiClientCore& core, const AtspiTarget& relative, const
   if (relative.batch == nullptr) return;
   auto& replies = relative.batch->replies;
   replies.requestProperty(object, kAheadAccessible, "Parent", relative.timeout);
-  requestExtents(replies, object, relative.timeout);
+  requestWindowExtents(replies, object, relative.timeout);
   if (children) replies.request(object, kAheadAccessible, "GetChildren", nullptr, "(a(so))", relative.timeout);
   replies.collect(*core.bus);
 }

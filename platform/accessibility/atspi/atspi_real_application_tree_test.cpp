@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <set>
 #include <string>
@@ -186,6 +187,52 @@ TEST_F(AtspiRealApplicationTreeTest, AListThatStopsAnsweringInTheMiddleOfAReadGi
   const auto again = client_->copyMultipleAttributeValuesOfElements(cells, kTreeAttributes);
   EXPECT_EQ(std::ranges::count_if(again, [](const auto& outcome) { return outcome.has_value(); }),
             static_cast<std::ptrdiff_t>(cells.size()));
+}
+
+// GTK 3 elements read in several-element calls are measured in screen coordinates and placed by their
+// window's offset: each must stand where its own read (in window coordinates) places it, the list's
+// cells scrolled out of view and the closed menus' items included.
+TEST_F(AtspiRealApplicationTreeTest, Gtk3ElementsReadInSeveralElementCallsStandWhereTheirOwnReadsPlaceThem) {
+  const foundation::testing::TemporaryDirectory documents;
+  const auto document = documents.path() / "frame-notes.txt";
+  foundation::testing::writeTestFile(document, "Quokka lantern parade\n");
+  struct Case {
+    std::string name;
+    std::function<AccessibilityElement()> open;
+  };
+  const std::vector<Case> cases{
+      {"a list of 300 rows", [&] { return openList(300); }},
+      {"an editor's window", [&] { return open("/usr/bin/mousepad", {document.string()}, "frame-notes"); }},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    const auto window = each.open();
+    ASSERT_FALSE(HasFailure());
+    // Read once before, as a read of a window met before: the elements' windows are known, and so
+    // measured on the screen.
+    ASSERT_EQ(readByLevels(*client_, {window}).failed, 0U);
+    std::vector<AccessibilityElement> level{window};
+    std::size_t placed = 0;
+    while (!level.empty()) {
+      std::vector<AccessibilityElement> next;
+      const auto outcomes = client_->copyMultipleAttributeValuesOfElements(level, kTreeAttributes);
+      ASSERT_EQ(outcomes.size(), level.size());
+      for (std::size_t index = 0; index < level.size(); ++index) {
+        ASSERT_TRUE(outcomes[index]) << level[index].path;
+        const auto position = client_->copyAttributeValue(level[index], "AXPosition");
+        const auto size = client_->copyAttributeValue(level[index], "AXSize");
+        EXPECT_EQ((*outcomes[index])[6], position ? *position : AccessibilityValue::error(position.error()))
+            << level[index].path;
+        EXPECT_EQ((*outcomes[index])[7], size ? *size : AccessibilityValue::error(size.error())) << level[index].path;
+        if (position) ++placed;
+        const auto children = outcomes[index]->back().elementArray().value_or(std::vector<AccessibilityElement>{});
+        next.insert(next.end(), children.begin(), children.end());
+      }
+      level = std::move(next);
+    }
+    EXPECT_GT(placed, 100U) << "most elements have a place";
+    application_.reset();
+  }
 }
 
 TEST_F(AtspiRealApplicationTreeTest, AGtk4EditorsDocumentReadInASeveralElementCallIsItsWholeText) {

@@ -43,6 +43,12 @@ void AtspiReplies::requestAllProperties(const AtspiObject& object, std::string_v
   request(object, kPropertiesInterface, "GetAll", g_variant_new("(s)", name.c_str()), "(a{sv})", timeout);
 }
 
+void AtspiReplies::store(const AtspiObject& object, std::string_view interface, std::string_view method,
+                         GVariant* parameters, AtspiReply reply) {
+  const auto owned = atspiSunk(parameters);
+  replies_.insert_or_assign(atspiCallKey(object, interface, method, owned.get()), std::move(reply));
+}
+
 void AtspiReplies::collect(const AtspiBus& bus) {
   if (requested_.empty()) return;
   auto replies = bus.callAll(std::move(requested_));

@@ -27,6 +27,10 @@ class AtspiReplies {
   // One property, in one Get call.
   void requestProperty(const AtspiObject& object, std::string_view interface, std::string_view name,
                        std::chrono::milliseconds timeout);
+  // Keeps `reply` as the reply of a call not made: one made from the replies of others. `parameters` is
+  // floating or null.
+  void store(const AtspiObject& object, std::string_view interface, std::string_view method, GVariant* parameters,
+             AtspiReply reply);
   // Makes the calls requested since the last time, all at once, and keeps their replies.
   void collect(const AtspiBus& bus);
 

@@ -150,8 +150,14 @@ void logFeedbackStage(const ResponseFeedbackSubmission& submission, std::string_
 }  // namespace
 
 MacOSResponseFeedback::MacOSResponseFeedback(const boost::asio::any_io_executor& executor, std::string webBaseURL,
-                                             std::shared_ptr<CorvaneURLSession> session, platform::UserDefaults& defaults)
-    : Actor(executor), webBaseURL_(std::move(webBaseURL)), session_(std::move(session)), defaults_(defaults) {
+                                             std::shared_ptr<CorvaneURLSession> session, platform::UserDefaults& defaults,
+                                             foundation::BlockingExecutor* blocking)
+    : Actor(executor),
+      webBaseURL_(std::move(webBaseURL)),
+      session_(std::move(session)),
+      defaults_(defaults),
+      blocking_(blocking),
+      writes_(defaults, blocking) {
   while (!webBaseURL_.empty() && webBaseURL_.back() == '/') webBaseURL_.pop_back();
 }
 
@@ -172,23 +178,43 @@ std::string MacOSResponseFeedback::receiptKey(std::string_view first, std::strin
   return std::string(kReceiptKeyPrefix) + foundation::lowercaseHex(digest);
 }
 
+boost::asio::awaitable<void> MacOSResponseFeedback::loadReceipt(std::string key) {
+  requireOwnStrand();
+  if (known_.contains(key)) co_return;
+  std::optional<foundation::Json> stored;
+  if (blocking_ == nullptr) {
+    stored = defaults_.value(key);
+  } else {
+    // The defaults read their file again when it changed, which the strand must not wait for.
+    auto reading = blocking_->run([&defaults = defaults_, key] { return defaults.value(key); });
+    stored = co_await std::move(reading);
+  }
+  std::optional<ResponseFeedbackReceipt> receipt;
+  if (stored) {
+    if (auto decoded = foundation::decodeJSON<ResponseFeedbackReceipt>(*stored)) receipt = std::move(*decoded);
+  }
+  known_.try_emplace(std::move(key), std::move(receipt));  // a receipt stored here meanwhile is newer
+}
+
 std::optional<ResponseFeedbackReceipt> MacOSResponseFeedback::readReceipt(const std::string& key) const {
   requireOwnStrand();
-  const auto stored = defaults_.value(key);
-  if (!stored) return std::nullopt;
-  auto receipt = foundation::decodeJSON<ResponseFeedbackReceipt>(*stored);
-  if (!receipt) return std::nullopt;
-  if (receipt->status != "pending") return std::move(*receipt);
-  return ResponseFeedbackReceipt{inFlight_.contains(key) ? "busy" : "unknown", receipt->direction, std::nullopt};
+  const auto known = known_.find(key);
+  if (known == known_.end() || !known->second) return std::nullopt;
+  const ResponseFeedbackReceipt& receipt = *known->second;
+  if (receipt.status != "pending") return receipt;
+  return ResponseFeedbackReceipt{inFlight_.contains(key) ? "busy" : "unknown", receipt.direction, std::nullopt};
 }
 
 void MacOSResponseFeedback::storeReceipt(const ResponseFeedbackReceipt& receipt, const std::string& key) {
   // A receipt that cannot be stored is not worth failing the submission for.
-  (void)defaults_.setValue(key, toJSON(receipt));
+  known_.insert_or_assign(key, receipt);
+  writes_.set(key, toJSON(receipt));
 }
 
 boost::asio::awaitable<std::optional<ResponseFeedbackReceipt>> MacOSResponseFeedback::storedReceipt(std::string key) {
   return onStrand([this, key = std::move(key)]() -> boost::asio::awaitable<std::optional<ResponseFeedbackReceipt>> {
+    auto loading = loadReceipt(key);
+    co_await std::move(loading);
     co_return readReceipt(key);
   });
 }
@@ -196,6 +222,8 @@ boost::asio::awaitable<std::optional<ResponseFeedbackReceipt>> MacOSResponseFeed
 boost::asio::awaitable<ResponseFeedbackReceipt> MacOSResponseFeedback::prepareSubmission(
     std::string key, ResponseFeedbackDirection direction) {
   return onStrand([this, key = std::move(key), direction]() -> boost::asio::awaitable<ResponseFeedbackReceipt> {
+    auto loading = loadReceipt(key);
+    co_await std::move(loading);
     if (auto stored = readReceipt(key); stored && (stored->status == "busy" || stored->status == "unknown")) {
       co_return *stored;
     }
@@ -208,6 +236,8 @@ boost::asio::awaitable<ResponseFeedbackReceipt> MacOSResponseFeedback::prepareSu
 boost::asio::awaitable<std::optional<foundation::Uuid>> MacOSResponseFeedback::beginSubmission(
     std::string key, ResponseFeedbackDirection direction) {
   return onStrand([this, key = std::move(key), direction]() -> boost::asio::awaitable<std::optional<foundation::Uuid>> {
+    auto loading = loadReceipt(key);
+    co_await std::move(loading);
     if (auto stored = readReceipt(key); stored && stored->status != "failed" && stored->status != "ready") {
       co_return std::nullopt;
     }
@@ -274,6 +304,8 @@ boost::asio::awaitable<ResponseFeedbackReceipt> MacOSResponseFeedback::submitOnS
     ResponseFeedbackSubmission submission) {
   const auto current = inFlight_.find(submission.receiptKey);
   if (current == inFlight_.end() || current->second != submission.operation) {
+    auto loading = loadReceipt(submission.receiptKey);
+    co_await std::move(loading);
     co_return readReceipt(submission.receiptKey)
         .value_or(ResponseFeedbackReceipt{"unknown", submission.direction, std::nullopt});
   }

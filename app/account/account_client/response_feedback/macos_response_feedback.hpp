@@ -19,7 +19,9 @@
 #include "app/account/account_client/response_feedback/response_feedback_receipt.hpp"
 #include "app/feedback_telemetry/telemetry/reportable_error.hpp"
 #include "foundation/concurrency/actor.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/text/uuid.hpp"
+#include "platform/deferred_user_defaults_writes.hpp"
 #include "platform/user_defaults.hpp"
 
 namespace wayfern {
@@ -48,9 +50,11 @@ class MacOSResponseFeedback final : public foundation::Actor {
   static constexpr std::size_t kAnswerBodyLimit = 1'048'576;
 
   // Requests go to `webBaseURL` + "/api/v1/app/feedback/..." through `session` (30 s time-outs in the
-  // application); receipts live in `defaults`, which must outlive the object.
+  // application); receipts live in `defaults`, written on `blocking` (none: at once); both must outlive
+  // the object.
   MacOSResponseFeedback(const boost::asio::any_io_executor& executor, std::string webBaseURL,
-                        std::shared_ptr<CorvaneURLSession> session, platform::UserDefaults& defaults);
+                        std::shared_ptr<CorvaneURLSession> session, platform::UserDefaults& defaults,
+                        foundation::BlockingExecutor* blocking = nullptr);
 
   // The configuration of the session the application gives it.
   static CorvaneURLSessionConfiguration sessionConfiguration();
@@ -69,6 +73,9 @@ class MacOSResponseFeedback final : public foundation::Actor {
   boost::asio::awaitable<ResponseFeedbackReceipt> submit(ResponseFeedbackSubmission submission);
 
  private:
+  // Brings the key's receipt into memory: the defaults are read once per key, on the blocking executor.
+  boost::asio::awaitable<void> loadReceipt(std::string key);
+  // The receipt of a loaded key.
   std::optional<ResponseFeedbackReceipt> readReceipt(const std::string& key) const;
   void storeReceipt(const ResponseFeedbackReceipt& receipt, const std::string& key);
   // Stores the receipt, ends the key's submission and answers the receipt.
@@ -84,7 +91,12 @@ class MacOSResponseFeedback final : public foundation::Actor {
   std::string webBaseURL_;
   std::shared_ptr<CorvaneURLSession> session_;
   platform::UserDefaults& defaults_;
+  foundation::BlockingExecutor* blocking_;
   std::map<std::string, foundation::Uuid> inFlight_;  // strand only
+  // Strand only: each key's receipt as read from the defaults once, or as stored here since (its write may
+  // still run); none when the defaults hold none.
+  std::map<std::string, std::optional<ResponseFeedbackReceipt>> known_;
+  platform::DeferredUserDefaultsWrites writes_;
 };
 
 }  // namespace wayfern

@@ -5,8 +5,11 @@
 
 #include "app/account/account_client/api/account_service_test_support.hpp"
 #include "app/account/account_client/response_feedback/response_feedback_failure.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
+#include "foundation/testing/temporary_directory.hpp"
 #include "foundation/json/json_text.hpp"
+#include "platform/file_user_defaults.hpp"
 #include "platform/in_memory_user_defaults.hpp"
 
 namespace wayfern {
@@ -33,8 +36,9 @@ class MacOSResponseFeedbackTest : public ::testing::Test {
   }
 
   // Begins a submission of the rated item and submits it with `images`.
-  ResponseFeedbackReceipt submitRating(std::vector<ResponseFeedbackImage> images, std::string record = std::string(kRecord)) {
-    const std::string key = MacOSResponseFeedback::receiptKey("thread", "turn", "item");
+  ResponseFeedbackReceipt submitRating(std::vector<ResponseFeedbackImage> images, std::string record = std::string(kRecord),
+                                       std::string_view item = "item") {
+    const std::string key = MacOSResponseFeedback::receiptKey("thread", "turn", item);
     const auto operation = run(feedback_.beginSubmission(key, ResponseFeedbackDirection::negative));
     EXPECT_TRUE(operation.has_value());
     ResponseFeedbackSubmission submission;
@@ -94,6 +98,29 @@ TEST_F(MacOSResponseFeedbackTest, ReceiptsMoveThroughReadyPendingAndTheirOutcome
   EXPECT_TRUE(run(feedback_.beginSubmission(key, Direction::positive)).has_value());
 }
 
+// The application's defaults are files, which the actor's strand may neither write nor read again after
+// another writer changed them: the receipts are written and read on the blocking executor, kept in memory
+// meanwhile, and found by another instance once written.
+TEST_F(MacOSResponseFeedbackTest, ReceiptsInFileDefaultsAreWrittenAndReadOffTheStrand) {
+  using Direction = ResponseFeedbackDirection;
+  const foundation::testing::TemporaryDirectory folder;
+  const std::string key = MacOSResponseFeedback::receiptKey("thread", "turn", "file");
+  auto writing = platform::FileUserDefaults::open(folder.path(), "ai.corvane.talvo.feedback-test");
+  auto reading = platform::FileUserDefaults::open(folder.path(), "ai.corvane.talvo.feedback-test");
+  ASSERT_TRUE(writing && reading);
+  foundation::BlockingExecutor blocking;
+  {
+    MacOSResponseFeedback feedback(io_.get_executor(), AccountServiceStandIn::webBaseURL(), sessionFor(service_),
+                                   **writing, &blocking);
+    EXPECT_EQ(run(feedback.prepareSubmission(key, Direction::negative)).status, "ready");
+    ASSERT_TRUE(run(feedback.beginSubmission(key, Direction::negative)).has_value());
+    EXPECT_EQ(run(feedback.storedReceipt(key))->status, "busy");
+  }
+  MacOSResponseFeedback later(io_.get_executor(), AccountServiceStandIn::webBaseURL(), sessionFor(service_),
+                              **reading, &blocking);
+  EXPECT_EQ(run(later.storedReceipt(key)), (ResponseFeedbackReceipt{"unknown", Direction::negative, {}}));
+}
+
 TEST_F(MacOSResponseFeedbackTest, ImagesAreUploadedInOrderAndTheirLinksJoinTheRecord) {
   service_.script(AccountServiceStandIn::kFeedbackImagePath,
                   AccountServiceStandIn::envelope(0, "ok", JsonObject{{"images", "https://localhost/one.jpg"}}));
@@ -151,11 +178,12 @@ TEST_F(MacOSResponseFeedbackTest, RecordAnswersAreClassifiedIntoOutcomes) {
       {AccountServiceStandIn::rawBody(std::string(1'048'577, ' ')), {"unknown", ResponseFeedbackDirection::negative, {}}},
       {StandInResponse{.dropConnection = true}, {"unknown", ResponseFeedbackDirection::negative, {}}},
   };
-  for (const auto& [answer, expected] : rows) {
+  // Each row rates an item of its own: an unknown outcome is never sent again.
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    const auto& [answer, expected] = rows[row];
     service_.script(AccountServiceStandIn::kFeedbackRecordPath, answer);
-    EXPECT_EQ(submitRating({}), expected) << answer.status << " " << answer.body.substr(0, 40);
-    // A settled outcome can be prepared and sent again; an unknown one is cleared for the next row.
-    (void)defaults_.remove(MacOSResponseFeedback::receiptKey("thread", "turn", "item"));
+    EXPECT_EQ(submitRating({}, std::string(kRecord), "item-" + std::to_string(row)), expected)
+        << answer.status << " " << answer.body.substr(0, 40);
   }
 }
 

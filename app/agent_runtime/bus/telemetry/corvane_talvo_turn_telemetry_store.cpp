@@ -1,17 +1,12 @@
 #include "app/agent_runtime/bus/telemetry/corvane_talvo_turn_telemetry_store.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
 #include <utility>
 
-#include "foundation/contract/blocking_restriction.hpp"
 
 namespace wayfern {
 namespace {
-
-// A write of the records takes moments; past this the store stops waiting (a stuck disk).
-constexpr std::chrono::seconds kWriteWaitLimit{10};
 
 // The stored records, oldest first; one malformed element discards the whole list.
 foundation::JsonArray storedTurnRecords(const platform::UserDefaults& defaults) {
@@ -44,11 +39,7 @@ bool recordsTurn(const foundation::Json& record, std::string_view turnID) {
 
 CorvaneTalvoTurnTelemetryStore::CorvaneTalvoTurnTelemetryStore(platform::UserDefaults& defaults,
                                                                foundation::BlockingExecutor* blocking)
-    : defaults_(defaults),
-      blocking_(blocking),
-      records_(std::make_shared<const foundation::JsonArray>(storedTurnRecords(defaults))) {}
-
-CorvaneTalvoTurnTelemetryStore::~CorvaneTalvoTurnTelemetryStore() { waitUntilWritten(); }
+    : records_(std::make_shared<const foundation::JsonArray>(storedTurnRecords(defaults))), writes_(defaults, blocking) {}
 
 CorvaneTalvoTurnTelemetryStore::Records CorvaneTalvoTurnTelemetryStore::snapshot() const {
   std::lock_guard lock(mutex_);
@@ -74,35 +65,11 @@ void CorvaneTalvoTurnTelemetryStore::record(const Attributes& attributes, std::s
     records.erase(records.begin(), records.end() - static_cast<std::ptrdiff_t>(maximumRecordCount));
   }
   records_ = std::make_shared<const foundation::JsonArray>(std::move(records));
-  if (blocking_ == nullptr) {
-    // Telemetry never stops a turn: a record the defaults refuse is lost.
-    (void)defaults_.setValue(key, *records_);
-    return;
-  }
-  if (std::exchange(writeScheduled_, true)) return;  // the write under way takes this change too
-  blocking_->post([this] { writeLatest(); });
+  // Telemetry never stops a turn: a record the defaults refuse is lost.
+  writes_.set(std::string(key), *records_);
 }
 
-void CorvaneTalvoTurnTelemetryStore::writeLatest() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    const auto records = records_;
-    lock.unlock();
-    // Telemetry never stops a turn: records the defaults refuse are lost.
-    (void)defaults_.setValue(key, *records);
-    lock.lock();
-    if (records_ == records) break;
-  }
-  writeScheduled_ = false;
-  writeEnded_.notify_all();
-}
-
-void CorvaneTalvoTurnTelemetryStore::waitUntilWritten() {
-  std::unique_lock lock(mutex_);
-  if (!writeScheduled_) return;
-  foundation::assertBlockingAllowed("waiting for the turn telemetry write");
-  writeEnded_.wait_for(lock, kWriteWaitLimit, [this] { return !writeScheduled_; });
-}
+void CorvaneTalvoTurnTelemetryStore::waitUntilWritten() { writes_.waitUntilWritten(); }
 
 std::vector<std::string> CorvaneTalvoTurnTelemetryStore::modelServices(std::string_view threadID) const {
   std::vector<std::string> services;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "foundation/concurrency/blocking_executor.hpp"
-#include "foundation/concurrency/checked_condition_variable.hpp"
 #include "foundation/json/json.hpp"
+#include "platform/deferred_user_defaults_writes.hpp"
 #include "platform/user_defaults.hpp"
 
 namespace wayfern {
@@ -28,8 +28,6 @@ class CorvaneTalvoTurnTelemetryStore {
 
   // The defaults and the executor outlive the store.
   explicit CorvaneTalvoTurnTelemetryStore(platform::UserDefaults& defaults, foundation::BlockingExecutor* blocking = nullptr);
-  // Waits for the write under way, so the latest records are in the defaults.
-  ~CorvaneTalvoTurnTelemetryStore();
   CorvaneTalvoTurnTelemetryStore(const CorvaneTalvoTurnTelemetryStore&) = delete;
   CorvaneTalvoTurnTelemetryStore& operator=(const CorvaneTalvoTurnTelemetryStore&) = delete;
 
@@ -48,15 +46,11 @@ class CorvaneTalvoTurnTelemetryStore {
   using Records = std::shared_ptr<const foundation::JsonArray>;
 
   Records snapshot() const;
-  // On the blocking executor: writes the latest records until no change is left unwritten.
-  void writeLatest();
 
-  platform::UserDefaults& defaults_;
-  foundation::BlockingExecutor* blocking_;
   mutable std::mutex mutex_;
-  Records records_;                      // mutex_
-  bool writeScheduled_ = false;          // mutex_: a write is queued or under way
-  foundation::CheckedConditionVariable writeEnded_;
+  Records records_;  // mutex_
+  // Its destruction waits for the write under way, so the latest records are in the defaults.
+  platform::DeferredUserDefaultsWrites writes_;
 };
 
 }  // namespace wayfern

@@ -331,10 +331,9 @@ TEST_F(OwnedBrowserRuntimeServicesTest, TheRuntimeLaunchesWithoutTheOwnedBrowser
   const auto changeOwnedScript = [this] {
     std::fstream script(staged_.resources() / "BrowserRuntime/Owned/Execution/owned-mcp-main.mjs",
                         std::ios::in | std::ios::out | std::ios::binary);
-    // A byte other than the one there: the staged script may begin with the byte written.
     const char first = static_cast<char>(script.get());
     script.seekp(0);
-    script.put(first == '/' ? '#' : '/');
+    script.put(first == ' ' ? '\t' : ' ');
   };
   struct Case {
     const char* name;

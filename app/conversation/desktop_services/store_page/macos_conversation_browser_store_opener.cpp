@@ -8,7 +8,8 @@
 
 #include "app/browser_integration/chrome_inspection/application_chrome_installation_inspection.hpp"
 #include "app/conversation/desktop_services/store_page/chrome_program_identity.hpp"
-#include "foundation/concurrency/cancellation.hpp"
+#include "app/conversation/desktop_services/store_page/exact_source_chrome_route.hpp"
+#include "app/conversation/desktop_services/store_page/store_open_gate.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 
 namespace wayfern {
@@ -17,25 +18,7 @@ namespace {
 using SetupFailure = ConversationBrowserConnectionSetupFailure;
 using StoreOpenFailure = ConversationBrowserStoreOpenFailure;
 
-SetupFailure setupFailure(SetupFailure::Case kind) { return {kind, std::nullopt, std::nullopt}; }
-SetupFailure storeOpen(StoreOpenFailure failure) { return {SetupFailure::Case::storeOpen, std::nullopt, failure}; }
-
-// Cancelled, past the deadline, or no longer wanted: checked again after the liveness check's wait.
-boost::asio::awaitable<std::optional<SetupFailure>> passGate(foundation::Clock& clock,
-                                                             const ConversationBrowserStoreOpenContext& context) {
-  const auto deadlineOrCancellation = [&]() -> boost::asio::awaitable<std::optional<SetupFailure>> {
-    if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
-      co_return setupFailure(SetupFailure::Case::cancelled);
-    }
-    if (clock.continuousNow() >= context.deadline) co_return setupFailure(SetupFailure::Case::deadlineExceeded);
-    co_return std::nullopt;
-  };
-  if (auto failure = co_await deadlineOrCancellation()) co_return failure;
-  if (context.livenessCheck) {
-    if (auto failure = co_await context.livenessCheck()) co_return failure;
-  }
-  co_return co_await deadlineOrCancellation();
-}
+SetupFailure storeOpen(StoreOpenFailure failure) { return storeOpenSetupFailure(failure); }
 
 // Starts Chrome's program with the page; an error text when the desktop refused.
 boost::asio::awaitable<std::optional<std::string>> launchWithPage(const ChromeProgram& chrome, const std::string& url) {
@@ -72,46 +55,37 @@ std::string MacOSConversationBrowserStoreOpener::storePageURL() const {
          "?hl=en&utm_source=ext_sidebar";
 }
 
+ExactSourceChromeRoute MacOSConversationBrowserStoreOpener::exactRoute() const {
+  return {&clock_, options_.desktop.get(), options_.chromeIdentities, storePageURL()};
+}
+
 boost::asio::awaitable<std::expected<void, ConversationBrowserConnectionSetupFailure>>
 MacOSConversationBrowserStoreOpener::open(ConversationBrowserStoreOpenTarget target,
                                           ConversationBrowserStoreOpenContext context) {
-  const std::string url = storePageURL();
+  if (const auto* exact = std::get_if<ConversationBrowserStoreOpenTarget::ExactSourceChrome>(&target.value)) {
+    if (!options_.desktop) co_return std::unexpected(storeOpen({StoreOpenFailure::Case::accessibilityUnavailable, {}}));
+    co_return co_await openInExactSourceChrome(exactRoute(), exact->source, std::move(context));
+  }
   auto chrome = findChromeProgram(options_.chromeDesktopID);
   if (!chrome) co_return std::unexpected(storeOpen(chrome.error()));
-  const auto* exact = std::get_if<ConversationBrowserStoreOpenTarget::ExactSourceChrome>(&target.value);
-  if (exact != nullptr) {
-    if (auto verified = verifyChromeProcess(*chrome, exact->source.processID); !verified) {
-      co_return std::unexpected(storeOpen(verified.error()));
-    }
-  }
-  if (auto failure = co_await passGate(clock_, context)) co_return std::unexpected(*failure);
-  if (const auto refused = co_await launchWithPage(*chrome, url)) {
+  if (auto failure = co_await passStoreOpenGate(clock_, context)) co_return std::unexpected(*failure);
+  if (const auto refused = co_await launchWithPage(*chrome, storePageURL())) {
     co_return std::unexpected(storeOpen({StoreOpenFailure::Case::storeOpenRejected, std::nullopt}));
   }
-  // Chrome took the page, but which window shows it cannot be read back here.
-  if (exact != nullptr) co_return std::unexpected(storeOpen({StoreOpenFailure::Case::storeOpenOutcomeUnknown, 0}));
   co_return std::expected<void, ConversationBrowserConnectionSetupFailure>{};
 }
 
 BrowserChromeInstallationEvidence MacOSConversationBrowserStoreOpener::resolveOpenTarget(
     const ConversationBrowserStoreOpenTarget& target) {
-  // The store page opens in Google Chrome's own profile, which records the extension's state.
-  if (std::holds_alternative<ConversationBrowserStoreOpenTarget::GoogleChrome>(target.value)) {
-    return inspectApplicationChromeInstallation();
-  }
-  // A source window's profile is not read here: its state stays unknown.
-  BrowserChromeInstallationEvidence unknown{"unknown", "", "", "chromeProfileNotInspected", std::nullopt};
-  auto chrome = findChromeProgram(options_.chromeDesktopID);
-  if (!chrome) {
-    unknown.reason = chrome.error().code();
-    return unknown;
-  }
   if (const auto* exact = std::get_if<ConversationBrowserStoreOpenTarget::ExactSourceChrome>(&target.value)) {
-    if (auto verified = verifyChromeProcess(*chrome, exact->source.processID); !verified) {
-      unknown.reason = verified.error().code();
+    if (!options_.desktop) {
+      return {"unknown", "", "", StoreOpenFailure{StoreOpenFailure::Case::accessibilityUnavailable, {}}.code(),
+              std::nullopt};
     }
+    return resolveExactSourceChrome(exactRoute(), exact->source);
   }
-  return unknown;
+  // The store page opens in Google Chrome's own profile, which records the extension's state.
+  return inspectApplicationChromeInstallation();
 }
 
 }  // namespace wayfern

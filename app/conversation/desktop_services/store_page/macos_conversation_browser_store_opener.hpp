@@ -1,17 +1,22 @@
 #pragma once
-// Opens the browser extension's store page in Google Chrome for browser connection setup. On this
-// desktop Chrome is its desktop entry ("google-chrome.desktop"); its program is checked the way a file
-// without a signature can be (a regular file owned by root or this user, writable by nobody else) before
-// it is started with the store page. Chrome takes no scripting here: the page opens in Chrome's last
-// active window, so a request for the exact source window, once that window's process is proven to be
-// that Chrome, ends as "outcome unknown" after the page was handed over. Deadline and liveness are
-// checked before anything is started. Main thread.
+// Opens the browser extension's store page for browser connection setup, in one of two ways:
+// - in Google Chrome: its desktop entry ("google-chrome.desktop"), whose program is checked the way a
+//   file without a signature can be (a regular file owned by root or this user, writable by nobody else)
+//   before it is started with the store page, once deadline and liveness allow;
+// - as a new active tab of exactly the Chrome window a companion was attached to (exact_source_chrome_route.hpp),
+//   over the desktop the opener is given; without one that route is `accessibilityUnavailable`.
+// Main thread.
+#include <memory>
 #include <string>
 
 #include "app/browser_integration/connection_setup/conversation_browser_store_opening.hpp"
+#include "app/conversation/desktop_services/store_page/source_chrome_identity.hpp"
+#include "app/conversation/desktop_services/store_page/store_opener_desktop.hpp"
 #include "foundation/concurrency/clock.hpp"
 
 namespace wayfern {
+
+struct ExactSourceChromeRoute;
 
 class MacOSConversationBrowserStoreOpener final : public ConversationBrowserStoreOpening {
  public:
@@ -20,6 +25,10 @@ class MacOSConversationBrowserStoreOpener final : public ConversationBrowserStor
     // The store's host and the extension's identifier are values of the build.
     std::string storeHost = "chromewebstore.google.com";
     std::string extensionStoreIdentifier;
+    // What the exact-window route reaches the desktop through; none: the route cannot run.
+    std::shared_ptr<const StoreOpenerDesktop> desktop = {};
+    // Which Chrome programs a source window's process may run (the development switch among them).
+    SourceChromeIdentities chromeIdentities = {};
   };
 
   MacOSConversationBrowserStoreOpener(foundation::Clock& clock, Options options);
@@ -32,6 +41,8 @@ class MacOSConversationBrowserStoreOpener final : public ConversationBrowserStor
   std::string storePageURL() const;
 
  private:
+  ExactSourceChromeRoute exactRoute() const;
+
   foundation::Clock& clock_;
   Options options_;
 };

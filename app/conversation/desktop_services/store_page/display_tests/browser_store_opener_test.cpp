@@ -103,13 +103,13 @@ TEST_F(BrowserStoreOpenerTest, NothingStartsWhenChromeIsMissingUntrustedLateOrNo
   EXPECT_FALSE(std::filesystem::exists(log()));
 }
 
-TEST_F(BrowserStoreOpenerTest, TheExactSourceWindowMustBelongToThatChrome) {
-  // This test's own process is no Chrome.
-  const ConversationBrowserStoreOpenTarget notChrome{
+TEST_F(BrowserStoreOpenerTest, TheExactSourceWindowNeedsTheDesktop) {
+  const ConversationBrowserStoreOpenTarget exact{
       ConversationBrowserStoreOpenTarget::ExactSourceChrome{{1, static_cast<std::int32_t>(::getpid()), "Chrome", "google-chrome"}}};
-  EXPECT_EQ(open(notChrome).error(), storeOpenFailure(StoreFailure::Case::sourceChromeIdentityInvalid));
+  EXPECT_EQ(open(exact).error(), storeOpenFailure(StoreFailure::Case::accessibilityUnavailable));
   MacOSConversationBrowserStoreOpener opener(clock_, {});
-  EXPECT_EQ(opener.resolveOpenTarget(notChrome).reason, "browserSetupSourceChromeIdentityInvalid");
+  EXPECT_EQ(opener.resolveOpenTarget(exact).reason, "browserSetupAccessibilityUnavailable");
+  EXPECT_FALSE(std::filesystem::exists(log()));
 }
 
 // Google Chrome's target is answered from the extension's entries in its default profile, on real files.
