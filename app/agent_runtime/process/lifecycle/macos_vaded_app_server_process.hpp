@@ -160,6 +160,7 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
     std::shared_ptr<OwnedBrowserGeneration> services;
     std::vector<std::string> overrides;
     VadedAppServerEnvironment environment;
+    VadedAppServerEnvironment sessionEnvironment;  // added to the runtime's launch only
     std::optional<Failure> shutdownFailure;
     std::shared_ptr<StopOutcome> stopTask;
     // From the launch of a runtime with the owned browser until its browser processes are known to be gone.

@@ -66,6 +66,7 @@ MacOSVadedAppServerProcess::startOwnedBrowserServices(std::shared_ptr<const Owne
   environment.insert_or_assign(std::string(kTurnSourceSocket), values->turnSource.socketPath);
   environment.insert_or_assign(std::string(kTurnSourceHostNonce), values->turnSource.nonce);
   ownedBrowser_.environment = std::move(environment);
+  ownedBrowser_.sessionEnvironment = std::move(values->sessionEnvironment);
   ownedBrowser_.overrides = std::move(values->configurationOverrides);
   co_return std::expected<void, Failure>();
 }
@@ -158,6 +159,7 @@ boost::asio::awaitable<bool> MacOSVadedAppServerProcess::performOwnedBrowserStop
   }
   ownedBrowser_.services.reset();
   ownedBrowser_.environment.clear();
+  ownedBrowser_.sessionEnvironment.clear();
   ownedBrowser_.overrides.clear();
   co_return true;
 }

@@ -249,11 +249,13 @@ std::expected<VadedAppServerProcessIdentity, VadedAppServerFailure> MacOSVadedAp
   const auto& location = bundle.location;
   auto userHome = userHomeDirectory();
   if (!userHome) return std::unexpected(Failure::processLaunchFailed(userHome.error()));
+  auto ownedBrowserEnvironment = ownedBrowser_.sessionEnvironment;
+  for (const auto& [name, value] : ownedBrowser_.environment) ownedBrowserEnvironment.insert_or_assign(name, value);
   const auto environment = vadedAppServerLaunchEnvironment({.vadedHome = configuration_.fields().vadedHomeURL,
                                                             .codeModeHost = location.codeModeHostURL,
                                                             .packageRoot = location.packageRootURL,
                                                             .userHome = std::move(*userHome),
-                                                            .ownedBrowserEnvironment = ownedBrowser_.environment});
+                                                            .ownedBrowserEnvironment = std::move(ownedBrowserEnvironment)});
   const auto arguments = vadedAppServerArguments(configuration_.fields().sessionConfigOverrides,
                                                  responsesRelayProviderBaseURL_, ownedBrowser_.overrides);
   // The browser processes the runtime starts count as running until their lifecycle says otherwise.
@@ -266,7 +268,11 @@ std::expected<VadedAppServerProcessIdentity, VadedAppServerFailure> MacOSVadedAp
   process_.emplace(std::move(*child));
   const auto processIdentifier = static_cast<std::int32_t>(process_->processID());
   if (auto watched = watchChild(processIdentifier); !watched) return std::unexpected(std::move(watched.error()));
-  return VadedAppServerProcessIdentity{.instanceID = foundation::Uuid::random(),
+  // The runtime's generation is the owned browser's when one was prepared: the turn source checks each
+  // resolve request against it.
+  std::optional<foundation::Uuid> ownedGeneration;
+  if (ownedBrowser_.services) ownedGeneration = ownedBrowser_.services->generation();
+  return VadedAppServerProcessIdentity{.instanceID = ownedGeneration.value_or(foundation::Uuid::random()),
                                        .processIdentifier = processIdentifier,
                                        .architecture = location.architecture,
                                        .runtimeVersion = runtimeVersion};

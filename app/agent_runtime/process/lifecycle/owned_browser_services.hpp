@@ -46,6 +46,9 @@ struct OwnedBrowserEndpoint {
 struct OwnedBrowserLaunchValues {
   std::vector<std::string> configurationOverrides;       // "key=value", each passed after "-c", in order
   std::map<std::string, std::string> brokerEnvironment;  // the broker's entries and the lifecycle nonce
+  // The person's display and session: the runtime's own environment is closed, and its tool server takes
+  // them from it by name. For the runtime's launch only.
+  std::map<std::string, std::string> sessionEnvironment;
   OwnedBrowserEndpoint processLifecycle;
   OwnedBrowserEndpoint turnSource;
 };

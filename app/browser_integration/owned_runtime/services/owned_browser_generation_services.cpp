@@ -80,8 +80,13 @@ boost::asio::awaitable<std::expected<OwnedBrowserLaunchValues, std::string>> Own
   if (!environment) co_return std::unexpected(std::move(environment.error().code));
   auto overrides = launch_->configurationOverrides(broker_->binding());
   if (!overrides) co_return std::unexpected(std::move(overrides.error().code));
+  std::map<std::string, std::string> session;
+  for (const auto& name : kOwnedBrowserSessionVariables) {
+    if (auto value = dependencies_->sessionEnvironment.value(name)) session.emplace(name, std::move(*value));
+  }
   co_return OwnedBrowserLaunchValues{.configurationOverrides = std::move(*overrides),
                                      .brokerEnvironment = std::move(*environment),
+                                     .sessionEnvironment = std::move(session),
                                      .processLifecycle = std::move(*lifecycle),
                                      .turnSource = std::move(*source)};
 }

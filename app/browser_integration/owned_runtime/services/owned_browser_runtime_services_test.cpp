@@ -205,7 +205,8 @@ class OwnedBrowserRuntimeServicesTest : public testing::AppServerProcessFixture 
          .checks = std::move(checks),
          .teamIdentifier = "TESTTEAM01",
          .userHome = directory_.path().string(),
-         .sessionEnvironment = platform::Environment::of({{"HOME", directory_.path().string()}}),
+         .sessionEnvironment = platform::Environment::of(
+             {{"HOME", directory_.path().string()}, {"DISPLAY", ":42"}, {"XDG_RUNTIME_DIR", directory_.path().string()}}),
          .retainedWindowMetadataReader = std::nullopt,
          .chromeWindowMapping = nullptr,
          .preflight = script_->heldPreflight ? heldPreflight() : CompanionConnectionPreflight{}});
@@ -283,7 +284,8 @@ class OwnedBrowserRuntimeServicesTest : public testing::AppServerProcessFixture 
 
 TEST_F(OwnedBrowserRuntimeServicesTest, LaunchesWithTheOwnedBrowserAndLeavesNothingOfItAfterTheStop) {
   createWithOwnedBrowser();
-  ASSERT_TRUE(await(process_->start({})));
+  const auto identity = await(process_->start({}));
+  ASSERT_TRUE(identity);
   log_->waitFor(StateCase::ready);
 
   // The 30 overrides in their order: the pinned Node, the entry script, ..., the Stop hook, the variables.
@@ -303,6 +305,12 @@ TEST_F(OwnedBrowserRuntimeServicesTest, LaunchesWithTheOwnedBrowserAndLeavesNoth
     ASSERT_TRUE(environment.contains(name)) << name;
     EXPECT_FALSE(environment.at(name).empty()) << name;
   }
+  // The person's session reaches the runtime, which passes it to the tool server by name.
+  EXPECT_EQ(environment.at("DISPLAY"), ":42");
+  EXPECT_EQ(environment.at("XDG_RUNTIME_DIR"), directory_.path().string());
+  EXPECT_FALSE(environment.contains("XAUTHORITY")) << "a variable the session lacks stays unset";
+  // The runtime's generation, which the turn source checks, is the owned browser's.
+  EXPECT_EQ(identity->instanceID.lowercaseText(), environment.at("CORVANE_TALVO_BROWSER_CONNECTION_BROKER_RUNTIME_GENERATION"));
   const fs::path brokerSocket = environment.at("CORVANE_TALVO_BROWSER_CONNECTION_BROKER_SOCKET");
   const fs::path generation = brokerSocket.parent_path();
   EXPECT_EQ(generationDirectories(), std::vector{generation});
