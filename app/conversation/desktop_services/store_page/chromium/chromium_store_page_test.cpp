@@ -19,6 +19,7 @@
 #include "app/conversation/desktop_services/store_page/macos_conversation_browser_store_opener.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/child_process.hpp"
@@ -196,7 +197,15 @@ TEST_F(ChromiumStorePageTest, TheStorePageOpensAsATabOfExactlyTheSourceWindow) {
   ASSERT_NE(source->windowID, other->windowID);
   ASSERT_EQ(source->processID, other->processID);
   // Chromium's accessibility tree shows its windows a little after the X server does.
-  std::this_thread::sleep_for(3s);
+  const auto application = accessibility_->applicationElement(source->processID);
+  ASSERT_TRUE(foundation::testing::eventually(
+      [&] {
+        const auto windows = accessibility_->copyAttributeValue(application, "AXWindows");
+        const auto listed = windows ? windows->elementArray() : std::nullopt;
+        return listed && listed->size() >= 2;
+      },
+      30s))
+      << "chromium's accessibility tree never listed both windows";
 
   const auto started = std::chrono::steady_clock::now();
   const auto opened = open(*source);
