@@ -172,6 +172,60 @@ class CorvaneTalvoLaunchTest : public ::testing::Test {
     return std::nullopt;
   }
 
+  // Waits for the application to end after `signalName`; one still running fails the test, first with a line
+  // that says what it was doing: its threads and children with their states and kernel waits, and the last
+  // line of its log.
+  static std::optional<int> awaitApplicationExit(pid_t application, const std::filesystem::path& log,
+                                                 std::string_view signalName, Clock::duration limit = 10s) {
+    const auto status = awaitExit(application, limit);
+    if (!status) {
+      const std::string text = std::filesystem::exists(log) ? readTestFile(log) : "";
+      const auto lastLine = text.substr(text.find_last_of('\n', text.size() > 1 ? text.size() - 2 : 0) + 1);
+      ADD_FAILURE() << "still running " << std::chrono::duration_cast<std::chrono::seconds>(limit).count() << " s after "
+                    << signalName << "; last log line: " << lastLine << describeRunningProcess(application) << "\n" << text;
+    }
+    return status;
+  }
+
+  // "name state wait" of each child of a process and of each of its threads, read from /proc.
+  static std::string describeRunningProcess(pid_t process) {
+    const auto field = [](const std::filesystem::path& file) {
+      std::ifstream stream(file);
+      std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+      while (!text.empty() && text.back() == '\n') text.pop_back();
+      return text;
+    };
+    // The state is the field after the parenthesised name, which may hold spaces.
+    const auto state = [&](const std::filesystem::path& directory) {
+      const std::string stat = field(directory / "stat");
+      const auto end = stat.rfind(')');
+      return end == std::string::npos || end + 2 >= stat.size() ? std::string("?") : stat.substr(end + 2, 1);
+    };
+    const auto describe = [&](const std::filesystem::path& directory) {
+      return field(directory / "comm") + " " + state(directory) + " " + field(directory / "wchan");
+    };
+    std::string threads;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/task", error)) {
+      threads += (threads.empty() ? "" : ", ") + describe(task.path());
+    }
+    std::string children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string stat = field(entry.path() / "stat");
+      const auto end = stat.rfind(')');
+      if (end == std::string::npos) continue;
+      std::istringstream rest(stat.substr(end + 2));
+      std::string processState;
+      pid_t parent = 0;
+      if (rest >> processState >> parent && parent == process) {
+        children += (children.empty() ? "" : ", ") + name + " " + describe(entry.path());
+      }
+    }
+    return "children [" + children + "] threads [" + threads + "]";
+  }
+
   static long residentKibibytes(pid_t process) {
     std::ifstream status("/proc/" + std::to_string(process) + "/status");
     for (std::string line; std::getline(status, line);) {
@@ -228,8 +282,8 @@ TEST_F(CorvaneTalvoLaunchTest, ShowsHomeStartsTheRuntimeAndShutsDownInOrderOnSig
   const auto terminationRequested = Clock::now();
   ASSERT_EQ(::kill(application, SIGTERM), 0);
   ASSERT_EQ(::kill(application, SIGTERM), 0);
-  const auto status = awaitExit(application, 10s);
-  ASSERT_TRUE(status) << "still running after SIGTERM:\n" << readTestFile(log);
+  const auto status = awaitApplicationExit(application, log, "SIGTERM");
+  ASSERT_TRUE(status);
   const auto exited = Clock::now();
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readTestFile(log);
 
@@ -283,7 +337,7 @@ TEST_F(CorvaneTalvoLaunchTest, TheConversationWindowOpensWithItsHistoryAndTheCom
   }
   ASSERT_EQ(::kill(application, SIGTERM), 0);
   // The runtime stops before the next test starts one of its own.
-  const auto status = awaitExit(application, 10s);
+  const auto status = awaitApplicationExit(application, log, "SIGTERM");
   EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readTestFile(log);
 }
 
@@ -348,7 +402,7 @@ TEST_F(CorvaneTalvoLaunchTest, ASecondLaunchBringsTheMinimisedHomeWindowBackToTh
   EXPECT_TRUE(reopened) << "the home window was not made again";
   EXPECT_EQ(::waitpid(application, nullptr, WNOHANG), 0) << "the first instance ended";
   ASSERT_EQ(::kill(application, SIGTERM), 0);
-  const auto status = awaitExit(application, 10s);
+  const auto status = awaitApplicationExit(application, log, "SIGTERM");
   EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readTestFile(log);
   stopWindowManager(windowManager);
 }
@@ -365,8 +419,8 @@ TEST_F(CorvaneTalvoLaunchTest, AnInterruptToTheApplicationsGroupStopsTheRuntimeI
   EXPECT_EQ(::getpgid(runtime), runtime) << "the runtime is in the application's process group";
 
   ASSERT_EQ(::kill(-application, SIGINT), 0);
-  const auto status = awaitExit(application, 10s);
-  ASSERT_TRUE(status) << "still running after SIGINT:\n" << readTestFile(log);
+  const auto status = awaitApplicationExit(application, log, "SIGINT");
+  ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readTestFile(log);
 
   const auto text = readTestFile(log);
@@ -507,7 +561,7 @@ TEST_F(CorvaneTalvoLaunchTest, NewWindowsOpenInsideTheWorkAreaThePanelsLeave) {
       EXPECT_LE(frame->bottom, area.bottom);
     }
     ASSERT_EQ(::kill(application, SIGTERM), 0);
-    const auto status = awaitExit(application, 10s);
+    const auto status = awaitApplicationExit(application, log, "SIGTERM");
     EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readTestFile(log);
     if (windowManager) {
       stopWindowManager(*windowManager);
@@ -545,7 +599,7 @@ TEST_F(CorvaneTalvoLaunchTest, WithAHebrewLocaleTheConversationWindowIsTitledInH
   EXPECT_NE(std::ranges::find(titles, "שיחה"), titles.end()) << ::testing::PrintToString(titles);
   EXPECT_EQ(std::ranges::find(titles, "Conversation"), titles.end());
   ASSERT_EQ(::kill(application, SIGTERM), 0);
-  const auto status = awaitExit(application, 10s);
+  const auto status = awaitApplicationExit(application, log, "SIGTERM");
   EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readTestFile(log);
 }
 
@@ -588,7 +642,7 @@ TEST_F(CorvaneTalvoLaunchTest, TheServicesItComposesUnavailableAreTheOnesTheRead
   }
   EXPECT_EQ(printed, servicesTheReadmeListsUnavailable()) << text;
   ASSERT_EQ(::kill(application, SIGTERM), 0);
-  const auto status = awaitExit(application, 10s);
+  const auto status = awaitApplicationExit(application, log, "SIGTERM");
   EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readTestFile(log);
 }
 
