@@ -210,11 +210,15 @@ TEST_F(PageWaitsChromium, TimesOutWithTheDesiredAndLastObservedState) {
 }
 
 TEST_F(PageWaitsChromium, ElementWaitsFollowTheSnapshotElement) {
-  open("?hideAfter=300&removeAfter=700");
   const auto present = reference("#present");
   auto visible = waitElement(present, State::visible);
   ASSERT_TRUE(visible) << visible.error().code();
   EXPECT_EQ(visible->observedState, "visible");
+  // The changes are timed from here, not from the page's load, which a loaded machine can make slower
+  // than they are.
+  evaluateInPage(
+      "setTimeout(() => { document.getElementById('present').style.display = 'none'; }, 300);"
+      "setTimeout(() => { document.getElementById('present').remove(); }, 700), true");
   auto hidden = waitElement(present, State::hidden);
   ASSERT_TRUE(hidden) << hidden.error().code();
   EXPECT_EQ(hidden->observedState, "attached");

@@ -176,7 +176,15 @@ TEST_F(CompanionHeaderDisplayTest, TheCloseButtonAndAClickOnTheScrimEachCloseThe
   EXPECT_EQ(closedEvents(), 1);
 
   present();
-  // The scrim lies over the header too: a click there closes the sheet and presses nothing beneath.
+  // The scrim lies over the header too: a click there closes the sheet and presses nothing beneath. It
+  // takes the pointer only once laid out there, which a loaded machine can make later than the focus.
+  double surfaceX = 0;
+  double surfaceY = 0;
+  gtk_native_get_surface_transform(GTK_NATIVE(window_), &surfaceX, &surfaceY);
+  ASSERT_TRUE(pumpUntil([&] {
+    GtkWidget* picked = gtk_widget_pick(GTK_WIDGET(window_), 40 - surfaceX, 20 - surfaceY, GTK_PICK_DEFAULT);
+    return picked == layer_->scrim() || (picked && gtk_widget_is_ancestor(picked, layer_->scrim()));
+  })) << "the scrim never came to lie over the header";
   const auto frame = desktop_.server->frameOf(wayfern::testing::xidOf(GTK_WINDOW(window_)));
   ASSERT_TRUE(frame);
   ASSERT_TRUE(wayfern::testing::pressAt(*desktop_.session, frame->x + 40, frame->y + 20, 1));
