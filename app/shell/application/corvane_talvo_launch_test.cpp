@@ -42,6 +42,7 @@ using foundation::testing::TemporaryDirectory;
 
 std::string commandOutput(const std::string& command);
 unsigned long printedWindowID(const std::string& text);
+bool groupHasProcessNamed(pid_t group, std::string_view name);
 
 class CorvaneTalvoLaunchTest : public ::testing::Test {
  protected:
@@ -434,6 +435,41 @@ TEST_F(CorvaneTalvoLaunchTest, AnInterruptToTheApplicationsGroupStopsTheRuntimeI
   EXPECT_EQ(text.find("agent runtime failed", text.find("agent runtime ready")), std::string::npos)
       << "the runtime ended before its stop:\n" << text;
   EXPECT_NE(::kill(runtime, 0), 0) << "the runtime process outlived the application";
+}
+
+// The web engine starts its helpers in the application's group, through a sandbox launcher whose end
+// before it reports its child the engine takes as fatal. An interrupt just then still reaches the
+// application alone, which closes in order.
+TEST_F(CorvaneTalvoLaunchTest, AnInterruptWhileTheWebEngineStartsItsHelpersStillStopsInOrder) {
+  const auto log = directory_.path() / "interrupt-at-helpers.log";
+  const pid_t application = launch(log, {}, true);
+  // The warm-up's web view starts the helpers a second after the launch.
+  bool starting = false;
+  for (const auto giveUp = Clock::now() + 20s; !starting && Clock::now() < giveUp; std::this_thread::sleep_for(1ms)) {
+    starting = groupHasProcessNamed(application, "bwrap");
+  }
+  ASSERT_TRUE(starting) << "no sandbox launcher started in the application's group:\n" << readTestFile(log);
+  ASSERT_EQ(::kill(-application, SIGINT), 0);
+  const auto status = awaitApplicationExit(application, log, "SIGINT");
+  ASSERT_TRUE(status);
+  const auto text = readTestFile(log);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << text;
+  EXPECT_NE(text.find("terminated\n"), std::string::npos) << text;
+}
+
+// Whether a process of this group has this name.
+bool groupHasProcessNamed(pid_t group, std::string_view name) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string id = entry.path().filename().string();
+    if (id.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t process = std::stoi(id);
+    if (::getpgid(process) != group) continue;
+    std::ifstream comm(entry.path() / "comm");
+    std::string processName;
+    if (std::getline(comm, processName) && processName == name) return true;
+  }
+  return false;
 }
 
 // The text a command prints; empty when it cannot run.

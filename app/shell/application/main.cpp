@@ -8,8 +8,10 @@
 #include "app/shell/model/escaped_task_report.hpp"
 #include "platform/broken_pipe_signal.hpp"
 #include "platform/environment.hpp"
+#include "platform/main_loop/interrupt_signal.hpp"
 
 int main(int argc, char** argv) {
+  platform::holdInterruptSignal();
   wayfern::markProgramStart();
   wayfern::installEscapedTaskReporting();
   platform::ignoreBrokenPipeSignal();

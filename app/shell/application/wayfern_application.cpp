@@ -280,12 +280,11 @@ void WayfernApplication::launch() {
   // Every window closes with Control-W (the windows' own "window.close").
   const char* closeAccelerators[] = {"<Control>w", nullptr};
   gtk_application_set_accels_for_action(application_, "window.close", closeAccelerators);
-  for (int signalNumber : {SIGTERM, SIGINT}) {
-    g_unix_signal_add(signalNumber, +[](gpointer data) -> gboolean {
-      self(data)->applicationShouldTerminate();
-      return G_SOURCE_CONTINUE;
-    }, this);
-  }
+  g_unix_signal_add(SIGTERM, +[](gpointer data) -> gboolean {
+    self(data)->applicationShouldTerminate();
+    return G_SOURCE_CONTINUE;
+  }, this);
+  interruptWatch_ = std::make_unique<platform::InterruptSignalWatch>([this] { applicationShouldTerminate(); });
   // The application lives in the menu bar too: closing its windows does not end it.
   g_application_hold(G_APPLICATION(application_));
   held_ = true;

@@ -18,6 +18,7 @@
 #include "app/feedback_telemetry/feedback/failure_feedback_draft.hpp"
 #include "app/shell/composition/application_composition.hpp"
 #include "app/shell/model/app_model_user_actions.hpp"
+#include "platform/main_loop/interrupt_signal.hpp"
 
 typedef struct _GtkApplication GtkApplication;
 typedef struct _GMenu GMenu;
@@ -102,6 +103,8 @@ class WayfernApplication {
   bool launched_ = false;
   bool terminationRunning_ = false;
   bool held_ = false;
+  // Ctrl-C from the terminal, held back from the web engine's helpers (see the watch).
+  std::unique_ptr<platform::InterruptSignalWatch> interruptWatch_;
 };
 
 }  // namespace wayfern
