@@ -154,7 +154,7 @@ void WayfernApplication::launch() {
   const auto model = composition_->appModel();
   // Allowing a turn's capture prompt asks through the application's permission requests.
   composition_->screenCapturePrompts()->setAuthorizationRequester([this] {
-    if (composition_ && !terminationRunning_) composition_->permissions().promptForScreenCaptureAccess();
+    if (composition_ && !termination_.running) composition_->permissions().promptForScreenCaptureAccess();
   });
   windows_ = std::make_unique<SceneWindows>(
       application_, SceneWindows::Actions{
@@ -166,7 +166,7 @@ void WayfernApplication::launch() {
                         },
                         .conversationMapped = [] { logApplicationEvent("conversation window mapped"); },
                         .windowBecameKey = [this, model] {
-                          if (terminationRunning_) return;
+                          if (termination_.running) return;
                           composition_->spawn(model->refreshCorvaneAccountOnWindowActivation());
                           if (const auto& updates = model->updates()) updates->applicationBecameActive();
                         },
@@ -202,7 +202,7 @@ void WayfernApplication::launch() {
           // New Task for the window the mascot was on when the menu opened.
           .newTask =
               [this] {
-                if (entries_.userActions && !terminationRunning_) entries_.userActions->startNewTaskFromMenuBarMenu();
+                if (entries_.userActions && !termination_.running) entries_.userActions->startNewTaskFromMenuBarMenu();
               },
           .quit = [this] { applicationShouldTerminate(); },
           .launchState = [this] { return launchState_; },
@@ -229,7 +229,7 @@ void WayfernApplication::launch() {
                         .finishInteraction = [this] { entries_.userActions->finishMenuBarInteraction(); },
                         .toggle =
                             [this] {
-                              if (terminationRunning_) return;
+                              if (termination_.running) return;
                               entries_.userActions->toggleCompanionFromMenuBar(
                                   [this] { entries_.launchHints.companionToggledFromStatusItem(); });
                             }},
@@ -253,13 +253,13 @@ void WayfernApplication::launch() {
   });
   globalShortcut_ = std::make_shared<ApplicationGlobalShortcut>(
       composition_->clock(), composition_->permissions().accessibilityBus(), [this] {
-        if (!terminationRunning_) entries_.userActions->handleGlobalShortcutTrigger();
+        if (!termination_.running) entries_.userActions->handleGlobalShortcutTrigger();
       });
 
   // A new task in the companion of the window the mascot is on.
   addAction(application_, "new-task", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
               logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::newTask, Surface::appCommand);
-              if (!self(data)->terminationRunning_) self(data)->entries_.userActions->startNewTask();
+              if (!self(data)->termination_.running) self(data)->entries_.userActions->startNewTask();
             }),
             this, "<Control>n");
   addAction(application_, "show-home", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
@@ -284,7 +284,7 @@ void WayfernApplication::launch() {
     self(data)->applicationShouldTerminate();
     return G_SOURCE_CONTINUE;
   }, this);
-  interruptWatch_ = std::make_unique<platform::InterruptSignalWatch>([this] { applicationShouldTerminate(); });
+  termination_.interruptWatch = std::make_unique<platform::InterruptSignalWatch>([this] { applicationShouldTerminate(); });
   // The application lives in the menu bar too: closing its windows does not end it.
   g_application_hold(G_APPLICATION(application_));
   held_ = true;
@@ -383,7 +383,7 @@ std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std
               },
           .refreshLaunchAtLogin =
               [this, model] {
-                if (model->launchAtLogin() && !terminationRunning_) composition_->spawn(model->launchAtLogin()->refreshStatus());
+                if (model->launchAtLogin() && !termination_.running) composition_->spawn(model->launchAtLogin()->refreshStatus());
               },
           .startExtensionRefresh = [handle = composition_->agentExtensionSettings()] { return startExtensionRefresh(handle); },
           .agentRuntimeReady = launchState_.kind() == AgentRuntimeLaunchState::Case::ready},
@@ -429,12 +429,12 @@ void WayfernApplication::composeUserActions(const std::shared_ptr<AppModel>& mod
        .confirmMascotHide =
            [this](std::optional<WayfernGlobalShortcut> shortcut, std::optional<std::string> image, WayfernLanguage language,
                   std::function<void(bool)> answer) {
-             if (terminationRunning_) return answer(false);
+             if (termination_.running) return answer(false);
              entries_.hideConfirmation->confirm(shortcut, std::move(image), language, std::move(answer));
            },
        .mainExecutor = GLibMainContextExecutor{}});
   composition_->setMascotInteractionHandler([this](MascotOverlayInteraction interaction) {
-    if (entries_.userActions && !terminationRunning_) entries_.userActions->handleMascotInteraction(interaction);
+    if (entries_.userActions && !termination_.running) entries_.userActions->handleMascotInteraction(interaction);
   });
   // The hidden mascot's figure stands in the status item; the menu's entry says hide or show.
   entries_.userActions->setMascotVisibilityObserver([this] {
@@ -445,7 +445,7 @@ void WayfernApplication::composeUserActions(const std::shared_ptr<AppModel>& mod
 }
 
 void WayfernApplication::composeCompanionEntryPoints() {
-  if (terminationRunning_) return;
+  if (termination_.running) return;
   auto& companions = composition_->companionApplication();
   if (const auto& open = companions.homeOpenController()) {
     entries_.userActions->setHomeCompanionOpen([weak = std::weak_ptr(open)] {
@@ -572,7 +572,7 @@ void WayfernApplication::finishLaunching() {
 void WayfernApplication::reopen() {
   // The first activation shows the home window; every later one (the user starting the application
   // again) brings it forward.
-  if (!windows_ || terminationRunning_) return;
+  if (!windows_ || termination_.running) return;
   launched_ = true;
   openHomeWindow();
 }
@@ -614,16 +614,16 @@ std::unique_ptr<HomeWindowActions> WayfernApplication::makeHomeActions(const std
 void WayfernApplication::openURLs(const std::vector<std::string>& urls) {
   if (!launched_) reopen();
   // The model hands them to the account's native sign-in while a sign-in runs, and drops them otherwise.
-  if (composition_ && !terminationRunning_) composition_->spawn(composition_->appModel()->openURLs(urls));
+  if (composition_ && !termination_.running) composition_->spawn(composition_->appModel()->openURLs(urls));
 }
 
 WayfernApplication::TerminationReply WayfernApplication::applicationShouldTerminate() {
-  if (terminationRunning_) return TerminationReply::terminateLater;
+  if (termination_.running) return TerminationReply::terminateLater;
   if (!composition_) {
     g_application_quit(G_APPLICATION(application_));
     return TerminationReply::terminateNow;
   }
-  terminationRunning_ = true;
+  termination_.running = true;
   logApplicationEvent("termination requested");
   const auto model = composition_->appModel();
   composition_->spawn(model->prepareForTermination());

@@ -101,10 +101,14 @@ class WayfernApplication {
   // Opens the home window from anywhere (registered at launch; replaced by a later registration).
   std::function<void()> homeWindowOpeningHandler_;
   bool launched_ = false;
-  bool terminationRunning_ = false;
   bool held_ = false;
-  // Ctrl-C from the terminal, held back from the web engine's helpers (see the watch).
-  std::unique_ptr<platform::InterruptSignalWatch> interruptWatch_;
+  // Whether the ordered shut-down runs, and Ctrl-C from the terminal, which asks for it (held back from the
+  // web engine's helpers: see the watch).
+  struct Termination {
+    bool running = false;
+    std::unique_ptr<platform::InterruptSignalWatch> interruptWatch;
+  };
+  Termination termination_;
 };
 
 }  // namespace wayfern
