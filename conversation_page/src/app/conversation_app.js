@@ -35,6 +35,10 @@ const pasteDeadlineMilliseconds = 60000;
 const markdownPerSlice = 24;
 // How close to its end the timeline counts as read to the end, in pixels.
 const endSlack = 48;
+// How often a stream of changes is drawn. A timer and not the engine's animation frames: the web engine
+// keeps a few kilobytes for every animation frame a page asks for, so a long reply streamed frame by frame
+// grew the page's web process without bound.
+const frameMilliseconds = 16;
 
 // The address of the link at an element, when the link is one the browser opens.
 function linkAddressAt(target) {
@@ -675,10 +679,10 @@ export class ConversationApp {
     }
     if (this.#frameRequested) return;
     this.#frameRequested = true;
-    requestAnimationFrame(() => {
+    setTimeout(() => {
       this.#frameRequested = false;
       this.#render();
-    });
+    }, frameMilliseconds);
   }
 
   #render() {
