@@ -183,6 +183,22 @@ TEST_F(ConversationPageWebViewTest, AFramedDeliveryOfAMebibyteArrivesWhole) {
             expected);
 }
 
+// The engine does not take a call's floating arguments: unless the caller releases them, every delivery's
+// text stays allocated in this process.
+TEST_F(ConversationPageWebViewTest, ACallsArgumentsAreFreedOnceThePageAnswered) {
+  ASSERT_TRUE(waitForReadyDocument());
+  const std::string text(512 * 1024, 'x');
+  const auto argumentsOf = [&](int index) {
+    return ConversationPageCallArguments{{"text", text}, {"index", static_cast<double>(index)}};
+  };
+  constexpr const char* kLength = "return String(text.length + index);";
+  ASSERT_EQ(call(kLength, argumentsOf(0)).text, std::to_string(text.size()));  // the engine's first-call set-up
+  const std::size_t before = testing::heapBytesInUse();
+  for (int index = 1; index <= 40; ++index) ASSERT_EQ(call(kLength, argumentsOf(index)).text, std::to_string(text.size() + index));
+  // 40 texts of 512 KiB would keep 20 MiB; the engine's and the drawing's own allocations come and go.
+  EXPECT_LT(testing::heapBytesInUse(), before + (4u << 20));
+}
+
 // Counts, from the document's start, the animation frames the page asks the engine for.
 void countAnimationFrames(WebKitWebView* view) {
   WebKitUserScript* script = webkit_user_script_new(
