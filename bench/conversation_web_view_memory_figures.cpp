@@ -266,6 +266,7 @@ int run(const char* resources) {
   std::printf("the warm-up view adds %.1f MiB to this process over GTK alone; GTK alone is %.1f MiB above the bare window\n",
               warmAdded, gtkUp.application.residentMiB - bare->residentMiB);
   const double deliveriesAdded = delivered.web->residentMiB - webResident(twoPages);
+  const double deliveriesAddedHere = delivered.application.residentMiB - twoPages.application.residentMiB;
   std::printf(
       "figure ConversationWebViewMemory bare_window_MiB %.2f\n"
       "figure ConversationWebViewMemory gtk_up_MiB %.2f\n"
@@ -274,6 +275,7 @@ int run(const char* resources) {
       "figure ConversationWebViewMemory added_view_application_MiB %.2f\n"
       "figure ConversationWebViewMemory added_view_web_process_MiB %.2f\n"
       "figure ConversationWebViewMemory deliveries_added_MiB %.2f\n"
+      "figure ConversationWebViewMemory deliveries_added_application_MiB %.2f\n"
       "figure ConversationWebViewMemory closed_pages_over_one_page %.3f\n"
       "figure ConversationWebViewMemory closed_pages_growth_MiB %.2f\n"
       "figure ConversationWebViewMemory one_page_web_process_MiB %.2f\n"
@@ -283,7 +285,7 @@ int run(const char* resources) {
       "figure ConversationWebViewMemory delivered_web_process_MiB %.2f\n"
       "figure ConversationWebViewMemory delivered_above_engine_floor_MiB %.2f\n",
       bare->residentMiB, gtkUp.application.residentMiB, warmAdded, warm.web->residentMiB, addedApplication, addedWeb,
-      deliveriesAdded, afterClosing.web->residentMiB / webResident(onePage),
+      deliveriesAdded, deliveriesAddedHere, afterClosing.web->residentMiB / webResident(onePage),
       afterClosingAgain.web->residentMiB - afterClosing.web->residentMiB, webResident(onePage),
       engineFloor->window.residentMiB, engineFloor->web->residentMiB, webResident(onePage) - engineFloor->web->residentMiB,
       delivered.web->residentMiB, delivered.web->residentMiB - engineFloor->web->residentMiB);
