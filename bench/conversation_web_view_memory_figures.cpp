@@ -4,8 +4,9 @@
 // It draws as the application does (GTK's GL left off, so the web engine paints into shared memory) and
 // reads, for this process and for the one web process its views share: once GTK is up, once the warm-up
 // view is ready, with one page in a window, with one more page (what each further conversation view
-// costs), after 1,050 deliveries of 1 KiB to the first page, and after eight pages were opened and
-// closed, twice (what a closed page left behind would grow the second reading). Resident sizes are
+// costs, a companion panel's among them), after 1,050 deliveries of 1 KiB to the first page, and after
+// eight pages were opened and closed, twice (what a closed page left behind would grow the second
+// reading). Resident sizes are
 // VmRSS; proportional ones (PSS) share the libraries that several processes map among them, so they
 // move with whatever else runs. The lines that begin with "figure" are what `./dev bench` reads its
 // verdicts from.
@@ -257,14 +258,15 @@ int run(const char* resources) {
 
   const double addedApplication = twoPages.application.residentMiB - onePage.application.residentMiB;
   const double addedWeb = webResident(twoPages) - webResident(onePage);
-  std::printf("one more conversation web view (standing in for a companion panel, not built yet) costs %.1f MiB here and "
-              "%.1f MiB in the web process\n",
+  std::printf("one more conversation web view (what each companion panel adds: it hosts the same page in a view of its "
+              "own) costs %.1f MiB here and %.1f MiB in the web process\n",
               addedApplication, addedWeb);
   if (!warm.web || !delivered.web || !afterClosing.web || !afterClosingAgain.web) return 1;
   const double warmAdded = warm.application.residentMiB - gtkUp.application.residentMiB;
   std::printf("the warm-up view adds %.1f MiB to this process over GTK alone; GTK alone is %.1f MiB above the bare window\n",
               warmAdded, gtkUp.application.residentMiB - bare->residentMiB);
   const double deliveriesAdded = delivered.web->residentMiB - webResident(twoPages);
+  const double deliveriesAddedHere = delivered.application.residentMiB - twoPages.application.residentMiB;
   std::printf(
       "figure ConversationWebViewMemory bare_window_MiB %.2f\n"
       "figure ConversationWebViewMemory gtk_up_MiB %.2f\n"
@@ -273,16 +275,20 @@ int run(const char* resources) {
       "figure ConversationWebViewMemory added_view_application_MiB %.2f\n"
       "figure ConversationWebViewMemory added_view_web_process_MiB %.2f\n"
       "figure ConversationWebViewMemory deliveries_added_MiB %.2f\n"
+      "figure ConversationWebViewMemory deliveries_added_application_MiB %.2f\n"
       "figure ConversationWebViewMemory closed_pages_over_one_page %.3f\n"
       "figure ConversationWebViewMemory closed_pages_growth_MiB %.2f\n"
       "figure ConversationWebViewMemory one_page_web_process_MiB %.2f\n"
       "figure ConversationWebViewMemory engine_floor_MiB %.2f\n"
       "figure ConversationWebViewMemory engine_floor_web_process_MiB %.2f\n"
-      "figure ConversationWebViewMemory page_above_engine_floor_MiB %.2f\n",
+      "figure ConversationWebViewMemory page_above_engine_floor_MiB %.2f\n"
+      "figure ConversationWebViewMemory delivered_web_process_MiB %.2f\n"
+      "figure ConversationWebViewMemory delivered_above_engine_floor_MiB %.2f\n",
       bare->residentMiB, gtkUp.application.residentMiB, warmAdded, warm.web->residentMiB, addedApplication, addedWeb,
-      deliveriesAdded, afterClosing.web->residentMiB / webResident(onePage),
+      deliveriesAdded, deliveriesAddedHere, afterClosing.web->residentMiB / webResident(onePage),
       afterClosingAgain.web->residentMiB - afterClosing.web->residentMiB, webResident(onePage),
-      engineFloor->window.residentMiB, engineFloor->web->residentMiB, webResident(onePage) - engineFloor->web->residentMiB);
+      engineFloor->window.residentMiB, engineFloor->web->residentMiB, webResident(onePage) - engineFloor->web->residentMiB,
+      delivered.web->residentMiB, delivered.web->residentMiB - engineFloor->web->residentMiB);
   first.reset();
   warmup.finish();
   return 0;

@@ -1,8 +1,10 @@
 // The built conversation page in a real WebKitGTK web view, made by the conversation web item: it loads from
 // the archive scheme, reports its document ready, takes whole and framed deliveries, and renders them.
 #include <gtest/gtest.h>
+#include <webkit/webkit.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -53,11 +55,13 @@ class NoOpener final : public ConversationExternalURLOpening {
 class ConversationPageWebViewTest : public ::testing::Test {
  protected:
   explicit ConversationPageWebViewTest(
-      std::filesystem::path resources = foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES")) {
+      std::filesystem::path resources = foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES"),
+      ConversationWebItem::ViewPreparation preparation = nullptr) {
     testing::startGtkOnce();
     item_ = ConversationWebItem::make({std::move(resources), std::string("thread-1"), std::nullopt,
                                        [] { return WayfernLanguage::english; }, std::make_shared<NoOpener>(), nullptr});
     item_->setBridgeMessageHandler([this](const foundation::Json& body) { messages_.push_back(body); });
+    if (preparation) item_->addViewPreparation(std::move(preparation));
     view_ = item_->makeWebView();
     window_ = std::make_unique<testing::TestWindow>(view_);
   }
@@ -177,6 +181,61 @@ TEST_F(ConversationPageWebViewTest, AFramedDeliveryOfAMebibyteArrivesWhole) {
   EXPECT_FALSE(waitForText("[data-key='item:big'] .markdown", "✓").empty());
   EXPECT_EQ(call("return String(document.querySelector(\"[data-key='item:big'] .markdown\").textContent.trim().length);").text,
             expected);
+}
+
+// The engine does not take a call's floating arguments: unless the caller releases them, every delivery's
+// text stays allocated in this process.
+TEST_F(ConversationPageWebViewTest, ACallsArgumentsAreFreedOnceThePageAnswered) {
+  ASSERT_TRUE(waitForReadyDocument());
+  const std::string text(512 * 1024, 'x');
+  const auto argumentsOf = [&](int index) {
+    return ConversationPageCallArguments{{"text", text}, {"index", static_cast<double>(index)}};
+  };
+  constexpr const char* kLength = "return String(text.length + index);";
+  ASSERT_EQ(call(kLength, argumentsOf(0)).text, std::to_string(text.size()));  // the engine's first-call set-up
+  const std::size_t before = testing::heapBytesInUse();
+  for (int index = 1; index <= 40; ++index) ASSERT_EQ(call(kLength, argumentsOf(index)).text, std::to_string(text.size() + index));
+  // 40 texts of 512 KiB would keep 20 MiB; the engine's and the drawing's own allocations come and go.
+  EXPECT_LT(testing::heapBytesInUse(), before + (4u << 20));
+}
+
+// Counts, from the document's start, the animation frames the page asks the engine for.
+void countAnimationFrames(WebKitWebView* view) {
+  WebKitUserScript* script = webkit_user_script_new(
+      "window.animationFramesAsked = 0;"
+      "const askForFrame = window.requestAnimationFrame.bind(window);"
+      "window.requestAnimationFrame = (callback) => { window.animationFramesAsked += 1; return askForFrame(callback); };",
+      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
+  webkit_user_script_unref(script);
+}
+
+class ConversationPageFramesTest : public ConversationPageWebViewTest {
+ protected:
+  ConversationPageFramesTest()
+      : ConversationPageWebViewTest(foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES"), countAnimationFrames) {}
+};
+
+// The engine keeps memory for every animation frame a page asks for (some kilobytes each, for as long as
+// the page lives), so a reply streamed delta by delta must be drawn on the page's own timer.
+TEST_F(ConversationPageFramesTest, AReplyStreamedDeltaByDeltaIsDrawnWithoutAnimationFrames) {
+  ASSERT_TRUE(waitForReadyDocument());
+  ASSERT_EQ(deliver(batch({notification("turn/started", {{"threadId", "thread-1"},
+                                                         {"turn", foundation::JsonObject{{"id", "t"}, {"status", "inProgress"}}}})}))
+                .kind,
+            ConversationPageCallOutcome::Kind::accepted);
+  std::string expected;
+  for (int delta = 0; delta < 120; ++delta) {
+    const std::string text = " word" + std::to_string(delta);
+    expected += text;
+    ASSERT_EQ(deliver(batch({notification("item/agentMessage/delta", {{"delta", text}, {"threadId", "thread-1"},
+                                                                      {"turnId", "t"}, {"itemId", "streamed"}})}))
+                  .kind,
+              ConversationPageCallOutcome::Kind::accepted);
+    if (delta % 10 == 0) runMainLoopFor(std::chrono::milliseconds(20));  // lets drawing happen between deltas
+  }
+  EXPECT_NE(waitForText(".entry-agent .markdown", "word119").find(expected.substr(1)), std::string::npos);
+  EXPECT_EQ(call("return String(window.animationFramesAsked);").text, "0");
 }
 
 TEST_F(ConversationPageWebViewTest, ThePagesOwnPolicyRefusesFrames) {

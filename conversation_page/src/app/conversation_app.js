@@ -35,6 +35,10 @@ const pasteDeadlineMilliseconds = 60000;
 const markdownPerSlice = 24;
 // How close to its end the timeline counts as read to the end, in pixels.
 const endSlack = 48;
+// How often a stream of changes is drawn. A timer and not the engine's animation frames: the web engine
+// keeps a few kilobytes for every animation frame a page asks for, so a long reply drawn frame by frame
+// grew the page's web process without bound.
+const frameMilliseconds = 16;
 
 // The address of the link at an element, when the link is one the browser opens.
 function linkAddressAt(target) {
@@ -56,8 +60,8 @@ function carriesFiles(data) {
   return [...(data.types ?? [])].some((type) => type === 'Files' || type === 'text/uri-list' || type.startsWith('image/'));
 }
 
-// The conversation page's app: receives the native side's messages, keeps the model, draws the timeline on
-// the next animation frame, and turns what the person does into bridge commands.
+// The conversation page's app: receives the native side's messages, keeps the model, draws the timeline at
+// most once a frame, and turns what the person does into bridge commands.
 export class ConversationApp {
   #host;
   #renderMarkdown;
@@ -662,8 +666,8 @@ export class ConversationApp {
     }
   }
 
-  // Changes are drawn with the next frame, so that a fast stream is drawn at most once a frame; a new entry
-  // is drawn as soon as the current task ends, without waiting for a frame.
+  // Changes are drawn a frame's time later, so that a fast stream is drawn at most once a frame; a new entry
+  // is drawn as soon as the current task ends, without waiting for the frame.
   #scheduleRender(scrollToEnd = false) {
     if (scrollToEnd) this.#stickToEnd = true;
     if (this.#model.hasNewEntries && !this.#drawSoonRequested) {
@@ -675,10 +679,10 @@ export class ConversationApp {
     }
     if (this.#frameRequested) return;
     this.#frameRequested = true;
-    requestAnimationFrame(() => {
+    setTimeout(() => {
       this.#frameRequested = false;
       this.#render();
-    });
+    }, frameMilliseconds);
   }
 
   #render() {

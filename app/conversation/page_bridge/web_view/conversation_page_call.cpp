@@ -40,9 +40,11 @@ void callConversationPageFunction(WebKitWebView* view, const std::string& body,
                                   const ConversationPageCallArguments& arguments,
                                   std::function<void(ConversationPageCallOutcome)> completion) {
   auto* held = new std::function<void(ConversationPageCallOutcome)>(std::move(completion));
+  // The engine reads the arguments without taking their floating reference: unsunk, every call's
+  // arguments (a delivery's whole text) stayed allocated for good.
+  GVariant* variant = g_variant_ref_sink(pageCallArgumentsVariant(arguments));
   webkit_web_view_call_async_javascript_function(
-      view, body.c_str(), static_cast<gssize>(body.size()), pageCallArgumentsVariant(arguments), nullptr, nullptr,
-      nullptr,
+      view, body.c_str(), static_cast<gssize>(body.size()), variant, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::function<void(ConversationPageCallOutcome)>> callback(
             static_cast<std::function<void(ConversationPageCallOutcome)>*>(data));
@@ -60,6 +62,7 @@ void callConversationPageFunction(WebKitWebView* view, const std::string& body,
         (*callback)(outcome);
       },
       held);
+  g_variant_unref(variant);
 }
 
 }  // namespace wayfern

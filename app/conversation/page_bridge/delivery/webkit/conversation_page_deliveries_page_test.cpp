@@ -11,6 +11,7 @@
 #include "app/conversation/page_bridge/delivery/conversation_page_deliveries.hpp"
 #include "app/conversation/page_bridge/delivery/conversation_page_payload.hpp"
 #include "app/conversation/page_bridge/delivery/webkit/testing/page_delivery_fixture.hpp"
+#include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 
 namespace wayfern {
 namespace {
@@ -57,6 +58,18 @@ TEST_F(ConversationPageDeliveriesTest, WholeAndFramedDeliveriesArriveIntactUnder
   EXPECT_EQ(*second.findString("transferEpoch"), epochText(item));
   EXPECT_EQ(pageValue("Math.max(...page.frames.map((f) => f.bytes))"), VadedJSONValue(196'608));
   EXPECT_FALSE(withItem([item] { return item->lastFailure(); }));
+}
+
+// The engine does not take a call's floating arguments: unless the delivery releases them, every text
+// delivered stays allocated in this process.
+TEST_F(ConversationPageDeliveriesTest, ADeliveredTextIsFreedOnceThePageTookIt) {
+  const auto item = makeItem(unavailableRuntime());
+  const auto message = messageOfAbout(512 << 10);  // framed: each frame's text is a call's arguments
+  ASSERT_TRUE(deliver(item, message));  // the engine's first-call set-up
+  const std::size_t before = testing::heapBytesInUse();
+  for (int delivery = 0; delivery < 40; ++delivery) ASSERT_TRUE(deliver(item, message));
+  // 40 texts of 512 KiB would keep over 20 MiB; the engine's own allocations come and go.
+  EXPECT_LT(testing::heapBytesInUse(), before + (4u << 20));
 }
 
 TEST_F(ConversationPageDeliveriesTest, OnlyATrueAnswerAcceptsAndOnlyAThrowingPageIsAFailure) {

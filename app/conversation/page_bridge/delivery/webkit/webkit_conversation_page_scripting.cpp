@@ -82,9 +82,13 @@ boost::asio::awaitable<std::expected<bool, ConversationPageScriptFailure>> WebKi
       answer->resume(std::unexpected(ConversationPageScriptFailure{kWebViewGoneCode, "the web view is gone"}));
       return;
     }
-    webkit_web_view_call_async_javascript_function(webView, body.data(), static_cast<gssize>(body.size()),
-                                                   pageArgumentsVariant(arguments), nullptr, nullptr, cancellable.get(),
-                                                   pageCallFinished, new PageAnswerSlot(answer));
+    // The engine reads the arguments without taking their floating reference: unsunk, every delivery's
+    // text stayed allocated for good.
+    GVariant* variant = g_variant_ref_sink(pageArgumentsVariant(arguments));
+    webkit_web_view_call_async_javascript_function(webView, body.data(), static_cast<gssize>(body.size()), variant,
+                                                   nullptr, nullptr, cancellable.get(), pageCallFinished,
+                                                   new PageAnswerSlot(answer));
+    g_variant_unref(variant);
     g_object_unref(webView);
   });
   auto settled = co_await foundation::withTimeout(clock_, timeout_, answer->wait());

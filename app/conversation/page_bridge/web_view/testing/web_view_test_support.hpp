@@ -2,9 +2,11 @@
 // For tests of real web views: GTK started once under the test's virtual display, the main loop
 // turned until a condition holds or a time limit passes, and views shown in windows of their own.
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <webkit/webkit.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <thread>
 
@@ -31,6 +33,13 @@ inline bool runMainLoopUntil(const std::function<bool()>& condition,
 
 inline void runMainLoopFor(std::chrono::milliseconds duration) {
   runMainLoopUntil([] { return false; }, duration);
+}
+
+// The bytes this process has allocated and not freed (small blocks and mapped large ones), to see that a
+// call leaves nothing of its arguments behind.
+inline std::size_t heapBytesInUse() {
+  const struct mallinfo2 heap = mallinfo2();
+  return heap.uordblks + heap.hblkhd;
 }
 
 // A window holding the view, as the conversation surface holds it; destroyed with the helper.
