@@ -3,7 +3,6 @@
 // turn came from; the answer carries the Chrome window evidence the X server and chromium's accessibility
 // tree give of that very window.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,7 @@
 #include <iostream>
 #include <thread>
 
+#include "app/browser_integration/display_tests/chromium_under_test.hpp"
 #include "app/browser_integration/turn_source/chrome_window_mapping.hpp"
 #include "app/browser_integration/turn_source/macos_browser_turn_source_service.hpp"
 #include "app/browser_integration/turn_source/testing/turn_source_client_run.hpp"
@@ -69,23 +69,13 @@ class ChromiumTurnSourceTest : public ::testing::Test {
     const auto page = profile_.path() / "page.html";
     std::ofstream(page) << "<!doctype html><html><head><title>" << kPageTitle << "</title></head><body>"
                         << "<h1>Where did this turn come from?</h1></body></html>";
-    auto environment = session_->clientEnvironment();
+    const testing::ChromiumFolders folders{profile_.path() / "XDG_CONFIG_HOME", profile_.path() / "XDG_DATA_HOME",
+                                           profile_.path() / "XDG_CACHE_HOME"};
+    for (const auto& folder : {folders.config, folders.data, folders.cache}) std::filesystem::create_directories(folder);
     // Chromium joins the accessibility bus only when told that assistive technology is on.
-    environment.emplace_back("ACCESSIBILITY_ENABLED=1");
-    for (const auto* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-      const auto path = profile_.path() / folder;
-      std::filesystem::create_directories(path);
-      environment.push_back(std::string(folder) + "=" + path.string());
-    }
-    std::vector<std::string> arguments{"--no-first-run", "--no-default-browser-check", "--disable-background-networking",
-                                       "--disable-component-update", "--disable-sync", "--disable-quic",
-                                       "--force-renderer-accessibility", "--window-size=900,700",
-                                       "--user-data-dir=" + (profile_.path() / "XDG_CONFIG_HOME" / "chromium").string()};
-    if (::geteuid() == 0) arguments.emplace_back("--no-sandbox");
-    arguments.push_back("file://" + page.string());
-    auto chromium = platform::ChildProcess::spawn("/usr/bin/chromium", arguments, environment);
-    ASSERT_TRUE(chromium);
-    chromium_.emplace(std::move(*chromium));
+    chromium_ = testing::ChromiumUnderTest::start(*session_, folders, {}, {"ACCESSIBILITY_ENABLED=1"},
+                                                  {"file://" + page.string()}, {"--window-size=900,700"});
+    ASSERT_TRUE(chromium_);
   }
 
   // The window of the page as the X server lists it, once its title shows.
@@ -147,7 +137,7 @@ class ChromiumTurnSourceTest : public ::testing::Test {
   foundation::testing::TemporaryDirectory profile_;
   foundation::testing::TemporaryDirectory root_;
   foundation::testing::TemporaryDirectory manifests_;
-  std::optional<platform::ChildProcess> chromium_;
+  std::unique_ptr<testing::ChromiumUnderTest> chromium_;
   std::shared_ptr<MacOSBrowserTurnSourceService> service_;
   BrowserTurnSourceEndpoint endpoint_;
 };
