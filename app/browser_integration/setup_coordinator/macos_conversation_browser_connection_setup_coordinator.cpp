@@ -161,8 +161,8 @@ MacOSConversationBrowserConnectionSetupCoordinator::MacOSConversationBrowserConn
       identifiers_(std::move(identifiers)) {}
 
 boost::asio::awaitable<std::expected<BrowserChromeInstallationEvidence, ConversationBrowserConnectionSetupFailure>>
-MacOSConversationBrowserConnectionSetupCoordinator::installationEvidence(AgentRuntimeBrowserConnectionSetupTarget target,
-                                                                         AgentSubmissionSourceSnapshot source) {
+MacOSConversationBrowserConnectionSetupCoordinator::installationEvidence(
+    AgentRuntimeBrowserConnectionSetupTarget target, AgentSubmissionSourceSnapshot source) {
   auto route = resolveSetupRoute(target, source);
   if (!route) co_return std::unexpected(std::move(route.error()));
   auto resolving = storeOpener_->resolveOpenTarget(route->storeTarget);

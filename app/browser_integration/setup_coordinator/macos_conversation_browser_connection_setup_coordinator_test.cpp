@@ -67,7 +67,8 @@ class HeldStoreOpener final : public ConversationBrowserStoreOpening {
   }
   boost::asio::awaitable<BrowserChromeInstallationEvidence> resolveOpenTarget(StoreTarget target) override {
     resolved.push_back(std::move(target));
-    co_return BrowserChromeInstallationEvidence{"update_required", "Work", "1.0.4", "minimumVersion1.0.5", std::nullopt};
+    co_return BrowserChromeInstallationEvidence{"update_required", "Work", "1.0.4", "minimumVersion1.0.5",
+                                                std::nullopt};
   }
 
   bool held = false;

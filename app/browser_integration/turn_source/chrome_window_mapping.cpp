@@ -197,8 +197,8 @@ foundation::JsonObject ChromeWindowMapping::mapChromeWindow(const BrowserTurnSou
     return mappingFailure("sourceWindowChanged", std::move(nativeWindow), std::move(collected));
   }
 
-  const bool stable = !groupText.empty() &&
-                      geometryGroupText(nativeGeometryGroup(source, windows->copyWindowListDescriptions(false))) == groupText;
+  const bool stable = !groupText.empty() && geometryGroupText(nativeGeometryGroup(
+                                                source, windows->copyWindowListDescriptions(false))) == groupText;
   std::set<std::uint32_t> groupIDs;
   for (const auto& member : group.value_or(std::vector<GeometryGroupMember>{})) groupIDs.insert(member.windowID);
   std::set<std::uint32_t> observedIDs;

@@ -142,13 +142,14 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   // The browser side reads the desktop the companions open once the application has launched.
   agentExtensions_.browserDesktop = std::make_shared<BrowserSideDesktop>(GLibMainContextExecutor{}, clock_, blocking_);
   composeCompanionApplication(inputs, main);
-  onOtherWindows_.companions->whenComposed([companions = std::weak_ptr(onOtherWindows_.companions),
-                                            desktop = agentExtensions_.browserDesktop](const CompanionApplicationService&) {
-    if (const auto launch = companions.lock()) {
-      const auto x11 = launch->desktop();
-      desktop->open({x11, x11, x11, x11, launch->accessibility(), launch->observationSource()});
-    }
-  });
+  onOtherWindows_.companions->whenComposed(
+      [companions = std::weak_ptr(onOtherWindows_.companions),
+       desktop = agentExtensions_.browserDesktop](const CompanionApplicationService&) {
+        if (const auto launch = companions.lock()) {
+          const auto x11 = launch->desktop();
+          desktop->open({x11, x11, x11, x11, launch->accessibility(), launch->observationSource()});
+        }
+      });
 
   // Connected to the office tools once they are composed, below.
   auto officeToolsTool = std::make_shared<OfficeToolsDynamicToolDispatcher>();

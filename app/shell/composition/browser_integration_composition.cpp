@@ -38,13 +38,10 @@ std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> composeBrowserIntegrati
       clock);
 }
 
-std::shared_ptr<OwnedBrowserServices> composeOwnedBrowserServices(const boost::asio::any_io_executor& executor,
-                                                                  foundation::Clock& clock,
-                                                                  foundation::BlockingExecutor& blocking,
-                                                                  const platform::ApplicationPackage& package,
-                                                                  const platform::ApplicationLocations& locations,
-                                                                  const platform::Environment& environment,
-                                                                  const BrowserSideDesktop& desktop) {
+std::shared_ptr<OwnedBrowserServices> composeOwnedBrowserServices(
+    const boost::asio::any_io_executor& executor, foundation::Clock& clock, foundation::BlockingExecutor& blocking,
+    const platform::ApplicationPackage& package, const platform::ApplicationLocations& locations,
+    const platform::Environment& environment, const BrowserSideDesktop& desktop) {
   // The executor belongs to the composition, which outlives the services: held, not owned.
   const std::shared_ptr<foundation::BlockingExecutor> heldBlocking(std::shared_ptr<void>(), &blocking);
   return makeOwnedBrowserRuntimeServices(

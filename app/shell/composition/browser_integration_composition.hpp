@@ -63,12 +63,9 @@ std::optional<std::string> configureBrowserConnectionPreparation(
 // The owned browser runtime's services the app-server process prepares for each run, over the package's
 // owned runtime, the application's signed manifest, the user's places and the desktop a companion's Chrome
 // window is mapped and observed on. `blocking` and `desktop` outlive them.
-std::shared_ptr<OwnedBrowserServices> composeOwnedBrowserServices(const boost::asio::any_io_executor& executor,
-                                                                  foundation::Clock& clock,
-                                                                  foundation::BlockingExecutor& blocking,
-                                                                  const platform::ApplicationPackage& package,
-                                                                  const platform::ApplicationLocations& locations,
-                                                                  const platform::Environment& environment,
-                                                                  const BrowserSideDesktop& desktop);
+std::shared_ptr<OwnedBrowserServices> composeOwnedBrowserServices(
+    const boost::asio::any_io_executor& executor, foundation::Clock& clock, foundation::BlockingExecutor& blocking,
+    const platform::ApplicationPackage& package, const platform::ApplicationLocations& locations,
+    const platform::Environment& environment, const BrowserSideDesktop& desktop);
 
 }  // namespace wayfern

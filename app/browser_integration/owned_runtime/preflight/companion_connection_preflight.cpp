@@ -27,7 +27,8 @@ std::vector<std::string> childEnvironment(const std::map<std::string, std::strin
 
 boost::asio::awaitable<VadedJSONValue> runCompanionConnectionPreflight(
     foundation::Clock& clock, foundation::BlockingExecutor& blocking, std::filesystem::path executableURL,
-    std::string expectedDigest, std::map<std::string, std::string> environment, std::string source, foundation::Clock::Duration timeout) {
+    std::string expectedDigest, std::map<std::string, std::string> environment, std::string source,
+    foundation::Clock::Duration timeout) {
   // Every way out must still end the child: no await may throw for the cancellation it reports.
   co_await boost::asio::this_coro::throw_if_cancelled(false);
   if (co_await isPreflightCancelled()) co_return makePreflightDiagnosis("preflightCancelled");
@@ -37,9 +38,8 @@ boost::asio::awaitable<VadedJSONValue> runCompanionConnectionPreflight(
   if (source.size() > kLargestCompanionPreflightSource) co_return makePreflightDiagnosis("preflightSourceTooLarge");
 
   // Hashing reads the whole provider: off the caller's strand.
-  auto opening = blocking.run([executableURL, expectedDigest] {
-    return openVerifiedProviderExecutable(executableURL, expectedDigest);
-  });
+  auto opening = blocking.run(
+      [executableURL, expectedDigest] { return openVerifiedProviderExecutable(executableURL, expectedDigest); });
   auto executable = co_await std::move(opening);
   if (!executable) {
     if (executable.error().kind == ProviderExecutableFailure::Kind::identityChanged) {

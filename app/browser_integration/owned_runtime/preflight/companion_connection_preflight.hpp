@@ -33,7 +33,7 @@ inline constexpr std::size_t kLargestCompanionPreflightSource = 16'384;
 // `blocking` must outlive the call.
 boost::asio::awaitable<VadedJSONValue> runCompanionConnectionPreflight(
     foundation::Clock& clock, foundation::BlockingExecutor& blocking, std::filesystem::path executableURL,
-    std::string expectedDigest,
-    std::map<std::string, std::string> environment, std::string source, foundation::Clock::Duration timeout);
+    std::string expectedDigest, std::map<std::string, std::string> environment, std::string source,
+    foundation::Clock::Duration timeout);
 
 }  // namespace wayfern

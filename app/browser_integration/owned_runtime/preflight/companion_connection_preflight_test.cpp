@@ -11,8 +11,8 @@
 #include <boost/system/system_error.hpp>
 #include <chrono>
 #include <future>
-#include <thread>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "app/browser_integration/owned_runtime/preflight/preflight_child_run.hpp"
@@ -197,8 +197,8 @@ TEST_F(CompanionConnectionPreflightTest, RefusalsStartNoChild) {
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    PreflightRunInProgress running(clock_, blocking_, testCase.executable, testCase.digest, fakeEnvironment({}), testCase.source,
-                                   testCase.timeout);
+    PreflightRunInProgress running(clock_, blocking_, testCase.executable, testCase.digest, fakeEnvironment({}),
+                                   testCase.source, testCase.timeout);
     const auto value = running.value();
     EXPECT_EQ(*value.findString("reason"), testCase.reason);
     EXPECT_EQ(value.find("details") != nullptr, testCase.hasDetails);

@@ -521,11 +521,11 @@ TEST_F(OwnedBrowserRuntimeServicesTest, CancellingAnActivationOrGivingUpCancelsT
 TEST_F(OwnedBrowserRuntimeServicesTest, AStoppedCompanionsPreparationIsCancelledThroughTheBus) {
   // As the application runs it: the companion's preparation and its cancellation both go through the bus.
   createWithOwnedBrowser();
-  const auto bus = AgentRuntimeBus::create(
-      io_.get_executor(), {.supervisor = std::make_shared<AgentRuntimeSupervisor>(process_, nullptr),
-                           .clock = &systemClock_,
-                           .developerInstructions = "Work carefully.",
-                           .reportError = [](AgentRuntimeErrorReport) {}});
+  const auto bus = AgentRuntimeBus::create(io_.get_executor(),
+                                           {.supervisor = std::make_shared<AgentRuntimeSupervisor>(process_, nullptr),
+                                            .clock = &systemClock_,
+                                            .developerInstructions = "Work carefully.",
+                                            .reportError = [](AgentRuntimeErrorReport) {}});
   ASSERT_TRUE(await(bus->start([]() -> boost::asio::awaitable<void> { co_return; })));
   const auto source = companionSource();
   auto preparing = launch(bus->observeAppServerLifecycle(source));

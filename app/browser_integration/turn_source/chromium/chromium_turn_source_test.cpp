@@ -71,7 +71,9 @@ class ChromiumTurnSourceTest : public ::testing::Test {
                         << "<h1>Where did this turn come from?</h1></body></html>";
     const testing::ChromiumFolders folders{profile_.path() / "XDG_CONFIG_HOME", profile_.path() / "XDG_DATA_HOME",
                                            profile_.path() / "XDG_CACHE_HOME"};
-    for (const auto& folder : {folders.config, folders.data, folders.cache}) std::filesystem::create_directories(folder);
+    for (const auto& folder : {folders.config, folders.data, folders.cache}) {
+      std::filesystem::create_directories(folder);
+    }
     // Chromium joins the accessibility bus only when told that assistive technology is on.
     chromium_ = testing::ChromiumUnderTest::start(*session_, folders, {}, {"ACCESSIBILITY_ENABLED=1"},
                                                   {"file://" + page.string()}, {"--window-size=900,700"});

@@ -13,9 +13,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -178,14 +178,13 @@ class ExactSourceChromeRouteTest : public ::testing::Test {
 
   MacOSConversationBrowserStoreOpener opener() {
     return MacOSConversationBrowserStoreOpener(
-        clock_, {.storeHost = "store.corvane-talvo.invalid",
-                 .extensionStoreIdentifier = "abcdefghijklmnop",
-                 .desktop = [desktop = std::make_shared<const StoreOpenerDesktop>(StoreOpenerDesktop{
-                                 *desktop_, *desktop_, *desktop_, *desktop_, *accessibility_, blocking_})] {
-                   return desktop;
-                 },
-                 .blocking = &blocking_,
-                 .chromeIdentities = identities_});
+        clock_,
+        {.storeHost = "store.corvane-talvo.invalid",
+         .extensionStoreIdentifier = "abcdefghijklmnop",
+         .desktop = [desktop = std::make_shared<const StoreOpenerDesktop>(StoreOpenerDesktop{
+                         *desktop_, *desktop_, *desktop_, *desktop_, *accessibility_, blocking_})] { return desktop; },
+         .blocking = &blocking_,
+         .chromeIdentities = identities_});
   }
 
   // Runs the open on the virtual clock, moving time only while the route sleeps. The simulated Chrome

@@ -39,8 +39,8 @@ class PreflightRunInProgress {
                          foundation::Clock::Duration timeout)
       : result_(foundation::testing::futureOfAwaitable(
             io_.get_executor(),
-            runCompanionConnectionPreflight(clock, blocking, std::move(executable), std::move(digest), std::move(environment),
-                                            std::move(source), timeout),
+            runCompanionConnectionPreflight(clock, blocking, std::move(executable), std::move(digest),
+                                            std::move(environment), std::move(source), timeout),
             cancellation_.slot())),
         thread_([this] { io_.run(); }) {}
   ~PreflightRunInProgress() {
@@ -113,8 +113,8 @@ class PreflightFixture : public ::testing::Test {
   // The text of the run's value.
   std::string run(const std::map<std::string, std::string>& settings, std::string source = "{}",
                   foundation::Clock::Duration timeout = 10s) {
-    PreflightRunInProgress running(clock_, blocking_, provider_, digestOf(provider_), fakeEnvironment(settings), std::move(source),
-                                   timeout);
+    PreflightRunInProgress running(clock_, blocking_, provider_, digestOf(provider_), fakeEnvironment(settings),
+                                   std::move(source), timeout);
     return jsonText(running.value());
   }
 

@@ -87,7 +87,8 @@ class ChromiumStorePageTest : public ::testing::Test {
   void startChromium(const std::vector<std::string>& pages) {
     const testing::ChromiumFolders folders{profile_.path() / "XDG_CONFIG_HOME", profile_.path() / "XDG_DATA_HOME",
                                            profile_.path() / "XDG_CACHE_HOME", userData()};
-    for (const auto& folder : {folders.config, folders.data, folders.cache}) std::filesystem::create_directories(folder);
+    for (const auto& folder : {folders.config, folders.data, folders.cache})
+      std::filesystem::create_directories(folder);
     // Chromium joins the accessibility bus only when told that assistive technology is on.
     auto chromium = testing::ChromiumUnderTest::start(*session_, folders, {}, {"ACCESSIBILITY_ENABLED=1"}, pages,
                                                       {"--ignore-certificate-errors", "--window-size=900,700"});
@@ -134,14 +135,13 @@ class ChromiumStorePageTest : public ::testing::Test {
     chromium.executables = {kChromium};
     testingRow_ = chromium;
     return MacOSConversationBrowserStoreOpener(
-        clock_, {.storeHost = "127.0.0.1:" + std::to_string(store_->port()),
-                 .extensionStoreIdentifier = kExtension,
-                 .desktop = [desktop = std::make_shared<const StoreOpenerDesktop>(StoreOpenerDesktop{
-                                 *desktop_, *desktop_, *desktop_, *desktop_, *accessibility_, blocking_})] {
-                   return desktop;
-                 },
-                 .blocking = &blocking_,
-                 .chromeIdentities = {&platform::googleChromeDistribution(), &testingRow_, true}});
+        clock_,
+        {.storeHost = "127.0.0.1:" + std::to_string(store_->port()),
+         .extensionStoreIdentifier = kExtension,
+         .desktop = [desktop = std::make_shared<const StoreOpenerDesktop>(StoreOpenerDesktop{
+                         *desktop_, *desktop_, *desktop_, *desktop_, *accessibility_, blocking_})] { return desktop; },
+         .blocking = &blocking_,
+         .chromeIdentities = {&platform::googleChromeDistribution(), &testingRow_, true}});
   }
 
   std::expected<void, ConversationBrowserConnectionSetupFailure> open(
