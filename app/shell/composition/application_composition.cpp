@@ -218,7 +218,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
       .language = {.settings = presentation, .executor = main}, .httpTransfers = httpTransfers_},
       account_.feedback,
       composeBrowserConnectionSetup(agentExtensions_.browserIntegration, clock_, blocking_,
-                                    *agentExtensions_.browserDesktop));
+                                    *agentExtensions_.browserDesktop, bundle_ ? &*bundle_ : nullptr));
   record("conversationItems", conversationItems_->degradedReason());
 
   AppModel::RuntimeHomeOwnershipCheck ownership;

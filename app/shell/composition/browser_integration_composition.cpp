@@ -21,6 +21,7 @@
 #include "app/shell/composition/browser_side_desktop.hpp"
 #include "foundation/json/json_text.hpp"
 #include "platform/environment.hpp"
+#include "platform/service_environment_name.hpp"
 #include "platform/system_log.hpp"
 
 namespace wayfern {
@@ -89,12 +90,19 @@ std::function<boost::asio::awaitable<void>()> browserIntegrationStartupRefreshSt
 
 std::shared_ptr<ConversationBrowserConnectionSetupPerforming> composeBrowserConnectionSetup(
     std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle, foundation::Clock& clock,
-    foundation::BlockingExecutor& blocking, const BrowserSideDesktop& desktop) {
+    foundation::BlockingExecutor& blocking, const BrowserSideDesktop& desktop,
+    const platform::InformationDictionary* bundle) {
+  bool development = false;
+  if (bundle) {
+    const auto environment = platform::serviceEnvironmentName(*bundle);
+    development = environment && *environment == "development";
+  }
   auto opener = std::make_shared<MacOSConversationBrowserStoreOpener>(
       clock, MacOSConversationBrowserStoreOpener::Options{
                  .extensionStoreIdentifier = CorvaneZurireviExtensionIdentifiers::ofBuild().production,
                  .desktop = desktop.storeOpenerDesktopSource(),
-                 .blocking = &blocking});
+                 .blocking = &blocking,
+                 .chromeIdentities = {.developmentBuild = development}});
   return std::make_shared<MacOSConversationBrowserConnectionSetupCoordinator>(
       std::move(handle), std::move(opener), clock, ConversationBrowserStoreNavigationScheduler::shared(clock));
 }

@@ -16,6 +16,7 @@ class BlockingExecutor;
 namespace platform {
 class ApplicationPackage;
 class Environment;
+class InformationDictionary;
 }  // namespace platform
 
 namespace wayfern {
@@ -40,11 +41,13 @@ std::function<boost::asio::awaitable<void>()> browserIntegrationStartupRefreshSt
     std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle);
 
 // The conversation pages' one browser setup coordinator: over the handle, Google Chrome's store page for
-// the build's production extension (or the companion's own Chrome window, over `desktop`) and the store
-// navigations of `clock`. `clock`, `blocking` and `desktop` outlive it.
+// the build's production extension (or the companion's own Chrome window, over `desktop`; Chrome for
+// Testing's only in a package built for development, as `bundle` says) and the store navigations of
+// `clock`. `clock`, `blocking` and `desktop` outlive it.
 std::shared_ptr<ConversationBrowserConnectionSetupPerforming> composeBrowserConnectionSetup(
     std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle, foundation::Clock& clock,
-    foundation::BlockingExecutor& blocking, const BrowserSideDesktop& desktop);
+    foundation::BlockingExecutor& blocking, const BrowserSideDesktop& desktop,
+    const platform::InformationDictionary* bundle);
 
 // The companions' background browser preparation, made on the GLib main context before the companion hosts
 // that register with it; their entries wait until it is configured.
