@@ -106,17 +106,19 @@ class ChromiumTurnSourceTest : public ::testing::Test {
     configuration.generation = foundation::Uuid::random();
     configuration.codeIdentity = testing::clientIdentityCheck(manifests_.path(), testing::ClientListing::provider);
     configuration.taskExecutor = io_.get_executor();
-    configuration.chromeWindowMapping = std::make_shared<ChromeWindowMapping>(accessibility_, desktop_, clock_);
+    // As the application composes it: made before the desktop it maps on is open.
+    mapping_ = std::make_shared<ChromeWindowMapping>(clock_);
+    configuration.chromeWindowMapping = mapping_;
     configuration.blocking = std::make_shared<foundation::BlockingExecutor>(1);
     service_ = std::make_shared<MacOSBrowserTurnSourceService>(std::move(configuration));
     endpoint_ = service_->start(root_.path()).value();
   }
 
-  // The evidence of the source's window, asked over the socket until chromium's tree has it.
+  // The evidence of the source's window, asked over the socket (once at least) until chromium's tree has it.
   JsonObject evidenceOverTheSocket(std::chrono::seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     JsonObject evidence;
-    while (std::chrono::steady_clock::now() < deadline) {
+    for (;;) {
       const auto lines = testing::runTurnSourceClient(endpoint_.socketPath, endpoint_.hostNonce,
                                                       {"hello", "read", "resolve", "thread", "turn", "read"});
       if (lines.size() < 2 || lines[1].rfind("frame ", 0) != 0) return {};
@@ -124,9 +126,9 @@ class ChromiumTurnSourceTest : public ::testing::Test {
       evidence = *answer->find("source")->find("chromeWindowEvidence")->ifObject();
       // The page's document joins chromium's accessibility tree a little after its window.
       if (evidence.at("status") == Json("observed") && evidence.at("url") != Json("")) return evidence;
+      if (std::chrono::steady_clock::now() >= deadline) return evidence;
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
-    return evidence;
   }
 
   std::unique_ptr<platform::testing::DesktopSession> session_;
@@ -140,6 +142,7 @@ class ChromiumTurnSourceTest : public ::testing::Test {
   foundation::testing::TemporaryDirectory root_;
   foundation::testing::TemporaryDirectory manifests_;
   std::unique_ptr<testing::ChromiumUnderTest> chromium_;
+  std::shared_ptr<ChromeWindowMapping> mapping_;
   std::shared_ptr<MacOSBrowserTurnSourceService> service_;
   BrowserTurnSourceEndpoint endpoint_;
 };
@@ -149,6 +152,10 @@ TEST_F(ChromiumTurnSourceTest, TheProviderLearnsTheChromiumWindowATurnCameFrom) 
   const auto source = pageWindow(std::chrono::seconds(60));
   ASSERT_TRUE(source) << "chromium never showed the page";
   startService(*source);
+  // Until the desktop is open the window cannot be mapped; the same service maps it once it is.
+  const auto unopened = evidenceOverTheSocket(std::chrono::seconds(0));
+  EXPECT_EQ(unopened.at("status"), Json("sourceWindowMetadataUnavailable")) << *foundation::writeJson(Json(unopened));
+  mapping_->open(accessibility_, desktop_);
 
   const auto evidence = evidenceOverTheSocket(std::chrono::seconds(60));
   ASSERT_FALSE(evidence.empty()) << "the service gave no answer";
