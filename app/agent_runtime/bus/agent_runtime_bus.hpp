@@ -159,10 +159,10 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   // stable reason code when it cannot be told. Never fails.
   boost::asio::awaitable<AgentBrowserTurnSourceResolution> resolveTurnSource(AgentRuntimeGeneration generation,
                                                                              std::string threadID, std::string turnID);
-
-  // Waits until the runtime is ready, then has it prepare the owned browser's source for the
-  // companion; answers the runtime's preparation result or a "needsDiagnosis" status object.
+  // Waits until the runtime is ready, then has it prepare the owned browser's source for the companion
+  // (the runtime's preparation result or a "needsDiagnosis" status object); cancels a stopped one's.
   boost::asio::awaitable<VadedJSONValue> observeAppServerLifecycle(AgentCompanionSubmissionSource source);
+  boost::asio::awaitable<void> cancelCompanionBrowserPreparations(CompanionActivationID activationID);
 
   // ---- Dynamic tools (tools/) ----
   // The tool descriptions offered to the runtime with new threads; empty without a dispatcher.

@@ -53,8 +53,10 @@ class ConversationBrowserStoreOpening {
   // Main thread.
   virtual boost::asio::awaitable<std::expected<void, ConversationBrowserConnectionSetupFailure>> open(
       ConversationBrowserStoreOpenTarget target, ConversationBrowserStoreOpenContext context) = 0;
-  // Never fails: what cannot be known is "unknown" with its reason.
-  virtual BrowserChromeInstallationEvidence resolveOpenTarget(const ConversationBrowserStoreOpenTarget& target) = 0;
+  // Never fails: what cannot be known is "unknown" with its reason. Main thread; what it reads of the
+  // desktop and the files it reads off that thread.
+  virtual boost::asio::awaitable<BrowserChromeInstallationEvidence> resolveOpenTarget(
+      ConversationBrowserStoreOpenTarget target) = 0;
 };
 
 }  // namespace wayfern

@@ -12,13 +12,14 @@ std::unique_ptr<ChromiumUnderTest> ChromiumUnderTest::start(const platform::test
                                                             const ChromiumFolders& folders,
                                                             const std::filesystem::path& extension,
                                                             const std::vector<std::string>& environment,
-                                                            const std::vector<std::string>& pages) {
+                                                            const std::vector<std::string>& pages,
+                                                            const std::vector<std::string>& arguments) {
   std::vector<std::string> variables = session.clientEnvironment();
   variables.push_back("XDG_CONFIG_HOME=" + folders.config.string());
   variables.push_back("XDG_DATA_HOME=" + folders.data.string());
   variables.push_back("XDG_CACHE_HOME=" + folders.cache.string());
   variables.insert(variables.end(), environment.begin(), environment.end());
-  std::vector<std::string> arguments = {
+  std::vector<std::string> switches = {
       "--no-first-run",
       "--no-default-browser-check",
       "--disable-background-networking",
@@ -28,13 +29,14 @@ std::unique_ptr<ChromiumUnderTest> ChromiumUnderTest::start(const platform::test
       "--disable-features=MediaRouter",
       "--password-store=basic",
       "--force-renderer-accessibility",
-      "--load-extension=" + extension.string(),
       "--user-data-dir=" + (folders.profile.empty() ? folders.config / "chromium" : folders.profile).string(),
   };
+  if (!extension.empty()) switches.push_back("--load-extension=" + extension.string());
   // chromium's sandbox refuses to run as root; as any other user it stays on.
-  if (::geteuid() == 0) arguments.push_back("--no-sandbox");
-  arguments.insert(arguments.end(), pages.begin(), pages.end());
-  auto child = platform::ChildProcess::spawn(kProgram, arguments, variables, platform::ProcessGroup::own);
+  if (::geteuid() == 0) switches.push_back("--no-sandbox");
+  switches.insert(switches.end(), arguments.begin(), arguments.end());
+  switches.insert(switches.end(), pages.begin(), pages.end());
+  auto child = platform::ChildProcess::spawn(kProgram, switches, variables, platform::ProcessGroup::own);
   if (!child) return nullptr;
   return std::unique_ptr<ChromiumUnderTest>(new ChromiumUnderTest(std::move(*child)));
 }

@@ -1,8 +1,8 @@
 #pragma once
 // For tests: Debian's chromium, headful on a test's own desktop session, with a profile in the test's
 // configuration folder ($XDG_CONFIG_HOME/chromium, so it reads the NativeMessagingHosts folder there),
-// the stand-in extension loaded unpacked, accessibility on and the network quiet. The host programs
-// chromium starts inherit its environment, so they see the same XDG folders as the code under test.
+// an extension loaded unpacked (the stand-in one, usually), accessibility on and the network quiet. The host
+// programs chromium starts inherit its environment, so they see the same XDG folders as the code under test.
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -29,13 +29,15 @@ class ChromiumUnderTest {
  public:
   static constexpr const char* kProgram = "/usr/bin/chromium";
 
-  // `environment` adds "NAME=value" entries for the hosts chromium starts; chromium opens `pages`, one tab
-  // each.
+  // `extension` empty: none. `environment` adds "NAME=value" entries for chromium and the hosts it starts;
+  // chromium opens `pages`, one tab each, with the switches `arguments` besides its own. Started again on
+  // the same profile, it hands its pages to the chromium already running and ends.
   static std::unique_ptr<ChromiumUnderTest> start(const platform::testing::DesktopSession& session,
                                                   const ChromiumFolders& folders,
                                                   const std::filesystem::path& extension,
                                                   const std::vector<std::string>& environment = {},
-                                                  const std::vector<std::string>& pages = {"about:blank"});
+                                                  const std::vector<std::string>& pages = {"about:blank"},
+                                                  const std::vector<std::string>& arguments = {});
   // Ends chromium (SIGTERM, then SIGKILL after a grace time) and waits for its end.
   ~ChromiumUnderTest();
   ChromiumUnderTest(const ChromiumUnderTest&) = delete;

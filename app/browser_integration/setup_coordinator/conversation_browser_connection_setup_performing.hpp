@@ -32,9 +32,9 @@ class ConversationBrowserConnectionSetupPerforming {
 
   // What the Chrome the target designates records about the extension; fails only with
   // `targetContextMismatch` when the target and the page's source disagree.
-  virtual std::expected<BrowserChromeInstallationEvidence, ConversationBrowserConnectionSetupFailure>
-  installationEvidence(const AgentRuntimeBrowserConnectionSetupTarget& target,
-                       const AgentSubmissionSourceSnapshot& source) = 0;
+  virtual boost::asio::awaitable<
+      std::expected<BrowserChromeInstallationEvidence, ConversationBrowserConnectionSetupFailure>>
+  installationEvidence(AgentRuntimeBrowserConnectionSetupTarget target, AgentSubmissionSourceSnapshot source) = 0;
 
   // Nothing once the connection is prepared; the first failure otherwise. Only the elicitation's
   // target is read.

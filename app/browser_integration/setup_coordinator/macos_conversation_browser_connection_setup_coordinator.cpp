@@ -160,12 +160,13 @@ MacOSConversationBrowserConnectionSetupCoordinator::MacOSConversationBrowserConn
       scheduler_(scheduler),
       identifiers_(std::move(identifiers)) {}
 
-std::expected<BrowserChromeInstallationEvidence, ConversationBrowserConnectionSetupFailure>
+boost::asio::awaitable<std::expected<BrowserChromeInstallationEvidence, ConversationBrowserConnectionSetupFailure>>
 MacOSConversationBrowserConnectionSetupCoordinator::installationEvidence(
-    const AgentRuntimeBrowserConnectionSetupTarget& target, const AgentSubmissionSourceSnapshot& source) {
+    AgentRuntimeBrowserConnectionSetupTarget target, AgentSubmissionSourceSnapshot source) {
   auto route = resolveSetupRoute(target, source);
-  if (!route) return std::unexpected(std::move(route.error()));
-  return storeOpener_->resolveOpenTarget(route->storeTarget);
+  if (!route) co_return std::unexpected(std::move(route.error()));
+  auto resolving = storeOpener_->resolveOpenTarget(route->storeTarget);
+  co_return co_await std::move(resolving);
 }
 
 boost::asio::awaitable<std::expected<void, ConversationBrowserConnectionSetupFailure>>

@@ -48,8 +48,8 @@ class MacOSConversationBrowserConnectionSetupCoordinator final : public Conversa
       ConversationBrowserStoreNavigationScheduler& scheduler,
       CorvaneZurireviExtensionIdentifiers identifiers = CorvaneZurireviExtensionIdentifiers::ofBuild());
 
-  std::expected<BrowserChromeInstallationEvidence, ConversationBrowserConnectionSetupFailure> installationEvidence(
-      const AgentRuntimeBrowserConnectionSetupTarget& target, const AgentSubmissionSourceSnapshot& source) override;
+  boost::asio::awaitable<std::expected<BrowserChromeInstallationEvidence, ConversationBrowserConnectionSetupFailure>>
+  installationEvidence(AgentRuntimeBrowserConnectionSetupTarget target, AgentSubmissionSourceSnapshot source) override;
 
   boost::asio::awaitable<std::expected<void, ConversationBrowserConnectionSetupFailure>> perform(
       ConversationBrowserConnectionSetupAction action, AgentRuntimeBrowserConnectionSetupElicitation setup,

@@ -65,9 +65,10 @@ class HeldStoreOpener final : public ConversationBrowserStoreOpening {
     waiting = reply;
     co_return co_await reply->wait();
   }
-  BrowserChromeInstallationEvidence resolveOpenTarget(const StoreTarget& target) override {
-    resolved.push_back(target);
-    return {"update_required", "Work", "1.0.4", "minimumVersion1.0.5", std::nullopt};
+  boost::asio::awaitable<BrowserChromeInstallationEvidence> resolveOpenTarget(StoreTarget target) override {
+    resolved.push_back(std::move(target));
+    co_return BrowserChromeInstallationEvidence{"update_required", "Work", "1.0.4", "minimumVersion1.0.5",
+                                                std::nullopt};
   }
 
   bool held = false;
@@ -106,6 +107,13 @@ class SetupCoordinatorTest : public ::testing::Test, protected testing::Integrat
   }
   bool manifestExists(Distribution distribution) const {
     return std::filesystem::exists(fixture_.store(distribution).destination().manifestPath);
+  }
+  std::expected<BrowserChromeInstallationEvidence, SetupFailure> installationEvidence(
+      Target target, AgentSubmissionSourceSnapshot source) {
+    auto future = foundation::testing::futureOfAwaitable(
+        io_.get_executor(), coordinator_.installationEvidence(std::move(target), std::move(source)));
+    pump();
+    return future.get();
   }
   static bool ended(const std::future<SetupResult>& future) {
     return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
@@ -163,9 +171,8 @@ TEST(SetupRoute, TheTargetMustAgreeWithTheCompanionItCameFrom) {
 }
 
 TEST_F(SetupCoordinatorTest, InstallationEvidenceIsTheOpenersForTheRoutesStoreTarget) {
-  EXPECT_EQ(coordinator_.installationEvidence(kGeneral, AgentSubmissionSourceSnapshot::none())->reason,
-            "minimumVersion1.0.5");
-  EXPECT_EQ(coordinator_.installationEvidence(kGeneral, companionOn(kChrome)).error().kind,
+  EXPECT_EQ(installationEvidence(kGeneral, AgentSubmissionSourceSnapshot::none())->reason, "minimumVersion1.0.5");
+  EXPECT_EQ(installationEvidence(kGeneral, companionOn(kChrome)).error().kind,
             SetupFailure::Case::targetContextMismatch);
   ASSERT_EQ(opener_->resolved.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<StoreTarget::GoogleChrome>(opener_->resolved[0].value));

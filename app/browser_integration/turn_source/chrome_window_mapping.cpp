@@ -85,11 +85,28 @@ ChromeWindowMapping::ChromeWindowMapping(std::shared_ptr<platform::Accessibility
                                          foundation::Clock& clock)
     : accessibility_(std::move(accessibility)), windows_(std::move(windows)), clock_(clock) {}
 
+ChromeWindowMapping::ChromeWindowMapping(foundation::Clock& clock) : clock_(clock) {}
+
+void ChromeWindowMapping::open(std::shared_ptr<platform::AccessibilityClient> accessibility,
+                               std::shared_ptr<platform::WindowInventoryQueries> windows) {
+  const std::lock_guard lock(mutex_);
+  accessibility_ = std::move(accessibility);
+  windows_ = std::move(windows);
+}
+
 foundation::JsonObject ChromeWindowMapping::mapChromeWindow(const BrowserTurnSource& source, std::stop_token stop) const {
-  auto& accessibility = *accessibility_;
+  std::shared_ptr<platform::AccessibilityClient> held;
+  std::shared_ptr<platform::WindowInventoryQueries> windows;
+  {
+    const std::lock_guard lock(mutex_);
+    held = accessibility_;
+    windows = windows_;
+  }
+  if (!held || !windows) return {{"status", "sourceWindowMetadataUnavailable"}};
+  auto& accessibility = *held;
   const auto observedAt =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  auto nativeWindow = nativeWindowEvidence(source, windows_->copyWindowListDescriptions(true), observedAt);
+  auto nativeWindow = nativeWindowEvidence(source, windows->copyWindowListDescriptions(true), observedAt);
 
   JsonObject collected;
   const auto application = accessibility.applicationElement(source.processID);
@@ -160,7 +177,7 @@ foundation::JsonObject ChromeWindowMapping::mapChromeWindow(const BrowserTurnSou
     return mappingFailure("windowMetadataTooLarge", std::move(nativeWindow), std::move(collected));
   }
 
-  const auto group = nativeGeometryGroup(source, windows_->copyWindowListDescriptions(false));
+  const auto group = nativeGeometryGroup(source, windows->copyWindowListDescriptions(false));
   const auto groupText = geometryGroupText(group);
   std::vector<std::pair<std::uint32_t, std::string>> observations{{source.windowID, url}};
   const auto groupDeadline = clock_.now() + kPassLimit;
@@ -180,8 +197,8 @@ foundation::JsonObject ChromeWindowMapping::mapChromeWindow(const BrowserTurnSou
     return mappingFailure("sourceWindowChanged", std::move(nativeWindow), std::move(collected));
   }
 
-  const bool stable = !groupText.empty() &&
-                      geometryGroupText(nativeGeometryGroup(source, windows_->copyWindowListDescriptions(false))) == groupText;
+  const bool stable = !groupText.empty() && geometryGroupText(nativeGeometryGroup(
+                                                source, windows->copyWindowListDescriptions(false))) == groupText;
   std::set<std::uint32_t> groupIDs;
   for (const auto& member : group.value_or(std::vector<GeometryGroupMember>{})) groupIDs.insert(member.windowID);
   std::set<std::uint32_t> observedIDs;

@@ -9,6 +9,7 @@
 // executor. A stop request ends the passes early, as their deadline would.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -52,12 +53,20 @@ class ChromeWindowMapping {
  public:
   ChromeWindowMapping(std::shared_ptr<platform::AccessibilityClient> accessibility,
                       std::shared_ptr<platform::WindowInventoryQueries> windows, foundation::Clock& clock);
+  // A mapping whose desktop opens later: until `open`, every mapping answers that the source window's
+  // metadata is unavailable, as without a mapping.
+  explicit ChromeWindowMapping(foundation::Clock& clock);
+
+  // Any thread: the desktop to map on from now on.
+  void open(std::shared_ptr<platform::AccessibilityClient> accessibility,
+            std::shared_ptr<platform::WindowInventoryQueries> windows);
 
   foundation::JsonObject mapChromeWindow(const BrowserTurnSource& source, std::stop_token stop = {}) const;
 
  private:
-  std::shared_ptr<platform::AccessibilityClient> accessibility_;
-  std::shared_ptr<platform::WindowInventoryQueries> windows_;
+  mutable std::mutex mutex_;
+  std::shared_ptr<platform::AccessibilityClient> accessibility_;  // guarded by mutex_
+  std::shared_ptr<platform::WindowInventoryQueries> windows_;     // guarded by mutex_
   foundation::Clock& clock_;
 };
 

@@ -28,6 +28,7 @@
 #include "app/shell/composition/analytics_configuration.hpp"
 #include "app/shell/composition/application_update_composition.hpp"
 #include "app/shell/composition/browser_integration_composition.hpp"
+#include "app/shell/composition/browser_side_desktop.hpp"
 #include "app/shell/composition/conversation_attachment_composition.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "app/shell/composition/agent_memory_settings_composition.hpp"
@@ -138,7 +139,17 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   // The companion hosts register with it as they start; it is configured once the runtime and the
   // browser integration exist.
   agentExtensions_.browserConnectionPreparation = makeBrowserConnectionPreparationRelay();
+  // The browser side reads the desktop the companions open once the application has launched.
+  agentExtensions_.browserDesktop = std::make_shared<BrowserSideDesktop>(GLibMainContextExecutor{}, clock_, blocking_);
   composeCompanionApplication(inputs, main);
+  onOtherWindows_.companions->whenComposed(
+      [companions = std::weak_ptr(onOtherWindows_.companions),
+       desktop = agentExtensions_.browserDesktop](const CompanionApplicationService&) {
+        if (const auto launch = companions.lock()) {
+          const auto x11 = launch->desktop();
+          desktop->open({x11, x11, x11, x11, launch->accessibility(), launch->observationSource()});
+        }
+      });
 
   // Connected to the office tools once they are composed, below.
   auto officeToolsTool = std::make_shared<OfficeToolsDynamicToolDispatcher>();
@@ -205,7 +216,9 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
       .clock = &clock_, .blocking = &blocking_, .userDefaults = userDefaults_,
       .runtimeHome = vadedHomeURL_, .corvaneModelCatalog = catalog,
       .language = {.settings = presentation, .executor = main}, .httpTransfers = httpTransfers_},
-      account_.feedback, composeBrowserConnectionSetup(agentExtensions_.browserIntegration, clock_));
+      account_.feedback,
+      composeBrowserConnectionSetup(agentExtensions_.browserIntegration, clock_, blocking_,
+                                    *agentExtensions_.browserDesktop, bundle_ ? &*bundle_ : nullptr));
   record("conversationItems", conversationItems_->degradedReason());
 
   AppModel::RuntimeHomeOwnershipCheck ownership;
@@ -303,7 +316,8 @@ AgentRuntimeService ApplicationComposition::composeRuntime(
                               .architecture = packagedVadedRuntimeArchitecture(),
                               .inspector = {},
                               .ownedBrowserServices = composeOwnedBrowserServices(
-                                  io_.get_executor(), clock_, blocking_, inputs.package, locations_, inputs.environment)},
+                                  io_.get_executor(), clock_, blocking_, inputs.package, locations_, inputs.environment,
+                                  *agentExtensions_.browserDesktop)},
        .reportError = [](AgentRuntimeErrorReport report) {
          platform::SystemLog::process().write("agent runtime " + report.operation + ": " + report.code);
        },

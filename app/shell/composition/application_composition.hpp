@@ -53,6 +53,7 @@ struct FailureFeedbackDraft;
 class MacOSResponseFeedback;
 class CorvaneZurireviBrowserIntegrationHandle;
 class CompanionBrowserConnectionPreparationRelay;
+class BrowserSideDesktop;
 
 class ApplicationComposition {
  public:
@@ -244,6 +245,7 @@ class ApplicationComposition {
     std::shared_ptr<OfficeToolsInstallationHandle> officeTools;
     std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> browserIntegration;
     std::shared_ptr<CompanionBrowserConnectionPreparationRelay> browserConnectionPreparation;
+    std::shared_ptr<BrowserSideDesktop> browserDesktop;  // what the browser side reads of the desktop
   };
   AgentExtensions agentExtensions_;
   std::shared_ptr<AgentMemorySettingsHandle> memorySettings_;  // on the GLib main context, like the home model

@@ -18,8 +18,10 @@
 #include "libs/code_identity/code_signing_key.hpp"
 #include "platform/application_package.hpp"
 #include "app/runtime_composition/agent_runtime_composition.hpp"
+#include "app/shell/composition/browser_side_desktop.hpp"
 #include "foundation/json/json_text.hpp"
 #include "platform/environment.hpp"
+#include "platform/service_environment_name.hpp"
 #include "platform/system_log.hpp"
 
 namespace wayfern {
@@ -37,12 +39,10 @@ std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> composeBrowserIntegrati
       clock);
 }
 
-std::shared_ptr<OwnedBrowserServices> composeOwnedBrowserServices(const boost::asio::any_io_executor& executor,
-                                                                  foundation::Clock& clock,
-                                                                  foundation::BlockingExecutor& blocking,
-                                                                  const platform::ApplicationPackage& package,
-                                                                  const platform::ApplicationLocations& locations,
-                                                                  const platform::Environment& environment) {
+std::shared_ptr<OwnedBrowserServices> composeOwnedBrowserServices(
+    const boost::asio::any_io_executor& executor, foundation::Clock& clock, foundation::BlockingExecutor& blocking,
+    const platform::ApplicationPackage& package, const platform::ApplicationLocations& locations,
+    const platform::Environment& environment, const BrowserSideDesktop& desktop) {
   // The executor belongs to the composition, which outlives the services: held, not owned.
   const std::shared_ptr<foundation::BlockingExecutor> heldBlocking(std::shared_ptr<void>(), &blocking);
   return makeOwnedBrowserRuntimeServices(
@@ -58,9 +58,8 @@ std::shared_ptr<OwnedBrowserServices> composeOwnedBrowserServices(const boost::a
        .teamIdentifier = codeSigningTeamIdentifier(packagedCodeSigningPublicKey()),
        .userHome = environment.value("HOME").value_or(""),
        .sessionEnvironment = environment,
-       .retainedWindowMetadataReader = std::nullopt,
-       // No desktop is opened for it yet: a companion's window evidence says it is unavailable.
-       .chromeWindowMapping = nullptr,
+       .retainedWindowMetadataReader = desktop.retainedWindowMetadataReader(),
+       .chromeWindowMapping = desktop.chromeWindowMapping(),
        .preflight = {}});
 }
 
@@ -90,10 +89,20 @@ std::function<boost::asio::awaitable<void>()> browserIntegrationStartupRefreshSt
 }
 
 std::shared_ptr<ConversationBrowserConnectionSetupPerforming> composeBrowserConnectionSetup(
-    std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle, foundation::Clock& clock) {
+    std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle, foundation::Clock& clock,
+    foundation::BlockingExecutor& blocking, const BrowserSideDesktop& desktop,
+    const platform::InformationDictionary* bundle) {
+  bool development = false;
+  if (bundle) {
+    const auto environment = platform::serviceEnvironmentName(*bundle);
+    development = environment && *environment == "development";
+  }
   auto opener = std::make_shared<MacOSConversationBrowserStoreOpener>(
       clock, MacOSConversationBrowserStoreOpener::Options{
-                 .extensionStoreIdentifier = CorvaneZurireviExtensionIdentifiers::ofBuild().production});
+                 .extensionStoreIdentifier = CorvaneZurireviExtensionIdentifiers::ofBuild().production,
+                 .desktop = desktop.storeOpenerDesktopSource(),
+                 .blocking = &blocking,
+                 .chromeIdentities = {.developmentBuild = development}});
   return std::make_shared<MacOSConversationBrowserConnectionSetupCoordinator>(
       std::move(handle), std::move(opener), clock, ConversationBrowserStoreNavigationScheduler::shared(clock));
 }
@@ -134,8 +143,12 @@ std::optional<std::string> configureBrowserConnectionPreparation(
          if (!held) co_return companionPreparationDiagnosis("runtimeStopping");
          co_return co_await held->observeAppServerLifecycle(std::move(source));
        },
-       // The runtime keeps no prepared source of its own yet, so a stopped companion leaves nothing behind.
-       .invalidate = [](AgentCompanionSubmissionSource) -> boost::asio::awaitable<void> { co_return; },
+       // A stopped companion leaves no preparation running and no prepared source behind in the runtime.
+       .invalidate = [bus](AgentCompanionSubmissionSource source) -> boost::asio::awaitable<void> {
+         const auto held = bus.lock();
+         if (!held) co_return;
+         co_await held->cancelCompanionBrowserPreparations(source.activationID);
+       },
        .recordFailure = [](AgentCompanionSubmissionSource source,
                            VadedJSONValue evidence) -> boost::asio::awaitable<void> {
          const auto text = foundation::writeJson(evidence);

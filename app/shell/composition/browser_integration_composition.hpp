@@ -16,11 +16,13 @@ class BlockingExecutor;
 namespace platform {
 class ApplicationPackage;
 class Environment;
+class InformationDictionary;
 }  // namespace platform
 
 namespace wayfern {
 
 class AgentRuntimeService;
+class BrowserSideDesktop;
 class OwnedBrowserServices;
 class CompanionBrowserConnectionPreparationRelay;
 class CompanionBrowserConnectionPreparing;
@@ -39,9 +41,13 @@ std::function<boost::asio::awaitable<void>()> browserIntegrationStartupRefreshSt
     std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle);
 
 // The conversation pages' one browser setup coordinator: over the handle, Google Chrome's store page for
-// the build's production extension and the store navigations of `clock`, which outlives it.
+// the build's production extension (or the companion's own Chrome window, over `desktop`; Chrome for
+// Testing's only in a package built for development, as `bundle` says) and the store navigations of
+// `clock`. `clock`, `blocking` and `desktop` outlive it.
 std::shared_ptr<ConversationBrowserConnectionSetupPerforming> composeBrowserConnectionSetup(
-    std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle, foundation::Clock& clock);
+    std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle, foundation::Clock& clock,
+    foundation::BlockingExecutor& blocking, const BrowserSideDesktop& desktop,
+    const platform::InformationDictionary* bundle);
 
 // The companions' background browser preparation, made on the GLib main context before the companion hosts
 // that register with it; their entries wait until it is configured.
@@ -58,12 +64,11 @@ std::optional<std::string> configureBrowserConnectionPreparation(
     std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle, const AgentRuntimeService& runtime);
 
 // The owned browser runtime's services the app-server process prepares for each run, over the package's
-// owned runtime, the application's signed manifest and the user's places. `blocking` outlives them.
-std::shared_ptr<OwnedBrowserServices> composeOwnedBrowserServices(const boost::asio::any_io_executor& executor,
-                                                                  foundation::Clock& clock,
-                                                                  foundation::BlockingExecutor& blocking,
-                                                                  const platform::ApplicationPackage& package,
-                                                                  const platform::ApplicationLocations& locations,
-                                                                  const platform::Environment& environment);
+// owned runtime, the application's signed manifest, the user's places and the desktop a companion's Chrome
+// window is mapped and observed on. `blocking` and `desktop` outlive them.
+std::shared_ptr<OwnedBrowserServices> composeOwnedBrowserServices(
+    const boost::asio::any_io_executor& executor, foundation::Clock& clock, foundation::BlockingExecutor& blocking,
+    const platform::ApplicationPackage& package, const platform::ApplicationLocations& locations,
+    const platform::Environment& environment, const BrowserSideDesktop& desktop);
 
 }  // namespace wayfern

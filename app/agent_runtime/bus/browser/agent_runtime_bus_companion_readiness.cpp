@@ -1,6 +1,6 @@
 // Companion browser readiness: follows the runtime's lifecycle until it is ready, then has the
 // runtime's process prepare the owned browser's source for the companion. Every outcome is a status
-// object; nothing fails.
+// object; nothing fails. A stopped companion's preparations are cancelled here too.
 #include <utility>
 
 #include <boost/asio/error.hpp>
@@ -77,6 +77,19 @@ boost::asio::awaitable<VadedJSONValue> AgentRuntimeBusCore::observeCompanionRead
     co_return companionPreparationDiagnosis("companionPreparationInterrupted");
   }
   co_return co_await sidecar.prepareCompanionBrowser(std::move(source));
+}
+
+boost::asio::awaitable<void> AgentRuntimeBus::cancelCompanionBrowserPreparations(CompanionActivationID activationID) {
+  return onStrand([self = shared_from_this(), activationID]() -> boost::asio::awaitable<void> {
+    co_await self->core_->cancelCompanionPreparations(activationID);
+  });
+}
+
+boost::asio::awaitable<void> AgentRuntimeBusCore::cancelCompanionPreparations(CompanionActivationID activationID) {
+  binding_.requireBusStrand();
+  const auto& supervisor = launch_.supervisor();
+  if (!supervisor) co_return;
+  co_await supervisor->sidecar().cancelCompanionPreparations(activationID);
 }
 
 }  // namespace wayfern

@@ -109,6 +109,7 @@ class AgentRuntimeBusCore final : private AgentRuntimeDynamicToolCallHost,
   AgentBrowserTurnSourceResolution resolveTurnSource(const AgentRuntimeGeneration& generation,
                                                      const std::string& threadID, const std::string& turnID) const;
   boost::asio::awaitable<VadedJSONValue> observeCompanionReadiness(AgentCompanionSubmissionSource source);
+  boost::asio::awaitable<void> cancelCompanionPreparations(CompanionActivationID activationID);
 
   // The VodiDUD service state locked to the thread's model service
   // (threads/agent_runtime_bus_thread_model_service.cpp), as AgentRuntimeBus::applyThreadModelService says.

@@ -9,6 +9,7 @@
 #include "app/browser_integration/owned_runtime/preflight/preflight_diagnosis.hpp"
 #include "app/browser_integration/owned_runtime/preflight/preflight_pipes.hpp"
 #include "app/browser_integration/owned_runtime/provider_executable/verified_provider_executable.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 
 namespace wayfern {
 namespace {
@@ -25,8 +26,9 @@ std::vector<std::string> childEnvironment(const std::map<std::string, std::strin
 }  // namespace
 
 boost::asio::awaitable<VadedJSONValue> runCompanionConnectionPreflight(
-    foundation::Clock& clock, std::filesystem::path executableURL, std::string expectedDigest,
-    std::map<std::string, std::string> environment, std::string source, foundation::Clock::Duration timeout) {
+    foundation::Clock& clock, foundation::BlockingExecutor& blocking, std::filesystem::path executableURL,
+    std::string expectedDigest, std::map<std::string, std::string> environment, std::string source,
+    foundation::Clock::Duration timeout) {
   // Every way out must still end the child: no await may throw for the cancellation it reports.
   co_await boost::asio::this_coro::throw_if_cancelled(false);
   if (co_await isPreflightCancelled()) co_return makePreflightDiagnosis("preflightCancelled");
@@ -35,7 +37,10 @@ boost::asio::awaitable<VadedJSONValue> runCompanionConnectionPreflight(
       clock.continuousNow() + std::chrono::duration_cast<foundation::ContinuousClock::duration>(timeout);
   if (source.size() > kLargestCompanionPreflightSource) co_return makePreflightDiagnosis("preflightSourceTooLarge");
 
-  auto executable = openVerifiedProviderExecutable(executableURL, expectedDigest);
+  // Hashing reads the whole provider: off the caller's strand.
+  auto opening = blocking.run(
+      [executableURL, expectedDigest] { return openVerifiedProviderExecutable(executableURL, expectedDigest); });
+  auto executable = co_await std::move(opening);
   if (!executable) {
     if (executable.error().kind == ProviderExecutableFailure::Kind::identityChanged) {
       co_return makePreflightDiagnosis("preflightProviderIdentityChanged");

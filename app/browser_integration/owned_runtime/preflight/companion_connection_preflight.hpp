@@ -13,6 +13,10 @@
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 #include "foundation/concurrency/clock.hpp"
 
+namespace foundation {
+class BlockingExecutor;
+}
+
 namespace wayfern {
 
 inline constexpr std::string_view kCompanionBrowserPreflightArgument = "--companion-browser-preflight-v1";
@@ -24,10 +28,12 @@ inline constexpr std::size_t kLargestCompanionPreflightSource = 16'384;
 // only caller gives 10 seconds. Cancelling the calling coroutine ends the run with "preflightCancelled".
 //
 // Never throws; the value is always an object with a string "status". When it returns, the child has
-// ended (by itself, or killed and reaped) and every descriptor of the run is closed. The executing thread
-// blocks only while the file is hashed and while a killed child is reaped. `clock` must outlive the call.
+// ended (by itself, or killed and reaped) and every descriptor of the run is closed. The file is opened
+// and hashed on `blocking`; the executing thread blocks only while a killed child is reaped. `clock` and
+// `blocking` must outlive the call.
 boost::asio::awaitable<VadedJSONValue> runCompanionConnectionPreflight(
-    foundation::Clock& clock, std::filesystem::path executableURL, std::string expectedDigest,
-    std::map<std::string, std::string> environment, std::string source, foundation::Clock::Duration timeout);
+    foundation::Clock& clock, foundation::BlockingExecutor& blocking, std::filesystem::path executableURL,
+    std::string expectedDigest, std::map<std::string, std::string> environment, std::string source,
+    foundation::Clock::Duration timeout);
 
 }  // namespace wayfern

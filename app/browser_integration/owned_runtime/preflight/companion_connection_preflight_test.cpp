@@ -10,7 +10,9 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/system/system_error.hpp>
 #include <chrono>
+#include <future>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "app/browser_integration/owned_runtime/preflight/preflight_child_run.hpp"
@@ -195,8 +197,8 @@ TEST_F(CompanionConnectionPreflightTest, RefusalsStartNoChild) {
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    PreflightRunInProgress running(clock_, testCase.executable, testCase.digest, fakeEnvironment({}), testCase.source,
-                                   testCase.timeout);
+    PreflightRunInProgress running(clock_, blocking_, testCase.executable, testCase.digest, fakeEnvironment({}),
+                                   testCase.source, testCase.timeout);
     const auto value = running.value();
     EXPECT_EQ(*value.findString("reason"), testCase.reason);
     EXPECT_EQ(value.find("details") != nullptr, testCase.hasDetails);
@@ -208,7 +210,8 @@ TEST_F(CompanionConnectionPreflightTest, RefusalsStartNoChild) {
 }
 
 // A caller whose task was cancelled before it calls the preflight.
-boost::asio::awaitable<VadedJSONValue> callAfterCancellation(foundation::Clock& clock, fs::path provider,
+boost::asio::awaitable<VadedJSONValue> callAfterCancellation(foundation::Clock& clock,
+                                                             foundation::BlockingExecutor& blocking, fs::path provider,
                                                              std::string digest) {
   co_await boost::asio::this_coro::throw_if_cancelled(false);
   try {
@@ -217,7 +220,7 @@ boost::asio::awaitable<VadedJSONValue> callAfterCancellation(foundation::Clock& 
   }
   std::map<std::string, std::string> environment;
   std::string source = "{}";
-  co_return co_await runCompanionConnectionPreflight(clock, std::move(provider), std::move(digest),
+  co_return co_await runCompanionConnectionPreflight(clock, blocking, std::move(provider), std::move(digest),
                                                      std::move(environment), std::move(source), 0s);
 }
 
@@ -225,7 +228,7 @@ TEST_F(CompanionConnectionPreflightTest, ACancelledCallerStartsNothingEvenWithAZ
   boost::asio::io_context io;
   boost::asio::cancellation_signal cancellation;
   auto result = foundation::testing::futureOfAwaitable(
-      io.get_executor(), callAfterCancellation(clock_, provider_, digestOf(provider_)), cancellation.slot());
+      io.get_executor(), callAfterCancellation(clock_, blocking_, provider_, digestOf(provider_)), cancellation.slot());
   boost::asio::post(io, [&] { cancellation.emit(boost::asio::cancellation_type::terminal); });
   io.run();
   EXPECT_EQ(testing::jsonText(result.get()), diagnosis("preflightCancelled"));
@@ -321,8 +324,31 @@ TEST_F(SmallPipePreflightTest, OutputWrittenBeforeTheInputIsReadIsDrainedMeanwhi
   expectChildGone();
 }
 
+TEST_F(CompanionConnectionPreflightTest, TheProviderIsHashedOnTheBlockingExecutorNotTheCallersThread) {
+  // The executor's one thread is held: a run that hashes there cannot get as far as starting the child.
+  std::promise<void> release;
+  const auto held = release.get_future().share();
+  blocking_.post([held] { held.wait(); });
+  struct Releasing {
+    std::promise<void>& promise;
+    ~Releasing() {
+      try {
+        promise.set_value();
+      } catch (const std::future_error&) {
+      }
+    }
+  } releasing{release};
+  PreflightRunInProgress running(clock_, blocking_, provider_, digestOf(provider_),
+                                 fakeEnvironment(answering("{\"status\":\"ready\"}\n", "0")), "{}", 10s);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(recordedProcess(), 0) << "the child started before the blocking executor hashed the provider";
+  release.set_value();
+  EXPECT_EQ(testing::jsonText(running.value()), R"({"status":"ready"})");
+  expectChildGone();
+}
+
 TEST_F(CompanionConnectionPreflightTest, CancellingTheCallerKillsTheChild) {
-  PreflightRunInProgress running(clock_, provider_, digestOf(provider_),
+  PreflightRunInProgress running(clock_, blocking_, provider_, digestOf(provider_),
                                  fakeEnvironment({{"FAKE_PREFLIGHT_SLEEP_MS", "30000"}}), "{}", 10s);
   ASSERT_TRUE(foundation::testing::eventually([&] { return recordedProcess() != 0; }));
   const auto cancelled = std::chrono::steady_clock::now();
@@ -363,14 +389,17 @@ TEST_F(CompanionConnectionPreflightTest, TheRealProviderReportsWhatItCouldNotRea
       {"CORVANE_TALVO_BROWSER_TURN_SOURCE_SOCKET", (folder_.path() / "turn-source.sock").string()},
       {"CORVANE_TALVO_BROWSER_TURN_SOURCE_HOST_NONCE", "3b4c5d6e-7f8a-4b9c-8d0e-2f3a4b5c6d7e"},
   };
-  PreflightRunInProgress running(clock_, provider, digestOf(provider), environment, kMousepadSource, 10s);
+  PreflightRunInProgress running(clock_, blocking_, provider, digestOf(provider), environment, kMousepadSource, 10s);
   const auto value = running.value();
   // The provider's own report of the broker it could not reach, passed on with its status 1.
   EXPECT_EQ(value.findString("status") ? *value.findString("status") : "", "failed") << testing::jsonText(value);
   EXPECT_EQ(value.findString("reason") ? *value.findString("reason") : "", "browserProgram.socketPathInvalid");
 }
 
-class PreflightWithRealBrokerTest : public testing::BrokerProcessFixture {};
+class PreflightWithRealBrokerTest : public testing::BrokerProcessFixture {
+ protected:
+  foundation::BlockingExecutor blocking_{1};
+};
 
 TEST_F(PreflightWithRealBrokerTest, ASourceThatIsNoChromeWindowNeedsDiagnosisFromTheProviderItself) {
   const auto broker = makeBroker(realBroker());
@@ -382,7 +411,7 @@ TEST_F(PreflightWithRealBrokerTest, ASourceThatIsNoChromeWindowNeedsDiagnosisFro
       {"CORVANE_TALVO_BROWSER_CONNECTION_BROKER_NONCE", binding->nonce},
       {"CORVANE_TALVO_BROWSER_CONNECTION_BROKER_RUNTIME_GENERATION", binding->generation},
   };
-  PreflightRunInProgress running(clock_, provider, digestOf(provider), environment, kMousepadSource, 10s);
+  PreflightRunInProgress running(clock_, blocking_, provider, digestOf(provider), environment, kMousepadSource, 10s);
   const auto value = running.value();
   // Accepted with status 0 and returned as the provider wrote it: its reason, and no stage of ours.
   EXPECT_EQ(value.findString("status") ? *value.findString("status") : "", "needsDiagnosis")

@@ -48,10 +48,11 @@ std::shared_ptr<OwnedBrowserServices> makeOwnedBrowserRuntimeServices(
     foundation::contractViolation("the owned browser's services miss their clock, executor, log or signatures");
   }
   if (!dependencies.preflight) {
-    dependencies.preflight = [clock = dependencies.clock](std::filesystem::path providerURL, std::string providerSHA256,
-                                                          std::map<std::string, std::string> environment,
-                                                          std::string source, std::chrono::milliseconds timeout) {
-      return runCompanionConnectionPreflight(*clock, std::move(providerURL), std::move(providerSHA256),
+    dependencies.preflight = [clock = dependencies.clock, blocking = dependencies.blocking](
+                                 std::filesystem::path providerURL, std::string providerSHA256,
+                                 std::map<std::string, std::string> environment, std::string source,
+                                 std::chrono::milliseconds timeout) {
+      return runCompanionConnectionPreflight(*clock, *blocking, std::move(providerURL), std::move(providerSHA256),
                                              std::move(environment), std::move(source), timeout);
     };
   }

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <thread>
 
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/infrastructure/supervision/agent_runtime_supervisor.hpp"
 #include "app/agent_runtime/process/lifecycle/companion_preparation_diagnosis.hpp"
 #include "app/agent_runtime/process/testing/app_server_process_fixture.hpp"
 #include "app/browser_integration/owned_runtime/artifacts/testing/staged_owned_runtime_package.hpp"
@@ -514,6 +516,28 @@ TEST_F(OwnedBrowserRuntimeServicesTest, CancellingAnActivationOrGivingUpCancelsT
   EXPECT_EQ(*answer.findString("status"), "needsDiagnosis");
   EXPECT_EQ(*answer.findString("reason"), "companionPreparationInterrupted");
   ASSERT_TRUE(await(process_->stop()));
+}
+
+TEST_F(OwnedBrowserRuntimeServicesTest, AStoppedCompanionsPreparationIsCancelledThroughTheBus) {
+  // As the application runs it: the companion's preparation and its cancellation both go through the bus.
+  createWithOwnedBrowser();
+  const auto bus = AgentRuntimeBus::create(io_.get_executor(),
+                                           {.supervisor = std::make_shared<AgentRuntimeSupervisor>(process_, nullptr),
+                                            .clock = &systemClock_,
+                                            .developerInstructions = "Work carefully.",
+                                            .reportError = [](AgentRuntimeErrorReport) {}});
+  ASSERT_TRUE(await(bus->start([]() -> boost::asio::awaitable<void> { co_return; })));
+  const auto source = companionSource();
+  auto preparing = launch(bus->observeAppServerLifecycle(source));
+  ASSERT_TRUE(launch(script_->preflightEntered->wait()).get());
+  await(bus->cancelCompanionBrowserPreparations(companionSource().activationID));  // another companion
+  EXPECT_EQ(preparing.wait_for(200ms), std::future_status::timeout);
+  await(bus->cancelCompanionBrowserPreparations(source.activationID));
+  ASSERT_EQ(preparing.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(script_->preflightsCancelled, 1);
+  const auto answer = preparing.get();
+  EXPECT_EQ(*answer.findString("reason"), "companionPreparationInterrupted") << foundation::writeJson(answer).value();
+  ASSERT_TRUE(await(bus->stop(AgentRuntimeWorkAvailability::unavailable())));
 }
 
 }  // namespace

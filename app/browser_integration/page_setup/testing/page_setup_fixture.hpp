@@ -104,10 +104,10 @@ class ScriptedSetupCoordinator final : public ConversationBrowserConnectionSetup
   std::vector<foundation::ContinuousClock::time_point> deadlines;
   std::vector<std::optional<Failure>> livenessAnswers;
 
-  std::expected<BrowserChromeInstallationEvidence, Failure> installationEvidence(
-      const AgentRuntimeBrowserConnectionSetupTarget&, const AgentSubmissionSourceSnapshot&) override {
+  boost::asio::awaitable<std::expected<BrowserChromeInstallationEvidence, Failure>> installationEvidence(
+      AgentRuntimeBrowserConnectionSetupTarget, AgentSubmissionSourceSnapshot) override {
     ++evidenceReads;
-    return evidence;
+    co_return evidence;
   }
 
   boost::asio::awaitable<std::expected<void, Failure>> perform(ConversationBrowserConnectionSetupAction action,

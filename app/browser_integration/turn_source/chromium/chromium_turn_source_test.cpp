@@ -3,7 +3,6 @@
 // turn came from; the answer carries the Chrome window evidence the X server and chromium's accessibility
 // tree give of that very window.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,7 @@
 #include <iostream>
 #include <thread>
 
+#include "app/browser_integration/display_tests/chromium_under_test.hpp"
 #include "app/browser_integration/turn_source/chrome_window_mapping.hpp"
 #include "app/browser_integration/turn_source/macos_browser_turn_source_service.hpp"
 #include "app/browser_integration/turn_source/testing/turn_source_client_run.hpp"
@@ -69,23 +69,15 @@ class ChromiumTurnSourceTest : public ::testing::Test {
     const auto page = profile_.path() / "page.html";
     std::ofstream(page) << "<!doctype html><html><head><title>" << kPageTitle << "</title></head><body>"
                         << "<h1>Where did this turn come from?</h1></body></html>";
-    auto environment = session_->clientEnvironment();
-    // Chromium joins the accessibility bus only when told that assistive technology is on.
-    environment.emplace_back("ACCESSIBILITY_ENABLED=1");
-    for (const auto* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-      const auto path = profile_.path() / folder;
-      std::filesystem::create_directories(path);
-      environment.push_back(std::string(folder) + "=" + path.string());
+    const testing::ChromiumFolders folders{profile_.path() / "XDG_CONFIG_HOME", profile_.path() / "XDG_DATA_HOME",
+                                           profile_.path() / "XDG_CACHE_HOME"};
+    for (const auto& folder : {folders.config, folders.data, folders.cache}) {
+      std::filesystem::create_directories(folder);
     }
-    std::vector<std::string> arguments{"--no-first-run", "--no-default-browser-check", "--disable-background-networking",
-                                       "--disable-component-update", "--disable-sync", "--disable-quic",
-                                       "--force-renderer-accessibility", "--window-size=900,700",
-                                       "--user-data-dir=" + (profile_.path() / "XDG_CONFIG_HOME" / "chromium").string()};
-    if (::geteuid() == 0) arguments.emplace_back("--no-sandbox");
-    arguments.push_back("file://" + page.string());
-    auto chromium = platform::ChildProcess::spawn("/usr/bin/chromium", arguments, environment);
-    ASSERT_TRUE(chromium);
-    chromium_.emplace(std::move(*chromium));
+    // Chromium joins the accessibility bus only when told that assistive technology is on.
+    chromium_ = testing::ChromiumUnderTest::start(*session_, folders, {}, {"ACCESSIBILITY_ENABLED=1"},
+                                                  {"file://" + page.string()}, {"--window-size=900,700"});
+    ASSERT_TRUE(chromium_);
   }
 
   // The window of the page as the X server lists it, once its title shows.
@@ -114,17 +106,19 @@ class ChromiumTurnSourceTest : public ::testing::Test {
     configuration.generation = foundation::Uuid::random();
     configuration.codeIdentity = testing::clientIdentityCheck(manifests_.path(), testing::ClientListing::provider);
     configuration.taskExecutor = io_.get_executor();
-    configuration.chromeWindowMapping = std::make_shared<ChromeWindowMapping>(accessibility_, desktop_, clock_);
+    // As the application composes it: made before the desktop it maps on is open.
+    mapping_ = std::make_shared<ChromeWindowMapping>(clock_);
+    configuration.chromeWindowMapping = mapping_;
     configuration.blocking = std::make_shared<foundation::BlockingExecutor>(1);
     service_ = std::make_shared<MacOSBrowserTurnSourceService>(std::move(configuration));
     endpoint_ = service_->start(root_.path()).value();
   }
 
-  // The evidence of the source's window, asked over the socket until chromium's tree has it.
+  // The evidence of the source's window, asked over the socket (once at least) until chromium's tree has it.
   JsonObject evidenceOverTheSocket(std::chrono::seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     JsonObject evidence;
-    while (std::chrono::steady_clock::now() < deadline) {
+    for (;;) {
       const auto lines = testing::runTurnSourceClient(endpoint_.socketPath, endpoint_.hostNonce,
                                                       {"hello", "read", "resolve", "thread", "turn", "read"});
       if (lines.size() < 2 || lines[1].rfind("frame ", 0) != 0) return {};
@@ -132,9 +126,9 @@ class ChromiumTurnSourceTest : public ::testing::Test {
       evidence = *answer->find("source")->find("chromeWindowEvidence")->ifObject();
       // The page's document joins chromium's accessibility tree a little after its window.
       if (evidence.at("status") == Json("observed") && evidence.at("url") != Json("")) return evidence;
+      if (std::chrono::steady_clock::now() >= deadline) return evidence;
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
-    return evidence;
   }
 
   std::unique_ptr<platform::testing::DesktopSession> session_;
@@ -147,7 +141,8 @@ class ChromiumTurnSourceTest : public ::testing::Test {
   foundation::testing::TemporaryDirectory profile_;
   foundation::testing::TemporaryDirectory root_;
   foundation::testing::TemporaryDirectory manifests_;
-  std::optional<platform::ChildProcess> chromium_;
+  std::unique_ptr<testing::ChromiumUnderTest> chromium_;
+  std::shared_ptr<ChromeWindowMapping> mapping_;
   std::shared_ptr<MacOSBrowserTurnSourceService> service_;
   BrowserTurnSourceEndpoint endpoint_;
 };
@@ -157,6 +152,10 @@ TEST_F(ChromiumTurnSourceTest, TheProviderLearnsTheChromiumWindowATurnCameFrom) 
   const auto source = pageWindow(std::chrono::seconds(60));
   ASSERT_TRUE(source) << "chromium never showed the page";
   startService(*source);
+  // Until the desktop is open the window cannot be mapped; the same service maps it once it is.
+  const auto unopened = evidenceOverTheSocket(std::chrono::seconds(0));
+  EXPECT_EQ(unopened.at("status"), Json("sourceWindowMetadataUnavailable")) << *foundation::writeJson(Json(unopened));
+  mapping_->open(accessibility_, desktop_);
 
   const auto evidence = evidenceOverTheSocket(std::chrono::seconds(60));
   ASSERT_FALSE(evidence.empty()) << "the service gave no answer";

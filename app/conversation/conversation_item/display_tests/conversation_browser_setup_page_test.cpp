@@ -31,9 +31,9 @@ class RecordingSetupCoordinator final : public ConversationBrowserConnectionSetu
   // Given: what the first setup fails with.
   std::optional<ConversationBrowserConnectionSetupFailure> firstFailure;
 
-  std::expected<BrowserChromeInstallationEvidence, ConversationBrowserConnectionSetupFailure> installationEvidence(
-      const AgentRuntimeBrowserConnectionSetupTarget&, const AgentSubmissionSourceSnapshot&) override {
-    return BrowserChromeInstallationEvidence{status_, "Sam", "1.0.4", "minimumVersion1.0.5", std::nullopt};
+  boost::asio::awaitable<std::expected<BrowserChromeInstallationEvidence, ConversationBrowserConnectionSetupFailure>>
+  installationEvidence(AgentRuntimeBrowserConnectionSetupTarget, AgentSubmissionSourceSnapshot) override {
+    co_return BrowserChromeInstallationEvidence{status_, "Sam", "1.0.4", "minimumVersion1.0.5", std::nullopt};
   }
 
   boost::asio::awaitable<std::expected<void, ConversationBrowserConnectionSetupFailure>> perform(

@@ -10,6 +10,7 @@
 // permission to drive Chrome, so `automationPermissionDenied` never ends it. Runs on the main context;
 // every desktop call on the blocking executor.
 #include <boost/asio/awaitable.hpp>
+#include <memory>
 #include <string>
 
 #include "app/browser_integration/connection_setup/conversation_browser_store_navigation_scheduler.hpp"
@@ -18,10 +19,10 @@
 
 namespace wayfern {
 
-// What a route needs; the clock and the desktop outlive every open.
+// What a route needs; the clock outlives every open, the desktop is held for as long as the route runs.
 struct ExactSourceChromeRoute {
   foundation::Clock* clock = nullptr;
-  const StoreOpenerDesktop* desktop = nullptr;
+  std::shared_ptr<const StoreOpenerDesktop> desktop;
   SourceChromeIdentities identities;
   std::string storePage;
 };

@@ -9,11 +9,13 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -176,11 +178,13 @@ class ExactSourceChromeRouteTest : public ::testing::Test {
 
   MacOSConversationBrowserStoreOpener opener() {
     return MacOSConversationBrowserStoreOpener(
-        clock_, {.storeHost = "store.corvane-talvo.invalid",
-                 .extensionStoreIdentifier = "abcdefghijklmnop",
-                 .desktop = std::make_shared<StoreOpenerDesktop>(
-                     StoreOpenerDesktop{*desktop_, *desktop_, *desktop_, *desktop_, *accessibility_, blocking_}),
-                 .chromeIdentities = identities_});
+        clock_,
+        {.storeHost = "store.corvane-talvo.invalid",
+         .extensionStoreIdentifier = "abcdefghijklmnop",
+         .desktop = [desktop = std::make_shared<const StoreOpenerDesktop>(StoreOpenerDesktop{
+                         *desktop_, *desktop_, *desktop_, *desktop_, *accessibility_, blocking_})] { return desktop; },
+         .blocking = &blocking_,
+         .chromeIdentities = identities_});
   }
 
   // Runs the open on the virtual clock, moving time only while the route sleeps. The simulated Chrome
@@ -221,6 +225,15 @@ class ExactSourceChromeRouteTest : public ::testing::Test {
     EXPECT_TRUE(result.has_value()) << "the open never ended";
     elapsed_ = clock_.continuousNow() - started_;
     return result.value_or(std::unexpected(SetupFailure::of(SetupFailure::Case::cancelled)));
+  }
+
+  // The target's evidence; the io_context stands for the main context, which runs while it is read.
+  BrowserChromeInstallationEvidence resolve(MacOSConversationBrowserStoreOpener& route,
+                                            const ConversationBrowserStoreOpenTarget& target) {
+    boost::asio::io_context io;
+    auto evidence = boost::asio::co_spawn(io, route.resolveOpenTarget(target), boost::asio::use_future);
+    io.run();
+    return evidence.get();
   }
 
   void showHandedPage() {
@@ -436,13 +449,36 @@ TEST_F(ExactSourceChromeRouteTest, APageTheWindowDoesNotProvablyShowLeavesTheOut
 TEST_F(ExactSourceChromeRouteTest, TheTargetsEvidenceNeedsTheWindowsTitle) {
   auto route = opener();
   const ConversationBrowserStoreOpenTarget target{ConversationBrowserStoreOpenTarget::ExactSourceChrome{source()}};
-  EXPECT_NE(route.resolveOpenTarget(target).reason, "sourceWindowMetadataUnavailable");
+  EXPECT_NE(resolve(route, target).reason, "sourceWindowMetadataUnavailable");
   accessibility_->setAttributeError(source_, "AXTitle", platform::AccessibilityError::cannotComplete);
-  const auto untitled = route.resolveOpenTarget(target);
+  const auto untitled = resolve(route, target);
   EXPECT_EQ(untitled.status, "unknown");
   EXPECT_EQ(untitled.reason, "sourceWindowMetadataUnavailable");
   desktop_->closeWindow(kSourceWindow);
-  EXPECT_EQ(route.resolveOpenTarget(target).reason, "browserSetupSourceWindowUnavailable");
+  EXPECT_EQ(resolve(route, target).reason, "browserSetupSourceWindowUnavailable");
+}
+
+TEST_F(ExactSourceChromeRouteTest, TheTargetsEvidenceIsReadOffTheCallersThread) {
+  // Both threads of the blocking executor are held: a read made there cannot answer yet, while the
+  // caller's context stays free to run.
+  std::promise<void> release;
+  const auto held = release.get_future().share();
+  blocking_.post([held] { held.wait(); });
+  blocking_.post([held] { held.wait(); });
+  auto route = opener();
+  boost::asio::io_context io;
+  auto evidence = boost::asio::co_spawn(
+      io, route.resolveOpenTarget({ConversationBrowserStoreOpenTarget::ExactSourceChrome{source()}}),
+      boost::asio::use_future);
+  bool callerRan = false;
+  boost::asio::post(io, [&] { callerRan = true; });
+  io.run_for(300ms);
+  EXPECT_TRUE(callerRan);
+  EXPECT_EQ(evidence.wait_for(0s), std::future_status::timeout) << "the desktop was read on the caller's thread";
+  release.set_value();
+  io.restart();
+  io.run();
+  EXPECT_NE(evidence.get().reason, "sourceWindowMetadataUnavailable");
 }
 
 TEST(StoreURLMatching, ComparesSchemeHostAndPathOnly) {

@@ -10,7 +10,9 @@
 #include "app/conversation/desktop_services/store_page/chrome_program_identity.hpp"
 #include "app/conversation/desktop_services/store_page/exact_source_chrome_route.hpp"
 #include "app/conversation/desktop_services/store_page/store_open_gate.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/one_shot.hpp"
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 namespace {
@@ -48,23 +50,28 @@ boost::asio::awaitable<std::optional<std::string>> launchWithPage(const ChromePr
 }  // namespace
 
 MacOSConversationBrowserStoreOpener::MacOSConversationBrowserStoreOpener(foundation::Clock& clock, Options options)
-    : clock_(clock), options_(std::move(options)) {}
+    : clock_(clock), options_(std::move(options)) {
+  if (options_.blocking == nullptr) foundation::contractViolation("the store opener needs a blocking executor");
+}
 
 std::string MacOSConversationBrowserStoreOpener::storePageURL() const {
   return "https://" + options_.storeHost + "/detail/corvane-zurirevi/" + options_.extensionStoreIdentifier +
          "?hl=en&utm_source=ext_sidebar";
 }
 
-ExactSourceChromeRoute MacOSConversationBrowserStoreOpener::exactRoute() const {
-  return {&clock_, options_.desktop.get(), options_.chromeIdentities, storePageURL()};
+std::optional<ExactSourceChromeRoute> MacOSConversationBrowserStoreOpener::exactRoute() const {
+  auto desktop = options_.desktop ? options_.desktop() : nullptr;
+  if (!desktop) return std::nullopt;
+  return ExactSourceChromeRoute{&clock_, std::move(desktop), options_.chromeIdentities, storePageURL()};
 }
 
 boost::asio::awaitable<std::expected<void, ConversationBrowserConnectionSetupFailure>>
 MacOSConversationBrowserStoreOpener::open(ConversationBrowserStoreOpenTarget target,
                                           ConversationBrowserStoreOpenContext context) {
   if (const auto* exact = std::get_if<ConversationBrowserStoreOpenTarget::ExactSourceChrome>(&target.value)) {
-    if (!options_.desktop) co_return std::unexpected(storeOpen({StoreOpenFailure::Case::accessibilityUnavailable, {}}));
-    co_return co_await openInExactSourceChrome(exactRoute(), exact->source, std::move(context));
+    auto route = exactRoute();
+    if (!route) co_return std::unexpected(storeOpen({StoreOpenFailure::Case::accessibilityUnavailable, {}}));
+    co_return co_await openInExactSourceChrome(std::move(*route), exact->source, std::move(context));
   }
   auto chrome = findChromeProgram(options_.chromeDesktopID);
   if (!chrome) co_return std::unexpected(storeOpen(chrome.error()));
@@ -75,17 +82,23 @@ MacOSConversationBrowserStoreOpener::open(ConversationBrowserStoreOpenTarget tar
   co_return std::expected<void, ConversationBrowserConnectionSetupFailure>{};
 }
 
-BrowserChromeInstallationEvidence MacOSConversationBrowserStoreOpener::resolveOpenTarget(
-    const ConversationBrowserStoreOpenTarget& target) {
+boost::asio::awaitable<BrowserChromeInstallationEvidence> MacOSConversationBrowserStoreOpener::resolveOpenTarget(
+    ConversationBrowserStoreOpenTarget target) {
   if (const auto* exact = std::get_if<ConversationBrowserStoreOpenTarget::ExactSourceChrome>(&target.value)) {
-    if (!options_.desktop) {
-      return {"unknown", "", "", StoreOpenFailure{StoreOpenFailure::Case::accessibilityUnavailable, {}}.code(),
-              std::nullopt};
+    auto route = exactRoute();
+    if (!route) {
+      co_return BrowserChromeInstallationEvidence{
+          "unknown", "", "", StoreOpenFailure{StoreOpenFailure::Case::accessibilityUnavailable, {}}.code(),
+          std::nullopt};
     }
-    return resolveExactSourceChrome(exactRoute(), exact->source);
+    // The route's desktop calls wait on other applications, each up to its time-out.
+    auto resolving = options_.blocking->run(
+        [route = std::move(*route), source = exact->source] { return resolveExactSourceChrome(route, source); });
+    co_return co_await std::move(resolving);
   }
   // The store page opens in Google Chrome's own profile, which records the extension's state.
-  return inspectApplicationChromeInstallation();
+  auto inspecting = options_.blocking->run([] { return inspectApplicationChromeInstallation(); });
+  co_return co_await std::move(inspecting);
 }
 
 }  // namespace wayfern

@@ -5,8 +5,9 @@
 //   before it is started with the store page, once deadline and liveness allow;
 // - as a new active tab of exactly the Chrome window a companion was attached to (exact_source_chrome_route.hpp),
 //   over the desktop the opener is given; without one that route is `accessibilityUnavailable`.
-// Main thread.
+// Main thread; what they read of the desktop and of Chrome's files is read on the blocking executor.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/browser_integration/connection_setup/conversation_browser_store_opening.hpp"
@@ -24,9 +25,12 @@ class MacOSConversationBrowserStoreOpener final : public ConversationBrowserStor
     std::string chromeDesktopID = "google-chrome.desktop";
     // The store's host and the extension's identifier are values of the build.
     std::string storeHost = "chromewebstore.google.com";
-    std::string extensionStoreIdentifier;
-    // What the exact-window route reaches the desktop through; none: the route cannot run.
-    std::shared_ptr<const StoreOpenerDesktop> desktop = {};
+    std::string extensionStoreIdentifier = {};
+    // What the exact-window route reaches the desktop through, asked at each call; none, or none
+    // answered: the route cannot run.
+    StoreOpenerDesktopSource desktop = {};
+    // Where a target's installation is inspected; required, and outlives the opener.
+    foundation::BlockingExecutor* blocking = nullptr;
     // Which Chrome programs a source window's process may run (the development switch among them).
     SourceChromeIdentities chromeIdentities = {};
   };
@@ -35,13 +39,15 @@ class MacOSConversationBrowserStoreOpener final : public ConversationBrowserStor
 
   boost::asio::awaitable<std::expected<void, ConversationBrowserConnectionSetupFailure>> open(
       ConversationBrowserStoreOpenTarget target, ConversationBrowserStoreOpenContext context) override;
-  BrowserChromeInstallationEvidence resolveOpenTarget(const ConversationBrowserStoreOpenTarget& target) override;
+  boost::asio::awaitable<BrowserChromeInstallationEvidence> resolveOpenTarget(
+      ConversationBrowserStoreOpenTarget target) override;
 
   // "https://<host>/detail/corvane-zurirevi/<identifier>?hl=en&utm_source=ext_sidebar"
   std::string storePageURL() const;
 
  private:
-  ExactSourceChromeRoute exactRoute() const;
+  // The exact-window route over the desktop as it is now; none without one.
+  std::optional<ExactSourceChromeRoute> exactRoute() const;
 
   foundation::Clock& clock_;
   Options options_;

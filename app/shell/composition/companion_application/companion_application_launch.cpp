@@ -60,7 +60,9 @@ std::string describeItem(const CompanionApplicationShutdownItem& item) {
 // What the companions read, opened once; it outlives the runtime and every host.
 struct CompanionApplicationLaunch::Desktop {
   std::shared_ptr<platform::X11Desktop> x11;
-  std::unique_ptr<platform::AtspiAccessibilityClient> accessibility;
+  // Shared with the browser side, which reads the same desktop.
+  std::shared_ptr<platform::AtspiAccessibilityClient> accessibility;
+  std::shared_ptr<AXWindowObservationSource> observations;
   std::unique_ptr<GtkCompanionLocalTargetWindows> localWindows;
   OwnedWindowRegistry ownedWindows;
   MacOSAttachedSurfaceFrameCommitter frameCommitter;
@@ -71,6 +73,14 @@ struct CompanionApplicationLaunch::Desktop {
 
 std::shared_ptr<platform::X11Desktop> CompanionApplicationLaunch::desktop() const {
   return desktop_ ? desktop_->x11 : nullptr;
+}
+
+std::shared_ptr<platform::AccessibilityClient> CompanionApplicationLaunch::accessibility() const {
+  return desktop_ ? desktop_->accessibility : nullptr;
+}
+
+std::shared_ptr<AXWindowObservationSource> CompanionApplicationLaunch::observationSource() const {
+  return desktop_ ? desktop_->observations : nullptr;
 }
 
 // The successor coordinator and what it opens companions through: the runtime's request factory and
@@ -226,6 +236,7 @@ void CompanionApplicationLaunch::compose(AccessibleDesktop opened) {
     if (options_.log) options_.log("unavailable: companionApplication (the window observation sources are refused)");
     return setService({CompanionApplicationCompositionFailure::observationFactory(factory.error())});
   }
+  desktop_->observations = (*factory)->rawAccessibilitySource();
   // One query serves the display resolver and every host's ordering.
   auto windowOrder = std::make_shared<CGWindowOrderQuery>(options_.mainExecutor, lanes(), x11, *options_.clock);
   CompanionHostSharedSources shared{

@@ -34,6 +34,7 @@
 
 namespace wayfern {
 
+class AXWindowObservationSource;
 class CompanionActivationRequestFactory;
 class HomeCompanionOpenController;
 struct CompanionEntryServices;
@@ -90,8 +91,12 @@ class CompanionApplicationLaunch final : public std::enable_shared_from_this<Com
   // What the entry points open companions with, and the home window's open controller over the window
   // selector; none until the runtime is composed.
   const std::shared_ptr<const CompanionEntryServices>& entryServices() const { return onRuntime_.entryServices; }
-  // The desktop the companions were composed on; none before it is open.
+  // The desktop the companions were composed on, and its accessibility client; none before it is open.
   std::shared_ptr<platform::X11Desktop> desktop() const;
+  std::shared_ptr<platform::AccessibilityClient> accessibility() const;
+  // The window observations' accessibility source, which retains what companions observed; none before
+  // the observation factory exists.
+  std::shared_ptr<AXWindowObservationSource> observationSource() const;
   const std::shared_ptr<HomeCompanionOpenController>& homeOpenController() const { return onRuntime_.homeOpen; }
   // Where the successor tool asks for a companion on a successor window; the coordinator's handler is
   // installed there once the runtime is composed (now, if it is).

@@ -18,6 +18,7 @@
 
 #include "app/browser_integration/owned_runtime/broker/testing/broker_process_fixture.hpp"  // processIsGone
 #include "app/browser_integration/owned_runtime/preflight/companion_connection_preflight.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json_text.hpp"
@@ -33,13 +34,13 @@ using namespace std::chrono_literals;
 // One run of the preflight on a thread of its own.
 class PreflightRunInProgress {
  public:
-  PreflightRunInProgress(foundation::Clock& clock, fs::path executable, std::string digest,
-                         std::map<std::string, std::string> environment, std::string source,
+  PreflightRunInProgress(foundation::Clock& clock, foundation::BlockingExecutor& blocking, fs::path executable,
+                         std::string digest, std::map<std::string, std::string> environment, std::string source,
                          foundation::Clock::Duration timeout)
       : result_(foundation::testing::futureOfAwaitable(
             io_.get_executor(),
-            runCompanionConnectionPreflight(clock, std::move(executable), std::move(digest), std::move(environment),
-                                            std::move(source), timeout),
+            runCompanionConnectionPreflight(clock, blocking, std::move(executable), std::move(digest),
+                                            std::move(environment), std::move(source), timeout),
             cancellation_.slot())),
         thread_([this] { io_.run(); }) {}
   ~PreflightRunInProgress() {
@@ -112,12 +113,13 @@ class PreflightFixture : public ::testing::Test {
   // The text of the run's value.
   std::string run(const std::map<std::string, std::string>& settings, std::string source = "{}",
                   foundation::Clock::Duration timeout = 10s) {
-    PreflightRunInProgress running(clock_, provider_, digestOf(provider_), fakeEnvironment(settings), std::move(source),
-                                   timeout);
+    PreflightRunInProgress running(clock_, blocking_, provider_, digestOf(provider_), fakeEnvironment(settings),
+                                   std::move(source), timeout);
     return jsonText(running.value());
   }
 
   foundation::SystemClock clock_;
+  foundation::BlockingExecutor blocking_{1};
   foundation::testing::TemporaryDirectory folder_;
   const std::size_t descriptorsBefore_ = openDescriptorCount();
   fs::path provider_;

@@ -16,13 +16,13 @@
 #include <iostream>
 #include <thread>
 
+#include "app/browser_integration/display_tests/chromium_under_test.hpp"
 #include "app/conversation/desktop_services/store_page/macos_conversation_browser_store_opener.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
-#include "platform/child_process.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/x11/x11_desktop.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
@@ -86,30 +86,15 @@ class ChromiumStorePageTest : public ::testing::Test {
 
   // chromium with the test's profile, as its wrapper starts it; a second start hands its window to the first.
   void startChromium(const std::vector<std::string>& pages) {
-    auto environment = session_->clientEnvironment();
+    const testing::ChromiumFolders folders{profile_.path() / "XDG_CONFIG_HOME", profile_.path() / "XDG_DATA_HOME",
+                                           profile_.path() / "XDG_CACHE_HOME", userData()};
+    for (const auto& folder : {folders.config, folders.data, folders.cache})
+      std::filesystem::create_directories(folder);
     // Chromium joins the accessibility bus only when told that assistive technology is on.
-    environment.emplace_back("ACCESSIBILITY_ENABLED=1");
-    for (const auto* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-      const auto path = profile_.path() / folder;
-      std::filesystem::create_directories(path);
-      environment.push_back(std::string(folder) + "=" + path.string());
-    }
-    std::vector<std::string> arguments{"--no-first-run",
-                                       "--no-default-browser-check",
-                                       "--disable-background-networking",
-                                       "--disable-component-update",
-                                       "--disable-sync",
-                                       "--disable-quic",
-                                       "--password-store=basic",
-                                       "--force-renderer-accessibility",
-                                       "--ignore-certificate-errors",
-                                       "--window-size=900,700",
-                                       "--user-data-dir=" + userData()};
-    if (::geteuid() == 0) arguments.emplace_back("--no-sandbox");
-    arguments.insert(arguments.end(), pages.begin(), pages.end());
-    auto chromium = platform::ChildProcess::spawn("/usr/bin/chromium", arguments, environment);
+    auto chromium = testing::ChromiumUnderTest::start(*session_, folders, {}, {"ACCESSIBILITY_ENABLED=1"}, pages,
+                                                      {"--ignore-certificate-errors", "--window-size=900,700"});
     ASSERT_TRUE(chromium);
-    chromium_.push_back(std::move(*chromium));
+    chromium_.push_back(std::move(chromium));
   }
 
   // A folder name with a space, which chromium's one-line argument area leaves ambiguous.
@@ -151,11 +136,13 @@ class ChromiumStorePageTest : public ::testing::Test {
     chromium.executables = {kChromium};
     testingRow_ = chromium;
     return MacOSConversationBrowserStoreOpener(
-        clock_, {.storeHost = "127.0.0.1:" + std::to_string(store_->port()),
-                 .extensionStoreIdentifier = kExtension,
-                 .desktop = std::make_shared<StoreOpenerDesktop>(
-                     StoreOpenerDesktop{*desktop_, *desktop_, *desktop_, *desktop_, *accessibility_, blocking_}),
-                 .chromeIdentities = {&platform::googleChromeDistribution(), &testingRow_, true}});
+        clock_,
+        {.storeHost = "127.0.0.1:" + std::to_string(store_->port()),
+         .extensionStoreIdentifier = kExtension,
+         .desktop = [desktop = std::make_shared<const StoreOpenerDesktop>(StoreOpenerDesktop{
+                         *desktop_, *desktop_, *desktop_, *desktop_, *accessibility_, blocking_})] { return desktop; },
+         .blocking = &blocking_,
+         .chromeIdentities = {&platform::googleChromeDistribution(), &testingRow_, true}});
   }
 
   std::expected<void, ConversationBrowserConnectionSetupFailure> open(
@@ -183,7 +170,7 @@ class ChromiumStorePageTest : public ::testing::Test {
   foundation::BlockingExecutor blocking_{2};
   foundation::testing::TemporaryDirectory profile_;
   std::optional<stand_ins::LoopbackHttpsServer> store_;
-  std::vector<platform::ChildProcess> chromium_;
+  std::vector<std::unique_ptr<testing::ChromiumUnderTest>> chromium_;
   platform::ChromeDistribution testingRow_;
 };
 

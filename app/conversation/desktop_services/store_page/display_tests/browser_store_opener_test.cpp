@@ -17,6 +17,7 @@
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/files/bounded_file_read.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/browser_installation/testing/scoped_configuration_home.hpp"
 
@@ -51,7 +52,10 @@ class BrowserStoreOpenerTest : public ::testing::Test {
   std::expected<void, SetupFailure> open(ConversationBrowserStoreOpenTarget target, std::string desktopID = "google-chrome.desktop",
                                          std::optional<SetupFailure> notWanted = std::nullopt,
                                          std::chrono::seconds left = 30s) {
-    MacOSConversationBrowserStoreOpener opener(clock_, {desktopID, "store.corvane-talvo.invalid", "abcdefghijklmnop"});
+    MacOSConversationBrowserStoreOpener opener(clock_, {.chromeDesktopID = desktopID,
+                                                        .storeHost = "store.corvane-talvo.invalid",
+                                                        .extensionStoreIdentifier = "abcdefghijklmnop",
+                                                        .blocking = &blocking_});
     ConversationBrowserStoreOpenContext context{
         clock_.continuousNow() + left,
         [notWanted]() -> boost::asio::awaitable<std::optional<SetupFailure>> { co_return notWanted; }};
@@ -64,6 +68,20 @@ class BrowserStoreOpenerTest : public ::testing::Test {
     }
     EXPECT_TRUE(result.has_value());
     return result.value_or(std::unexpected(SetupFailure{SetupFailure::Case::cancelled, std::nullopt, std::nullopt}));
+  }
+
+  // The target's evidence, resolved on the main context as the page's setup asks for it.
+  BrowserChromeInstallationEvidence resolve(MacOSConversationBrowserStoreOpener& opener,
+                                            ConversationBrowserStoreOpenTarget target) {
+    std::optional<BrowserChromeInstallationEvidence> result;
+    boost::asio::co_spawn(GLibMainContextExecutor{}, opener.resolveOpenTarget(std::move(target)),
+                          [&](std::exception_ptr, BrowserChromeInstallationEvidence value) { result = value; });
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!result && std::chrono::steady_clock::now() < end) {
+      if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_TRUE(result.has_value()) << "the target was never resolved";
+    return result.value_or(BrowserChromeInstallationEvidence{});
   }
 
   std::string launched() {
@@ -81,6 +99,7 @@ class BrowserStoreOpenerTest : public ::testing::Test {
 
   static foundation::testing::TemporaryDirectory* data_;
   foundation::VirtualClock clock_;
+  foundation::BlockingExecutor blocking_{1};
 };
 
 foundation::testing::TemporaryDirectory* BrowserStoreOpenerTest::data_ = nullptr;
@@ -107,8 +126,10 @@ TEST_F(BrowserStoreOpenerTest, TheExactSourceWindowNeedsTheDesktop) {
   const ConversationBrowserStoreOpenTarget exact{
       ConversationBrowserStoreOpenTarget::ExactSourceChrome{{1, static_cast<std::int32_t>(::getpid()), "Chrome", "google-chrome"}}};
   EXPECT_EQ(open(exact).error(), storeOpenFailure(StoreFailure::Case::accessibilityUnavailable));
-  MacOSConversationBrowserStoreOpener opener(clock_, {});
-  EXPECT_EQ(opener.resolveOpenTarget(exact).reason, "browserSetupAccessibilityUnavailable");
+  // A desktop that is not open (yet) is none too.
+  MacOSConversationBrowserStoreOpener opener(
+      clock_, {.desktop = [] { return std::shared_ptr<const StoreOpenerDesktop>(); }, .blocking = &blocking_});
+  EXPECT_EQ(resolve(opener, exact).reason, "browserSetupAccessibilityUnavailable");
   EXPECT_FALSE(std::filesystem::exists(log()));
 }
 
@@ -134,8 +155,8 @@ TEST_F(BrowserStoreOpenerTest, GoogleChromesTargetReadsTheExtensionFromItsProfil
                                          R"({"version":")" + *example.version + R"("})");
     }
     foundation::testing::writeTestFile(profile / "Preferences", R"({"extensions":{"settings":)" + settings + "}}");
-    MacOSConversationBrowserStoreOpener opener(clock_, {});
-    const auto evidence = opener.resolveOpenTarget(kGoogleChrome);
+    MacOSConversationBrowserStoreOpener opener(clock_, {.blocking = &blocking_});
+    const auto evidence = resolve(opener, kGoogleChrome);
     EXPECT_EQ(evidence.status, example.status);
     EXPECT_EQ(evidence.profile, "Own");
     EXPECT_NE(evidence.reason, "chromeProfileNotInspected");

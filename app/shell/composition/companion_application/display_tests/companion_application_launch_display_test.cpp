@@ -134,6 +134,10 @@ TEST_F(CompanionApplicationLaunchDisplayTest, ComposesTheRuntimeOverTheDesktopAn
   EXPECT_EQ(composedCalls_, 1);
   EXPECT_EQ((*runtime)->bindingStore()->fileURL(),
             dataHome_.path() / "Corvane Talvo" / "Windowing" / "thread-window-bindings-v1.json");
+  // The browser side reads the same desktop: its accessibility client and the retained observations.
+  EXPECT_NE(launch_->desktop(), nullptr);
+  EXPECT_NE(launch_->accessibility(), nullptr);
+  EXPECT_NE(launch_->observationSource(), nullptr);
 
   EXPECT_EQ(shutDown(), std::vector<CompanionApplicationShutdownItem>{});
   EXPECT_TRUE((*runtime)->activationController()->applicationShutdownIsInProgress());
@@ -147,6 +151,9 @@ TEST_F(CompanionApplicationLaunchDisplayTest, RunsWithoutCompanionsWhenThePackag
             &std::get<CompanionApplicationService::unavailable>(launch_->service()->value));
   EXPECT_EQ(*launch_->service()->failure(),
             CompanionApplicationCompositionFailure::storageLocation(MacOSCompanionStorageLocationFailure::corvaneEnvironmentMissing()));
+  // The desktop opened all the same, so the browser side still has it.
+  EXPECT_NE(launch_->accessibility(), nullptr);
+  EXPECT_NE(launch_->observationSource(), nullptr);
   EXPECT_EQ(logged_, std::vector<std::string>{"unavailable: companionApplication (storageLocation: corvaneEnvironmentMissing)"});
   EXPECT_EQ(shutDown(), std::vector<CompanionApplicationShutdownItem>{});
 }
