@@ -13,10 +13,12 @@ namespace {
 
 // The opener and the context live in this frame while the scheduler runs the navigation.
 boost::asio::awaitable<BrowserSetupResult> openStoreInGoogleChrome(foundation::Clock& clock,
+                                                                   foundation::BlockingExecutor& blocking,
                                                                    ConversationBrowserStoreOpenContext context) {
   auto opener = std::make_shared<MacOSConversationBrowserStoreOpener>(
       clock, MacOSConversationBrowserStoreOpener::Options{
-                 .extensionStoreIdentifier = CorvaneZurireviExtensionIdentifiers::ofBuild().production});
+                 .extensionStoreIdentifier = CorvaneZurireviExtensionIdentifiers::ofBuild().production,
+                 .blocking = &blocking});
   ConversationBrowserStoreNavigationScheduler::Navigation navigation = [opener, context] {
     return opener->open({ConversationBrowserStoreOpenTarget::GoogleChrome{}}, context);
   };
@@ -29,12 +31,14 @@ boost::asio::awaitable<BrowserSetupResult> openStoreInGoogleChrome(foundation::C
 SettingsPageContent makeSettingsBrowserIntegrationSection(ApplicationComposition& composition,
                                                           WayfernLanguage language) {
   auto& clock = composition.clock();
+  auto& blocking = composition.blocking();
   auto section = std::make_shared<SettingsBrowserIntegrationSection>(
       SettingsBrowserIntegrationSection::Dependencies{.handle = composition.browserIntegration(),
                                                       .mainExecutor = GLibMainContextExecutor{},
                                                       .openStore =
-                                                          [&clock](ConversationBrowserStoreOpenContext context) {
-                                                            return openStoreInGoogleChrome(clock, std::move(context));
+                                                          [&clock, &blocking](ConversationBrowserStoreOpenContext context) {
+                                                            return openStoreInGoogleChrome(clock, blocking,
+                                                                                           std::move(context));
                                                           },
                                                       .clock = &clock});
   auto view = std::make_shared<SettingsCorvaneZurireviBrowserIntegrationView>(std::move(section), language);

@@ -20,6 +20,7 @@
 #include "app/settings_window/style/settings_string_table.hpp"
 #include "app/settings_window/style/settings_style_sheet.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/files/bounded_file_read.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/desktop/gtk/testing/widget_picture.hpp"
@@ -99,7 +100,10 @@ class SettingsBrowserIntegrationViewTest : public ::testing::Test {
                                                        ConversationBrowserStoreOpenContext context) {
     auto opener = std::make_shared<MacOSConversationBrowserStoreOpener>(
         clock_,
-        MacOSConversationBrowserStoreOpener::Options{desktopID, kStoreHost, "ilomnaempklgfckeanfnakhgpajhiabk"});
+        MacOSConversationBrowserStoreOpener::Options{.chromeDesktopID = desktopID,
+                                                     .storeHost = kStoreHost,
+                                                     .extensionStoreIdentifier = "ilomnaempklgfckeanfnakhgpajhiabk",
+                                                     .blocking = &blocking_});
     ConversationBrowserStoreNavigationScheduler::Navigation navigation = [opener, context] {
       return opener->open({ConversationBrowserStoreOpenTarget::GoogleChrome{}}, context);
     };
@@ -133,6 +137,8 @@ class SettingsBrowserIntegrationViewTest : public ::testing::Test {
 
   static foundation::testing::TemporaryDirectory* data_;
   testing::ScopedRecordingClient analytics_;
+  // Where the store openers read a target's installation; ends after them.
+  foundation::BlockingExecutor blocking_;
   wayfern::testing::IntegrationServiceFixture fixture_;
   foundation::SystemClock clock_;
   ConversationBrowserStoreNavigationScheduler scheduler_{clock_};
