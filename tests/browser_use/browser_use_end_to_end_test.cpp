@@ -222,17 +222,14 @@ class BrowserUseEndToEndTest : public testing::BrowserUseDesktop {
         composeBrowserConnectionSetup(integration_, systemClock_), systemClock_);
   }
 
-  // Answers a setup form as our page does: a request that asks nobody is connected at once
-  // ("automatic_connect"), another by the person's "Connect"; through the page's setup runner over the
-  // application's coordinator, while the GLib main context, where both run, turns.
-  std::string connectFromThePage(const ThreadID& thread, const AgentRuntimeDelivery::ServerRequest& request) {
-    const auto* meta = request.params->find("_meta");
-    const auto* asksThePerson = meta->find("user_interaction");
-    const bool automatic = asksThePerson && asksThePerson->ifBool() && !*asksThePerson->ifBool();
+  // One command of our page's setup card through the page's setup runner over the application's
+  // coordinator, while the GLib main context, where both run (and where nothing may block), turns.
+  std::string runSetupCommand(const ThreadID& thread, const AgentRuntimeDelivery::ServerRequest& request,
+                              std::string_view decision) {
     const auto page = std::make_shared<SetupCommandPage>(thread, bus_);
     const foundation::JsonObject params{{"requestID", toJSON(request.identity.requestID)},
                                         {"operationDigest", request.identity.operationDigest.rawValue()},
-                                        {"decision", automatic ? "automatic_connect" : "connect"}};
+                                        {"decision", std::string(decision)}};
     bool ended = false;
     boost::asio::co_spawn(GLibMainContextExecutor(), setupRunner_->run(page, foundation::Json(params), 120'000),
                           [&](std::exception_ptr) { ended = true; });
@@ -241,6 +238,19 @@ class BrowserUseEndToEndTest : public testing::BrowserUseDesktop {
       if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(5ms);
     }
     return page->answer.value_or("no answer");
+  }
+
+  // Answers a setup form as our page does: a request that asks nobody is connected at once
+  // ("automatic_connect"); one that asks the person is inspected when its card arrives, to offer the
+  // action its installation needs, and then connected by the person's "Connect".
+  std::string connectFromThePage(const ThreadID& thread, const AgentRuntimeDelivery::ServerRequest& request) {
+    const auto* meta = request.params->find("_meta");
+    const auto* asksThePerson = meta->find("user_interaction");
+    const bool automatic = asksThePerson && asksThePerson->ifBool() && !*asksThePerson->ifBool();
+    if (automatic) return runSetupCommand(thread, request, "automatic_connect");
+    const auto inspected = runSetupCommand(thread, request, "inspect");
+    EXPECT_NE(inspected.find(R"({"installation":)"), std::string::npos) << inspected;
+    return runSetupCommand(thread, request, "connect");
   }
 
   // Runs one turn of the shop program; each approval form is answered as `approve` says for its operation

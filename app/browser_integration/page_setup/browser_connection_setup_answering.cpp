@@ -56,8 +56,8 @@ class SetupFlow {
       if (!read->userInteraction) {
         localChromeAllows = true;
       } else {
-        const auto evidence =
-            run_.coordinator->installationEvidence(read->target, run_.page->submissionSourceSnapshot());
+        auto inspecting = readInstallationEvidence(run_, read->target);
+        const auto evidence = co_await std::move(inspecting);
         if (!evidence) co_return co_await failSetup(evidence.error(), describeSetupFailure(evidence.error()));
         localChromeAllows = allowsAutomaticConnection(*evidence);
       }

@@ -34,8 +34,8 @@ boost::asio::awaitable<void> inspectBrowserConnectionSetup(BrowserConnectionSetu
   auto reading = readOrTellPage(run);
   const auto elicitation = co_await std::move(reading);
   if (!elicitation) co_return;
-  const auto evidence =
-      run.coordinator->installationEvidence(elicitation->target, run.page->submissionSourceSnapshot());
+  auto inspecting = readInstallationEvidence(run, elicitation->target);
+  const auto evidence = co_await std::move(inspecting);
   if (!evidence) {
     auto sending = run.page->sendFailure(BrowserConnectionSetupPageFailure::setup(evidence.error()));
     co_return co_await std::move(sending);

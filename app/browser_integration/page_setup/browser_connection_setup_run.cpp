@@ -3,12 +3,23 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/cancellation.hpp"
 
 namespace wayfern {
 
 boost::asio::awaitable<bool> isTaskCancelled() {
   co_return foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state);
+}
+
+boost::asio::awaitable<std::expected<BrowserChromeInstallationEvidence, ConversationBrowserConnectionSetupFailure>>
+readInstallationEvidence(const BrowserConnectionSetupRun& run, AgentRuntimeBrowserConnectionSetupTarget target) {
+  // The runner keeps the coordinator and the executor alive, and the executor waits for this call.
+  auto reading = run.blocking->run(
+      [coordinator = run.coordinator, target = std::move(target), source = run.page->submissionSourceSnapshot()] {
+        return coordinator->installationEvidence(target, source);
+      });
+  co_return co_await std::move(reading);
 }
 
 boost::asio::awaitable<bool> passesPageCheck(const BrowserConnectionSetupPage& page) {

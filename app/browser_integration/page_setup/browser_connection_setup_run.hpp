@@ -15,6 +15,10 @@
 #include "app/browser_integration/setup_coordinator/conversation_browser_connection_setup_performing.hpp"
 #include "foundation/concurrency/clock.hpp"
 
+namespace foundation {
+class BlockingExecutor;
+}
+
 namespace wayfern {
 
 struct BrowserConnectionSetupRun {
@@ -24,6 +28,8 @@ struct BrowserConnectionSetupRun {
   ThreadID threadID;
   ConversationBrowserConnectionSetupPerforming* coordinator = nullptr;
   foundation::Clock* clock = nullptr;
+  // Where the installation is read: it reads Chrome's files, which the page's main context must not wait for.
+  foundation::BlockingExecutor* blocking = nullptr;
 };
 
 // The time the setup flow keeps, before the effective deadline, for sending its answer.
@@ -47,6 +53,10 @@ boost::asio::awaitable<void> reconcileBrowserConnectionSetup(BrowserConnectionSe
                                                              std::function<bool(const VadedRequestID&)> isInFlight);
 
 // Shared steps.
+// The coordinator's installation evidence for `target` and the page's submission source, read on the
+// run's blocking executor; the flow resumes on its own context.
+boost::asio::awaitable<std::expected<BrowserChromeInstallationEvidence, ConversationBrowserConnectionSetupFailure>>
+readInstallationEvidence(const BrowserConnectionSetupRun& run, AgentRuntimeBrowserConnectionSetupTarget target);
 // The command's document is current, the bridge still runs it and its task is not cancelled.
 boost::asio::awaitable<bool> passesPageCheck(const BrowserConnectionSetupPage& page);
 boost::asio::awaitable<bool> isTaskCancelled();

@@ -7,6 +7,7 @@
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/browser_integration/page_setup/browser_connection_setup_run.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
@@ -19,9 +20,13 @@ using Outcome = CorvaneTalvoTelemetryBrowserSetupOutcome;
 
 ConversationBrowserConnectionSetupRunner::ConversationBrowserConnectionSetupRunner(
     std::shared_ptr<ConversationBrowserConnectionSetupPerforming> coordinator, foundation::Clock& clock)
-    : coordinator_(std::move(coordinator)), clock_(clock) {
+    : coordinator_(std::move(coordinator)),
+      clock_(clock),
+      blocking_(std::make_unique<foundation::BlockingExecutor>(1)) {
   if (!coordinator_) foundation::contractViolation("ConversationBrowserConnectionSetupRunner needs a coordinator");
 }
+
+ConversationBrowserConnectionSetupRunner::~ConversationBrowserConnectionSetupRunner() = default;
 
 boost::asio::awaitable<void> ConversationBrowserConnectionSetupRunner::run(
     std::shared_ptr<BrowserConnectionSetupPage> page, VadedJSONValue params, std::uint64_t deadlineMilliseconds) {
@@ -49,8 +54,8 @@ boost::asio::awaitable<void> ConversationBrowserConnectionSetupRunner::run(
     co_return co_await std::move(sending);
   }
   const auto decision = arguments->decision;
-  BrowserConnectionSetupRun setupRun{page,      std::move(*arguments), std::move(*runtime),
-                                     *threadID, coordinator_.get(),    &clock_};
+  BrowserConnectionSetupRun setupRun{page,    std::move(*arguments), std::move(*runtime), *threadID, coordinator_.get(),
+                                     &clock_, blocking_.get()};
   if (decision == Decision::inspect) {
     auto inspecting = inspectBrowserConnectionSetup(std::move(setupRun));
     co_return co_await std::move(inspecting);

@@ -15,8 +15,9 @@
 #include "app/browser_integration/setup_coordinator/conversation_browser_connection_setup_performing.hpp"
 
 namespace foundation {
+class BlockingExecutor;
 class Clock;
-}
+}  // namespace foundation
 
 namespace wayfern {
 
@@ -25,6 +26,7 @@ class ConversationBrowserConnectionSetupRunner {
   // Both required; the clock outlives the runner. Its continuous time is the deadlines' time.
   ConversationBrowserConnectionSetupRunner(std::shared_ptr<ConversationBrowserConnectionSetupPerforming> coordinator,
                                            foundation::Clock& clock);
+  ~ConversationBrowserConnectionSetupRunner();
 
   // Runs one command of `page` with its `params` and `deadlineMilliseconds` (1 to 300,000, as the
   // bridge checked). Answers the page once, unless its document or the command went away meanwhile.
@@ -37,6 +39,9 @@ class ConversationBrowserConnectionSetupRunner {
  private:
   std::shared_ptr<ConversationBrowserConnectionSetupPerforming> coordinator_;
   foundation::Clock& clock_;
+  // One thread for the installation reads; after the coordinator, so it is destroyed first and waits
+  // for a read under way while the coordinator still lives.
+  std::unique_ptr<foundation::BlockingExecutor> blocking_;
   std::unordered_set<VadedRequestID> inFlight_;
 };
 
