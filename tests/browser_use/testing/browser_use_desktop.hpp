@@ -115,9 +115,9 @@ class BrowserUseDesktop : public RunningBusFixture {
 
   foundation::testing::TemporaryDirectory root_;
   // chromium stands for Google Chrome: its profile is the folder the application registers Chrome's host in.
-  // The folders are the defaults under the test's home, where the broker, which is given only HOME, looks too.
-  ChromiumFolders folders_{root_.path() / ".config", root_.path() / ".local" / "share", root_.path() / ".cache",
-                           root_.path() / ".config" / "google-chrome"};
+  // None is the default under the home, so every helper must be given the session's XDG folders to agree.
+  ChromiumFolders folders_{root_.path() / "config", root_.path() / "data", root_.path() / "cache",
+                           root_.path() / "config" / "google-chrome"};
   platform::ApplicationLocations locations_{platform::Environment::of({{"HOME", root_.path().string()},
                                                                        {"XDG_CONFIG_HOME", folders_.config.string()},
                                                                        {"XDG_DATA_HOME", folders_.data.string()},
