@@ -96,6 +96,10 @@ std::int32_t ExecutableIdentityRefusal::status() const {
 ExecutableIdentityCheck::ExecutableIdentityCheck(std::vector<std::uint8_t> publicKey, std::filesystem::path manifest)
     : publicKey_(std::move(publicKey)), manifest_(std::move(manifest)), digests_(std::make_shared<FileDigestCache>()) {}
 
+ExecutableIdentityCheck ExecutableIdentityCheck::overManifest(std::filesystem::path manifest) const {
+  return ExecutableIdentityCheck(publicKey_, std::move(manifest));
+}
+
 std::expected<std::vector<foundation::UniqueDescriptor>, ExecutableIdentityRefusal> ExecutableIdentityCheck::verify(
     std::span<const CodeSignatureSubject> subjects) const {
   std::optional<VadedCodeSigningManifest> manifest;

@@ -94,6 +94,11 @@ class ExecutableIdentityCheck {
   // executable): the team a caller compares, and the proof that the application's own manifest is intact.
   std::expected<std::string, ExecutableIdentityRefusal> signingTeam(std::string_view label) const;
 
+  // The manifest this check reads.
+  const std::filesystem::path& manifest() const { return manifest_; }
+  // The same key over a copy of the manifest placed elsewhere (beside the provider's prepared copy).
+  ExecutableIdentityCheck overManifest(std::filesystem::path manifest) const;
+
  private:
   std::vector<std::uint8_t> publicKey_;
   std::filesystem::path manifest_;

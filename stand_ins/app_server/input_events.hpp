@@ -34,9 +34,14 @@ struct McpServerLine {
 struct McpServerOutputEnded {
   std::string server;
 };
+// A line an MCP server wrote on its standard error, for our log.
+struct McpServerErrorLine {
+  std::string server;
+  std::string bytes;
+};
 
-using InputEvent =
-    std::variant<ReceivedLine, OverlongLine, IncompleteLastLine, InputEnded, McpServerLine, McpServerOutputEnded>;
+using InputEvent = std::variant<ReceivedLine, OverlongLine, IncompleteLastLine, InputEnded, McpServerLine,
+                                McpServerOutputEnded, McpServerErrorLine>;
 
 // Lets the engine thread tell the input thread to read nothing more (the scenario's "stopReading").
 // The input thread may finish the read it is in (one chunk at most) before it holds for good.

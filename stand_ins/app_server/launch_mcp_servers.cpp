@@ -27,6 +27,14 @@ std::vector<McpServerConnection> LaunchMcpServers::connections() const {
   return connections;
 }
 
+void LaunchMcpServers::outputEnded(const std::string& name, const Note& note) {
+  for (std::size_t index = 0; index < processes_.size(); ++index) {
+    if (processes_[index] && settings_[index].name == name) {
+      note("MCP server " + name + " ended its output; it " + processes_[index]->end());
+    }
+  }
+}
+
 void LaunchMcpServers::endAll(const Note& note) {
   for (std::size_t index = 0; index < processes_.size(); ++index) {
     if (processes_[index]) note("MCP server " + settings_[index].name + " " + processes_[index]->end());

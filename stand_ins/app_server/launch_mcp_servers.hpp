@@ -24,6 +24,9 @@ class LaunchMcpServers {
 
   // Each server as the engine reaches it: its process, or why it did not start.
   std::vector<McpServerConnection> connections() const;
+  // Ends the server whose output ended (it has gone, or will not answer again), so that it is reaped
+  // now rather than kept until the program exits; tells `note` how it ended.
+  void outputEnded(const std::string& name, const Note& note);
   // Ends every started server, telling `note` how each ended.
   void endAll(const Note& note);
 

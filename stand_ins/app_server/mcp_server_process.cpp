@@ -23,12 +23,13 @@ constexpr std::size_t kMaximumServerLineBytes = std::size_t{64} * 1024 * 1024;
 constexpr auto kLeaveAfterInputEnds = 3s;
 constexpr auto kLeaveAfterSigterm = 2s;
 
+template <typename Event>
 class ServerLines final : public LineConsumer {
  public:
   ServerLines(std::string name, InputEventQueue& events) : name_(std::move(name)), events_(events) {}
   void line(std::string_view bytes) override {
     if (bytes.ends_with('\n')) bytes.remove_suffix(1);
-    events_.push(McpServerLine{name_, std::string(bytes)});
+    events_.push(Event{name_, std::string(bytes)});
   }
   void overlongPiece(std::string_view) override {}
   void overlongLineEnded(std::uint64_t) override {}
@@ -65,34 +66,45 @@ std::expected<std::unique_ptr<McpServerProcess>, std::string> McpServerProcess::
                                                                                       InputEventQueue& events) {
   std::array<int, 2> input{-1, -1};
   std::array<int, 2> output{-1, -1};
-  if (::pipe2(input.data(), O_CLOEXEC) != 0 || ::pipe2(output.data(), O_CLOEXEC) != 0) {
+  std::array<int, 2> errors{-1, -1};
+  if (::pipe2(input.data(), O_CLOEXEC) != 0 || ::pipe2(output.data(), O_CLOEXEC) != 0 ||
+      ::pipe2(errors.data(), O_CLOEXEC) != 0) {
     const int error = errno;
-    for (const int end : {input[0], input[1], output[0], output[1]}) {
+    for (const int end : {input[0], input[1], output[0], output[1], errors[0], errors[1]}) {
       if (end >= 0) ::close(end);
     }
     return std::unexpected("its pipes could not be made: " + std::string(std::strerror(error)));
   }
   auto child = platform::ChildProcess::spawn(resolvedCommand(settings.command, ours), settings.arguments,
                                              mcpServerEnvironment(settings, ours),
-                                             platform::ChildStandardStreams{input[0], output[1], STDERR_FILENO},
+                                             platform::ChildStandardStreams{input[0], output[1], errors[1]},
                                              platform::ProcessGroup::own, settings.workingDirectory);
   // The child holds its own copies now.
   ::close(input[0]);
   ::close(output[1]);
+  ::close(errors[1]);
   if (!child) {
     ::close(input[1]);
     ::close(output[0]);
+    ::close(errors[0]);
     return std::unexpected(child.error().describe());
   }
-  return std::unique_ptr<McpServerProcess>(new McpServerProcess(
-      std::make_unique<platform::ChildProcess>(std::move(*child)), input[1], output[0], settings.name, events));
+  return std::unique_ptr<McpServerProcess>(
+      new McpServerProcess(std::make_unique<platform::ChildProcess>(std::move(*child)), input[1], output[0], errors[0],
+                           settings.name, events));
 }
 
-McpServerProcess::McpServerProcess(std::unique_ptr<platform::ChildProcess> child, int input, int output,
+McpServerProcess::McpServerProcess(std::unique_ptr<platform::ChildProcess> child, int input, int output, int errors,
                                    std::string name, InputEventQueue& events)
     : child_(std::move(child)), input_(input), output_(output) {
+  errorReader_ = std::jthread([this, errors, name, &events] {
+    ServerLines<McpServerErrorLine> lines(name, events);
+    (void)readLines(errors, kMaximumServerLineBytes, lines);
+    ::close(errors);
+    errorsEnded_.store(true);
+  });
   reader_ = std::jthread([this, name = std::move(name), &events] {
-    ServerLines lines(name, events);
+    ServerLines<McpServerLine> lines(name, events);
     (void)readLines(output_, kMaximumServerLineBytes, lines);
     events.push(McpServerOutputEnded{name});
     outputEnded_.store(true);
@@ -125,8 +137,9 @@ std::string McpServerProcess::end() {
   // group goes then. Only one that left the group can still hold it, and its reader is left to the end of
   // our process, which follows.
   const auto outputEndsWithin = [this](std::chrono::milliseconds limit) {
-    for (auto waited = 0ms; !outputEnded_.load() && waited < limit; waited += 10ms) std::this_thread::sleep_for(10ms);
-    return outputEnded_.load();
+    const auto bothEnded = [this] { return outputEnded_.load() && errorsEnded_.load(); };
+    for (auto waited = 0ms; !bothEnded() && waited < limit; waited += 10ms) std::this_thread::sleep_for(10ms);
+    return bothEnded();
   };
   if (!outputEndsWithin(1s)) {
     (void)::kill(-child_->processID(), SIGKILL);
@@ -134,9 +147,11 @@ std::string McpServerProcess::end() {
   }
   if (!outputEndsWithin(1s)) {
     reader_.detach();
+    errorReader_.detach();
     return how + " (a process it started still holds its output)";
   }
   reader_.join();
+  errorReader_.join();
   ::close(output_);
   return how;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // One MCP server of the launch as a child process: started with exactly its arguments, working folder
 // and environment, its standard input written by the engine, each line of its standard output handed to
-// the engine's event queue (then the end of it), its standard error on ours. It leads a process group of
-// its own. Ending it closes its input, waits a while for it to leave, then sends SIGTERM and at last
+// the engine's event queue (then the end of it), and each line of its standard error to the queue for our
+// log. It leads a process group of its own. Ending it closes its input, waits a while for it to leave, then sends SIGTERM and at last
 // SIGKILL; what it started and left holding its output is killed with its group.
 #include <atomic>
 #include <expected>
@@ -34,14 +34,16 @@ class McpServerProcess final : public McpServerLink {
   std::string end();
 
  private:
-  McpServerProcess(std::unique_ptr<platform::ChildProcess> child, int input, int output, std::string name,
-                   InputEventQueue& events);
+  McpServerProcess(std::unique_ptr<platform::ChildProcess> child, int input, int output, int errors,
+                   std::string name, InputEventQueue& events);
 
   std::unique_ptr<platform::ChildProcess> child_;
   int input_;
   int output_;
   std::atomic<bool> outputEnded_ = false;
+  std::atomic<bool> errorsEnded_ = false;
   std::jthread reader_;
+  std::jthread errorReader_;
   bool ended_ = false;
 };
 

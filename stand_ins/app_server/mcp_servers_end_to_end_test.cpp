@@ -251,6 +251,22 @@ TEST_F(McpServersTest, WhatTheServerLeftHoldingItsOutputIsKilledWithItsGroupWhen
   EXPECT_FALSE(isRunning(left)) << "the process the server left still runs";
 }
 
+TEST_F(McpServersTest, AServerThatQuitsIsReapedAtOnceAndWhatItWroteOnItsStandardErrorIsLogged) {
+  start(scenarioCalling({"quit"}), serverOverrides(foundation::testing::buildPath("CT_STAND_IN_MCP_TOOL_SERVER")));
+  startTurn(startThread(home()), "Use the browser");
+  readNotification("turn/completed");
+  const std::int64_t server = *foundation::readJson(readTestFile(record / "launch.json"))->find("pid")->ifInteger();
+  // Gone from the process table while the stand-in still runs: no zombie is kept until it exits.
+  for (auto deadline = std::chrono::steady_clock::now() + 10s;
+       processExists(server) && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_FALSE(processExists(server)) << "the server that quit was not reaped";
+  const std::string log = endAndReadEnded();
+  EXPECT_NE(log.find("MCP server probe: quitting on request"), std::string::npos) << log;
+  EXPECT_NE(log.find("MCP server probe ended its output; it exited with status 3"), std::string::npos) << log;
+}
+
 TEST_F(McpServersTest, AServerThatCannotStartFailsItsCallsAndTheTurnSaysWhy) {
   start(scenarioCalling({"ask"}), serverOverrides((home() / "no-such-server").string()));
   const std::string thread = startThread(home());

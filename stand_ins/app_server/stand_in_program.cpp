@@ -77,7 +77,8 @@ struct ServeEnd {
   bool inputEnded = false;
 };
 
-ServeEnd serveEvents(RuleEngine& engine, DescriptorOutput& output, InputEventQueue& events) {
+ServeEnd serveEvents(RuleEngine& engine, DescriptorOutput& output, InputEventQueue& events,
+                     LaunchMcpServers& servers) {
   Continuation next = engine.start();
   bool inputEnded = false;
   while (next.kind == Continuation::Kind::keepRunning) {
@@ -97,6 +98,9 @@ ServeEnd serveEvents(RuleEngine& engine, DescriptorOutput& output, InputEventQue
       next = engine.receiveMcpLine(server->server, server->bytes);
     } else if (const auto* serverEnded = std::get_if<McpServerOutputEnded>(&event)) {
       next = engine.mcpServerOutputEnded(serverEnded->server);
+      servers.outputEnded(serverEnded->server, [&output](std::string_view text) { output.note(text); });
+    } else if (const auto* errorLine = std::get_if<McpServerErrorLine>(&event)) {
+      output.note("MCP server " + errorLine->server + ": " + errorLine->bytes);
     } else {
       const auto& ended = std::get<InputEnded>(event);
       if (ended.readError) output.note("reading standard input failed: error " + std::to_string(*ended.readError));
@@ -133,7 +137,7 @@ int serve(const Invocation& invocation, const StandInFiles& files, Scenario scen
     events.push(InputEnded{outcome ? std::nullopt : std::optional<int>(outcome.error().errorNumber)});
   });
 
-  const ServeEnd end = serveEvents(engine, output, events);
+  const ServeEnd end = serveEvents(engine, output, events, servers);
   if (end.continuation.kind == Continuation::Kind::hang) {
     output.note("hanging until a signal ends the program");
     reader.join();  // input is still read and recorded until it ends

@@ -8,6 +8,7 @@
 //   "ask"     asks the client "elicitation/create" (a form), then answers the call with the text
 //             "answer: <the elicitation's reply as JSON>";
 //   "fail"    answers a tool error ("isError": true, the text "the program failed");
+//   "quit"    writes "quitting on request" on its standard error and exits with status 3, unanswered;
 //   "leave-child" starts "sleep 60" on its own standard output, writes its pid to `left-child.pid` and
 //             answers the text "left a child": a process left holding the server's output;
 //   any other the text "ran <code>", with "_meta" {"seen": true}.
@@ -131,6 +132,9 @@ int main(int argc, char** argv) {
           append(folder / "left-child.pid", std::to_string(child));
         }
         send(JsonObject{{"id", *id}, {"result", textResult("left a child")}});
+      } else if (program == "quit") {
+        std::cerr << "quitting on request" << std::endl;
+        return 3;
       } else if (program == "fail") {
         Json result = textResult("the program failed");
         result.ifObject()->insert_or_assign("isError", Json(true));

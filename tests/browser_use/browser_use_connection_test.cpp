@@ -14,7 +14,7 @@ class BrowserUseConnectionTest : public testing::BrowserUseDesktop {};
 
 TEST_F(BrowserUseConnectionTest, TheExtensionConnectsThroughTheRegisteredHostAndDownloadsLandInTheProfilesFolder) {
   // Nothing connects before the registration.
-  EXPECT_EQ(foundation::testing::runToEnd(io_, integrationService().snapshot()).extensionHostDiscoveryStatus,
+  EXPECT_EQ(foundation::testing::runToEnd(integrationIo_, integrationService().snapshot()).extensionHostDiscoveryStatus,
             Discovery{Discovery::NotDiscovered{}});
   ASSERT_NO_FATAL_FAILURE(registerNativeHost());
   ASSERT_NO_FATAL_FAILURE(startChromium({shopOrigin() + "/receipt"}));

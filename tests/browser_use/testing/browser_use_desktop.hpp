@@ -2,7 +2,8 @@
 // Browser use on a desktop of the test's own (Xvfb, openbox, the session and accessibility buses): the
 // fixture shop served over loopback HTTP, Debian's chromium headful with the stand-in extension and a
 // temporary profile whose downloads land in a folder of the test's without asking, and the native host
-// of the staged package registered for chromium by the application's own browser integration.
+// of the staged package registered for chromium by the application's own browser integration; the bus
+// over the stand-in runtime is there for the tests that drive the browser through it.
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
@@ -15,10 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
 #include "app/agent_runtime/packaged_runtime/packaged_vaded_runtime.hpp"
 #include "app/browser_integration/display_tests/chromium_under_test.hpp"
 #include "app/browser_integration/integration_handle/corvane_zurirevi_browser_integration_handle.hpp"
-#include "foundation/concurrency/system_clock.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/file_wait.hpp"
@@ -33,7 +34,7 @@ namespace wayfern::testing {
 
 using namespace std::chrono_literals;
 
-class BrowserUseDesktop : public ::testing::Test {
+class BrowserUseDesktop : public RunningBusFixture {
  protected:
   using Discovery = CorvaneZurireviExtensionHostDiscoveryStatus;
 
@@ -53,9 +54,11 @@ class BrowserUseDesktop : public ::testing::Test {
          .identityCheck = std::make_shared<const MacOSVadedCodeSignatureValidator>(
              packagedVadedCodeSignatureValidator(package() / "Contents" / "Resources")),
          .teamIdentifier = codeSigningTeamIdentifier(packagedCodeSigningPublicKey())},
-        clock_);
+        systemClock_);
   }
   void TearDown() override {
+    // The runtime and what it started end before the folders they use go.
+    stopBus();
     if (chromium_) chromium_->stop();
     if (HasFailure()) {
       if (chromium_) std::cerr << "chromium:\n" << chromium_->output().substr(0, 20000) << "\n";
@@ -80,7 +83,7 @@ class BrowserUseDesktop : public ::testing::Test {
   // Registers the packaged native host for Google Chrome, whose profile chromium runs on.
   void registerNativeHost() {
     const auto registered = foundation::testing::runToEnd(
-        io_, integrationService().registerDistribution(CorvaneZurireviChromeDistribution::stable));
+        integrationIo_, integrationService().registerDistribution(CorvaneZurireviChromeDistribution::stable));
     ASSERT_TRUE(registered) << registered.error().code();
     ASSERT_TRUE(std::holds_alternative<CorvaneZurireviNativeHostStatus::Verified>(registered->nativeHostStatus.value));
   }
@@ -96,7 +99,7 @@ class BrowserUseDesktop : public ::testing::Test {
   std::optional<CorvaneZurireviExtensionHostDiscoveryEvidence> waitForConnectedExtension(std::chrono::seconds limit) {
     for (const auto deadline = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < deadline;) {
       const auto status =
-          foundation::testing::runToEnd(io_, integrationService().snapshot()).extensionHostDiscoveryStatus;
+          foundation::testing::runToEnd(integrationIo_, integrationService().snapshot()).extensionHostDiscoveryStatus;
       if (const auto* discovered = std::get_if<Discovery::Discovered>(&status.value)) return discovered->value;
       std::this_thread::sleep_for(100ms);
     }
@@ -112,6 +115,7 @@ class BrowserUseDesktop : public ::testing::Test {
 
   foundation::testing::TemporaryDirectory root_;
   // chromium stands for Google Chrome: its profile is the folder the application registers Chrome's host in.
+  // None is the default under the home, so every helper must be given the session's XDG folders to agree.
   ChromiumFolders folders_{root_.path() / "config", root_.path() / "data", root_.path() / "cache",
                            root_.path() / "config" / "google-chrome"};
   platform::ApplicationLocations locations_{platform::Environment::of({{"HOME", root_.path().string()},
@@ -121,9 +125,9 @@ class BrowserUseDesktop : public ::testing::Test {
   std::unique_ptr<platform::testing::DesktopSession> session_;
   std::unique_ptr<stand_ins::FixturePagesServer> shop_;
   std::unique_ptr<ChromiumUnderTest> chromium_;
-  foundation::SystemClock clock_;
   std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> integration_;
-  boost::asio::io_context io_;
+  // Where the integration service's calls are run to their end.
+  boost::asio::io_context integrationIo_;
 
  private:
   // What chromium reads from a profile it starts with: save every download to the folder, never ask.

@@ -14,6 +14,7 @@
 #include "app/browser_integration/owned_runtime/artifacts/owned_node_content_digest.hpp"
 #include "app/browser_integration/owned_runtime/artifacts/owned_runtime_file_evidence.hpp"
 #include "app/browser_integration/owned_runtime/artifacts/owned_runtime_manifest.hpp"
+#include "app/browser_integration/owned_runtime/artifacts/prepared_provider_manifest.hpp"
 #include "foundation/files/unique_descriptor.hpp"
 #include "foundation/text/errno_text.hpp"
 #include "libs/code_identity/executable_architectures.hpp"
@@ -265,6 +266,11 @@ class Verification {
     if (!prepared) return providerInvalid(helpers, prepared.error());
     if (prepared->sha256 != source->sha256) {
       return failed(Kind::providerInvalid, prepared->executableURL, "source-and-prepared-digest-mismatch");
+    }
+    if (auto placed = placePackageManifestBesidePreparedProvider(*checks_.signatures, prepared->executableURL,
+                                                                 kProviderLabel, kBrowserProgramProviderIdentifier);
+        !placed) {
+      return failed(Kind::providerInvalid, prepared->executableURL, placed.error());
     }
     auto requirement = designatedRequirementText(prepared->executableURL, prepared->sha256);
     if (!requirement) return Failed(requirement.error());

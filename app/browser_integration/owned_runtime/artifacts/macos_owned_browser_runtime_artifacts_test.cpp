@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "app/browser_integration/owned_runtime/artifacts/testing/owned_runtime_package.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "libs/code_identity/packaged_manifest_location.hpp"
+#include "libs/code_identity/vaded_code_signing_manifest.hpp"
 
 namespace wayfern {
 namespace {
@@ -75,6 +78,40 @@ TEST(MacOSOwnedBrowserRuntimeArtifactsTest, CompletePackageVerifiesToItsArtifact
   EXPECT_EQ(artifacts->providerDesignatedRequirement,
             "identifier \"ai.corvane.talvo.browser-program-provider\" and team \"" +
                 codeSigningTeamIdentifier(package.publicKey()) + "\" and sha256 \"" + providerDigest + "\"");
+}
+
+// The prepared copy lies outside the package: it finds the signed manifest where its path says, beside it,
+// and that must be the launching package's, replaced when the package's changes.
+TEST(MacOSOwnedBrowserRuntimeArtifactsTest, PreparedProviderVerifiesAgainstThePackagesManifestPlacedBesideIt) {
+  OwnedRuntimePackage package;
+  const auto verifiesBeside = [&](const fs::path& provider) {
+    const auto manifest = packagedManifestOfHelper(provider);
+    if (!manifest) return false;
+    return ExecutableIdentityCheck(package.publicKey(), *manifest)
+        .verify(provider, "provider", kBrowserProgramProviderIdentifier)
+        .has_value();
+  };
+  const auto first = package.verify();
+  ASSERT_TRUE(first) << first.error().description();
+  const fs::path copy = first->provider.executableURL;
+  EXPECT_TRUE(verifiesBeside(copy));
+  const fs::path beside = packagedManifestOfHelper(copy).value();
+  EXPECT_EQ(foundation::testing::readTestFile(beside), foundation::testing::readTestFile(package.manifestPath()));
+
+  // A rebuilt application changes the package's manifest but not the provider's bytes, so not its copy's
+  // folder; a manifest left there by someone else is replaced just the same.
+  package.list("ai.corvane.talvo", "a rebuilt application", true);
+  foundation::testing::writeTestFile(codeSigningSignaturePath(beside), "forged");
+  const auto second = package.verify();
+  ASSERT_TRUE(second) << second.error().description();
+  EXPECT_EQ(second->provider.executableURL, copy);
+  EXPECT_EQ(foundation::testing::readTestFile(beside), foundation::testing::readTestFile(package.manifestPath()));
+  EXPECT_TRUE(verifiesBeside(copy));
+  // Nothing but the pair is left beside the copy.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(copy.parent_path())) names.push_back(entry.path().filename());
+  std::ranges::sort(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"CodeIdentity", std::string(kBrowserProgramProviderFileName)}));
 }
 
 TEST(MacOSOwnedBrowserRuntimeArtifactsTest, ManifestFormsThatAreAccepted) {

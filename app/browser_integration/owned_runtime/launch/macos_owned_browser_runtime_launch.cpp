@@ -57,7 +57,8 @@ std::optional<std::string> encodeConfigurationStringArray(const std::vector<std:
 }  // namespace
 
 const std::vector<std::string> kOwnedBrowserSessionVariables{
-    "DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "DBUS_SESSION_BUS_ADDRESS",
+    "DISPLAY",         "XAUTHORITY",     "XDG_RUNTIME_DIR",          "XDG_DATA_HOME",
+    "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "DBUS_SESSION_BUS_ADDRESS",
 };
 
 const std::vector<std::string> kOwnedBrowserPassThroughVariables = [] {

@@ -303,7 +303,7 @@ TEST_F(OwnedBrowserRuntimeLaunchTest, OverridesRegisterTheToolServerAndTheStopHo
           "\"CORVANE_TALVO_BROWSER_CONNECTION_BROKER_RUNTIME_GENERATION\","
           "\"CORVANE_TALVO_BROWSER_TURN_SOURCE_SOCKET\",\"CORVANE_TALVO_BROWSER_TURN_SOURCE_HOST_NONCE\","
           "\"DISPLAY\",\"XAUTHORITY\",\"XDG_RUNTIME_DIR\",\"XDG_DATA_HOME\",\"XDG_CONFIG_HOME\","
-          "\"DBUS_SESSION_BUS_ADDRESS\"]",
+          "\"XDG_CACHE_HOME\",\"DBUS_SESSION_BUS_ADDRESS\"]",
       server + "enabled_tools=[\"run_browser\"]",
       server + "startup_timeout_sec=30",
       server + "tool_timeout_sec=3600",
