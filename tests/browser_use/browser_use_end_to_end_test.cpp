@@ -22,6 +22,7 @@
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "app/runtime_composition/agent_runtime_composition_failure.hpp"
 #include "app/shell/composition/browser_integration_composition.hpp"
+#include "app/shell/composition/browser_side_desktop.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json_coding.hpp"
 #include "libs/code_identity/vaded_code_signing_manifest.hpp"
@@ -219,7 +220,7 @@ class BrowserUseEndToEndTest : public testing::BrowserUseDesktop {
          .dynamicToolSpecs = toolSpecs_});
     turnSources->attach(bus_);
     setupRunner_ = std::make_shared<ConversationBrowserConnectionSetupRunner>(
-        composeBrowserConnectionSetup(integration_, systemClock_), systemClock_);
+        composeBrowserConnectionSetup(integration_, systemClock_, blocking_, browserDesktop_, nullptr), systemClock_);
   }
 
   // One command of our page's setup card through the page's setup runner over the application's
@@ -331,6 +332,8 @@ class BrowserUseEndToEndTest : public testing::BrowserUseDesktop {
   testing::StagedOwnedRuntimePackage owned_;
   StandardErrorLog brokerLog_;
   std::shared_ptr<foundation::BlockingExecutor> servicesBlocking_ = std::make_shared<foundation::BlockingExecutor>();
+  // No desktop is opened for the store opener: a turn of no companion never takes its exact-window route.
+  BrowserSideDesktop browserDesktop_{GLibMainContextExecutor{}, systemClock_, blocking_};
   // Over the application's one setup coordinator, made once the integration exists.
   std::shared_ptr<ConversationBrowserConnectionSetupRunner> setupRunner_;
 };
