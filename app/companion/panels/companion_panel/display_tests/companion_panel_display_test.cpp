@@ -79,7 +79,10 @@ class CompanionPanelDisplayTest : public testing::TargetWindowDesktopTest {
   // A panel whose left margin lies over the right part of `beside` (the target unless given), as a
   // companion beside it would.
   void showPanel(std::uint32_t beside = 0, bool reportsInteractions = true) {
-    const ScreenFrame target = server().frameOf(beside != 0 ? beside : targetWindow_).value_or(ScreenFrame{});
+    const std::uint32_t window = beside != 0 ? beside : targetWindow_;
+    // A loaded machine can let the window server learn of the target after it was made.
+    ASSERT_TRUE(testing::pumpUntil([&] { return server().frameOf(window).has_value(); })) << "the target has no frame";
+    const ScreenFrame target = *server().frameOf(window);
     panelFrame_ = {target.x + target.width - 200, target.y, kPanelWidth, kPanelHeight};
     entry_ = gtk_entry_new();
     gtk_widget_set_valign(entry_, GTK_ALIGN_START);
