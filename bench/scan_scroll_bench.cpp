@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <iostream>
 #include <map>
@@ -21,17 +22,21 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_future.hpp>
 
 #include "app/computer_use/program_native/computer_program_desktop_natives.hpp"
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
 #include "app/computer_use/program_native/computer_program_router_natives.hpp"
-#include "app/computer_use/program_native/testing/desktop_call.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
+#include "platform/desktop/testing/posted_work.hpp"
 #include "platform/desktop/window_list_shareable_content.hpp"
 #include "platform/desktop/x11/x11_desktop.hpp"
 
@@ -67,7 +72,32 @@ struct ScanBenchDesktop {
   platform::DesktopRect frame;
 
   ~ScanBenchDesktop() {
-    if (natives) wayfern::testing::driveDesktopCall(io, posted, natives->routing().releaseAll(), std::chrono::seconds(20), "the stop");
+    if (natives) drive(natives->routing().releaseAll(), std::chrono::seconds(20), "the stop");
+  }
+
+  // The desktop's posted work queued for this thread, with a wake-up of the io_context so the driver
+  // runs it at once.
+  platform::MainContextPost wakingPoster() {
+    return [this, post = posted.poster()](std::function<void()> work) {
+      post(std::move(work));
+      boost::asio::post(io, [] {});
+    };
+  }
+
+  // One operation driven to its end on this thread, the desktop's posted work and the io_context's
+  // handlers each run as they arrive: the scan's figures hold no poll interval of the driver's.
+  template <typename T>
+  T drive(boost::asio::awaitable<T> operation, std::chrono::seconds limit, const std::string& what) {
+    auto future = boost::asio::co_spawn(io, std::move(operation), boost::asio::use_future);
+    const auto work = boost::asio::make_work_guard(io);
+    const auto until = std::chrono::steady_clock::now() + limit;
+    io.restart();
+    while (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      if (std::chrono::steady_clock::now() > until) scanBenchFailed(what + " never ended");
+      posted.runQueued();
+      io.run_one_for(std::chrono::milliseconds(50));
+    }
+    return future.get();
   }
 
   // A list of 2,000 rows in the window the target opens for it.
@@ -77,7 +107,7 @@ struct ScanBenchDesktop {
     if (!session) scanBenchFailed(session.error());
     bench->session = std::move(*session);
     auto desktop = platform::X11Desktop::open(
-        {bench->session->displayName(), std::chrono::seconds(5), bench->posted.poster(), {}, {"", "", std::nullopt}});
+        {bench->session->displayName(), std::chrono::seconds(5), bench->wakingPoster(), {}, {"", "", std::nullopt}});
     if (!desktop) scanBenchFailed(desktop.error().describe());
     bench->desktop = std::move(*desktop);
     auto target = platform::testing::DesktopTargetProgram::start(*bench->session);
@@ -103,7 +133,7 @@ struct ScanBenchDesktop {
     ::chmod(bench->directory.path().c_str(), 0700);
     auto natives = wayfern::ComputerProgramDesktopNatives::open(
         {.displayName = bench->session->displayName(), .sessionBusAddress = bench->session->sessionBusAddress(),
-         .post = bench->posted.poster(), .applicationDirectories = {}, .launchEnvironment = {},
+         .post = bench->wakingPoster(), .applicationDirectories = {}, .launchEnvironment = {},
          .applicationDescriptions = wayfern::AgentApplicationDescriptionCatalog{}, .artifactRoot = bench->directory.path() / "Computer"},
         bench->io.get_executor(), bench->clock, bench->blocking);
     if (!natives) scanBenchFailed(natives.error());
@@ -126,8 +156,7 @@ struct ScanBenchDesktop {
                                             {"point", VadedJSONObject{{"x", width / 2}, {"y", frame.height / 2}}},
                                             {"delivery", "foregroundOnly"}};
     }
-    const auto read = wayfern::testing::driveDesktopCall(
-        io, posted,
+    const auto read = drive(
         natives->router().dispatchNativeCall("readRegion", arguments, VadedJSONObject{{"windowId", window}, {"binding", nullptr}},
                                              {wayfern::ComputerToolCallScope::debug()}),
         std::chrono::seconds(90), "the region read");
