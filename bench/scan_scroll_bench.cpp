@@ -2,9 +2,9 @@
 // the accessibility bus), through the desktop's natives as a program's region read, scrolled in the
 // foreground and read by recognition:
 // - the whole 2,000-row list, resumed by its continuation tokens until its last row (goal: every row once,
-//   in order), beside the capture and recognition time the scans themselves spent and the waits their
-//   settles spent (the two together the floor of the whole), with the rows read once, lost and repeated
-//   and the observations of the region per page;
+//   in order, under 30 s), beside the scrolls, the capture and recognition time the scans themselves
+//   spent and the waits their settles spent (together the floor of the whole), with the rows read once,
+//   lost and repeated and the observations of the region per page;
 // - a 50-page scan (resumed when one call's 60 seconds do not reach 50 pages) and the
 //   process's peak memory during it (goal: under 300 MiB), beside the memory the process held before it.
 #include <benchmark/benchmark.h>
@@ -334,10 +334,11 @@ void ScanScrollOfA2000RowListAgainstItsOwnCaptureAndRecognition(benchmark::State
   }
   state.counters["baseline_us"] = recognitionAndCaptureMs * 1000;
   state.counters["ratio"] = state.counters["figure_us"] / std::max(state.counters["baseline_us"].value, 1.0);
-  // The floor of the whole: what the settle's design waits after each scroll, and the captures and
-  // recognition the pages and samples take.
+  // The floor of the whole: the scrolls (their wheel clicks paced for the list to follow them), what the
+  // settle's design waits after each, and the captures and recognition the pages and samples take.
   state.counters["settle_wait_us"] = stepMs["settleWaitMs"] * 1000;
-  state.counters["floor_us"] = state.counters["settle_wait_us"] + state.counters["baseline_us"];
+  state.counters["scroll_us"] = stepMs["scrollMs"] * 1000;
+  state.counters["floor_us"] = state.counters["scroll_us"] + state.counters["settle_wait_us"] + state.counters["baseline_us"];
   state.counters["floor_ratio"] = state.counters["figure_us"] / std::max(state.counters["floor_us"].value, 1.0);
   state.counters["rows_read"] = static_cast<double>(rows.size());
   state.counters["every_row_once_in_order"] = everyRowOnceInOrder(rows, kListRows) ? 1 : 0;

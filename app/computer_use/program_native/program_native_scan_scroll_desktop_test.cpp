@@ -83,6 +83,35 @@ class ProgramRegionReadOnTheDesktopTest : public AtspiReaderFixture {
                                      std::chrono::seconds(90), "the region read");
   }
 
+  // A zenity list dialog of `rows` rows, 420 x 640, and its window once the window manager lists it; the
+  // dialog runs while `dialog` holds it.
+  struct ListDialog {
+    std::unique_ptr<platform::testing::RealApplication> application;
+    std::uint32_t windowID = 0;
+    platform::DesktopRect frame;
+  };
+  void openListDialog(int rows, const std::string& title, ListDialog& dialog) {
+    std::vector<std::string> arguments{"--list", "--title=" + title, "--column=Row", "--width=420", "--height=640"};
+    for (const auto& row : rowNames(rows)) arguments.push_back(row);
+    auto application = platform::testing::RealApplication::start(*session_, "/usr/bin/zenity", arguments);
+    ASSERT_TRUE(application) << application.error();
+    dialog.application = std::move(*application);
+    // Its rows are in the list once the accessibility tree holds its window.
+    ASSERT_TRUE(dialog.application->findWindow(*client_, title, std::chrono::seconds(30)));
+    ASSERT_TRUE(posted_.runUntil(
+        [&] {
+          const auto windows = platform::shareableWindowsOfList(desktop_->copyWindowListDescriptions(false));
+          for (const auto& window : windows.value_or(std::vector<platform::ShareableWindow>{})) {
+            if (window.ownerProcessID != dialog.application->processID()) continue;
+            dialog.windowID = window.windowID;
+            dialog.frame = window.frame;
+          }
+          return dialog.windowID != 0;
+        },
+        std::chrono::seconds(10)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+
   // The window scrolled to its end at (x, y), then `clicksBack` wheel clicks back up: a scan from there
   // reaches the list's end within a few pages.
   void scrollNearTheEnd(std::uint32_t windowID, double x, double y, std::int64_t clicksBack) {
@@ -176,26 +205,9 @@ TEST_F(ProgramRegionReadOnTheDesktopTest, TheEndOfA2000RowListIsReadEveryRowOnce
 // and the scroll bar stay where they are while the rows move under them.
 TEST_F(ProgramRegionReadOnTheDesktopTest, AGtk3ListDialogReadAsItsWholeWindowGivesEveryRowOnceInOrder) {
   constexpr int kRows = 150;
-  std::vector<std::string> arguments{"--list", "--title=Rows of a dialog", "--column=Row", "--width=420", "--height=640"};
-  for (const auto& row : rowNames(kRows)) arguments.push_back(row);
-  auto application = platform::testing::RealApplication::start(*session_, "/usr/bin/zenity", arguments);
-  ASSERT_TRUE(application) << application.error();
-  // Its rows are in the list once the accessibility tree holds its window.
-  ASSERT_TRUE((*application)->findWindow(*client_, "Rows of a dialog", std::chrono::seconds(30)));
-  std::uint32_t windowID = 0;
-  platform::DesktopRect frame;
-  ASSERT_TRUE(posted_.runUntil(
-      [&] {
-        const auto windows = platform::shareableWindowsOfList(desktop_->copyWindowListDescriptions(false));
-        for (const auto& window : windows.value_or(std::vector<platform::ShareableWindow>{})) {
-          if (window.ownerProcessID != (*application)->processID()) continue;
-          windowID = window.windowID;
-          frame = window.frame;
-        }
-        return windowID != 0;
-      },
-      std::chrono::seconds(10)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ListDialog dialog;
+  ASSERT_NO_FATAL_FAILURE(openListDialog(kRows, "Rows of a dialog", dialog));
+  const auto [windowID, frame] = std::pair(dialog.windowID, dialog.frame);
   const auto read = readRegion(windowID, frame.width, frame.height, 40);
   ASSERT_TRUE(read.success) << ComputerProgramNativeResult::renderText(read.value);
   const auto* text = read.value.findString("text");
@@ -222,25 +234,9 @@ TEST_F(ProgramRegionReadOnTheDesktopTest, AGtk3ListDialogReadAsItsWholeWindowGiv
 // The end of a Debian application's 2,000-row list, read as its whole window.
 TEST_F(ProgramRegionReadOnTheDesktopTest, TheEndOfAGtk3DialogsListOf2000RowsIsReadEveryRowOnceInOrder) {
   constexpr int kRows = 2000;
-  std::vector<std::string> arguments{"--list", "--title=Rows of a long dialog", "--column=Row", "--width=420", "--height=640"};
-  for (const auto& row : rowNames(kRows)) arguments.push_back(row);
-  auto application = platform::testing::RealApplication::start(*session_, "/usr/bin/zenity", arguments);
-  ASSERT_TRUE(application) << application.error();
-  ASSERT_TRUE((*application)->findWindow(*client_, "Rows of a long dialog", std::chrono::seconds(30)));
-  std::uint32_t windowID = 0;
-  platform::DesktopRect frame;
-  ASSERT_TRUE(posted_.runUntil(
-      [&] {
-        const auto windows = platform::shareableWindowsOfList(desktop_->copyWindowListDescriptions(false));
-        for (const auto& window : windows.value_or(std::vector<platform::ShareableWindow>{})) {
-          if (window.ownerProcessID != (*application)->processID()) continue;
-          windowID = window.windowID;
-          frame = window.frame;
-        }
-        return windowID != 0;
-      },
-      std::chrono::seconds(10)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ListDialog dialog;
+  ASSERT_NO_FATAL_FAILURE(openListDialog(kRows, "Rows of a long dialog", dialog));
+  const auto [windowID, frame] = std::pair(dialog.windowID, dialog.frame);
   scrollNearTheEnd(windowID, frame.width / 2, frame.height / 2, 20);
   const auto read = readRegion(windowID, frame.width, frame.height, 30);
   ASSERT_TRUE(read.success) << ComputerProgramNativeResult::renderText(read.value);
