@@ -2,9 +2,9 @@
 // the accessibility bus), through the desktop's natives as a program's region read, scrolled in the
 // foreground and read by recognition:
 // - the whole 2,000-row list, resumed by its continuation tokens until its last row (goal: every row once,
-//   in order), beside the capture and recognition time the scans themselves spent and the waits their
-//   settles spent (the two together the floor of the whole), with the rows read once, lost and repeated
-//   and the observations of the region per page;
+//   in order, under 30 s), beside the scrolls, the capture and recognition time the scans themselves
+//   spent and the waits their settles spent (together the floor of the whole), with the rows read once,
+//   lost and repeated and the observations of the region per page;
 // - a 50-page scan (resumed when one call's 60 seconds do not reach 50 pages) and the
 //   process's peak memory during it (goal: under 300 MiB), beside the memory the process held before it.
 #include <benchmark/benchmark.h>
@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <iostream>
 #include <map>
@@ -21,17 +22,21 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_future.hpp>
 
 #include "app/computer_use/program_native/computer_program_desktop_natives.hpp"
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
 #include "app/computer_use/program_native/computer_program_router_natives.hpp"
-#include "app/computer_use/program_native/testing/desktop_call.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
+#include "platform/desktop/testing/posted_work.hpp"
 #include "platform/desktop/window_list_shareable_content.hpp"
 #include "platform/desktop/x11/x11_desktop.hpp"
 
@@ -67,7 +72,32 @@ struct ScanBenchDesktop {
   platform::DesktopRect frame;
 
   ~ScanBenchDesktop() {
-    if (natives) wayfern::testing::driveDesktopCall(io, posted, natives->routing().releaseAll(), std::chrono::seconds(20), "the stop");
+    if (natives) drive(natives->routing().releaseAll(), std::chrono::seconds(20), "the stop");
+  }
+
+  // The desktop's posted work queued for this thread, with a wake-up of the io_context so the driver
+  // runs it at once.
+  platform::MainContextPost wakingPoster() {
+    return [this, post = posted.poster()](std::function<void()> work) {
+      post(std::move(work));
+      boost::asio::post(io, [] {});
+    };
+  }
+
+  // One operation driven to its end on this thread, the desktop's posted work and the io_context's
+  // handlers each run as they arrive: the scan's figures hold no poll interval of the driver's.
+  template <typename T>
+  T drive(boost::asio::awaitable<T> operation, std::chrono::seconds limit, const std::string& what) {
+    auto future = boost::asio::co_spawn(io, std::move(operation), boost::asio::use_future);
+    const auto work = boost::asio::make_work_guard(io);
+    const auto until = std::chrono::steady_clock::now() + limit;
+    io.restart();
+    while (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      if (std::chrono::steady_clock::now() > until) scanBenchFailed(what + " never ended");
+      posted.runQueued();
+      io.run_one_for(std::chrono::milliseconds(50));
+    }
+    return future.get();
   }
 
   // A list of 2,000 rows in the window the target opens for it.
@@ -77,7 +107,7 @@ struct ScanBenchDesktop {
     if (!session) scanBenchFailed(session.error());
     bench->session = std::move(*session);
     auto desktop = platform::X11Desktop::open(
-        {bench->session->displayName(), std::chrono::seconds(5), bench->posted.poster(), {}, {"", "", std::nullopt}});
+        {bench->session->displayName(), std::chrono::seconds(5), bench->wakingPoster(), {}, {"", "", std::nullopt}});
     if (!desktop) scanBenchFailed(desktop.error().describe());
     bench->desktop = std::move(*desktop);
     auto target = platform::testing::DesktopTargetProgram::start(*bench->session);
@@ -103,7 +133,7 @@ struct ScanBenchDesktop {
     ::chmod(bench->directory.path().c_str(), 0700);
     auto natives = wayfern::ComputerProgramDesktopNatives::open(
         {.displayName = bench->session->displayName(), .sessionBusAddress = bench->session->sessionBusAddress(),
-         .post = bench->posted.poster(), .applicationDirectories = {}, .launchEnvironment = {},
+         .post = bench->wakingPoster(), .applicationDirectories = {}, .launchEnvironment = {},
          .applicationDescriptions = wayfern::AgentApplicationDescriptionCatalog{}, .artifactRoot = bench->directory.path() / "Computer"},
         bench->io.get_executor(), bench->clock, bench->blocking);
     if (!natives) scanBenchFailed(natives.error());
@@ -126,8 +156,7 @@ struct ScanBenchDesktop {
                                             {"point", VadedJSONObject{{"x", width / 2}, {"y", frame.height / 2}}},
                                             {"delivery", "foregroundOnly"}};
     }
-    const auto read = wayfern::testing::driveDesktopCall(
-        io, posted,
+    const auto read = drive(
         natives->router().dispatchNativeCall("readRegion", arguments, VadedJSONObject{{"windowId", window}, {"binding", nullptr}},
                                              {wayfern::ComputerToolCallScope::debug()}),
         std::chrono::seconds(90), "the region read");
@@ -305,10 +334,11 @@ void ScanScrollOfA2000RowListAgainstItsOwnCaptureAndRecognition(benchmark::State
   }
   state.counters["baseline_us"] = recognitionAndCaptureMs * 1000;
   state.counters["ratio"] = state.counters["figure_us"] / std::max(state.counters["baseline_us"].value, 1.0);
-  // The floor of the whole: what the settle's design waits after each scroll, and the captures and
-  // recognition the pages and samples take.
+  // The floor of the whole: the scrolls (their wheel clicks paced for the list to follow them), what the
+  // settle's design waits after each, and the captures and recognition the pages and samples take.
   state.counters["settle_wait_us"] = stepMs["settleWaitMs"] * 1000;
-  state.counters["floor_us"] = state.counters["settle_wait_us"] + state.counters["baseline_us"];
+  state.counters["scroll_us"] = stepMs["scrollMs"] * 1000;
+  state.counters["floor_us"] = state.counters["scroll_us"] + state.counters["settle_wait_us"] + state.counters["baseline_us"];
   state.counters["floor_ratio"] = state.counters["figure_us"] / std::max(state.counters["floor_us"].value, 1.0);
   state.counters["rows_read"] = static_cast<double>(rows.size());
   state.counters["every_row_once_in_order"] = everyRowOnceInOrder(rows, kListRows) ? 1 : 0;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
+#include "app/computer_use/pointer_input/xtest_event_operations.hpp"
 #include "app/computer_use/program_native/computer_program_desktop_natives.hpp"
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
 #include "app/computer_use/program_native/computer_program_router_natives.hpp"
@@ -82,6 +83,67 @@ class ProgramRegionReadOnTheDesktopTest : public AtspiReaderFixture {
                                      std::chrono::seconds(90), "the region read");
   }
 
+  // A zenity list dialog of `rows` rows, 420 x 640, and its window once the window manager lists it; the
+  // dialog runs while `dialog` holds it.
+  struct ListDialog {
+    std::unique_ptr<platform::testing::RealApplication> application;
+    std::uint32_t windowID = 0;
+    platform::DesktopRect frame;
+  };
+  void openListDialog(int rows, const std::string& title, ListDialog& dialog) {
+    std::vector<std::string> arguments{"--list", "--title=" + title, "--column=Row", "--width=420", "--height=640"};
+    for (const auto& row : rowNames(rows)) arguments.push_back(row);
+    auto application = platform::testing::RealApplication::start(*session_, "/usr/bin/zenity", arguments);
+    ASSERT_TRUE(application) << application.error();
+    dialog.application = std::move(*application);
+    // Its rows are in the list once the accessibility tree holds its window.
+    ASSERT_TRUE(dialog.application->findWindow(*client_, title, std::chrono::seconds(30)));
+    ASSERT_TRUE(posted_.runUntil(
+        [&] {
+          const auto windows = platform::shareableWindowsOfList(desktop_->copyWindowListDescriptions(false));
+          for (const auto& window : windows.value_or(std::vector<platform::ShareableWindow>{})) {
+            if (window.ownerProcessID != dialog.application->processID()) continue;
+            dialog.windowID = window.windowID;
+            dialog.frame = window.frame;
+          }
+          return dialog.windowID != 0;
+        },
+        std::chrono::seconds(10)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+
+  // The window scrolled to its end at (x, y), then `clicksBack` wheel clicks back up: a scan from there
+  // reaches the list's end within a few pages.
+  void scrollNearTheEnd(std::uint32_t windowID, double x, double y, std::int64_t clicksBack) {
+    const auto scroll = [&](std::int64_t deltaY) {
+      const VadedJSONValue arguments = VadedJSONObject{
+          {"windowId", windowID},
+          {"delivery", "foregroundOnly"},
+          {"actions", VadedJSONArray{VadedJSONObject{
+                          {"operation", "scroll"}, {"point", VadedJSONObject{{"x", x}, {"y", y}}}, {"deltaX", 0}, {"deltaY", deltaY}}}}};
+      const auto scrolled = testing::driveDesktopCall(
+          io_, posted_,
+          natives_->router().dispatchNativeCall("pointer", arguments, VadedJSONObject{{"windowId", windowID}, {"binding", nullptr}},
+                                                {ComputerToolCallScope::debug()}),
+          std::chrono::seconds(30), "the scroll");
+      ASSERT_TRUE(scrolled.success) << ComputerProgramNativeResult::renderText(scrolled.value);
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    };
+    constexpr std::int64_t kClick = MacOSComputerXTestEventOperations::kScrollPixelsPerWheelStep;
+    // Far more than the whole list: its rows are shorter than a click.
+    scroll(2500 * kClick);
+    scroll(-clicksBack * kClick);
+  }
+
+  // The rows of a scan that started part-way down the list: each once, in order, up to the last.
+  static void expectConsecutiveRowsToTheEnd(const std::vector<std::string>& rows, int count, const std::string& shown) {
+    ASSERT_GE(rows.size(), 20u) << shown;
+    const int first = std::stoi(rows.front().substr(4));
+    EXPECT_GT(first, 1) << "the scan started at the list's top: " << shown;
+    const auto names = rowNames(count);
+    EXPECT_EQ(rows, std::vector<std::string>(names.begin() + (first - 1), names.end())) << shown;
+  }
+
   // The lines of a read's text that start with "Row ".
   static std::vector<std::string> rowsOf(const std::string& text) {
     std::vector<std::string> rows;
@@ -123,30 +185,29 @@ TEST_F(ProgramRegionReadOnTheDesktopTest, ALongListIsReadEveryRowOnceInOrder) {
   EXPECT_NE(read.value.findString("continuation"), nullptr) << ComputerProgramNativeResult::renderText(read.value);
 }
 
+// At the end of a long list its last scroll moves the rows less than asked and GTK draws a glow along the
+// edge it hit, which fades: the page after the glow is gone shows the same rows in the same places and
+// must not be read as a page of its own (its rows stood twice in the text).
+TEST_F(ProgramRegionReadOnTheDesktopTest, TheEndOfA2000RowListIsReadEveryRowOnceInOrder) {
+  const auto [windowID, frame] = openedList(2000);
+  ASSERT_NE(windowID, 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  scrollNearTheEnd(windowID, (frame.width - 24) / 2, frame.height / 2, 20);
+  const auto read = readRegion(windowID, frame, 30);
+  ASSERT_TRUE(read.success) << ComputerProgramNativeResult::renderText(read.value);
+  const auto* text = read.value.findString("text");
+  ASSERT_NE(text, nullptr) << ComputerProgramNativeResult::renderText(read.value);
+  expectConsecutiveRowsToTheEnd(rowsOf(*text), 2000, ComputerProgramNativeResult::renderText(read.value));
+  EXPECT_EQ(*read.value.findString("stopReason"), "screenLimit") << ComputerProgramNativeResult::renderText(read.value);
+}
+
 // A Debian application's list read as its whole window: the column's header, the buttons below the list
 // and the scroll bar stay where they are while the rows move under them.
 TEST_F(ProgramRegionReadOnTheDesktopTest, AGtk3ListDialogReadAsItsWholeWindowGivesEveryRowOnceInOrder) {
   constexpr int kRows = 150;
-  std::vector<std::string> arguments{"--list", "--title=Rows of a dialog", "--column=Row", "--width=420", "--height=640"};
-  for (const auto& row : rowNames(kRows)) arguments.push_back(row);
-  auto application = platform::testing::RealApplication::start(*session_, "/usr/bin/zenity", arguments);
-  ASSERT_TRUE(application) << application.error();
-  // Its rows are in the list once the accessibility tree holds its window.
-  ASSERT_TRUE((*application)->findWindow(*client_, "Rows of a dialog", std::chrono::seconds(30)));
-  std::uint32_t windowID = 0;
-  platform::DesktopRect frame;
-  ASSERT_TRUE(posted_.runUntil(
-      [&] {
-        const auto windows = platform::shareableWindowsOfList(desktop_->copyWindowListDescriptions(false));
-        for (const auto& window : windows.value_or(std::vector<platform::ShareableWindow>{})) {
-          if (window.ownerProcessID != (*application)->processID()) continue;
-          windowID = window.windowID;
-          frame = window.frame;
-        }
-        return windowID != 0;
-      },
-      std::chrono::seconds(10)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ListDialog dialog;
+  ASSERT_NO_FATAL_FAILURE(openListDialog(kRows, "Rows of a dialog", dialog));
+  const auto [windowID, frame] = std::pair(dialog.windowID, dialog.frame);
   const auto read = readRegion(windowID, frame.width, frame.height, 40);
   ASSERT_TRUE(read.success) << ComputerProgramNativeResult::renderText(read.value);
   const auto* text = read.value.findString("text");
@@ -168,6 +229,20 @@ TEST_F(ProgramRegionReadOnTheDesktopTest, AGtk3ListDialogReadAsItsWholeWindowGiv
     ++prompts;
   }
   EXPECT_EQ(prompts, 1u) << *text;
+}
+
+// The end of a Debian application's 2,000-row list, read as its whole window.
+TEST_F(ProgramRegionReadOnTheDesktopTest, TheEndOfAGtk3DialogsListOf2000RowsIsReadEveryRowOnceInOrder) {
+  constexpr int kRows = 2000;
+  ListDialog dialog;
+  ASSERT_NO_FATAL_FAILURE(openListDialog(kRows, "Rows of a long dialog", dialog));
+  const auto [windowID, frame] = std::pair(dialog.windowID, dialog.frame);
+  scrollNearTheEnd(windowID, frame.width / 2, frame.height / 2, 20);
+  const auto read = readRegion(windowID, frame.width, frame.height, 30);
+  ASSERT_TRUE(read.success) << ComputerProgramNativeResult::renderText(read.value);
+  const auto* text = read.value.findString("text");
+  ASSERT_NE(text, nullptr) << ComputerProgramNativeResult::renderText(read.value);
+  expectConsecutiveRowsToTheEnd(rowsOf(*text), kRows, ComputerProgramNativeResult::renderText(read.value));
 }
 
 }  // namespace

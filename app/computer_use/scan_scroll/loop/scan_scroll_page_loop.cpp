@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <boost/asio/this_coro.hpp>
 
@@ -86,19 +87,27 @@ Evidence chooseEvidence(const MacOSComputerScanScrollAlignment& alignment, const
   return {std::nullopt, previous.unchangedVerdict(page), previous.movementEvidenceKind(page)};
 }
 
-// At least three located lines, the same texts at the same places (within a point): nothing scrolled,
-// whatever else changed in the pixels (a row highlighted under the pointer, a caret).
+// At least three located lines stand where they stood, the same texts at the same places (within a
+// point), and at most one line of either page is not among them: nothing scrolled, whatever else changed
+// in the pixels (a row highlighted under the pointer, a caret, the glow a list draws at its end fading,
+// which recognition may read as a line of its own). A page that moved keeps only its standing lines.
 bool showsSameLocatedText(const MacOSComputerScanScrollPage& previous, const MacOSComputerScanScrollPage& page) {
   const auto& a = previous.locatedLines;
   const auto& b = page.locatedLines;
-  if (a.size() < 3 || a.size() != b.size()) return false;
-  for (std::size_t index = 0; index < a.size(); ++index) {
-    if (a[index].text != b[index].text || std::abs(a[index].frame.x - b[index].frame.x) > 1 ||
-        std::abs(a[index].frame.y - b[index].frame.y) > 1) {
-      return false;
+  std::vector<bool> used(a.size(), false);
+  std::size_t standing = 0;
+  for (const auto& line : b) {
+    for (std::size_t index = 0; index < a.size(); ++index) {
+      if (used[index] || a[index].text != line.text || std::abs(a[index].frame.x - line.frame.x) > 1 ||
+          std::abs(a[index].frame.y - line.frame.y) > 1) {
+        continue;
+      }
+      used[index] = true;
+      ++standing;
+      break;
     }
   }
-  return true;
+  return standing >= 3 && a.size() - standing <= 1 && b.size() - standing <= 1;
 }
 
 foundation::Json pointJSON(const ComputerPointerPoint& point) { return foundation::JsonObject{{"x", point.x}, {"y", point.y}}; }
@@ -145,12 +154,13 @@ class PageLoop {
       if (vertical(request_.direction) && step.distance < std::round(0.75 * step.extent)) state.reducedSteps += 1;
       state.scrollsPerformed += 1;
 
-      auto settling = parts_.settler.settle(request_, c_.previous, deadline_);
+      auto settling = parts_.settler.settle(request_, c_.previous, deadline_, quietWindow());
       auto settled = co_await std::move(settling);
       if (!settled) {
         stopForSettleFailure(settled.error(), state);
         co_return Collected{};
       }
+      if (settled->movedAfter) slowestResponse_ = std::max(slowestResponse_.value_or(*settled->movedAfter), *settled->movedAfter);
       auto page = std::move(*settled->page);
 
       if (page.surfaceWindowIDs() != state.initialSurfaceIDs || !(page.identity == observation->identity) ||
@@ -260,6 +270,14 @@ class PageLoop {
     co_return foundation::isCancelled(cancellation) || (parts_.isReleased && parts_.isReleased(scanID_));
   }
   bool pastDeadline() const { return parts_.clock->now() >= deadline_; }
+  // How long a scroll that shows no movement is watched: four times the slowest the region has shown a
+  // scroll so far (half a second at least), the whole settle window before it has shown one.
+  foundation::Clock::Duration quietWindow() const {
+    using Settler = MacOSComputerScanScrollSettler;
+    const foundation::Clock::Duration window = Settler::kSettleWindow;
+    if (!slowestResponse_) return window;
+    return std::clamp<foundation::Clock::Duration>(4 * *slowestResponse_, std::chrono::milliseconds(500), window);
+  }
 
   const MacOSComputerScanScrollScanParts& parts_;
   const ComputerScanScrollRequest& request_;
@@ -268,6 +286,7 @@ class PageLoop {
   foundation::Uuid scanID_;
   MacOSComputerScrollPointRecovery recovery_;
   MacOSComputerScanScrollMotionCalibration calibration_;
+  std::optional<foundation::Clock::Duration> slowestResponse_;  // settle start to the first sample that moved
 };
 
 }  // namespace

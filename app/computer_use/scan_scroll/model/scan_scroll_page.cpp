@@ -101,6 +101,12 @@ std::string Page::movementEvidenceKind(const Page& other) const {
   return "accessibilityContentChange";
 }
 
+bool Page::showsMovementFrom(const Page& earlier) const {
+  if (positionsDiffer(*this, earlier)) return true;
+  if (!visualFingerprint || !earlier.visualFingerprint) return false;
+  return showsScrolledRows(*visualFingerprint, *earlier.visualFingerprint);
+}
+
 bool Page::settleMatch(const Page& other) const {
   if (!sameSurfaceAs(other) || positionsDiffer(*this, other)) return false;
   if (visualFingerprint && other.visualFingerprint) return distance(*visualFingerprint, *other.visualFingerprint) <= 1.5;

@@ -54,6 +54,9 @@ struct MacOSComputerScanScrollPage {
   std::optional<bool> unchangedVerdict(const MacOSComputerScanScrollPage& other) const;
   // The evidence `unchangedVerdict` rests on, by name.
   std::string movementEvidenceKind(const MacOSComputerScanScrollPage& other) const;
+  // The region visibly moved since `earlier`: its scroll position changed, or (with fingerprints) its
+  // rows changed as a scroll changes them and a highlight or a caret does not.
+  bool showsMovementFrom(const MacOSComputerScanScrollPage& earlier) const;
   // Whether two consecutive settle samples agree.
   bool settleMatch(const MacOSComputerScanScrollPage& other) const;
   // The vertical translation from `other` (earlier) to this page measured by at least three text

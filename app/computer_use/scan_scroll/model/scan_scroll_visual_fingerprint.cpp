@@ -89,6 +89,27 @@ double distance(const Fingerprint& a, const Fingerprint& b) {
   return static_cast<double>(sum) / static_cast<double>(a.samples.size());
 }
 
+bool showsScrolledRows(const Fingerprint& a, const Fingerprint& b) {
+  if (!hasAllSamples(a) || !hasAllSamples(b)) return false;
+  // Hover shades and anti-aliasing at a sub-pixel offset stay within this; glyphs that moved do not.
+  constexpr int kFaintShade = 24;
+  int holding = 0;
+  int changed = 0;
+  for (int row = 0; row < Fingerprint::kRows; ++row) {
+    int lowest = 255;
+    int highest = 0;
+    bool differs = false;
+    for (int column = 0; column < Fingerprint::kColumns; ++column) {
+      lowest = std::min({lowest, static_cast<int>(a.at(row, column)), static_cast<int>(b.at(row, column))});
+      highest = std::max({highest, static_cast<int>(a.at(row, column)), static_cast<int>(b.at(row, column))});
+      differs = differs || sampleDifference(a.at(row, column), b.at(row, column)) > kFaintShade;
+    }
+    if (highest - lowest > kFaintShade) ++holding;
+    if (differs) ++changed;
+  }
+  return changed > 0 && 4 * changed >= holding && 12 * changed >= Fingerprint::kRows;
+}
+
 std::optional<double> correlatedShift(const Fingerprint& previous, const Fingerprint& current, double regionHeight) {
   if (!hasAllSamples(previous) || !hasAllSamples(current)) return std::nullopt;
   constexpr int kRows = Fingerprint::kRows;

@@ -33,6 +33,12 @@ struct MacOSComputerScanScrollVisualFingerprint {
 // Mean absolute difference of the samples; infinity when the counts differ or are 0.
 double distance(const MacOSComputerScanScrollVisualFingerprint& a, const MacOSComputerScanScrollVisualFingerprint& b);
 
+// Whether the rows changed as a scroll changes them: a quarter or more of the sample rows that hold
+// anything (samples more than a faint shade apart in either fingerprint) changed by more than a faint
+// shade somewhere, and a twelfth of all rows at least. A scroll changes most rows that hold text, a
+// row highlighted under the pointer or a caret only a few. False when the counts differ or are 0.
+bool showsScrolledRows(const MacOSComputerScanScrollVisualFingerprint& a, const MacOSComputerScanScrollVisualFingerprint& b);
+
 // How far the content moved up between the two fingerprints, in points of a region `regionHeight` high;
 // nothing unless one shift of at least 3 rows matches textured rows clearly better than every shift more
 // than 4 rows away from it.

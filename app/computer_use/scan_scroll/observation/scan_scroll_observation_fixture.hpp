@@ -41,7 +41,7 @@ class ScanScrollObservationFixture : public testing::SimulatedSearchWindow {
   }
 
   // Runs `operation` on the test's context, bound to `metrics` when given, until it ends (10 s of real
-  // time at most). A pause due within 100 ms of virtual time is let through once nothing else runs.
+  // time at most). Once nothing else runs, virtual time moves on by 10 ms while a pause is due within 100 ms.
   template <class T>
   T run(boost::asio::awaitable<T> operation, std::shared_ptr<MacOSComputerScanScrollMetrics> metrics = nullptr,
         boost::asio::cancellation_slot cancellation = {}) {
@@ -52,7 +52,7 @@ class ScanScrollObservationFixture : public testing::SimulatedSearchWindow {
       io.restart();
       io.run_for(std::chrono::milliseconds(2));
       if (onIdle) onIdle();
-      if (clock.pendingSleeperCountDueBy(clock.now() + std::chrono::milliseconds(100)) > 0) clock.advance(std::chrono::milliseconds(100));
+      if (clock.pendingSleeperCountDueBy(clock.now() + std::chrono::milliseconds(100)) > 0) clock.advance(std::chrono::milliseconds(10));
     }
     if (outcome.wait_for(std::chrono::seconds(0)) != std::future_status::ready) throw std::runtime_error("the call did not end within 10 s");
     return outcome.get();

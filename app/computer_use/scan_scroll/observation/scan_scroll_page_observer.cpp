@@ -96,6 +96,21 @@ ComputerScanScrollFailure scanScrollCaptureFailure(CaptureCase kind, std::uint32
   return captureFailed(ComputerCaptureFailure::of(kind, windowID));
 }
 
+// The region image's recognised lines in window-local points, timed as "ocrMs" inside a scan.
+boost::asio::awaitable<std::expected<std::vector<MacOSComputerScanScrollLine>, ComputerScanScrollFailure>>
+recognizedRegionLines(const MacOSComputerScanScrollPageObserver& observer, CapturedImage region,
+                      MacOSComputerScanScrollRegionPixels crop, std::shared_ptr<MacOSComputerScanScrollMetrics> metrics) {
+  const RecordedSpan recognition(std::move(metrics), "ocrMs");
+  const auto texts = co_await observer.recognizeRegionText(region);
+  if (!texts) {
+    ComputerScanScrollFailure failure;
+    failure.kind = ComputerScanScrollFailure::Case::observationFailed;
+    failure.code = "regionOCRFailed";
+    co_return std::unexpected(std::move(failure));
+  }
+  co_return recognisedLines(*texts, crop);
+}
+
 }  // namespace
 
 boost::asio::awaitable<ObservedPage> MacOSComputerScanScrollPageObserver::observe(const ComputerScanScrollRequest& request,
@@ -158,16 +173,10 @@ boost::asio::awaitable<ObservedPage> MacOSComputerScanScrollPageObserver::observ
     page.visualFingerprint =
         MacOSComputerScanScrollVisualFingerprint::reduced(*image, bounds, target.bounds.width, target.bounds.height);
     if (includeRecognizedText && request.source != "accessibility") {
-      std::optional<RecordedSpan> recognition(std::in_place, metrics, "ocrMs");
-      const auto texts = co_await recognizeRegionText(region);
-      recognition.reset();
-      if (!texts) {
-        ComputerScanScrollFailure failure;
-        failure.kind = ComputerScanScrollFailure::Case::observationFailed;
-        failure.code = "regionOCRFailed";
-        co_return std::unexpected(std::move(failure));
-      }
-      recognised = recognisedLines(*texts, *crop);
+      auto recognizing = recognizedRegionLines(*this, region, *crop, metrics);
+      auto lines = co_await std::move(recognizing);
+      if (!lines) co_return std::unexpected(std::move(lines.error()));
+      recognised = std::move(*lines);
     }
   }
   std::vector<MacOSComputerScanScrollLine> accessibility;
@@ -192,6 +201,24 @@ boost::asio::awaitable<ObservedPage> MacOSComputerScanScrollPageObserver::observ
     page.capture = std::move(**capture);
   }
   co_return page;
+}
+
+boost::asio::awaitable<ObservedPage> MacOSComputerScanScrollPageObserver::recognize(const ComputerScanScrollRequest& request,
+                                                                                   MacOSComputerScanScrollPage sample) const {
+  if (request.source == "accessibility" || !sample.capture) co_return sample;
+  const auto windowID = request.windowID;
+  const auto& target = sample.capture->target;
+  const auto image = decodeCapturedImage(target.pngData);
+  if (!image) co_return std::unexpected(scanScrollCaptureFailure(CaptureCase::imageEncodingFailed, windowID));
+  const auto crop = regionPixelRect(sample.bounds, image->width, image->height, target.bounds.width, target.bounds.height);
+  if (!crop) co_return std::unexpected(scanScrollCaptureFailure(CaptureCase::surfaceChanged, windowID));
+  const auto metrics = co_await boundMetrics();
+  auto recognizing = recognizedRegionLines(*this, cropped(*image, *crop), *crop, metrics);
+  auto lines = co_await std::move(recognizing);
+  if (!lines) co_return std::unexpected(std::move(lines.error()));
+  // A sample's lines are its accessibility lines alone.
+  sample.locatedLines = mergeLines(std::move(sample.locatedLines), *lines);
+  co_return sample;
 }
 
 boost::asio::awaitable<std::expected<std::optional<ComputerCaptureExecution>, ComputerCaptureFailure>>

@@ -26,6 +26,12 @@ struct MacOSComputerScanScrollPageObserver {
   boost::asio::awaitable<std::expected<MacOSComputerScanScrollPage, ComputerScanScrollFailure>> observe(
       const ComputerScanScrollRequest& request, bool includeRecognizedText) const;
 
+  // `sample`, a page this observer read without recognised text, with the text of the region image it
+  // captured: a settled page is its last sample, not one more capture. Unchanged for source
+  // "accessibility" or without a capture.
+  boost::asio::awaitable<std::expected<MacOSComputerScanScrollPage, ComputerScanScrollFailure>> recognize(
+      const ComputerScanScrollRequest& request, MacOSComputerScanScrollPage sample) const;
+
   // The window captured, with one recovery inside a scan; nothing without capture permission.
   boost::asio::awaitable<std::expected<std::optional<ComputerCaptureExecution>, ComputerCaptureFailure>> captureRegionWindow(
       std::uint32_t windowID) const;

@@ -22,15 +22,17 @@ ComputerScanScrollFailure cancelledFailure(std::uint32_t windowID) {
 
 boost::asio::awaitable<std::expected<MacOSComputerScanScrollSettler::Outcome, ComputerScanScrollFailure>>
 MacOSComputerScanScrollSettler::settle(const ComputerScanScrollRequest& request, const MacOSComputerScanScrollPage& previous,
-                                       foundation::Clock::TimePoint deadline) const {
+                                       foundation::Clock::TimePoint deadline, foundation::Clock::Duration quietWindow) const {
   // A cancelled pause is answered with the failure, not an exception.
   co_await boost::asio::this_coro::throw_if_cancelled(false);
   auto& clock = *observer.clock;
   const auto metrics = (co_await currentScanScrollMetrics.current()).value_or(nullptr);
   const auto start = clock.now();
   const auto limit = std::min(start + std::chrono::duration_cast<foundation::Clock::Duration>(kSettleWindow), deadline);
+  const auto quiet = std::min(quietWindow, std::chrono::duration_cast<foundation::Clock::Duration>(kSettleWindow));
   std::optional<MacOSComputerScanScrollPage> best;
   std::optional<foundation::Clock::TimePoint> stableSince;
+  std::optional<foundation::Clock::Duration> movedAfter;
   std::int64_t samples = 0;
   bool accepted = false;
 
@@ -43,25 +45,26 @@ MacOSComputerScanScrollSettler::settle(const ComputerScanScrollRequest& request,
     ++samples;
     if (!sample->sameSurfaceAs(previous)) co_return Outcome::settled(std::move(*sample));
 
-    if (best && sample->settleMatch(*best)) {
-      const auto now = clock.now();
+    const auto now = clock.now();
+    const bool positionUnchanged = previous.position && sample->position && *previous.position == *sample->position;
+    const bool moved = !positionUnchanged && (sample->unchangedVerdict(previous) == false || sample->showsMovementFrom(previous));
+    if (moved && !movedAfter) movedAfter = now - start;
+    if (best && moved && sample->showsSameObservation(*best)) {
+      // Two frames alike after the region moved: it has come to rest.
+      accepted = true;
+    } else if (best && sample->settleMatch(*best)) {
       if (!stableSince) stableSince = now;
       const bool young = now - *stableSince < kStabilityTime;
-      bool moved = false;
-      const bool positionUnchanged = previous.position && sample->position && *previous.position == *sample->position;
-      if (!positionUnchanged) moved = sample->unchangedVerdict(previous) == false;
       if (samples < kMinimumSamples) {
-        accepted = !positionUnchanged && moved && !young;
+        accepted = moved && !young;
       } else {
-        accepted = !young && (moved || now - start >= kSettleWindow);
+        accepted = !young && (moved || now - start >= quiet);
       }
-      if (accepted) break;
     } else {
       stableSince.reset();
     }
-
     best = std::move(*sample);
-    if (clock.now() >= limit) break;
+    if (accepted || clock.now() >= limit) break;
     const auto pause = clock.now();
     if (!co_await observationSleepUntil(clock, pause + kSamplePause)) {
       co_return std::unexpected(cancelledFailure(request.windowID));
@@ -71,10 +74,19 @@ MacOSComputerScanScrollSettler::settle(const ComputerScanScrollRequest& request,
     if (clock.now() >= limit) break;
   }
 
-  // Accepted or out of time: the page is always a fresh observation with text, never a sample.
-  auto page = co_await observer.observe(request, true);
+  // A region still changing when the time ran out is observed once more; a settled one is its last sample.
+  std::expected<MacOSComputerScanScrollPage, ComputerScanScrollFailure> page;
+  if (accepted || stableSince) {
+    auto recognizing = observer.recognize(request, std::move(*best));
+    page = co_await std::move(recognizing);
+  } else {
+    auto observing = observer.observe(request, true);
+    page = co_await std::move(observing);
+  }
   if (!page) co_return std::unexpected(std::move(page.error()));
-  co_return Outcome::settled(std::move(*page));
+  auto outcome = Outcome::settled(std::move(*page));
+  outcome.movedAfter = movedAfter;
+  co_return outcome;
 }
 
 }  // namespace wayfern

@@ -16,18 +16,31 @@ class ScanScrollSettlerTest : public ScanScrollObservationFixture {
  protected:
   ScanScrollSettlerTest() { setWindowChildren({text("First row", 50, 80)}); }
 
-  // The page as it was before the scroll: the same surface, with or without other pixels.
-  MacOSComputerScanScrollPage pageBeforeTheScroll(bool sameImage) {
+  // The page as it was before the scroll: the same surface, with the same pixels, other pixels in every
+  // row, one other sample in every third row (lines of short text moved: little of the region's grey
+  // changed, but over many rows), or in a band of 12 rows (a row highlighted under the pointer).
+  enum class Before { samePixels, everyRowOther, everyThirdRowOther, bandOther };
+  MacOSComputerScanScrollPage pageBeforeTheScroll(Before before) {
     auto page = run(observer.observe(request, false));
     EXPECT_TRUE(page);
-    if (!sameImage) page->visualFingerprint->samples.assign(page->visualFingerprint->samples.size(), 0);
+    auto& samples = page->visualFingerprint->samples;
+    const auto otherSampleOfRow = [&](int row) {
+      auto& sample = samples[static_cast<std::size_t>(row) * MacOSComputerScanScrollVisualFingerprint::kColumns + 7];
+      sample = static_cast<std::uint8_t>(sample + 128);
+    };
+    for (int row = 0; row < MacOSComputerScanScrollVisualFingerprint::kRows; ++row) {
+      if (before == Before::everyThirdRowOther && row % 3 == 0) otherSampleOfRow(row);
+      if (before == Before::bandOther && row >= 100 && row < 112) otherSampleOfRow(row);
+    }
+    if (before == Before::everyRowOther) samples.assign(samples.size(), 0);
     return *page;
   }
   Settled settle(const MacOSComputerScanScrollPage& previous, std::optional<foundation::Clock::TimePoint> deadline = std::nullopt,
-                 boost::asio::cancellation_slot cancellation = {}, std::shared_ptr<MacOSComputerScanScrollMetrics> metrics = nullptr) {
+                 boost::asio::cancellation_slot cancellation = {}, std::shared_ptr<MacOSComputerScanScrollMetrics> metrics = nullptr,
+                 foundation::Clock::Duration quietWindow = MacOSComputerScanScrollSettler::kSettleWindow) {
     captureCountBefore = screenshots.requests().size();
     start = clock.now();
-    return run(settler.settle(request, previous, deadline.value_or(clock.now() + 15s)), std::move(metrics), cancellation);
+    return run(settler.settle(request, previous, deadline.value_or(clock.now() + 15s), quietWindow), std::move(metrics), cancellation);
   }
   std::size_t observations() const { return screenshots.requests().size() - captureCountBefore; }
   std::chrono::milliseconds elapsed() const { return std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - start); }
@@ -38,42 +51,68 @@ class ScanScrollSettlerTest : public ScanScrollObservationFixture {
   foundation::Clock::TimePoint start;
 };
 
-TEST_F(ScanScrollSettlerTest, ARegionThatMovedAndHoldsStillIsAcceptedOnceStableFor180Milliseconds) {
-  const auto previous = pageBeforeTheScroll(false);
-  recognizer.addAnswer(std::vector{settledObservation("Settled text")});
-  const auto outcome = settle(previous);
-  ASSERT_TRUE(outcome);
-  EXPECT_EQ(outcome->kind, MacOSComputerScanScrollSettler::Outcome::Case::page);
-  // Samples at 0 (nothing to compare), 100 (agreement from here), 200 (young), 300 (accepted), then the
-  // page itself, the only observation that recognises text.
-  EXPECT_EQ(elapsed(), 300ms);
-  EXPECT_EQ(observations(), 5u);
-  ASSERT_EQ(recognizer.calls().size(), 1u);
-  ASSERT_TRUE(outcome->page);
-  EXPECT_EQ(outcome->page->lineTexts(), (std::vector<std::string>{"First row", "Settled text"}));
+TEST_F(ScanScrollSettlerTest, ARegionThatMovedEndsOnItsFirstTwoAlikeFramesWhichGiveThePage) {
+  for (const auto before : {Before::everyRowOther, Before::everyThirdRowOther}) {
+    SCOPED_TRACE(static_cast<int>(before));
+    const auto previous = pageBeforeTheScroll(before);
+    recognizer.addAnswer(std::vector{settledObservation("Settled text")});
+    const auto calls = recognizer.calls().size();
+    const auto outcome = settle(previous);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, MacOSComputerScanScrollSettler::Outcome::Case::page);
+    // Samples at 0 (moved, nothing to compare) and 30 (the same frame): the second is the page, its
+    // text recognised from its own image, with no capture taken again.
+    EXPECT_EQ(elapsed(), 30ms);
+    EXPECT_EQ(observations(), 2u);
+    ASSERT_EQ(recognizer.calls().size(), calls + 1);
+    ASSERT_TRUE(outcome->page);
+    EXPECT_EQ(outcome->page->lineTexts(), (std::vector<std::string>{"First row", "Settled text"}));
+    EXPECT_EQ(outcome->movedAfter, foundation::Clock::Duration(0));
+  }
 }
 
-TEST_F(ScanScrollSettlerTest, ARegionThatDidNotMoveIsWatchedForTheWholeWindow) {
-  const auto previous = pageBeforeTheScroll(true);
-  recognizer.addAnswer(std::vector<platform::TextObservation>{});
-  const auto outcome = settle(previous);
-  ASSERT_TRUE(outcome);
-  EXPECT_EQ(elapsed(), 1200ms);
-  // Samples every 100 ms from 0 to 1100, then the final observation at the window's end.
-  EXPECT_EQ(observations(), 13u);
-  EXPECT_EQ(recognizer.calls().size(), 1u);
+// A region that shows no movement is watched for the quiet window the caller gives (after four samples
+// alike for 0.18 s), or the whole settle window: a band of changed rows is no movement.
+TEST_F(ScanScrollSettlerTest, ARegionThatDidNotMoveIsWatchedForTheQuietWindow) {
+  struct Case {
+    const char* name;
+    Before before;
+    std::chrono::milliseconds quietWindow;
+    std::chrono::milliseconds elapsed;
+    std::size_t observations;
+  };
+  for (const auto& testCase : {
+           // Samples every 30 ms from 0 to 1170, then the window's end; the last sample is the page.
+           Case{"same pixels, whole window", Before::samePixels, 1200ms, 1200ms, 40},
+           Case{"a highlighted row band", Before::bandOther, 1200ms, 1200ms, 40},
+           // Accepted at the first sample from 500 ms on.
+           Case{"same pixels, half a second", Before::samePixels, 500ms, 510ms, 18},
+           // Never beyond the settle window.
+           Case{"a quiet window too long", Before::samePixels, 5000ms, 1200ms, 40},
+       }) {
+    SCOPED_TRACE(testCase.name);
+    const auto previous = pageBeforeTheScroll(testCase.before);
+    recognizer.addAnswer(std::vector<platform::TextObservation>{});
+    const auto calls = recognizer.calls().size();
+    const auto outcome = settle(previous, std::nullopt, {}, nullptr, testCase.quietWindow);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(elapsed(), testCase.elapsed);
+    EXPECT_EQ(observations(), testCase.observations);
+    EXPECT_EQ(recognizer.calls().size(), calls + 1);
+    EXPECT_FALSE(outcome->movedAfter);
+  }
 }
 
 // The pauses alone: the samples cost no time on the virtual clock, so they are the whole settle.
 TEST_F(ScanScrollSettlerTest, ThePausesBetweenSamplesAreTheScansSettleWait) {
   struct Case {
     const char* name;
-    bool regionMoved;
+    Before before;
     std::int64_t waitedMs;
     std::int64_t pauses;
   };
-  for (const auto& testCase : {Case{"moved and held still", true, 300, 3}, Case{"did not move", false, 1200, 12}}) {
-    const auto previous = pageBeforeTheScroll(!testCase.regionMoved);
+  for (const auto& testCase : {Case{"moved and held still", Before::everyRowOther, 30, 1}, Case{"did not move", Before::samePixels, 1200, 40}}) {
+    const auto previous = pageBeforeTheScroll(testCase.before);
     recognizer.addAnswer(std::vector<platform::TextObservation>{});
     const auto metrics = scanMetrics();
     ASSERT_TRUE(settle(previous, std::nullopt, {}, metrics)) << testCase.name;
@@ -84,7 +123,7 @@ TEST_F(ScanScrollSettlerTest, ThePausesBetweenSamplesAreTheScansSettleWait) {
 }
 
 TEST_F(ScanScrollSettlerTest, ADeadlineAlreadyReachedGivesOneSampleThenThePage) {
-  const auto previous = pageBeforeTheScroll(false);
+  const auto previous = pageBeforeTheScroll(Before::everyRowOther);
   recognizer.addAnswer(std::vector<platform::TextObservation>{});
   const auto outcome = settle(previous, clock.now());
   ASSERT_TRUE(outcome);
@@ -94,7 +133,7 @@ TEST_F(ScanScrollSettlerTest, ADeadlineAlreadyReachedGivesOneSampleThenThePage) 
 }
 
 TEST_F(ScanScrollSettlerTest, ASampleOnAnotherSurfaceIsReturnedAtOnceWithoutRecognition) {
-  auto previous = pageBeforeTheScroll(false);
+  auto previous = pageBeforeTheScroll(Before::everyRowOther);
   previous.windowFrame.height += 10;
   const auto outcome = settle(previous);
   ASSERT_TRUE(outcome);
@@ -105,7 +144,7 @@ TEST_F(ScanScrollSettlerTest, ASampleOnAnotherSurfaceIsReturnedAtOnceWithoutReco
 }
 
 TEST_F(ScanScrollSettlerTest, AnObservationFailureEndsTheSettle) {
-  const auto previous = pageBeforeTheScroll(false);
+  const auto previous = pageBeforeTheScroll(Before::everyRowOther);
   desktop.closeWindow(kWindow);
   const auto failed = settle(previous);
   ASSERT_FALSE(failed);
@@ -114,7 +153,7 @@ TEST_F(ScanScrollSettlerTest, AnObservationFailureEndsTheSettle) {
 }
 
 TEST_F(ScanScrollSettlerTest, CancellationDuringAPauseFailsWithTheCancellationFailure) {
-  const auto previous = pageBeforeTheScroll(false);
+  const auto previous = pageBeforeTheScroll(Before::everyRowOther);
   boost::asio::cancellation_signal cancel;
   onIdle = [&] {
     if (clock.pendingSleeperCountDueBy(clock.now() + 100ms) > 0) cancel.emit(boost::asio::cancellation_type::terminal);
