@@ -94,7 +94,10 @@ TEST_F(NewConversationPageTest, TheFirstMessageMakesTheThreadStartsItsTurnAndIts
   EXPECT_EQ(item_->workspaceURL(), std::optional(repository_.root()));
   EXPECT_FALSE(item_->lastFailure().has_value());
 
-  // The next message is a turn of the thread the page now belongs to.
+  // The next message is a turn of the thread the page now belongs to, once the first turn has ended: typed
+  // while it runs, it would steer that turn.
+  EXPECT_EQ(waitFor("document.querySelector('.stop').hidden", [](const std::string& value) { return value == "true"; }),
+            "true");
   type("And once more");
   EXPECT_EQ(waitFor("[...document.querySelectorAll('.entry-agent .markdown')].map((e) => e.textContent.trim()).join('|')",
                     [](const std::string& value) {
