@@ -43,6 +43,7 @@ using foundation::testing::TemporaryDirectory;
 std::string commandOutput(const std::string& command);
 unsigned long printedWindowID(const std::string& text);
 bool groupHasProcessNamed(pid_t group, std::string_view name);
+std::vector<pid_t> runningProcesses();
 
 class CorvaneTalvoLaunchTest : public ::testing::Test {
  protected:
@@ -211,17 +212,16 @@ class CorvaneTalvoLaunchTest : public ::testing::Test {
       threads += (threads.empty() ? "" : ", ") + describe(task.path());
     }
     std::string children;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      const std::string stat = field(entry.path() / "stat");
+    for (const pid_t other : runningProcesses()) {
+      const std::filesystem::path directory = "/proc/" + std::to_string(other);
+      const std::string stat = field(directory / "stat");
       const auto end = stat.rfind(')');
       if (end == std::string::npos) continue;
       std::istringstream rest(stat.substr(end + 2));
       std::string processState;
       pid_t parent = 0;
       if (rest >> processState >> parent && parent == process) {
-        children += (children.empty() ? "" : ", ") + name + " " + describe(entry.path());
+        children += (children.empty() ? "" : ", ") + std::to_string(other) + " " + describe(directory);
       }
     }
     return "children [" + children + "] threads [" + threads + "]";
@@ -457,15 +457,22 @@ TEST_F(CorvaneTalvoLaunchTest, AnInterruptWhileTheWebEngineStartsItsHelpersStill
   EXPECT_NE(text.find("terminated\n"), std::string::npos) << text;
 }
 
-// Whether a process of this group has this name.
-bool groupHasProcessNamed(pid_t group, std::string_view name) {
+// The processes /proc lists now.
+std::vector<pid_t> runningProcesses() {
+  std::vector<pid_t> processes;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     const std::string id = entry.path().filename().string();
-    if (id.find_first_not_of("0123456789") != std::string::npos) continue;
-    const pid_t process = std::stoi(id);
+    if (id.find_first_not_of("0123456789") == std::string::npos) processes.push_back(std::stoi(id));
+  }
+  return processes;
+}
+
+// Whether a process of this group has this name.
+bool groupHasProcessNamed(pid_t group, std::string_view name) {
+  for (const pid_t process : runningProcesses()) {
     if (::getpgid(process) != group) continue;
-    std::ifstream comm(entry.path() / "comm");
+    std::ifstream comm("/proc/" + std::to_string(process) + "/comm");
     std::string processName;
     if (std::getline(comm, processName) && processName == name) return true;
   }
