@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+#include "platform/browser_installation/testing/process_group_end.hpp"
+
 namespace wayfern::testing {
 
 std::unique_ptr<ChromiumUnderTest> ChromiumUnderTest::start(const platform::testing::DesktopSession& session,
@@ -84,6 +86,8 @@ void ChromiumUnderTest::stop() {
       child_.waitForExit(std::chrono::seconds(15));
     }
   }
+  // Its helpers may outlive it for a moment, still writing into the profile the test removes next.
+  platform::testing::endProcessGroup(child_.processID());
   stopping_ = true;
   if (drainer_.joinable()) drainer_.join();
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/testing/build_paths.hpp"
+#include "platform/browser_installation/testing/process_group_end.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "stand_ins/fixture_pages/fixture_pages_server.hpp"
@@ -64,7 +65,7 @@ class LiveChromium {
     ::kill(-browser_->processID(), SIGTERM);
     if (auto ended = browser_->waitForExit(kEndTime); !ended || !*ended) ::kill(-browser_->processID(), SIGKILL);
     (void)browser_->waitForExit(kEndTime);
-    ::kill(-browser_->processID(), SIGKILL);
+    platform::testing::endProcessGroup(browser_->processID());
     reader_.join();
   }
   LiveChromium(const LiveChromium&) = delete;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/browser_installation/testing/process_group_end.hpp"
+
 extern char** environ;
 
 namespace platform::testing {
@@ -37,7 +39,7 @@ class ProcessGroupChild {
   }
   ~ProcessGroupChild() {
     if (process_ <= 0) return;
-    ::kill(-process_, SIGKILL);
+    endProcessGroup(process_);
     ::waitpid(process_, nullptr, 0);
   }
   ProcessGroupChild(const ProcessGroupChild&) = delete;

@@ -8,6 +8,7 @@
 
 #include "foundation/files/write_all.hpp"
 #include "foundation/json/json_text.hpp"
+#include "platform/browser_installation/testing/process_group_end.hpp"
 
 namespace browser_provider::testing {
 
@@ -35,6 +36,8 @@ ChromiumDebuggingPipe::~ChromiumDebuggingPipe() {
     (void)browser_.sendSignal(SIGKILL);
     (void)browser_.waitForExit(std::chrono::seconds(5));
   }
+  // Its helpers may outlive it for a moment, still writing into the profile the caller removes next.
+  platform::testing::endProcessGroup(browser_.processID());
 }
 
 std::int64_t ChromiumDebuggingPipe::send(std::string_view method, const foundation::Json& parameters,
