@@ -17,6 +17,7 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 
 #include "app/companion/panels/companion_presenter/macos_companion_presenter.hpp"
@@ -41,6 +42,23 @@
 #include "app/companion/panels/mascot_overlay/display_tests/target_window_desktop_test.hpp"
 
 namespace wayfern {
+
+// Outcomes print by field, and a failed re-assertion as its case's position in CompanionPresentationFailure's
+// list (and the window ordering's, for an ordering failure), not as the bytes of the value.
+void PrintTo(const CompanionDesktopReassertionOutcome& outcome, std::ostream* out) {
+  *out << "{applied " << outcome.applied << ", frameReapplied " << outcome.frameReapplied << ", levelChanged "
+       << outcome.levelChanged << ", reordered " << outcome.reordered << "}";
+}
+
+void PrintTo(const std::expected<CompanionDesktopReassertionOutcome, CompanionPresentationFailure>& reasserted,
+             std::ostream* out) {
+  if (reasserted) return PrintTo(*reasserted, out);
+  *out << "failure case " << reasserted.error().value.index();
+  if (const auto* ordering = std::get_if<CompanionPresentationFailure::windowOrdering>(&reasserted.error().value)) {
+    *out << " (window ordering case " << ordering->failure.value.index() << ")";
+  }
+}
+
 namespace companion_presenter_reassertion_tests {
 
 using namespace std::chrono_literals;
