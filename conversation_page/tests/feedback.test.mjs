@@ -3,7 +3,7 @@ import {test} from 'node:test';
 
 import {failureReportParams, reportFormState, reportSubmitParams, takePendingReport} from '../src/app/bug_report.js';
 import {ConversationModel} from '../src/app/conversation_model.js';
-import {isRatableAnswer, ratingState, ratingTarget, submitParams} from '../src/app/response_rating.js';
+import {isRatableAnswer, ratingState, ratingStateAfter, ratingTarget, submitParams} from '../src/app/response_rating.js';
 
 const notification = (method, params) => ({type: 'notification', method, params});
 const batch = (...deliveries) => ({type: 'deliveryBatch', deliveries});
@@ -61,6 +61,15 @@ test('a submitted rating sends the offered reasons of its direction in order, an
     [null, {status: 'failed', direction: null, email: null}],
   ];
   for (const [answer, state] of states) assert.deepEqual(ratingState(answer), state, JSON.stringify(answer));
+});
+
+test('a refused submission keeps the chosen direction, so its form stays open; a receipt\'s own direction wins', () => {
+  const cases = [
+    [{status: 'failed'}, {status: 'failed', direction: 'negative', email: null}],
+    [null, {status: 'failed', direction: 'negative', email: null}],
+    [{status: 'submitted', direction: 'positive'}, {status: 'submitted', direction: 'positive', email: null}],
+  ];
+  for (const [answer, state] of cases) assert.deepEqual(ratingStateAfter(answer, 'negative'), state, JSON.stringify(answer));
 });
 
 test('the page takes an announced report by deleting it, and refuses what is not one', () => {

@@ -205,6 +205,12 @@ StandInResponse AccountServiceStandIn::answer(const StandInRequest& request) {
   if (path == kPaymentInfoPath) return envelope(0, "success", defaultMembershipRecord());
   if (path == kUsagePath) return envelope(0, "success", defaultUsageRecord());
   if (path == kLogoutPath) return envelope(0, "success", Json(nullptr));
+  if (feedbackLog_ && path == kFeedbackImagePath) {
+    std::fprintf(feedbackLog_, "feedback image: %zu bytes\n", request.body.size());
+  } else if (feedbackLog_ && path == kFeedbackRecordPath) {
+    std::fprintf(feedbackLog_, "feedback record: %s\n", request.body.c_str());
+  }
+  if (feedbackLog_) std::fflush(feedbackLog_);
   if (path == kFeedbackImagePath) {
     return envelope(0, "success", JsonObject{{"images", "https://localhost/feedback/image-1.jpg"}});
   }

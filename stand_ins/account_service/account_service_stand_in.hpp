@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
@@ -73,6 +74,9 @@ class AccountServiceStandIn {
   // Every request received so far, in arrival order; those for one path (query ignored).
   std::vector<StandInRequest> requests() const { return server_->requests(); }
   std::vector<StandInRequest> requestsFor(std::string_view path) const;
+  // From now on a line for each feedback request arrives on `out` as it comes ("feedback image: N bytes",
+  // "feedback record: <body>"), so a person running the program sees what a report or a rating sent.
+  void logFeedbackTo(std::FILE* out) { feedbackLog_ = out; }
 
   // A JSON answer with status `status`: {"code": code, "msg": message, "data": data} (no "data" member
   // when `data` is absent).
@@ -97,6 +101,7 @@ class AccountServiceStandIn {
   std::optional<std::string> pathToHold_;
   bool holding_ = false;
   bool closing_ = false;
+  std::FILE* feedbackLog_ = nullptr;
   std::condition_variable holdChanged_;
   std::unique_ptr<LoopbackHttpsServer> server_;
 };

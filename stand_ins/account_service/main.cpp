@@ -1,7 +1,8 @@
 // The account service stand-in as a program, for the local default set-up: it serves the account API
 // and the local account's sign-in page over HTTPS on 127.0.0.1 with the build's test authority's
 // certificate, prints "https://127.0.0.1:<port>" and a line feed once it listens, and serves until
-// SIGTERM or SIGINT. "--port N" takes that port instead of a free one.
+// SIGTERM or SIGINT. Each feedback request (a report's image and record, a rating) is written out as a line. "--port N"
+// takes that port instead of a free one.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   return stand_ins::serveUntilSignalled("stand-in-account-service", [port] {
-    return std::make_unique<stand_ins::AccountServiceStandIn>(static_cast<std::uint16_t>(port));
+    auto service = std::make_unique<stand_ins::AccountServiceStandIn>(static_cast<std::uint16_t>(port));
+    service->logFeedbackTo(stdout);
+    return service;
   });
 }

@@ -189,13 +189,32 @@ Json ExtensionCatalog::resourceRead(const Json& id, const Json& params) const {
   return extensionError(id, -32602, "resource not found: " + server + " " + uri);
 }
 
+// Beside a scripted plugin setup, a folder that holds a marketplace (the office tools' own, one a person
+// adds from disk) is added, listed, installed from and removed as without one.
+std::optional<Json> ExtensionCatalog::localFolderAnswer(std::string_view method, const Json& params) {
+  if (method == "marketplace/add") return marketplaces_.add(extensionText(params, "source"));
+  if (method == "plugin/install") return marketplaces_.install(params);
+  if (method == "marketplace/remove" && marketplaces_.remove(extensionText(params, "marketplaceName"))) {
+    return JsonObject{{"marketplaceName", Json(extensionText(params, "marketplaceName"))}};
+  }
+  return std::nullopt;
+}
+
+void ExtensionCatalog::appendLocalMarketplaces(Json& listed) const {
+  const Json local = marketplaces_.list();
+  JsonArray* into = listed.ifObject()->at("marketplaces").ifArray();
+  for (const Json& marketplace : *local.find("marketplaces")->ifArray()) into->push_back(marketplace);
+}
+
 Json ExtensionCatalog::pluginAnswer(const Json& id, std::string_view method, const Json& params) {
   if (const auto scripted = behaviour_.pluginAnswers.find(std::string(method)); scripted != behaviour_.pluginAnswers.end()) {
     return extensionResponse(id, scripted->second);
   }
   if (plugins_ && ScriptedPlugins::answers(method)) {
+    if (auto local = localFolderAnswer(method, params)) return extensionResponse(id, std::move(*local));
     auto answered = plugins_->answer(method, params);
     if (!answered) return JsonObject{{"error", std::move(answered.error())}, {"id", id}};
+    if (method == "plugin/list") appendLocalMarketplaces(*answered);
     return extensionResponse(id, std::move(*answered));
   }
   if (method == "plugin/uninstall") return extensionResponse(id, JsonObject{});

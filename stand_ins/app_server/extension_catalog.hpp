@@ -6,6 +6,7 @@
 // (the servers of the user configuration join the list), "mcpServer/resource/read" of the scenario's
 // resources, and the plugin and marketplace requests: as the scenario scripts them, or else over the
 // marketplaces added from local folders.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,8 @@ class ExtensionCatalog {
   foundation::Json statusList(const foundation::Json& id, const foundation::Json& params) const;
   foundation::Json resourceRead(const foundation::Json& id, const foundation::Json& params) const;
   foundation::Json pluginAnswer(const foundation::Json& id, std::string_view method, const foundation::Json& params);
+  std::optional<foundation::Json> localFolderAnswer(std::string_view method, const foundation::Json& params);
+  void appendLocalMarketplaces(foundation::Json& listed) const;
   std::vector<foundation::Json> listedServers() const;
   void applyStoredSkillSwitches();
   bool enabledAfterWrite(const std::string& path, bool requested) const;

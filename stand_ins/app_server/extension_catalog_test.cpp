@@ -9,6 +9,7 @@
 #include "foundation/testing/temporary_directory.hpp"
 #include "stand_ins/app_server/layered_config.hpp"
 #include "stand_ins/app_server/scenario.hpp"
+#include "stand_ins/app_server/stand_in_process_fixture.hpp"
 
 namespace stand_in {
 namespace {
@@ -154,6 +155,61 @@ TEST(ExtensionCatalogTest, AMarketplaceAddedFromALocalFolderListsItsPluginWhoseS
 
   result("marketplace/remove", catalogJson(R"({"marketplaceName": "local-tools"})"));
   EXPECT_TRUE(listedSkillStates(catalog).empty());
+}
+
+TEST(ExtensionCatalogTest, BesideAScriptedSetupALocalFolderMarketplaceIsAddedListedInstalledFromAndRemoved) {
+  foundation::testing::TemporaryDirectory directory;
+  const std::string root = (directory.path() / "plugin").string();
+  foundation::testing::writeTestFile(root + "/.agents/plugins/marketplace.json",
+                                     R"({"name": "local-tools", "plugins": [{"name": "tools", "source": "./"}]})");
+  foundation::testing::writeTestFile(root + "/.vaded-plugin/plugin.json", R"({"name": "tools", "version": "1.2"})");
+  auto catalog = catalogOf(R"({"plugins": {"marketplaces": [{"name": "remote-m", "plugins": []}]}})");
+  const auto answer = [&](std::string_view method, const std::string& params) {
+    return catalog.answer(Json(1), method, catalogJson(params)).at(0);
+  };
+  const auto listedNames = [&] {
+    std::vector<std::string> names;
+    const Json listed = answer("plugin/list", "{}");
+    for (const Json& marketplace : *listed.find("result")->find("marketplaces")->ifArray()) {
+      names.push_back(*marketplace.findString("name"));
+    }
+    return names;
+  };
+
+  EXPECT_EQ(
+      *answer("marketplace/add", R"({"source": ")" + root + R"("})").find("result")->findString("marketplaceName"),
+      "local-tools");
+  EXPECT_EQ(*answer("marketplace/add", R"({"source": "https://git.example.test/more.git"})")
+                 .find("result")
+                 ->findString("marketplaceName"),
+            "more.git")
+      << "any other source is still a scripted remote one";
+  EXPECT_EQ(listedNames(), (std::vector<std::string>{"remote-m", "more.git", "local-tools"}));
+  EXPECT_TRUE(answer("plugin/install", R"({"pluginName": "tools", "marketplacePath": ")" + root +
+                                           R"(/.agents/plugins/marketplace.json"})")
+                  .find("result"));
+  EXPECT_TRUE(answer("plugin/install", R"({"pluginName": "nothing", "marketplacePath": "/nowhere"})").find("error"));
+  EXPECT_TRUE(answer("marketplace/remove", R"({"marketplaceName": "local-tools"})").find("result"));
+  EXPECT_TRUE(answer("marketplace/remove", R"({"marketplaceName": "more.git"})").find("result"));
+  EXPECT_EQ(listedNames(), (std::vector<std::string>{"remote-m"}));
+}
+
+TEST(ExtensionCatalogTest, TheShippedPluginsScenarioListsItsMarketplacesAndReadsItsPlugins) {
+  const auto scenario = parseScenarioText(stand_in::testing::shippedScenario("plugins"));
+  ASSERT_TRUE(scenario.has_value()) << scenario.error().description;
+  ExtensionCatalog catalog(*scenario.value().extensions, nullptr);
+  const Json listed = catalog.answer(Json(1), "plugin/list", Json(foundation::JsonObject{})).at(0);
+  std::vector<std::string> names;
+  for (const Json& marketplace : *listed.find("result")->find("marketplaces")->ifArray()) {
+    names.push_back(*marketplace.findString("name"));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"team-tools", "community"}));
+  const Json read =
+      catalog
+          .answer(Json(2), "plugin/read",
+                  catalogJson(R"({"pluginName": "release-helper", "marketplacePath": "/srv/marketplaces/team-tools"})"))
+          .at(0);
+  EXPECT_EQ(read.find("result")->find("plugin")->find("mcpServers")->ifArray()->size(), 1u);
 }
 
 }  // namespace

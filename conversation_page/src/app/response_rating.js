@@ -51,3 +51,10 @@ export function ratingState(answer) {
   const direction = answer?.direction === 'positive' || answer?.direction === 'negative' ? answer.direction : null;
   return {status, direction, email: typeof answer?.email === 'string' ? answer.email : null};
 }
+
+// The state after an answer to the rating chosen in `direction`: an answer that names no direction (a
+// refused submission) keeps the choice, so the form stays open for its fields to be corrected.
+export function ratingStateAfter(answer, direction) {
+  const state = ratingState(answer);
+  return {...state, direction: state.direction ?? direction};
+}

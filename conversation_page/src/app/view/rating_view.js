@@ -1,4 +1,4 @@
-import {maximumRatingDetailsLength, prepareParams, ratingReasons, ratingState, selectParams,
+import {maximumRatingDetailsLength, prepareParams, ratingReasons, ratingState, ratingStateAfter, selectParams,
         submitParams} from '../response_rating.js';
 import {strings} from '../strings.js';
 import {h} from './dom.js';
@@ -57,6 +57,8 @@ export class RatingControl {
     }
     this.#showReasons();
     this.#render();
+    // The form opens under the answer, often below the fold: the choice is followed by its questions.
+    if (!this.form.hidden) this.form.scrollIntoView({block: 'nearest'});
   }
 
   async #submit() {
@@ -66,8 +68,8 @@ export class RatingControl {
     this.#state = {...this.#state, status: 'busy'};
     this.#render();
     try {
-      this.#state = {...ratingState(await this.#send(submitParams(this.#target, direction, {
-        email: this.email.value, reasons, details: this.details.value}))), email: this.#state.email};
+      this.#state = {...ratingStateAfter(await this.#send(submitParams(this.#target, direction, {
+        email: this.email.value, reasons, details: this.details.value})), direction), email: this.#state.email};
     } catch {
       this.#state = {status: 'unknown', direction, email: this.#state.email};
     }
