@@ -76,6 +76,19 @@ class CompanionEntrancesTest : public ApplicationDesktop {
     screenshot(shot);
     ASSERT_TRUE(drawn) << "the companion's body never showed its page";
   }
+  // The companion made its room beside `window`: the window moved or narrowed from `unadjusted`, and the
+  // panel's body (390 wide past its left shadow margin of 16) inside the screen. The panel's window keeps
+  // to the screen, so a body past the edge shows only as a window narrower than the body and its margins.
+  void expectRoomMade(std::uint32_t window, const ScreenFrame& unadjusted, const std::string& shot) const {
+    std::optional<ScreenFrame> panel;
+    const bool inside = wayfern::testing::pumpUntil(
+        [&] { return panelBeside(window, &panel) && panel->x + 16 + 390 <= kScreenWidth; }, 5s);
+    screenshot(shot);
+    const auto frame = outerFrameOf(window).value_or(ScreenFrame{});
+    EXPECT_TRUE(inside) << "the panel " << panel.value_or(ScreenFrame{}) << " runs past the screen's right edge at "
+                        << kScreenWidth << " beside the window at " << frame;
+    EXPECT_NE(frame, unadjusted) << "the window kept its frame " << unadjusted;
+  }
   // Whether the panel's body, as the X server shows it, holds a page: its text and controls draw many
   // shades, a blank body one or a few. Sampled clear of the shadow margins and the header.
   bool bodyShowsPage(const ScreenFrame& panel) const {
@@ -109,7 +122,9 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
   ASSERT_NO_FATAL_FAILURE(launchApplication());
   // The home window comes up in front; the person turns back to the editor.
   ASSERT_NO_FATAL_FAILURE(activate(editor->window()));
+  const auto unadjusted = *outerFrameOf(editor->window());
   ASSERT_NO_FATAL_FAILURE(openWithTheMascot(editor->window(), "1-opened-by-the-mascot.png"));
+  EXPECT_NO_FATAL_FAILURE(expectRoomMade(editor->window(), unadjusted, "1b-room-made.png"));
 
   // A first message, typed into the companion's composer and sent with Return, starts a thread that the
   // binding file binds to the editor's window.
@@ -140,8 +155,14 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
   ASSERT_TRUE(mascotSitsOn(editor->window(), &figure));
   ASSERT_TRUE(clickAt(figure->x + figure->width / 2, figure->y + figure->height / 2));
   ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }, 20s)) << "the companion stayed open";
+  // The close gives the editor back its frame, and the next opening makes room again.
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return outerFrameOf(editor->window()) == unadjusted; }, 10s))
+      << "the close left the editor at " << outerFrameOf(editor->window()).value_or(ScreenFrame{}) << ", not "
+      << unadjusted;
+  screenshot("2b-closed.png");
   const std::size_t receivedBefore = received().size();
   ASSERT_NO_FATAL_FAILURE(openWithTheMascot(editor->window(), "3-reopened.png"));
+  EXPECT_NO_FATAL_FAILURE(expectRoomMade(editor->window(), unadjusted, "3b-room-made-again.png"));
   EXPECT_TRUE(wayfern::testing::pumpUntil(
       [&] { return received().substr(receivedBefore).find(thread) != std::string::npos; }, 20s))
       << "the reopened companion did not ask for the window's thread";
@@ -215,8 +236,10 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
   ASSERT_NO_FATAL_FAILURE(launchApplication());
   ASSERT_NO_FATAL_FAILURE(placeBesideTheHomeWindow(editor->window()));
   ASSERT_NO_FATAL_FAILURE(activate(editor->window()));
+  const auto beforeRestartedOpening = *outerFrameOf(editor->window());
   const std::size_t afterRestart = received().size();
   ASSERT_NO_FATAL_FAILURE(openWithTheMascot(editor->window(), "7-after-restart.png"));
+  EXPECT_NO_FATAL_FAILURE(expectRoomMade(editor->window(), beforeRestartedOpening, "7b-room-made-after-restart.png"));
   EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return received().substr(afterRestart).find(thread) != std::string::npos; }, 20s))
       << "after the restart the companion did not open the window's thread";
 }

@@ -33,8 +33,10 @@ using wayfern::testing::ScreenFrame;
 
 class ApplicationDesktop : public ::testing::Test {
  protected:
+  static constexpr int kScreenWidth = 1600;
+
   static void SetUpTestSuite() {
-    auto session = platform::testing::DesktopSession::start({.width = 1600, .height = 1000});
+    auto session = platform::testing::DesktopSession::start({.width = kScreenWidth, .height = 1000});
     ASSERT_TRUE(session) << session.error();
     session_ = session->release();
     server_ = new wayfern::testing::ServerView(session_->displayName());

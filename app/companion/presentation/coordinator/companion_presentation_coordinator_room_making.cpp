@@ -38,7 +38,8 @@ CompanionPresentationCoordinator::resolvePendingGeometryObservation(WindowSnapsh
   auto changed = pending.acknowledgement.validateObservation(snapshot);
   if (!changed) co_return std::unexpected(Failure::geometryObservation(std::move(changed.error())));
   if (!*changed || clock_.continuousNow() < pending.observationNotBefore ||
-      !snapshotConfirmsGeometry(snapshot, geometry, pending.acknowledgedAt)) {
+      !snapshotConfirmsReadBackChange(snapshot, geometry, pending.acknowledgement.appliedFrame, pending.acknowledgedAt,
+                                      given_.frameTolerance)) {
     co_return false;
   }
   if (given_.snapshotPolicy.geometryFusion().isTargetPointerInteractionActive() &&

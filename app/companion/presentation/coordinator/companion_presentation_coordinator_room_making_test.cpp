@@ -148,6 +148,57 @@ TEST_F(CompanionRoomMakingTest, AChangeReportedElsewhereWaitsForASnapshotShowing
                                             Intent::restoreWidth}));
 }
 
+struct SeenWhileReadingBackCase {
+  std::string name;
+  AppKitGlobalRect seen;       // what the observation reduced while the operator still waited
+  bool confirmedBySettlement;  // else only by the deadline
+};
+
+class CompanionChangeSeenWhileReadingBackTest : public CompanionRoomMakingTest,
+                                                public ::testing::WithParamInterface<SeenWhileReadingBackCase> {};
+
+// The operator reads the applied frame from the same window-server events the observation reduces: the
+// snapshot showing the change comes while the operator still waits for it to settle (a window that keeps
+// a minimum width answers the shrink with a wider frame), so its evidence is older than the
+// acknowledgement. The frame read back confirms it once the settlement timer looks again, and the
+// remaining move makes the room then, not after the deadline with the panel off the display meanwhile.
+// A frame the window only passed through confirms nothing.
+TEST_P(CompanionChangeSeenWhileReadingBackTest, ConfirmsTheReadBackFrameAtTheSettlement) {
+  const SeenWhileReadingBackCase& c = GetParam();
+  auto& held = targetWork.zurirevi->replies.holdNext();
+  startAt(kWide);
+  ASSERT_TRUE(held.isWaiting());
+  companion_presentation_testing::sendWindowServerFacts(target, {.geometry = geometryOf(c.seen)},
+                                                        std::chrono::system_clock::now() - 200ms);
+  poll();
+  held.release(std::unexpected(OperationFailure::postconditionMismatch{kWideShrunk, kWideReported}));
+  poll();
+  ASSERT_TRUE(coordinator->roomMaking().pendingGeometryObservation.has_value());
+  EXPECT_EQ(panelFrame(), panelBeside(kWideReported));
+
+  advance(100ms);
+  EXPECT_EQ(coordinator->roomMaking().pendingGeometryObservation.has_value(), !c.confirmedBySettlement);
+  if (c.confirmedBySettlement) {
+    EXPECT_EQ(intents(), (std::vector<Intent>{Intent::reserveWidth, Intent::reservePosition}));
+    EXPECT_TRUE(std::holds_alternative<Decision::completed>(decision().value));
+    EXPECT_EQ(panelFrame(), panelBeside(kWideReportedMoved));
+    ASSERT_TRUE(reservation().has_value());
+    EXPECT_EQ(reservation()->originalFrame, kWide);
+    EXPECT_EQ(reservation()->expectedAppliedFrame, kWideReportedMoved);
+  } else {
+    EXPECT_EQ(intents(), std::vector<Intent>{Intent::reserveWidth});
+    EXPECT_EQ(panelFrame(), panelBeside(kWideReported));
+  }
+  EXPECT_EQ(coordinator->lifecycle(), Lifecycle::running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CompanionChangeSeenWhileReadingBackTest,
+                         ::testing::Values(SeenWhileReadingBackCase{"theFrameReadBack", kWideReported, true},
+                                           SeenWhileReadingBackCase{"aFramePassedThrough", kWideShrunk, false}),
+                         [](const ::testing::TestParamInfo<SeenWhileReadingBackCase>& param) {
+                           return param.param.name;
+                         });
+
 TEST_F(CompanionRoomMakingTest, ASnapshotWithoutANewGeometryRevisionConfirmsNothing) {
   answerElsewhere(kNarrowMoved, rect(560, 100, 500, 600));
   startAt(kNarrow);

@@ -56,33 +56,43 @@ std::expected<void, ReservationFailure> verifyAdjustedComponents(const Companion
 
 namespace {
 
-bool candidateConfirms(const WindowFactCandidate<WindowGeometry>& candidate, const WindowGeometry& expected,
-                       std::chrono::system_clock::time_point after) {
+bool candidateHolds(const WindowFactCandidate<WindowGeometry>& candidate, const WindowGeometry& expected) {
   const WindowGeometry& value = candidate.value;
-  if (value.frame != expected.frame || value.screenFrame != expected.screenFrame ||
-      value.visibleScreenFrame != expected.visibleScreenFrame || value.displayID != expected.displayID ||
-      value.topRightDisplay != expected.topRightDisplay) {
-    return false;
-  }
-  return std::ranges::any_of(candidate.evidence,
-                             [after](const WindowEvidence& evidence) { return evidence.observedAt > after; });
+  return value.frame == expected.frame && value.screenFrame == expected.screenFrame &&
+         value.visibleScreenFrame == expected.visibleScreenFrame && value.displayID == expected.displayID &&
+         value.topRightDisplay == expected.topRightDisplay;
+}
+
+// Whether a candidate of the snapshot's geometry holds `expected` with evidence that `evidenceCounts`.
+template <class EvidencePredicate>
+bool snapshotHolds(const WindowSnapshot& snapshot, const WindowGeometry& expected, EvidencePredicate evidenceCounts) {
+  const auto confirms = [&](const WindowFactCandidate<WindowGeometry>& candidate) {
+    return candidateHolds(candidate, expected) && std::ranges::any_of(candidate.evidence, evidenceCounts);
+  };
+  return std::visit(CaseVisitor{
+                        [&](const GeometryFact::known& known) { return confirms(known.candidate); },
+                        [&](const GeometryFact::conflicted& conflicted) {
+                          return std::ranges::any_of(conflicted.candidates, confirms);
+                        },
+                        [](const GeometryFact::unavailable&) { return false; },
+                    },
+                    snapshot.geometry.value);
 }
 
 }  // namespace
 
 bool snapshotConfirmsGeometry(const WindowSnapshot& snapshot, const WindowGeometry& expected,
                               std::chrono::system_clock::time_point after) {
-  return std::visit(
-      CaseVisitor{
-          [&](const GeometryFact::known& known) { return candidateConfirms(known.candidate, expected, after); },
-          [&](const GeometryFact::conflicted& conflicted) {
-            return std::ranges::any_of(conflicted.candidates, [&](const auto& candidate) {
-              return candidateConfirms(candidate, expected, after);
-            });
-          },
-          [](const GeometryFact::unavailable&) { return false; },
-      },
-      snapshot.geometry.value);
+  return snapshotHolds(snapshot, expected,
+                       [after](const WindowEvidence& evidence) { return evidence.observedAt > after; });
+}
+
+bool snapshotConfirmsReadBackChange(const WindowSnapshot& snapshot, const WindowGeometry& expected,
+                                    const AppKitGlobalRect& acknowledgedFrame,
+                                    std::chrono::system_clock::time_point acknowledgedAt, double tolerance) {
+  if (snapshotConfirmsGeometry(snapshot, expected, acknowledgedAt)) return true;
+  return framesMatch(expected.frame, acknowledgedFrame, tolerance) &&
+         snapshotHolds(snapshot, expected, [](const WindowEvidence&) { return true; });
 }
 
 }  // namespace wayfern

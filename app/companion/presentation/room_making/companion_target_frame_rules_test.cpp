@@ -124,6 +124,46 @@ TEST(CompanionTargetFrameRulesTest, ASnapshotConfirmsOnlyTheExactGeometryWithEvi
   }
 }
 
+// The operator read the change back at `readBack`; the observation reduced the window server's events
+// for it, usually while the operator still waited, so their evidence may be older than the acknowledgement.
+TEST(CompanionTargetFrameRulesTest, ASnapshotConfirmsAChangeReadBackElsewhereByItsFrameWhateverItsEvidencesAge) {
+  const auto acknowledgedAt = kEvidenceTime;
+  const AppKitGlobalRect readBack = rect(100, 200, 463, 800);
+  using Fact = WindowFact<WindowGeometry>;
+  auto candidate = [&](const AppKitGlobalRect& at, std::chrono::system_clock::duration after) {
+    return geometryCandidate(at, acknowledgedAt + after);
+  };
+  auto noEvidence = candidate(readBack, -milliseconds(200));
+  noEvidence.evidence.clear();
+  const AppKitGlobalRect passedThrough = rect(100, 200, 330, 800);
+  const ConfirmationCase cases[] = {
+      {"the read-back frame, seen while the operator waited", Fact::known{candidate(readBack, -milliseconds(200))},
+       true},
+      {"the read-back frame, seen after", Fact::known{candidate(readBack, milliseconds(1))}, true},
+      {"half a point from the read-back frame, seen before",
+       Fact::known{candidate(rect(100, 200, 463.5, 800), -milliseconds(200))}, true},
+      {"another frame, seen while the operator waited", Fact::known{candidate(passedThrough, -milliseconds(200))},
+       false},
+      {"another frame, seen after", Fact::known{candidate(passedThrough, milliseconds(1))}, true},
+      {"the read-back frame without evidence", Fact::known{noEvidence}, false},
+      {"conflicted, the second candidate the read-back frame",
+       Fact::conflicted{{candidate(passedThrough, -milliseconds(5)), candidate(readBack, -milliseconds(5))}}, true},
+      {"unavailable", Fact::notObserved(), false},
+  };
+  for (const ConfirmationCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowSnapshot snapshot = snapshotAt(WindowObservationID::random(), 4, readBack);
+    snapshot.geometry = c.geometry;
+    // What the snapshot's decision presents: the geometry of the candidate it holds.
+    const auto* known = std::get_if<Fact::known>(&c.geometry.value);
+    const auto* conflicted = std::get_if<Fact::conflicted>(&c.geometry.value);
+    const WindowGeometry expected = known        ? known->candidate.value
+                                    : conflicted ? conflicted->candidates.back().value
+                                                 : geometryCandidate(readBack).value;
+    EXPECT_EQ(snapshotConfirmsReadBackChange(snapshot, expected, readBack, acknowledgedAt, 1.0), c.confirms);
+  }
+}
+
 struct FailedOperationCase {
   std::string name;
   CompanionTargetWindowGeometryOperationFailure failure;
