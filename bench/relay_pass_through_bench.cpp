@@ -153,9 +153,10 @@ std::int64_t residentKiB(pid_t process) {
   return 0;
 }
 
-// The relay's resident memory while 32 streams stay open.
+// The relay's resident memory while 32 streams stay open, beside the same relay's before any stream.
 void relayMemoryAt32Streams(benchmark::State& state) {
   auto& setup = RelayBenchSetup::shared();
+  state.counters["relay_idle_rss_MiB"] = static_cast<double>(residentKiB(setup.relay->child().processID())) / 1024.0;
   const std::string event = R"({"type":"response.output_text.delta","delta":")" + std::string(1024, 'x') + "\"}";
   for (auto _ : state) {
     for (int i = 0; i < 32; ++i) {

@@ -14,9 +14,12 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "app/computer_use/observation/listing/desktop_entry_running_applications.hpp"
 #include "app/computer_use/observation/listing/list_windows_executor.hpp"
+#include "bench/raw_window_reads.hpp"
+#include "bench/side_by_side.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
@@ -106,6 +109,12 @@ void BM_ListTwoHundredWindowsWithMetadata(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * kListedWindows);
+  // The baseline, in seconds as real_time is: the client list and every window's requests with its title
+  // on a bare connection.
+  wayfern::bench::RawWindowReads raw(bench.session->displayName());
+  std::vector<double> bare;
+  for (int pass = 0; pass < 21; ++pass) bare.push_back(raw.clientListMicroseconds());
+  state.counters["bare_requests_s"] = wayfern::bench::medianOf(std::move(bare)) / 1e6;
 }
 BENCHMARK(BM_ListTwoHundredWindowsWithMetadata)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
