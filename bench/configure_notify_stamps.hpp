@@ -3,12 +3,16 @@
 // bare from there to the main context, ran on it: the floor of every path from that notification to a
 // consumer on the main context, with the sources and controllers left out. Registered as the desktop
 // layer's notify callback with the object's address as its data.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace wayfern::bench {
 
@@ -51,5 +55,19 @@ class ConfigureNotifyStamps {
   std::atomic<std::int64_t> received_{0};
   std::atomic<std::int64_t> posted_{0};
 };
+
+// The counters of a path from the notification to its consumer, beside the bare post of the same
+// notifications, in microseconds: median_us and p99_us, bare_post_median_us and bare_post_p99_us.
+inline void setConfigureNotifyCounters(benchmark::State& state, std::vector<double> latencies,
+                                       std::vector<double> barePosts) {
+  const auto at = [](std::vector<double>& values, double share) {
+    std::ranges::sort(values);
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(share * static_cast<double>(values.size())))];
+  };
+  state.counters["median_us"] = at(latencies, 0.5);
+  state.counters["p99_us"] = at(latencies, 0.99);
+  state.counters["bare_post_median_us"] = at(barePosts, 0.5);
+  state.counters["bare_post_p99_us"] = at(barePosts, 0.99);
+}
 
 }  // namespace wayfern::bench

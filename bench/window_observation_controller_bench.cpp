@@ -246,15 +246,7 @@ void BM_ConfigureNotifyToControllerSnapshot(benchmark::State& state) {
     desktop.removeNotify(connection, &wayfern::bench::ConfigureNotifyStamps::record, eventType, stamps.data());
   }
 
-  std::ranges::sort(latencies);
-  std::ranges::sort(bareHops);
-  const auto at = [](const std::vector<double>& sorted, double share) {
-    return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(share * sorted.size()))];
-  };
-  state.counters["median_us"] = at(latencies, 0.5);
-  state.counters["p99_us"] = at(latencies, 0.99);
-  state.counters["bare_post_median_us"] = at(bareHops, 0.5);
-  state.counters["bare_post_p99_us"] = at(bareHops, 0.99);
+  wayfern::bench::setConfigureNotifyCounters(state, std::move(latencies), std::move(bareHops));
 }
 BENCHMARK(BM_ConfigureNotifyToControllerSnapshot)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -176,15 +176,7 @@ void measureConfigureToObserved(benchmark::State& state, bool nativeNotification
   io.stop();
   mainThread.join();
 
-  std::sort(latencies.begin(), latencies.end());
-  std::sort(bareHops.begin(), bareHops.end());
-  const auto at = [](const std::vector<double>& sorted, double share) {
-    return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(share * sorted.size()))];
-  };
-  state.counters["median_us"] = at(latencies, 0.5);
-  state.counters["p99_us"] = at(latencies, 0.99);
-  state.counters["bare_post_median_us"] = at(bareHops, 0.5);
-  state.counters["bare_post_p99_us"] = at(bareHops, 0.99);
+  wayfern::bench::setConfigureNotifyCounters(state, std::move(latencies), std::move(bareHops));
 }
 
 void BM_ConfigureNotifyToObservedNative(benchmark::State& state) { measureConfigureToObserved(state, true); }
