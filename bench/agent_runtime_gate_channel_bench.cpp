@@ -1,6 +1,7 @@
 // The runtime bus's two actors on its request and delivery paths: command gate admission and release,
 // and delivery-channel send and receive, with one producer and one consumer and with 32 concurrent
-// requesters; and the cost of one hand-off from a delivering producer to a waiting receiver.
+// requesters; and the cost of one hand-off from a delivering producer to a waiting receiver, beside the
+// same ping-pong through Asio's own channels.
 #include <benchmark/benchmark.h>
 
 #include <boost/asio/co_spawn.hpp>

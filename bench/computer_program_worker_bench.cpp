@@ -1,7 +1,7 @@
 // The computer-program worker as its host starts and speaks to it: start to the ready frame (baseline:
 // /bin/true started the same way), a native call's round trip from the program through the host and
 // back (baseline: the same bytes through /bin/cat), the frame codec on 16 MiB frames (baseline: copying
-// the frame once), and the idle worker's resident memory.
+// the frame once), and the idle worker's resident memory (baseline: /bin/cat's, started the same way).
 #include <benchmark/benchmark.h>
 
 #include <chrono>

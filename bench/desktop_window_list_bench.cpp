@@ -1,7 +1,8 @@
 // The X11 desktop's window list: the records of N windows of the desktop target read in one exchange
 // and decoded field by field (number, owner, bounds, layer, on-screen flag, alpha), for N = 1 (the
-// baseline) and N = 200, and the whole front-to-back on-screen list with the 200 windows open. The
-// goal: 200 windows read and decoded in under 10 ms. The benchmark starts a display of its own
+// baseline) and N = 200, each beside the same windows' requests on a bare connection, and the whole
+// front-to-back on-screen list with the 200 windows open. The goal: 200 windows read and decoded in
+// under 10 ms. The benchmark starts a display of its own
 // (Xvfb + openbox) and the target opens the windows once for the whole run.
 #include <benchmark/benchmark.h>
 

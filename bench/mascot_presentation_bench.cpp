@@ -4,8 +4,9 @@
 //   new place, beside a plain window observation's snapshot of the same move (the latency the figure
 //   adds to what the window model already takes);
 // - an activation (_NET_ACTIVE_WINDOW) to the target resolution's `resolved` on the activated window,
-//   with 20 windows open;
-// - the mascot idle on a still desktop of 20 windows: the share of one core its process uses.
+//   with 20 windows open, beside the desktop layer's active window naming it on the same activation;
+// - the mascot idle on a still desktop of 20 windows: the share of one core its process uses, beside the
+//   same process once the mascot stopped.
 // The overlay presenter records the directives: its panel is the GTK one, which needs the application's
 // main loop, so the figure is timed to the directive the panel is given.
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // The responses relay against a direct connection to the maker stand-in: streamed throughput and the
 // time to the first body byte (medians, the two alternating in one process), requests per second with
-// 32 clients, and the relay's resident memory while 32 streams are open.
+// 32 clients, and the relay's resident memory while 32 streams are open (beside its own before them).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 

@@ -1,6 +1,7 @@
 // The window listing with its metadata (titles, the owner's identity, the window manager's list) of
 // 200 windows of the desktop target, through the listing executor as the native service calls it.
-// The goal: under 20 ms. The benchmark starts a display of its own (Xvfb + openbox + the accessibility
+// The goal: under 20 ms; beside it, the client list and the same windows' requests with their titles on
+// a bare connection. The benchmark starts a display of its own (Xvfb + openbox + the accessibility
 // bus) and the target opens the windows once for the whole run.
 #include <benchmark/benchmark.h>
 

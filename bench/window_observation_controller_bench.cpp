@@ -4,9 +4,10 @@
 //   first snapshot event carrying the new frame, median and p99. The first such snapshot comes from
 //   the window server's native notification path, which waits for no tick; the accessibility
 //   source's 50 ms geometry coalescing and the 50 ms polling and sampling ticks only add later
-//   snapshots, which are not timed, so their intervals are excluded by construction;
+//   snapshots, which are not timed, so their intervals are excluded by construction; beside it, the same
+//   notification posted bare to the main thread;
 // - the process's CPU time while 20 controllers observe 20 windows that sit still, as a share of one
-//   core.
+//   core, beside the same process with the windows open before any controller starts.
 #include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
