@@ -1,15 +1,20 @@
 // The runtime bus's two actors on its request and delivery paths: command gate admission and release,
 // and delivery-channel send and receive, with one producer and one consumer and with 32 concurrent
-// requesters; and the cost of one hand-off from a delivering producer to a waiting receiver.
+// requesters; and the cost of one hand-off from a delivering producer to a waiting receiver, beside the
+// same ping-pong through Asio's own channels.
 #include <benchmark/benchmark.h>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/experimental/channel.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -148,10 +153,42 @@ boost::asio::awaitable<void> serve(AgentRuntimeDeliveryChannel& inbound, AgentRu
   }
 }
 
+constexpr std::int64_t kRounds = 10'000;
+
+// The floor of a hand-off: the same ping-pong through two of Asio's own channels of the same items, on
+// the same kind of io_context; seconds per hand-off.
+double bareAsioHandOffSeconds() {
+  // Asio's channel needs a payload it can default-construct.
+  using BareChannel =
+      boost::asio::experimental::channel<void(boost::system::error_code, std::optional<AgentRuntimeDelivery>)>;
+  boost::asio::io_context io;
+  BareChannel ping(io, 1);
+  BareChannel pong(io, 1);
+  auto serve = [](BareChannel& in, BareChannel& out) -> boost::asio::awaitable<void> {
+    const boost::system::error_code noError;
+    for (std::int64_t round = 0; round < kRounds; ++round) {
+      auto item = co_await in.async_receive(boost::asio::use_awaitable);
+      co_await out.async_send(noError, std::move(item), boost::asio::use_awaitable);
+    }
+  };
+  auto drive = [](BareChannel& out, BareChannel& in) -> boost::asio::awaitable<void> {
+    const boost::system::error_code noError;
+    for (std::int64_t round = 0; round < kRounds; ++round) {
+      std::optional<AgentRuntimeDelivery> item = notification(round);
+      co_await out.async_send(noError, std::move(item), boost::asio::use_awaitable);
+      (void)co_await in.async_receive(boost::asio::use_awaitable);
+    }
+  };
+  const auto start = std::chrono::steady_clock::now();
+  boost::asio::co_spawn(io, serve(ping, pong), rethrowFailure);
+  boost::asio::co_spawn(io, drive(ping, pong), rethrowFailure);
+  runOn(io, 1);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / (2 * kRounds);
+}
+
 // Two channels in ping-pong, each receiver always waiting when its item arrives: every round is two
-// hand-offs from a delivering producer to a waiting receiver.
+// hand-offs from a delivering producer to a waiting receiver. Its baseline: the bare Asio ping-pong.
 void BM_ChannelHandOff(benchmark::State& state) {
-  constexpr std::int64_t kRounds = 10'000;
   boost::asio::io_context io;
   for (auto _ : state) {
     auto ping = makeChannel();
@@ -172,6 +209,10 @@ void BM_ChannelHandOff(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations() * kRounds * 2),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetItemsProcessed(state.iterations() * kRounds * 2);
+  std::vector<double> bare;
+  for (int round = 0; round < 5; ++round) bare.push_back(bareAsioHandOffSeconds());
+  std::ranges::sort(bare);
+  state.counters["bare_asio_handoff"] = bare[bare.size() / 2];
 }
 BENCHMARK(BM_ChannelHandOff)->UseRealTime();
 

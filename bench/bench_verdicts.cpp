@@ -31,7 +31,7 @@ struct Goal {
   double limit = 0;
   double scale = 1;  // from the counter's unit to the one shown
   std::string unit;
-  std::string baselineCounter;  // "-" when the figure has no baseline of its own; see main
+  std::string baselineCounter;  // "-" when the figure has no baseline of its own, "=text" a stated floor; see main
 };
 
 std::string readWhole(const std::filesystem::path& path) {
@@ -164,7 +164,10 @@ int main(int argc, char** argv) {
   for (const Goal& goal : *goals) {
     const double* figure = counterOf(runs, goal.run, goal.counter);
     std::string baseline = "-";
-    if (goal.baselineCounter != "-") {
+    if (goal.baselineCounter.starts_with('=')) {
+      // A count or a share whose floor is stated, not measured ("=0 (none expected)"): printed as it stands.
+      baseline = goal.baselineCounter.substr(1);
+    } else if (goal.baselineCounter != "-") {
       // "counter" in the goal's unit, or "counter:scale:unit" in a unit of its own (the time behind a ratio).
       const auto parts = splitAt(goal.baselineCounter, ':');
       const double scale = parts.size() == 3 ? std::stod(parts[1]) : goal.scale;

@@ -113,6 +113,8 @@ void SixteenMiBFrameAgainstBoostJSON(benchmark::State& state) {
   const double figure = state.counters["figure_us"];
   state.counters["frame_bytes"] = static_cast<double>(text.size());
   state.counters["gb_per_s"] = figure > 0 ? static_cast<double>(text.size()) / (figure * 1e3) : 0;
+  const double baseline = state.counters["baseline_us"];
+  state.counters["baseline_gb_per_s"] = baseline > 0 ? static_cast<double>(text.size()) / (baseline * 1e3) : 0;
 }
 BENCHMARK(SixteenMiBFrameAgainstBoostJSON)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -1,12 +1,14 @@
 // The companion's desktop pieces:
 // - one placement of a target that must shrink to make room for the panel, with the heap allocations
-//   it makes (none are allowed: it runs on every layout of the panel);
+//   it makes (none are allowed: it runs on every layout of the panel), beside a copy of the geometry it
+//   reads (the least a placement must touch);
 // - a recovery descriptor capture of the desktop target's window on a display of its own (locating the
 //   window's element, then its title, role and subrole), side by side with three plain accessibility
 //   reads of the same element.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 
@@ -62,6 +64,16 @@ void CompanionPlacementShrinkingItsTarget(benchmark::State& state) {
   }
   const auto placements = std::max<benchmark::IterationCount>(state.iterations(), 1);
   state.counters["allocations"] = static_cast<double>(heapAllocations.load() - before) / static_cast<double>(placements);
+  // The baseline, in seconds as real_time is.
+  constexpr int kCopies = 1'000'000;
+  const auto copyStart = std::chrono::steady_clock::now();
+  for (int copy = 0; copy < kCopies; ++copy) {
+    auto copied = geometry;
+    benchmark::DoNotOptimize(copied);
+    benchmark::ClobberMemory();
+  }
+  state.counters["input_copy_s"] =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - copyStart).count() / kCopies;
 }
 BENCHMARK(CompanionPlacementShrinkingItsTarget);
 

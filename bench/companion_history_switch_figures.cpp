@@ -2,7 +2,10 @@
 // virtual display, for example `dbus-run-session -- xvfb-run -a companion_history_switch_figures`):
 // from the pick in the history to the thread's page shown in the companion, its document ready, through
 // the registry's claim, the settlement of pending registry work and the new page's load, over the real
-// bus with the stand-in runtime resuming the thread. The lines that begin with "figure" are what
+// bus with the stand-in runtime resuming the thread; beside it, its floor in the same rounds: the
+// companion's first page, of the same kind and in the same engine, from its showing to its document
+// ready, with no thread to resume and no registry work. The switch starts once that page is ready, as a
+// person's pick comes after the companion shows. The lines that begin with "figure" are what
 // `./dev bench` reads its verdicts from.
 #include <gtest/gtest.h>
 
@@ -41,12 +44,17 @@ TEST_F(CompanionHistorySwitchFigures, SwitchToAHistoryThread) {
   start();
   const SurfaceID surface{uuid("5F000000-0000-4000-8000-0000000000B1")};
   std::vector<double> milliseconds;
+  std::vector<double> firstPages;
   for (int round = 0; round < kSwitches; ++round) {
     auto first = makePage(std::nullopt);
     ASSERT_TRUE(answerOf(registry_.reserve(
         {CompanionThreadAssociation::unbound{}, kActivation, windowInstance().identity, surface})));
     ASSERT_TRUE(answerOf(registry_.commitActive(kActivation)));
+    const auto opened = std::chrono::steady_clock::now();
     openCompanion(first);
+    ASSERT_TRUE(wayfern::testing::runMainLoopUntil(
+        [&] { return first->webItem()->webView() != nullptr && !first->webItem()->isDocumentLoading(); }, 60s));
+    firstPages.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opened).count());
     const auto picked = std::chrono::steady_clock::now();
     controller_->switchToThread(*ThreadID::initValidatingAppServerValue("thread-1"));
     ASSERT_TRUE(wayfern::testing::runMainLoopUntil(
@@ -71,6 +79,8 @@ TEST_F(CompanionHistorySwitchFigures, SwitchToAHistoryThread) {
   std::printf("history switch to the thread's page shown: median %.1f ms, min %.1f ms, max %.1f ms over %d\n",
               milliseconds[milliseconds.size() / 2], milliseconds.front(), milliseconds.back(), kSwitches);
   std::printf("figure CompanionHistorySwitch switch_ms %.3f\n", milliseconds[milliseconds.size() / 2]);
+  std::ranges::sort(firstPages);
+  std::printf("figure CompanionHistorySwitch first_page_ms %.3f\n", firstPages[firstPages.size() / 2]);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // lines for ./dev bench: from the target's ConfigureNotify at a new frame to the panel's own
 // ConfigureNotify beside it, with the observation controller's snapshot of the new frame timed in the
 // same moves; and a two-second drag of the panel's header at 60 Hz, the target's lag behind the pointer
-// counted in frames and the most target moves in flight at once.
+// counted in frames and the most target moves in flight at once, beside the lag of the target moved by
+// a pager's bare requests at the same pace (the floor: the window manager's own).
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -73,6 +74,38 @@ class CompanionLiveFigures : public LiveCompanionDesktopTest {
     ASSERT_TRUE(place);
     resting = *place;
   }
+  // The target moved `stride` pixels left every 60th of a second for `steps` steps by a pager's
+  // _NET_MOVERESIZE_WINDOW on a connection of its own, each step's lag read as the drag's is.
+  std::vector<double> bareMoveLags(int steps, int stride) {
+    xcb_connection_t* pager = xcb_connect(suite_.session->displayName().c_str(), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(pager)).data->root;
+    const char name[] = "_NET_MOVERESIZE_WINDOW";
+    auto* atom = xcb_intern_atom_reply(pager, xcb_intern_atom(pager, 0, sizeof(name) - 1, name), nullptr);
+    const xcb_atom_t moveResize = atom ? atom->atom : XCB_NONE;
+    std::free(atom);
+    const ScreenFrame from = *outerFrame(identity.windowID);
+    std::vector<double> lags;
+    const auto begin = Clock::now();
+    for (int step = 1; step <= steps; ++step) {
+      xcb_client_message_event_t event{};
+      event.response_type = XCB_CLIENT_MESSAGE;
+      event.format = 32;
+      event.window = identity.windowID;
+      event.type = moveResize;
+      event.data.data32[0] = 1u | (1u << 8) | (1u << 9) | (2u << 12);  // north-west gravity, x and y, a pager
+      event.data.data32[1] = static_cast<std::uint32_t>(from.x - step * stride);
+      event.data.data32[2] = static_cast<std::uint32_t>(from.y);
+      xcb_send_event(pager, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                     reinterpret_cast<const char*>(&event));
+      xcb_flush(pager);
+      runUntil([&] { return Clock::now() >= begin + step * std::chrono::microseconds(16667); }, 100ms);
+      if (const auto frame = outerFrame(identity.windowID)) {
+        lags.push_back(double(step) - double(from.x - frame->x) / stride);
+      }
+    }
+    xcb_disconnect(pager);
+    return lags;
+  }
   static bool withinAPixel(std::pair<int, int> one, std::pair<int, int> other) {
     return std::abs(one.first - other.first) <= 1 && std::abs(one.second - other.second) <= 1;
   }
@@ -122,6 +155,7 @@ TEST_F(CompanionLiveFigures, TargetConfigureToThePanelsConfigureBesideIt) {
   printFigure("CompanionPanelFollowsTargetConfigure", "panel_ms", bench::medianOf(panelTimes));
   printFigure("CompanionPanelFollowsTargetConfigure", "panel_p99_ms", bench::percentileOf(panelTimes, 0.99));
   printFigure("CompanionPanelFollowsTargetConfigure", "snapshot_ms", bench::medianOf(snapshotTimes));
+  printFigure("CompanionPanelFollowsTargetConfigure", "snapshot_p99_ms", bench::percentileOf(snapshotTimes, 0.99));
   printFigure("CompanionPanelFollowsTargetConfigure", "above_snapshot_ms", bench::medianOf(aboveSnapshot));
 }
 
@@ -146,6 +180,10 @@ TEST_F(CompanionLiveFigures, ATwoSecondHeaderDragAtSixtyHertz) {
   printFigure("CompanionHeaderDragAtSixtyHertz", "lag_p99_frames", bench::percentileOf(lags, 0.99));
   printFigure("CompanionHeaderDragAtSixtyHertz", "most_moves_in_flight", targetOperator->mostInFlight());
   printFigure("CompanionHeaderDragAtSixtyHertz", "target_moves", targetOperator->calls());
+  const auto bareLags = bareMoveLags(kSteps, kStride);
+  ASSERT_FALSE(bareLags.empty()) << "the target's frame was never read during the pager's moves";
+  printFigure("CompanionHeaderDragAtSixtyHertz", "bare_lag_frames", bench::medianOf(bareLags));
+  printFigure("CompanionHeaderDragAtSixtyHertz", "bare_lag_p99_frames", bench::percentileOf(bareLags, 0.99));
 }
 
 }  // namespace

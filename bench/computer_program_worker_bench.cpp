@@ -1,7 +1,7 @@
 // The computer-program worker as its host starts and speaks to it: start to the ready frame (baseline:
 // /bin/true started the same way), a native call's round trip from the program through the host and
 // back (baseline: the same bytes through /bin/cat), the frame codec on 16 MiB frames (baseline: copying
-// the frame once), and the idle worker's resident memory.
+// the frame once), and the idle worker's resident memory (baseline: /bin/cat's, started the same way).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -122,7 +122,8 @@ double residentMiB(pid_t process) {
   return 0;
 }
 
-// After the ready frame and one small cell, waiting for the next.
+// After the ready frame and one small cell, waiting for the next; beside a process that only echoes,
+// started the same way and waiting after one frame.
 void IdleWorkerMemory(benchmark::State& state) {
   for (auto _ : state) {
     ComputerProgramWorkerPeer worker;
@@ -132,6 +133,11 @@ void IdleWorkerMemory(benchmark::State& state) {
     }
     state.counters["idle_MiB"] = residentMiB(worker.process().processID());
     worker.closeAndWait();
+    ComputerProgramWorkerPeer cat("/bin/cat", {});
+    cat.sendBytes(*wire::frameOfBody("{}"));
+    cat.readFrameBytes();
+    state.counters["echo_process_MiB"] = residentMiB(cat.process().processID());
+    cat.closeAndWait();
   }
 }
 BENCHMARK(IdleWorkerMemory)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -4,8 +4,11 @@
 // 1 MiB deliveries. Each delivery is timed from its start to the page's acceptance. It draws as the
 // application does (GTK's GL left off, so the web process paints into shared memory): with GL on, the
 // web process holds GL buffers the application never has, some 260 MiB more here. The lines that begin
-// with "figure" are what `./dev bench` reads its verdicts from.
+// with "figure" are what `./dev bench` reads its verdicts from. Beside them, their floors in the same
+// engine: a blank document loaded in a plain web view whose process runs, and a script of the same
+// 1 KiB evaluated in our page's view with its answer awaited.
 #include <gtk/gtk.h>
+#include <webkit/webkit.h>
 
 #include <boost/asio/co_spawn.hpp>
 
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,7 @@
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
 #include "app/shell/application/renderer_choice.hpp"
+#include "bench/blank_web_view.hpp"
 #include "bench/process_memory.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/build_paths.hpp"
@@ -85,6 +90,29 @@ struct BenchPage {
   GtkWindow* window = nullptr;
 };
 
+// `script` evaluated in `view` and its answer awaited, in milliseconds; nothing when it failed.
+std::optional<double> evaluatedMilliseconds(WebKitWebView* view, const std::string& script) {
+  struct Answer {
+    bool done = false;
+    bool answered = false;
+  } answer;
+  const auto start = BenchClock::now();
+  webkit_web_view_evaluate_javascript(
+      view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        auto& awaited = *static_cast<Answer*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        awaited.answered = value != nullptr;
+        if (value) g_object_unref(value);
+        g_clear_error(&error);
+        awaited.done = true;
+      },
+      &answer);
+  if (!iterateUntil([&] { return answer.done; }) || !answer.answered) return std::nullopt;
+  return milliseconds(BenchClock::now() - start);
+}
+
 boost::asio::awaitable<void> timedDelivery(std::shared_ptr<ConversationWebItemBridge> bridge, VadedJSONValue message,
                                            BenchClock::duration& took, bool& accepted, bool& done) {
   const auto generation = *bridge->generation();
@@ -130,6 +158,8 @@ int run(const char* resources) {
 
   std::vector<double> warm;
   std::vector<double> cold;
+  std::vector<double> blank;
+  auto blankView = std::make_unique<bench::BlankWebView>();
   for (int round = 0; round < 5; ++round) {
     ConversationWebKitWarmup warmup(resources, std::chrono::milliseconds(0));
     warmup.start();
@@ -143,11 +173,17 @@ int run(const char* resources) {
     BenchPage fresh(resources, nullptr, clock, encoding, defaults);
     if (!iterateUntil([&] { return fresh.ready(); })) return 1;
     cold.push_back(milliseconds(BenchClock::now() - coldStart));
+
+    const auto blankDocument = blankView->loadBlankDocument();
+    if (!blankDocument) return 1;
+    blank.push_back(*blankDocument);
   }
+  blankView.reset();
   std::printf("page load to documentReady: warm view median %.1f ms (min %.1f, max %.1f); cold view median %.1f ms\n",
               percentile(warm, 0.5), *std::min_element(warm.begin(), warm.end()),
               *std::max_element(warm.begin(), warm.end()), percentile(cold, 0.5));
   std::printf("figure ConversationPageBridge document_ready_warm_ms %.3f\n", percentile(warm, 0.5));
+  std::printf("figure ConversationPageBridge blank_document_ms %.3f\n", percentile(blank, 0.5));
 
   BenchPage page(resources, nullptr, clock, encoding, defaults);
   if (!iterateUntil([&] { return page.ready(); })) return 1;
@@ -169,6 +205,18 @@ int run(const char* resources) {
   const WebProcesses engines = webProcesses();
   std::printf("web processes after 1,050 deliveries of 1 KiB: %d, %.1f MiB\n", engines.count, engines.residentMiB);
   std::printf("web processes with the page ready, before them: %d, %.1f MiB\n", enginesBefore.count, enginesBefore.residentMiB);
+  // The floor of a delivery: the same 1 KiB in a script evaluated in the page's view, its answer awaited.
+  const std::string script = "'" + std::string(1024, 'x') + "'.length";
+  std::vector<double> evaluations;
+  for (int round = 0; round < 1000; ++round) {
+    const auto took = evaluatedMilliseconds(page.view, script);
+    if (!took) {
+      std::printf("the page's view evaluated no script\n");
+      return 1;
+    }
+    evaluations.push_back(*took);
+  }
+  std::printf("figure ConversationPageBridge evaluate_1KiB_ms %.4f\n", percentile(evaluations, 0.5));
   if (engines.count == 1) {
     std::printf("figure ConversationPageBridge web_process_MiB %.2f\nfigure ConversationPageBridge web_process_ready_MiB %.2f\n",
                 engines.residentMiB, enginesBefore.residentMiB);

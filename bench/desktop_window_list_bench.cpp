@@ -1,7 +1,8 @@
 // The X11 desktop's window list: the records of N windows of the desktop target read in one exchange
 // and decoded field by field (number, owner, bounds, layer, on-screen flag, alpha), for N = 1 (the
-// baseline) and N = 200, and the whole front-to-back on-screen list with the 200 windows open. The
-// goal: 200 windows read and decoded in under 10 ms. The benchmark starts a display of its own
+// baseline) and N = 200, each beside the same windows' requests on a bare connection, and the whole
+// front-to-back on-screen list with the 200 windows open. The goal: 200 windows read and decoded in
+// under 10 ms. The benchmark starts a display of its own
 // (Xvfb + openbox) and the target opens the windows once for the whole run.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "bench/raw_window_reads.hpp"
+#include "bench/side_by_side.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
@@ -83,6 +86,7 @@ bool decodeWindowRecord(const platform::RecordValue& record) {
          level->integerValue() && shown->isBoolean() && opacity->numberValue();
 }
 
+// Beside it, in seconds as real_time is: the same windows' requests on a bare connection (the baseline).
 void BM_X11WindowRecordsReadAndDecoded(benchmark::State& state) {
   auto& bench = windowListBenchDesktop();
   const std::vector<std::uint32_t> asked(bench.windows.begin(), bench.windows.begin() + state.range(0));
@@ -97,6 +101,10 @@ void BM_X11WindowRecordsReadAndDecoded(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
+  wayfern::bench::RawWindowReads raw(bench.session->displayName());
+  std::vector<double> bare;
+  for (int pass = 0; pass < 21; ++pass) bare.push_back(raw.microsecondsOf(asked, false));
+  state.counters["bare_requests_s"] = wayfern::bench::medianOf(std::move(bare)) / 1e6;
 }
 BENCHMARK(BM_X11WindowRecordsReadAndDecoded)->Arg(1)->Arg(kOpenedWindows)->Unit(benchmark::kMillisecond);
 

@@ -3,10 +3,20 @@
 // server's round trips count), and one paste round trip with its pauses: the person's clipboard saved,
 // the text offered, Control+V posted, the target's read awaited and the clipboard served again. Each
 // benchmark has a target program of its own: the typed keys a target has yet to handle when typing
-// returns would otherwise stand in front of the pastes' reads.
+// returns would otherwise stand in front of the pastes' reads. Each beside its floor on a bare XCB
+// connection: the same number of key presses and releases sent through XTest with one round trip, and
+// one read of the clipboard's text from its owner.
 #include <benchmark/benchmark.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <optional>
+#include <vector>
 
 #include "app/computer_use/action_pause/action_pause.hpp"
 #include "app/computer_use/input/keyboard/xtest_keyboard_executor.hpp"
@@ -53,6 +63,87 @@ struct KeyboardBenchDesktop {
   std::cerr << "keyboard input benchmark: " << what << "\n";
   std::exit(1);
 }
+
+// The floors, on a connection of their own.
+class RawKeyboardAndClipboard {
+ public:
+  explicit RawKeyboardAndClipboard(const std::string& display) : connection_(xcb_connect(display.c_str(), nullptr)) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    root_ = screen->root;
+    window_ = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      screen->root_visual, 0, nullptr);
+    clipboard_ = atom("CLIPBOARD");
+    utf8_ = atom("UTF8_STRING");
+    into_ = atom("CT_BENCH_CLIPBOARD");
+    // The lowest keycode that types a letter on the server's map: the one key pressed `count` times.
+    letterKey_ = xcb_get_setup(connection_)->min_keycode;
+    const auto setup = xcb_get_setup(connection_);
+    auto* map = xcb_get_keyboard_mapping_reply(
+        connection_,
+        xcb_get_keyboard_mapping(connection_, setup->min_keycode, setup->max_keycode - setup->min_keycode + 1),
+        nullptr);
+    if (map) {
+      const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+      for (int key = 0; key <= setup->max_keycode - setup->min_keycode; ++key) {
+        if (syms[key * map->keysyms_per_keycode] == 'a') {
+          letterKey_ = static_cast<std::uint8_t>(setup->min_keycode + key);
+          break;
+        }
+      }
+      std::free(map);
+    }
+  }
+  ~RawKeyboardAndClipboard() { xcb_disconnect(connection_); }
+
+  double typedMicroseconds(int count) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int key = 0; key < count; ++key) {
+      xcb_test_fake_input(connection_, XCB_KEY_PRESS, letterKey_, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+      xcb_test_fake_input(connection_, XCB_KEY_RELEASE, letterKey_, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    return microsecondsSince(start);
+  }
+
+  // The clipboard's text converted to UTF8_STRING onto this connection's window and read; nothing when
+  // its owner never answered.
+  std::optional<double> clipboardReadMicroseconds() {
+    const auto start = std::chrono::steady_clock::now();
+    xcb_convert_selection(connection_, window_, clipboard_, utf8_, into_, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+    for (;;) {
+      xcb_generic_event_t* event = xcb_wait_for_event(connection_);
+      if (event == nullptr) return std::nullopt;
+      const bool notified = (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY;
+      const bool converted = notified && reinterpret_cast<xcb_selection_notify_event_t*>(event)->property != XCB_NONE;
+      std::free(event);
+      if (!notified) continue;
+      if (!converted) return std::nullopt;
+      std::free(xcb_get_property_reply(connection_, xcb_get_property(connection_, 1, window_, into_, utf8_, 0, 65536),
+                                       nullptr));
+      return microsecondsSince(start);
+    }
+  }
+
+ private:
+  static double microsecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+  }
+  xcb_atom_t atom(const char* name) {
+    auto* reply = xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : XCB_NONE;
+    std::free(reply);
+    return found;
+  }
+
+  xcb_connection_t* connection_;
+  xcb_window_t root_ = XCB_NONE;
+  xcb_window_t window_ = XCB_NONE;
+  xcb_atom_t clipboard_ = XCB_NONE, utf8_ = XCB_NONE, into_ = XCB_NONE;
+  std::uint8_t letterKey_ = 0;
+};
 
 KeyboardBenchDesktop& keyboardBenchDesktop() {
   static const std::unique_ptr<KeyboardBenchDesktop> prepared = [] {
@@ -108,6 +199,12 @@ void BM_KeyboardTypeThousandCharacters(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * 1000);
+  // The baseline, in seconds as real_time is: 1,000 characters' worth of bare presses and releases.
+  RawKeyboardAndClipboard raw(bench.session->displayName());
+  std::vector<double> bare;
+  for (int pass = 0; pass < 3; ++pass) bare.push_back(raw.typedMicroseconds(1000));
+  std::ranges::sort(bare);
+  state.counters["bare_xtest_s"] = bare[1] / 1e6;
 }
 BENCHMARK(BM_KeyboardTypeThousandCharacters)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -126,6 +223,16 @@ void BM_KeyboardPasteRoundTrip(benchmark::State& state) {
   if (bench.pasteTarget->command("clipboard-text") != "ok clipboard what the person copied") {
     state.SkipWithError("the person's clipboard was not restored");
   }
+  // The baseline, in seconds as real_time is: one bare read of the restored clipboard from its owner.
+  RawKeyboardAndClipboard raw(bench.session->displayName());
+  std::vector<double> reads;
+  for (int pass = 0; pass < 21; ++pass) {
+    const auto read = raw.clipboardReadMicroseconds();
+    if (!read) return state.SkipWithError("the clipboard's owner answered no bare read");
+    reads.push_back(*read);
+  }
+  std::ranges::sort(reads);
+  state.counters["bare_clipboard_read_s"] = reads[reads.size() / 2] / 1e6;
 }
 BENCHMARK(BM_KeyboardPasteRoundTrip)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 

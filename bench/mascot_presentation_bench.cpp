@@ -4,8 +4,9 @@
 //   new place, beside a plain window observation's snapshot of the same move (the latency the figure
 //   adds to what the window model already takes);
 // - an activation (_NET_ACTIVE_WINDOW) to the target resolution's `resolved` on the activated window,
-//   with 20 windows open;
-// - the mascot idle on a still desktop of 20 windows: the share of one core its process uses.
+//   with 20 windows open, beside the desktop layer's active window naming it on the same activation;
+// - the mascot idle on a still desktop of 20 windows: the share of one core its process uses, beside the
+//   same process once the mascot stopped.
 // The overlay presenter records the directives: its panel is the GTK one, which needs the application's
 // main loop, so the figure is timed to the directive the panel is given.
 #include <benchmark/benchmark.h>
@@ -260,25 +261,40 @@ void FigureFollowsAMovedWindow(benchmark::State& state) {
   state.counters["figure_us"] = figureMedian;
   state.counters["p99_us"] = bench::percentileOf(figure, 0.99);
   state.counters["baseline_us"] = observationMedian;
+  state.counters["baseline_p99_us"] = bench::percentileOf(observation, 0.99);
   state.counters["above_baseline_us"] = figureMedian - observationMedian;
 }
 BENCHMARK(FigureFollowsAMovedWindow)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Activates each of 20 windows in turn; each activation is timed to the resolution's `resolved` on it.
+// Activates each of 20 windows in turn; each activation is timed to the resolution's `resolved` on it
+// and, on the same activation, to the desktop layer's active window naming it (the baseline).
 void ActivationResolvedAmong20Windows(benchmark::State& state) {
   MascotDesktop desktop(20);
   std::vector<double> times;
+  std::vector<double> activeTimes;
   std::size_t next = 1;
   for (auto _ : state) {
     const std::uint32_t window = desktop.windows_[next];
     next = (next + 1) % desktop.windows_.size();
     const auto start = std::chrono::steady_clock::now();
+    const auto microsecondsSinceStart = [&] {
+      return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    };
     if (desktop.desktop_->activateWindow(window) != 0) fail("the activation was refused");
-    if (!desktop.runUntil([&] { return desktop.resolvedOn(window); }, 10s)) fail("an activation was never resolved");
-    times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    std::optional<double> activeUs;
+    const bool resolved = desktop.runUntil(
+        [&] {
+          if (!activeUs && desktop.desktop_->activeWindow() == window) activeUs = microsecondsSinceStart();
+          return activeUs && desktop.resolvedOn(window);
+        },
+        10s);
+    if (!resolved) fail("an activation was never resolved");
+    times.push_back(microsecondsSinceStart());
+    activeTimes.push_back(*activeUs);
   }
   state.counters["figure_us"] = bench::medianOf(times);
   state.counters["p99_us"] = bench::percentileOf(times, 0.99);
+  state.counters["baseline_us"] = bench::medianOf(activeTimes);
 }
 BENCHMARK(ActivationResolvedAmong20Windows)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -290,22 +306,27 @@ double processCpuSeconds() {
 }
 
 // Five seconds of a still desktop of 20 windows with the figure shown: the process's CPU time over the
-// wall time, in per cent of one core.
+// wall time, in per cent of one core; beside five seconds of the same process once the mascot stopped
+// (the desktop layer, the accessibility client and the observation factory still open).
 void IdleWith20Windows(benchmark::State& state) {
   MascotDesktop desktop(20);
   desktop.runUntil([] { return false; }, 2s);
-  double share = 0;
-  for (auto _ : state) {
+  const auto idleShare = [&] {
     const double cpuBefore = processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     // The bench's own loop wakes far less often than at 1 ms here, so its turns are not counted as the
     // mascot's: what sleeps in the mascot's timers still runs when due.
     desktop.runUntil([] { return false; }, 5s, 10ms);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    share = 100 * (processCpuSeconds() - cpuBefore) / wall;
-  }
+    return 100 * (processCpuSeconds() - cpuBefore) / wall;
+  };
+  double share = 0;
+  for (auto _ : state) share = idleShare();
   if (!desktop.shownOn(desktop.windows_.front())) fail("the figure left its window on a still desktop");
   state.counters["core_percent"] = share;
+  desktop.coordinator_->stop();
+  desktop.runUntil([] { return false; }, 1s);
+  state.counters["stopped_core_percent"] = idleShare();
 }
 BENCHMARK(IdleWith20Windows)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

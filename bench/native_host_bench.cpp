@@ -3,7 +3,8 @@
 // manifest (signed with the build's key) lists this program as the provider.
 //   NativeHost64MiBClientMessageAgainstASocketPairCopy: one 64 MiB request from the client until the
 //     extension has all its chunks, against the same bytes copied through a plain socketpair.
-//   NativeHostRelaysSmallMessages: 10,000 pings answered by the extension, pipelined; messages per second.
+//   NativeHostRelaysSmallMessages: 10,000 pings answered by the extension, pipelined; messages per second,
+//     against the same exchange over two plain socketpairs.
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -226,50 +228,80 @@ void NativeHost64MiBClientMessageAgainstASocketPairCopy(benchmark::State& state)
 }
 BENCHMARK(NativeHost64MiBClientMessageAgainstASocketPairCopy)->Iterations(6)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The four ends of one exchange of pings: the client writes requests and reads answers, the extension
+// reads requests and writes answers.
+struct PingEnds {
+  int clientOut, extensionIn, extensionOut, clientIn;
+};
+
+// 10,000 pings of `request(id)` answered by the extension, pipelined; the microseconds until the client
+// has every answer.
+double pingsAnsweredMicroseconds(const PingEnds& ends, const std::function<std::string(int)>& request) {
+  std::atomic<int> answered = 0;
+  const auto start = std::chrono::steady_clock::now();
+  // At most a window of requests in flight: the host's queue to the extension holds 4,096 frames, and a
+  // client that outruns it ends the host, as it should.
+  std::thread client([&] {
+    std::string batch;
+    for (int sent = 0; sent < kSmallMessages; ++sent) {
+      batch += request(sent);
+      if (batch.size() > (1 << 15) || sent + 1 == kSmallMessages) {
+        while (sent - answered.load() > kWindow) std::this_thread::yield();
+        writeAll(ends.clientOut, batch);
+        batch.clear();
+      }
+    }
+  });
+  std::thread extension([&] {
+    std::string answers;
+    for (int count = 0; count < kSmallMessages; ++count) {
+      const auto frame = foundation::readJson(readFrame(ends.extensionIn)).value();
+      const auto& requestID = *frame.find("message")->findString("requestId");
+      answers += framed(text(JsonObject{{"kind", "local:message"},
+                                        {"message", JsonObject{{"kind", "api:pong"}, {"requestId", requestID}}}}));
+      if (answers.size() > (1 << 14) || count + 1 == kSmallMessages) {
+        writeAll(ends.extensionOut, answers);
+        answers.clear();
+      }
+    }
+  });
+  for (int count = 0; count < kSmallMessages; ++count) {
+    readFrame(ends.clientIn);
+    answered.store(count + 1);
+  }
+  client.join();
+  extension.join();
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Through the host, beside the same exchange over two plain socketpairs (the host left out, the same
+// frames and the same JSON work at both ends).
 void NativeHostRelaysSmallMessages(benchmark::State& state) {
   RelayingHost host;
   int firstID = 1;
-  double rate = 0;
-  for (auto _ : state) {
-    std::atomic<int> answered = 0;
-    const auto start = std::chrono::steady_clock::now();
-    // At most a window of requests in flight: the host's queue to the extension holds 4,096 frames, and a
-    // client that outruns it ends the host, as it should.
-    std::thread client([&] {
-      std::string batch;
-      for (int sent = 0; sent < kSmallMessages; ++sent) {
-        batch += host.request(firstID + sent, JsonObject{{"kind", "api:ping"}});
-        if (batch.size() > (1 << 15) || sent + 1 == kSmallMessages) {
-          while (sent - answered.load() > kWindow) std::this_thread::yield();
-          writeAll(host.client(), batch);
-          batch.clear();
-        }
-      }
-    });
-    std::thread extension([&] {
-      std::string answers;
-      for (int count = 0; count < kSmallMessages; ++count) {
-        const auto frame = foundation::readJson(readFrame(host.extensionOutput())).value();
-        const auto& requestID = *frame.find("message")->findString("requestId");
-        answers += framed(text(JsonObject{{"kind", "local:message"},
-                                          {"message", JsonObject{{"kind", "api:pong"}, {"requestId", requestID}}}}));
-        if (answers.size() > (1 << 14) || count + 1 == kSmallMessages) {
-          writeAll(host.extension(), answers);
-          answers.clear();
-        }
-      }
-    });
-    for (int count = 0; count < kSmallMessages; ++count) {
-      readFrame(host.client());
-      answered.store(count + 1);
-    }
-    client.join();
-    extension.join();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    rate = kSmallMessages / seconds;
-    firstID += kSmallMessages;
+  const auto toHost = [&](int sent) { return host.request(firstID + sent, JsonObject{{"kind", "api:ping"}}); };
+  int toExtension[2], toClient[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, toExtension) != 0 ||
+      ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, toClient) != 0) {
+    throw std::runtime_error("socketpair");
   }
-  state.counters["messages_per_s"] = rate;
+  const foundation::UniqueDescriptor clientOut(toExtension[0]), extensionIn(toExtension[1]);
+  const foundation::UniqueDescriptor extensionOut(toClient[0]), clientIn(toClient[1]);
+  wayfern::bench::measureSideBySide(
+      state,
+      [&] {
+        const double micros =
+            pingsAnsweredMicroseconds({host.client(), host.extensionOutput(), host.extension(), host.client()}, toHost);
+        firstID += kSmallMessages;
+        return micros;
+      },
+      [&] {
+        return pingsAnsweredMicroseconds({clientOut.get(), extensionIn.get(), extensionOut.get(), clientIn.get()},
+                                         toHost);
+      });
+  const auto perSecond = [](double micros) { return micros > 0 ? kSmallMessages * 1e6 / micros : 0; };
+  state.counters["messages_per_s"] = perSecond(state.counters["figure_us"]);
+  state.counters["bare_messages_per_s"] = perSecond(state.counters["baseline_us"]);
 }
 BENCHMARK(NativeHostRelaysSmallMessages)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -6,8 +6,9 @@
 // Figures: for the target program, how long after the quiet window (250 ms past the last notification
 // heard, or past the settle's start when none came after it) the settle answered, goal: median under
 // 20 ms; for the editor, the whole settle from its start to its answer, goal: median under 270 ms
-// (the quiet window and the same 20 ms). The benchmark starts a display of its own (Xvfb + openbox +
-// accessibility bus).
+// (the quiet window and the same 20 ms). Each beside its floor (baseline_us): a bare timer of the quiet
+// window on the same context and loop, after each settle. The benchmark starts a display of its own
+// (Xvfb + openbox + accessibility bus).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_future.hpp>
 
 #include "app/computer_use/observation/settler/observation_initial_delay.hpp"
@@ -197,7 +199,24 @@ struct SettleAfterClick {
   SettleBenchClock::time_point answered;
   std::optional<SettleBenchClock::time_point> lastHeard;
   std::size_t notificationsHeard = 0;
+  // The floor beside it: a bare timer of the quiet window on the same context, turned by the same loop,
+  // from its start to its answer.
+  SettleBenchClock::duration bareQuietWindow{};
 };
+
+SettleBenchClock::duration bareQuietWindow(SettleBenchDesktop& bench, boost::asio::io_context& io) {
+  boost::asio::steady_timer timer(io, wayfern::MacOSComputerObservationSettler::kQuietWindow);
+  bool fired = false;
+  const auto started = SettleBenchClock::now();
+  timer.async_wait([&](const boost::system::error_code&) { fired = true; });
+  bench.posted.runUntil(
+      [&] {
+        io.poll();
+        return fired;
+      },
+      std::chrono::seconds(5), std::chrono::milliseconds(1));
+  return SettleBenchClock::now() - started;
+}
 
 std::vector<SettleAfterClick> settleAfterClicks(SettleBenchDesktop& bench, benchmark::State& state) {
   boost::asio::io_context io;
@@ -253,7 +272,8 @@ std::vector<SettleAfterClick> settleAfterClicks(SettleBenchDesktop& bench, bench
       settleBenchFailed("the settle answered " + (status != nullptr ? *status : std::string("nothing")));
     }
     const std::lock_guard lock(heardMutex);
-    settles.push_back({started, ended, heard.empty() ? std::nullopt : std::optional(heard.back()), heard.size()});
+    settles.push_back({started, ended, heard.empty() ? std::nullopt : std::optional(heard.back()), heard.size(),
+                       bareQuietWindow(bench, io)});
   }
   bench.client->destroyObserver(*recorder);
   return settles;
@@ -268,11 +288,14 @@ double notificationsPerSettle(const std::vector<SettleAfterClick>& settles) {
 void SettleAfterClickOnIdleTarget(benchmark::State& state) {
   const auto settles = settleAfterClicks(settleBenchDesktop(), state);
   std::vector<SettleBenchClock::duration> lateness;
+  std::vector<SettleBenchClock::duration> bareLateness;
   for (const auto& settle : settles) {
     const auto last = std::max(settle.started, settle.lastHeard.value_or(settle.started));
     lateness.push_back(settle.answered - last - wayfern::MacOSComputerObservationSettler::kQuietWindow);
+    bareLateness.push_back(settle.bareQuietWindow - wayfern::MacOSComputerObservationSettler::kQuietWindow);
   }
   state.counters["figure_us"] = medianMilliseconds(lateness) * 1000;
+  state.counters["baseline_us"] = medianMilliseconds(bareLateness) * 1000;
   state.counters["notifications_per_settle"] = notificationsPerSettle(settles);
 }
 BENCHMARK(SettleAfterClickOnIdleTarget)->Iterations(20)->Unit(benchmark::kMillisecond);
@@ -280,8 +303,13 @@ BENCHMARK(SettleAfterClickOnIdleTarget)->Iterations(20)->Unit(benchmark::kMillis
 void SettleAfterAnInertClickInAGtk3Editor(benchmark::State& state) {
   const auto settles = settleAfterClicks(editorBenchDesktop(), state);
   std::vector<SettleBenchClock::duration> whole;
-  for (const auto& settle : settles) whole.push_back(settle.answered - settle.started);
+  std::vector<SettleBenchClock::duration> bare;
+  for (const auto& settle : settles) {
+    whole.push_back(settle.answered - settle.started);
+    bare.push_back(settle.bareQuietWindow);
+  }
   state.counters["figure_us"] = medianMilliseconds(whole) * 1000;
+  state.counters["baseline_us"] = medianMilliseconds(bare) * 1000;
   state.counters["notifications_per_settle"] = notificationsPerSettle(settles);
 }
 BENCHMARK(SettleAfterAnInertClickInAGtk3Editor)->Iterations(20)->Unit(benchmark::kMillisecond);

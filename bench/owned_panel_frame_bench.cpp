@@ -105,6 +105,7 @@ void FrameChangeOfAVisiblePanelAgainstABareWindow(benchmark::State& state) {
   state.counters["figure_us"] = panelMedian;
   state.counters["p99_us"] = bench::percentileOf(panelTimes, 0.99);
   state.counters["baseline_us"] = bareMedian;
+  state.counters["baseline_p99_us"] = bench::percentileOf(bareTimes, 0.99);
   state.counters["ratio"] = bareMedian > 0 ? panelMedian / bareMedian : 0;
   (*panel)->close();
 }

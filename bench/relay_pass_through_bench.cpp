@@ -1,6 +1,6 @@
 // The responses relay against a direct connection to the maker stand-in: streamed throughput and the
 // time to the first body byte (medians, the two alternating in one process), requests per second with
-// 32 clients, and the relay's resident memory while 32 streams are open.
+// 32 clients, and the relay's resident memory while 32 streams are open (beside its own before them).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -153,9 +153,10 @@ std::int64_t residentKiB(pid_t process) {
   return 0;
 }
 
-// The relay's resident memory while 32 streams stay open.
+// The relay's resident memory while 32 streams stay open, beside the same relay's before any stream.
 void relayMemoryAt32Streams(benchmark::State& state) {
   auto& setup = RelayBenchSetup::shared();
+  state.counters["relay_idle_rss_MiB"] = static_cast<double>(residentKiB(setup.relay->child().processID())) / 1024.0;
   const std::string event = R"({"type":"response.output_text.delta","delta":")" + std::string(1024, 'x') + "\"}";
   for (auto _ : state) {
     for (int i = 0; i < 32; ++i) {

@@ -1,6 +1,7 @@
 // The window listing with its metadata (titles, the owner's identity, the window manager's list) of
 // 200 windows of the desktop target, through the listing executor as the native service calls it.
-// The goal: under 20 ms. The benchmark starts a display of its own (Xvfb + openbox + the accessibility
+// The goal: under 20 ms; beside it, the client list and the same windows' requests with their titles on
+// a bare connection. The benchmark starts a display of its own (Xvfb + openbox + the accessibility
 // bus) and the target opens the windows once for the whole run.
 #include <benchmark/benchmark.h>
 
@@ -14,9 +15,12 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "app/computer_use/observation/listing/desktop_entry_running_applications.hpp"
 #include "app/computer_use/observation/listing/list_windows_executor.hpp"
+#include "bench/raw_window_reads.hpp"
+#include "bench/side_by_side.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
@@ -106,6 +110,12 @@ void BM_ListTwoHundredWindowsWithMetadata(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * kListedWindows);
+  // The baseline, in seconds as real_time is: the client list and every window's requests with its title
+  // on a bare connection.
+  wayfern::bench::RawWindowReads raw(bench.session->displayName());
+  std::vector<double> bare;
+  for (int pass = 0; pass < 21; ++pass) bare.push_back(raw.clientListMicroseconds());
+  state.counters["bare_requests_s"] = wayfern::bench::medianOf(std::move(bare)) / 1e6;
 }
 BENCHMARK(BM_ListTwoHundredWindowsWithMetadata)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -4,9 +4,10 @@
 //   first snapshot event carrying the new frame, median and p99. The first such snapshot comes from
 //   the window server's native notification path, which waits for no tick; the accessibility
 //   source's 50 ms geometry coalescing and the 50 ms polling and sampling ticks only add later
-//   snapshots, which are not timed, so their intervals are excluded by construction;
+//   snapshots, which are not timed, so their intervals are excluded by construction; beside it, the same
+//   notification posted bare to the main thread;
 // - the process's CPU time while 20 controllers observe 20 windows that sit still, as a share of one
-//   core.
+//   core, beside the same process with the windows open before any controller starts.
 #include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
@@ -32,6 +33,7 @@
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "app/windows/observation_factory/mac_os_window_observation_controller_factory.hpp"
 #include "app/windows/observation_factory/testing/accessible_window.hpp"
+#include "bench/configure_notify_stamps.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/system_clock.hpp"
@@ -141,6 +143,7 @@ class ObservedDesktop {
 
   platform::testing::DesktopTargetProgram& target() { return *target_; }
   platform::X11Desktop& desktop() { return *desktop_; }
+  void postToMain(std::function<void()> work) { boost::asio::post(io_, std::move(work)); }
 
   // Opens a window of the target and waits until it is on the accessibility bus as well as mapped: the
   // target's application registers there a little after its first window maps.
@@ -190,32 +193,23 @@ class ObservedDesktop {
   std::thread mainThread_;
 };
 
-// When the desktop layer first received a geometry notification of the timed window since the last
-// reset to 0, from its reader.
-std::atomic<std::uint32_t> timedWindow{0};
-std::atomic<std::int64_t> timedConfigureNanoseconds{0};
-
-void recordTimedConfigure(std::uint32_t, const void* data, std::ptrdiff_t length, std::uintptr_t) {
-  std::uint32_t windowID = 0;
-  if (length == sizeof windowID) std::memcpy(&windowID, data, sizeof windowID);
-  if (windowID != timedWindow.load()) return;
-  std::int64_t unset = 0;
-  timedConfigureNanoseconds.compare_exchange_strong(unset,
-                                                    std::chrono::steady_clock::now().time_since_epoch().count());
-}
-
+// Beside each snapshot, the same notification posted bare from the desktop layer's reader to the main
+// thread: the floor of that path.
 void BM_ConfigureNotifyToControllerSnapshot(benchmark::State& state) {
   ObservedDesktop observed;
   const auto window = observed.openWindow("main", false);
   const auto seen = observed.observe(window);
-  timedWindow = window;
+  wayfern::bench::ConfigureNotifyStamps stamps(
+      [&observed](std::function<void()> work) { observed.postToMain(std::move(work)); });
+  stamps.watch(window);
   auto& desktop = observed.desktop();
   const std::int32_t connection = desktop.mainConnectionID();
   for (const auto eventType : {platform::kWindowMovedNotification, platform::kWindowResizedNotification}) {
-    desktop.registerNotify(connection, &recordTimedConfigure, eventType, 0);
+    desktop.registerNotify(connection, &wayfern::bench::ConfigureNotifyStamps::record, eventType, stamps.data());
   }
 
   std::vector<double> latencies;
+  std::vector<double> bareHops;
   int step = 0;
   for (auto _ : state) {
     // Moves at varying offsets from the polling ticks, as a person's would come.
@@ -228,15 +222,15 @@ void BM_ConfigureNotifyToControllerSnapshot(benchmark::State& state) {
       std::lock_guard lock(seen->mutex);
       before = seen->snapshots.size();
     }
-    timedConfigureNanoseconds = 0;
+    stamps.reset();
     if (!observed.target().expectOk("move main " + std::to_string(x) + " 120")) {
       controllerBenchFailed("the target did not move");
     }
     std::unique_lock lock(seen->mutex);
     std::optional<std::int64_t> snapshotAt;
     const bool moved = seen->arrived.wait_for(lock, 2s, [&] {
-      const auto configuredAt = timedConfigureNanoseconds.load();
-      if (configuredAt == 0) return false;
+      const auto configuredAt = stamps.received();
+      if (!stamps.bothStamped()) return false;
       for (auto index = before; index < seen->snapshots.size(); ++index) {
         if (seen->snapshots[index].second >= configuredAt && std::ranges::find(seen->snapshots[index].first, x) != seen->snapshots[index].first.end()) {
           snapshotAt = seen->snapshots[index].second;
@@ -246,18 +240,14 @@ void BM_ConfigureNotifyToControllerSnapshot(benchmark::State& state) {
       return false;
     });
     if (!moved) controllerBenchFailed("no snapshot with the move to " + std::to_string(x));
-    latencies.push_back(static_cast<double>(*snapshotAt - timedConfigureNanoseconds.load()) / 1000.0);
+    latencies.push_back(static_cast<double>(*snapshotAt - stamps.received()) / 1000.0);
+    bareHops.push_back(static_cast<double>(stamps.postedRan() - stamps.received()) / 1000.0);
   }
   for (const auto eventType : {platform::kWindowMovedNotification, platform::kWindowResizedNotification}) {
-    desktop.removeNotify(connection, &recordTimedConfigure, eventType, 0);
+    desktop.removeNotify(connection, &wayfern::bench::ConfigureNotifyStamps::record, eventType, stamps.data());
   }
 
-  std::ranges::sort(latencies);
-  const auto at = [&](double share) {
-    return latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(share * latencies.size()))];
-  };
-  state.counters["median_us"] = at(0.5);
-  state.counters["p99_us"] = at(0.99);
+  wayfern::bench::setConfigureNotifyCounters(state, std::move(latencies), std::move(bareHops));
 }
 BENCHMARK(BM_ConfigureNotifyToControllerSnapshot)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -268,24 +258,30 @@ double processCpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The process's CPU time over five seconds as a share of one core.
+double idleCorePercentOverFiveSeconds() {
+  const auto cpuBefore = processCpuSeconds();
+  const auto wallBefore = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(5s);
+  const auto cpu = processCpuSeconds() - cpuBefore;
+  const auto wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+  return 100.0 * cpu / wall;
+}
+
 // The whole process (controllers, sources, the X11 desktop's readers, the AT-SPI client) over five
-// seconds in which the 20 observed windows do not change.
+// seconds in which the 20 observed windows do not change; beside the same process with the same 20
+// windows open before any controller starts (the baseline).
 void BM_IdleControllersOn20Windows(benchmark::State& state) {
   ObservedDesktop observed;
+  std::vector<std::uint32_t> windows;
+  for (int index = 0; index < 20; ++index) windows.push_back(observed.openWindow("w" + std::to_string(index), true));
+  std::this_thread::sleep_for(1s);
+  state.counters["no_controllers_core_percent"] = idleCorePercentOverFiveSeconds();
   std::vector<std::shared_ptr<ControllerSnapshots>> controllers;
-  for (int index = 0; index < 20; ++index) {
-    controllers.push_back(observed.observe(observed.openWindow("w" + std::to_string(index), true)));
-  }
+  for (const auto window : windows) controllers.push_back(observed.observe(window));
   // Lets the start-up reads and the windows' first notifications settle.
   std::this_thread::sleep_for(1s);
-  for (auto _ : state) {
-    const auto cpuBefore = processCpuSeconds();
-    const auto wallBefore = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(5s);
-    const auto cpu = processCpuSeconds() - cpuBefore;
-    const auto wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-    state.counters["core_percent"] = 100.0 * cpu / wall;
-  }
+  for (auto _ : state) state.counters["core_percent"] = idleCorePercentOverFiveSeconds();
   for (const auto& seen : controllers) {
     std::lock_guard lock(seen->mutex);
     if (seen->ended) controllerBenchFailed("a controller ended while its window sat still");

@@ -2,8 +2,9 @@
 // window): the time from the desktop layer receiving a window's ConfigureNotify to the source's
 // `observed` event reaching the stream's consumer, median and p99, with the native notification path
 // (which must not wait for the 50 ms tick) and, as its baseline, with polling alone (where the tick is
-// the cause, half an interval on average). On the simulated desktop: one polling tick's cost for 32
-// observed windows against 1, timed side by side.
+// the cause, half an interval on average); each beside the same notification posted bare from the
+// desktop layer's reader to the main thread, the floor of that path. On the simulated desktop: one
+// polling tick's cost for 32 observed windows against 1, timed side by side.
 #include <benchmark/benchmark.h>
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -22,6 +23,7 @@
 
 #include "app/windows/window_server_source/cg_window_server_observation_source.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
+#include "bench/configure_notify_stamps.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
@@ -41,19 +43,6 @@ using wayfern::WindowObservationEvent;
 [[noreturn]] void sourceBenchFailed(const std::string& what) {
   std::cerr << "window-server source benchmark: " << what << "\n";
   std::abort();
-}
-
-// When the desktop layer first received a geometry notification of the watched window since the last
-// reset to 0, from its reader.
-std::atomic<std::uint32_t> watchedWindow{0};
-std::atomic<std::int64_t> lastConfigureNanoseconds{0};
-
-void recordConfigure(std::uint32_t, const void* data, std::ptrdiff_t length, std::uintptr_t) {
-  std::uint32_t windowID = 0;
-  if (length == sizeof windowID) std::memcpy(&windowID, data, sizeof windowID);
-  if (windowID != watchedWindow.load()) return;
-  std::int64_t unset = 0;
-  lastConfigureNanoseconds.compare_exchange_strong(unset, std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
 struct X11SourceBench {
@@ -110,7 +99,8 @@ boost::asio::awaitable<void> readObservedGeometries(std::shared_ptr<CGWindowServ
   }
 }
 
-// Moves the target's window back and forth and times each ConfigureNotify to its observed geometry.
+// Moves the target's window back and forth and times each ConfigureNotify to its observed geometry,
+// and to the same notification posted bare to the main thread (the baseline).
 void measureConfigureToObserved(benchmark::State& state, bool nativeNotifications) {
   auto& bench = x11SourceBench();
   boost::asio::io_context io;
@@ -131,10 +121,12 @@ void measureConfigureToObserved(benchmark::State& state, bool nativeNotification
                     readObservedGeometries(source, WindowIdentity{bench.window, bench.target->processID()}, seen));
   });
   seen->started.get_future().wait();
-  watchedWindow = bench.window;
+  wayfern::bench::ConfigureNotifyStamps stamps(
+      [&io](std::function<void()> notice) { boost::asio::post(io, std::move(notice)); });
+  stamps.watch(bench.window);
   const std::int32_t connection = bench.desktop->mainConnectionID();
   for (const auto eventType : {platform::kWindowMovedNotification, platform::kWindowResizedNotification}) {
-    bench.desktop->registerNotify(connection, &recordConfigure, eventType, 0);
+    bench.desktop->registerNotify(connection, &wayfern::bench::ConfigureNotifyStamps::record, eventType, stamps.data());
   }
   // Polling alone asks for no notifications: ask for the window's, for the timestamps.
   if (!nativeNotifications) {
@@ -143,6 +135,7 @@ void measureConfigureToObserved(benchmark::State& state, bool nativeNotification
   }
 
   std::vector<double> latencies;
+  std::vector<double> bareHops;
   int step = 0;
   for (auto _ : state) {
     // Moves at varying offsets from the polling ticks, as a person's would come.
@@ -154,22 +147,23 @@ void measureConfigureToObserved(benchmark::State& state, bool nativeNotification
       if (!seen->frames.empty()) lastX = seen->frames.back().first;
     }
     const int x = lastX == 100 ? 140 : 100;  // always somewhere else
-    lastConfigureNanoseconds = 0;
+    stamps.reset();
     if (!bench.target->expectOk("move main " + std::to_string(x) + " 120")) sourceBenchFailed("the target did not move");
     std::unique_lock lock(seen->mutex);
     const bool moved = seen->arrived.wait_for(lock, 2s, [&] {
-      return !seen->frames.empty() && seen->frames.back().first == x && lastConfigureNanoseconds.load() != 0;
+      return !seen->frames.empty() && seen->frames.back().first == x && stamps.bothStamped();
     });
     if (!moved) {
       sourceBenchFailed("no observed geometry for the move to " + std::to_string(x) + " (last seen at " +
                         (seen->frames.empty() ? std::string("none") : std::to_string(seen->frames.back().first)) +
-                        ", notified: " + std::to_string(lastConfigureNanoseconds.load() != 0) + ")");
+                        ", notified: " + std::to_string(stamps.received() != 0) + ")");
     }
-    latencies.push_back(static_cast<double>(seen->frames.back().second - lastConfigureNanoseconds.load()) / 1000.0);
+    latencies.push_back(static_cast<double>(seen->frames.back().second - stamps.received()) / 1000.0);
+    bareHops.push_back(static_cast<double>(stamps.postedRan() - stamps.received()) / 1000.0);
   }
 
   for (const auto eventType : {platform::kWindowMovedNotification, platform::kWindowResizedNotification}) {
-    bench.desktop->removeNotify(connection, &recordConfigure, eventType, 0);
+    bench.desktop->removeNotify(connection, &wayfern::bench::ConfigureNotifyStamps::record, eventType, stamps.data());
   }
   std::promise<void> stopped;
   boost::asio::post(io, [&] {
@@ -182,10 +176,7 @@ void measureConfigureToObserved(benchmark::State& state, bool nativeNotification
   io.stop();
   mainThread.join();
 
-  std::sort(latencies.begin(), latencies.end());
-  const auto at = [&](double share) { return latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(share * latencies.size()))]; };
-  state.counters["median_us"] = at(0.5);
-  state.counters["p99_us"] = at(0.99);
+  wayfern::bench::setConfigureNotifyCounters(state, std::move(latencies), std::move(bareHops));
 }
 
 void BM_ConfigureNotifyToObservedNative(benchmark::State& state) { measureConfigureToObserved(state, true); }

@@ -32,8 +32,15 @@ class Goal:
         self.comparison = fields[4]
         self.limit = None if self.comparison == "-" else float(fields[5])
         self.unit = fields[7]
+        # A stated floor ("=text") is printed as it stands; a measured baseline as a figure.
+        self.stated_floor = fields[8][1:] if fields[8].startswith("=") else None
         baseline = fields[8].split(":")
         self.baseline_unit = baseline[2] if len(baseline) == 3 else self.unit
+
+    def baseline_pattern(self):
+        if self.stated_floor is not None:
+            return r"(?:-|" + re.escape(self.stated_floor) + r")"
+        return shown_pattern(self.baseline_unit)
 
     def limit_text(self):
         return "-" if self.limit is None else f"{self.comparison} {self.limit:g} {self.unit}"
@@ -72,7 +79,7 @@ def read_run(text, goals):
     for goal in goals:
         limit = r"-" if goal.limit is None else r"\S+ \S+ " + re.escape(goal.unit)
         pattern = re.compile(r"^\S+\s+" + re.escape(goal.what) + r"\s+(?P<figure>" + shown_pattern(goal.unit) +
-                             r")\s+" + shown_pattern(goal.baseline_unit) + r"\s+" + limit +
+                             r")\s+" + goal.baseline_pattern() + r"\s+" + limit +
                              r"\s+(?P<verdict>" + "|".join(VERDICTS) + r")\s*$")
         for line in lines:
             match = pattern.match(line)

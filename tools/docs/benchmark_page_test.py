@@ -24,6 +24,7 @@ GOALS = [
     "\tIdle\tshare\t<\t1\t100\t% of a core\t-",
     "45\trecognition: its first call\tFirst\tfirst_ms\t-\t-\t1\tms\tbaseline_ms",
     "23\tstreamed throughput, share of direct\tThroughput\tshare\t>=\t0.8\t1\tx\t-",
+    "66\theap allocations per placement\tPlacement\tallocations\t<=\t0\t1\tallocations\t=0 (none expected)",
 ]
 
 
@@ -40,8 +41,9 @@ RUN = "\n".join([
     verdict_line("idle CPU of 20 controllers on 20 still windows, a goal text longer than the sixty-two columns",
                  "1.4 % of a core", "-", "< 1 % of a core", "MISSED"),
     verdict_line("recognition: its first call", "2100 ms", "900 ms", "-", "reported"),
+    verdict_line("heap allocations per placement", "0 allocations", "0 (none expected)", "<= 0 allocations", "met"),
     "",
-    "3 goals met, 1 missed, 1 not measured in this run",
+    "4 goals met, 1 missed, 1 not measured in this run",
 ])
 
 
@@ -77,6 +79,7 @@ class ReadingARun(unittest.TestCase):
             "idle CPU of 20 controllers on 20 still windows, a goal text longer than the sixty-two columns":
                 ("1.4 % of a core", "MISSED"),
             "recognition: its first call": ("2100 ms", "reported"),
+            "heap allocations per placement": ("0 allocations", "met"),
         })
 
 
@@ -92,6 +95,7 @@ class TheRealVerdictTable(unittest.TestCase):
             {"name": "Scan", "ratio": 1.21, "baseline_us": 3500, "time_unit": "ns", "real_time": 10, "cpu_time": 10},
             {"name": "Idle", "share": 0.014, "time_unit": "ns", "real_time": 10, "cpu_time": 10},
             {"name": "First", "first_ms": 2100, "baseline_ms": 900, "time_unit": "ns", "real_time": 1, "cpu_time": 1},
+            {"name": "Placement", "allocations": 0, "time_unit": "ns", "real_time": 40, "cpu_time": 40},
         ]}))
         tree.write("figures/launch.figures", "figure Launch figure_us 210000\nfigure Launch baseline_us 90000\n")
         printed = subprocess.run([os.environ["CT_BENCH_VERDICTS"], os.path.join(tree.root, "bench/goals.tsv"), figures],
@@ -102,7 +106,10 @@ class TheRealVerdictTable(unittest.TestCase):
             "idle CPU of 20 controllers on 20 still windows, a goal text longer than the sixty-two columns":
                 ("1.4 % of a core", "MISSED"),
             "recognition: its first call": ("2100 ms", "reported"),
+            "heap allocations per placement": ("0 allocations", "met"),
         }, printed)
+        # A stated floor is printed as it stands, in the baseline's column.
+        self.assertRegex(printed, r"heap allocations per placement\s+0 allocations\s+0 \(none expected\)\s+<= 0 allocations")
 
 
 class QuotedVerdicts(unittest.TestCase):

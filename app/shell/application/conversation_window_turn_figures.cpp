@@ -6,12 +6,16 @@
 // - first text: from that line having arrived to the answer's first text in the DOM (the stand-in answers
 //   and streams at once, so this includes its own reply time).
 // Wall-clock times in microseconds on both sides: the page's performance.timeOrigin + performance.now().
+// Beside each, its floor with the runtime and our turn code left out: for the send, half a bare script's
+// round trip to the page (the hop from it; half, as the page's clock and ours differ by a fraction of a
+// millisecond) plus a line appended to a watched file to its notice; for the first text, the same half.
 #include <sys/inotify.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -91,7 +95,44 @@ double percentile(std::vector<double> values, double fraction) {
   return values.empty() ? 0 : values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
 }
 
-class ConversationWindowTurnFigures : public testing::ConversationWindowFixture {};
+class ConversationWindowTurnFigures : public testing::ConversationWindowFixture {
+ protected:
+  // Round trips of a bare script evaluated in the page, in milliseconds.
+  std::vector<double> bareScriptRoundTrips(int rounds) {
+    std::vector<double> trips;
+    for (int round = 0; round < rounds; ++round) {
+      const auto before = wallMicroseconds();
+      const auto answered = call("return 'ok';").text;
+      const auto after = wallMicroseconds();
+      if (answered == "ok") trips.push_back(double(after - before) / 1000.0);
+    }
+    return trips;
+  }
+  // A "turn/start" line appended in one write to a file watched as the stand-in's record is, to its notice.
+  std::vector<double> recordNotices(int rounds) {
+    const auto file = home() / "figure-floor.jsonl";
+    std::ofstream(file, std::ios::binary).flush();
+    TurnStartWatcher watcher(file);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the watcher has opened the file
+    std::vector<std::int64_t> written;
+    for (int round = 0; round < rounds; ++round) {
+      std::ofstream out(file, std::ios::binary | std::ios::app);
+      written.push_back(wallMicroseconds());
+      out << "{\"method\":\"turn/start\"}\n" << std::flush;
+      out.close();
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (watcher.times().size() < written.size() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    const auto noticed = watcher.times();
+    std::vector<double> notices;
+    for (std::size_t index = 0; index < std::min(noticed.size(), written.size()); ++index) {
+      notices.push_back(double(noticed[index] - written[index]) / 1000.0);
+    }
+    return notices;
+  }
+};
 
 TEST_F(ConversationWindowTurnFigures, SendToTurnStartAndFirstTextToTheDom) {
   const int turns = std::getenv("CT_FIGURE_TURNS") ? std::atoi(std::getenv("CT_FIGURE_TURNS")) : 100;
@@ -151,9 +192,18 @@ TEST_F(ConversationWindowTurnFigures, SendToTurnStartAndFirstTextToTheDom) {
               median(sendToTurnStart), percentile(sendToTurnStart, 0.9), percentile(sendToTurnStart, 1.0));
   std::printf("\"turn/start\" at the stand-in to first text in the DOM: median %.2f ms, p90 %.2f ms, max %.2f ms\n",
               median(turnStartToText), percentile(turnStartToText, 0.9), percentile(turnStartToText, 1.0));
+  const auto trips = bareScriptRoundTrips(100);
+  const auto notices = recordNotices(100);
+  ASSERT_EQ(trips.size(), std::size_t(100)) << "the page did not answer every bare script";
+  ASSERT_EQ(notices.size(), std::size_t(100)) << "the watcher missed lines appended to its file";
+  const double hop = median(trips) / 2;
+  std::printf("floors: a bare script's round trip to the page %.3f ms; a watched line noticed %.3f ms\n", median(trips),
+              median(notices));
   // Read by `./dev bench`.
   std::printf("figure ConversationWindowTurns send_to_turn_start_ms %.3f\n", median(sendToTurnStart));
   std::printf("figure ConversationWindowTurns turn_start_to_text_ms %.3f\n", median(turnStartToText));
+  std::printf("figure ConversationWindowTurns send_floor_ms %.3f\n", hop + median(notices));
+  std::printf("figure ConversationWindowTurns text_floor_ms %.3f\n", hop);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 //   dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" corvane_talvo_launch_figures [runs]
 // The times come from the lines the application writes on standard error, read through a pipe. The
 // baseline, measured in the same session: this program itself, started again to map one bare GTK
-// window of the home window's size, from its start to that window mapped.
+// window of the home window's size, from its start to that window mapped (the floor of the launch to the
+// window and to the runtime ready), and from SIGTERM to its exit (the floor of the application's exit).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -248,8 +249,8 @@ std::optional<Run> measureOnce(const std::filesystem::path& folder) {
 
 constexpr const char* kBareWindowArgument = "--bare-window";
 
-// The baseline's child: maps one window and exits at once, with the renderer the application chooses
-// (cairo: GL off unless the environment says otherwise).
+// The baseline's child: maps one window, says so on standard output and waits for SIGTERM, with the
+// renderer the application chooses (cairo: GL off unless the environment says otherwise).
 int mapBareWindow() {
   if (!g_getenv("GSK_RENDERER") && !g_getenv("GDK_DEBUG")) g_setenv("GDK_DEBUG", "gl-disable", TRUE);
   GtkApplication* application = gtk_application_new("ai.corvane.talvo.launch-figures", G_APPLICATION_NON_UNIQUE);
@@ -257,19 +258,25 @@ int mapBareWindow() {
                      GtkWidget* window = gtk_application_window_new(app);
                      gtk_window_set_default_size(GTK_WINDOW(window), 960, 875);
                      gtk_window_set_child(GTK_WINDOW(window), gtk_label_new("Corvane Talvo"));
-                     g_signal_connect(window, "map", G_CALLBACK(+[](GtkWidget*, gpointer) { std::_Exit(0); }), nullptr);
+                     g_signal_connect(window, "map", G_CALLBACK(+[](GtkWidget*, gpointer) {
+                                        std::fputs("bare window mapped\n", stdout);
+                                        std::fflush(stdout);
+                                      }),
+                                      nullptr);
                      gtk_window_present(GTK_WINDOW(window));
                    }),
                    nullptr);
   const int status = g_application_run(G_APPLICATION(application), 0, nullptr);
   g_object_unref(application);
-  return status == 0 ? 1 : status;  // reached only when no window was mapped
+  return status == 0 ? 1 : status;  // reached only when the application ended on its own
 }
 
 // The baseline's figures: milliseconds from starting this program again as the baseline's child to its
-// exit, and the child's peak resident memory (GTK, its fonts and the display connection with one window).
+// window mapped and from SIGTERM to its exit, and the child's peak resident memory (GTK, its fonts and
+// the display connection with one window).
 struct BareWindow {
   double milliseconds = 0;
+  double exitMilliseconds = 0;
   double residentKiB = 0;
 };
 
@@ -278,13 +285,31 @@ std::optional<BareWindow> measureBareWindow(const char* self) {
   std::string program = self;
   std::string argument = kBareWindowArgument;
   char* argv[] = {program.data(), argument.data(), nullptr};
+  int pipe[2];
+  if (::pipe2(pipe, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
   pid_t child = 0;
   const auto started = Clock::now();
-  if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) return std::nullopt;
+  const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe[1]);
+  if (spawned != 0) {
+    ::close(pipe[0]);
+    return std::nullopt;
+  }
+  LineLog log(pipe[0]);
+  const auto mapped = log.await("bare window mapped", kLaunchLimit);
+  const auto terminationRequested = Clock::now();
+  ::kill(child, mapped ? SIGTERM : SIGKILL);
   int status = 0;
   rusage usage{};
-  if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return BareWindow{millisecondsBetween(started, Clock::now()), static_cast<double>(usage.ru_maxrss)};
+  if (::wait4(child, &status, 0, &usage) != child || !mapped) return std::nullopt;
+  // SIGTERM's default action ends it: the floor of an exit, with no handler of its own.
+  const double exitMilliseconds = millisecondsBetween(terminationRequested, Clock::now());
+  if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM) return std::nullopt;
+  return BareWindow{millisecondsBetween(started, *mapped), exitMilliseconds, static_cast<double>(usage.ru_maxrss)};
 }
 
 double median(std::vector<double> values) {
@@ -305,6 +330,7 @@ int main(int argc, char** argv) {
   // The baseline first, so that it too starts the session's accessibility bus as a first client does;
   // then one bare window before each measured launch, so that both meet the same load.
   std::vector<double> bare;
+  std::vector<double> bareExit;
   std::vector<double> bareKiB;
   const auto measureBaseline = [&] {
     const auto measured = measureBareWindow(argv[0]);
@@ -313,6 +339,7 @@ int main(int argc, char** argv) {
       return false;
     }
     bare.push_back(measured->milliseconds);
+    bareExit.push_back(measured->exitMilliseconds);
     bareKiB.push_back(measured->residentKiB);
     return true;
   };
@@ -348,11 +375,14 @@ int main(int argc, char** argv) {
   std::printf("baseline, a bare GTK window mapped: median %.0f ms; the application's window takes %.2f times that\n",
               median(bare), medianOf(&Run::mapped) / median(bare));
   std::printf("baseline's peak resident memory: median %.1f MiB\n", median(bareKiB) / 1024.0);
+  std::printf("baseline, SIGTERM to the bare GTK window's exit: median %.1f ms\n", median(bareExit));
   // The lines that begin with "figure" are what `./dev bench` reads its verdicts from.
-  std::printf("figure LaunchFigures window_mapped_ms %.1f\nfigure LaunchFigures runtime_ready_ms %.1f\n"
-              "figure LaunchFigures exit_ms %.1f\nfigure LaunchFigures idle_MiB %.2f\n"
-              "figure LaunchFigures bare_window_ms %.1f\nfigure LaunchFigures bare_window_MiB %.2f\n",
-              medianOf(&Run::mapped), medianOf(&Run::ready), medianOf(&Run::exit), medianOf(&Run::applicationKiB) / 1024.0,
-              median(bare), median(bareKiB) / 1024.0);
+  std::printf(
+      "figure LaunchFigures window_mapped_ms %.1f\nfigure LaunchFigures runtime_ready_ms %.1f\n"
+      "figure LaunchFigures exit_ms %.1f\nfigure LaunchFigures idle_MiB %.2f\n"
+      "figure LaunchFigures bare_window_ms %.1f\nfigure LaunchFigures bare_window_MiB %.2f\n"
+      "figure LaunchFigures bare_window_exit_ms %.1f\n",
+      medianOf(&Run::mapped), medianOf(&Run::ready), medianOf(&Run::exit), medianOf(&Run::applicationKiB) / 1024.0,
+      median(bare), median(bareKiB) / 1024.0, median(bareExit));
   return 0;
 }

@@ -1,12 +1,17 @@
 // Figures of the conversation window, printed rather than asserted (run under Xvfb, not by ctest):
-// a window opened on a thread until our page reports documentReady, from the view the warm-up prepared;
-// and the GTK frame clock's frames while the history list of 10,000 threads scrolls. `./dev bench` runs it.
+// a window opened on a thread until our page reports documentReady, from the view the warm-up prepared,
+// beside its floor in the same runs (a bare GTK window given a plain web view whose process runs, to a
+// blank document's load end); and the GTK frame clock's frames while the history list of 10,000 threads
+// scrolls. `./dev bench` runs it.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/conversation/window/display_tests/conversation_window_fixture.hpp"
@@ -55,6 +60,44 @@ struct LoadPhases {
   }
 };
 
+// The floor of a window's page: a plain web view, its process started by a first blank load, moved to a
+// new bare window each time and given a blank document.
+class BareWindowWithABlankDocument {
+ public:
+  BareWindowWithABlankDocument() : view_(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()))) {
+    g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer loads) {
+                       if (event == WEBKIT_LOAD_FINISHED) ++*static_cast<int*>(loads);
+                     }),
+                     &finishedLoads_);
+    (void)openedMilliseconds();
+  }
+  ~BareWindowWithABlankDocument() {
+    if (window_) gtk_window_destroy(window_);
+    g_object_unref(view_);
+  }
+  BareWindowWithABlankDocument(const BareWindowWithABlankDocument&) = delete;
+  BareWindowWithABlankDocument& operator=(const BareWindowWithABlankDocument&) = delete;
+
+  // From the window's making to the blank document's load end; nothing when it never ended.
+  std::optional<double> openedMilliseconds() {
+    if (window_) gtk_window_destroy(window_);
+    const int before = finishedLoads_;
+    const auto start = std::chrono::steady_clock::now();
+    window_ = GTK_WINDOW(gtk_window_new());
+    gtk_window_set_default_size(window_, 800, 600);
+    gtk_window_set_child(window_, GTK_WIDGET(view_));
+    gtk_window_present(window_);
+    webkit_web_view_load_html(view_, "<!doctype html><html><body></body></html>", "about:blank");
+    if (!runMainLoopUntil([&] { return finishedLoads_ > before; }, 60s)) return std::nullopt;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+
+ private:
+  WebKitWebView* view_;
+  GtkWindow* window_ = nullptr;
+  int finishedLoads_ = 0;
+};
+
 class ConversationWindowFigures : public ConversationWindowViewTest {
  protected:
   bool documentReady() const {
@@ -82,6 +125,8 @@ TEST_F(ConversationWindowFigures, WindowOpenedOnAThreadUntilThePageIsReady) {
   closeWindow();
   std::vector<double> opened;
   std::vector<double> built;  // the window's widgets made and the thread's item and web view in place
+  std::vector<double> bare;
+  auto bareWindow = std::make_unique<BareWindowWithABlankDocument>();
   LoadPhases phases;
   for (int run = 0; run < 20; ++run) {
     pageMessages_.clear();
@@ -100,12 +145,18 @@ TEST_F(ConversationWindowFigures, WindowOpenedOnAThreadUntilThePageIsReady) {
     opened.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     closeWindow();
     warmup_ = nullptr;
+    const auto bareOpened = bareWindow->openedMilliseconds();
+    ASSERT_TRUE(bareOpened) << "a plain web view never loaded a blank document";
+    bare.push_back(*bareOpened);
   }
+  bareWindow.reset();
   // The lines that begin with "figure" are what `./dev bench` reads its verdicts from.
   std::printf("figure ConversationWindow window_ready_ms %.3f\n", printFigures("window open to documentReady (warm)", opened));
   printFigures("of which the window and the item built", built);
   printFigures("the document's load started", phases.started);
   printFigures("the document committed", phases.committed);
+  std::printf("figure ConversationWindow bare_window_blank_document_ms %.3f\n",
+              printFigures("a bare window's plain web view to a blank document loaded", bare));
 }
 
 // This thread's CPU time, in milliseconds: what a frame's work cost whether or not the machine's load
