@@ -1,9 +1,10 @@
-// The baselines of the memory figures, two programs built from this file, each with one bare window of
-// the conversation window's size drawn with the renderer the application chooses (GL off), printing its
-// own resident and proportional memory in MiB once the window has drawn. The first links GTK alone and
-// shows a label. The second (CT_BARE_WINDOW_WEB_VIEW) links the web engine and shows a web view with a
-// blank document, made with the application's renderer choice: the engine's own floor; it prints its
-// web process's two figures after its own.
+// The baselines of the memory figures, programs built from this file, each with one bare window of the
+// conversation window's size (or the WIDTHxHEIGHT its argument gives) drawn with the renderer the
+// application chooses (GL off), printing its own resident and proportional memory in MiB once the window
+// has drawn. The first links GTK alone and shows a label. The others (CT_BARE_WINDOW_WEB_VIEW) link the
+// web engine and show a web view with a blank document, made with the application's renderer choice: the
+// engine's own floor; they print their web process's two figures after their own. The idle application's
+// floor is one of them linked with every shared library the application loads.
 #include <gtk/gtk.h>
 #if CT_BARE_WINDOW_WEB_VIEW
 #include <webkit/webkit.h>
@@ -30,8 +31,14 @@ bool iterateUntil(Condition condition, std::chrono::milliseconds limit) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   constexpr bool withWebView = CT_BARE_WINDOW_WEB_VIEW;
+  int width = 800;
+  int height = 600;
+  if (argc > 1 && std::sscanf(argv[1], "%dx%d", &width, &height) != 2) {
+    std::fprintf(stderr, "give the window's size as WIDTHxHEIGHT, not %s\n", argv[1]);
+    return 2;
+  }
   GtkWidget* window = nullptr;
   bool loaded = !withWebView;
 #if CT_BARE_WINDOW_WEB_VIEW
@@ -54,7 +61,7 @@ int main() {
   window = gtk_window_new();
   gtk_window_set_child(GTK_WINDOW(window), gtk_label_new("Corvane Talvo"));
 #endif
-  gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+  gtk_window_set_default_size(GTK_WINDOW(window), width, height);
   gtk_window_present(GTK_WINDOW(window));
   if (!iterateUntil([&] { return gtk_widget_get_mapped(window) && loaded; }, std::chrono::seconds(60))) return 1;
   iterateUntil([] { return false; }, std::chrono::milliseconds(1500));  // lets it draw and settle

@@ -2,6 +2,7 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <malloc.h>
 
 #include <csignal>
 
@@ -509,8 +510,13 @@ void WayfernApplication::observeModel() {
   composition_->spawn(model->observeAgentRuntimeLaunchState([this](const AgentRuntimeLaunchState& state) {
     logApplicationEvent("agent runtime " + state.plainText());
     platform::runOnMainContext([this, state] {
+      const auto ready = AgentRuntimeLaunchState::Case::ready;
+      const bool becameReady = state.kind() == ready && launchState_.kind() != ready;
       launchState_ = state;
       if (windows_) windows_->showAgentRuntimeState(state);
+      // The launch (or a restart) leaves about 6 MiB of freed pages between the heap's live blocks,
+      // which the allocator keeps unless asked to return them.
+      if (becameReady) malloc_trim(0);
     });
   }));
   composition_->spawn(model->observeCorvaneModelCatalogState([this](const CorvaneModelCatalogState& state) {

@@ -6,9 +6,12 @@
 // under a display and a session bus:
 //   dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" corvane_talvo_launch_figures [runs]
 // The times come from the lines the application writes on standard error, read through a pipe. The
-// baseline, measured in the same session: this program itself, started again to map one bare GTK
+// baselines, measured in the same session: this program itself, started again to map one bare GTK
 // window of the home window's size, from its start to that window mapped (the floor of the launch to the
-// window and to the runtime ready), and from SIGTERM to its exit (the floor of the application's exit).
+// window and to the runtime ready), and from SIGTERM to its exit (the floor of the application's exit);
+// and the idle memory's floor, a bare program that loads every shared library the application loads and
+// shows one window of the home window's size with a warm web view of a blank document (the web engine
+// and the libraries, none of the application's own code or data).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -110,10 +113,12 @@ class LineLog {
   std::thread reader_;
 };
 
+// Summed over the mappings: VmRSS lags behind by up to 64 pages a thread, several MiB in a process of
+// fifty threads.
 long residentKibibytes(pid_t process) {
-  std::ifstream status("/proc/" + std::to_string(process) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  std::ifstream rollup("/proc/" + std::to_string(process) + "/smaps_rollup");
+  for (std::string line; std::getline(rollup, line);) {
+    if (line.starts_with("Rss:")) return std::stol(line.substr(4));
   }
   return 0;
 }
@@ -312,6 +317,38 @@ std::optional<BareWindow> measureBareWindow(const char* self) {
   return BareWindow{millisecondsBetween(started, *mapped), exitMilliseconds, static_cast<double>(usage.ru_maxrss)};
 }
 
+// The floor's own resident memory in KiB (it prints its own and its web process's resident and
+// proportional MiB); none when it failed.
+std::optional<double> measureFloor() {
+  std::string program = foundation::testing::buildPath("CT_IDLE_APPLICATION_FLOOR");
+  std::string size = "960x875";  // the home window's
+  char* argv[] = {program.data(), size.data(), nullptr};
+  int pipe[2];
+  if (::pipe2(pipe, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe[1]);
+  std::string text;
+  if (spawned == 0) {
+    char buffer[256];
+    for (ssize_t count; (count = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
+      text.append(buffer, static_cast<std::size_t>(count));
+    }
+  }
+  ::close(pipe[0]);
+  int status = 0;
+  if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return std::nullopt;
+  }
+  double residentMiB = 0;
+  if (std::sscanf(text.c_str(), "%lf", &residentMiB) != 1) return std::nullopt;
+  return residentMiB * 1024.0;
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const auto middle = values.size() / 2;
@@ -327,20 +364,27 @@ int main(int argc, char** argv) {
     std::cerr << "needs a display and a session bus: run it under dbus-run-session and xvfb-run\n";
     return 2;
   }
-  // The baseline first, so that it too starts the session's accessibility bus as a first client does;
-  // then one bare window before each measured launch, so that both meet the same load.
+  // The baselines first, so that they too start the session's accessibility bus as a first client does;
+  // then one bare window and one floor before each measured launch, so that all meet the same load.
   std::vector<double> bare;
   std::vector<double> bareExit;
   std::vector<double> bareKiB;
+  std::vector<double> floorKiB;
   const auto measureBaseline = [&] {
     const auto measured = measureBareWindow(argv[0]);
     if (!measured) {
       std::cerr << "the bare GTK window was not mapped\n";
       return false;
     }
+    const auto floor = measureFloor();
+    if (!floor) {
+      std::cerr << "the idle memory's floor (a blank web view with the application's libraries) failed\n";
+      return false;
+    }
     bare.push_back(measured->milliseconds);
     bareExit.push_back(measured->exitMilliseconds);
     bareKiB.push_back(measured->residentKiB);
+    floorKiB.push_back(*floor);
     return true;
   };
   if (!measureBaseline()) return 1;
@@ -369,20 +413,25 @@ int main(int argc, char** argv) {
     return median(values);
   };
   std::printf("median of %d: window mapped %.0f ms (goal 600), runtime ready %.0f ms (goal 1000), exit %.0f ms "
-              "(goal 1000), idle memory %.1f MiB (goal 120)\n",
+              "(goal 1000), idle memory %.1f MiB\n",
               runs, medianOf(&Run::mapped), medianOf(&Run::ready), medianOf(&Run::exit),
               medianOf(&Run::applicationKiB) / 1024.0);
   std::printf("baseline, a bare GTK window mapped: median %.0f ms; the application's window takes %.2f times that\n",
               median(bare), medianOf(&Run::mapped) / median(bare));
   std::printf("baseline's peak resident memory: median %.1f MiB\n", median(bareKiB) / 1024.0);
   std::printf("baseline, SIGTERM to the bare GTK window's exit: median %.1f ms\n", median(bareExit));
+  const double idleMiB = medianOf(&Run::applicationKiB) / 1024.0;
+  const double floorMiB = median(floorKiB) / 1024.0;
+  std::printf("idle memory's floor, the application's libraries with a warm blank web view: median %.1f MiB; "
+              "the idle application is %.1f MiB above it\n",
+              floorMiB, idleMiB - floorMiB);
   // The lines that begin with "figure" are what `./dev bench` reads its verdicts from.
-  std::printf(
-      "figure LaunchFigures window_mapped_ms %.1f\nfigure LaunchFigures runtime_ready_ms %.1f\n"
-      "figure LaunchFigures exit_ms %.1f\nfigure LaunchFigures idle_MiB %.2f\n"
-      "figure LaunchFigures bare_window_ms %.1f\nfigure LaunchFigures bare_window_MiB %.2f\n"
-      "figure LaunchFigures bare_window_exit_ms %.1f\n",
-      medianOf(&Run::mapped), medianOf(&Run::ready), medianOf(&Run::exit), medianOf(&Run::applicationKiB) / 1024.0,
-      median(bare), median(bareKiB) / 1024.0, median(bareExit));
+  std::printf("figure LaunchFigures window_mapped_ms %.1f\nfigure LaunchFigures runtime_ready_ms %.1f\n"
+              "figure LaunchFigures exit_ms %.1f\nfigure LaunchFigures idle_MiB %.2f\n"
+              "figure LaunchFigures bare_window_ms %.1f\nfigure LaunchFigures bare_window_MiB %.2f\n"
+              "figure LaunchFigures bare_window_exit_ms %.1f\n"
+              "figure LaunchFigures floor_MiB %.2f\nfigure LaunchFigures idle_above_floor_MiB %.2f\n",
+              medianOf(&Run::mapped), medianOf(&Run::ready), medianOf(&Run::exit), idleMiB, median(bare),
+              median(bareKiB) / 1024.0, median(bareExit), floorMiB, idleMiB - floorMiB);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "app/conversation/page_bridge/document/conversation_page_globals.hpp"
 
+#include <malloc.h>
 #include <webkit/webkit.h>
 
 #include <utility>
@@ -96,6 +97,9 @@ void ConversationWebKitWarmup::prepare() {
                      if (event == WEBKIT_LOAD_FINISHED && warmup->prepared_ && warmup->prepared_->view() == loaded &&
                          warmup->began_) {
                        warmup->navigationFinished_ = true;
+                       // The launch has settled: the freed pages it left between the heap's live blocks
+                       // (up to 5 MiB after the runtime was ready) go back to the system.
+                       malloc_trim(0);
                      }
                    }),
                    this);
