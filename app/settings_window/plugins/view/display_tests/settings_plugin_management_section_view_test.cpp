@@ -367,11 +367,18 @@ TEST_F(SettingsPluginManagementSectionViewTest, ACategoryARefreshNoLongerOffersR
   turnFor(100ms);
   choose(*view_, "Design");
   ASSERT_TRUE(turnUntil([&] { return view_->section()->selectedPluginCategory() == "Design"; }));
+  // A search the new catalog answers differently: "art" is in a description, and in the new category.
+  gtk_editable_set_text(GTK_EDITABLE(view_->parts().search), "art");
+  turnFor(100ms);
+  EXPECT_FALSE(shown(view_->availableRow("community::draw")));
   cue();
   ASSERT_TRUE(turnUntil([&] { return modelIdle() && view_->section()->selectedPluginCategory().empty(); }));
   turnFor(100ms);
   EXPECT_NE(settingsFindLabel(view_->categoryMenu()->widget(), text(kSettingsExtensionsPluginsCategoryAll)), nullptr);
   EXPECT_TRUE(shown(view_->availableRow("team-tools::sheets")));
+  EXPECT_TRUE(shown(view_->availableRow("community::draw"))) << "searched in the new catalog";
+  EXPECT_EQ(view_->section()->content().available.list->categories,
+            (std::vector<std::string>{"Art", "Code", "Data"}));
   EXPECT_EQ(logged("plugin_category_selected").size(), 1u) << "the reset is not logged";
 }
 
