@@ -1,9 +1,10 @@
 #pragma once
 // What the plugins section shows, worked out on every change from the model's state and the section's
-// own fields; only the catalog's folded search texts are kept, while the catalog stays the same. Up to five cards, in order: the installed plugins, the available plugins
-// (search, category menu, list, partial-failure notice), the marketplaces, the marketplaces that failed to
-// load (only with load errors) and the failure card (only while the runtime is ready and the model holds a
-// failure). Rows are the plugins and marketplaces themselves; each row works out its own presentation.
+// own fields; nothing is cached but the catalog's folded search texts the section may pass. Up to five
+// cards, in order: the installed plugins, the available plugins (search, category menu, list,
+// partial-failure notice), the marketplaces, the marketplaces that failed to load (only with load errors)
+// and the failure card (only while the runtime is ready and the model holds a failure). Rows are the
+// plugins and marketplaces themselves; each row works out its own presentation.
 #include <optional>
 #include <string>
 #include <string_view>
