@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "app/agent_tools/extensions/plugins/agent_plugin_catalog_search.hpp"
-
 namespace wayfern {
 namespace {
 
@@ -36,11 +34,13 @@ SettingsText emptyAvailableText(const AgentPluginCatalog& catalog) {
 
 Content::AvailableList availableList(const AgentPluginCatalog& catalog,
                                      const SettingsPluginManagementSources& sources) {
+  std::optional<AgentPluginCatalogSearch> madeSearch;
+  const auto& search = sources.catalogSearch ? *sources.catalogSearch : madeSearch.emplace(catalog);
   Content::AvailableList list;
-  list.categories = categories(catalog);
+  list.categories = search.categories();
   std::optional<std::string> category;
   if (!sources.selectedCategory.empty()) category = std::string(sources.selectedCategory);
-  list.plugins = filterPlugins(catalog, sources.searchQuery, category);
+  list.plugins = search.filter(sources.searchQuery, category);
   if (list.plugins.empty()) list.emptyText = emptyAvailableText(catalog);
   list.partialFailureNotice = !catalog.loadErrors.empty();
   return list;

@@ -1,21 +1,24 @@
 #pragma once
 // What the plugins section shows, worked out on every change from the model's state and the section's
-// own fields; nothing is cached. Up to five cards, in order: the installed plugins, the available plugins
-// (search, category menu, list, partial-failure notice), the marketplaces, the marketplaces that failed to
-// load (only with load errors) and the failure card (only while the runtime is ready and the model holds a
-// failure). Rows are the plugins and marketplaces themselves; each row works out its own presentation.
+// own fields; nothing is cached but the catalog's folded search texts the section may pass. Up to five
+// cards, in order: the installed plugins, the available plugins (search, category menu, list,
+// partial-failure notice), the marketplaces, the marketplaces that failed to load (only with load errors)
+// and the failure card (only while the runtime is ready and the model holds a failure). Rows are the
+// plugins and marketplaces themselves; each row works out its own presentation.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/agent_tools/extensions/plugins/agent_plugin_catalog.hpp"
+#include "app/agent_tools/extensions/plugins/agent_plugin_catalog_search.hpp"
 #include "app/settings_window/style/settings_texts.hpp"
 
 namespace wayfern {
 
 struct SettingsPluginManagementSources {
   const std::optional<AgentPluginCatalog>& catalog;
+  const AgentPluginCatalogSearch* catalogSearch = nullptr;  // over `catalog`; none: made from it here
   bool isLoading = false;
   bool isAutomaticallyUpdating = false;
   bool hasFailure = false;  // a failure code or a catalog failure

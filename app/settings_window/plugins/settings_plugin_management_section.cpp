@@ -51,6 +51,7 @@ bool SettingsPluginManagementSection::officeToolsInstalled() const {
 SettingsPluginManagementContent SettingsPluginManagementSection::content() const {
   return SettingsPluginManagementContent::make(
       {.catalog = model_->catalog(),
+       .catalogSearch = catalogSearch_ ? &*catalogSearch_ : nullptr,
        .isLoading = model_->isLoading(),
        .isAutomaticallyUpdating = model_->isAutomaticallyUpdating(),
        .hasFailure = model_->failureCode().has_value() || model_->catalogFailure().has_value(),
@@ -109,8 +110,11 @@ void SettingsPluginManagementSection::forceCatalogLoad() {
 
 void SettingsPluginManagementSection::modelChanged(Field field) {
   if (field == Field::catalog) {
+    const auto& catalog = model_->catalog();
+    catalogSearch_.reset();
+    if (catalog) catalogSearch_.emplace(*catalog);
     // No telemetry: the user did not choose this.
-    auto category = settingsPluginCategoryAfterCatalogChange(selectedPluginCategory_, model_->catalog());
+    auto category = settingsPluginCategoryAfterCatalogChange(selectedPluginCategory_, catalog);
     if (category != selectedPluginCategory_) selectedPluginCategory_ = std::move(category);
   }
   observers_.notify();

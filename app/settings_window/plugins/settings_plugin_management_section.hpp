@@ -109,6 +109,7 @@ class SettingsPluginManagementSection : public std::enable_shared_from_this<Sett
   std::optional<AgentPluginMarketplace> pendingMarketplaceRemoval_;
   std::string pluginSearchQuery_;
   std::string selectedPluginCategory_;
+  std::optional<AgentPluginCatalogSearch> catalogSearch_;  // over the model's catalog, made as it changes
   // While on screen: the values the reload triggers compare with.
   std::optional<bool> shownRuntimeReady_;
   std::optional<bool> shownOfficeToolsInstalled_;

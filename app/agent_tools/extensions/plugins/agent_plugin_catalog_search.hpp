@@ -15,7 +15,27 @@ namespace wayfern {
 // ignored, the same under every locale.
 std::string normalizedSearchText(std::string_view text);
 
-// `collationLocale` orders titles ignoring case; empty is the environment's locale.
+// The plugins of one catalog to browse, in the order `filterPlugins` lists them, with their texts folded
+// once (and the catalog's `categories`): a query then only compares, so a search field can filter on every
+// keystroke. Keeps no reference to the catalog. `collationLocale` orders titles ignoring case; empty is
+// the environment's locale.
+class AgentPluginCatalogSearch {
+ public:
+  explicit AgentPluginCatalogSearch(const AgentPluginCatalog& catalog, std::string_view collationLocale = {});
+  std::vector<AgentPluginSummary> filter(std::string_view query, const std::optional<std::string>& category) const;
+  const std::vector<std::string>& categories() const { return categories_; }
+
+ private:
+  struct Entry {
+    AgentPluginSummary plugin;
+    std::vector<std::string> foldedTexts;
+    std::optional<std::string> categoryKey;
+  };
+  std::vector<Entry> entries_;
+  std::vector<std::string> categories_;
+};
+
+// As `AgentPluginCatalogSearch(catalog, collationLocale).filter(query, category)`.
 std::vector<AgentPluginSummary> filterPlugins(const AgentPluginCatalog& catalog, std::string_view query,
                                               const std::optional<std::string>& category,
                                               std::string_view collationLocale = {});

@@ -13,6 +13,7 @@
 #include "app/settings_window/controls/settings_refresh_button.hpp"
 #include "app/settings_window/controls/settings_selection_menu.hpp"
 #include "app/settings_window/mcp_configuration/view/settings_mcp_view_widgets.hpp"
+#include "app/settings_window/plugins/view/settings_culled_rows_box.hpp"
 #include "app/settings_window/plugins/view/settings_keyed_rows.hpp"
 #include "app/settings_window/plugins/view/settings_plugin_rows.hpp"
 #include "app/settings_window/plugins/view/settings_plugin_section_sheets.hpp"
@@ -175,7 +176,7 @@ void SettingsPluginManagementSectionView::buildCards() {
   // 1: installed plugins.
   GtkWidget* installed = stack(16);
   gtk_box_append(GTK_BOX(installed), title(kSettingsExtensionsPluginsInstalledTitle));
-  state_->installedList_ = stack(12);
+  state_->installedList_ = settingsCulledRowsBox(12);
   parts_.installedLoading = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   gtk_widget_set_name(parts_.installedLoading, "settingsPluginsLoading");
   GtkWidget* spinner = gtk_spinner_new();
@@ -211,7 +212,7 @@ void SettingsPluginManagementSectionView::buildCards() {
                    this);
   gtk_box_append(GTK_BOX(state_->filterRow_), parts_.search);
   gtk_box_append(GTK_BOX(parts_.availableBody), state_->filterRow_);
-  state_->availableList_ = stack(12);
+  state_->availableList_ = settingsCulledRowsBox(12);
   parts_.availableEmpty = emptyStateLabel("settingsPluginsAvailableEmpty");
   gtk_box_append(GTK_BOX(state_->availableList_), parts_.availableEmpty);
   state_->availableRows_ = std::make_unique<SettingsKeyedRows<PluginRowInputs>>(state_->availableList_);

@@ -6,8 +6,9 @@
 // plugin selected (loading its detail as it opens), the marketplace editor sheet while it has a draft and
 // the removal confirmation while a removal awaits it. Changes are drawn once per turn of the main loop;
 // only rows whose presentation changed are built again, a few dozen per frame, so a long list shows its
-// first rows at once and the rest over the next frames. While mapped it runs the section's `shown()`.
-// Main thread.
+// first rows at once and the rest over the next frames; a search hides and shows the rows built, and the
+// two plugin lists draw only the rows near the visible part of the page. While mapped it runs the
+// section's `shown()`. Main thread.
 #include <boost/asio/any_io_executor.hpp>
 #include <cstdint>
 #include <functional>

@@ -62,15 +62,19 @@ GtkWidget* makeSettingsPluginRow(const SettingsPluginRowPresentation& row, GtkWi
 
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 3);
   gtk_widget_set_hexpand(column, TRUE);
-  GtkWidget* titleLine = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-  gtk_box_append(GTK_BOX(titleLine), settingsMcpLabel(row.title, "settings-plugin-name"));
+  // A long list hides and shows its rows as a search narrows it, at a cost for every widget they hold:
+  // the title has a line of its own only to carry the badge.
+  GtkWidget* title = settingsMcpLabel(row.title, "settings-plugin-name");
   if (row.featured) {
+    GtkWidget* titleLine = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    gtk_box_append(GTK_BOX(titleLine), title);
     GtkWidget* badge =
         settingsMcpLabel(settingsText(kSettingsExtensionsPluginsFeatured, language), "settings-plugin-badge");
     gtk_widget_set_valign(badge, GTK_ALIGN_CENTER);
     gtk_box_append(GTK_BOX(titleLine), badge);
+    title = titleLine;
   }
-  gtk_box_append(GTK_BOX(column), titleLine);
+  gtk_box_append(GTK_BOX(column), title);
   if (row.shortDescription) {
     GtkWidget* description = settingsMcpLabel(*row.shortDescription, "settings-plugin-description", true);
     gtk_label_set_lines(GTK_LABEL(description), 2);
@@ -86,18 +90,17 @@ GtkWidget* makeSettingsPluginRow(const SettingsPluginRowPresentation& row, GtkWi
   }
   gtk_box_append(GTK_BOX(box), column);
 
-  // Kept at their natural width: the text column gives way, never the buttons.
-  GtkWidget* trailing = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-  gtk_widget_set_valign(trailing, GTK_ALIGN_CENTER);
-  gtk_widget_set_hexpand(trailing, FALSE);
-  gtk_box_append(GTK_BOX(trailing), installControl(row, std::move(actions.install), language));
+  // Kept at their natural width, centred on the row: the text column gives way, never the buttons.
+  GtkWidget* install = installControl(row, std::move(actions.install), language);
   GtkWidget* details =
       SettingsActionButtonStyle::button(settingsText(kSettingsExtensionsPluginsDetails, language), Role::standard);
   gtk_widget_set_name(details, "settingsPluginDetails");
   gtk_widget_set_sensitive(details, row.detailsEnabled);
   onSettingsButtonClicked(details, std::move(actions.showDetails));
-  gtk_box_append(GTK_BOX(trailing), details);
-  gtk_box_append(GTK_BOX(box), trailing);
+  for (GtkWidget* control : {install, details}) {
+    gtk_widget_set_valign(control, GTK_ALIGN_CENTER);
+    gtk_box_append(GTK_BOX(box), control);
+  }
   return box;
 }
 

@@ -146,6 +146,18 @@ class SettingsPluginManagementSectionViewTest : public testing::ExtensionSetting
     return found == event.parameters.end() ? "" : *found->second.ifString();
   }
   static bool shown(GtkWidget* widget) { return widget && gtk_widget_get_mapped(widget); }
+  // The list narrowed by a search, then whole again, each as drawn after its keystroke.
+  void searchAndClearPictures(const std::string& prefix) {
+    gtk_editable_set_text(GTK_EDITABLE(view_->parts().search), "sheet");
+    ASSERT_TRUE(turnUntil([&] { return view_->availableRow("community::draw") == nullptr; }));
+    ASSERT_TRUE(shown(view_->availableRow("team-tools::sheets")));
+    turnFor(150ms);
+    platform::testing::saveWidgetPicture(GTK_WIDGET(window_), pluginsPicture(prefix + "searched"));
+    gtk_editable_set_text(GTK_EDITABLE(view_->parts().search), "");
+    ASSERT_TRUE(turnUntil([&] { return shown(view_->availableRow("community::draw")); }));
+    turnFor(150ms);
+    platform::testing::saveWidgetPicture(GTK_WIDGET(window_), pluginsPicture(prefix + "cleared"));
+  }
   static std::string text(const SettingsText& key) { return settingsText(key, WayfernLanguage::english); }
   static GtkWidget* named(GtkWidget* root, std::string_view name) {
     if (gtk_widget_get_name(root) == name && gtk_widget_get_visible(root)) return root;
@@ -231,6 +243,7 @@ TEST_F(SettingsPluginManagementSectionViewTest, ScreenshotsListTheCatalogInItsCa
   EXPECT_TRUE(gtk_label_get_selectable(GTK_LABEL(path)));
   EXPECT_FALSE(shown(parts.failureCard));
   EXPECT_TRUE(gtk_widget_get_sensitive(parts.add));
+  searchAndClearPictures("");
 
   // Right to left, in Arabic.
   gtk_window_destroy(std::exchange(window_, nullptr));
@@ -240,6 +253,7 @@ TEST_F(SettingsPluginManagementSectionViewTest, ScreenshotsListTheCatalogInItsCa
   ASSERT_TRUE(turnUntil([&] { return shown(view_->availableRow("community::draw")) && modelIdle(); }));
   turnFor(200ms);
   platform::testing::saveWidgetPicture(GTK_WIDGET(window_), pluginsPicture("rtl"));
+  searchAndClearPictures("rtl-");
 }
 
 // The category menu's item for `title`, chosen as a person does.
@@ -367,11 +381,18 @@ TEST_F(SettingsPluginManagementSectionViewTest, ACategoryARefreshNoLongerOffersR
   turnFor(100ms);
   choose(*view_, "Design");
   ASSERT_TRUE(turnUntil([&] { return view_->section()->selectedPluginCategory() == "Design"; }));
+  // A search the new catalog answers differently: "art" is in a description, and in the new category.
+  gtk_editable_set_text(GTK_EDITABLE(view_->parts().search), "art");
+  turnFor(100ms);
+  EXPECT_FALSE(shown(view_->availableRow("community::draw")));
   cue();
   ASSERT_TRUE(turnUntil([&] { return modelIdle() && view_->section()->selectedPluginCategory().empty(); }));
   turnFor(100ms);
   EXPECT_NE(settingsFindLabel(view_->categoryMenu()->widget(), text(kSettingsExtensionsPluginsCategoryAll)), nullptr);
   EXPECT_TRUE(shown(view_->availableRow("team-tools::sheets")));
+  EXPECT_TRUE(shown(view_->availableRow("community::draw"))) << "searched in the new catalog";
+  EXPECT_EQ(view_->section()->content().available.list->categories,
+            (std::vector<std::string>{"Art", "Code", "Data"}));
   EXPECT_EQ(logged("plugin_category_selected").size(), 1u) << "the reset is not logged";
 }
 
