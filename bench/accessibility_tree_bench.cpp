@@ -13,6 +13,7 @@
 //   a GTK 3 list dialog (zenity --list) of 263 to 10,000 elements, a GTK 3 and a GTK 4 editor.
 // The benchmark starts a display of its own (Xvfb + openbox + the accessibility bus).
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <cstdlib>
 #include <deque>
@@ -255,12 +256,21 @@ std::size_t callsApart(const CallTally& ours, const CallTally& floor) {
   return apart;
 }
 
+// The CPU time the calling thread has used, in microseconds: the client reads on the thread that asks
+// (its own socket to the bus), so a read's CPU is this thread's.
+double threadCpuMicroseconds() {
+  timespec used{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+  return static_cast<double>(used.tv_sec) * 1e6 + static_cast<double>(used.tv_nsec) / 1e3;
+}
+
 // A real application's window read level by level, side by side with the pyatspi walk of the same
 // window and with the floor of the calls it makes (bench/raw_atspi_level_read.hpp) on the same target.
 // Counters: figure_us, baseline_us (pyatspi), ratio, floor_us, floor_ratio (figure over floor), the
 // elements each read, `unread`: the elements our read answered an error for (never left out silently),
-// the calls per element ours made as the bus counted them, and `calls_apart`: the calls ours made that
-// the floor did not or the other way round (0: the floor made the very calls).
+// `cpu_us_per_element`: the CPU ours used per element read (median), which a loaded machine changes
+// less than the time, the calls per element ours made as the bus counted them, and `calls_apart`: the
+// calls ours made that the floor did not or the other way round (0: the floor made the very calls).
 void readRealWindowAgainstPyatspi(benchmark::State& state, const std::string& program,
                                   const std::vector<std::string>& arguments, const std::string& titlePart) {
   auto& bench = accessibilityTreeBench();
@@ -277,6 +287,7 @@ void readRealWindowAgainstPyatspi(benchmark::State& state, const std::string& pr
   auto floorRead = floor.read();
   std::size_t theirs = 0;
   std::vector<double> floorTimes;
+  std::vector<double> ourCpuTimes;
   const auto timedFloor = [&] {
     auto timed = [&] { floorRead = floor.read(); };
     floorTimes.push_back(wayfern::bench::microsecondsOf(timed));
@@ -289,7 +300,9 @@ void readRealWindowAgainstPyatspi(benchmark::State& state, const std::string& pr
         floorFirst = !floorFirst;
         if (floorFirst) timedFloor();
         auto timed = [&] { ours = readTreeByLevels(*bench.client, window->first); };
+        const double cpuBefore = threadCpuMicroseconds();
         const double elapsed = wayfern::bench::microsecondsOf(timed);
+        ourCpuTimes.push_back(threadCpuMicroseconds() - cpuBefore);
         if (!floorFirst) timedFloor();
         return elapsed;
       },
@@ -310,6 +323,8 @@ void readRealWindowAgainstPyatspi(benchmark::State& state, const std::string& pr
   state.counters["unread"] = static_cast<double>(ours.unread);
   state.counters["pyatspi_elements"] = static_cast<double>(theirs);
   state.counters["figure_us_per_element"] = ours.read == 0 ? 0 : state.counters["figure_us"] / static_cast<double>(ours.read);
+  state.counters["cpu_us_per_element"] =
+      ours.read == 0 ? 0 : wayfern::bench::medianOf(std::move(ourCpuTimes)) / static_cast<double>(ours.read);
   state.counters["calls_per_element"] = ours.read == 0 ? 0 : static_cast<double>(totalOf(ourCalls)) / static_cast<double>(ours.read);
 }
 

@@ -45,6 +45,9 @@ AtspiReply replyOf(GDBusMessage* message, const char* replyType) {
   }
   GVariant* body = g_dbus_message_get_body(message);
   AtspiVariant value(body != nullptr ? g_variant_ref(body) : g_variant_ref_sink(g_variant_new_tuple(nullptr, 0)));
+  // GDBus builds a body as a tree of values, one allocation each: flattened into one buffer it costs a
+  // fraction to keep, look into and free, for the thousands a batch holds.
+  g_variant_get_data(value.get());
   if (replyType != nullptr && !g_variant_is_of_type(value.get(), G_VARIANT_TYPE(replyType))) {
     return std::unexpected(AtspiCallError{AtspiCallFailure::refused, std::string("the reply is of type ") +
                                                                          g_variant_get_type_string(value.get()) +

@@ -156,7 +156,7 @@ AccessibilityResult<AtspiElementFacts> AtspiClientCore::factsOf(const AtspiTarge
   const AccessibilityElement key{target.element.processID, target.object.peer, target.object.path};
   {
     std::lock_guard lock(mutex);
-    if (const auto found = facts.find(key); found != facts.end()) return found->second;
+    if (const auto found = facts.find(key)) return *found;
   }
   const auto objectReads = reads(target);
   const auto role = objectReads.role();
@@ -167,22 +167,19 @@ AccessibilityResult<AtspiElementFacts> AtspiClientCore::factsOf(const AtspiTarge
   }
   const AtspiElementFacts found{*role, *interfaces};
   std::lock_guard lock(mutex);
-  if (facts.size() >= kAtspiFactsCacheLimit) facts.clear();
-  facts.emplace(key, found);
+  facts.put(key, found);
   return found;
 }
 
 bool AtspiClientCore::hadChildren(const AtspiTarget& target) const {
   std::lock_guard lock(mutex);
-  const auto found =
-      childrenCounted.find(AccessibilityElement{target.element.processID, target.object.peer, target.object.path});
-  return found != childrenCounted.end() && found->second;
+  return childrenCounted.find(AccessibilityElement{target.element.processID, target.object.peer, target.object.path})
+      .value_or(false);
 }
 
 void AtspiClientCore::noteChildren(const AtspiTarget& target, bool some) {
   std::lock_guard lock(mutex);
-  if (childrenCounted.size() >= kAtspiFactsCacheLimit) childrenCounted.clear();
-  childrenCounted[AccessibilityElement{target.element.processID, target.object.peer, target.object.path}] = some;
+  childrenCounted.put(AccessibilityElement{target.element.processID, target.object.peer, target.object.path}, some);
 }
 
 bool AtspiClientCore::knowsFactsOf(const AtspiTarget& target) const {
@@ -216,14 +213,13 @@ AccessibilityResult<std::optional<AtspiWindowPlace>> AtspiClientCore::placeOf(co
   const AccessibilityElement key{target.element.processID, target.object.peer, target.object.path};
   {
     std::lock_guard lock(mutex);
-    if (const auto found = windowObjects.find(key); found != windowObjects.end()) return std::optional(found->second);
+    if (auto found = windowObjects.find(key)) return found;
   }
   std::optional<AtspiObject> popup;
   const auto found = [&](AtspiWindowPlace place) {
     if (popup) place.popup = popup;
     std::lock_guard lock(mutex);
-    if (windowObjects.size() >= kAtspiFactsCacheLimit) windowObjects.clear();
-    windowObjects.emplace(key, place);
+    windowObjects.put(key, place);
     return std::optional<AtspiWindowPlace>(std::move(place));
   };
   for (int depth = 0; depth < kAtspiMaximumDepth; ++depth) {
@@ -249,8 +245,7 @@ AccessibilityResult<std::optional<AtspiWindowPlace>> AtspiClientCore::placeOf(co
     std::optional<AtspiWindowPlace> ancestorPlace;
     {
       std::lock_guard lock(mutex);
-      const auto known = windowObjects.find(AccessibilityElement{target.element.processID, parent->peer, parent->path});
-      if (known != windowObjects.end()) ancestorPlace = known->second;
+      ancestorPlace = windowObjects.find(AccessibilityElement{target.element.processID, parent->peer, parent->path});
     }
     if (ancestorPlace) return found(*ancestorPlace);
     current.object = *parent;

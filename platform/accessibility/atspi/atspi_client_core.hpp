@@ -16,6 +16,7 @@
 #include "platform/accessibility/accessibility_observers.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/accessibility/atspi/atspi_bus.hpp"
+#include "platform/accessibility/atspi/atspi_element_cache.hpp"
 #include "platform/accessibility/atspi/atspi_event_listener.hpp"
 #include "platform/accessibility/atspi/atspi_object_reads.hpp"
 #include "platform/accessibility/atspi/atspi_replies.hpp"
@@ -66,6 +67,9 @@ struct AtspiWindowPlace {
 };
 
 struct AtspiClientCore {
+  // The elements each cache of elements keeps at least.
+  static constexpr std::size_t kAtspiElementCacheLimit = 16384;
+
   explicit AtspiClientCore(AtspiAccessibilityClientOptions options);
   ~AtspiClientCore();
 
@@ -91,16 +95,16 @@ struct AtspiClientCore {
   std::map<std::int32_t, std::string> applicationPeers;
   std::unordered_map<AccessibilityElement, std::chrono::milliseconds> elementTimeouts;
   std::map<std::int32_t, std::chrono::milliseconds> applicationTimeouts;
-  std::unordered_map<AccessibilityElement, AtspiElementFacts> facts;
+  AtspiElementCache<AtspiElementFacts> facts{kAtspiElementCacheLimit};
   // Whether each element had children when a batch last counted them.
-  std::unordered_map<AccessibilityElement, bool> childrenCounted;
+  AtspiElementCache<bool> childrenCounted{kAtspiElementCacheLimit};
   std::unordered_map<AccessibilityElement, FrameWindowMatch> frameWindows;
   // Why a window element's X window could not be told, as its last match said.
   std::unordered_map<AccessibilityElement, std::string> frameMismatches;
   // The object of each application that AT-SPI last said took the focus.
   std::unordered_map<std::string, AtspiObject> focusedObjects;
   // The window object of an element, and its popup, as its ancestors last said.
-  std::unordered_map<AccessibilityElement, AtspiWindowPlace> windowObjects;
+  AtspiElementCache<AtspiWindowPlace> windowObjects{kAtspiElementCacheLimit};
   struct WindowWatch {
     std::uint32_t windowID = 0;
     WindowEventToken token = 0;

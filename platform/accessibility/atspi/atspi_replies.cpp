@@ -8,9 +8,16 @@ namespace {
 
 constexpr std::string_view kPropertiesInterface = "org.freedesktop.DBus.Properties";
 
-std::string atspiCallKey(const AtspiObject& object, std::string_view interface, std::string_view method,
-                         GVariant* parameters) {
-  std::string key = object.peer + '\n' + object.path + '\n' + std::string(interface) + '\n' + std::string(method) + '\n';
+// The call's key in a buffer of the thread's own, which the next key overwrites.
+std::string_view atspiCallKey(const AtspiObject& object, std::string_view interface, std::string_view method,
+                              GVariant* parameters) {
+  thread_local std::string key;
+  key.clear();
+  for (const std::string_view part :
+       {std::string_view(object.peer), std::string_view(object.path), interface, method}) {
+    key.append(part);
+    key += '\n';
+  }
   if (parameters != nullptr) {
     // The type and the serialised bytes tell the value apart as its printing does, at a fraction of the cost.
     key += g_variant_get_type_string(parameters);
@@ -30,9 +37,9 @@ AtspiVariant atspiSunk(GVariant* parameters) {
 void AtspiReplies::request(const AtspiObject& object, std::string_view interface, std::string_view method,
                            GVariant* parameters, const char* replyType, std::chrono::milliseconds timeout) {
   auto owned = atspiSunk(parameters);
-  auto key = atspiCallKey(object, interface, method, owned.get());
-  if (replies_.contains(key) || !requestedKeySet_.insert(key).second) return;
-  requestedKeys_.push_back(std::move(key));
+  const auto key = atspiCallKey(object, interface, method, owned.get());
+  if (replies_.contains(key)) return;  // kept, or requested already
+  requestedEntries_.push_back(&replies_.try_emplace(std::string(key)).first->second);
   requested_.push_back({object.peer, object.path, std::string(interface), std::string(method), std::move(owned),
                         replyType, timeout});
 }
@@ -46,26 +53,31 @@ void AtspiReplies::requestAllProperties(const AtspiObject& object, std::string_v
 void AtspiReplies::store(const AtspiObject& object, std::string_view interface, std::string_view method,
                          GVariant* parameters, AtspiReply reply) {
   const auto owned = atspiSunk(parameters);
-  replies_.insert_or_assign(atspiCallKey(object, interface, method, owned.get()), std::move(reply));
+  replies_.insert_or_assign(std::string(atspiCallKey(object, interface, method, owned.get())), std::move(reply));
 }
 
 void AtspiReplies::collect(const AtspiBus& bus) {
   if (requested_.empty()) return;
   auto replies = bus.callAll(std::move(requested_));
-  for (std::size_t index = 0; index < replies.size(); ++index) {
-    replies_.insert_or_assign(std::move(requestedKeys_[index]), std::move(replies[index]));
-  }
+  // The entries stay where they are while the map grows: they are its nodes.
+  for (std::size_t index = 0; index < replies.size(); ++index) *requestedEntries_[index] = std::move(replies[index]);
   requested_.clear();
-  requestedKeys_.clear();
-  requestedKeySet_.clear();
+  requestedEntries_.clear();
+}
+
+const AtspiReply* AtspiReplies::kept(const AtspiObject& object, std::string_view interface, std::string_view method,
+                                     GVariant* parameters) const {
+  const auto found = replies_.find(atspiCallKey(object, interface, method, parameters));
+  if (found == replies_.end() || !found->second) return nullptr;
+  return &*found->second;
 }
 
 std::optional<AtspiReply> AtspiReplies::find(const AtspiObject& object, std::string_view interface,
                                              std::string_view method, GVariant* parameters) const {
-  const auto found = replies_.find(atspiCallKey(object, interface, method, parameters));
-  if (found == replies_.end()) return std::nullopt;
-  if (!found->second) return AtspiReply(std::unexpected(found->second.error()));
-  return AtspiReply(AtspiVariant(g_variant_ref(found->second->get())));
+  const auto* reply = kept(object, interface, method, parameters);
+  if (reply == nullptr) return std::nullopt;
+  if (!*reply) return AtspiReply(std::unexpected(reply->error()));
+  return AtspiReply(AtspiVariant(g_variant_ref((*reply)->get())));
 }
 
 void AtspiReplies::requestProperty(const AtspiObject& object, std::string_view interface, std::string_view name,
@@ -80,11 +92,11 @@ std::optional<AtspiReply> AtspiReplies::property(const AtspiObject& object, std:
   if (auto fromAll = propertyOfAll(object, interface, name)) return fromAll;
   const std::string interfaceName(interface), propertyName(name);
   const auto parameters = atspiSunk(g_variant_new("(ss)", interfaceName.c_str(), propertyName.c_str()));
-  const auto found = replies_.find(atspiCallKey(object, kPropertiesInterface, "Get", parameters.get()));
-  if (found == replies_.end()) return std::nullopt;
-  if (!found->second) return AtspiReply(std::unexpected(found->second.error()));
+  const auto* found = kept(object, kPropertiesInterface, "Get", parameters.get());
+  if (found == nullptr) return std::nullopt;
+  if (!*found) return AtspiReply(std::unexpected(found->error()));
   GVariant* value = nullptr;
-  g_variant_get(found->second->get(), "(v)", &value);
+  g_variant_get((*found)->get(), "(v)", &value);
   return AtspiReply(AtspiVariant(value));
 }
 
@@ -99,18 +111,18 @@ std::optional<AtspiReply> AtspiReplies::propertyOfAll(const AtspiObject& object,
                                                       std::string_view name) const {
   const std::string interfaceName(interface);
   const auto parameters = atspiSunk(g_variant_new("(s)", interfaceName.c_str()));
-  const auto found = replies_.find(atspiCallKey(object, kPropertiesInterface, "GetAll", parameters.get()));
-  if (found == replies_.end()) return std::nullopt;
-  if (!found->second) {
+  const auto* found = kept(object, kPropertiesInterface, "GetAll", parameters.get());
+  if (found == nullptr) return std::nullopt;
+  if (!*found) {
     // What a call of the property's own would meet as well; asking again would only wait once more.
-    const auto failure = found->second.error().failure;
+    const auto failure = found->error().failure;
     if (failure == AtspiCallFailure::timedOut || failure == AtspiCallFailure::objectGone ||
         failure == AtspiCallFailure::connectionLost) {
-      return AtspiReply(std::unexpected(found->second.error()));
+      return AtspiReply(std::unexpected(found->error()));
     }
     return std::nullopt;
   }
-  GVariant* all = g_variant_get_child_value(found->second->get(), 0);
+  GVariant* all = g_variant_get_child_value((*found)->get(), 0);
   AtspiVariant owned(all);
   const std::string key(name);
   GVariant* value = g_variant_lookup_value(all, key.c_str(), nullptr);

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/accessibility/atspi/atspi_bus.hpp"
@@ -28,7 +27,7 @@ class AtspiReplies {
   void requestProperty(const AtspiObject& object, std::string_view interface, std::string_view name,
                        std::chrono::milliseconds timeout);
   // Keeps `reply` as the reply of a call not made: one made from the replies of others. `parameters` is
-  // floating or null.
+  // floating (taken), null, or one the caller holds (left to it).
   void store(const AtspiObject& object, std::string_view interface, std::string_view method, GVariant* parameters,
              AtspiReply reply);
   // Makes the calls requested since the last time, all at once, and keeps their replies.
@@ -49,10 +48,18 @@ class AtspiReplies {
  private:
   std::optional<AtspiReply> propertyOfAll(const AtspiObject& object, std::string_view interface,
                                           std::string_view name) const;
+  // The reply kept for the call, null while it is only requested or when it was never asked.
+  const AtspiReply* kept(const AtspiObject& object, std::string_view interface, std::string_view method,
+                         GVariant* parameters) const;
 
-  std::unordered_map<std::string, AtspiReply> replies_;
-  std::vector<std::string> requestedKeys_;
-  std::unordered_set<std::string> requestedKeySet_;
+  // Looked up by the views of a key built in a reused buffer: a look-up allocates nothing.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+  };
+  // A requested call's entry holds no reply until the batch is collected.
+  std::unordered_map<std::string, std::optional<AtspiReply>, KeyHash, std::equal_to<>> replies_;
+  std::vector<std::optional<AtspiReply>*> requestedEntries_;
   std::vector<AtspiCallRequest> requested_;
 };
 

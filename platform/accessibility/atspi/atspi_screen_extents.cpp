@@ -125,10 +125,10 @@ void AtspiScreenExtents::resolve() {
   for (const auto& [key, group] : toplevels_) {
     if (group.elements.size() < kLeastScreenMeasured) continue;
     const auto offset = heldOffsetOf(group);
+    const AtspiVariant window(g_variant_ref_sink(g_variant_new("(u)", kWindowCoordinates)));
+    const AtspiVariant screenParameters(g_variant_ref_sink(g_variant_new("(u)", kScreenCoordinates)));
     for (const auto& element : group.elements) {
-      const AtspiVariant window(g_variant_ref_sink(g_variant_new("(u)", kWindowCoordinates)));
       if (replies_.find(element, kComponent, kGetExtents, window.get())) continue;  // a sample
-      const AtspiVariant screenParameters(g_variant_ref_sink(g_variant_new("(u)", kScreenCoordinates)));
       auto screen = replies_.find(element, kComponent, kGetExtents, screenParameters.get());
       if (!screen) continue;  // not asked: the read asks of its own
       if (*screen) {
@@ -145,7 +145,7 @@ void AtspiScreenExtents::resolve() {
         }
       }
       // A failure is the element's own (no geometry, gone), as a window-relative call would meet it.
-      replies_.store(element, kComponent, kGetExtents, g_variant_new("(u)", kWindowCoordinates), std::move(*screen));
+      replies_.store(element, kComponent, kGetExtents, window.get(), std::move(*screen));
     }
   }
   toplevels_.clear();
