@@ -2,10 +2,12 @@
 // window, a click on it opening the companion beside that window, a message sent there binding its thread
 // to the window, a second click closing it and a third opening it again on that thread, the panel keeping
 // to the window as a person drags and resizes it, the history sheet and a new task, the global shortcut
-// (both Shift keys) and the status item toggling it while the conversation window stays closed, and, after
-// a restart, the window's companion opening on that thread.
+// (both Shift keys) and the status item toggling it while the conversation window stays closed, after a
+// restart the window's companion opening on that thread, and room made beside a maximised mousepad that is
+// maximised again when the companion closes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <string>
@@ -242,6 +244,49 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
   EXPECT_NO_FATAL_FAILURE(expectRoomMade(editor->window(), beforeRestartedOpening, "7b-room-made-after-restart.png"));
   EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return received().substr(afterRestart).find(thread) != std::string::npos; }, 20s))
       << "after the restart the companion did not open the window's thread";
+}
+
+// Most people keep their windows maximised: the companion's room beside such a window, and the window
+// maximised again as it was once the companion closes, each time it opens.
+TEST_F(CompanionEntrancesTest, AMaximisedEditorMakesRoomAndIsMaximisedAgainWhenTheCompanionCloses) {
+  writeScenario();
+  const auto editor = startEditor();
+  ASSERT_NO_FATAL_FAILURE(launchApplication());
+  const std::string id = std::to_string(editor->window());
+  ASSERT_TRUE(wayfern::testing::runOnDesktop(*session_, "/usr/bin/wmctrl",
+                                             {"-i", "-r", id, "-b", "add,maximized_vert,maximized_horz"}));
+  const auto maximized = [&] {
+    const auto states = server_->cardinals(editor->window(), "_NET_WM_STATE");
+    return std::ranges::count(states, server_->atom("_NET_WM_STATE_MAXIMIZED_HORZ")) == 1 &&
+           std::ranges::count(states, server_->atom("_NET_WM_STATE_MAXIMIZED_VERT")) == 1;
+  };
+  ASSERT_TRUE(wayfern::testing::pumpUntil(
+      [&] { return maximized() && outerFrameOf(editor->window())->width == kScreenWidth; }, 10s))
+      << "mousepad was not maximised";
+  ASSERT_NO_FATAL_FAILURE(activate(editor->window()));
+  const auto full = *outerFrameOf(editor->window());
+
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string prefix = "max-" + std::to_string(round);
+    ASSERT_NO_FATAL_FAILURE(openWithTheMascot(editor->window(), prefix + "a-opened.png"));
+    EXPECT_NO_FATAL_FAILURE(expectRoomMade(editor->window(), full, prefix + "b-room-made.png"));
+    EXPECT_FALSE(maximized()) << "the editor is narrower but still marked maximised";
+    const auto panel = server_->frameOf(*companionPanel());
+    EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return bodyShowsPage(*panel); }, 20s))
+        << "the companion's body beside the narrowed editor never showed its page";
+    screenshot(prefix + "b2-page-shown.png");
+
+    std::optional<ScreenFrame> figure;
+    ASSERT_TRUE(mascotSitsOn(editor->window(), &figure));
+    ASSERT_TRUE(clickAt(figure->x + figure->width / 2, figure->y + figure->height / 2));
+    ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }, 20s))
+        << "the companion stayed open";
+    EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return maximized() && outerFrameOf(editor->window()) == full; }, 10s))
+        << "the close left the editor at " << outerFrameOf(editor->window()).value_or(ScreenFrame{})
+        << (maximized() ? " maximised" : " not maximised") << ", not maximised at " << full;
+    screenshot(prefix + "c-closed.png");
+  }
 }
 
 TEST_F(CompanionEntrancesTest, HoldingBothShiftKeysTogglesTheCompanionWhenTheSettingsChooseThem) {
