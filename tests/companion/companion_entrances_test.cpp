@@ -2,10 +2,13 @@
 // window, a click on it opening the companion beside that window, a message sent there binding its thread
 // to the window, a second click closing it and a third opening it again on that thread, the panel keeping
 // to the window as a person drags and resizes it, the history sheet and a new task, the global shortcut
-// (both Shift keys) and the status item toggling it while the conversation window stays closed, and, after
-// a restart, the window's companion opening on that thread.
+// (both Shift keys) and the status item toggling it while the conversation window stays closed, after a
+// restart the window's companion opening on that thread, and room made beside a maximised mousepad that is
+// maximised again when the companion closes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
@@ -64,13 +67,14 @@ class CompanionEntrancesTest : public ApplicationDesktop {
                       << ", window " << outerFrameOf(window).value_or(ScreenFrame{}) << " (" << window << "), active "
                       << server_->activeWindow();
     ASSERT_TRUE(clickAt(figure->x + figure->width / 2, figure->y + figure->height / 2));
-    ASSERT_NO_FATAL_FAILURE(expectCompanionBeside(window, shot));
+    ASSERT_NO_FATAL_FAILURE(expectCompanionBeside(window, shot)) << "the mascot clicked at " << *figure;
   }
   // The companion's panel beside `window`, its body showing its page.
   void expectCompanionBeside(std::uint32_t window, const std::string& shot) {
     std::optional<ScreenFrame> panel;
-    ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return panelBeside(window, &panel); }, 30s))
-        << "no companion beside the window: panel " << panel.value_or(ScreenFrame{}) << ", window "
+    const bool beside = wayfern::testing::pumpUntil([&] { return panelBeside(window, &panel); }, 30s);
+    if (!beside) screenshot("no-companion-" + shot);
+    ASSERT_TRUE(beside) << "no companion beside the window: panel " << panel.value_or(ScreenFrame{}) << ", window "
         << outerFrameOf(window).value_or(ScreenFrame{});
     const bool drawn = wayfern::testing::pumpUntil([&] { return bodyShowsPage(*panel); }, 20s);
     screenshot(shot);
@@ -100,6 +104,55 @@ class CompanionEntrancesTest : public ApplicationDesktop {
       }
     }
     return shades.size() >= 32;
+  }
+
+  // `window` maximised, then twice: the mascot's click opens the companion with room made beside the
+  // window, no longer maximised, and its second click closes it with the window maximised again.
+  void expectRoomBesideTheMaximised(std::uint32_t window, const std::string& shots) {
+    ASSERT_TRUE(wayfern::testing::runOnDesktop(
+        *session_, "/usr/bin/wmctrl", {"-i", "-r", std::to_string(window), "-b", "add,maximized_vert,maximized_horz"}));
+    const auto maximized = [&] {
+      const auto states = server_->cardinals(window, "_NET_WM_STATE");
+      return std::ranges::count(states, server_->atom("_NET_WM_STATE_MAXIMIZED_HORZ")) == 1 &&
+             std::ranges::count(states, server_->atom("_NET_WM_STATE_MAXIMIZED_VERT")) == 1;
+    };
+    // mousepad keeps its window's maximised state for its next start (its settings' "remember-state"):
+    // given back un-maximised, the later tests' editor starts as they expect it, whatever this one ends in.
+    struct Unmaximize {
+      std::function<void()> run;
+      ~Unmaximize() { run(); }
+    } unmaximize{[&] {
+      (void)wayfern::testing::runOnDesktop(
+          *session_, "/usr/bin/wmctrl",
+          {"-i", "-r", std::to_string(window), "-b", "remove,maximized_vert,maximized_horz"});
+      (void)wayfern::testing::pumpUntil([&] { return !maximized(); }, 5s);
+    }};
+    ASSERT_TRUE(
+        wayfern::testing::pumpUntil([&] { return maximized() && outerFrameOf(window)->width == kScreenWidth; }, 10s))
+        << shots << " was not maximised";
+    ASSERT_NO_FATAL_FAILURE(activate(window));
+    const auto full = *outerFrameOf(window);
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      const std::string prefix = shots + "-max-" + std::to_string(round);
+      ASSERT_NO_FATAL_FAILURE(openWithTheMascot(window, prefix + "a-opened.png"));
+      EXPECT_NO_FATAL_FAILURE(expectRoomMade(window, full, prefix + "b-room-made.png"));
+      EXPECT_FALSE(maximized()) << "the window is narrower but still marked maximised";
+      const auto panel = server_->frameOf(*companionPanel());
+      EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return bodyShowsPage(*panel); }, 20s))
+          << "the companion's body beside the narrowed window never showed its page";
+      screenshot(prefix + "b2-page-shown.png");
+
+      std::optional<ScreenFrame> figure;
+      ASSERT_TRUE(mascotSitsOn(window, &figure));
+      ASSERT_TRUE(clickAt(figure->x + figure->width / 2, figure->y + figure->height / 2));
+      ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }, 20s))
+          << "the companion stayed open";
+      EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return maximized() && outerFrameOf(window) == full; }, 10s))
+          << "the close left the window at " << outerFrameOf(window).value_or(ScreenFrame{})
+          << (maximized() ? " maximised" : " not maximised") << ", not maximised at " << full;
+      screenshot(prefix + "c-closed.png");
+    }
   }
 
   // The threads the stand-in runtime keeps, by id.
@@ -242,6 +295,15 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
   EXPECT_NO_FATAL_FAILURE(expectRoomMade(editor->window(), beforeRestartedOpening, "7b-room-made-after-restart.png"));
   EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return received().substr(afterRestart).find(thread) != std::string::npos; }, 20s))
       << "after the restart the companion did not open the window's thread";
+}
+
+// Most people keep their windows maximised: the companion's room beside such a window, and the window
+// maximised again as it was once the companion closes, each time it opens.
+TEST_F(CompanionEntrancesTest, AMaximisedMousepadMakesRoomAndIsMaximisedAgainWhenTheCompanionCloses) {
+  writeScenario();
+  const auto editor = startEditor();
+  ASSERT_NO_FATAL_FAILURE(launchApplication());
+  expectRoomBesideTheMaximised(editor->window(), "mousepad");
 }
 
 TEST_F(CompanionEntrancesTest, HoldingBothShiftKeysTogglesTheCompanionWhenTheSettingsChooseThem) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <string_view>
+#include <thread>
 
 #include "platform/desktop/x11/x11_monitors.hpp"
 #include "platform/desktop/x11/x11_properties.hpp"
@@ -13,6 +14,9 @@
 namespace platform {
 
 namespace {
+
+// With static gravity a move-resize places the client window itself.
+constexpr std::uint32_t kStaticGravity = 10;
 
 std::string directoryErrorText(const X11ReplyError& error) {
   switch (error.kind) {
@@ -45,8 +49,12 @@ std::expected<std::unique_ptr<X11WindowDirectory>, std::string> X11WindowDirecto
   auto connection = XcbConnection::open(displayName);
   if (!connection) return std::unexpected("cannot open X display " + displayName + ": " + connection.error().describe());
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  constexpr std::array<std::string_view, 4> kNames{"_NET_WM_NAME", "UTF8_STRING", "_NET_CLIENT_LIST_STACKING",
-                                                   "_NET_MOVERESIZE_WINDOW"};
+  constexpr std::array<std::string_view, 6> kNames{"_NET_WM_NAME",
+                                                   "UTF8_STRING",
+                                                   "_NET_CLIENT_LIST_STACKING",
+                                                   "_NET_MOVERESIZE_WINDOW",
+                                                   "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                                   "_NET_WM_STATE_MAXIMIZED_VERT"};
   std::array<xcb_intern_atom_cookie_t, kNames.size()> cookies{};
   for (std::size_t index = 0; index < kNames.size(); ++index) {
     cookies[index] = xcb_intern_atom((*connection)->raw(), 0, static_cast<std::uint16_t>(kNames[index].size()),
@@ -58,8 +66,8 @@ std::expected<std::unique_ptr<X11WindowDirectory>, std::string> X11WindowDirecto
     if (!reply) return std::unexpected("X display " + displayName + ": " + directoryErrorText(reply.error()));
     atoms[index] = (*reply)->atom;
   }
-  return std::unique_ptr<X11WindowDirectory>(
-      new X11WindowDirectory(std::move(*connection), Atoms{atoms[0], atoms[1], atoms[2], atoms[3]}, timeout));
+  return std::unique_ptr<X11WindowDirectory>(new X11WindowDirectory(
+      std::move(*connection), Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5]}, timeout));
 }
 
 X11WindowDirectory::X11WindowDirectory(std::unique_ptr<XcbConnection> connection, Atoms atoms,
@@ -134,6 +142,8 @@ std::expected<std::vector<X11ClientWindow>, std::string> X11WindowDirectory::rea
     window.hidden = isMinimizedWindow(connection_->atoms(), fact.states, fact.wmState);
     window.popup = fact.overrideRedirect && fact.viewable;
     window.utility = std::ranges::find(fact.types, connection_->atoms().netWmWindowTypeUtility) != fact.types.end();
+    window.maximizedHorizontally = std::ranges::find(fact.states, atoms_.netWmStateMaximizedHorz) != fact.states.end();
+    window.maximizedVertically = std::ranges::find(fact.states, atoms_.netWmStateMaximizedVert) != fact.states.end();
     found.push_back(std::move(window));
   }
   if (failure) return std::unexpected(directoryErrorText(*failure));
@@ -185,7 +195,8 @@ std::expected<void, std::string> X11WindowDirectory::requestOuterOrigin(std::uin
   // With static gravity the request places the client window itself: keep the frame's margins around
   // it (the window manager's decorations, a client-side shadow) as they are now.
   constexpr std::uint32_t kOriginGiven = 0x3 << 8;
-  return sendMoveResize(windowID, kOriginGiven, origin.x + (now.clientFrame.x - now.outerFrame.x) + layout->origin().x,
+  return sendMoveResize(windowID, kStaticGravity | kOriginGiven,
+                        origin.x + (now.clientFrame.x - now.outerFrame.x) + layout->origin().x,
                         origin.y + (now.clientFrame.y - now.outerFrame.y) + layout->origin().y, 0, 0);
 }
 
@@ -194,34 +205,115 @@ std::expected<void, std::string> X11WindowDirectory::requestOuterSize(std::uint3
   std::lock_guard lock(mutex_);
   auto windows = read({windowID});
   if (!windows) return std::unexpected(windows.error());
-  if (windows->empty()) return std::unexpected(std::string("the window is gone"));
-  const auto& now = windows->front();
+  if (windows->empty()) {
+    unmaximized_.erase(windowID);
+    return std::unexpected(std::string("the window is gone"));
+  }
+  X11ClientWindow now = windows->front();
+  constexpr double kTolerance = 1;
+  const auto near = [](double a, double b) { return std::abs(a - b) <= kTolerance; };
+  if (const auto found = unmaximized_.find(windowID); found != unmaximized_.end()) {
+    const Unmaximized dropped = found->second;
+    unmaximized_.erase(found);
+    const bool stillDropped = !(dropped.horizontally && now.maximizedHorizontally) &&
+                              !(dropped.vertically && now.maximizedVertically);
+    // The size it had maximised: given back as the maximised state, which also follows the work area.
+    if (stillDropped && near(width, dropped.maximizedFrame.width) && near(height, dropped.maximizedFrame.height)) {
+      return sendMaximized(windowID, true, dropped.horizontally, dropped.vertically);
+    }
+  }
+  const Unmaximized dropping{now.outerFrame, now.maximizedHorizontally && !near(width, now.outerFrame.width),
+                             now.maximizedVertically && !near(height, now.outerFrame.height)};
+  const bool unmaximizes = dropping.horizontally || dropping.vertically;
+  if (unmaximizes) {
+    if (auto sent = sendMaximized(windowID, false, dropping.horizontally, dropping.vertically); !sent) return sent;
+    unmaximized_[windowID] = dropping;
+    // Un-maximised, the window manager puts the window back where it was before it was maximised, and the
+    // frame's margins may change with it (borders, a client-side shadow): resize from what it reads now.
+    auto unmaximizedNow = awaitUnmaximized(windowID, dropping);
+    if (!unmaximizedNow) return std::unexpected(unmaximizedNow.error());
+    now = *unmaximizedNow;
+  }
   const double clientWidth = width - (now.outerFrame.width - now.clientFrame.width);
   const double clientHeight = height - (now.outerFrame.height - now.clientFrame.height);
   if (clientWidth < 1 || clientHeight < 1) return std::unexpected(std::string("the frame leaves no room for the window"));
   const auto layout = readMonitorLayout(*connection_, std::chrono::steady_clock::now() + timeout_);
   if (!layout) return std::unexpected(directoryErrorText(layout.error()));
+  const DesktopPoint origin = layout->origin();
+  constexpr std::uint32_t kOriginAndSizeGiven = 0xF << 8;
+  if (unmaximizes) {
+    // Back at the frame it had maximised, by its own corner (the client window's, less a client-side
+    // shadow): from the second time on openbox ignored the static-gravity request for the client's
+    // position there, after it had put the window back where it was before it was maximised.
+    constexpr std::uint32_t kNorthWestGravity = 1;
+    return sendMoveResize(windowID, kNorthWestGravity | kOriginAndSizeGiven,
+                          dropping.maximizedFrame.x - (now.contentFrame.x - now.clientFrame.x) + origin.x,
+                          dropping.maximizedFrame.y - (now.contentFrame.y - now.clientFrame.y) + origin.y,
+                          clientWidth, clientHeight);
+  }
   // The client's own position goes with the size: given the size alone, openbox takes its frame's
   // position for the client's (static gravity) and moves the frame by its decorations.
-  constexpr std::uint32_t kOriginAndSizeGiven = 0xF << 8;
-  return sendMoveResize(windowID, kOriginAndSizeGiven, now.clientFrame.x + layout->origin().x,
-                        now.clientFrame.y + layout->origin().y, clientWidth, clientHeight);
+  return sendMoveResize(windowID, kStaticGravity | kOriginAndSizeGiven, now.clientFrame.x + origin.x,
+                        now.clientFrame.y + origin.y, clientWidth, clientHeight);
+}
+
+std::expected<X11ClientWindow, std::string> X11WindowDirectory::awaitUnmaximized(std::uint32_t windowID,
+                                                                                 const Unmaximized& dropped) {
+  // A client that draws its own frame redraws it (with its shadow) a moment after the window manager's
+  // change: the read counts once it has stayed the same for a few polls.
+  constexpr auto kPoll = std::chrono::milliseconds(10);
+  constexpr int kSteadyPolls = 3;
+  const auto deadline = std::chrono::steady_clock::now() + timeout_;
+  std::optional<X11ClientWindow> last;
+  int steady = 0;
+  while (true) {
+    auto windows = read({windowID});
+    if (!windows) return std::unexpected(windows.error());
+    if (windows->empty()) return std::unexpected(std::string("the window is gone"));
+    const X11ClientWindow& now = windows->front();
+    const bool stillMaximized =
+        (dropped.horizontally && now.maximizedHorizontally) || (dropped.vertically && now.maximizedVertically);
+    steady = !stillMaximized && last == now ? steady + 1 : 0;
+    last = now;
+    if (steady >= kSteadyPolls || std::chrono::steady_clock::now() >= deadline) return *last;
+    std::this_thread::sleep_for(kPoll);
+  }
+}
+
+std::expected<void, std::string> X11WindowDirectory::sendMaximized(std::uint32_t windowID, bool add,
+                                                                   bool horizontally, bool vertically) {
+  constexpr std::uint32_t kRemove = 0;
+  constexpr std::uint32_t kAdd = 1;
+  constexpr std::uint32_t kFromATool = 2;
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = windowID;
+  message.type = connection_->atoms().netWmState;
+  message.data.data32[0] = add ? kAdd : kRemove;
+  message.data.data32[1] = horizontally ? atoms_.netWmStateMaximizedHorz : atoms_.netWmStateMaximizedVert;
+  message.data.data32[2] = horizontally && vertically ? atoms_.netWmStateMaximizedVert : xcb_atom_t{XCB_ATOM_NONE};
+  message.data.data32[3] = kFromATool;
+  return sendToRoot(message);
 }
 
 std::expected<void, std::string> X11WindowDirectory::sendMoveResize(std::uint32_t windowID, std::uint32_t given,
                                                                     double x, double y, double width, double height) {
-  constexpr std::uint32_t kStaticGravity = 10;
   constexpr std::uint32_t kFromATool = 2 << 12;
   xcb_client_message_event_t message{};
   message.response_type = XCB_CLIENT_MESSAGE;
   message.format = 32;
   message.window = windowID;
   message.type = atoms_.netMoveresizeWindow;
-  message.data.data32[0] = kStaticGravity | given | kFromATool;
+  message.data.data32[0] = given | kFromATool;
   message.data.data32[1] = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(x)));
   message.data.data32[2] = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(y)));
   message.data.data32[3] = static_cast<std::uint32_t>(std::lround(width));
   message.data.data32[4] = static_cast<std::uint32_t>(std::lround(height));
+  return sendToRoot(message);
+}
+
+std::expected<void, std::string> X11WindowDirectory::sendToRoot(const xcb_client_message_event_t& message) {
   xcb_send_event(connection_->raw(), 0, connection_->root(),
                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&message));

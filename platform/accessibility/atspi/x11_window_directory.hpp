@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,6 +38,9 @@ struct X11ClientWindow {
   bool popup = false;
   // Of type _NET_WM_WINDOW_TYPE_UTILITY: a palette or toolbox that floats over its application's windows.
   bool utility = false;
+  // `_NET_WM_STATE_MAXIMIZED_HORZ` and `_VERT`: the window manager holds that dimension to the work area.
+  bool maximizedHorizontally = false;
+  bool maximizedVertically = false;
   friend bool operator==(const X11ClientWindow&, const X11ClientWindow&) = default;
 };
 
@@ -58,6 +62,9 @@ class X11WindowDirectory {
   // leaving the other as it is (`_NET_MOVERESIZE_WINDOW`, in the convention `outerFrame` reads). The
   // window manager may refuse or adjust it; read the window again for what it did.
   std::expected<void, std::string> requestOuterOrigin(std::uint32_t windowID, DesktopPoint origin);
+  // A window maximised in a dimension the size changes is un-maximised in it first (the window manager
+  // holds a maximised window to the work area), and a later request for the size it had then maximises it
+  // again, as the person had it.
   std::expected<void, std::string> requestOuterSize(std::uint32_t windowID, double width, double height);
   // `_NET_ACTIVE_WINDOW`; nullopt when none.
   std::expected<std::optional<std::uint32_t>, std::string> activeWindow();
@@ -68,18 +75,35 @@ class X11WindowDirectory {
     xcb_atom_t utf8String = XCB_ATOM_NONE;
     xcb_atom_t netClientListStacking = XCB_ATOM_NONE;
     xcb_atom_t netMoveresizeWindow = XCB_ATOM_NONE;
+    xcb_atom_t netWmStateMaximizedHorz = XCB_ATOM_NONE;
+    xcb_atom_t netWmStateMaximizedVert = XCB_ATOM_NONE;
+  };
+  // A window this directory un-maximised to resize it: its frame while maximised, and the dimensions it
+  // was maximised in that the resize took away.
+  struct Unmaximized {
+    DesktopRect maximizedFrame;
+    bool horizontally = false;
+    bool vertically = false;
   };
   X11WindowDirectory(std::unique_ptr<XcbConnection> connection, Atoms atoms, std::chrono::milliseconds timeout);
-  // Needs the lock held.
+  // Needs the lock held. `given`: the gravity and the flags of the values given.
   std::expected<void, std::string> sendMoveResize(std::uint32_t windowID, std::uint32_t given, double x, double y,
                                                   double width, double height);
+  // Needs the lock held. A client message to the window manager.
+  std::expected<void, std::string> sendToRoot(const xcb_client_message_event_t& message);
   std::expected<std::vector<X11ClientWindow>, std::string> read(const std::vector<xcb_window_t>& windows);
   std::expected<std::vector<xcb_window_t>, std::string> rootWindowList(xcb_atom_t property);
+  // Needs the lock held. `_NET_WM_STATE` add or remove of the maximised states chosen.
+  std::expected<void, std::string> sendMaximized(std::uint32_t windowID, bool add, bool horizontally, bool vertically);
+  // Needs the lock held. The window once the window manager shows it without the maximised states it was
+  // asked to drop, and its client has drawn its frame for that; the last read when the time-out passes.
+  std::expected<X11ClientWindow, std::string> awaitUnmaximized(std::uint32_t windowID, const Unmaximized& dropped);
 
   std::mutex mutex_;
   std::unique_ptr<XcbConnection> connection_;
   Atoms atoms_;
   std::chrono::milliseconds timeout_;
+  std::map<std::uint32_t, Unmaximized> unmaximized_;
 };
 
 }  // namespace platform
