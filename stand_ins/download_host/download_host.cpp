@@ -80,6 +80,15 @@ StandInResponse DownloadHost::answer(const StandInRequest& request) {
   if (file == files_.end()) return StandInResponse{.status = 404, .body = "not here"};
   StandInResponse response = served(request, file->second);
   if (!step || response.body.empty()) return response;
+  if (step->kind == DownloadStep::Kind::paced) {
+    const std::size_t piece = std::max<std::size_t>(step->bytes, 1);
+    for (std::size_t offset = 0; offset < response.body.size(); offset += piece) {
+      response.chunks.push_back(
+          {response.body.substr(offset, piece), offset == 0 ? std::chrono::milliseconds(0) : step->pause});
+    }
+    response.body.clear();
+    return response;
+  }
   // A fault: the first bytes, then the connection drops or goes quiet.
   // At least one byte: an empty chunk would end the answer properly.
   const std::size_t cut = std::clamp<std::size_t>(step->bytes, 1, response.body.size());

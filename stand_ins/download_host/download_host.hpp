@@ -3,7 +3,9 @@
 // reached through the client's connect-to table. It serves a published file whole (200), its rest for a
 // "Range: bytes=N-" whose "If-Range" matches the file's ETag (206; the whole file when it does not
 // match), 416 for a range past its end and 404 elsewhere. Each request of a path first takes the next
-// scripted step, if any: an answer with another status, a drop or a stall after some bytes, a redirect.
+// scripted step, if any: an answer with another status, a drop or a stall after some bytes, a redirect,
+// or the usual answer sent slowly.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -23,10 +25,12 @@ struct DownloadStep {
     dropAfter,   // the usual answer, its connection closed after `bytes` body bytes
     stallAfter,  // the usual answer, nothing more after `bytes` body bytes
     redirect,    // a 302 to `location`
+    paced,       // the usual answer, `bytes` body bytes at a time with `pause` before each next piece
   };
   Kind kind = Kind::status;
   int status = 404;
   std::size_t bytes = 0;
+  std::chrono::milliseconds pause{0};
   std::string location = {};
 };
 

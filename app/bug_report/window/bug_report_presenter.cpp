@@ -144,8 +144,9 @@ gboolean chooseFiles(WebKitWebView* view, WebKitFileChooserRequest* request, gpo
     webkit_file_chooser_request_cancel(request);
     return TRUE;
   }
-  GtkFileChooserNative* chooser =
-      gtk_file_chooser_native_new(nullptr, entry->window, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+  // Titled like its window, in the same language: untitled, it showed the program's name.
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(gtk_window_get_title(entry->window), entry->window,
+                                                              GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
   GtkFileFilter* pictures = gtk_file_filter_new();
   gtk_file_filter_set_name(pictures, "PNG, JPEG");
   gtk_file_filter_add_mime_type(pictures, "image/png");

@@ -106,6 +106,18 @@ class BugReportWindowTest : public ::testing::Test {
     return *shown;
   }
 
+  // A shown window other than `window`, if any.
+  static GtkWindow* otherMappedWindow(GtkWindow* window) {
+    GListModel* toplevels = gtk_window_get_toplevels();
+    GtkWindow* found = nullptr;
+    for (guint index = 0; index < g_list_model_get_n_items(toplevels) && found == nullptr; ++index) {
+      auto* candidate = GTK_WINDOW(g_list_model_get_item(toplevels, index));
+      if (candidate != window && gtk_widget_get_mapped(GTK_WIDGET(candidate))) found = candidate;
+      g_object_unref(candidate);
+    }
+    return found;
+  }
+
   void screenshot(const std::string& name) {
     const char* folder = std::getenv("CT_SCREENSHOT_DIR");
     if (folder == nullptr) return;
@@ -254,6 +266,14 @@ TEST_F(BugReportWindowTest, RightToLeftLanguagesLayOutTheFormFromTheRight) {
   EXPECT_EQ(evaluate(arabic.view, "return document.documentElement.dir + ' ' + window.WayfernLanguage;"), "rtl ar");
   EXPECT_STREQ(gtk_window_get_title(arabic.window), "الإبلاغ عن مشكلة");
   screenshot("bug-report-window-rtl.png");
+  // The picture chooser is titled like the window, in its language.
+  evaluate(arabic.view, "document.getElementById('pictureInput').click(); return 'asked';");
+  GtkWindow* chooser = nullptr;
+  EXPECT_TRUE(runMainLoopUntil([&] { return (chooser = otherMappedWindow(arabic.window)) != nullptr; }));
+  if (chooser != nullptr) {
+    EXPECT_STREQ(gtk_window_get_title(chooser), "الإبلاغ عن مشكلة");
+    gtk_window_close(chooser);
+  }
   gtk_window_close(arabic.window);
 
   // A language the application does not know: English title and layout, the text passed on as given.

@@ -214,7 +214,12 @@ class RatingCommand {
     const std::string key = MacOSResponseFeedback::receiptKey(reply->threadID, reply->turnID, reply->itemID);
     if (reply->operation == "select") {
       const auto receipt = co_await services_.feedback->prepareSubmission(key, reply->direction);
-      auto answering = answer(receiptAnswer(receipt));
+      // The form opens now: its contact field starts from the account signed in now, which may not be
+      // the one (or none) of when the page prepared the control.
+      std::string email = co_await feedbackAccountEmail(services_.accounts);
+      Json chosen = receiptAnswer(receipt);
+      chosen.ifObject()->insert_or_assign("email", std::move(email));
+      auto answering = answer(std::move(chosen));
       co_return co_await std::move(answering);
     }
     if (reply->operation == "prepare") {

@@ -89,7 +89,7 @@ std::string text(JsonObject object) {
 const std::string kFailed = R"({"status":"failed"})";
 
 TEST_F(ConversationResponseFeedbackTest, ASubmittedRatingIsSentOnceWithItsEvidence) {
-  EXPECT_EQ(answer(rating("select")), (text(JsonObject{{"status", "ready"}, {"direction", "negative"}})));
+  EXPECT_EQ(answer(rating("select")), (text(JsonObject{{"status", "ready"}, {"direction", "negative"}, {"email", ""}})));
   EXPECT_EQ(answer(submission()),
             (text(JsonObject{{"status", "submitted"}, {"direction", "negative"}, {"feedbackId", "feedback-1"}})));
   ASSERT_EQ(records(), 1u);
@@ -141,7 +141,7 @@ TEST_F(ConversationResponseFeedbackTest, RequestsRefusedBeforeASubmissionLeaveNo
   };
   for (const auto& row : rows) EXPECT_EQ(answer(row.params), kFailed) << row.what;
   EXPECT_EQ(answer(rating("prepare")), (text(JsonObject{{"status", "ready"}, {"email", ""}})));
-  EXPECT_EQ(answer(with("turnId", longest)), (text(JsonObject{{"status", "ready"}, {"direction", "negative"}})));
+  EXPECT_EQ(answer(with("turnId", longest)), (text(JsonObject{{"status", "ready"}, {"direction", "negative"}, {"email", ""}})));
 
   // Without a thread nothing can be rated.
   item_->thread = std::nullopt;

@@ -13,6 +13,7 @@
 
 #include "app/account/account_client/api/account_service_test_support.hpp"
 #include "app/account/account_client/response_feedback/macos_response_feedback.hpp"
+#include "app/conversation/account_bridge/testing/stand_in_corvane_account.hpp"
 #include "app/conversation/commands/dispatch/conversation_command_dispatch.hpp"
 #include "app/conversation/commands/feedback/conversation_bug_reports.hpp"
 #include "app/conversation/commands/feedback/conversation_response_feedback_command.hpp"
@@ -53,7 +54,9 @@ class ConversationPageFeedbackTest : public testing::ConversationPageFixture {
   void TearDown() override { testing::waitForIdleReportingQueue(); }
 
   // The stand-in resumes thread-1 with one finished turn whose last agent message is its final answer.
-  void showThread() {
+  // Ratings name `accounts`' address.
+  void showThread(CorvaneAccountAccess accounts = {
+                      CorvaneAccountCompositionFailure::environmentConfigurationMissing()}) {
     compose(R"({"rules": [
       {"on": "request", "method": "thread/resume", "do": [{"op": "respond", "result":
         {"thread": {"id": "thread-1", "cwd": "/tmp", "turns": []}}}]},
@@ -85,7 +88,7 @@ class ConversationPageFeedbackTest : public testing::ConversationPageFixture {
     handlers->install(ConversationBridgeCommandKind::responseFeedback,
                       responseFeedbackCommandHandler(
                           commands_, {.feedback = feedback_,
-                                      .accounts = noAccounts,
+                                      .accounts = std::move(accounts),
                                       .languageCode = {},
                                       .turnTelemetry =
                                           [](const std::string& turnID) {
@@ -335,6 +338,28 @@ TEST_F(ConversationPageFeedbackTest, ARatingSentFromThePageReachesTheServiceWith
       attributed = true;
   }
   EXPECT_TRUE(attributed) << "the submission's analytics carry the turn's recorded attributes";
+}
+
+TEST_F(ConversationPageFeedbackTest, ARatingFormOpenedAfterTheAccountIsKnownStartsFromItsAddress) {
+  // The rating is prepared before the service has read the stored sign-in, as at launch or before signing in.
+  const auto account = testing::standInCorvaneAccount(io_.get_executor(), service_, nullptr, systemClock_, true);
+  showThread(CorvaneAccountAccess{account});
+  const std::string field = "document.querySelector('.rating-form input[type=email]').value";
+  EXPECT_EQ(call("return " + field + ";").text, "");
+  bool known = false;
+  foundation::spawnTask(
+      io_.get_executor(),
+      [](std::shared_ptr<CorvaneAccountService> service, bool* done) -> boost::asio::awaitable<void> {
+        EXPECT_TRUE((co_await service->refresh()).has_value());
+        *done = true;
+      }(account, &known),
+      "account refresh");
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return known; }, 30s));
+
+  call("document.querySelector('.rating-button[data-direction=\"negative\"]').click(); return true;");
+  ASSERT_EQ(waitFor("document.querySelector('.rating-form').hidden", [](const std::string& v) { return v == "false"; }),
+            "false");
+  EXPECT_EQ(waitFor(field, [](const std::string& value) { return !value.empty(); }), "person@example.test");
 }
 
 }  // namespace

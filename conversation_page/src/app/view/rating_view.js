@@ -51,7 +51,10 @@ export class RatingControl {
   async #choose(direction) {
     if (this.#state.status === 'busy' || this.#state.status === 'submitted' || this.#state.status === 'unknown') return;
     try {
-      this.#state = {...ratingState(await this.#send(selectParams(this.#target, direction))), email: this.#state.email};
+      // The answer names the address of the account signed in now, which may have changed since prepare().
+      const chosen = ratingState(await this.#send(selectParams(this.#target, direction)));
+      this.#state = {...chosen, email: chosen.email ?? this.#state.email};
+      if (!this.email.value && this.#state.email) this.email.value = this.#state.email;
     } catch {
       this.#state = {status: 'failed', direction, email: this.#state.email};
     }
