@@ -135,6 +135,12 @@ class CompanionEntrancesTest : public ApplicationDesktop {
     for (int round = 1; round <= 2; ++round) {
       SCOPED_TRACE("round " + std::to_string(round));
       const std::string prefix = shots + "-max-" + std::to_string(round);
+      // With no room above the window, the figure (inside the overlay's shadow margin of 6) sits whole on the
+      // screen, inside the window's top: not a sliver at the screen's edge that a click cannot find.
+      std::optional<ScreenFrame> overlay;
+      ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return mascotSitsOn(window, &overlay); }, 20s));
+      screenshot(prefix + "0-mascot.png");
+      EXPECT_GE(overlay->y + 6, 0) << "the mascot " << *overlay << " reaches above the screen";
       ASSERT_NO_FATAL_FAILURE(openWithTheMascot(window, prefix + "a-opened.png"));
       EXPECT_NO_FATAL_FAILURE(expectRoomMade(window, full, prefix + "b-room-made.png"));
       EXPECT_FALSE(maximized()) << "the window is narrower but still marked maximised";

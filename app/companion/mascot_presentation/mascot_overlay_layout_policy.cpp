@@ -122,10 +122,11 @@ std::expected<MascotOverlayLayoutOutput, MascotOverlayLayoutFailure> MascotOverl
       evidence.mode == MascotOverlayTopSizingMode::bottomProximityLimitedScaling ? placed.content : placed.panel;
   const double topOverflow = reaching.maxY() - visible.maxY();
   MASCOT_LAYOUT_TRY(checkFinite(LayoutCalculation::topEdgeOverflow, topOverflow));
-  if (roomAboveLimitsTheWidth) {
-    // The figure was already made to fit (or reclined); the minimum may leave it reaching above.
-    boundary.isTopConstrained = true;
-  } else if (topOverflow > 0) {
+  // The figure sized by the room above (at its minimum, or reclined) may still reach above the visible
+  // frame: on a window whose top is the screen's top that is off the screen, where a person sees a sliver
+  // and cannot click it. Moved down, it sits inside the window's top instead.
+  boundary.isTopConstrained = roomAboveLimitsTheWidth;
+  if (topOverflow > 0) {
     placed.moveBy(0, -topOverflow);
     MASCOT_LAYOUT_TRY(
         placed.check(LayoutRectRole::screenTopConstrainedContent, LayoutRectRole::screenTopConstrainedPanel));

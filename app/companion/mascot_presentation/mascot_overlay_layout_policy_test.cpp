@@ -71,16 +71,16 @@ TEST(MascotOverlayLayoutPolicy, PlacesTheFigureOnTheTopEdgeAndKeepsItOnScreen) {
       {"full height, reclining",
        kPolicy,
        request({500, 0, 400, 875}),
-       {837, 867, 48, 24},
-       {831, 861, 60, 36},
+       {837, 851, 48, 24},
+       {831, 845, 60, 36},
        Pose::topEdgeReclining,
        {true, false},
        Mode::bottomProximityLimitedScaling},
       {"full height, seated at the minimum",
        kPolicy,
        request({500, 0, 400, 875}, false),
-       {849, 867, 36, 36},
-       {843, 861, 48, 48},
+       {849, 839, 36, 36},
+       {843, 833, 48, 48},
        Pose::seated,
        {true, false},
        Mode::bottomProximityLimitedScaling},
@@ -142,6 +142,59 @@ TEST(MascotOverlayLayoutPolicy, PlacesTheFigureOnTheTopEdgeAndKeepsItOnScreen) {
     EXPECT_EQ(output->boundary, c.boundary) << c.name;
     EXPECT_EQ(output->sizingEvidence.mode, c.mode) << c.name;
     EXPECT_EQ(output->targetTopEdgeSource, MascotOverlayTargetTopEdgeSource::fullscreenWindowFrame) << c.name;
+  }
+}
+
+// Without a panel at the top the visible frame reaches the screen's top, and a window maximised or tiled
+// there has no room above it: the figure, at its smallest, sits whole inside the window's top, never
+// past the screen where only a sliver of it would show.
+TEST(MascotOverlayLayoutPolicy, KeepsTheFigureWholeOnAScreenWithoutRoomAboveTheWindow) {
+  const DisplayGeometry bare{1, {{0, 0, 1280, 800}}, {{0, 0, 1280, 800}}};
+  const DisplayGeometry bottomPanel{1, {{0, 0, 1280, 800}}, {{0, 30, 1280, 770}}};
+  struct Case {
+    const char* name;
+    MascotOverlayLayoutRequest input;
+    GeometryRect content;
+    GeometryRect panel;
+    MascotOverlayLayoutBoundary boundary;
+  };
+  const Case cases[] = {
+      {"maximised", request({0, 0, 1280, 800}, false, bare), {1229, 764, 36, 36}, {1223, 758, 48, 48}, {true, false}},
+      {"maximised above a bottom panel",
+       request({0, 30, 1280, 770}, false, bottomPanel),
+       {1229, 764, 36, 36},
+       {1223, 758, 48, 48},
+       {true, false}},
+      {"tiled to the left half",
+       request({0, 0, 640, 800}, false, bare),
+       {589, 764, 36, 36},
+       {583, 758, 48, 48},
+       {true, false}},
+      {"at the top, past the right side",
+       request({900, 0, 480, 800}, false, bare),
+       {1238, 764, 36, 36},
+       {1232, 758, 48, 48},
+       {true, true}},
+      {"10 below the top",
+       request({0, 0, 1280, 790}, false, bare),
+       {1229, 764, 36, 36},
+       {1223, 758, 48, 48},
+       {true, false}},
+      {"room above",
+       request({100, 100, 800, 500}, false, bare),
+       {841, 592, 44, 44},
+       {835, 586, 56, 56},
+       {false, false}},
+  };
+  for (const Case& c : cases) {
+    const auto output = kPolicy.computeLayout(c.input);
+    ASSERT_TRUE(output.has_value()) << c.name;
+    const GeometryRect& content = output->contentFrame.rawValue;
+    EXPECT_EQ(content, c.content) << c.name;
+    EXPECT_EQ(output->layout.frame.rawValue, c.panel) << c.name;
+    EXPECT_EQ(output->boundary, c.boundary) << c.name;
+    EXPECT_LE(content.maxY(), c.input.display.visibleFrame.rawValue.maxY()) << c.name;
+    EXPECT_LE(content.maxX(), c.input.display.frame.rawValue.maxX()) << c.name;
   }
 }
 
