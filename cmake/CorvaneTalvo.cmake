@@ -240,6 +240,17 @@ function(ct_directory name)
   endif()
 endfunction()
 
+# ct_record_whole_leak_stacks(<test>): for a test that opens GTK's file chooser. The chooser's places start
+# libcloudproviders, whose leak tools/sanitizers/lsan.supp names by its library; stacks recorded from frame
+# pointers end in GLib's allocator (GLib keeps none) and never reach the library, so such a test records
+# whole stacks in the sanitized build.
+function(ct_record_whole_leak_stacks test_name)
+  if(CT_SANITIZE)
+    set_property(TEST ${test_name} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+                 "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
+  endif()
+endfunction()
+
 # ct_display_tests(<test name> PROGRAM <target> SOURCES <files...> [DEPS <targets...>] [FILTER <gtest filter>]
 #                  [BUILD_PATHS <NAME=path...>] [DEPENDS <targets...>] [TIMEOUT <s>] [ENVIRONMENT <K=V...>]
 #                  [LABELS <labels...>]): tests that need a display. They run as one CTest entry, labelled gtk,
