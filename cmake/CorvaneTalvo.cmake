@@ -52,6 +52,9 @@ endif()
 if(CT_SANITIZE OR (CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT CT_FUZZ))
   set(CT_LIBRARY_TYPE SHARED)
   target_compile_options(ct_options INTERFACE -fPIC)
+  # A library calls its own functions directly, not through symbols the loader looks up across every
+  # library of the program: each test is a process of its own, and a tenth of its time went on that.
+  string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-Bsymbolic-functions")
   set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
 else()
   set(CT_LIBRARY_TYPE STATIC)
