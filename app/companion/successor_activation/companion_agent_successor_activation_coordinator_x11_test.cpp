@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,27 @@
 #include "platform/child_process.hpp"
 
 namespace wayfern {
+
+// A failed expectation shows what came back: the window, or the failure's case and, for a liveness
+// failure, which window it was about.
+void PrintTo(const WindowIdentity& window, std::ostream* out) {
+  *out << "{window " << window.windowID << ", process " << window.processID << "}";
+}
+
+void PrintTo(const CompanionAgentSuccessorActivationOutcome& outcome, std::ostream* out) {
+  if (outcome) return PrintTo(*outcome, out);
+  *out << "failure " << outcome.error().code();
+  if (const auto* liveness = std::get_if<ComputerTargetWindowLivenessFailure>(&outcome.error().payload())) {
+    *out << " (" << liveness->code() << " of ";
+    PrintTo(liveness->identity, out);
+    *out << ", actual process " << liveness->actualProcessID << ", count " << liveness->count << ")";
+  }
+}
+
+void PrintTo(const std::unexpected<CompanionAgentSuccessorActivationError>& failure, std::ostream* out) {
+  PrintTo(CompanionAgentSuccessorActivationOutcome(failure), out);
+}
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -109,9 +131,17 @@ class CompanionAgentSuccessorActivationX11Test : public target_window_testing::T
     return run(std::move(operation));
   }
 
+  // The target program answers once its toolkit maps the window, which can be before the window
+  // manager has it on screen: the coordinator only takes a window the window server lists on screen
+  // at the normal layer, so this waits for that.
   WindowIdentity openWindow(const std::string& name) {
     const auto window = target_->openWindow(name, name);
     EXPECT_TRUE(window) << window.error();
+    const bool onScreen = runUntil([&] {
+      const auto record = readExactWindowRecord(*desktop_, window.value_or(0));
+      return record && record->isOnScreen && record->layer == 0;
+    });
+    EXPECT_TRUE(onScreen) << name << " never came on screen at the normal layer";
     return {window.value_or(0), static_cast<std::int32_t>(target_->processID())};
   }
   // Gone from the window server's records, and proven closed as the activation controller proves it.
