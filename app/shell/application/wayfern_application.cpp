@@ -665,7 +665,9 @@ void WayfernApplication::willTerminate() {
   windows_.reset();
   entries_.userActions.reset();
   entries_.mascotToggle.reset();
-  // What holds the model or its strands goes before the model's context ends.
+  // What holds the model or its strands goes before the model's context ends: the hints hold the settings
+  // store, whose strand runs on it.
+  entries_.launchHints = LaunchHints();
   menuBarController_.reset();
   menuBarAccount_.reset();
   globalShortcut_.reset();
