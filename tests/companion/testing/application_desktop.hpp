@@ -22,6 +22,7 @@
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
+#include "platform/sanitizer_environment.hpp"
 #include "platform/keychain/secret_service_keychain.hpp"
 #include "platform/status_notifier/testing/status_notifier_test_bus.hpp"
 #include "stand_ins/account_service/account_service_stand_in.hpp"
@@ -128,7 +129,9 @@ class ApplicationDesktop : public ::testing::Test {
     const int log = ::open(logPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(log, 0);
     const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    auto started = platform::ChildProcess::spawn(foundation::testing::buildPath("CT_PACKAGED_PROGRAM"), {}, environment,
+    // In the sanitized build the application gets the run's sanitizer settings and suppressions.
+    auto started = platform::ChildProcess::spawn(foundation::testing::buildPath("CT_PACKAGED_PROGRAM"), {},
+                                                 platform::withSanitizerEnvironment(environment),
                                                  {nothing, nothing, log});
     ::close(log);
     ::close(nothing);
