@@ -171,6 +171,26 @@ struct Run {
   int webEngineProcesses = 0;
 };
 
+// Starts `path` with its `stream` (standard output or error) into a pipe: the pipe's reading end, or none
+// when it could not start. `started`, when given, is read just before the spawn.
+std::optional<int> spawnWithPipedStream(pid_t& child, const char* path, char* const argv[], char* const envp[],
+                                        int stream, Clock::time_point* started = nullptr) {
+  int pipe[2];
+  if (::pipe2(pipe, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe[1], stream);
+  if (started != nullptr) *started = Clock::now();
+  const int spawned = posix_spawn(&child, path, &actions, nullptr, argv, envp);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe[1]);
+  if (spawned != 0) {
+    ::close(pipe[0]);
+    return std::nullopt;
+  }
+  return pipe[0];
+}
+
 std::optional<Run> measureOnce(const std::filesystem::path& folder) {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
@@ -186,22 +206,14 @@ std::optional<Run> measureOnce(const std::filesystem::path& folder) {
   std::string program = foundation::testing::buildPath("CT_PACKAGED_PROGRAM");
   char* argv[] = {program.data(), nullptr};
 
-  int pipe[2];
-  if (::pipe2(pipe, O_CLOEXEC) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
   pid_t application = 0;
-  const auto started = Clock::now();
-  const int spawned = posix_spawn(&application, program.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe[1]);
-  if (spawned != 0) {
-    ::close(pipe[0]);
+  Clock::time_point started;
+  const auto output = spawnWithPipedStream(application, program.c_str(), argv, envp.data(), STDERR_FILENO, &started);
+  if (!output) {
     std::cerr << "cannot start " << program << "\n";
     return std::nullopt;
   }
-  LineLog log(pipe[0]);
+  LineLog log(*output);
   const auto mapped = log.await("home window mapped", kLaunchLimit);
   const auto ready = log.await("agent runtime ready", kLaunchLimit);
   if (!mapped || !ready) {
@@ -290,21 +302,11 @@ std::optional<BareWindow> measureBareWindow(const char* self) {
   std::string program = self;
   std::string argument = kBareWindowArgument;
   char* argv[] = {program.data(), argument.data(), nullptr};
-  int pipe[2];
-  if (::pipe2(pipe, O_CLOEXEC) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
   pid_t child = 0;
-  const auto started = Clock::now();
-  const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe[1]);
-  if (spawned != 0) {
-    ::close(pipe[0]);
-    return std::nullopt;
-  }
-  LineLog log(pipe[0]);
+  Clock::time_point started;
+  const auto output = spawnWithPipedStream(child, "/proc/self/exe", argv, environ, STDOUT_FILENO, &started);
+  if (!output) return std::nullopt;
+  LineLog log(*output);
   const auto mapped = log.await("bare window mapped", kLaunchLimit);
   const auto terminationRequested = Clock::now();
   ::kill(child, mapped ? SIGTERM : SIGKILL);
@@ -323,27 +325,17 @@ std::optional<double> measureFloor() {
   std::string program = foundation::testing::buildPath("CT_IDLE_APPLICATION_FLOOR");
   std::string size = "960x875";  // the home window's
   char* argv[] = {program.data(), size.data(), nullptr};
-  int pipe[2];
-  if (::pipe2(pipe, O_CLOEXEC) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
   pid_t child = 0;
-  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe[1]);
+  const auto output = spawnWithPipedStream(child, program.c_str(), argv, environ, STDOUT_FILENO);
+  if (!output) return std::nullopt;
   std::string text;
-  if (spawned == 0) {
-    char buffer[256];
-    for (ssize_t count; (count = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
-      text.append(buffer, static_cast<std::size_t>(count));
-    }
+  char buffer[256];
+  for (ssize_t count; (count = ::read(*output, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(count));
   }
-  ::close(pipe[0]);
+  ::close(*output);
   int status = 0;
-  if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return std::nullopt;
-  }
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   double residentMiB = 0;
   if (std::sscanf(text.c_str(), "%lf", &residentMiB) != 1) return std::nullopt;
   return residentMiB * 1024.0;
