@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "app/settings_window/controls/settings_sheet_window.hpp"
 #include "app/settings_window/mcp_editor/settings_mcp_configuration_editor.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 
@@ -32,14 +33,8 @@ SettingsMcpConfigurationEditorSheet::SettingsMcpConfigurationEditorSheet(
             if (const auto alive = section.lock()) alive->dismissEditor();
           }});
 
-  window_ = gtk_window_new();
-  gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
+  settingsOpenSheetWindow(window_, anchor, gtk_label_get_text(GTK_LABEL(editor_->controls().title)));
   gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
-  gtk_window_set_destroy_with_parent(GTK_WINDOW(window_), TRUE);
-  gtk_window_set_title(GTK_WINDOW(window_), gtk_label_get_text(GTK_LABEL(editor_->controls().title)));
-  if (GtkRoot* root = anchor ? gtk_widget_get_root(anchor) : nullptr; GTK_IS_WINDOW(root)) {
-    gtk_window_set_transient_for(GTK_WINDOW(window_), GTK_WINDOW(root));
-  }
   gtk_window_set_child(GTK_WINDOW(window_), editor_->widget());
   // The window's close button is a Cancel that logs nothing; the section's draft decides the close.
   g_signal_connect(window_, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer self) -> gboolean {
@@ -67,12 +62,8 @@ void SettingsMcpConfigurationEditorSheet::follow() {
 }
 
 void SettingsMcpConfigurationEditorSheet::close() {
-  if (!window_) return;
-  GtkWidget* window = std::exchange(window_, nullptr);
-  g_signal_handlers_disconnect_by_data(window, this);
-  gtk_widget_set_visible(window, FALSE);
   // The editor stays until the sheet goes: the click that closed the sheet may still be in its code.
-  gtk_window_destroy(GTK_WINDOW(window));
+  settingsEndSheetWindow(window_, this);
 }
 
 std::shared_ptr<void> presentSettingsMcpConfigurationEditor(GtkWidget* anchor,

@@ -15,6 +15,7 @@
 #include "app/settings_window/controls/settings_refresh_button.hpp"
 #include "app/settings_window/controls/settings_refresh_value.hpp"
 #include "app/settings_window/controls/settings_selection_menu.hpp"
+#include "app/settings_window/controls/settings_sheet_window.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
 #include "app/settings_window/style/settings_style_sheet.hpp"
 
@@ -26,6 +27,7 @@ using testing::settingsFindLabel;
 using testing::settingsBounds;
 using testing::settingsPixel;
 using testing::settingsRunUntil;
+using testing::settingsRunFor;
 using testing::settingsShow;
 
 bool controlsDark() { return std::getenv("GTK_THEME") != nullptr; }
@@ -228,6 +230,48 @@ TEST_F(SettingsControlsTest, TheMenuChecksTheSelectionAndReportsEveryChoiceEvenT
   settingsClick(disabled.widget());
   testing::settingsRunFor(std::chrono::milliseconds(150));
   EXPECT_FALSE(menuOpened(disabled.widget())) << "a disabled menu does not open";
+}
+
+// The test runs with fatal criticals: a sheet that touched its window after the parent window took it
+// along would stop the program here.
+TEST_F(SettingsControlsTest, ASheetWindowIsModalOverItsAnchorAndEndsSafelyAfterItsParentWent) {
+  settingsShow(window);
+  GtkWidget* anchor = gtk_button_new_with_label("anchor");
+  scroll->append(anchor);
+  int closeRequests = 0;
+  GtkWidget* sheet = nullptr;
+  settingsOpenSheetWindow(sheet, anchor, "Sheet");
+  g_signal_connect(sheet, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer count) -> gboolean {
+                     ++*static_cast<int*>(count);
+                     return TRUE;
+                   }),
+                   &closeRequests);
+  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(sheet)), window);
+  EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(sheet)));
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(sheet)), "Sheet");
+  gtk_window_present(GTK_WINDOW(sheet));
+  ASSERT_TRUE(settingsRunUntil([&] { return gtk_widget_get_mapped(sheet); }));
+
+  // The parent goes first and takes the sheet's window with it; the sheet ends it afterwards.
+  gtk_window_destroy(window);
+  window = GTK_WINDOW(gtk_window_new());
+  settingsRunFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(sheet, nullptr) << "the slot is cleared when the window goes with its parent";
+  settingsEndSheetWindow(sheet, &closeRequests);
+
+  // Without an anchor in a window: a plain modal window, ended while shown.
+  GtkWidget* lone = nullptr;
+  settingsOpenSheetWindow(lone, nullptr, "Lone");
+  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(lone)), nullptr);
+  gtk_window_present(GTK_WINDOW(lone));
+  ASSERT_TRUE(settingsRunUntil([&] { return gtk_widget_get_mapped(lone); }));
+  GWeakRef gone;
+  g_weak_ref_init(&gone, lone);
+  settingsEndSheetWindow(lone, nullptr);
+  EXPECT_EQ(lone, nullptr);
+  EXPECT_EQ(g_weak_ref_get(&gone), nullptr) << "ending it releases the window";
+  g_weak_ref_clear(&gone);
+  EXPECT_EQ(closeRequests, 0);
 }
 
 }  // namespace

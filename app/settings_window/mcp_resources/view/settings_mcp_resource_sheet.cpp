@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "app/settings_window/controls/settings_sheet_window.hpp"
+
 namespace wayfern {
 
 SettingsMcpResourceSheet::SettingsMcpResourceSheet(GtkWidget* anchor, std::shared_ptr<AgentExtensionSettingsHandle> handle,
@@ -12,15 +14,9 @@ SettingsMcpResourceSheet::SettingsMcpResourceSheet(GtkWidget* anchor, std::share
   auto viewer = std::make_shared<SettingsMcpResourceViewer>(std::move(handle), std::move(server), std::move(resource),
                                                             mainExecutor, [this] { close(); });
   view_ = std::make_unique<SettingsMcpResourceView>(viewer, language);
-  window_ = gtk_window_new();
-  gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
-  gtk_window_set_destroy_with_parent(GTK_WINDOW(window_), TRUE);
+  settingsOpenSheetWindow(window_, anchor, viewer->title().c_str());
   gtk_window_set_default_size(GTK_WINDOW(window_), SettingsMcpResourceView::minimumWidth,
                               SettingsMcpResourceView::minimumHeight + 80);
-  gtk_window_set_title(GTK_WINDOW(window_), viewer->title().c_str());
-  if (GtkRoot* root = anchor ? gtk_widget_get_root(anchor) : nullptr; GTK_IS_WINDOW(root)) {
-    gtk_window_set_transient_for(GTK_WINDOW(window_), GTK_WINDOW(root));
-  }
   gtk_window_set_child(GTK_WINDOW(window_), view_->widget());
   // Not the selectable URI, which would show selected.
   gtk_window_set_focus(GTK_WINDOW(window_), view_->closeButton());
@@ -37,11 +33,7 @@ SettingsMcpResourceSheet::~SettingsMcpResourceSheet() { close(); }
 
 void SettingsMcpResourceSheet::close() {
   firstRead_.reset();
-  if (!window_) return;
-  GtkWidget* window = std::exchange(window_, nullptr);
-  g_signal_handlers_disconnect_by_data(window, this);
-  gtk_widget_set_visible(window, FALSE);
-  gtk_window_destroy(GTK_WINDOW(window));
+  settingsEndSheetWindow(window_, this);
 }
 
 std::shared_ptr<void> presentSettingsMcpResourceViewer(GtkWidget* anchor, std::shared_ptr<AgentExtensionSettingsHandle> handle,

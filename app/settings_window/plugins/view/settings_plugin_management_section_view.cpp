@@ -481,7 +481,13 @@ void SettingsPluginManagementSectionView::updateRemoval() {
   if (state_->askedRemoval_ == pending) return;
   state_->askedRemoval_ = pending;
   state_->removalDialog_ = std::make_unique<SettingsMarketplaceRemovalDialog>(
-      column_, language_, whileAlive([](auto& view) { view.section_->confirmRemoval(); }),
+      column_, language_,
+      whileAlive([](auto& view) {
+        // The Remove button keeps the window's focus, and its row is drawn again as the removal starts:
+        // GTK 4.8 then moved the focus on from the freed button and failed a check.
+        if (GtkRoot* root = gtk_widget_get_root(view.column_)) gtk_root_set_focus(root, nullptr);
+        view.section_->confirmRemoval();
+      }),
       whileAlive([](auto& view) { view.section_->dismissRemoval(); }));
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "app/settings_window/controls/settings_sheet_window.hpp"
 #include "app/settings_window/plugins/view/settings_plugin_marketplace_editor.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
@@ -33,12 +34,8 @@ SettingsPluginMarketplaceEditorSheet::SettingsPluginMarketplaceEditorSheet(
               [section = std::weak_ptr(section_)] {
                 if (const auto alive = section.lock()) alive->dismissMarketplaceEditor();
               }});
-  window_ = gtk_window_new();
-  gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
+  settingsOpenSheetWindow(window_, anchor, settingsText(kSettingsExtensionsMarketplaceAdd, language).c_str());
   gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
-  gtk_window_set_destroy_with_parent(GTK_WINDOW(window_), TRUE);
-  gtk_window_set_title(GTK_WINDOW(window_), settingsText(kSettingsExtensionsMarketplaceAdd, language).c_str());
-  if (GtkWindow* parent = windowOf(anchor)) gtk_window_set_transient_for(GTK_WINDOW(window_), parent);
   gtk_window_set_child(GTK_WINDOW(window_), editor_->widget());
   // The window's close button only clears the draft, which closes the sheet.
   g_signal_connect(window_, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer self) -> gboolean {
@@ -51,10 +48,7 @@ SettingsPluginMarketplaceEditorSheet::SettingsPluginMarketplaceEditorSheet(
 }
 
 SettingsPluginMarketplaceEditorSheet::~SettingsPluginMarketplaceEditorSheet() {
-  GtkWidget* window = std::exchange(window_, nullptr);
-  g_signal_handlers_disconnect_by_data(window, this);
-  gtk_widget_set_visible(window, FALSE);
-  gtk_window_destroy(GTK_WINDOW(window));
+  settingsEndSheetWindow(window_, this);
 }
 
 void SettingsPluginMarketplaceEditorSheet::follow() {
@@ -66,8 +60,8 @@ SettingsMarketplaceRemovalDialog::SettingsMarketplaceRemovalDialog(GtkWidget* an
                                                                    std::function<void()> cancel)
     : confirm_(std::move(confirm)), cancel_(std::move(cancel)) {
   const std::string title = settingsText(kSettingsExtensionsMarketplaceRemoveTitle, language);
-  dialog_ = gtk_message_dialog_new(windowOf(anchor), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s",
-                                   title.c_str());
+  settingsHoldSheetWindow(dialog_, gtk_message_dialog_new(windowOf(anchor), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+                                                          GTK_BUTTONS_NONE, "%s", title.c_str()));
   gtk_dialog_add_button(GTK_DIALOG(dialog_), settingsText(kCommonCancel, language).c_str(), GTK_RESPONSE_CANCEL);
   GtkWidget* remove = gtk_dialog_add_button(
       GTK_DIALOG(dialog_), settingsText(kSettingsExtensionsMarketplaceRemove, language).c_str(), GTK_RESPONSE_ACCEPT);
@@ -82,15 +76,12 @@ SettingsMarketplaceRemovalDialog::SettingsMarketplaceRemovalDialog(GtkWidget* an
 }
 
 SettingsMarketplaceRemovalDialog::~SettingsMarketplaceRemovalDialog() {
-  if (!dialog_) return;
-  g_signal_handlers_disconnect_by_data(dialog_, this);
-  gtk_window_destroy(GTK_WINDOW(std::exchange(dialog_, nullptr)));
+  settingsEndSheetWindow(dialog_, this);
 }
 
 void SettingsMarketplaceRemovalDialog::answer(bool confirmed) {
   if (!dialog_) return;
-  g_signal_handlers_disconnect_by_data(dialog_, this);
-  gtk_window_destroy(GTK_WINDOW(std::exchange(dialog_, nullptr)));
+  settingsEndSheetWindow(dialog_, this);
   // The answer may end this object: nothing of it is touched afterwards.
   const auto answer = confirmed ? confirm_ : cancel_;
   answer();
