@@ -39,6 +39,10 @@ struct AtspiReplies::Index {
   boost::unordered_flat_map<std::uint64_t, std::optional<AtspiReply>> replies;
   std::vector<std::uint64_t> requestedKeys;
   std::vector<AtspiCallRequest> requested;
+  // The peer of each object, by its number.
+  std::vector<std::string> peers;
+  // The peers that left a call unanswered for its time-out, and that call's failure.
+  std::vector<std::pair<std::string, AtspiCallError>> silent;
   // The reads of an element ask for its object's calls one after another.
   AtspiObject lastObject;
   std::uint32_t lastObjectNumber = 0;
@@ -50,6 +54,7 @@ struct AtspiReplies::Index {
     key.assign(object.peer).append(1, '\n').append(object.path);
     const auto number = numberOf(objects, key, add);
     if (!number) return std::nullopt;
+    if (*number == peers.size()) peers.push_back(object.peer);
     lastObject = object;
     lastObjectNumber = *number;
     hasLastObject = true;
@@ -103,7 +108,9 @@ void AtspiReplies::collect(const AtspiBus& bus) {
   if (index_->requested.empty()) return;
   auto replies = bus.callAll(std::move(index_->requested));
   for (std::size_t at = 0; at < replies.size(); ++at) {
-    index_->replies.find(index_->requestedKeys[at])->second = std::move(replies[at]);
+    const auto key = index_->requestedKeys[at];
+    noteCallOfItsOwn(index_->peers[static_cast<std::uint32_t>(key >> 32)], replies[at]);
+    index_->replies.find(key)->second = std::move(replies[at]);
   }
   index_->requested.clear();
   index_->requestedKeys.clear();
@@ -116,6 +123,18 @@ const AtspiReply* AtspiReplies::kept(const AtspiObject& object, std::string_view
   const auto found = index_->replies.find(*key);
   if (found == index_->replies.end() || !found->second) return nullptr;
   return &*found->second;
+}
+
+std::optional<AtspiCallError> AtspiReplies::silenceOf(std::string_view peer) const {
+  for (const auto& [name, failure] : index_->silent) {
+    if (name == peer) return failure;
+  }
+  return std::nullopt;
+}
+
+void AtspiReplies::noteCallOfItsOwn(std::string_view peer, const AtspiReply& reply) const {
+  if (reply || reply.error().failure != AtspiCallFailure::timedOut || silenceOf(peer)) return;
+  index_->silent.emplace_back(std::string(peer), reply.error());
 }
 
 std::optional<AtspiReply> AtspiReplies::find(const AtspiObject& object, std::string_view interface,

@@ -46,6 +46,13 @@ class AtspiReplies {
   // nullopt when neither answers, so that a call of its own says why.
   std::optional<AtspiReply> property(const AtspiObject& object, std::string_view interface,
                                      std::string_view name) const;
+  // Why a call to `peer` would get no answer in this batch: it left a call unanswered for its time-out,
+  // among the batch's or one made beside it; nullopt while it answers. A read then fails at once,
+  // where each call of its own would wait a time-out more.
+  std::optional<AtspiCallError> silenceOf(std::string_view peer) const;
+  // Keeps what a call made beside the batch met, for silenceOf.
+  void noteCallOfItsOwn(std::string_view peer, const AtspiReply& reply) const;
+
   // A 32-bit property's value, when a reply holds it.
   std::optional<std::int32_t> int32Property(const AtspiObject& object, std::string_view interface,
                                             std::string_view name) const;
