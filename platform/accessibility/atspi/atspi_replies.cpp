@@ -63,15 +63,29 @@ struct AtspiReplies::Index {
 
   std::optional<std::uint64_t> keyOf(const AtspiObject& object, std::string_view interface, std::string_view method,
                                      GVariant* parameters, bool add) {
+    if (parameters == nullptr) return keyOf(object, interface, method, nullptr, {}, add);
+    // The type and the serialised bytes tell the value apart as its printing does, at a fraction of the cost.
+    return keyOf(object, interface, method, g_variant_get_type_string(parameters),
+                 std::string_view(static_cast<const char*>(g_variant_get_data(parameters)), g_variant_get_size(parameters)),
+                 add);
+  }
+
+  // The reply kept under the key, null while it is only requested or when it was never asked.
+  const AtspiReply* keptAt(std::optional<std::uint64_t> key) const {
+    if (!key) return nullptr;
+    const auto found = replies.find(*key);
+    if (found == replies.end() || !found->second) return nullptr;
+    return &*found->second;
+  }
+
+  // The key of a call whose parameters are of `type` (null: none) and serialise as `bytes`.
+  std::optional<std::uint64_t> keyOf(const AtspiObject& object, std::string_view interface, std::string_view method,
+                                     const char* type, std::string_view bytes, bool add) {
     const auto objectKey = objectNumber(object, add);
     if (!objectKey) return std::nullopt;
     thread_local std::string key;
     key.assign(interface).append(1, '\n').append(method).append(1, '\n');
-    if (parameters != nullptr) {
-      // The type and the serialised bytes tell the value apart as its printing does, at a fraction of the cost.
-      key.append(g_variant_get_type_string(parameters)).append(1, '\n');
-      key.append(static_cast<const char*>(g_variant_get_data(parameters)), g_variant_get_size(parameters));
-    }
+    if (type != nullptr) key.append(type).append(1, '\n').append(bytes);
     const auto callKey = numberOf(calls, key, add);
     if (!callKey) return std::nullopt;
     return static_cast<std::uint64_t>(*objectKey) << 32 | *callKey;
@@ -118,11 +132,7 @@ void AtspiReplies::collect(const AtspiBus& bus) {
 
 const AtspiReply* AtspiReplies::kept(const AtspiObject& object, std::string_view interface, std::string_view method,
                                      GVariant* parameters) const {
-  const auto key = index_->keyOf(object, interface, method, parameters, false);
-  if (!key) return nullptr;
-  const auto found = index_->replies.find(*key);
-  if (found == index_->replies.end() || !found->second) return nullptr;
-  return &*found->second;
+  return index_->keptAt(index_->keyOf(object, interface, method, parameters, false));
 }
 
 std::optional<AtspiCallError> AtspiReplies::silenceOf(std::string_view peer) const {
@@ -174,9 +184,11 @@ std::optional<std::int32_t> AtspiReplies::int32Property(const AtspiObject& objec
 
 std::optional<AtspiReply> AtspiReplies::propertyOfAll(const AtspiObject& object, std::string_view interface,
                                                       std::string_view name) const {
-  const std::string interfaceName(interface);
-  const auto parameters = atspiSunk(g_variant_new("(s)", interfaceName.c_str()));
-  const auto* found = kept(object, kPropertiesInterface, "GetAll", parameters.get());
+  // The parameters of GetAll, one string, serialise as the string and its nul: no value is built for the
+  // look-ups of every property of every element.
+  thread_local std::string serialised;
+  serialised.assign(interface).push_back('\0');
+  const auto* found = index_->keptAt(index_->keyOf(object, kPropertiesInterface, "GetAll", "(s)", serialised, false));
   if (found == nullptr) return std::nullopt;
   if (!*found) {
     // What a call of the property's own would meet as well; asking again would only wait once more.
@@ -189,8 +201,8 @@ std::optional<AtspiReply> AtspiReplies::propertyOfAll(const AtspiObject& object,
   }
   GVariant* all = g_variant_get_child_value((*found)->get(), 0);
   AtspiVariant owned(all);
-  const std::string key(name);
-  GVariant* value = g_variant_lookup_value(all, key.c_str(), nullptr);
+  const std::string propertyName(name);
+  GVariant* value = g_variant_lookup_value(all, propertyName.c_str(), nullptr);
   if (value == nullptr) return std::nullopt;
   return AtspiReply(AtspiVariant(value));
 }
