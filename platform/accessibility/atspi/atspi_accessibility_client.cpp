@@ -261,9 +261,9 @@ std::vector<AccessibilityResult<Value>> readElementsInBatches(AtspiClientCore& c
     const auto first = outcomes.size();
     const auto count = stalled ? elements.size() - first : std::min(kElementsPerBatch, elements.size() - first);
     readElementsInOneBatch(core, elements.subspan(first, count), ahead, read, outcomes);
-    stalled = std::any_of(outcomes.begin() + static_cast<std::ptrdiff_t>(first), outcomes.end(), [](const auto& outcome) {
-      return !outcome && outcome.error() == AccessibilityError::cannotComplete;
-    });
+    stalled = std::any_of(
+        outcomes.begin() + static_cast<std::ptrdiff_t>(first), outcomes.end(),
+        [](const auto& outcome) { return !outcome && outcome.error() == AccessibilityError::cannotComplete; });
   }
   return outcomes;
 }
@@ -279,7 +279,8 @@ std::vector<AccessibilityResult<std::vector<AccessibilityValue>>>
 AtspiAccessibilityClient::copyMultipleAttributeValuesOfElements(std::span<const AccessibilityElement> elements,
                                                                 std::span<const std::string> attributes) {
   return readElementsInBatches<std::vector<AccessibilityValue>>(
-      *core_, elements, [&](std::span<const AtspiTarget> reached) { readAtspiAttributesAhead(*core_, reached, attributes); },
+      *core_, elements,
+      [&](std::span<const AtspiTarget> reached) { readAtspiAttributesAhead(*core_, reached, attributes); },
       [&](const AtspiTarget& target) { return multipleValuesOf(readAtspiAttributes(*core_, target, attributes)); });
 }
 

@@ -65,9 +65,10 @@ struct AtspiReplies::Index {
                                      GVariant* parameters, bool add) {
     if (parameters == nullptr) return keyOf(object, interface, method, nullptr, {}, add);
     // The type and the serialised bytes tell the value apart as its printing does, at a fraction of the cost.
-    return keyOf(object, interface, method, g_variant_get_type_string(parameters),
-                 std::string_view(static_cast<const char*>(g_variant_get_data(parameters)), g_variant_get_size(parameters)),
-                 add);
+    return keyOf(
+        object, interface, method, g_variant_get_type_string(parameters),
+        std::string_view(static_cast<const char*>(g_variant_get_data(parameters)), g_variant_get_size(parameters)),
+        add);
   }
 
   // The reply kept under the key, null while it is only requested or when it was never asked.
@@ -102,8 +103,8 @@ void AtspiReplies::request(const AtspiObject& object, std::string_view interface
   const auto key = *index_->keyOf(object, interface, method, owned.get(), true);
   if (!index_->replies.try_emplace(key).second) return;  // kept, or requested already
   index_->requestedKeys.push_back(key);
-  index_->requested.push_back({object.peer, object.path, std::string(interface), std::string(method), std::move(owned),
-                               replyType, timeout});
+  index_->requested.push_back(
+      {object.peer, object.path, std::string(interface), std::string(method), std::move(owned), replyType, timeout});
 }
 
 void AtspiReplies::requestAllProperties(const AtspiObject& object, std::string_view interface,
