@@ -214,16 +214,16 @@ AccessibilityResult<std::vector<AccessibilityValue>> multipleValuesOf(
   return values;
 }
 
-// Reads several elements in one batch: `ahead` makes the calls of the reached ones at once, then `read`
-// answers each from the replies; an element not reached answers why.
+// Reads elements in one batch: `ahead` makes the calls of the reached ones at once, then `read` answers
+// each from the replies, into `outcomes`; an element not reached answers why.
 template <typename Value, typename Ahead, typename Read>
-std::vector<AccessibilityResult<Value>> readElementsInOneBatch(AtspiClientCore& core,
-                                                               std::span<const AccessibilityElement> elements,
-                                                               Ahead&& ahead, Read&& read) {
+void readElementsInOneBatch(AtspiClientCore& core, std::span<const AccessibilityElement> elements, Ahead& ahead,
+                            Read& read, std::vector<AccessibilityResult<Value>>& outcomes) {
   AtspiReadBatch batch;
   std::vector<AccessibilityResult<AtspiTarget>> targets;
   std::vector<AtspiTarget> reached;
   targets.reserve(elements.size());
+  reached.reserve(elements.size());
   for (const auto& element : elements) {
     auto target = core.reach(element);
     if (target) {
@@ -233,14 +233,37 @@ std::vector<AccessibilityResult<Value>> readElementsInOneBatch(AtspiClientCore& 
     targets.push_back(std::move(target));
   }
   ahead(std::span<const AtspiTarget>(reached));
-  std::vector<AccessibilityResult<Value>> outcomes;
-  outcomes.reserve(elements.size());
   for (const auto& target : targets) {
     if (!target) {
       outcomes.emplace_back(std::unexpected(target.error()));
     } else {
       outcomes.push_back(read(*target));
     }
+  }
+}
+
+// Elements read at once beyond this many are read in batches of this many: a batch keeps every reply
+// until its reads take them, and kept for thousands of elements they no longer fit the processor's
+// caches, so each element cost more the more were read at once.
+constexpr std::size_t kElementsPerBatch = 256;
+
+// Reads several elements in batches (readElementsInOneBatch). Once a batch has met a target that
+// answers nothing, the elements left go in one batch: a hung target costs one time-out more, not one
+// per batch.
+template <typename Value, typename Ahead, typename Read>
+std::vector<AccessibilityResult<Value>> readElementsInBatches(AtspiClientCore& core,
+                                                              std::span<const AccessibilityElement> elements,
+                                                              Ahead&& ahead, Read&& read) {
+  std::vector<AccessibilityResult<Value>> outcomes;
+  outcomes.reserve(elements.size());
+  bool stalled = false;
+  while (outcomes.size() < elements.size()) {
+    const auto first = outcomes.size();
+    const auto count = stalled ? elements.size() - first : std::min(kElementsPerBatch, elements.size() - first);
+    readElementsInOneBatch(core, elements.subspan(first, count), ahead, read, outcomes);
+    stalled = std::any_of(
+        outcomes.begin() + static_cast<std::ptrdiff_t>(first), outcomes.end(),
+        [](const auto& outcome) { return !outcome && outcome.error() == AccessibilityError::cannotComplete; });
   }
   return outcomes;
 }
@@ -255,8 +278,9 @@ AccessibilityResult<std::vector<AccessibilityValue>> AtspiAccessibilityClient::c
 std::vector<AccessibilityResult<std::vector<AccessibilityValue>>>
 AtspiAccessibilityClient::copyMultipleAttributeValuesOfElements(std::span<const AccessibilityElement> elements,
                                                                 std::span<const std::string> attributes) {
-  return readElementsInOneBatch<std::vector<AccessibilityValue>>(
-      *core_, elements, [&](std::span<const AtspiTarget> reached) { readAtspiAttributesAhead(*core_, reached, attributes); },
+  return readElementsInBatches<std::vector<AccessibilityValue>>(
+      *core_, elements,
+      [&](std::span<const AtspiTarget> reached) { readAtspiAttributesAhead(*core_, reached, attributes); },
       [&](const AtspiTarget& target) { return multipleValuesOf(readAtspiAttributes(*core_, target, attributes)); });
 }
 
@@ -312,7 +336,7 @@ AccessibilityResult<bool> AtspiAccessibilityClient::isAttributeSettable(const Ac
 
 std::vector<AccessibilityResult<bool>> AtspiAccessibilityClient::isAttributeSettableOfElements(
     std::span<const AccessibilityElement> elements, std::string_view attribute) {
-  return readElementsInOneBatch<bool>(
+  return readElementsInBatches<bool>(
       *core_, elements, [&](std::span<const AtspiTarget> reached) { readAtspiSettableAhead(*core_, reached); },
       [&](const AtspiTarget& target) { return isAtspiAttributeSettable(*core_, target, attribute); });
 }
@@ -340,7 +364,7 @@ AccessibilityResult<std::vector<std::string>> AtspiAccessibilityClient::copyActi
 
 std::vector<AccessibilityResult<std::vector<std::string>>> AtspiAccessibilityClient::copyActionNamesOfElements(
     std::span<const AccessibilityElement> elements) {
-  return readElementsInOneBatch<std::vector<std::string>>(
+  return readElementsInBatches<std::vector<std::string>>(
       *core_, elements, [&](std::span<const AtspiTarget> reached) { readAtspiActionsAhead(*core_, reached); },
       [&](const AtspiTarget& target) { return atspiActionNames(*core_, target); });
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "foundation/concurrency/checked_condition_variable.hpp"
+#include "platform/accessibility/atspi/atspi_wire_reply.hpp"
 
 namespace platform {
 
@@ -35,25 +36,12 @@ struct WaitingCall {
   std::size_t index;
 };
 
-AtspiReply replyOf(GDBusMessage* message, const char* replyType) {
-  if (g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_ERROR) {
-    GError* error = nullptr;
-    g_dbus_message_to_gerror(message, &error);
-    auto failure = atspiCallErrorOf(error);
-    if (error != nullptr) g_error_free(error);
-    return std::unexpected(std::move(failure));
-  }
-  GVariant* body = g_dbus_message_get_body(message);
-  AtspiVariant value(body != nullptr ? g_variant_ref(body) : g_variant_ref_sink(g_variant_new_tuple(nullptr, 0)));
-  // GDBus builds a body as a tree of values, one allocation each: flattened into one buffer it costs a
-  // fraction to keep, look into and free, for the thousands a batch holds.
-  g_variant_get_data(value.get());
-  if (replyType != nullptr && !g_variant_is_of_type(value.get(), G_VARIANT_TYPE(replyType))) {
-    return std::unexpected(AtspiCallError{AtspiCallFailure::refused, std::string("the reply is of type ") +
-                                                                         g_variant_get_type_string(value.get()) +
-                                                                         ", not the " + replyType + " asked for"});
-  }
-  return value;
+// The reply, or why it is not of the type asked for.
+AtspiReply ofType(AtspiReply reply, const char* replyType) {
+  if (!reply || replyType == nullptr || g_variant_is_of_type(reply->get(), G_VARIANT_TYPE(replyType))) return reply;
+  return std::unexpected(AtspiCallError{AtspiCallFailure::refused, std::string("the reply is of type ") +
+                                                                       g_variant_get_type_string(reply->get()) +
+                                                                       ", not the " + replyType + " asked for"});
 }
 
 AtspiCallError notSent(AtspiCallFailure failure, std::string why) { return {failure, "not sent: " + std::move(why)}; }
@@ -101,7 +89,7 @@ class BatchTransport {
   // Sends the call of request `index`; why it was not sent.
   virtual std::optional<AtspiCallError> send(const AtspiCallRequest& request, std::size_t index) = 0;
   // The replies that came in, by request, waiting until `until` for one.
-  virtual std::vector<std::pair<std::size_t, AtspiMessage>> wait(Clock::time_point until) = 0;
+  virtual std::vector<std::pair<std::size_t, AtspiReply>> wait(Clock::time_point until) = 0;
   // Stops waiting for the reply of request `index`: false when it came in meanwhile (the next wait
   // gives it).
   virtual bool forget(std::size_t index) = 0;
@@ -143,16 +131,19 @@ class SharedConnectionTransport final : public BatchTransport {
     return failure;
   }
 
-  std::vector<std::pair<std::size_t, AtspiMessage>> wait(Clock::time_point until) override {
+  std::vector<std::pair<std::size_t, AtspiReply>> wait(Clock::time_point until) override {
     std::vector<std::pair<std::size_t, GDBusMessage*>> arrived;
     {
       std::unique_lock lock(shared_.mutex);
       mailbox_.arrived.wait_until(lock, until, [&] { return !mailbox_.replies.empty(); });
       arrived.swap(mailbox_.replies);
     }
-    std::vector<std::pair<std::size_t, AtspiMessage>> replies;
+    std::vector<std::pair<std::size_t, AtspiReply>> replies;
     replies.reserve(arrived.size());
-    for (const auto& [index, message] : arrived) replies.emplace_back(index, AtspiMessage(message));
+    for (const auto& [index, message] : arrived) {
+      replies.emplace_back(index, atspiReplyOfMessage(message));
+      g_object_unref(message);
+    }
     return replies;
   }
 
@@ -182,12 +173,12 @@ class OwnSocketTransport final : public BatchTransport {
     return std::nullopt;
   }
 
-  std::vector<std::pair<std::size_t, AtspiMessage>> wait(Clock::time_point until) override {
-    std::vector<std::pair<std::size_t, AtspiMessage>> replies;
-    for (auto& message : connection_.receive(until)) {
-      const auto found = waiting_.find(g_dbus_message_get_reply_serial(message.get()));
+  std::vector<std::pair<std::size_t, AtspiReply>> wait(Clock::time_point until) override {
+    std::vector<std::pair<std::size_t, AtspiReply>> replies;
+    for (auto& arrived : connection_.receive(until)) {
+      const auto found = waiting_.find(arrived.replySerial);
       if (found == waiting_.end()) continue;  // a reply to a call given up on
-      replies.emplace_back(found->second, std::move(message));
+      replies.emplace_back(found->second, std::move(arrived.reply));
       waiting_.erase(found);
     }
     return replies;
@@ -222,10 +213,10 @@ class PipelinedBatch {
     for (;;) {
       while (inFlight_ < kCallsInFlight && next_ < requests_.size()) send(next_++);
       if (inFlight_ == 0 && next_ == requests_.size()) break;
-      const auto arrived = transport_.wait(nextWake());
+      auto arrived = transport_.wait(nextWake());
       const auto now = Clock::now();
-      for (const auto& [index, message] : arrived) {
-        finish(index, replyOf(message.get(), requests_[index].replyType));
+      for (auto& [index, reply] : arrived) {
+        finish(index, ofType(std::move(reply), requests_[index].replyType));
         peers_[requests_[index].peer].lastReply = now;
       }
       if (deadline_ && now >= *deadline_) {

@@ -13,6 +13,14 @@ constexpr std::string_view kAtspiRegistryPeer = "org.a11y.atspi.Registry";
 constexpr std::size_t kAtspiFactsCacheLimit = 16384;
 constexpr int kAtspiMaximumDepth = 64;
 
+// The key the element caches keep a target by: its element, unless that names the object otherwise (a
+// window control's path, an application element reached by its process alone).
+const AccessibilityElement& cacheKeyOf(const AtspiTarget& target, AccessibilityElement& built) {
+  if (target.element.peer == target.object.peer && target.element.path == target.object.path) return target.element;
+  built = AccessibilityElement{target.element.processID, target.object.peer, target.object.path};
+  return built;
+}
+
 }  // namespace
 
 AccessibilityError accessibilityErrorOf(const AtspiCallError& error, AccessibilityError whenNotOffered) {
@@ -153,7 +161,8 @@ AccessibilityResult<AtspiTarget> AtspiClientCore::reach(const AccessibilityEleme
 }
 
 AccessibilityResult<AtspiElementFacts> AtspiClientCore::factsOf(const AtspiTarget& target) {
-  const AccessibilityElement key{target.element.processID, target.object.peer, target.object.path};
+  AccessibilityElement built;
+  const auto& key = cacheKeyOf(target, built);
   {
     std::lock_guard lock(mutex);
     if (const auto found = facts.find(key)) return *found;
@@ -172,24 +181,27 @@ AccessibilityResult<AtspiElementFacts> AtspiClientCore::factsOf(const AtspiTarge
 }
 
 bool AtspiClientCore::hadChildren(const AtspiTarget& target) const {
+  AccessibilityElement built;
   std::lock_guard lock(mutex);
-  return childrenCounted.find(AccessibilityElement{target.element.processID, target.object.peer, target.object.path})
-      .value_or(false);
+  return childrenCounted.find(cacheKeyOf(target, built)).value_or(false);
 }
 
 void AtspiClientCore::noteChildren(const AtspiTarget& target, bool some) {
+  AccessibilityElement built;
   std::lock_guard lock(mutex);
-  childrenCounted.put(AccessibilityElement{target.element.processID, target.object.peer, target.object.path}, some);
+  childrenCounted.put(cacheKeyOf(target, built), some);
 }
 
 bool AtspiClientCore::knowsFactsOf(const AtspiTarget& target) const {
+  AccessibilityElement built;
   std::lock_guard lock(mutex);
-  return facts.contains(AccessibilityElement{target.element.processID, target.object.peer, target.object.path});
+  return facts.contains(cacheKeyOf(target, built));
 }
 
 bool AtspiClientCore::knowsWindowOf(const AtspiTarget& target) const {
+  AccessibilityElement built;
   std::lock_guard lock(mutex);
-  return windowObjects.contains(AccessibilityElement{target.element.processID, target.object.peer, target.object.path});
+  return windowObjects.contains(cacheKeyOf(target, built));
 }
 
 AccessibilityElement AtspiClientCore::elementOf(const AtspiTarget& relative, const AtspiObject& object) const {
@@ -208,13 +220,14 @@ std::optional<AccessibilityElement> AtspiClientCore::elementOfPeer(const AtspiOb
 
 AccessibilityResult<std::optional<AtspiWindowPlace>> AtspiClientCore::placeOf(const AtspiTarget& target) {
   if (target.object.path == kAtspiRootPath) return std::optional<AtspiWindowPlace>{};
-  AtspiTarget current = target;
-  current.control.reset();
-  const AccessibilityElement key{target.element.processID, target.object.peer, target.object.path};
+  AccessibilityElement built;
+  const auto& key = cacheKeyOf(target, built);
   {
     std::lock_guard lock(mutex);
     if (auto found = windowObjects.find(key)) return found;
   }
+  AtspiTarget current = target;
+  current.control.reset();
   std::optional<AtspiObject> popup;
   const auto found = [&](AtspiWindowPlace place) {
     if (popup) place.popup = popup;

@@ -6,9 +6,9 @@
 // call at a time, while the batch's replies answered the others.
 //
 // Not locked: its owner's lock guards it.
+#include <boost/unordered/unordered_flat_map.hpp>
 #include <cstddef>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 #include "platform/accessibility/accessibility_element.hpp"
@@ -23,12 +23,12 @@ class AtspiElementCache {
   // The entry, moved to the new half if it was in the older one.
   std::optional<Value> find(const AccessibilityElement& element) const {
     if (const auto found = current_.find(element); found != current_.end()) return found->second;
-    auto older = previous_.find(element);
+    const auto older = previous_.find(element);
     if (older == previous_.end()) return std::nullopt;
-    auto node = previous_.extract(older);
-    Value value = node.mapped();
+    Value value = std::move(older->second);
+    previous_.erase(older);
     turnIfFull();
-    current_.insert(std::move(node));
+    current_.emplace(element, value);
     return value;
   }
   bool contains(const AccessibilityElement& element) const { return find(element).has_value(); }
@@ -48,14 +48,16 @@ class AtspiElementCache {
  private:
   void turnIfFull() const {
     if (current_.size() < limit_) return;
-    previous_ = std::move(current_);
+    // The older half's table is kept for the new half to fill.
+    std::swap(previous_, current_);
     current_.clear();
   }
 
   std::size_t limit_;
   // Finding an entry moves it, which is no change to what the cache answers.
-  mutable std::unordered_map<AccessibilityElement, Value> current_;
-  mutable std::unordered_map<AccessibilityElement, Value> previous_;
+  // Flat tables: a look-up among thousands of elements touches one or two cache lines, not a chain of nodes.
+  mutable boost::unordered_flat_map<AccessibilityElement, Value, std::hash<AccessibilityElement>> current_;
+  mutable boost::unordered_flat_map<AccessibilityElement, Value, std::hash<AccessibilityElement>> previous_;
 };
 
 }  // namespace platform

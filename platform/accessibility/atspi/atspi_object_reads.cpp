@@ -37,15 +37,20 @@ AtspiObjectReads::Read<AtspiVariant> AtspiObjectReads::call(std::string_view int
   if (replies_ == nullptr) return bus_.call(object_.peer, object_.path, interface, method, parameters, replyType, timeout_);
   const AtspiVariant owned(parameters == nullptr ? nullptr : g_variant_ref_sink(parameters));
   if (auto made = replies_->find(object_, interface, method, owned.get())) return std::move(*made);
-  return bus_.call(object_.peer, object_.path, interface, method, owned.get(), replyType, timeout_);
+  if (auto silence = replies_->silenceOf(object_.peer)) return std::unexpected(std::move(*silence));
+  auto reply = bus_.call(object_.peer, object_.path, interface, method, owned.get(), replyType, timeout_);
+  replies_->noteCallOfItsOwn(object_.peer, reply);
+  return reply;
 }
 
 AtspiObjectReads::Read<AtspiVariant> AtspiObjectReads::property(std::string_view interface,
                                                                 std::string_view name) const {
-  if (replies_ != nullptr) {
-    if (auto made = replies_->property(object_, interface, name)) return std::move(*made);
-  }
-  return bus_.property(object_.peer, object_.path, interface, name, timeout_);
+  if (replies_ == nullptr) return bus_.property(object_.peer, object_.path, interface, name, timeout_);
+  if (auto made = replies_->property(object_, interface, name)) return std::move(*made);
+  if (auto silence = replies_->silenceOf(object_.peer)) return std::unexpected(std::move(*silence));
+  auto reply = bus_.property(object_.peer, object_.path, interface, name, timeout_);
+  replies_->noteCallOfItsOwn(object_.peer, reply);
+  return reply;
 }
 
 AtspiObjectReads::Read<bool> AtspiObjectReads::booleanCall(std::string_view interface, std::string_view method,

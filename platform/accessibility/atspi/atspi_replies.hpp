@@ -4,10 +4,10 @@
 // parameters) that brought it; a property also in the reply of its interface's GetAll.
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/accessibility/atspi/atspi_bus.hpp"
@@ -18,6 +18,11 @@ struct AtspiObject;
 
 class AtspiReplies {
  public:
+  AtspiReplies();
+  ~AtspiReplies();
+  AtspiReplies(const AtspiReplies&) = delete;
+  AtspiReplies& operator=(const AtspiReplies&) = delete;
+
   // A call to make ahead, waiting at most `timeout`; `parameters` is floating or null.
   void request(const AtspiObject& object, std::string_view interface, std::string_view method, GVariant* parameters,
                const char* replyType, std::chrono::milliseconds timeout);
@@ -41,6 +46,13 @@ class AtspiReplies {
   // nullopt when neither answers, so that a call of its own says why.
   std::optional<AtspiReply> property(const AtspiObject& object, std::string_view interface,
                                      std::string_view name) const;
+  // Why a call to `peer` would get no answer in this batch: it left a call unanswered for its time-out,
+  // among the batch's or one made beside it; nullopt while it answers. A read then fails at once,
+  // where each call of its own would wait a time-out more.
+  std::optional<AtspiCallError> silenceOf(std::string_view peer) const;
+  // Keeps what a call made beside the batch met, for silenceOf.
+  void noteCallOfItsOwn(std::string_view peer, const AtspiReply& reply) const;
+
   // A 32-bit property's value, when a reply holds it.
   std::optional<std::int32_t> int32Property(const AtspiObject& object, std::string_view interface,
                                             std::string_view name) const;
@@ -52,15 +64,10 @@ class AtspiReplies {
   const AtspiReply* kept(const AtspiObject& object, std::string_view interface, std::string_view method,
                          GVariant* parameters) const;
 
-  // Looked up by the views of a key built in a reused buffer: a look-up allocates nothing.
-  struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
-  };
-  // A requested call's entry holds no reply until the batch is collected.
-  std::unordered_map<std::string, std::optional<AtspiReply>, KeyHash, std::equal_to<>> replies_;
-  std::vector<std::optional<AtspiReply>*> requestedEntries_;
-  std::vector<AtspiCallRequest> requested_;
+  // The replies by object and call, each given a number once: a look-up hashes two numbers, and the
+  // strings are held once per object and once per kind of call, however many replies a batch keeps.
+  struct Index;
+  std::unique_ptr<Index> index_;
 };
 
 }  // namespace platform

@@ -194,8 +194,8 @@ std::expected<std::unique_ptr<AtspiSocketConnection>, std::string> AtspiSocketCo
                                                   : "the bus did not answer Hello in time");
     }
     for (const auto& reply : replies) {
-      if (g_dbus_message_get_reply_serial(reply.get()) != *serial) continue;
-      if (g_dbus_message_get_message_type(reply.get()) == G_DBUS_MESSAGE_TYPE_ERROR) return std::unexpected("the bus refused Hello");
+      if (reply.replySerial != *serial) continue;
+      if (!reply.reply) return std::unexpected("the bus refused Hello: " + reply.reply.error().message);
       return connection;
     }
   }
@@ -314,8 +314,8 @@ bool AtspiSocketConnection::fill() {
   return false;
 }
 
-std::vector<AtspiMessage> AtspiSocketConnection::takeMessages() {
-  std::vector<AtspiMessage> messages;
+std::vector<AtspiWireReply> AtspiSocketConnection::takeReplies() {
+  std::vector<AtspiWireReply> replies;
   while (input_.size() - read_ >= kFixedHeader) {
     GError* error = nullptr;
     const auto needed = g_dbus_message_bytes_needed(input_.data() + read_, kFixedHeader, &error);
@@ -326,28 +326,19 @@ std::vector<AtspiMessage> AtspiSocketConnection::takeMessages() {
     }
     const auto size = static_cast<std::size_t>(needed);
     if (input_.size() - read_ < size) break;
-    GDBusMessage* message = g_dbus_message_new_from_blob(input_.data() + read_, size, G_DBUS_CAPABILITY_FLAGS_NONE, &error);
+    // A malformed message of its own is skipped, as are signals.
+    if (auto reply = readAtspiWireReply(input_.data() + read_, size)) replies.push_back(std::move(*reply));
     read_ += size;
-    if (message == nullptr) {
-      if (error != nullptr) g_error_free(error);
-      continue;  // a malformed message of its own: skipped
-    }
-    const auto type = g_dbus_message_get_message_type(message);
-    if (type == G_DBUS_MESSAGE_TYPE_METHOD_RETURN || type == G_DBUS_MESSAGE_TYPE_ERROR) {
-      messages.emplace_back(message);
-    } else {
-      g_object_unref(message);
-    }
   }
-  return messages;
+  return replies;
 }
 
-std::vector<AtspiMessage> AtspiSocketConnection::receive(Clock::time_point until) {
+std::vector<AtspiWireReply> AtspiSocketConnection::receive(Clock::time_point until) {
   for (;;) {
     if (!flush()) return {};
     if (!fill()) return {};
-    auto messages = takeMessages();
-    if (!messages.empty() || closed()) return messages;
+    auto replies = takeReplies();
+    if (!replies.empty() || closed()) return replies;
     const short events = static_cast<short>(POLLIN | (written_ < output_.size() ? POLLOUT : 0));
     if (!waitFor(socket_, events, until)) return {};
   }

@@ -3,7 +3,8 @@
 // that uses it. A batch of calls on the shared GDBus connection costs two thread hand-offs per call (the
 // connection's I/O thread writes each message and reads each reply, a header and a body at a time), and
 // that, not the targets, bounded a large read. Here the calling thread writes its calls and reads the
-// replies itself, many to a system call; GDBus only turns messages into bytes and back.
+// replies itself, many to a system call, and reads the replies off the wire (atspi_wire_reply.hpp).
+// GDBus writes the calls whose parameters it alone encodes.
 //
 // One thread at a time uses a connection. Signals and replies to calls it no longer waits for are
 // dropped.
@@ -17,13 +18,9 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+#include "platform/accessibility/atspi/atspi_wire_reply.hpp"
 
-// Owns one reference to a message.
-struct AtspiMessageUnref {
-  void operator()(GDBusMessage* message) const noexcept { g_object_unref(message); }
-};
-using AtspiMessage = std::unique_ptr<GDBusMessage, AtspiMessageUnref>;
+namespace platform {
 
 class AtspiSocketConnection {
  public:
@@ -46,7 +43,7 @@ class AtspiSocketConnection {
                                                  GVariant* parameters);
   // The method returns and errors that came in, waiting until `until` for one while writing what is
   // queued. Empty at `until`, or once the connection is closed (`closed` then says so).
-  std::vector<AtspiMessage> receive(std::chrono::steady_clock::time_point until);
+  std::vector<AtspiWireReply> receive(std::chrono::steady_clock::time_point until);
   bool closed() const { return socket_ < 0; }
 
  private:
@@ -56,7 +53,7 @@ class AtspiSocketConnection {
   bool writeCall(const std::string& destination, const std::string& path, const std::string& interface,
                  const std::string& member, GVariant* parameters);
   bool fill();
-  std::vector<AtspiMessage> takeMessages();
+  std::vector<AtspiWireReply> takeReplies();
 
   int socket_;
   std::uint32_t serial_ = 0;
