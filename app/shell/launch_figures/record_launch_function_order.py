@@ -27,13 +27,14 @@ LAUNCH_LIMIT_SECONDS = 240
 
 
 def functions_of(program):
-    """Each text symbol's address and its first name (aliases share their section)."""
+    """Each text symbol's address and its names: any of them orders its section, but one may be missing
+    from the next build (a constructor's complete-object alias, `main` beside a local name)."""
     listing = subprocess.run(["nm", "--defined-only", program], capture_output=True, text=True, check=True).stdout
     functions = {}
     for line in listing.splitlines():
         fields = line.split()
         if len(fields) == 3 and fields[1] in "tTwW":
-            functions.setdefault(int(fields[0], 16), fields[2])
+            functions.setdefault(int(fields[0], 16), []).append(fields[2])
     return functions
 
 
@@ -62,12 +63,11 @@ def trace_in_gdb():
         while True:
             try:
                 gdb.execute("continue", to_string=True)
-                name = functions.get(int(gdb.parse_and_eval("$pc")) - base)
+                names = functions.get(int(gdb.parse_and_eval("$pc")) - base, [])
             except gdb.error:
                 break  # the program ended
-            if name:
-                hits.write(name + "\n")
-                hits.flush()
+            hits.writelines(name + "\n" for name in names)
+            hits.flush()
 
 
 def wait_for_line(log_path, text, limit):
