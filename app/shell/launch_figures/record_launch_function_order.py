@@ -40,7 +40,7 @@ def functions_of(program):
 
 def trace_in_gdb():
     """Inside gdb: starts the program, breaks once at every function of the group and writes each name hit."""
-    import gdb  # noqa: PLC0415 (only inside gdb)
+    import gdb
 
     program, group, groups, hits_file = (os.environ[name] for name in
                                          ("TRACE_PROGRAM", "TRACE_GROUP", "TRACE_GROUPS", "TRACE_HITS"))
@@ -140,8 +140,8 @@ def main():
 
 if __name__ == "__main__":
     try:
-        import gdb  # noqa: F401
-
-        trace_in_gdb()
+        import gdb  # noqa: F401  (present only inside gdb, which runs this file for each launch)
     except ImportError:
         main()
+    else:
+        trace_in_gdb()
