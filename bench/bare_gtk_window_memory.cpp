@@ -4,7 +4,8 @@
 // has drawn. The first links GTK alone and shows a label. The others (CT_BARE_WINDOW_WEB_VIEW) link the
 // web engine and show a web view with a blank document, made with the application's renderer choice: the
 // engine's own floor; they print their web process's two figures after their own. The idle application's
-// floor is one of them linked with every shared library the application loads.
+// floor is one of them linked with every shared library the application loads. A second argument names a
+// file to copy its own /proc/self/smaps to at that moment, for a comparison mapping by mapping.
 #include <gtk/gtk.h>
 #if CT_BARE_WINDOW_WEB_VIEW
 #include <webkit/webkit.h>
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 
 #include "bench/process_memory.hpp"
 
@@ -66,6 +68,16 @@ int main(int argc, char** argv) {
   if (!iterateUntil([&] { return gtk_widget_get_mapped(window) && loaded; }, std::chrono::seconds(60))) return 1;
   iterateUntil([] { return false; }, std::chrono::milliseconds(1500));  // lets it draw and settle
   const auto own = wayfern::bench::memoryOf(::getpid());
+  if (argc > 2) {
+    // Read as a stream: the file's size reads 0, which a file copy would take at its word.
+    std::ifstream mappings("/proc/self/smaps");
+    std::ofstream copy(argv[2]);
+    copy << mappings.rdbuf();
+    if (!copy.flush()) {
+      std::fprintf(stderr, "cannot copy this process's mappings to %s\n", argv[2]);
+      return 1;
+    }
+  }
   std::printf("%.3f %.3f", own.residentMiB, own.proportionalMiB);
   if constexpr (withWebView) {
     const auto web = wayfern::bench::webProcessesBelowThisOne();

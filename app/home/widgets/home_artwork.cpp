@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/conversation/shared_styles/gtk_system_colors.hpp"
@@ -39,33 +40,56 @@ void drawScreenCaptureIcon(GtkDrawingArea*, cairo_t* cr, int width, int height, 
   cairo_fill(cr);
 }
 
-void drawHomeBackground(GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer) {
+// Drawn as a colour and a gradient node rather than cairo: a cairo drawing of the window's size kept an
+// image of it, 3 MiB, for as long as the window was open.
+struct HomeBackgroundWidget {
+  GtkWidget parent_instance;
+};
+
+struct HomeBackgroundWidgetClass {
+  GtkWidgetClass parent_class;
+};
+
+// GObject's type macros cast function pointers the C way.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wold-style-cast"
+G_DEFINE_TYPE(HomeBackgroundWidget, home_background_widget, GTK_TYPE_WIDGET)
+#pragma GCC diagnostic pop
+
+GdkRGBA homeRgba(const SrgbColor& color, double alpha) {
+  return {static_cast<float>(color.red), static_cast<float>(color.green), static_cast<float>(color.blue),
+          static_cast<float>(alpha)};
+}
+
+void homeBackgroundSnapshot(GtkWidget* widget, GtkSnapshot* snapshot) {
+  const auto width = static_cast<float>(gtk_widget_get_width(widget));
+  const auto height = static_cast<float>(gtk_widget_get_height(widget));
   const auto colorScheme = GtkSystemColors::currentColorScheme();
   const SrgbColor base = colorScheme == ColorScheme::light
                              ? SrgbColor::grey(1)
                              : GtkSystemColors::resolve(SystemColor{SystemColorName::underPageBackground});
-  cairo_set_source_rgba(cr, base.red, base.green, base.blue, 1);
-  cairo_paint(cr);
+  const GdkRGBA baseColor = homeRgba(base, 1);
+  const graphene_rect_t whole = GRAPHENE_RECT_INIT(0, 0, width, height);
+  gtk_snapshot_append_color(snapshot, &baseColor, &whole);
 
-  constexpr double kGlowRadius = 430, kHorizontalStretch = 1.35, kGlowHeight = 560;
+  // An ellipse at the middle of the top edge, 1.35 times as wide as it is high.
+  constexpr float kGlowRadius = 430, kHorizontalStretch = 1.35f, kGlowHeight = 560;
   const double opacity = colorScheme == ColorScheme::dark ? 0.10 : 1.0;
-  cairo_save(cr);
-  cairo_rectangle(cr, 0, 0, width, std::min<double>(height, kGlowHeight));
-  cairo_clip(cr);
-  cairo_translate(cr, width / 2.0, 0);
-  cairo_scale(cr, kHorizontalStretch, 1);
-  cairo_pattern_t* glow = cairo_pattern_create_radial(0, 0, 0, 0, 0, kGlowRadius);
-  const SrgbColor stops[] = {WayfernFixedColors::mint, WayfernFixedColors::sky, WayfernFixedColors::lavender};
-  const double locations[] = {0, 0.37, 0.68};
-  for (int i = 0; i < 3; ++i) {
-    cairo_pattern_add_color_stop_rgba(glow, locations[i], stops[i].red, stops[i].green, stops[i].blue, opacity);
-  }
-  cairo_pattern_add_color_stop_rgba(glow, 1, stops[2].red, stops[2].green, stops[2].blue, 0);
-  cairo_set_source(cr, glow);
-  cairo_paint(cr);
-  cairo_pattern_destroy(glow);
-  cairo_restore(cr);
+  const GskColorStop stops[] = {{0, homeRgba(WayfernFixedColors::mint, opacity)},
+                                {0.37f, homeRgba(WayfernFixedColors::sky, opacity)},
+                                {0.68f, homeRgba(WayfernFixedColors::lavender, opacity)},
+                                {1, homeRgba(WayfernFixedColors::lavender, 0)}};
+  const graphene_rect_t glowArea = GRAPHENE_RECT_INIT(0, 0, width, std::min(height, kGlowHeight));
+  const graphene_point_t centre = GRAPHENE_POINT_INIT(width / 2, 0);
+  gtk_snapshot_append_radial_gradient(snapshot, &glowArea, &centre, kGlowRadius * kHorizontalStretch, kGlowRadius, 0, 1,
+                                      stops, G_N_ELEMENTS(stops));
 }
+
+void home_background_widget_class_init(HomeBackgroundWidgetClass* widgetClass) {
+  GTK_WIDGET_CLASS(widgetClass)->snapshot = homeBackgroundSnapshot;
+}
+
+void home_background_widget_init(HomeBackgroundWidget*) {}
 
 }  // namespace
 
@@ -85,10 +109,9 @@ GtkWidget* makeHomeScreenCapturePermissionIcon(int size) {
 }
 
 GtkWidget* makeHomeBackground() {
-  GtkWidget* area = gtk_drawing_area_new();
+  GtkWidget* area = GTK_WIDGET(g_object_new(home_background_widget_get_type(), nullptr));
   gtk_widget_set_hexpand(area, TRUE);
   gtk_widget_set_vexpand(area, TRUE);
-  gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(area), &drawHomeBackground, nullptr, nullptr);
   // Drawn in the scheme on screen: a theme chosen after the window opened redraws it.
   GtkSettings* settings = gtk_settings_get_default();
   for (const char* signal : {"notify::gtk-application-prefer-dark-theme", "notify::gtk-theme-name"}) {

@@ -11,7 +11,8 @@
 // window and to the runtime ready), and from SIGTERM to its exit (the floor of the application's exit);
 // and the idle memory's floor, a bare program that loads every shared library the application loads and
 // shows one window of the home window's size with a warm web view of a blank document (the web engine
-// and the libraries, none of the application's own code or data).
+// and the libraries, none of the application's own code or data). It ends with where the idle
+// application's memory above that floor lies, mapping by mapping.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -123,6 +125,37 @@ long residentKibibytes(pid_t process) {
   return 0;
 }
 
+// Resident KiB by what is mapped: each file by its name (this program's own as "the program"), the heap,
+// the stacks, and anonymous memory. `smaps` is a process's /proc/PID/smaps, or a copy of it.
+using ResidentByMapping = std::map<std::string, long>;
+ResidentByMapping residentByMapping(const std::filesystem::path& smaps, const std::string& program) {
+  ResidentByMapping resident;
+  std::ifstream mappings(smaps);
+  std::string current;
+  for (std::string line; std::getline(mappings, line);) {
+    unsigned long start = 0;
+    unsigned long end = 0;
+    int consumed = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx %*s %*s %*s %*s%n", &start, &end, &consumed) == 2 && consumed > 0) {
+      std::string name = line.substr(static_cast<std::size_t>(consumed));
+      name.erase(0, name.find_first_not_of(' '));
+      if (name.empty()) {
+        name = "anonymous";
+      } else if (name == program) {
+        name = "the program";
+      } else if (name.starts_with("/")) {
+        name = std::filesystem::path(name).filename().string();
+      } else if (name.starts_with("[stack")) {
+        name = "[stack]";
+      }
+      current = name;
+    } else if (line.starts_with("Rss:")) {
+      resident[current] += std::stol(line.substr(4));
+    }
+  }
+  return resident;
+}
+
 std::string commandName(pid_t process) {
   std::ifstream comm("/proc/" + std::to_string(process) + "/comm");
   std::string name;
@@ -166,6 +199,7 @@ struct Run {
   double ready = 0;
   double exit = 0;
   long applicationKiB = 0;
+  ResidentByMapping applicationMappings{};
   long runtimeKiB = 0;
   long webEngineKiB = 0;
   int webEngineProcesses = 0;
@@ -232,6 +266,7 @@ std::optional<Run> measureOnce(const std::filesystem::path& folder) {
 
   std::this_thread::sleep_for(kIdleSettling);
   run.applicationKiB = residentKibibytes(application);
+  run.applicationMappings = residentByMapping("/proc/" + std::to_string(application) + "/smaps", program);
   for (const pid_t process : descendants(application)) {
     const std::string name = commandName(process);
     if (name.starts_with("WebKit")) {
@@ -319,12 +354,18 @@ std::optional<BareWindow> measureBareWindow(const char* self) {
   return BareWindow{millisecondsBetween(started, *mapped), exitMilliseconds, static_cast<double>(usage.ru_maxrss)};
 }
 
-// The floor's own resident memory in KiB (it prints its own and its web process's resident and
-// proportional MiB); none when it failed.
-std::optional<double> measureFloor() {
+struct Floor {
+  double residentKiB = 0;
+  ResidentByMapping mappings;
+};
+
+// The floor's own resident memory (it prints its own and its web process's resident and proportional
+// MiB, and copies its mappings into `folder`); none when it failed.
+std::optional<Floor> measureFloor(const std::filesystem::path& folder) {
   std::string program = foundation::testing::buildPath("CT_IDLE_APPLICATION_FLOOR");
   std::string size = "960x875";  // the home window's
-  char* argv[] = {program.data(), size.data(), nullptr};
+  std::string mappings = (folder / "floor-smaps").string();
+  char* argv[] = {program.data(), size.data(), mappings.data(), nullptr};
   pid_t child = 0;
   const auto output = spawnWithPipedStream(child, program.c_str(), argv, environ, STDOUT_FILENO);
   if (!output) return std::nullopt;
@@ -338,13 +379,56 @@ std::optional<double> measureFloor() {
   if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   double residentMiB = 0;
   if (std::sscanf(text.c_str(), "%lf", &residentMiB) != 1) return std::nullopt;
-  return residentMiB * 1024.0;
+  Floor floor{residentMiB * 1024.0, residentByMapping(mappings, program)};
+  std::filesystem::remove(mappings);
+  return floor;
 }
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const auto middle = values.size() / 2;
   return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Where the idle application's memory above its floor lies: the medians of each mapping's resident MiB
+// in both, the largest differences first.
+void printGapByMapping(const std::vector<Run>& runs, const std::vector<ResidentByMapping>& floors) {
+  std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> byName;
+  for (const auto& run : runs) {
+    for (const auto& [name, kibibytes] : run.applicationMappings) byName[name].first.push_back(kibibytes / 1024.0);
+  }
+  for (const auto& floor : floors) {
+    for (const auto& [name, kibibytes] : floor) byName[name].second.push_back(kibibytes / 1024.0);
+  }
+  struct Row {
+    std::string name;
+    double application = 0;
+    double floor = 0;
+  };
+  std::vector<Row> rows;
+  Row rest{"the rest"};
+  for (auto& [name, values] : byName) {
+    // A mapping missing from a run is none of its memory.
+    values.first.resize(runs.size(), 0);
+    values.second.resize(floors.size(), 0);
+    Row row{name, median(values.first), median(values.second)};
+    if (std::abs(row.application - row.floor) >= 0.5) {
+      rows.push_back(row);
+    } else {
+      rest.application += row.application;
+      rest.floor += row.floor;
+    }
+  }
+  std::sort(rows.begin(), rows.end(), [](const Row& left, const Row& right) {
+    return left.application - left.floor > right.application - right.floor;
+  });
+  rows.push_back(rest);
+  std::printf(
+      "the idle application above its floor by mapping (median resident MiB: application, floor, difference):\n");
+  for (const Row& row : rows) {
+    std::printf("  %-40s %7.2f %7.2f %+7.2f\n", row.name.c_str(), row.application, row.floor,
+                row.application - row.floor);
+  }
 }
 
 }  // namespace
@@ -362,13 +446,17 @@ int main(int argc, char** argv) {
   std::vector<double> bareExit;
   std::vector<double> bareKiB;
   std::vector<double> floorKiB;
+  std::vector<ResidentByMapping> floorMappings;
+  char pattern[] = "/tmp/corvane-talvo-figures-XXXXXX";
+  if (!::mkdtemp(pattern)) return 1;
+  const std::filesystem::path folder(pattern);
   const auto measureBaseline = [&] {
     const auto measured = measureBareWindow(argv[0]);
     if (!measured) {
       std::cerr << "the bare GTK window was not mapped\n";
       return false;
     }
-    const auto floor = measureFloor();
+    auto floor = measureFloor(folder);
     if (!floor) {
       std::cerr << "the idle memory's floor (a blank web view with the application's libraries) failed\n";
       return false;
@@ -376,21 +464,20 @@ int main(int argc, char** argv) {
     bare.push_back(measured->milliseconds);
     bareExit.push_back(measured->exitMilliseconds);
     bareKiB.push_back(measured->residentKiB);
-    floorKiB.push_back(*floor);
+    floorKiB.push_back(floor->residentKiB);
+    floorMappings.push_back(std::move(floor->mappings));
     return true;
   };
-  if (!measureBaseline()) return 1;
-  char pattern[] = "/tmp/corvane-talvo-figures-XXXXXX";
-  if (!::mkdtemp(pattern)) return 1;
-  const std::filesystem::path folder(pattern);
+  const auto failed = [&] {
+    std::filesystem::remove_all(folder);
+    return 1;
+  };
+  if (!measureBaseline()) return failed();
   std::vector<Run> measured;
   for (int index = 0; index <= runs; ++index) {
-    if (index > 1 && !measureBaseline()) return 1;
+    if (index > 1 && !measureBaseline()) return failed();
     auto run = measureOnce(folder);
-    if (!run) {
-      std::filesystem::remove_all(folder);
-      return 1;
-    }
+    if (!run) return failed();
     const std::string name = index == 0 ? "first launch" : "run " + std::to_string(index);
     std::printf("%s: start-up began %.0f ms, runtime starting %.0f ms, window mapped %.0f ms, runtime ready %.0f ms, "
                 "SIGTERM to exit %.0f ms, idle memory %.1f MiB (agent runtime %.1f MiB, %d web engine processes %.1f MiB)\n",
@@ -417,6 +504,7 @@ int main(int argc, char** argv) {
   std::printf("idle memory's floor, the application's libraries with a warm blank web view: median %.1f MiB; "
               "the idle application is %.1f MiB above it\n",
               floorMiB, idleMiB - floorMiB);
+  printGapByMapping(measured, floorMappings);
   // The lines that begin with "figure" are what `./dev bench` reads its verdicts from.
   std::printf("figure LaunchFigures window_mapped_ms %.1f\nfigure LaunchFigures runtime_ready_ms %.1f\n"
               "figure LaunchFigures exit_ms %.1f\nfigure LaunchFigures idle_MiB %.2f\n"

@@ -5,10 +5,14 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 
+#include "app/conversation/shared_styles/gtk_system_colors.hpp"
+#include "app/conversation/shared_styles/wayfern_palette.hpp"
 #include "app/conversation/update_buttons/wayfern_update_button.hpp"
+#include "app/home/widgets/home_artwork.hpp"
 #include "app/home/gates/home_permission_store.hpp"
 #include "app/home/toolbar/home_window_actions.hpp"
 #include "app/home_settings/system_services/settings_clipboard_writer_adapter.hpp"
@@ -239,6 +243,54 @@ TEST_F(HomeViewAppearanceTest, TheUpdateButtonLeadsTheTopRowWhileAnUpdateIsAvail
   EXPECT_TRUE(homeTreeHasLabel(button, "Update"));
   view.reset();
   gtk_window_set_child(GTK_WINDOW(window), nullptr);
+}
+
+// The background as drawn in the scheme of the run: its glow's rings along the middle of the top edge
+// over the base colour, and the base alone below the glow.
+TEST(HomeViewBackgroundAppearanceTest, TheGlowSpreadsFromTheTopCentreOverTheBaseColour) {
+  gtk_init();
+  GtkWidget* window = gtk_window_new();
+  gtk_window_set_default_size(GTK_WINDOW(window), 960, 875);
+  GtkWidget* background = makeHomeBackground();
+  gtk_window_set_child(GTK_WINDOW(window), background);
+  gtk_window_present(GTK_WINDOW(window));
+  for (int i = 0; i < 200 && !gtk_widget_get_mapped(background); ++i) g_main_context_iteration(nullptr, TRUE);
+  for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
+  GdkTexture* texture = platform::testing::renderedWidgetTexture(background);
+  const int width = gdk_texture_get_width(texture);
+  const int height = gdk_texture_get_height(texture);
+  std::vector<guchar> pixels(static_cast<std::size_t>(width) * height * 4);
+  gdk_texture_download(texture, pixels.data(), static_cast<std::size_t>(width) * 4);
+  g_object_unref(texture);
+  gtk_window_destroy(GTK_WINDOW(window));
+  ASSERT_GE(height, 700);
+
+  const bool dark = GtkSystemColors::currentColorScheme() == ColorScheme::dark;
+  const SrgbColor base =
+      dark ? GtkSystemColors::resolve(SystemColor{SystemColorName::underPageBackground}) : SrgbColor::grey(1);
+  const double glow = dark ? 0.10 : 1.0;
+  const auto overBase = [&](const SrgbColor& colour) {
+    return SrgbColor{base.red + (colour.red - base.red) * glow, base.green + (colour.green - base.green) * glow,
+                     base.blue + (colour.blue - base.blue) * glow};
+  };
+  struct Point {
+    int x;
+    int y;
+    SrgbColor expected;
+    const char* what;
+  };
+  // The glow's radius is 430 high, its sky ring at 0.37 of it.
+  for (const Point& point : {Point{width / 2, 0, overBase(WayfernFixedColors::mint), "the glow's centre"},
+                             Point{width / 2, 159, overBase(WayfernFixedColors::sky), "its sky ring"},
+                             Point{width / 2, 700, base, "below the glow"},
+                             Point{0, height - 1, base, "the bottom corner"}}) {
+    SCOPED_TRACE(point.what);
+    // Cairo's ARGB, opaque, in the machine's byte order.
+    const guchar* pixel = &pixels[(static_cast<std::size_t>(point.y) * width + point.x) * 4];
+    EXPECT_NEAR(pixel[2] / 255.0, point.expected.red, 2.5 / 255);
+    EXPECT_NEAR(pixel[1] / 255.0, point.expected.green, 2.5 / 255);
+    EXPECT_NEAR(pixel[0] / 255.0, point.expected.blue, 2.5 / 255);
+  }
 }
 
 TEST(HomeViewRulesTest, RecentCardWarningsAndOpenFollowTheirInputs) {
