@@ -67,6 +67,18 @@ WindowListingBenchDesktop& windowListingBenchDesktop() {
     auto desktop = platform::X11Desktop::open(std::move(options));
     if (!desktop) windowListingBenchFailed(desktop.error().describe());
     bench->desktop = std::move(*desktop);
+    // The window manager takes the windows a while after the target opened them, and a benchmark run in
+    // a process of its own would start before it had.
+    std::size_t listed = 0;
+    const auto everyWindowListed = [&] {
+      const auto list = bench->desktop->copyWindowListDescriptions(false);
+      listed = list && list->arrayValue() ? list->arrayValue()->size() : 0;
+      return listed >= static_cast<std::size_t>(kListedWindows);
+    };
+    if (!bench->posted.runUntil(everyWindowListed, std::chrono::seconds(60))) {
+      windowListingBenchFailed("the window list held " + std::to_string(listed) +
+                               " of the target's windows after 60 s");
+    }
     auto accessibility = platform::AtspiAccessibilityClient::open({bench->session->sessionBusAddress(),
                                                                    bench->session->displayName(), bench->posted.poster(),
                                                                    bench->desktop.get(), bench->desktop.get(),

@@ -59,7 +59,16 @@ def table_rows(lines, path, width, form):
 
 
 def read_goals_from(lines, path=GOALS):
-    return [Goal(fields) for _, fields in table_rows(lines, path, 9, "a goal line needs 9 tab-separated fields")]
+    goals, first_lines = [], {}
+    for number, fields in table_rows(lines, path, 9, "a goal line needs 9 tab-separated fields"):
+        # A goal restated in place of an older one: a merge that keeps both judges one figure twice.
+        figure = (fields[0], fields[2], fields[3])
+        if figure in first_lines:
+            raise SystemExit(f"benchmark_page: {path}:{number}: issue {fields[0]} already sets a goal on {fields[2]} "
+                             f"{fields[3]} at line {first_lines[figure]}: keep one of the two")
+        first_lines[figure] = number
+        goals.append(Goal(fields))
+    return goals
 
 
 def read_goals(path):

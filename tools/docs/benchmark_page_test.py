@@ -161,7 +161,11 @@ class ThePage(unittest.TestCase):
         self.assertIn("run `python3 tools/docs/benchmark_page.py`", errors)
 
     def test_inputs_it_cannot_place_are_refused_with_their_line(self):
+        judged_twice = Tree(self, [])
+        judged_twice.write("bench/goals.tsv", "\n".join(GOALS + ["3\tthe same scan, an older limit\tScan\tratio\t<=\t2\t1\tx\t-"]))
         cases = [
+            ("one issue's goal on a figure twice", judged_twice,
+             "bench/goals.tsv:8: issue 3 already sets a goal on Scan ratio at line 2: keep one of the two"),
             ("a quote of no goal", Tree(self, [("2026-12-19", "a goal nobody set", "1", "words", "x.md")]),
              'docs/benchmark-figures/quoted.tsv:2: no goal of bench/goals.tsv reads "a goal nobody set"'),
             ("a short quote line", Tree(self, [("2026-12-19", "-", "words")]), "docs/benchmark-figures/quoted.tsv:2: write"),
