@@ -482,8 +482,13 @@ WindowServerCallResult<DesktopRect> X11Desktop::getWindowBounds(std::int32_t, st
 WindowServerCallResult<std::int32_t> X11Desktop::getWindowOwner(std::int32_t, std::uint32_t windowID) {
   std::lock_guard lock(state_->mutex);
   auto& queries = *state_->queries;
-  auto geometry = queries.reply<xcb_get_geometry_reply_t>(xcb_get_geometry(queries.raw(), windowID), state_->deadline());
-  if (!geometry) return std::unexpected(statusOf(geometry.error()));
+  // The window exists as the bounds' readings tell: the reader's while it keeps them, so that a window
+  // destroyed since is not given bounds and refused an owner until the reader hears of its end.
+  if (queries.lost() || !state_->reader->currentFacts(windowID)) {
+    auto geometry =
+        queries.reply<xcb_get_geometry_reply_t>(xcb_get_geometry(queries.raw(), windowID), state_->deadline());
+    if (!geometry) return std::unexpected(statusOf(geometry.error()));
+  }
   // A window belongs to the client whose id base it carries.
   return static_cast<std::int32_t>(windowID & ~queries.resourceMask());
 }

@@ -516,7 +516,7 @@ TEST_F(X11DesktopTest, AStillDesktopsWindowListIsAnsweredWithoutTheServerAndEach
   }
 }
 
-TEST_F(X11DesktopTest, AnObservedWindowsBoundsAndManagedDisplayAreAnsweredWithoutTheServerAndFollowAMove) {
+TEST_F(X11DesktopTest, AnObservedWindowsBoundsOwnerAndManagedDisplayAreAnsweredWithoutTheServerAndFollowAMove) {
   auto& target = startTarget();
   const auto window = openObserved(target, "main");
   const auto display = desktop_->copyManagedDisplayForWindow(1, window);
@@ -532,6 +532,12 @@ TEST_F(X11DesktopTest, AnObservedWindowsBoundsAndManagedDisplayAreAnsweredWithou
          if (!bounds) return "status " + std::to_string(bounds.error());
          return std::to_string(bounds->x) + "," + std::to_string(bounds->y) + " " + std::to_string(bounds->width) +
                 "x" + std::to_string(bounds->height);
+       }},
+      // From the same readings as the bounds: a window destroyed since has both or neither until its end is heard.
+      {"owner",
+       [&] {
+         const auto owner = desktop_->getWindowOwner(1, window);
+         return owner ? std::to_string(*owner) : "status " + std::to_string(owner.error());
        }},
       {"managed display", [&] { return desktop_->copyManagedDisplayForWindow(1, window).payload.value_or("none"); }},
       {"display of its identifier", [&] { return std::to_string(desktop_->displayIDForDisplayUUID(*display.payload)); }},
