@@ -19,12 +19,22 @@ std::vector<WindowEvidence> evidenceOfAllCandidates(std::span<const WindowFactCa
   return evidence;
 }
 
-// The rules shared by every fact that is not known: not observed waits, a closed target ends the guide,
-// any other reason is a failure.
+// The window server no longer holds a record of the window: what a close looks like from there, often
+// before the accessibility source reports the close itself.
+bool isWindowServerRecordMissing(const WindowFactUnavailableReason& reason) {
+  const auto* withdrawn = std::get_if<WindowFactUnavailableReason::sourceUnavailable>(&reason.value);
+  return withdrawn != nullptr &&
+         std::holds_alternative<WindowSourceUnavailabilityReason::windowServerRecordMissing>(withdrawn->reason.value);
+}
+
+// The rules shared by every fact that is not known: not observed waits, and so does a window the window
+// server has lost (the panel hides until the close is reported or the record returns); a closed target
+// ends the guide; any other reason is a failure.
 PresentationOutcome unavailableFactOutcome(WindowObservedFactKind kind, const WindowIdentity& identity,
                                        const WindowFactUnavailableReason& reason,
                                        const std::vector<WindowEvidence>& evidence) {
-  if (std::holds_alternative<WindowFactUnavailableReason::notObserved>(reason.value)) {
+  if (std::holds_alternative<WindowFactUnavailableReason::notObserved>(reason.value) ||
+      isWindowServerRecordMissing(reason)) {
     return PresentationDecision::awaiting{PermissionGuideSnapshotAwaitingReason::fact{kind, reason}};
   }
   if (std::holds_alternative<WindowFactUnavailableReason::targetClosed>(reason.value)) {

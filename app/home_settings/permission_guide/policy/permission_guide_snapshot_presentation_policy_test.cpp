@@ -45,8 +45,8 @@ WindowFact<Value> unavailableFact(UnavailableReason reason, std::vector<WindowEv
 
 PresentationOutcome hiddenFor(SurfaceHiddenReason reason) { return GuideDecision::hidden{reason}; }
 PresentationOutcome terminatedFor(PermissionGuideTerminationReason reason) { return GuideDecision::terminate{reason}; }
-PresentationOutcome awaitingFact(FactKind kind) {
-  return GuideDecision::awaiting{AwaitingReason::fact{kind, UnavailableReason::notObserved{}}};
+PresentationOutcome awaitingFact(FactKind kind, UnavailableReason reason = UnavailableReason::notObserved{}) {
+  return GuideDecision::awaiting{AwaitingReason::fact{kind, std::move(reason)}};
 }
 
 // What a failed expectation prints: the decision's case and reason, or the failure's text.
@@ -111,6 +111,8 @@ TEST_F(PermissionGuideSnapshotPresentationPolicyTest, DecidesByLifecycleThenSpac
   const auto nothing = [](WindowSnapshot&) {};
   const UnavailableReason workspaceStreamEnded = UnavailableReason::sourceUnavailable{
       EvidenceSource::workspace, WindowSourceUnavailabilityReason::observationStreamEnded{EvidenceSource::workspace}};
+  const UnavailableReason recordMissing = UnavailableReason::sourceUnavailable{
+      EvidenceSource::windowServer, WindowSourceUnavailabilityReason::windowServerRecordMissing{}};
   const std::vector<DecisionCase> cases = {
       {"a presentable window while its application is active", nothing, true, presentedAt(first)},
       {"revision 0 waits even with every fact known", [](WindowSnapshot& s) { s.revision = 0; }, true,
@@ -145,6 +147,12 @@ TEST_F(PermissionGuideSnapshotPresentationPolicyTest, DecidesByLifecycleThenSpac
        [](WindowSnapshot& s) { s.lifecycle = unavailableFact<WindowLifecycle>(UnavailableReason::targetClosed{}); },
        true,
        terminatedFor(PermissionGuideTerminationReason::targetClosed)},
+      {"a lifecycle the window server lost waits for the close",
+       [&](WindowSnapshot& s) { s.lifecycle = unavailableFact<WindowLifecycle>(recordMissing, {windowServer}); }, true,
+       awaitingFact(FactKind::lifecycle, recordMissing)},
+      {"a visibility the window server lost waits while the lifecycle is still live",
+       [&](WindowSnapshot& s) { s.visibility = unavailableFact<WindowVisibility>(recordMissing, {windowServer}); },
+       true, awaitingFact(FactKind::visibility, recordMissing)},
       {"a lifecycle the source may not read fails with its reason and evidence",
        [&](WindowSnapshot& s) {
          s.lifecycle = unavailableFact<WindowLifecycle>(kAccessibilityDenied,
