@@ -11,6 +11,14 @@ std::vector<std::string> withSanitizerEnvironment(std::vector<std::string> envir
   return environment;
 }
 
+std::uint64_t residentLimitOfThisBuild(std::uint64_t ownLimit) {
+#ifdef CT_SANITIZE
+  return ownLimit * kSanitizedResidentScale;
+#else
+  return ownLimit;
+#endif
+}
+
 std::vector<std::string> workerSanitizerEntries(const Environment& process) {
   std::vector<std::string> entries;
   auto addressOptions = process.value("ASAN_OPTIONS").value_or("");

@@ -1,7 +1,8 @@
 #pragma once
 // The sanitizer settings of this process as environment entries for a worker started with an environment
 // of its own, so that the worker reads the same options and suppressions. Only sanitized builds pass them;
-// other builds give a worker nothing of ours.
+// other builds give a worker nothing of ours. A worker's resident limit, too, is that of the build it runs in.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,14 @@ namespace platform {
 // worker's 512 MiB). AddressSanitizer keeps up to 256 MiB of freed memory resident by default, to catch late
 // uses of it, which alone would take a worker past its limit: theirs is bounded to this.
 inline constexpr int kWorkerSanitizerQuarantineMebibytes = 64;
+
+// What AddressSanitizer adds to a process beside the process's own memory (the shadow, the quarantine, the
+// redzones around each allocation, the larger instrumented code) is on average about twice the process's own.
+inline constexpr std::uint64_t kSanitizedResidentScale = 3;
+
+// A limit on the resident memory of a worker of this build, given the limit on the worker's own memory: the
+// same in other builds, kSanitizedResidentScale times it in sanitized ones.
+std::uint64_t residentLimitOfThisBuild(std::uint64_t ownLimit);
 
 // `environment` ("NAME=value" entries) with, in sanitized builds, the worker's sanitizer entries for this process.
 std::vector<std::string> withSanitizerEnvironment(std::vector<std::string> environment);

@@ -203,6 +203,10 @@ export class OwnedRun {
       CORVANE_TALVO_BROWSER_CONNECTION_BROKER_NONCE: 'b'.repeat(64),
       CORVANE_TALVO_BROWSER_CONNECTION_BROKER_RUNTIME_GENERATION: this.generation,
       BROWSER_USE_AVAILABLE_BACKENDS: 'chrome',
+      // A sanitized build's programs read their settings and suppressions from these; other builds set none.
+      ASAN_OPTIONS: process.env.ASAN_OPTIONS,
+      LSAN_OPTIONS: process.env.LSAN_OPTIONS,
+      UBSAN_OPTIONS: process.env.UBSAN_OPTIONS,
       ...changes,
     };
     for (const [name, value] of Object.entries(environment)) if (value === undefined) delete environment[name];

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/agent_runtime/bus/testing/json_value.hpp"
@@ -85,7 +86,10 @@ TEST_F(CompanionSuccessorTest, AfterItsWindowClosedTheAgentsSuccessorCallOpensTh
 
   ASSERT_NO_FATAL_FAILURE(closeWindow(*first));
   ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !claimed(opened->activationID); }, 20s));
-  EXPECT_EQ(opened->firstPage->webItem()->lastDocumentEndReason(), "host-target-window-closed");
+  // mousepad ends with its only window: either end may be seen first.
+  const std::set<std::string> targetGone{"host-target-window-closed", "host-target-process-terminated"};
+  const auto ended = opened->firstPage->webItem()->lastDocumentEndReason().value_or("none");
+  EXPECT_TRUE(targetGone.contains(ended)) << ended;
 
   // The thread's next turn, started as any window of ours starts one, calls the tool again.
   const auto channel = openChannel(AgentRuntimeDeliveryScope::thread(thread));

@@ -15,6 +15,7 @@
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/text/uuid.hpp"
 #include "platform/broken_pipe_signal.hpp"
+#include "platform/sanitizer_environment.hpp"
 
 namespace browser_provider {
 namespace {
@@ -128,7 +129,9 @@ Step<void> lookAtTheRun(Exchange& run) {
     run.workerGone = true;
     return {};
   }
-  if (**resident > kWorkerResidentBytesMaximum) {
+  // A sanitized worker also holds the sanitizer's memory; the failure still names the worker's own limit.
+  static const std::uint64_t limit = platform::residentLimitOfThisBuild(kWorkerResidentBytesMaximum);
+  if (**resident > limit) {
     return std::unexpected(BrowserProgramFailure::workerMemoryLimitExceeded(**resident));
   }
   return deliverDeferredCompletions(run);

@@ -22,6 +22,7 @@
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "libs/code_identity/testing/signed_executable_package.hpp"
+#include "platform/sanitizer_environment.hpp"
 
 namespace browser_provider {
 namespace {
@@ -214,7 +215,9 @@ TEST_F(BrowserProgramWorkerCoordinatorTest, TheDeadlinePassesOnTheGivenClockWhil
 }
 
 TEST_F(BrowserProgramWorkerCoordinatorTest, AWorkerPastItsMemoryBoundIsEnded) {
-  const auto failure = failureOf("grow-rss 300\nhang");
+  // 44 MiB past the limit this build holds the worker to.
+  const auto limitMebibytes = platform::residentLimitOfThisBuild(kWorkerResidentBytesMaximum) >> 20;
+  const auto failure = failureOf("grow-rss " + std::to_string(limitMebibytes + 44) + "\nhang");
   ASSERT_EQ(failure.kind(), BrowserProgramFailure::Case::workerMemoryLimitExceeded);
   EXPECT_GT(std::get<std::uint64_t>(failure.payload()), 268'435'456u);
   EXPECT_TRUE(cleanedUp());

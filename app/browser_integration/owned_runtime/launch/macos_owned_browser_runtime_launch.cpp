@@ -14,6 +14,7 @@
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/utf8.hpp"
 #include "platform/application_locations.hpp"
+#include "platform/sanitizer_environment.hpp"
 
 namespace wayfern {
 namespace {
@@ -223,6 +224,13 @@ Launch::Result<std::vector<std::string>> Launch::configurationOverrides(
     const auto encoded = encodeConfigurationString(value);
     if (!encoded) return failure("configurationEncodingFailed");
     overrides.push_back(key + "env." + name + "=" + *encoded);
+  }
+  // A sanitized build's server, provider and worker read the same sanitizer settings; other builds add none.
+  for (const auto& entry : platform::withSanitizerEnvironment({})) {
+    const auto separator = entry.find('=');
+    const auto encoded = encodeConfigurationString(entry.substr(separator + 1));
+    if (!encoded) return failure("configurationEncodingFailed");
+    overrides.push_back(key + "env." + entry.substr(0, separator) + "=" + *encoded);
   }
   return overrides;
 }

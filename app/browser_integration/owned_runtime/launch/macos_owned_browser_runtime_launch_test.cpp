@@ -15,6 +15,7 @@
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/application_locations.hpp"
 #include "platform/environment.hpp"
+#include "platform/sanitizer_environment.hpp"
 
 namespace wayfern {
 namespace {
@@ -336,7 +337,13 @@ TEST_F(OwnedBrowserRuntimeLaunchTest, OverridesRegisterTheToolServerAndTheStopHo
       server + "env.CORVANE_TALVO_OWNED_BROWSER_WORKER_PATH=\"" + helpers + "/corvane-talvo-owned-browser-worker\"",
       server + "env.CORVANE_TALVO_OWNED_BROWSER_WORKER_SHA256=\"" + std::string(64, 'd') + "\"",
   };
-  EXPECT_EQ(*overrides, expected);
+  // And, in a sanitized build, its sanitizer settings.
+  auto withSanitizers = expected;
+  for (const auto& entry : platform::withSanitizerEnvironment({})) {
+    const auto separator = entry.find('=');
+    withSanitizers.push_back(server + "env." + entry.substr(0, separator) + "=\"" + entry.substr(separator + 1) + "\"");
+  }
+  EXPECT_EQ(*overrides, withSanitizers);
   for (const auto& override : *overrides) {
     EXPECT_EQ(override.find("\\/"), std::string::npos) << override;
     EXPECT_EQ(override.find(launch.lifecycleNonce()), std::string::npos) << "a nonce on the command line";

@@ -21,6 +21,7 @@
 #include "app/shared_values/agent_browser_turn_source_resolving.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/json/json_text.hpp"
+#include "platform/sanitizer_environment.hpp"
 #include "platform/system_log.hpp"
 
 namespace wayfern {
@@ -284,15 +285,18 @@ class OwnedBrowserRuntimeServicesTest : public testing::AppServerProcessFixture 
   std::shared_ptr<GenerationScript> script_ = std::make_shared<GenerationScript>();
 };
 
+std::size_t ownedBrowserOverrideCount() { return 30 + platform::withSanitizerEnvironment({}).size(); }
+
 TEST_F(OwnedBrowserRuntimeServicesTest, LaunchesWithTheOwnedBrowserAndLeavesNothingOfItAfterTheStop) {
   createWithOwnedBrowser();
   const auto identity = await(process_->start({}));
   ASSERT_TRUE(identity);
   log_->waitFor(StateCase::ready);
 
-  // The 30 overrides in their order: the pinned Node, the entry script, ..., the Stop hook, the variables.
+  // The 30 overrides in their order: the pinned Node, the entry script, ..., the Stop hook, the variables
+  // (and a sanitized build's settings after them).
   const auto overrides = ownedBrowserOverrides();
-  ASSERT_EQ(overrides.size(), 30u);
+  ASSERT_EQ(overrides.size(), ownedBrowserOverrideCount());
   const auto nodeFolder = fs::canonical(staged_.resources()) / "BrowserRuntime/Node";
   EXPECT_TRUE(overrides[0].starts_with(std::string(kServerKey) + "command=\"" + nodeFolder.string())) << overrides[0];
   EXPECT_TRUE(overrides[1].starts_with(std::string(kServerKey) + "args=[")) << overrides[1];
@@ -400,7 +404,7 @@ TEST_F(OwnedBrowserRuntimeServicesTest, AFailedPreparationIsRetriedOnceAfterACle
     } else {
       ASSERT_TRUE(started) << started.error().plainText();
       EXPECT_EQ(script_->starts, 2);
-      EXPECT_EQ(ownedBrowserOverrides().size(), c.ownedBrowserLaunched ? 30u : 0u);
+      EXPECT_EQ(ownedBrowserOverrides().size(), c.ownedBrowserLaunched ? ownedBrowserOverrideCount() : 0u);
       // The failed attempt's generation was removed; only the launched one remains.
       EXPECT_EQ(generationDirectories().size(), c.ownedBrowserLaunched ? 1u : 0u);
       ASSERT_TRUE(await(process_->stop()));

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/browser_integration/connection_setup/conversation_browser_store_navigation_scheduler.hpp"
@@ -52,7 +53,12 @@ class SettingsBrowserIntegrationViewTest : public ::testing::Test {
         data_->path() / "applications" / "google-chrome.desktop",
         "[Desktop Entry]\nType=Application\nName=Google Chrome\nExec=" + recorder.string() + " %U\n");
     ::setenv("XDG_DATA_HOME", data_->path().c_str(), 1);
-    ::setenv("XDG_DATA_DIRS", (data_->path() / "none").c_str(), 1);
+    // Of the system's shared data only the MIME database stays in sight: without it GTK cannot tell the
+    // format of its own icons and draws the missing-image icon in their place.
+    const auto shared = data_->path() / "shared";
+    std::filesystem::create_directories(shared);
+    std::filesystem::create_directory_symlink("/usr/share/mime", shared / "mime");
+    ::setenv("XDG_DATA_DIRS", shared.c_str(), 1);
   }
   static std::filesystem::path chromeLog() { return data_->path() / "chrome.log"; }
 
