@@ -2,6 +2,7 @@
 
 #include <xcb/xinput.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/desktop/x11/x11_properties.hpp"
@@ -69,32 +70,50 @@ X11KeyReceipts::X11KeyReceipts(std::unique_ptr<XcbConnection> connection, std::c
 
 X11KeyReceipts::~X11KeyReceipts() = default;
 
-std::expected<std::optional<std::int32_t>, X11DesktopFailure> X11KeyReceipts::ownerOf(std::uint32_t window) {
-  const auto owner = readClientProcessID(*connection_, window, std::chrono::steady_clock::now() + callTimeout_);
-  if (owner) return *owner;
-  // A window gone meanwhile names no process.
-  if (!endsTheExchange(owner.error())) return std::nullopt;
-  return std::unexpected(failureOf(owner.error(), "the owner of window " + std::to_string(window)));
-}
-
 std::expected<X11KeyRouting, X11DesktopFailure> X11KeyReceipts::routing() {
   const auto deadline = std::chrono::steady_clock::now() + callTimeout_;
   const auto focusCookie = xcb_get_input_focus(connection_->raw());
   const auto activeCookie = requestProperty(connection_->raw(), connection_->root(), connection_->atoms().netActiveWindow,
                                             XCB_ATOM_WINDOW, 1);
+  // This is read around every key typed, and the focus seldom moves meanwhile: the owners of the windows
+  // seen last are asked in the same exchange, answered at the same moment as the focus itself.
+  std::vector<std::uint32_t> asked = lastWindows_;
+  auto owners = readClientProcessIDs(*connection_, asked, deadline);
   auto focus = connection_->reply<xcb_get_input_focus_reply_t>(focusCookie, deadline);
   auto active = connection_->reply<xcb_get_property_reply_t>(activeCookie, deadline);
   if (!focus) return std::unexpected(failureOf(focus.error(), "the input focus"));
   if (!active) return std::unexpected(failureOf(active.error(), "_NET_ACTIVE_WINDOW"));
-  X11KeyRouting routing;
   // None and PointerRoot name no window: the keys go to no one, or to whatever lies under the pointer.
-  if (const auto window = (*focus)->focus; window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT) {
-    auto owner = ownerOf(window);
+  std::optional<std::uint32_t> focused = (*focus)->focus;
+  if (*focused == XCB_NONE || *focused == XCB_INPUT_FOCUS_POINTER_ROOT) focused.reset();
+  std::optional<std::uint32_t> frontmost = propertyValues(active->get(), XCB_ATOM_WINDOW).first();
+  if (frontmost == XCB_WINDOW_NONE) frontmost.reset();
+  lastWindows_.clear();
+  for (const auto window : {focused, frontmost}) {
+    if (window && std::ranges::find(lastWindows_, *window) == lastWindows_.end()) lastWindows_.push_back(*window);
+  }
+  // The focus moved: the owners of the windows not asked yet, together.
+  std::vector<std::uint32_t> unasked;
+  for (const auto window : lastWindows_) {
+    if (std::ranges::find(asked, window) == asked.end()) unasked.push_back(window);
+  }
+  for (auto& owner : readClientProcessIDs(*connection_, unasked, deadline)) owners.push_back(std::move(owner));
+  asked.insert(asked.end(), unasked.begin(), unasked.end());
+  const auto ownerOf = [&](std::uint32_t window) -> std::expected<std::optional<std::int32_t>, X11DesktopFailure> {
+    const auto& owner = owners[std::ranges::find(asked, window) - asked.begin()];
+    if (owner) return *owner;
+    // A window gone meanwhile names no process.
+    if (!endsTheExchange(owner.error())) return std::nullopt;
+    return std::unexpected(failureOf(owner.error(), "the owner of window " + std::to_string(window)));
+  };
+  X11KeyRouting routing;
+  if (focused) {
+    auto owner = ownerOf(*focused);
     if (!owner) return std::unexpected(owner.error());
     routing.focusedProcessID = owner->value_or(0);
   }
-  if (const auto window = propertyValues(active->get(), XCB_ATOM_WINDOW).first(); window && *window != XCB_WINDOW_NONE) {
-    auto owner = ownerOf(*window);
+  if (frontmost) {
+    auto owner = ownerOf(*frontmost);
     if (!owner) return std::unexpected(owner.error());
     routing.frontmostProcessID = *owner;
   }

@@ -46,13 +46,14 @@ class X11KeyReceipts {
 
  private:
   X11KeyReceipts(std::unique_ptr<XcbConnection> connection, std::chrono::milliseconds callTimeout);
-  std::expected<std::optional<std::int32_t>, X11DesktopFailure> ownerOf(std::uint32_t window);
   std::expected<std::size_t, X11DesktopFailure> countKeys();
 
   std::unique_ptr<XcbConnection> connection_;
   std::chrono::milliseconds callTimeout_;
   std::uint8_t inputOpcode_ = 0;
   std::set<std::uint16_t> xtestKeyboards_;
+  // The focused and the active window of the last routing read.
+  std::vector<std::uint32_t> lastWindows_;
 };
 
 }  // namespace platform

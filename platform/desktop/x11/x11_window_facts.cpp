@@ -124,10 +124,26 @@ std::expected<std::vector<X11WindowFacts>, X11ReplyError> readWindowFacts(XcbCon
 std::expected<std::optional<std::int32_t>, X11ReplyError> readClientProcessID(XcbConnection& connection,
                                                                               std::uint32_t resource,
                                                                               X11Deadline deadline) {
-  auto reply =
-      connection.reply<xcb_res_query_client_ids_reply_t>(requestClientProcessID(connection.raw(), resource), deadline);
-  if (!reply) return std::unexpected(reply.error());
-  return processIDIn(reply->get());
+  const std::uint32_t one[] = {resource};
+  return std::move(readClientProcessIDs(connection, one, deadline).front());
+}
+
+std::vector<std::expected<std::optional<std::int32_t>, X11ReplyError>> readClientProcessIDs(
+    XcbConnection& connection, std::span<const std::uint32_t> resources, X11Deadline deadline) {
+  std::vector<xcb_res_query_client_ids_cookie_t> cookies;
+  cookies.reserve(resources.size());
+  for (const auto resource : resources) cookies.push_back(requestClientProcessID(connection.raw(), resource));
+  std::vector<std::expected<std::optional<std::int32_t>, X11ReplyError>> owners;
+  owners.reserve(cookies.size());
+  for (const auto cookie : cookies) {
+    auto reply = connection.reply<xcb_res_query_client_ids_reply_t>(cookie, deadline);
+    if (reply) {
+      owners.emplace_back(processIDIn(reply->get()));
+    } else {
+      owners.emplace_back(std::unexpected(reply.error()));
+    }
+  }
+  return owners;
 }
 
 bool isDesktopWindow(const XcbConnection& connection, const X11WindowFacts& facts) {

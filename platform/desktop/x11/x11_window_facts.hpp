@@ -47,6 +47,9 @@ std::expected<std::vector<X11WindowFacts>, X11ReplyError> readWindowFacts(XcbCon
 std::expected<std::optional<std::int32_t>, X11ReplyError> readClientProcessID(XcbConnection& connection,
                                                                               std::uint32_t resource,
                                                                               X11Deadline deadline);
+// The processes of several clients, asked together so they cost one round trip; in the order asked.
+std::vector<std::expected<std::optional<std::int32_t>, X11ReplyError>> readClientProcessIDs(
+    XcbConnection& connection, std::span<const std::uint32_t> resources, X11Deadline deadline);
 
 // The layer of the window's EWMH type and state (see window_levels.hpp).
 bool isDesktopWindow(const XcbConnection& connection, const X11WindowFacts& facts);
