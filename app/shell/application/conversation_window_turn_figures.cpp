@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -37,9 +38,11 @@ std::int64_t wallMicroseconds() {
 // The times at which "turn/start" lines reached the stand-in's record of what it read.
 class TurnStartWatcher {
  public:
-  explicit TurnStartWatcher(std::filesystem::path file) : file_(std::move(file)) {
+  // Watches from the file's end as it is now: what is appended once this returns is seen.
+  explicit TurnStartWatcher(const std::filesystem::path& file) : in_(file, std::ios::binary) {
+    in_.seekg(0, std::ios::end);
     descriptor_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ::inotify_add_watch(descriptor_, file_.c_str(), IN_MODIFY);
+    ::inotify_add_watch(descriptor_, file.c_str(), IN_MODIFY);
     watcher_ = std::thread([this] { watch(); });
   }
   ~TurnStartWatcher() {
@@ -51,11 +54,14 @@ class TurnStartWatcher {
     std::lock_guard lock(mutex_);
     return times_;
   }
+  // Whether `count` lines have been seen before `deadline`.
+  bool awaitCount(std::size_t count, std::chrono::steady_clock::time_point deadline) const {
+    std::unique_lock lock(mutex_);
+    return seen_.wait_until(lock, deadline, [&] { return times_.size() >= count; });
+  }
 
  private:
   void watch() {
-    std::ifstream in(file_, std::ios::binary);
-    in.seekg(0, std::ios::end);
     std::string pending;
     char events[4096];
     while (!stop_) {
@@ -64,23 +70,25 @@ class TurnStartWatcher {
       const auto seen = wallMicroseconds();
       while (::read(descriptor_, events, sizeof events) > 0) {
       }
-      in.clear();
-      std::string chunk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      in_.clear();
+      std::string chunk((std::istreambuf_iterator<char>(in_)), std::istreambuf_iterator<char>());
       pending += chunk;
       for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
         if (pending.substr(0, end).find("\"turn/start\"") != std::string::npos) {
           std::lock_guard lock(mutex_);
           times_.push_back(seen);
+          seen_.notify_all();
         }
         pending.erase(0, end + 1);
       }
     }
   }
 
-  std::filesystem::path file_;
+  std::ifstream in_;
   int descriptor_ = -1;
   std::atomic<bool> stop_ = false;
   mutable std::mutex mutex_;
+  mutable std::condition_variable seen_;
   std::vector<std::int64_t> times_;
   std::thread watcher_;
 };
@@ -113,17 +121,13 @@ class ConversationWindowTurnFigures : public testing::ConversationWindowFixture 
     const auto file = home() / "figure-floor.jsonl";
     std::ofstream(file, std::ios::binary).flush();
     TurnStartWatcher watcher(file);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the watcher has opened the file
     std::vector<std::int64_t> written;
     for (int round = 0; round < rounds; ++round) {
       std::ofstream out(file, std::ios::binary | std::ios::app);
       written.push_back(wallMicroseconds());
       out << "{\"method\":\"turn/start\"}\n" << std::flush;
       out.close();
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (watcher.times().size() < written.size() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      (void)watcher.awaitCount(written.size(), std::chrono::steady_clock::now() + std::chrono::seconds(5));
     }
     const auto noticed = watcher.times();
     std::vector<double> notices;

@@ -220,17 +220,20 @@ Launch::Result<std::vector<std::string>> Launch::configurationOverrides(
       key + "tools.run_browser.approval_mode=\"auto\"",
       "hooks.Stop=[{hooks=[{type=\"command\",async=false,timeout=15,command=" + *hook + "}]}]",
   };
-  for (const auto& [name, value] : toolServerEnvironment()) {
+  const auto addVariable = [&](const std::string& name, const std::string& value) {
     const auto encoded = encodeConfigurationString(value);
-    if (!encoded) return failure("configurationEncodingFailed");
-    overrides.push_back(key + "env." + name + "=" + *encoded);
+    if (encoded) overrides.push_back(key + "env." + name + "=" + *encoded);
+    return encoded.has_value();
+  };
+  for (const auto& [name, value] : toolServerEnvironment()) {
+    if (!addVariable(name, value)) return failure("configurationEncodingFailed");
   }
   // A sanitized build's server, provider and worker read the same sanitizer settings; other builds add none.
   for (const auto& entry : platform::withSanitizerEnvironment({})) {
     const auto separator = entry.find('=');
-    const auto encoded = encodeConfigurationString(entry.substr(separator + 1));
-    if (!encoded) return failure("configurationEncodingFailed");
-    overrides.push_back(key + "env." + entry.substr(0, separator) + "=" + *encoded);
+    if (!addVariable(entry.substr(0, separator), entry.substr(separator + 1))) {
+      return failure("configurationEncodingFailed");
+    }
   }
   return overrides;
 }
