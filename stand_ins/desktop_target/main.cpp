@@ -18,6 +18,7 @@
 //   pointer-presses NAME     the pointer presses it took since last asked -> "ok presses=N BUTTON:X,Y..."
 //   move NAME X Y | resize NAME WIDTH HEIGHT     (the client window, through the window manager)
 //   raise NAME | minimize NAME | unminimize NAME | fullscreen NAME | close NAME | title NAME TITLE...
+//   hide NAME                                    (withdrawn, as a closing window is before it is destroyed)
 //   remove-button NAME LABEL...                  (takes the first button with that label out of the window)
 //   clipboard-set TEXT... | clipboard-text       (see clipboard_commands.hpp)
 //   quit
@@ -199,7 +200,7 @@ void handle(Target& target, const TargetCommand& command) {
   }
 
   static const std::set<std::string> kWindowVerbs{"move", "resize", "raise", "minimize", "unminimize",
-                                                   "fullscreen", "close", "title", "remove-button"};
+                                                   "fullscreen", "close", "hide", "title", "remove-button"};
   if (!kWindowVerbs.contains(verb)) return reply("error unknown command: " + verb + " " + command.rest(0));
   GtkWindow* window = windowNamed(target, command);
   if (window == nullptr) return reply("error no window for: " + verb + " " + command.rest(0));
@@ -223,6 +224,8 @@ void handle(Target& target, const TargetCommand& command) {
     gtk_window_fullscreen(window);
   } else if (verb == "close" && words.size() == 1) {
     gtk_window_destroy(window);
+  } else if (verb == "hide" && words.size() == 1) {
+    gtk_widget_set_visible(GTK_WIDGET(window), false);
   } else if (verb == "remove-button" && words.size() >= 2) {
     if (!removeButton(window, command.rest(1))) return reply("error no button " + command.rest(1));
   } else if (verb == "title" && words.size() >= 2) {

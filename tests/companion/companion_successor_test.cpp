@@ -4,6 +4,7 @@
 // dispatcher over the relay the launch installs its handler in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -90,6 +91,14 @@ TEST_F(CompanionSuccessorTest, AfterItsWindowClosedTheAgentsSuccessorCallOpensTh
   const std::set<std::string> targetGone{"host-target-window-closed", "host-target-process-terminated"};
   const auto ended = opened->firstPage->webItem()->lastDocumentEndReason().value_or("none");
   EXPECT_TRUE(targetGone.contains(ended)) << ended;
+  // An agent names the successor once the old window has left the window list it reads. mousepad's
+  // accessibility tree drops a closing window before mousepad unmaps it, a while under load.
+  ASSERT_TRUE(wayfern::testing::pumpUntil(
+      [&] {
+        const auto listed = server_->clientList();
+        return std::ranges::find(listed, first->window()) == listed.end();
+      },
+      20s));
 
   // The thread's next turn, started as any window of ours starts one, calls the tool again.
   const auto channel = openChannel(AgentRuntimeDeliveryScope::thread(thread));

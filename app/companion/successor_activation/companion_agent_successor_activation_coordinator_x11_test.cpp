@@ -241,6 +241,23 @@ TEST_F(CompanionAgentSuccessorActivationX11Test, TheSuccessorBindingNamesTheClos
   EXPECT_EQ(opening_.activated[0].activationID, made.activationID);
 }
 
+// A closing window is withdrawn before it is destroyed, and a busy client can hold it there for seconds:
+// once the closure is proven, the withdrawn window is the predecessor.
+TEST_F(CompanionAgentSuccessorActivationX11Test, AWithdrawnPredecessorProvenClosedIsThePredecessor) {
+  const auto predecessor = openWindow("first");
+  const auto successor = openWindow("second");
+  const auto predecessorBinding = bind(kThread, {predecessor}, 5);
+  ASSERT_TRUE(target_->expectOk("hide first"));
+  ASSERT_TRUE(runUntil([&] {
+    const auto record = readExactWindowRecord(*desktop_, predecessor.windowID);
+    return record && !record->isOnScreen;
+  }));
+  ASSERT_TRUE(await(proofs_.recordClosedWindowProof(predecessor)));
+
+  ASSERT_EQ(activate(successor.windowID), successor);
+  EXPECT_EQ(bindingsOf(kThread).back().relation, ThreadWindowBindingRelation::successor(predecessorBinding.id));
+}
+
 // What is refused before anything is written: no binding is made and no companion asked for.
 TEST_F(CompanionAgentSuccessorActivationX11Test, RefusalsBeforeTheBindingLeaveTheStoreAsItWas) {
   const auto predecessor = openWindow("first");
@@ -266,7 +283,9 @@ TEST_F(CompanionAgentSuccessorActivationX11Test, RefusalsBeforeTheBindingLeaveTh
     return record && record->layer != 0;
   }));
   const auto other = thread("thr_other");
+  const auto minimisedOnly = thread("thr_minimised");
   bind(kThread, {predecessor}, 5);
+  bind(minimisedOnly, {hidden}, 5);
   const auto otherBinding = bind(other, {present}, 5);
 
   struct Case {
@@ -281,6 +300,7 @@ TEST_F(CompanionAgentSuccessorActivationX11Test, RefusalsBeforeTheBindingLeaveTh
       {"above the normal layer", palette.windowID, kThread, Error::successorWindowUnavailable(palette.windowID)},
       {"a thread without bindings", successor.windowID, thread("thr_unbound"), Error::predecessorBindingMissing()},
       {"the predecessor window still open", successor.windowID, kThread, Error::predecessorWindowStillExists()},
+      {"the predecessor window minimised", successor.windowID, minimisedOnly, Error::predecessorWindowStillExists()},
   };
   for (const auto& each : cases) {
     EXPECT_EQ(activate(each.windowID, each.threadID), std::unexpected(each.failure)) << each.name;

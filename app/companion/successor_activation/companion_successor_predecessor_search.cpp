@@ -23,8 +23,15 @@ boost::asio::awaitable<Examination> examine(WindowIdentity window, platform::Win
   using RecordFailure = MacOSComputerExactWindowRecordFailure;
   const auto record = readExactWindowRecord(windowRecords, window.windowID);
   if (record) {
-    if (record->processID == window.processID) co_return std::unexpected(std::nullopt);
-    co_return std::unexpected(livenessFailure(Liveness::Case::identityMismatch, window, record->processID));
+    if (record->processID != window.processID) {
+      co_return std::unexpected(livenessFailure(Liveness::Case::identityMismatch, window, record->processID));
+    }
+    if (record->isOnScreen) co_return std::unexpected(std::nullopt);
+    // An X client withdraws a window it closes before it destroys it, and a busy one can take seconds
+    // between the two: off screen, a closure the executor proves counts; anything else leaves it present.
+    const auto answer = co_await liveness.execute(window);
+    if (answer && answer->has_value() && !**answer) co_return Examination{};
+    co_return std::unexpected(std::nullopt);
   }
   if (record.error() == RecordFailure::queryUnavailable) {
     co_return std::unexpected(livenessFailure(Liveness::Case::queryUnavailable, window));

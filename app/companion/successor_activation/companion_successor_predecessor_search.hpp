@@ -27,8 +27,8 @@ std::vector<CompanionSuccessorPredecessorCandidate> successorPredecessorCandidat
     const std::vector<ThreadWindowBindingSnapshot>& bindings, const std::string& bundleIdentifier,
     const WindowInstanceCaptureScopeID& captureScope, WindowIdentity successor);
 
-// The first candidate whose window is proven closed: gone from the window server's records and closed
-// by the liveness executor's word. Otherwise the first failure met on the way (predecessorLiveness),
+// The first candidate whose window is proven closed: gone from the window server's records, or kept
+// there off screen, and closed by the liveness executor's word. Otherwise the first failure met on the way (predecessorLiveness),
 // or predecessorWindowStillExists.
 boost::asio::awaitable<std::expected<CompanionSuccessorPredecessorCandidate, CompanionAgentSuccessorActivationError>>
 findClosedPredecessor(std::vector<CompanionSuccessorPredecessorCandidate> candidates,

@@ -27,11 +27,11 @@ namespace key = platform::window_record_key;
 
 constexpr std::int32_t kOwner = 77;
 
-RecordValue record(std::uint32_t windowID, std::int64_t owner = kOwner, double width = 300) {
+RecordValue record(std::uint32_t windowID, std::int64_t owner = kOwner, double width = 300, bool onScreen = true) {
   return RecordValue::dictionary({{std::string(key::windowNumber), RecordValue::integer(windowID)},
                                   {std::string(key::ownerPID), RecordValue::integer(owner)},
                                   {std::string(key::layer), RecordValue::integer(0)},
-                                  {std::string(key::isOnScreen), RecordValue::boolean(true)},
+                                  {std::string(key::isOnScreen), RecordValue::boolean(onScreen)},
                                   {std::string(key::bounds), platform::boundsRecord({10, 20, width, 200})}});
 }
 
@@ -95,6 +95,14 @@ TEST_F(CompanionSuccessorPredecessorSearchTest, EachAnswerAboutOneCandidateMeans
     bool livenessAsked;
   } cases[] = {
       {"still there", platform::WindowRecordList{record(10)}, {}, Error::predecessorWindowStillExists(), false},
+      // Withdrawn on its way to being destroyed, or minimised: only a closure the executor proves counts.
+      {"off screen and proven closed", platform::WindowRecordList{record(10, kOwner, 300, false)}, {}, std::nullopt,
+       true},
+      {"off screen and seen by the executor", platform::WindowRecordList{record(10, kOwner, 300, false)},
+       ComputerTargetWindowLivenessOutcome{std::expected<bool, Liveness>(true)}, Error::predecessorWindowStillExists(),
+       true},
+      {"off screen and the executor failed", platform::WindowRecordList{record(10, kOwner, 300, false)},
+       ComputerTargetWindowLivenessOutcome{std::unexpected(ambiguous)}, Error::predecessorWindowStillExists(), true},
       {"another owner", platform::WindowRecordList{record(10, kOwner + 5)}, {},
        Error::predecessorLiveness(failure(LivenessCase::identityMismatch, 10, kOwner + 5)), false},
       {"no window list", std::optional<platform::WindowRecordList>{}, {},
