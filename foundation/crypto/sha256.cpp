@@ -19,7 +19,9 @@
 namespace foundation {
 namespace {
 
-constexpr std::size_t kFileChunkSize = 1'048'576;
+// Small enough to stay below the allocator's mapping threshold: a larger buffer freed on a worker
+// thread left its arena that much larger, resident, for the rest of the process.
+constexpr std::size_t kFileChunkSize = 65'536;
 
 // SHA-256 is built into every OpenSSL 3; these calls fail only when memory runs out, which the
 // callers could not handle any better.

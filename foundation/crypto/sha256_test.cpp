@@ -4,6 +4,8 @@
 
 #include "foundation/testing/temporary_directory.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace foundation {
 namespace {
@@ -120,6 +123,33 @@ TEST(Sha256HexOfFile, DigestsFilesOfEverySizeAcrossChunkBoundaries) {
     writeFile(file, patternBytes(entry.size));
     EXPECT_EQ(sha256HexOfFile(file), std::string(entry.hex));
   }
+}
+
+// The read buffer is freed on the thread that hashed. Once the process has freed a large block, glibc
+// serves blocks up to that size from the thread's own heap and keeps that heap's free top resident: a
+// buffer of 1 MiB left each worker thread that hashed a file 1 MiB larger for the rest of the process.
+TEST(Sha256HexOfFile, LeavesTheHashingThreadsHeapAsItFoundIt) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps no glibc heaps";
+#else
+  const TemporaryDirectory directory;
+  const fs::path file = directory.path() / "input";
+  writeFile(file, patternBytes(4 * 1'048'576));
+  // The thresholds glibc reaches on its own after a 4 MiB block is freed.
+  constexpr std::size_t kRaisedThreshold = 4 * 1'048'576;
+  ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, kRaisedThreshold), 1);
+  ASSERT_EQ(mallopt(M_TRIM_THRESHOLD, 2 * kRaisedThreshold), 1);
+  std::size_t grown = 0;
+  std::thread([&] {
+    std::free(std::malloc(64));  // the thread's own heap, made before it is counted
+    const std::size_t before = mallinfo2().arena;
+    EXPECT_TRUE(sha256HexOfFile(file).has_value());
+    grown = mallinfo2().arena - before;
+  }).join();
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+  EXPECT_LT(grown, 256u * 1024) << "the heaps grew by " << grown << " bytes";
+#endif
 }
 
 TEST(Sha256HexOfFile, ReportsWhichStepFailedWithTheErrorNumber) {
