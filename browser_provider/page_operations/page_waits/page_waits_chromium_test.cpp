@@ -2,6 +2,8 @@
 // element of a snapshot, and the time-out with the last state seen.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
@@ -41,16 +43,34 @@ class PageWaitsChromium : public testing::LocatorFramePageBed {
                                                            std::int64_t timeout = 10'000) {
     return wait(BrowserPageTextWaitCondition{std::move(text), state}, timeout);
   }
-  // A text wait meant to time out. A probe still outstanding when the deadline passes fails with the
-  // command's deadline instead, as a loaded machine can give, so such a run is tried again.
-  std::expected<BrowserProgramJSONValue, Failure> waitTextToTimeOut(const std::string& text, State state,
-                                                                    std::int64_t timeout) {
-    auto result = waitText(text, state, timeout);
-    for (int attempt = 1;
-         attempt < 4 && !result && result.error().kind() == Failure::Case::browserCommandDeadlineExceeded; ++attempt) {
-      result = waitText(text, state, timeout);
+  // A wait meant to time out, run by `attempt`. A probe still outstanding when the deadline passes fails
+  // with the command's deadline instead, as a loaded machine can give, so such a run is tried again.
+  template <class Attempt>
+  static auto untilTimedOutByItsOwnDeadline(Attempt attempt) {
+    auto result = attempt();
+    for (int tries = 1; tries < 4 && !result && result.error().kind() == Failure::Case::browserCommandDeadlineExceeded;
+         ++tries) {
+      result = attempt();
     }
     return result;
+  }
+  std::expected<BrowserProgramJSONValue, Failure> waitTextToTimeOut(const std::string& text, State state,
+                                                                    std::int64_t timeout) {
+    return untilTimedOutByItsOwnDeadline([&] { return waitText(text, state, timeout); });
+  }
+  // Navigates the tab to `query`, whose slow image keeps the load pending; true once the new document is
+  // interactive. Reads while the old document is torn down have no value, and are made again.
+  ::testing::AssertionResult navigateUntilInteractive(const std::string& query) {
+    evaluateInPage("location.search = '" + query + "', true");
+    const Json interactive(query + " interactive");
+    std::optional<Json> state;
+    for (int attempt = 0; attempt < 250; ++attempt) {
+      state = evaluateInPageIfAny("location.search + ' ' + document.readyState");
+      if (state == interactive) return ::testing::AssertionSuccess();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ::testing::AssertionFailure() << query << " never became interactive; last seen "
+                                         << (state && state->ifString() ? *state->ifString() : std::string("no text"));
   }
   // The element wait's reference to `selector` as a snapshot would have recorded it.
   BrowserPageElementWaitReference reference(const std::string& selector) {
@@ -103,12 +123,7 @@ TEST_F(PageWaitsChromium, LoadWaitOnALoadedPageMatchesAtTheFirstPoll) {
 }
 
 TEST_F(PageWaitsChromium, LoadWaitOnALoadingPageMatchesAtAnEventAfterIt) {
-  evaluateInPage("location.search = '?slowImage=1500', true");
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const auto state = evaluateInPage("location.search + ' ' + document.readyState");
-    if (state == Json("?slowImage=1500 interactive")) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  ASSERT_TRUE(navigateUntilInteractive("?slowImage=1500"));
   auto contentLoaded = wait(BrowserPageLoadWaitCondition{BrowserPageLoadWaitState::domcontentloaded});
   ASSERT_TRUE(contentLoaded) << contentLoaded.error().code();
   EXPECT_EQ(observed(contentLoaded), "interactive");
@@ -122,11 +137,7 @@ TEST_F(PageWaitsChromium, LoadWaitOnALoadingPageMatchesAtAnEventAfterIt) {
 }
 
 TEST_F(PageWaitsChromium, LoadWaitThatSeesNoEventTimesOutWithTheLastReadyState) {
-  evaluateInPage("location.search = '?slowImage=2500', true");
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (evaluateInPage("location.search + ' ' + document.readyState") == Json("?slowImage=2500 interactive")) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  ASSERT_TRUE(navigateUntilInteractive("?slowImage=2500"));
   auto loaded = wait(BrowserPageLoadWaitCondition{BrowserPageLoadWaitState::load}, 300);
   ASSERT_FALSE(loaded);
   ASSERT_EQ(loaded.error().kind(), Failure::Case::pageWaitTimedOut) << loaded.error().code();
@@ -140,11 +151,7 @@ TEST_F(PageWaitsChromium, AFailedUnsubscriptionIsTheFailureOrRidesBesideTheWaits
   ASSERT_FALSE(matched);
   EXPECT_EQ(matched.error().kind(), Failure::Case::browserCommandDeadlineExceeded) << matched.error().code();
 
-  evaluateInPage("location.search = '?slowImage=2500', true");
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (evaluateInPage("location.search + ' ' + document.readyState") == Json("?slowImage=2500 interactive")) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  ASSERT_TRUE(navigateUntilInteractive("?slowImage=2500"));
   auto timedOut = waitForPageCondition(failing, clock_, target(), load, 200, invocation_);
   ASSERT_FALSE(timedOut);
   ASSERT_EQ(timedOut.error().kind(), Failure::Case::contextualFailure) << timedOut.error().code();
@@ -181,22 +188,27 @@ TEST_F(PageWaitsChromium, AScanCutByTheNodeBudgetProvesOnlyWhatItFound) {
 
 TEST_F(PageWaitsChromium, TextThatArrivesLaterIsFoundByALaterPoll) {
   open("?textAfter=400");
+  const auto started = clock_.now();
   auto result = waitText("arrived later", State::visible);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clock_.now() - started).count();
   ASSERT_TRUE(result) << result.error().code();
-  EXPECT_GT(*result->find("pollCount")->ifInteger(), 1);
-  EXPECT_GE(*result->find("elapsedMilliseconds")->ifInteger(), 300);
+  const auto polls = *result->find("pollCount")->ifInteger();
+  EXPECT_GT(polls, 1);
+  // Polls lie a 100 ms pause apart, and the time given is the wait's own: how late the wait began after
+  // the page loaded is no part of it.
+  const auto elapsed = *result->find("elapsedMilliseconds")->ifInteger();
+  EXPECT_GE(elapsed, 100 * (polls - 1));
+  EXPECT_LE(elapsed, took);
   EXPECT_GT(*result->find("match")->find("sourceNodeCount")->ifInteger(), 0);
 }
 
 TEST_F(PageWaitsChromium, TimesOutWithTheDesiredAndLastObservedState) {
+  // The time of the run that is checked.
   auto started = clock_.now();
-  auto result = waitText("never on this page", State::attached, 1'500);
-  // As in waitTextToTimeOut, with the time of the run that is checked.
-  for (int attempt = 1;
-       attempt < 4 && !result && result.error().kind() == Failure::Case::browserCommandDeadlineExceeded; ++attempt) {
+  auto result = untilTimedOutByItsOwnDeadline([&] {
     started = clock_.now();
-    result = waitText("never on this page", State::attached, 1'500);
-  }
+    return waitText("never on this page", State::attached, 1'500);
+  });
   const auto took = clock_.now() - started;
   ASSERT_FALSE(result);
   ASSERT_EQ(result.error().kind(), Failure::Case::pageWaitTimedOut);
@@ -227,7 +239,8 @@ TEST_F(PageWaitsChromium, ElementWaitsFollowTheSnapshotElement) {
   EXPECT_EQ(detached->observedState, "detached");
 
   // A box of zero width is connected but never visible.
-  auto empty = waitElement(reference("#empty-box"), State::visible, 300);
+  const auto emptyBox = reference("#empty-box");
+  auto empty = untilTimedOutByItsOwnDeadline([&] { return waitElement(emptyBox, State::visible, 300); });
   ASSERT_FALSE(empty);
   EXPECT_EQ(lastObserved(empty.error()), "attached");
 }

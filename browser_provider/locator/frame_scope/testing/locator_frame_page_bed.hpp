@@ -49,6 +49,8 @@ class LocatorFramePageBed : public ::testing::Test {
   foundation::Json evaluateIn(const std::vector<std::string>& selectors, const std::string& expression);
   // A script run in the top document's own world, where the page's scripts run; its value.
   foundation::Json evaluateInPage(const std::string& expression);
+  // As evaluateInPage, but no value is no failure: a read while a navigation tears the document down.
+  std::optional<foundation::Json> evaluateInPageIfAny(const std::string& expression);
   // The number of commands of `method` the browser was sent so far.
   std::size_t sentCount(std::string_view method) const;
 
@@ -124,15 +126,21 @@ inline foundation::Json LocatorFramePageBed::evaluateIn(const std::vector<std::s
   return value.value_or(foundation::Json());
 }
 
-inline foundation::Json LocatorFramePageBed::evaluateInPage(const std::string& expression) {
+inline std::optional<foundation::Json> LocatorFramePageBed::evaluateInPageIfAny(const std::string& expression) {
   auto value = run([&](CorvaneZurireviDebuggerPageSession& s) {
     return s.sendCommand("Runtime.evaluate",
                          foundation::JsonObject{{"expression", expression}, {"returnByValue", true}});
   });
   const auto* result = value ? value->find("result") : nullptr;
   const auto* found = result != nullptr ? result->find("value") : nullptr;
-  EXPECT_TRUE(found != nullptr) << expression;
-  return found != nullptr ? *found : foundation::Json();
+  if (found == nullptr) return std::nullopt;
+  return *found;
+}
+
+inline foundation::Json LocatorFramePageBed::evaluateInPage(const std::string& expression) {
+  auto value = evaluateInPageIfAny(expression);
+  EXPECT_TRUE(value.has_value()) << expression;
+  return value.value_or(foundation::Json());
 }
 
 inline std::size_t LocatorFramePageBed::sentCount(std::string_view method) const {
