@@ -1,5 +1,6 @@
 #include "platform/text_recognition/tesseract/tesseract_text_recognizer.hpp"
 
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -19,6 +20,11 @@ void endEngine(tesseract::TessBaseAPI* engine) {
 }
 
 Engine startEngine(const std::filesystem::path& dataDirectory, const std::string& languages) {
+  // The engine opens a parallel region for every step of its line reader. Over lines as short as a
+  // window's, handing each step to other threads costs more than it saves (a list page took 2.4 times as
+  // long on three cores), and those threads compete with the other recognitions and the rest of the
+  // program. With no active level allowed, every region runs on the calling thread alone.
+  omp_set_max_active_levels(0);
   Engine engine(new tesseract::TessBaseAPI, &endEngine);
   if (engine->Init(dataDirectory.c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0) return Engine(nullptr, &endEngine);
   engine->SetPageSegMode(tesseract::PSM_AUTO);

@@ -5,6 +5,7 @@
 #include <leptonica/allheaders.h>
 
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 
 #include "foundation/testing/build_paths.hpp"
@@ -13,6 +14,11 @@
 
 namespace platform {
 namespace {
+
+std::size_t threadsOfThisProcess() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
 
 TEST(TesseractTextRecognizer, LanguagesWithoutTrainedDataAreReportedUnavailable) {
   struct Row {
@@ -58,8 +64,10 @@ TEST(TesseractTextRecognizer, AnImageWithoutTextGivesNoLinesAndARaggedImageIsRef
 }
 
 // A page of the desktop target's long list ("Row 0401" to "Row 0415" under the window's title bar, one
-// row lit under the pointer) in which Tesseract's automatic layout analysis finds no text block.
+// row lit under the pointer) in which Tesseract's automatic layout analysis finds no text block. It is
+// read on the calling thread alone: the engine starts no threads of its own.
 TEST(TesseractTextRecognizer, AListPageTheLayoutAnalysisFindsNoBlockInIsReadAsOneBlock) {
+  const auto threadsBefore = threadsOfThisProcess();
   auto recognizer = TesseractTextRecognizer::create();
   ASSERT_TRUE(recognizer.has_value()) << recognizer.error().message;
   const auto& path = foundation::testing::buildPath("TESSERACT_LIST_PAGE_IMAGE");
@@ -89,6 +97,7 @@ TEST(TesseractTextRecognizer, AListPageTheLayoutAnalysisFindsNoBlockInIsReadAsOn
   ASSERT_EQ(rows.size(), 15u);
   EXPECT_EQ(rows.front(), "Row 0401");
   EXPECT_EQ(rows.back(), "Row 0415");
+  EXPECT_EQ(threadsOfThisProcess(), threadsBefore);
 }
 
 }  // namespace
