@@ -94,10 +94,18 @@ std::int32_t ExecutableIdentityRefusal::status() const {
 }
 
 ExecutableIdentityCheck::ExecutableIdentityCheck(std::vector<std::uint8_t> publicKey, std::filesystem::path manifest)
-    : publicKey_(std::move(publicKey)), manifest_(std::move(manifest)), digests_(std::make_shared<FileDigestCache>()) {}
+    : ExecutableIdentityCheck(std::move(publicKey), std::move(manifest), std::make_shared<FileDigestCache>()) {}
+
+ExecutableIdentityCheck::ExecutableIdentityCheck(std::vector<std::uint8_t> publicKey, std::filesystem::path manifest,
+                                                 std::shared_ptr<FileDigestCache> digests)
+    : publicKey_(std::move(publicKey)), manifest_(std::move(manifest)), digests_(std::move(digests)) {}
 
 ExecutableIdentityCheck ExecutableIdentityCheck::overManifest(std::filesystem::path manifest) const {
-  return ExecutableIdentityCheck(publicKey_, std::move(manifest));
+  return ExecutableIdentityCheck(publicKey_, std::move(manifest), digests_);
+}
+
+void ExecutableIdentityCheck::rememberDigest(const struct ::stat& status, std::string sha256) const {
+  digests_->remember(status, std::move(sha256));
 }
 
 std::expected<std::vector<foundation::UniqueDescriptor>, ExecutableIdentityRefusal> ExecutableIdentityCheck::verify(

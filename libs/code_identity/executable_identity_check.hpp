@@ -94,12 +94,20 @@ class ExecutableIdentityCheck {
   // executable): the team a caller compares, and the proof that the application's own manifest is intact.
   std::expected<std::string, ExecutableIdentityRefusal> signingTeam(std::string_view label) const;
 
+  // A digest the caller read itself from a file whose status was `status` before and after that read: a
+  // later check of that file uses it while the file stays unchanged (file_digest_cache.hpp).
+  void rememberDigest(const struct ::stat& status, std::string sha256) const;
+
   // The manifest this check reads.
   const std::filesystem::path& manifest() const { return manifest_; }
-  // The same key over a copy of the manifest placed elsewhere (beside the provider's prepared copy).
+  // The same key over a copy of the manifest placed elsewhere (beside the provider's prepared copy). It
+  // shares this check's digests: they depend on the files, not on the manifest.
   ExecutableIdentityCheck overManifest(std::filesystem::path manifest) const;
 
  private:
+  ExecutableIdentityCheck(std::vector<std::uint8_t> publicKey, std::filesystem::path manifest,
+                          std::shared_ptr<FileDigestCache> digests);
+
   std::vector<std::uint8_t> publicKey_;
   std::filesystem::path manifest_;
   std::shared_ptr<FileDigestCache> digests_;

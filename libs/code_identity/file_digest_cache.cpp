@@ -8,12 +8,21 @@ constexpr std::size_t kLargestCache = 4096;
 
 }  // namespace
 
+FileDigestCache::Key FileDigestCache::keyOf(const struct ::stat& status) {
+  return {status.st_dev,          status.st_ino,         status.st_size,        status.st_mtim.tv_sec,
+          status.st_mtim.tv_nsec, status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
+}
+
+void FileDigestCache::keep(const Key& key, std::string digest) {
+  if (digests_.size() >= kLargestCache) digests_.clear();
+  digests_.emplace(key, std::move(digest));
+}
+
 std::expected<std::string, foundation::FileDigestFailure> FileDigestCache::digestOfOpenFile(
     int descriptor, const std::filesystem::path& path) {
   struct ::stat status {};
   if (::fstat(descriptor, &status) != 0) return foundation::sha256HexOfOpenFile(descriptor, path);
-  const Key key{status.st_dev,          status.st_ino,           status.st_size,          status.st_mtim.tv_sec,
-                status.st_mtim.tv_nsec, status.st_ctim.tv_sec,   status.st_ctim.tv_nsec};
+  const Key key = keyOf(status);
   {
     const std::lock_guard lock(mutex_);
     if (const auto known = digests_.find(key); known != digests_.end()) return known->second;
@@ -28,9 +37,13 @@ std::expected<std::string, foundation::FileDigestFailure> FileDigestCache::diges
   }
   const std::lock_guard lock(mutex_);
   ++filesRead_;
-  if (digests_.size() >= kLargestCache) digests_.clear();
-  digests_.emplace(key, *digest);
+  keep(key, *digest);
   return digest;
+}
+
+void FileDigestCache::remember(const struct ::stat& status, std::string digest) {
+  const std::lock_guard lock(mutex_);
+  keep(keyOf(status), std::move(digest));
 }
 
 std::size_t FileDigestCache::filesRead() const {

@@ -22,11 +22,16 @@ class FileDigestCache {
   // The digest of the open file, read only when this cache does not know its key yet.
   std::expected<std::string, foundation::FileDigestFailure> digestOfOpenFile(int descriptor,
                                                                             const std::filesystem::path& path);
+  // A digest its caller read itself, from a file whose status was `status` before and after that read:
+  // a later check of the file, while it stays unchanged, uses it instead of reading the file again.
+  void remember(const struct ::stat& status, std::string digest);
   // How many files were read so far: for tests of the cache itself.
   std::size_t filesRead() const;
 
  private:
   using Key = std::tuple<std::uint64_t, std::uint64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t>;
+  static Key keyOf(const struct ::stat& status);
+  void keep(const Key& key, std::string digest);  // with mutex_ held
 
   mutable std::mutex mutex_;
   std::map<Key, std::string> digests_;

@@ -120,15 +120,18 @@ class Verification {
   // What follows the first read of an executable: its header, execute permission, signed-manifest entry,
   // and a second read that must give the first read's digest.
   Result<void> verifyExecutable(const fs::path& file, VadedAppServerArchitecture architecture, std::string_view label,
-                                std::string_view identifier, const std::string& firstSHA256) const {
+                                std::string_view identifier, const OwnedRuntimeFileEvidence& first) const {
     if (auto header = verifyArchitecture(file, architecture); !header) return header;
     if (!isExecutableForCurrentUser(file)) return failed(Kind::fileInvalid, file, "not-executable");
+    // The signature check takes the first read's digest while the file is unchanged since, rather than
+    // hash the whole executable once more; the read below still proves it unchanged.
+    checks_.signatures->rememberDigest(first.status, first.sha256);
     if (auto signed_ = checks_.signatures->validate(file, label, identifier); !signed_) {
       return failed(Kind::signatureInvalid, file, signed_.error().plainText());
     }
     auto again = readOwnedRuntimeFile(file, {.limit = kExecutableByteLimit});
     if (!again) return Failed(again.error());
-    if (again->sha256 != firstSHA256) return failed(Kind::fileInvalid, file, "changed-during-signature-validation");
+    if (again->sha256 != first.sha256) return failed(Kind::fileInvalid, file, "changed-during-signature-validation");
     return {};
   }
 
@@ -162,7 +165,7 @@ class Verification {
       if (!matches) return failed(Kind::digestMismatch, file, "manifest-size-or-sha256-mismatch");
       if (nodeArchitecture) {
         auto executable = verifyExecutable(file, *nodeArchitecture, kOwnedRuntimeNodeIdentifier,
-                                           kOwnedRuntimeNodeIdentifier, evidence->sha256);
+                                           kOwnedRuntimeNodeIdentifier, *evidence);
         if (!executable) return Failed(executable.error());
       }
       recorded_.emplace(entry.path, Artifact{file, evidence->sha256});
@@ -225,7 +228,7 @@ class Verification {
     auto evidence = readOwnedRuntimeFile(helper, {.limit = kExecutableByteLimit});
     if (!evidence) return Failed(evidence.error());
     const std::string label = helper.filename().string();
-    if (auto executable = verifyExecutable(helper, architecture_, label, identifier, evidence->sha256); !executable) {
+    if (auto executable = verifyExecutable(helper, architecture_, label, identifier, *evidence); !executable) {
       return Failed(executable.error());
     }
     return Artifact{helper, evidence->sha256};

@@ -78,6 +78,7 @@ std::expected<OwnedRuntimeFileEvidence, MacOSOwnedBrowserRuntimeArtifactFailure>
     return fileInvalid("changed-during-read");
   }
   evidence.sha256 = foundation::lowercaseHex(plain.finish());
+  evidence.status = opened;
   return evidence;
 }
 

@@ -2,6 +2,8 @@
 // The safe read of one file of the owned runtime: no component of its path may be a symbolic link or be
 // missing, it is one regular file within the byte limit, read in 65,536-byte blocks, and it is still the
 // same file (device, inode, size, both times) with the same path when the read ends.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -18,6 +20,7 @@ struct OwnedRuntimeFileEvidence {
   std::string data;  // the bytes, when asked for
   std::uint64_t bytes = 0;
   std::string sha256;
+  struct ::stat status {};  // the file's, the same when the read began and ended
 };
 
 struct OwnedRuntimeFileRead {
