@@ -133,8 +133,9 @@ TEST_F(ChromiumNativeMessagingTest, ChromiumStartsTheHostOurStoreRegisteredAndTh
   EXPECT_EQ(lines[2], R"(received {"kind":"local:message","message":{"kind":"api:pong","requestId":"probe-1"}})");
   EXPECT_EQ(lines[3], "pong");
 
-  // Quitting chromium closes the second host's input.
-  chromium_->stop();
+  // Quitting chromium closes the second host's input. The host must end on its own: ending chromium's
+  // process group too would kill it before it saw the end of its input.
+  chromium_->quit();
   EXPECT_TRUE(waitFor([&] { return linesOf(log).back() == "ended"; }, 20s)) << linesOf(log).back();
 
   // What chromium ran from was exactly what the store wrote and still owns.
@@ -181,7 +182,7 @@ TEST_F(ChromiumNativeMessagingTest, ChromiumStartsOurPackagedHostWhichPublishesI
   EXPECT_EQ(std::filesystem::path(record->socketPath).parent_path(), discovery.socketDirectory);
 
   // Quitting chromium ends the host, which takes its record and socket away.
-  chromium_->stop();
+  chromium_->quit();
   EXPECT_TRUE(waitFor([&] { return records().empty(); }, 20s));
   EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(processFolder); }, 20s));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(record->socketPath)));

@@ -77,15 +77,18 @@ bool ChromiumUnderTest::running() {
   return ended && !*ended;
 }
 
-void ChromiumUnderTest::stop() {
-  if (running()) {
-    child_.sendSignal(SIGTERM);
-    auto ended = child_.waitForExit(std::chrono::seconds(15));
-    if (!ended || !*ended) {
-      child_.sendSignal(SIGKILL);
-      child_.waitForExit(std::chrono::seconds(15));
-    }
+void ChromiumUnderTest::quit() {
+  if (!running()) return;
+  child_.sendSignal(SIGTERM);
+  auto ended = child_.waitForExit(std::chrono::seconds(15));
+  if (!ended || !*ended) {
+    child_.sendSignal(SIGKILL);
+    child_.waitForExit(std::chrono::seconds(15));
   }
+}
+
+void ChromiumUnderTest::stop() {
+  quit();
   // Its helpers may outlive it for a moment, still writing into the profile the test removes next.
   platform::testing::endProcessGroup(child_.processID());
   stopping_ = true;

@@ -43,6 +43,10 @@ class ChromiumUnderTest {
   ChromiumUnderTest(const ChromiumUnderTest&) = delete;
   ChromiumUnderTest& operator=(const ChromiumUnderTest&) = delete;
 
+  // Quits chromium's own process (SIGTERM, then SIGKILL after a grace time), as a person quitting it
+  // would: what it started, a native-messaging host among them, is left to end on its own.
+  void quit();
+  // Quits chromium and ends every process it left.
   void stop();
   bool running();
   // What chromium wrote to its standard output and error, for a failure message.
