@@ -2,7 +2,9 @@
 // Reading JSON text into `Json` and writing `Json` as text. Boost.JSON parses behind this header.
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,6 +48,21 @@ enum class JsonWriteError { nonFiniteNumber };
 // Compact text, members sorted by name, non-ASCII written as UTF-8. A double that holds an integral
 // value is written with ".0" so it reads back as a number, not an integer.
 std::expected<std::string, JsonWriteError> writeJson(const Json& value, const JsonWriteOptions& options = {});
+
+// Where `writeJsonMembers` hands its text, a piece at a time, in order.
+using JsonTextSink = std::function<void(std::string_view piece)>;
+
+struct JsonMemberReference {
+  std::string_view name;
+  const Json& value;
+};
+
+// The text `writeJson` writes for the object of `members` (given in ascending name order), handed to
+// `sink` in pieces of a few KiB as it is written, so that a digest of a large document never holds the
+// whole text. A long string that comes again as the next long string (a value both in a call and in its
+// rendering) is escaped once. After a failure the sink may have been given part of the text.
+std::expected<void, JsonWriteError> writeJsonMembers(std::span<const JsonMemberReference> members,
+                                                     const JsonTextSink& sink, const JsonWriteOptions& options = {});
 
 // The same text written piece by piece, for a renderer that would otherwise build one large `Json` only
 // to write it: it writes each part as it goes, so no tree of the whole document is made and freed. The

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace foundation {
 namespace {
@@ -223,6 +225,67 @@ TEST(JsonTextWriter, WritesWhatWriteJsonWritesHoweverTheDocumentIsCut) {
       EXPECT_EQ(std::move(writer).take(), whole) << "streamed to depth " << depth;
     }
   }
+}
+
+// `members` written by writeJsonMembers, its pieces joined.
+std::expected<std::string, JsonWriteError> joinedMembers(const JsonObject& members, const JsonWriteOptions& options) {
+  std::vector<JsonMemberReference> references;
+  for (const auto& [name, value] : members) references.push_back({name, value});
+  std::string joined;
+  auto written = writeJsonMembers(
+      references, [&joined](std::string_view piece) { joined += piece; }, options);
+  if (!written) return std::unexpected(written.error());
+  return joined;
+}
+
+// A string of `size` bytes that holds every kind of escape, at offsets that move along its length.
+std::string escapeRichText(std::size_t size, char last = 'z') {
+  static const std::string unit = std::string("a\"/\\\b\f\n\r\t\x01\x1f\x7f", 12) + "caf\xC3\xA9 \xF0\x9F\x98\x80 text";
+  std::string text;
+  while (text.size() < size) text += unit;
+  text.resize(size);
+  if (size > 0) text.back() = last;
+  return text;
+}
+
+TEST(JsonWriteMembers, PiecesJoinedAreWhatWriteJsonWritesForTheObject) {
+  const std::string large = escapeRichText(200'000);
+  struct Case {
+    std::string name;
+    JsonObject members;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"scalars, nesting and escapes",
+                   JsonObject{{"a", Json(JsonArray{Json("b/c"), Json(1), Json(-2.5), Json(nullptr)})},
+                              {"d", Json(JsonObject{{"e\n", Json("\"q\"")}, {"f", Json(JsonObject{})}})},
+                              {"g", Json(true)}}});
+  cases.push_back({"no members", JsonObject{}});
+  // The same long text in separate strings, as a call's value and its rendering hold it.
+  cases.push_back({"a long string twice",
+                   JsonObject{{"arguments", Json(JsonObject{{"value", Json(large)}})},
+                              {"binding", Json(JsonObject{{"mode", Json("replace")}, {"value", Json(large)}})}}});
+  // Equal lengths, the last byte apart: a repeat is the same text, not the same size.
+  cases.push_back({"long strings that differ in their last byte",
+                   JsonObject{{"a", Json(large)}, {"b", Json(escapeRichText(200'000, 'y'))}, {"c", Json(large)}}});
+  cases.push_back({"a plain run longer than any piece",
+                   JsonObject{{"a", Json(std::string(100'000, 'x'))}, {"b", Json(std::string(100'000, 'x'))}}});
+  for (const std::size_t size : {4095, 4096, 16'383, 16'384, 16'385, 70'000, 1'200'000}) {
+    cases.push_back(
+        {"a repeat of " + std::to_string(size) + " bytes",
+         JsonObject{{"a", Json(escapeRichText(size))}, {"b", Json("between")}, {"c", Json(escapeRichText(size))}}});
+  }
+  for (const auto& testCase : cases) {
+    for (const bool escapeSlash : {false, true}) {
+      SCOPED_TRACE(testing::Message() << testCase.name << ", escapeSlash " << escapeSlash);
+      const JsonWriteOptions options{.escapeSlash = escapeSlash};
+      EXPECT_EQ(joinedMembers(testCase.members, options), writeJson(Json(testCase.members), options));
+    }
+  }
+}
+
+TEST(JsonWriteMembers, ANonFiniteNumberFailsTheTextAfterALongString) {
+  const JsonObject members{{"a", Json(escapeRichText(70'000))}, {"b", Json(std::numeric_limits<double>::quiet_NaN())}};
+  EXPECT_EQ(joinedMembers(members, {}), std::unexpected(JsonWriteError::nonFiniteNumber));
 }
 
 TEST(JsonTextWriter, ANonFiniteNumberFailsTheText) {

@@ -30,9 +30,18 @@ constexpr auto kJsonWriteEscapedBytes = jsonWriteEscapedBytes(false);
 constexpr auto kJsonWriteEscapedBytesAndSlash = jsonWriteEscapedBytes(true);
 
 // The text written so far, grown by doubling and filled through its end: the many appends of a byte
-// or a short run that make up a document cost a few instructions each instead of a library call.
+// or a short run that make up a document cost a few instructions each instead of a library call. With
+// a sink it is a buffer of one piece instead, handed to the sink whenever it is full.
 class JsonWriteOutput {
  public:
+  explicit JsonWriteOutput(const JsonTextSink* sink) : sink_(sink) {
+    if (sink_ != nullptr) grow(kSinkPieceBytes);
+  }
+  // Writing over `buffer`, whose room is used before any is taken.
+  explicit JsonWriteOutput(std::string buffer) : text_(std::move(buffer)) {
+    text_.resize_and_overwrite(text_.capacity(), [](char*, std::size_t length) { return length; });
+  }
+
   JsonWriteOutput& operator+=(char byte) {
     *room(1) = byte;
     ++size_;
@@ -49,24 +58,44 @@ class JsonWriteOutput {
   }
   void append(const char* begin, const char* end) { append(begin, static_cast<std::size_t>(end - begin)); }
 
+  // Without a sink only: a sink's buffer never holds more than a piece.
   void reserve(std::size_t bytes) {
-    if (bytes > text_.size()) grow(bytes - size_);
+    if (sink_ == nullptr && bytes > text_.size()) grow(bytes - size_);
   }
   std::size_t size() const { return size_; }
+  bool hasSink() const { return sink_ != nullptr; }
 
   std::string take() && {
     text_.resize(size_);
     return std::move(text_);
   }
+  // A text written elsewhere: with a sink, one longer than a piece goes to it as it stands.
+  void appendWritten(std::string_view text) {
+    if (sink_ == nullptr || text.size() < kSinkPieceBytes) return append(text.data(), text.size());
+    flush();
+    (*sink_)(text);
+  }
+  // With a sink: hands it what the buffer holds.
+  void flush() {
+    if (sink_ == nullptr || size_ == 0) return;
+    (*sink_)(std::string_view(text_.data(), size_));
+    size_ = 0;
+  }
 
  private:
   static constexpr std::size_t kInitialBytes = 256;
+  // Small enough to stay in the first-level cache while the sink reads it (a digest, say).
+  static constexpr std::size_t kSinkPieceBytes = 16 * 1024;
 
   char* room(std::size_t count) {
     if (text_.size() - size_ < count) grow(count);
     return text_.data() + size_;
   }
   [[gnu::noinline]] void grow(std::size_t count) {
+    if (sink_ != nullptr) {
+      flush();
+      if (text_.size() >= count) return;
+    }
     // The bytes beyond size_ are written before they are read, so the growth need not clear them.
     text_.resize_and_overwrite(std::max({2 * text_.size(), size_ + count, kInitialBytes}),
                                [](char*, std::size_t length) { return length; });
@@ -74,13 +103,34 @@ class JsonWriteOutput {
 
   std::string text_;
   std::size_t size_ = 0;
+  const JsonTextSink* sink_ = nullptr;
 };
+
+// The buffer a thread last encoded a repeatable string in, kept for its next one: freed, its pages went
+// back to the system and the next large document faulted them in again, which cost more than the second
+// escape scan the buffer saves. One far larger than a form's text is freed.
+constexpr std::size_t kKeptEncodingBytes = 1024 * 1024;
+
+std::string& keptEncodingBuffer() {
+  thread_local std::string buffer;
+  return buffer;
+}
 
 class Writer {
   static constexpr std::size_t kLongStringBytes = 64 * 1024;
+  static constexpr std::size_t kRepeatableStringBytes = 4 * 1024;
 
  public:
-  explicit Writer(const JsonWriteOptions& options) : options_(options) { out.reserve(options.expectedBytes); }
+  explicit Writer(const JsonWriteOptions& options, const JsonTextSink* sink = nullptr) : out(sink), options_(options) {
+    out.reserve(options.expectedBytes);
+  }
+  ~Writer() {
+    if (holdsKeptBuffer_ && lastLongStringEncoding_.capacity() <= kKeptEncodingBytes) {
+      keptEncodingBuffer() = std::move(lastLongStringEncoding_);
+    }
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
 
   bool write(const Json& value) {
     switch (value.kind()) {
@@ -101,20 +151,24 @@ class Writer {
         out += ']';
         return true;
       }
-      case Json::Kind::object: {
-        out += '{';
-        bool first = true;
-        for (const auto& [name, member] : *value.ifObject()) {
-          if (!first) out += ',';
-          first = false;
-          writeName(name);
-          if (!write(member)) return false;
-        }
-        out += '}';
-        return true;
-      }
+      case Json::Kind::object: return writeObject(*value.ifObject());
     }
     return false;
+  }
+
+  // Pairs of a name and a value, in the order given.
+  template <class Members>
+  bool writeObject(const Members& members) {
+    out += '{';
+    bool first = true;
+    for (const auto& [name, member] : members) {
+      if (!first) out += ',';
+      first = false;
+      writeName(name);
+      if (!write(member)) return false;
+    }
+    out += '}';
+    return true;
   }
 
   // A member's name and its colon.
@@ -144,23 +198,46 @@ class Writer {
     return true;
   }
 
+  void writeString(std::string_view text) {
+    if (out.hasSink() && text.size() >= kRepeatableStringBytes) return writeRepeatableString(text);
+    encodeString(out, text);
+  }
+
+  // A long string that a document may hold twice (a value both in a call and in its rendering, say):
+  // written through a sink, where the text is not kept, its encoding is, so that a repeat costs a
+  // comparison instead of a second escape scan. The string is only looked at, not copied: it belongs to
+  // the members `writeJsonMembers` writes in one call.
+  void writeRepeatableString(std::string_view text) {
+    if (text != lastLongString_) {
+      if (!holdsKeptBuffer_) {
+        lastLongStringEncoding_ = std::move(keptEncodingBuffer());
+        holdsKeptBuffer_ = true;
+      }
+      JsonWriteOutput encoding(std::move(lastLongStringEncoding_));
+      encodeString(encoding, text);
+      lastLongString_ = text;
+      lastLongStringEncoding_ = std::move(encoding).take();
+    }
+    out.appendWritten(lastLongStringEncoding_);
+  }
+
   // Runs of bytes that need no escape are found eight bytes at a time and appended whole; a byte at
   // a time made writing a large document several times slower than parsing it.
-  void writeString(std::string_view text) {
+  void encodeString(JsonWriteOutput& to, std::string_view text) const {
     // A long string gets its room at once, with some to spare for escapes: growing by doubling towards
     // it would touch twice its size in fresh pages, which the allocator hands back to the system
     // after every large document, so each one would fault them in again.
-    if (text.size() >= kLongStringBytes) out.reserve(out.size() + text.size() + text.size() / 16 + 2);
-    out += '"';
+    if (text.size() >= kLongStringBytes) to.reserve(to.size() + text.size() + text.size() / 16 + 2);
+    to += '"';
     std::size_t runStart = 0;
     while (true) {
       const std::size_t runEnd = endOfPlainRun(text, runStart);
-      out.append(text.data() + runStart, runEnd - runStart);
+      to.append(text.data() + runStart, runEnd - runStart);
       if (runEnd == text.size()) break;
-      appendEscape(static_cast<unsigned char>(text[runEnd]));
+      appendEscape(to, static_cast<unsigned char>(text[runEnd]));
       runStart = runEnd + 1;
     }
-    out += '"';
+    to += '"';
   }
 
   std::size_t endOfPlainRun(std::string_view text, std::size_t index) const {
@@ -190,7 +267,7 @@ class Writer {
     return found != 0;
   }
 
-  void appendEscape(unsigned char byte) {
+  static void appendEscape(JsonWriteOutput& out, unsigned char byte) {
     static constexpr char kHex[] = "0123456789abcdef";
     switch (byte) {
       case '"': out += "\\\""; return;
@@ -209,6 +286,9 @@ class Writer {
   }
 
   const JsonWriteOptions& options_;
+  std::string_view lastLongString_;
+  std::string lastLongStringEncoding_;
+  bool holdsKeptBuffer_ = false;
 };
 
 }  // namespace
@@ -217,6 +297,14 @@ std::expected<std::string, JsonWriteError> writeJson(const Json& value, const Js
   Writer writer(options);
   if (!writer.write(value)) return std::unexpected(JsonWriteError::nonFiniteNumber);
   return std::move(writer.out).take();
+}
+
+std::expected<void, JsonWriteError> writeJsonMembers(std::span<const JsonMemberReference> members,
+                                                     const JsonTextSink& sink, const JsonWriteOptions& options) {
+  Writer writer(options, &sink);
+  if (!writer.writeObject(members)) return std::unexpected(JsonWriteError::nonFiniteNumber);
+  writer.out.flush();
+  return {};
 }
 
 // The writer with what the containers open at each depth need: whether a separator comes first.

@@ -22,18 +22,16 @@ std::expected<std::string, BrowserProgramFailure> approvalOperationDigest(
   for (const auto& member : common) sorted.push_back(&member);
   for (const auto& member : members) sorted.push_back(&member);
   std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->key < b->key; });
-  // Written member by member, so the program's argument value (up to a worker frame) is not copied into a
-  // tree of its own first.
-  foundation::JsonTextWriter writer;
-  writer.beginObject();
-  for (const auto* member : sorted) {
-    writer.name(member->key);
-    writer.value(member->value);
+  std::vector<foundation::JsonMemberReference> object;
+  object.reserve(sorted.size());
+  for (const auto* member : sorted) object.push_back({member->key, member->value});
+  // Hashed as it is written, so neither the text (a fill's value twice) nor a tree holding the program's
+  // argument value (up to a worker frame) is ever made whole.
+  foundation::Sha256 digest;
+  if (!foundation::writeJsonMembers(object, [&digest](std::string_view piece) { digest.update(piece); })) {
+    return std::unexpected(BrowserProgramFailure::workerProtocolViolation(std::string(kDigestInputInvalid)));
   }
-  writer.endObject();
-  auto text = std::move(writer).take();
-  if (!text) return std::unexpected(BrowserProgramFailure::workerProtocolViolation(std::string(kDigestInputInvalid)));
-  return sha256HexDigestString(foundation::sha256(*text));
+  return sha256HexDigestString(digest.finish());
 }
 
 BrowserProgramActionApprovalBuild digestedApprovalRequest(ApprovalRequestParts parts, const foundation::Json& argument,
@@ -53,7 +51,8 @@ BrowserProgramActionApprovalBuild digestedApprovalRequest(ApprovalRequestParts p
 }
 
 BrowserProgramActionApprovalBuild boundApprovalRequest(ApprovalRequestParts parts, const foundation::Json& argument,
-                                                       std::string_view bindingMember, const foundation::Json& rendering) {
+                                                       std::string_view bindingMember,
+                                                       const foundation::Json& rendering) {
   const foundation::Json call(parts.programSubcallID);
   return digestedApprovalRequest(std::move(parts), argument, {{"programSubcallId", call}, {bindingMember, rendering}});
 }

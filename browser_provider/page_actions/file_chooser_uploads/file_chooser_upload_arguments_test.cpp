@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/json/json_text.hpp"
+
 namespace browser_provider {
 namespace {
 
