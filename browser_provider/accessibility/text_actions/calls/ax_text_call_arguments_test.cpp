@@ -4,7 +4,9 @@
 #include <string>
 
 #include "browser_provider/accessibility/text_actions/calls/ax_text_calls.hpp"
+#include "browser_provider/page_state/browser_program_invocation_context.hpp"
 #include "browser_provider/values/json/browser_program_json_testing.hpp"
+#include "browser_provider/values/tool_call/browser_program_tool_call_context.hpp"
 
 namespace browser_provider {
 namespace {
