@@ -393,8 +393,7 @@ TEST_F(AtspiAccessibilityClientTest, AnOpenMenuAndItsItemsLieOnTheMenusOwnWindow
   ASSERT_TRUE(button);
   ASSERT_TRUE(client_->performAction(*button, "AXPress"));
   // The menu's window: the process's popup (layer 101) with an area.
-  std::optional<DesktopRect> menuWindow;
-  ASSERT_TRUE(posted_.runUntil([&] {
+  const auto popupWindow = [&]() -> std::optional<DesktopRect> {
     for (const auto& record : desktop_->copyOnScreenWindowList().value_or(WindowRecordList{})) {
       const auto* owner = record.find(window_record_key::ownerPID);
       const auto* layer = record.find(window_record_key::layer);
@@ -402,14 +401,21 @@ TEST_F(AtspiAccessibilityClientTest, AnOpenMenuAndItsItemsLieOnTheMenusOwnWindow
       if (owner == nullptr || layer == nullptr || bounds == nullptr) continue;
       const auto popup = rectFromBoundsRecord(*bounds);
       if (owner->integerValue() == target.processID() && layer->integerValue() == 101 && popup && popup->width > 10) {
-        menuWindow = popup;
-        return true;
+        return popup;
       }
     }
-    return false;
-  })) << "the menu never showed";
+    return std::nullopt;
+  };
+  std::optional<DesktopRect> menuWindow;
+  ASSERT_TRUE(posted_.runUntil([&] { return (menuWindow = popupWindow()).has_value(); })) << "the menu never showed";
   const auto menu = find(frame, "AXMenu");
   ASSERT_TRUE(menu) << "the menu is not in the tree";
+  // A popup can be moved once after it maps, as GTK places it against its final size: the two reads are
+  // compared once they agree or time runs out.
+  posted_.runUntil([&] {
+    menuWindow = popupWindow().value_or(*menuWindow);
+    return elementFrame(*menu) == *menuWindow;
+  });
   EXPECT_EQ(elementFrame(*menu), *menuWindow) << "not where GTK's extents would put it on the main window";
   const auto item = find(*menu, "AXMenuItem", "Open");
   ASSERT_TRUE(item);
