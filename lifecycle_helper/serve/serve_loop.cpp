@@ -57,14 +57,12 @@ Failure acceptLoop(Server& server, int listener) {
         !readable) {
       return readable.error();
     }
-    foundation::UniqueDescriptor connection(::accept(listener, nullptr, nullptr));
+    foundation::UniqueDescriptor connection(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
     if (!connection.isOpen()) {
       if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
       return Failure{"acceptFailed"};
     }
-    if (::fcntl(connection.get(), F_SETFD, FD_CLOEXEC) != 0 || ::fcntl(connection.get(), F_SETFL, O_NONBLOCK) != 0) {
-      continue;
-    }
+    if (::fcntl(connection.get(), F_SETFL, O_NONBLOCK) != 0) continue;
     if (!countIn(server)) continue;
     std::thread(serveConnection, std::ref(server), std::move(connection)).detach();
   }

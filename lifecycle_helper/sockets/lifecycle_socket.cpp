@@ -68,9 +68,9 @@ Result<foundation::UniqueDescriptor> openLifecycleSocket(const Configuration& co
   }
   const auto address = makeSocketAddress(configuration.socket);
   if (!address) return std::unexpected(address.error());
-  foundation::UniqueDescriptor socket(::socket(AF_UNIX, SOCK_STREAM, 0));
+  foundation::UniqueDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!socket.isOpen()) return failed("socketCreateFailed");
-  if (::fcntl(socket.get(), F_SETFD, FD_CLOEXEC) != 0 || ::fcntl(socket.get(), F_SETFL, O_NONBLOCK) != 0) {
+  if (::fcntl(socket.get(), F_SETFL, O_NONBLOCK) != 0) {
     return failed("socketConfigureFailed");
   }
   const auto opened = role == SocketRole::listener ? listenAt(socket.get(), configuration.socket, *address)
