@@ -24,7 +24,7 @@ import sys
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "layers"))
 from layer_table import LayerTable  # noqa: E402
-from source_tree import SOURCE_SUFFIXES, TEST_CODE, walk  # noqa: E402  (the files the layer check reads)
+from source_tree import SOURCE_SUFFIXES, TEST_CODE, code_only, read_text, walk  # noqa: E402
 
 NOT_PRODUCT = ("bench", "fuzz", "stand_ins", "tests", "tools")
 REVIEWED = re.compile(r"//\s*close-on-exec:\s*(inherited|caller's flags)\s*$")
@@ -49,15 +49,6 @@ FLAGGED = {
 QUALIFIED = {"open": 1, "openat": 2, "open64": 1}
 
 CALL = re.compile(r"(?:(?<![\w.>:])::|(?<![\w.>:]))(?:std::)?(\w+)\s*\(")
-
-
-def code_only(text):
-    """The text with comments and string literals blanked, line breaks kept so offsets hold."""
-    def blank(match):
-        return re.sub(r"[^\n]", " ", match.group(0))
-    pattern = re.compile(r'//[^\n]*|/\*.*?\*/|R"(\w*)\(.*?\)\1"|"(\\.|[^"\\\n])*"|\'(\\.|[^\'\\\n])*\'',
-                         re.DOTALL)
-    return pattern.sub(blank, text)
 
 
 def arguments(text, start):
@@ -153,8 +144,7 @@ def findings(root, tops=None):
     for path in walk(root, tops, lambda name: name.endswith(SOURCE_SUFFIXES)):
         if TEST_CODE.search(path):
             continue
-        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as file:
-            found = findings_in(file.read())
+        found = findings_in(read_text(root, path))
         if found:
             result[path] = found
     return result
