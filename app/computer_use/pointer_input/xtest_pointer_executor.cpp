@@ -256,8 +256,10 @@ class MacOSComputerXTestPointerExecutor::Delivery {
     if (!element) return std::unexpected(std::move(element).error());
     const auto frame = request_.elementScroll ? elementReader().readFrame(*element)
                                               : MacOSComputerElementIntoView::bring(*element, elementReader(), executor_.pause_);
-    if (!frame) return std::unexpected(inspectionFailure(frame.error()));
-    if (!*frame || (*frame)->width <= 0 || (*frame)->height <= 0) {
+    if (!frame && frame.error().kind == ComputerInspectFailure::Case::cancelled) {
+      return std::unexpected(ComputerPointerRoutingFailure(Reason::cancelled));
+    }
+    if (!frame || !*frame || (*frame)->width <= 0 || (*frame)->height <= 0) {
       return std::unexpected(ComputerPointerRoutingFailure(Reason::elementBoundsUnavailable));
     }
     const platform::DesktopPoint centre{(*frame)->x + (*frame)->width / 2, (*frame)->y + (*frame)->height / 2};
