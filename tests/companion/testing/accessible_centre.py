@@ -60,7 +60,7 @@ def main():
         lines = []
 
         def outline(node, depth):
-            if node is None or depth > 9 or len(lines) > 80:
+            if node is None or depth > 14 or len(lines) > 240:
                 return
             try:
                 lines.append("%s%s %r%s" % ("  " * depth, node.getRoleName(), node.name,
@@ -71,8 +71,7 @@ def main():
                 return
 
         for window in application:
-            if window.childCount == 1:
-                outline(window, 0)
+            outline(window, 0)
         print("none named %r among the showing %s: %s\n%s" % (name, role, names, "\n".join(lines)), file=sys.stderr)
     return 1
 
