@@ -241,3 +241,17 @@ test('a new entry is told apart from growth of an entry already drawn', () => {
   model.addLocalUserMessage('m-1', 'Next');
   assert.equal(model.hasNewEntries, true);
 });
+
+test('an MCP tool call keeps its server and the runtime\'s failure, another tool only its failure', () => {
+  const model = new ConversationModel();
+  const completed = (item) => notification('item/completed', {turnId: 't1', item});
+  model.receive(batch(
+      completed({id: 'b', type: 'mcpToolCall', server: 'corvane_talvo_browser', tool: 'run_browser', status: 'failed',
+                 error: {message: 'The MCP server corvane_talvo_browser is not running: its output ended'}}),
+      completed({id: 'd', type: 'dynamicToolCall', tool: 'js', status: 'failed', error: {message: 'The program threw.'}}),
+  ));
+  assert.deepEqual([model.entry('item:b').mcpServer, model.entry('item:b').error],
+                   ['corvane_talvo_browser', 'The MCP server corvane_talvo_browser is not running: its output ended']);
+  assert.equal(model.entry('item:d').mcpServer, undefined);
+  assert.equal(model.entry('item:d').error, 'The program threw.');
+});

@@ -125,3 +125,19 @@ test('the built page shows a browser setup card from its inspection and an actio
     await server.close();
   }
 });
+
+// A browser program whose tool server has stopped: the page says so beside the call, in the runtime's words
+// and with how the person starts the server again, not only inside the folded call.
+test('the built page words a browser step whose tool server stopped, with how to start it again', {skip}, async () => {
+  const server = await startPreviewServer(resources);
+  try {
+    const dom = await dumpDom(chromium, `${server.url}?browserStopped=1`);
+    const failure = dom.match(/<div class="tool-failure"[\s\S]*?<\/div>/)?.[0] ?? '';
+    assert.match(failure, /role="alert"/);
+    assert.match(failure, /The browser tool could not carry out this step\. The agent runtime said: The MCP server corvane_talvo_browser is not running: its output ended/);
+    assert.match(failure, /open Settings, choose Skills &amp; MCP Servers and press Restart beside MCP Servers/);
+    assert.match(dom, /<\/details><div class="tool-failure"/, 'it follows the call, outside its folded body');
+  } finally {
+    await server.close();
+  }
+});

@@ -454,6 +454,7 @@ export class ConversationModel {
       case 'mcpToolCall':
         this.#put(key, {
           ...base, kind: 'tool', title: [textOf(item.server), textOf(item.tool)].filter(Boolean).join(' · '),
+          mcpServer: textOf(item.server),
           detail: item.arguments ?? null, result: item.result ?? null, error: textOf(item.error?.message),
           generatedImages: generatedImageNames(item.result ?? null),
         });

@@ -46,6 +46,14 @@ export const strings = Object.freeze({
   plan: 'Plan',
   toolArguments: 'Arguments',
   toolResult: 'Result',
+  // A call the agent runtime could not carry out at its MCP server (the server stopped, say).
+  mcpCallFailed: Object.freeze({
+    browser: 'The browser tool could not carry out this step.',
+    server: (name) => `The MCP server ${name} could not carry out this call.`,
+    cause: (message) => `The agent runtime said: ${message}`,
+    restart: 'To start it again, open Settings, choose Skills & MCP Servers and press Restart beside MCP Servers. ' +
+             'Then ask the agent again.',
+  }),
   error: 'Error',
   retrying: 'Retrying…',
   interrupted: 'Stopped',

@@ -177,6 +177,13 @@
     }
     deliver({type: 'deliveryBatch', deliveries: [n('thread/name/updated', {threadName: 'Fix the failing CI build'}), ...conversation]});
     if (query.has('browser')) deliver({type: 'deliveryBatch', deliveries: browserRequests});
+    // With "&browserStopped=1" a browser program fails because the browser tool server has stopped.
+    if (query.has('browserStopped')) {
+      deliver({type: 'deliveryBatch', deliveries: [n('item/completed', {turnId: T, item: {
+        id: 'b1', type: 'mcpToolCall', server: 'corvane_talvo_browser', tool: 'run_browser', status: 'failed',
+        arguments: {code: 'return await browser.tabs.list();'}, result: null,
+        error: {message: 'The MCP server corvane_talvo_browser is not running: its output ended'}}})]});
+    }
     if (query.has('error')) {
       deliver({type: 'deliveryBatch', deliveries: [n('error', {turnId: T, error: {message: 'The model service is overloaded.'}, willRetry: true})]});
       deliver({type: 'failure', code: 'authenticationNotAccepted', evidence: 'preview'});

@@ -1,4 +1,5 @@
 import {attachmentImageURL, isGeneratedImageFileName} from '../attachments.js';
+import {browserServerName} from '../browser_setup.js';
 import {failureText} from '../failure_texts.js';
 import {strings} from '../strings.js';
 import {attachmentList, generatedImageFigure} from './attachment_views.js';
@@ -100,16 +101,28 @@ function image(entry, context) {
            h('figcaption', {}, h('bdi', {dir: 'ltr'}, entry.path)));
 }
 
+// An MCP call the runtime could not carry out (its server stopped, say) is said in words beside the
+// call, with how to start the server again: the person would not find it inside the folded call.
+function mcpCallFailure(entry) {
+  if (!entry.mcpServer || !entry.error) return null;
+  const what = entry.mcpServer === browserServerName ? strings.mcpCallFailed.browser :
+                                                       strings.mcpCallFailed.server(entry.mcpServer);
+  return h('div', {class: 'tool-failure', role: 'alert'},
+           h('p', {dir: 'auto'}, what, ' ', strings.mcpCallFailed.cause(entry.error)),
+           h('p', {dir: 'auto'}, strings.mcpCallFailed.restart));
+}
+
 function tool(entry, context) {
   const summary = h('span', {class: 'tool-summary'}, h('span', {class: 'tool-icon', 'aria-hidden': 'true'}, '⚙'),
                     h('span', {}, entry.title), statusBadge(entry.status));
+  const failure = mcpCallFailure(entry);
   const body = h('div', {class: 'tool-body'},
                  entry.detail !== null ? [h('div', {class: 'tool-meta'}, strings.toolArguments),
                                           h('pre', {class: 'output'}, jsonText(entry.detail))] : null,
                  entry.result !== null ? [h('div', {class: 'tool-meta'}, strings.toolResult),
                                           h('pre', {class: 'output'}, jsonText(entry.result))] : null,
-                 entry.error ? h('div', {class: 'inline-error'}, entry.error) : null);
-  return [disclosure('tool', summary, body, false), generatedImages(entry, context)];
+                 entry.error && !failure ? h('div', {class: 'inline-error'}, entry.error) : null);
+  return [disclosure('tool', summary, body, false), failure, generatedImages(entry, context)];
 }
 
 function search(entry) {
