@@ -24,6 +24,9 @@ PAGE = b"""<!doctype html><html><head><title>Orders</title></head><body>
 <button id="go" type="button">Submit</button> <button disabled>Later</button></form>
 <a href="/report.pdf">Report</a> <iframe srcdoc="<button>Inner</button><p>Inside the frame</p>"></iframe>
 <div style="height: 1800px">Further down</div></body></html>"""
+# Small enough for the fuzzer's input limit as a whole inspection.
+SMALL_PAGE = b"""<!doctype html><html><head><title>Sign in</title></head><body><h1>Sign in</h1>
+<input type="password" value="x"><button>Go</button></body></html>"""
 
 
 class Page(http.server.BaseHTTPRequestHandler):
@@ -37,6 +40,10 @@ class Page(http.server.BaseHTTPRequestHandler):
             body = b""
             self.send_response(302)
             self.send_header("Location", "/report.pdf")
+        elif self.path.startswith("/small"):
+            body = SMALL_PAGE
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
         else:
             body = PAGE
             self.send_response(200)
@@ -125,13 +132,16 @@ def main():
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Page)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     origin = f"http://127.0.0.1:{server.server_address[1]}"
-    with tempfile.TemporaryDirectory() as profile:
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as profile:
         devtools = DevTools(profile)
         try:
             record(devtools, origin)
+            devtools.send("Browser.close")
+            devtools.process.wait(timeout=30)
         finally:
-            devtools.process.kill()
-            devtools.process.wait()
+            if devtools.process.poll() is None:
+                devtools.process.kill()
+                devtools.process.wait()
     server.shutdown()
 
 
@@ -140,17 +150,24 @@ def record(devtools, origin):
     session = devtools.send("Target.attachToTarget", {"targetId": page["targetId"], "flatten": True})["sessionId"]
     send = lambda method, params=None: devtools.send(method, params, session)
     send("Page.enable")
+
+    def inspection(name):
+        tree = send("Page.getFrameTree")
+        frame = tree["frameTree"]["frame"]
+        main_frame = {"id": frame["id"], "loaderId": frame["loaderId"], "url": frame["url"]}
+        full_tree = send("Accessibility.getFullAXTree", {"frameId": frame["id"]})
+        snapshot = send("DOMSnapshot.captureSnapshot",
+                        {"computedStyles": [], "includePaintOrder": False, "includeDOMRects": False})
+        seed("devtools_replies", name, 0, {"frame": main_frame, "tree": full_tree, "snapshot": snapshot})
+        return tree, frame, main_frame
+
+    send("Page.navigate", {"url": origin + "/small"})
+    devtools.event("Page.loadEventFired")
+    inspection("page_inspection_small")
     send("Page.navigate", {"url": origin + "/"})
     devtools.event("Page.loadEventFired")
-
-    tree = send("Page.getFrameTree")
-    frame = tree["frameTree"]["frame"]
-    main_frame = {"id": frame["id"], "loaderId": frame["loaderId"], "url": frame["url"]}
+    tree, frame, main_frame = inspection("page_inspection")
     seed("devtools_replies", "frame_tree", 3, tree)
-    full_tree = send("Accessibility.getFullAXTree", {"frameId": frame["id"]})
-    snapshot = send("DOMSnapshot.captureSnapshot",
-                    {"computedStyles": [], "includePaintOrder": False, "includeDOMRects": False})
-    seed("devtools_replies", "page_inspection", 0, {"frame": main_frame, "tree": full_tree, "snapshot": snapshot})
 
     for selector, name in (("#name", "input"), ("#go", "button"), ("button[disabled]", "disabled_button")):
         found = send("Runtime.evaluate", {"expression": f"document.querySelector('{selector}')"})
