@@ -54,14 +54,11 @@ enum class Kind : std::uint8_t {
 }
 
 void readPageInspection(const BrowserProgramJSONValue& value) {
-  const auto* frame = value.find("frame");
-  const std::string* frameID = frame != nullptr ? frame->findString("id") : nullptr;
-  const std::string* loaderID = frame != nullptr ? frame->findString("loaderId") : nullptr;
-  const std::string* url = frame != nullptr ? frame->findString("url") : nullptr;
+  const auto document = mainFrameDocument(value.find("frame"));
   const auto* tree = value.find("tree");
   const auto* snapshot = value.find("snapshot");
-  if (frameID == nullptr || loaderID == nullptr || url == nullptr || tree == nullptr || snapshot == nullptr) return;
-  const PageInspectCaptureSource source{{*frameID, *loaderID, *url}, *tree, *snapshot};
+  if (!document || tree == nullptr || snapshot == nullptr) return;
+  const PageInspectCaptureSource source{*document, *tree, *snapshot};
   auto invocation = page_state_testing::newInvocationContext();
   (void)CorvaneZurireviPageInspector::projectCapture(source, page_state_testing::pageTab(7), false, *invocation);
 }

@@ -10,11 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "browser_provider/export/testing/export_test_values.hpp"
 #include "browser_provider/export/transcript/transcript_capture.hpp"
 #include "browser_provider/export/transcript/transcript_text.hpp"
 #include "browser_provider/export/workspace/workspace_export_content.hpp"
 #include "browser_provider/locator/evaluation/locator_evaluation_step.hpp"
 #include "browser_provider/page_operations/page_waits/page_wait_probes.hpp"
+#include "browser_provider/page_waiters/downloads/download_response_rules.hpp"
 #include "browser_provider/visible_text/visible_text_projector.hpp"
 #include "browser_provider/visible_text/visible_text_result.hpp"
 
@@ -36,17 +38,8 @@ enum class Kind : std::uint8_t {
   std::abort();
 }
 
-BrowserExportSites exportSites() {
-  BrowserExportSites sites;
-  sites.video = {"video.example.test", std::nullopt};
-  sites.videoPlayerElement = "fixture-player";
-  sites.videoPlayerFallback = "#player";
-  sites.videoCaptionPath = "/captions";
-  return sites;
-}
-
 void readTranscript(const BrowserProgramJSONValue& answer, std::string_view input) {
-  const auto capture = parseTranscriptResult(answer, exportSites());
+  const auto capture = parseTranscriptResult(answer, testing::videoTestSites());
   if (!capture) return;
   if (capture->videoID.size() != 11) violated("a transcript of a page without an eleven-character video id", input);
   const auto text = formatTranscript(capture->body, capture->videoID, capture->captionLanguage, capture->captionKind);
@@ -68,17 +61,11 @@ void readWorkspaceExport(const BrowserProgramJSONValue& answer, std::string_view
 }
 
 void readVisibleText(const BrowserProgramJSONValue& value, std::string_view input) {
-  const auto* frame = value.find("frame");
-  const std::string* frameID = frame != nullptr ? frame->findString("id") : nullptr;
-  const std::string* loaderID = frame != nullptr ? frame->findString("loaderId") : nullptr;
-  const std::string* url = frame != nullptr ? frame->findString("url") : nullptr;
+  const auto document = mainFrameDocument(value.find("frame"));
   const auto* reviewerOnly = value.find("reviewerOnly");
   const auto* answer = value.find("answer");
-  if (frameID == nullptr || loaderID == nullptr || url == nullptr || reviewerOnly == nullptr ||
-      reviewerOnly->ifBool() == nullptr || answer == nullptr) {
-    return;
-  }
-  const BrowserPageFrame page{*frameID, *loaderID, *url, true};
+  if (!document || reviewerOnly == nullptr || reviewerOnly->ifBool() == nullptr || answer == nullptr) return;
+  const BrowserPageFrame page{document->frameID, document->loaderID, document->url, true};
   const auto projection = CorvaneZurireviVisibleTextProjector::project(
       *answer, page, kVisibleTextMaximumCharacters, kVisibleTextMaximumElements, *reviewerOnly->ifBool());
   if (!projection) return;
