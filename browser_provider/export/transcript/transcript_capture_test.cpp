@@ -12,14 +12,7 @@ using foundation::Json;
 using foundation::JsonObject;
 using testing::resolvedEvaluation;
 
-BrowserExportSites sites() {
-  BrowserExportSites sites;
-  sites.video = {"video.example.test", std::nullopt};
-  sites.videoPlayerElement = "fixture-player";
-  sites.videoPlayerFallback = "#player";
-  sites.videoCaptionPath = "/captions";
-  return sites;
-}
+BrowserExportSites sites() { return testing::videoTestSites(); }
 
 Json track(Json kind = "asr", Json language = "en",
            std::string page = "https://video.example.test/watch?v=abcdefghijk") {
