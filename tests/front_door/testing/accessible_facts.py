@@ -2,7 +2,8 @@
 """Prints, as one JSON object a line, what assistive technology reads of the accessibles of process PID
 whose role is ROLE (and whose name is NAME, when given): name, role, states, the text of its Text
 interface, the current value of its Value interface, the names of its selected children, and its extents
-on the screen. The front-door tests read an application's end state with it.
+in its window (GTK 4 gives no others under X11). The front-door tests read an application's end state
+with it.
 
 Usage: accessible_facts.py PID ROLE [NAME]   (ROLE as pyatspi names it, e.g. "text", "push button")
 Exits 1 when the process shows no such accessible.
@@ -35,7 +36,7 @@ def facts(node):
     except NotImplementedError:
         pass
     try:
-        extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        extents = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
         described["extents"] = [extents.x, extents.y, extents.width, extents.height]
     except NotImplementedError:
         pass

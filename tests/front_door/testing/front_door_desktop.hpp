@@ -239,8 +239,8 @@ class FrontDoorDesktop : public wayfern::testing::ApplicationDesktop {
   }
 
   // What assistive technology reads of the accessibles of `processID` with `role` (and `name`): one
-  // object each, with "name", "role", "states", and "text", "value", "selected" and "extents" where the
-  // accessible has them (testing/accessible_facts.py); none when it shows none.
+  // object each, with "name", "role", "states", and "text", "value", "selected" and "extents" (in its
+  // window) where the accessible has them (testing/accessible_facts.py); none when it shows none.
   std::vector<foundation::Json> accessibleFacts(std::uint32_t processID, const std::string& role,
                                                 const std::optional<std::string>& name = std::nullopt) const {
     std::vector<std::string> arguments{foundation::testing::buildPath("CT_ACCESSIBLE_FACTS"), std::to_string(processID), role};
