@@ -66,10 +66,10 @@ AtspiReply AtspiApplicationCalls::call(const AtspiObject& object, std::string_vi
   const auto address = serverAddress(bus_, object.peer, until);
   if (!address) return std::unexpected(address.error());
   if (address->empty()) return onTheBus();
-  auto connection = AtspiSocketConnection::openToPeer(*address, left(until));
-  if (!connection) return onTheBus();
   const auto owner = bus_.peerProcessID(object.peer, left(until));
-  if (!owner || (*connection)->peerProcessID() != *owner) return onTheBus();
+  if (!owner) return onTheBus();
+  auto connection = AtspiSocketConnection::openToPeer(*address, *owner, left(until));
+  if (!connection) return onTheBus();
   // Nothing of the call reached the application when it cannot be sent.
   const auto serial = (*connection)->call("", object.path, std::string(interface), std::string(method), owned.get());
   if (!serial) return onTheBus();

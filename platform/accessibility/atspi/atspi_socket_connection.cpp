@@ -125,8 +125,7 @@ constexpr std::uint8_t kNoAutoStart = 0x2;
 
 }  // namespace
 
-std::expected<std::unique_ptr<AtspiSocketConnection>, std::string> AtspiSocketConnection::authenticated(
-    const std::string& address, Clock::time_point until) {
+std::expected<std::unique_ptr<AtspiSocketConnection>, std::string> AtspiSocketConnection::connected(const std::string& address) {
   std::string entry;
   for (std::size_t at = 0; at <= address.size();) {
     const auto end = std::min(address.find(';', at), address.size());
@@ -156,7 +155,10 @@ std::expected<std::unique_ptr<AtspiSocketConnection>, std::string> AtspiSocketCo
   if (::connect(socket, reinterpret_cast<sockaddr*>(&socketAddress), length) != 0 && errno != EINPROGRESS) {
     return std::unexpected(errnoText("cannot connect"));
   }
+  return connection;
+}
 
+std::expected<void, std::string> AtspiSocketConnection::authenticate(Clock::time_point until) {
   // EXTERNAL: the server knows the user from the socket; the user's number is given in hexadecimal digits.
   std::string hex;
   for (const char digit : std::to_string(::getuid())) {
@@ -165,13 +167,13 @@ std::expected<std::unique_ptr<AtspiSocketConnection>, std::string> AtspiSocketCo
     hex += kHexDigits[static_cast<unsigned char>(digit) & 0xf];
   }
   const std::string greeting = std::string(1, '\0') + "AUTH EXTERNAL " + hex + "\r\n";
-  connection->output_.assign(greeting.begin(), greeting.end());
+  output_.assign(greeting.begin(), greeting.end());
   std::string answer;
   while (answer.find("\r\n") == std::string::npos) {
-    if (!connection->flush()) return std::unexpected(errnoText("the server closed the connection during its greeting"));
-    if (!waitFor(socket, POLLIN, until)) return std::unexpected("the server did not answer the greeting in time");
+    if (!flush()) return std::unexpected(errnoText("the server closed the connection during its greeting"));
+    if (!waitFor(socket_, POLLIN, until)) return std::unexpected("the server did not answer the greeting in time");
     char chunk[256];
-    const auto got = ::read(socket, chunk, sizeof chunk);
+    const auto got = ::read(socket_, chunk, sizeof chunk);
     if (got <= 0 && !(got < 0 && (errno == EAGAIN || errno == EINTR))) {
       return std::unexpected("the server closed the connection during its greeting");
     }
@@ -179,23 +181,27 @@ std::expected<std::unique_ptr<AtspiSocketConnection>, std::string> AtspiSocketCo
   }
   if (!answer.starts_with("OK ")) return std::unexpected("the server refused EXTERNAL: " + answer.substr(0, answer.find('\r')));
   const std::string begin = "BEGIN\r\n";
-  connection->output_.insert(connection->output_.end(), begin.begin(), begin.end());
-  return connection;
+  output_.insert(output_.end(), begin.begin(), begin.end());
+  return {};
 }
 
 std::expected<std::unique_ptr<AtspiSocketConnection>, std::string> AtspiSocketConnection::openToPeer(
-    const std::string& address, std::chrono::milliseconds timeout) {
-  auto connection = authenticated(address, Clock::now() + timeout);
-  if (connection && !(*connection)->flush()) return std::unexpected("the peer closed the connection after its greeting");
+    const std::string& address, std::int32_t processID, std::chrono::milliseconds timeout) {
+  auto connection = connected(address);
+  if (!connection) return connection;
+  if ((*connection)->peerProcessID() != processID) return std::unexpected("the server at " + address + " is another process's");
+  if (auto greeted = (*connection)->authenticate(Clock::now() + timeout); !greeted) return std::unexpected(greeted.error());
+  if (!(*connection)->flush()) return std::unexpected("the server closed the connection after its greeting");
   return connection;
 }
 
 std::expected<std::unique_ptr<AtspiSocketConnection>, std::string> AtspiSocketConnection::open(
     const std::string& address, std::chrono::milliseconds timeout) {
   const auto until = Clock::now() + timeout;
-  auto authenticated = AtspiSocketConnection::authenticated(address, until);
-  if (!authenticated) return authenticated;
-  auto connection = std::move(*authenticated);
+  auto opened = connected(address);
+  if (!opened) return opened;
+  auto connection = std::move(*opened);
+  if (auto greeted = connection->authenticate(until); !greeted) return std::unexpected(greeted.error());
   GDBusMessage* hello = g_dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                        "org.freedesktop.DBus", "Hello");
   const auto serial = connection->send(hello);

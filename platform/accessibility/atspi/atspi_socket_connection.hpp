@@ -28,8 +28,10 @@ class AtspiSocketConnection {
   // it is with EXTERNAL and Hello, waiting at most `timeout`.
   static std::expected<std::unique_ptr<AtspiSocketConnection>, std::string> open(const std::string& address,
                                                                                  std::chrono::milliseconds timeout);
-  // The same to an application's own server (no bus daemon: no Hello, and calls name no destination).
+  // The same to the server of the process `processID` (no bus daemon: no Hello, and calls name no
+  // destination); a socket whose other end is another process is closed before anything is sent on it.
   static std::expected<std::unique_ptr<AtspiSocketConnection>, std::string> openToPeer(const std::string& address,
+                                                                                       std::int32_t processID,
                                                                                        std::chrono::milliseconds timeout);
   ~AtspiSocketConnection();
   AtspiSocketConnection(const AtspiSocketConnection&) = delete;
@@ -54,9 +56,9 @@ class AtspiSocketConnection {
 
  private:
   explicit AtspiSocketConnection(int socket) : socket_(socket) {}
-  // Connected and authenticated with EXTERNAL, BEGIN queued.
-  static std::expected<std::unique_ptr<AtspiSocketConnection>, std::string> authenticated(
-      const std::string& address, std::chrono::steady_clock::time_point until);
+  static std::expected<std::unique_ptr<AtspiSocketConnection>, std::string> connected(const std::string& address);
+  // Authenticated with EXTERNAL, BEGIN queued.
+  std::expected<void, std::string> authenticate(std::chrono::steady_clock::time_point until);
   void close();
   bool flush();
   bool writeCall(const std::string& destination, const std::string& path, const std::string& interface,
