@@ -1,8 +1,8 @@
-// A program's setValue on the text fields of Debian GTK 3 dialogs: an entry dialog's field, a form's
-// entries and combo box, the entries inside a find and replace dialog's combo boxes. Behind the
-// person's window the values go in without the fields' focus, which would take the person's keyboard;
-// in the active window the fields are focused first, as GTK tells it in its own time. End states are
-// what the dialogs answer and the document the replacement changed.
+// A program's setValue on the text fields of Debian GTK 3 dialogs (an entry dialog's field, a form's
+// entries and combo box, the entries inside a find and replace dialog's combo boxes) and of a GTK 4
+// editor's document. Behind the person's window the values go in without the fields' focus, which
+// would take the person's keyboard; in the active window the fields are focused first, as GTK tells it
+// in its own time. End states are what the dialogs answer and the documents hold.
 #include <algorithm>
 #include <fstream>
 
@@ -116,6 +116,19 @@ TEST_F(TextFieldValuesOnTheDesktopTest, AFindAndReplaceDialogBehindThePersonsWin
   EXPECT_EQ(emittedText(answer, "written"), "2") << joined(answer);
   EXPECT_TRUE(posted_.runUntil([&] { return documentText(editor) == "apple three pear\n"; }, std::chrono::seconds(10)))
       << "the document holds \"" << documentText(editor).value_or("(nothing readable)") << "\"\n" << joined(answer);
+  expectFocusStaysWith(person);
+}
+
+// GTK 4 lets no other program move its focus: its document takes the text without it.
+TEST_F(TextFieldValuesOnTheDesktopTest, AGtk4EditorsDocumentBehindThePersonsWindowTakesTheText) {
+  const auto editor = launch("/usr/bin/gnome-text-editor");
+  ASSERT_FALSE(HasFatalFailure());
+  const auto person = personInFront();
+  ASSERT_FALSE(HasFatalFailure());
+  const auto answer = programOn(editor, fillAndClick("[[all('text area')[0], 'Written behind the person']]", ""));
+  EXPECT_EQ(emittedText(answer, "written"), "1") << joined(answer);
+  EXPECT_TRUE(posted_.runUntil([&] { return documentText(editor) == "Written behind the person"; }, std::chrono::seconds(10)))
+      << "the document holds \"" << documentText(editor).value_or("(nothing readable)") << "\"";
   expectFocusStaysWith(person);
 }
 
