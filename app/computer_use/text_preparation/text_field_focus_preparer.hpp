@@ -34,7 +34,7 @@ class MacOSComputerTextFieldFocusPreparer {
 // that does not hold it.
 bool textFocusNeeded(const MacOSComputerElementFacts& facts);
 
-// A toolkit tells a focus change in its own time (GTK 3 once the window manager has answered), so
+// A toolkit tells a focus change in its own time (GTK 3 a moment after the write), so
 // "AXFocused" is read until it is true or `window` has passed, `interval` apart.
 struct MacOSComputerFocusConfirmation {
   static constexpr std::chrono::milliseconds kWindow{500};
