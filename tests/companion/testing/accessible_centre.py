@@ -14,8 +14,8 @@ def find(node, role, name, depth=0):
     if node is None or depth > 60:
         return None
     try:
-        # Our override-redirect panels never report "showing" (GTK maps them through our own X calls), so
-        # a sensitive control is taken whatever that state says.
+        # GTK 4.8 states "showing" of windows only, never of the controls in them (any application's
+        # alike), so a sensitive control is taken whatever that state says.
         states = node.getState()
         if node.getRoleName() == role and node.name == name and states.contains(pyatspi.STATE_SENSITIVE):
             return node

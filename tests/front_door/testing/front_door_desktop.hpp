@@ -192,21 +192,31 @@ class FrontDoorDesktop : public wayfern::testing::ApplicationDesktop {
   // The person's request: a click on the companion's composer, the text typed, Return; returns once
   // the stand-in runtime has answered the turn's tool call, with the application's answer to it.
   std::string ask(const std::string& request) {
+    const std::size_t before = received().size();
+    if (!send(request, Composer::clicked)) return {};
+    return toolAnswerAfter(before);
+  }
+  enum class Composer { clicked, typedInto };
+  // The request typed and sent with Return, the composer clicked first or typed into as it is; whether
+  // the stand-in runtime received it.
+  bool send(const std::string& request, Composer composer) {
     std::optional<std::uint32_t> panel;
     wayfern::testing::pumpUntil([&] { return (panel = companionPanel()).has_value(); }, 10s);
     if (!panel) screenshot("no-companion-to-ask.png");
     EXPECT_TRUE(panel) << "no companion to ask";
-    if (!panel) return {};
+    if (!panel) return false;
     const auto frame = *server_->frameOf(*panel);
     const std::size_t before = received().size();
     // The composer's text field sits some 140 px above the body's bottom edge (past the bottom shadow of 28).
-    EXPECT_TRUE(clickAt(frame.x + 16 + 100, frame.y + frame.height - 28 - 140));
+    if (composer == Composer::clicked) {
+      EXPECT_TRUE(clickAt(frame.x + 16 + 100, frame.y + frame.height - 28 - 140));
+    }
     EXPECT_TRUE(typeText(request));
     EXPECT_TRUE(pressKeys("Return"));
     const bool sent = wayfern::testing::pumpUntil([&] { return received().find(request, before) != std::string::npos; }, 20s);
     if (!sent) screenshot("request-not-sent.png");
     EXPECT_TRUE(sent) << "the runtime never received the request";
-    return toolAnswerAfter(before);
+    return sent;
   }
   // The application's answer to the first tool call the stand-in runtime made after `offset` of what it
   // received, once it came (a program may take a while); empty when none came.
@@ -226,6 +236,23 @@ class FrontDoorDesktop : public wayfern::testing::ApplicationDesktop {
         limit);
     EXPECT_FALSE(line.empty()) << "the application never answered the program's tool call";
     return line;
+  }
+
+  // What assistive technology reads of the accessibles of `processID` with `role` (and `name`): one
+  // object each, with "name", "role", "states", and "text", "value", "selected" and "extents" (in its
+  // window) where the accessible has them (testing/accessible_facts.py); none when it shows none.
+  std::vector<foundation::Json> accessibleFacts(std::uint32_t processID, const std::string& role,
+                                                const std::optional<std::string>& name = std::nullopt) const {
+    std::vector<std::string> arguments{foundation::testing::buildPath("CT_ACCESSIBLE_FACTS"), std::to_string(processID), role};
+    if (name) arguments.push_back(*name);
+    std::vector<foundation::Json> facts;
+    const auto printed = wayfern::testing::outputOnDesktop(*session_, "/usr/bin/python3", arguments);
+    for (std::size_t start = 0; printed && start < printed->size();) {
+      const auto end = std::min(printed->find('\n', start), printed->size());
+      if (auto read = foundation::readJson(std::string_view(*printed).substr(start, end - start))) facts.push_back(std::move(*read));
+      start = end + 1;
+    }
+    return facts;
   }
 
   // The stand-in runtime's scenario: one reply per program, named by its word.
