@@ -205,11 +205,12 @@ class FrontDoorDesktop : public wayfern::testing::ApplicationDesktop {
     if (!panel) screenshot("no-companion-to-ask.png");
     EXPECT_TRUE(panel) << "no companion to ask";
     if (!panel) return false;
-    const auto frame = *server_->frameOf(*panel);
     const std::size_t before = received().size();
-    // The composer's text field sits some 140 px above the body's bottom edge (past the bottom shadow of 28).
     if (composer == Composer::clicked) {
-      EXPECT_TRUE(clickAt(frame.x + 16 + 100, frame.y + frame.height - 28 - 140));
+      const auto field = composerField(*server_->frameOf(*panel));
+      EXPECT_TRUE(field) << "the companion shows no composer";
+      if (!field) screenshot("no-composer.png");
+      if (!field || !clickAt(field->first, field->second)) return false;
     }
     EXPECT_TRUE(typeText(request));
     EXPECT_TRUE(pressKeys("Return"));
@@ -218,6 +219,25 @@ class FrontDoorDesktop : public wayfern::testing::ApplicationDesktop {
     EXPECT_TRUE(sent) << "the runtime never received the request";
     return sent;
   }
+  // Where a person clicks to write in the companion's composer: its first line, in the white box at the
+  // foot of the page (its column clear of the box's controls read upwards from the panel's bottom edge:
+  // the page's background, the box at least 60 px tall, the page's background again).
+  std::optional<std::pair<int, int>> composerField(const ScreenFrame& panel) const {
+    const wayfern::testing::ScreenPixels screen(*session_);
+    const int column = panel.x + 16 + 300;
+    std::optional<int> boxBottom;
+    for (int y = panel.y + panel.height - 1; y > panel.y + 90; --y) {
+      const auto pixel = screen.at(column, y);
+      if (!pixel) continue;
+      if (*pixel == 0xffffff && !boxBottom) boxBottom = y;
+      if (*pixel != 0xffffff && boxBottom) {
+        if (*boxBottom - y >= 60) return std::pair{panel.x + 16 + 100, y + 20};
+        boxBottom.reset();
+      }
+    }
+    return std::nullopt;
+  }
+
   // The application's answer to the first tool call the stand-in runtime made after `offset` of what it
   // received, once it came (a program may take a while); empty when none came.
   std::string toolAnswerAfter(std::size_t offset, std::chrono::milliseconds limit = 90s) const {
