@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -27,6 +26,7 @@
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
 #include "tests/companion/testing/application_desktop.hpp"
+#include "tests/front_door/testing/debian_application.hpp"
 
 // Whether the program ran to its end: the application's answer to its tool call (from `ask`) says so.
 #define EXPECT_PROGRAM_SUCCEEDED(answer) \
@@ -66,44 +66,6 @@ const nodeSaying = async (w, text, also = () => true) => {
   throw new Error('Nothing in the window says "' + text + '".');
 };
 )js";
-
-// A Debian application started on the desktop as a person starts it, its standard output kept in a file.
-class DebianApplication {
- public:
-  DebianApplication(std::unique_ptr<platform::ChildProcess> process, std::filesystem::path output)
-      : process_(std::move(process)), output_(std::move(output)) {}
-  ~DebianApplication() {
-    if (!process_ || ended_) return;
-    (void)process_->sendSignal(SIGKILL);
-    (void)process_->waitForExit(5s);
-  }
-  DebianApplication(const DebianApplication&) = delete;
-  DebianApplication& operator=(const DebianApplication&) = delete;
-
-  std::uint32_t processID() const { return std::uint32_t(process_->processID()); }
-  std::uint32_t window() const { return window_; }
-  void setWindow(std::uint32_t window) { window_ = window; }
-  // How it ended, once it has ended within `limit`.
-  std::optional<platform::ChildTermination> end(std::chrono::milliseconds limit) {
-    std::optional<platform::ChildTermination> termination;
-    wayfern::testing::pumpUntil(
-        [&] {
-          const auto ended = process_->waitForExit(0ms);
-          if (ended && *ended) termination = **ended;
-          return termination.has_value();
-        },
-        limit);
-    ended_ = termination.has_value();
-    return termination;
-  }
-  std::string output() const { return foundation::testing::readTestFile(output_); }
-
- private:
-  std::unique_ptr<platform::ChildProcess> process_;
-  std::filesystem::path output_;
-  std::uint32_t window_ = 0;
-  bool ended_ = false;
-};
 
 class FrontDoorDesktop : public wayfern::testing::ApplicationDesktop {
  protected:
@@ -205,11 +167,12 @@ class FrontDoorDesktop : public wayfern::testing::ApplicationDesktop {
     if (!panel) screenshot("no-companion-to-ask.png");
     EXPECT_TRUE(panel) << "no companion to ask";
     if (!panel) return false;
-    const auto frame = *server_->frameOf(*panel);
     const std::size_t before = received().size();
-    // The composer's text field sits some 140 px above the body's bottom edge (past the bottom shadow of 28).
     if (composer == Composer::clicked) {
-      EXPECT_TRUE(clickAt(frame.x + 16 + 100, frame.y + frame.height - 28 - 140));
+      const auto field = composerField(*server_->frameOf(*panel));
+      EXPECT_TRUE(field) << "the companion shows no composer";
+      if (!field) screenshot("no-composer.png");
+      if (!field || !clickAt(field->first, field->second)) return false;
     }
     EXPECT_TRUE(typeText(request));
     EXPECT_TRUE(pressKeys("Return"));
@@ -218,6 +181,25 @@ class FrontDoorDesktop : public wayfern::testing::ApplicationDesktop {
     EXPECT_TRUE(sent) << "the runtime never received the request";
     return sent;
   }
+  // Where a person clicks to write in the companion's composer: its first line, in the white box at the
+  // foot of the page (its column clear of the box's controls read upwards from the panel's bottom edge:
+  // the page's background, the box at least 60 px tall, the page's background again).
+  std::optional<std::pair<int, int>> composerField(const ScreenFrame& panel) const {
+    const wayfern::testing::ScreenPixels screen(*session_);
+    const int column = panel.x + 16 + 300;
+    std::optional<int> boxBottom;
+    for (int y = panel.y + panel.height - 1; y > panel.y + 90; --y) {
+      const auto pixel = screen.at(column, y);
+      if (!pixel) continue;
+      if (*pixel == 0xffffff && !boxBottom) boxBottom = y;
+      if (*pixel != 0xffffff && boxBottom) {
+        if (*boxBottom - y >= 60) return std::pair{panel.x + 16 + 100, y + 20};
+        boxBottom.reset();
+      }
+    }
+    return std::nullopt;
+  }
+
   // The application's answer to the first tool call the stand-in runtime made after `offset` of what it
   // received, once it came (a program may take a while); empty when none came.
   std::string toolAnswerAfter(std::size_t offset, std::chrono::milliseconds limit = 90s) const {

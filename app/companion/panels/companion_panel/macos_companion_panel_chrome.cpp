@@ -198,7 +198,7 @@ MacOSCompanionPanelChrome::MacOSCompanionPanelChrome(MacOSCompanionPanelChromePa
 }
 
 MacOSCompanionPanelChrome::~MacOSCompanionPanelChrome() {
-  if (keyboardTick_ != 0) gtk_widget_remove_tick_callback(content_, keyboardTick_);
+  if (keyboardWait_.tick != 0) gtk_widget_remove_tick_callback(content_, keyboardWait_.tick);
   if (themeWatch_ != 0) g_signal_handler_disconnect(gtk_settings_get_default(), themeWatch_);
   appearance_->stopObserving(appearanceObservation_);
   // The widgets may outlive the chrome until their window goes: they call on it no more.
@@ -214,17 +214,17 @@ void MacOSCompanionPanelChrome::giveKeyboardToContent() {
   // The page is still loading: the keyboard leaves the header's controls and goes to the page as soon
   // as it shows, unless the person moves it first.
   gtk_window_set_focus(GTK_WINDOW(root), nullptr);
-  if (keyboardTick_ != 0) gtk_widget_remove_tick_callback(content_, keyboardTick_);
-  keyboardDeadline_ = g_get_monotonic_time() + kKeyboardWaitMicroseconds;
-  keyboardTick_ = gtk_widget_add_tick_callback(
+  if (keyboardWait_.tick != 0) gtk_widget_remove_tick_callback(content_, keyboardWait_.tick);
+  keyboardWait_.deadline = g_get_monotonic_time() + kKeyboardWaitMicroseconds;
+  keyboardWait_.tick = gtk_widget_add_tick_callback(
       content_,
       +[](GtkWidget* content, GdkFrameClock*, gpointer data) -> gboolean {
         auto* self = static_cast<MacOSCompanionPanelChrome*>(data);
         GtkRoot* window = gtk_widget_get_root(content);
-        const bool waiting = GTK_IS_WINDOW(window) && g_get_monotonic_time() < self->keyboardDeadline_ &&
+        const bool waiting = GTK_IS_WINDOW(window) && g_get_monotonic_time() < self->keyboardWait_.deadline &&
                              gtk_window_get_focus(GTK_WINDOW(window)) == nullptr;
         if (waiting && !grabFocusWithin(content)) return G_SOURCE_CONTINUE;
-        self->keyboardTick_ = 0;
+        self->keyboardWait_.tick = 0;
         return G_SOURCE_REMOVE;
       },
       this, nullptr);

@@ -76,8 +76,11 @@ class MacOSCompanionPanelChrome final : CompanionHostingWidgetDelegate {
   GtkWidget* body_ = nullptr;
   GtkWidget* headerRow_ = nullptr;
   GtkWidget* content_ = nullptr;
-  guint keyboardTick_ = 0;  // waiting for the content to take the keyboard
-  gint64 keyboardDeadline_ = 0;
+  // While the content, still loading, waits to take the keyboard.
+  struct KeyboardWait {
+    guint tick = 0;
+    gint64 deadline = 0;  // monotonic microseconds
+  } keyboardWait_;
   GtkEventController* headerController_ = nullptr;
   unsigned long themeWatch_ = 0;
 };
