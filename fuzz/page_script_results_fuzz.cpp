@@ -43,7 +43,7 @@ void readTranscript(const BrowserProgramJSONValue& answer, std::string_view inpu
   if (!capture) return;
   if (capture->videoID.size() != 11) violated("a transcript of a page without an eleven-character video id", input);
   const auto text = formatTranscript(capture->body, capture->videoID, capture->captionLanguage, capture->captionKind);
-  if (text && !text->text.starts_with("Video transcript\nVideo ID: " + capture->videoID + "\n")) {
+  if (text && !text->text.starts_with("YouTube transcript\nVideo ID: " + capture->videoID + "\n")) {
     violated("a transcript without its header", input);
   }
 }
