@@ -7,6 +7,8 @@ namespace wayfern {
 // cover it, so the panel stays directly above the target; once it ended the panel takes the keyboard
 // back, as the person left it. The presenter is held weakly; a panel no longer owned is not followed.
 void MacOSCompanionPresenter::installChooserListener(MacOSCompanionPanel& panel) {
+  // A chooser over a panel dismissed meanwhile ends unheard: a new panel has none.
+  chooserOverPanel_ = false;
   const auto forOwned = [weak = std::weak_ptr<MacOSCompanionPresenter*>(self_), &panel](auto step) {
     return [weak, &panel, step] {
       const auto presenter = weak.lock();
