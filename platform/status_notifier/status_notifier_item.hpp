@@ -23,6 +23,10 @@ struct StatusNotifierMenuEntry {
   // What tells the entry from its siblings from one menu to the next (a conversation's id, when titles
   // repeat or change); empty: its label.
   std::string key = {};
+  std::string iconName = {};  // an icon of the icon theme shown before the label; empty: none
+  // What a screen reader says for the entry in place of its label (what its icon shows, say); empty:
+  // the label.
+  std::string accessibleDescription = {};
 };
 
 struct StatusNotifierItemFailure {

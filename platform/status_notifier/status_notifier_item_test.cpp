@@ -220,6 +220,43 @@ TEST_F(StatusNotifierItemTest, ReplacingTheMenuKeepsTheIdsOfTheEntriesStillShown
   EXPECT_EQ(chosen_, (std::vector<std::string>{"c fifth", "a fifth"}));
 }
 
+// An entry's icon, and what a screen reader says for it, reach the host and change with the entry; an
+// entry that loses them is said to have lost them.
+TEST_F(StatusNotifierItemTest, AnEntrysIconAndScreenReaderTextReachTheHostAndChangeWithIt) {
+  TestWatcher watcher(bus_);
+  const auto plugins = [](std::string icon, std::string description) {
+    return std::vector<StatusNotifierMenuEntry>{
+        {.label = "Plugins", .action = {}, .iconName = std::move(icon), .accessibleDescription = std::move(description)}};
+  };
+  StatusNotifierItem item({.id = "corvane-talvo",
+                           .title = "Corvane Talvo",
+                           .iconName = "WayfernMenuBarIcon",
+                           .iconThemePath = "",
+                           .menu = plugins("package-x-generic-symbolic", ""),
+                           .activate = {}});
+  ASSERT_TRUE(item.install(application_));
+  const std::string name = watcher.registered().at(0);
+  const auto layout = [&] {
+    return host_.menuAnswer(name, "GetLayout", g_variant_new("(ii@as)", 0, -1, g_variant_new_parsed("@as ['label', 'icon-name', 'accessible-desc']")));
+  };
+  EXPECT_EQ(layout(), "(1, (0, {}, [<(1, {'label': <'Plugins'>, 'icon-name': <'package-x-generic-symbolic'>}, @av [])>]))");
+
+  item.setMenu(plugins("dialog-warning-symbolic", "Plugins, needs attention"));
+  EXPECT_EQ(host_.takeMenuSignals(name),
+            (std::vector<std::string>{"ItemsPropertiesUpdated ([(1, {'label': <'Plugins'>, 'enabled': <true>, "
+                                      "'visible': <true>, 'icon-name': <'dialog-warning-symbolic'>, "
+                                      "'accessible-desc': <'Plugins, needs attention'>})], [])",
+                                      "LayoutUpdated (2, 0)"}));
+  EXPECT_EQ(layout(), "(2, (0, {}, [<(1, {'label': <'Plugins'>, 'icon-name': <'dialog-warning-symbolic'>, "
+                      "'accessible-desc': <'Plugins, needs attention'>}, @av [])>]))");
+
+  item.setMenu(plugins("", ""));
+  EXPECT_EQ(host_.takeMenuSignals(name),
+            (std::vector<std::string>{"ItemsPropertiesUpdated ([(1, {'label': <'Plugins'>, 'enabled': <true>, "
+                                      "'visible': <true>})], [(1, ['icon-name', 'accessible-desc'])])",
+                                      "LayoutUpdated (3, 0)"}));
+}
+
 // The application's menu as the test changes it: recent conversations in a submenu, an account section.
 class ChangingMenu {
  public:

@@ -144,6 +144,10 @@ GVariant* StatusNotifierMenuLayout::propertiesOf(const Node& shown, const std::v
     add("label", [entry] { return g_variant_new_string(entry->label.c_str()); });
     add("enabled", [entry] { return g_variant_new_boolean(entry->enabled); });
     add("visible", [] { return g_variant_new_boolean(TRUE); });
+    if (!entry->iconName.empty()) add("icon-name", [entry] { return g_variant_new_string(entry->iconName.c_str()); });
+    if (!entry->accessibleDescription.empty()) {
+      add("accessible-desc", [entry] { return g_variant_new_string(entry->accessibleDescription.c_str()); });
+    }
     if (!entry->children.empty()) add("children-display", [] { return g_variant_new_string("submenu"); });
   }
   return g_variant_builder_end(&properties);

@@ -223,7 +223,7 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
   screenshot("4-moved-and-resized.png");
 
   // The composer's file button opens the file chooser over the editor's window, the panel below it while
-  // it is up, and the panel beside the window again once it is cancelled.
+  // it is up, and the panel beside the window again once it is cancelled, with the keyboard back.
   const auto companion = server_->frameOf(*companionPanel());
   ASSERT_TRUE(clickAt(companion->x + 16 + 86, companion->y + companion->height - 28 - 105));
   std::uint32_t chooser = 0;
@@ -251,6 +251,8 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
   ASSERT_TRUE(pressKeys("Escape"));
   EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return !server_->frameOf(chooser) && panelBeside(editor->window()); }, 20s))
       << "the chooser stayed, or the panel left the editor";
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return server_->inputFocus() == *companionPanel(); }, 10s))
+      << "the keyboard went to " << server_->inputFocus() << ", not to the companion's panel " << *companionPanel();
 
   // The history sheet lists the thread; a new task shows a fresh page.
   ASSERT_TRUE(clickControl("push button", "History")) << "no History button in the companion's header";

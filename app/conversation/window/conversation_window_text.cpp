@@ -50,6 +50,10 @@ constexpr LocalizedText kConversationWindowEnglish[]{
     {"menuBar.account.checking", "Checking Account…"},
     {"menuBar.signIn.unavailable", "Sign In Unavailable"},
     {"menuBar.signIn.failed", "Sign In Failed"},
+    {"menuBar.permission.accessibility", "Allow Accessibility…"},
+    {"menuBar.permission.screenCapture", "Allow Screen Capture…"},
+    {"menuBar.permission.failure", "Permission Request Failed"},
+    {"menuBar.extensions.failed.description", "{}, the extension settings need attention"},
     {"conversation.link.openInDefaultBrowser", "Open in Default Browser"},
     {"conversation.link.copy", "Copy Link"},
     {"conversation.link.download", "Download Linked File"},
@@ -79,6 +83,10 @@ constexpr LocalizedText kConversationWindowHebrew[]{
     {"menuBar.account.checking", "בודק את החשבון…"},
     {"menuBar.signIn.unavailable", "ההתחברות אינה זמינה"},
     {"menuBar.signIn.failed", "ההתחברות נכשלה"},
+    {"menuBar.permission.accessibility", "אפשר נגישות…"},
+    {"menuBar.permission.screenCapture", "אפשר צילום מסך…"},
+    {"menuBar.permission.failure", "בקשת ההרשאה נכשלה"},
+    {"menuBar.extensions.failed.description", "{}, הגדרות ההרחבות דורשות טיפול"},
 };
 
 constexpr LocalizedText kConversationWindowArabic[]{
@@ -104,6 +112,10 @@ constexpr LocalizedText kConversationWindowArabic[]{
     {"menuBar.account.checking", "جارٍ التحقق من الحساب…"},
     {"menuBar.signIn.unavailable", "تسجيل الدخول غير متاح"},
     {"menuBar.signIn.failed", "فشل تسجيل الدخول"},
+    {"menuBar.permission.accessibility", "السماح بإمكانية الوصول…"},
+    {"menuBar.permission.screenCapture", "السماح بالتقاط الشاشة…"},
+    {"menuBar.permission.failure", "فشل طلب الإذن"},
+    {"menuBar.extensions.failed.description", "{}، إعدادات الإضافات تحتاج إلى معالجة"},
 };
 
 const LocalizedTextCatalog& conversationWindowTexts() {

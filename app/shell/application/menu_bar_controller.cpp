@@ -60,6 +60,8 @@ std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() 
   if (sources_.mascot.visibility) state.mascot = sources_.mascot.visibility();
   if (sources_.updates) state.offeredUpdate = menuBarOfferedUpdate(sources_.updates->phase());
   if (sources_.interfaceLanguage) state.language = sources_.interfaceLanguage();
+  if (sources_.permissions.state) state.permissions = sources_.permissions.state();
+  if (sources_.extensionSettingsFailed) state.extensionSettingsFailed = sources_.extensionSettingsFailed();
   if (sources_.recent) {
     state.recentThreads = sources_.recent->recentThreads();
     using Model = HomeThreadCollectionState::Case;
@@ -100,6 +102,8 @@ std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() 
                                    : std::function<bool()>(),
               .hideMascot = sources_.mascot.hide,
               .showMascot = sources_.mascot.show,
+              .requestAccessibility = sources_.permissions.requestAccessibility,
+              .requestScreenCapture = sources_.permissions.requestScreenCapture,
               .quit = sources_.quit});
 }
 

@@ -70,6 +70,15 @@ class WayfernMenuBarController {
     Mascot mascot = {};
     // Reads both permissions again and publishes them; run each time the menu opens.
     std::function<void()> refreshPermissions = {};
+    // The permissions as published, and their requests; absent: no permission section.
+    struct Permissions {
+      std::function<WayfernMenuBarMenuState::Permissions()> state = {};
+      std::function<void()> requestAccessibility = {};
+      std::function<void()> requestScreenCapture = {};
+    };
+    Permissions permissions = {};
+    // Whether the extension settings failed (to load, or their last operation); absent: they never do.
+    std::function<bool()> extensionSettingsFailed = {};
   };
 
   WayfernMenuBarController(WayfernMenuBarPresentationActions actions, Sources sources,

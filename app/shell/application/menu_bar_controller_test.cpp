@@ -8,7 +8,9 @@
 
 #include "app/agent_runtime/bus/testing/json_value.hpp"
 #include "app/conversation/history_list/testing/home_view_model_fixture.hpp"
+#include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/home_settings/mascot_preferences/mascot_preferences_test_fixture.hpp"
+#include "app/home_settings/permission_guide/application/system_permission_requests.hpp"
 #include "app/home_settings/settings_presentation/system_locale.hpp"
 #include "app/shell/model/app_model_user_actions.hpp"
 #include "app/shell/status_menu/wayfern_menu_bar_menu.hpp"
@@ -308,6 +310,21 @@ TEST_F(MenuBarControllerIconTest, TheItemShowsTheMascotExactlyWhileItsFigureIsNo
 }
 
 
+// A host's click on the one entry labelled `label`, and what it started on this thread run.
+void clickEntryLabelled(platform::testing::StatusNotifierTestHost& host, const std::string& name,
+                        const std::string& label) {
+  GVariant* answer = host.call(name, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                               g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+  GVariant* layout = g_variant_get_child_value(answer, 1);
+  const auto ids = idsLabelled(layout, label);
+  g_variant_unref(layout);
+  g_variant_unref(answer);
+  ASSERT_EQ(ids.size(), 1u) << label;
+  host.click(name, ids[0]);
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
 // Trust as the test sets it; the reading itself has its own tests.
 class GrantedPermissionProbe final : public SystemPermissionProbe {
  public:
@@ -390,16 +407,7 @@ class MenuBarCompanionEntryTest : public testing::MascotPreferencesFixture {
     g_object_unref(application_);
   }
   void clickLabelled(const std::string& name, const std::string& label) {
-    GVariant* answer = host_.call(name, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
-                                  g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
-    GVariant* layout = g_variant_get_child_value(answer, 1);
-    const auto ids = idsLabelled(layout, label);
-    g_variant_unref(layout);
-    g_variant_unref(answer);
-    ASSERT_EQ(ids.size(), 1u) << label;
-    host_.click(name, ids[0]);
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+    ASSERT_NO_FATAL_FAILURE(clickEntryLabelled(host_, name, label));
     settle();
   }
 
@@ -447,6 +455,184 @@ TEST_F(MenuBarCompanionEntryTest, TheClickTogglesTheCompanionAndTheMenuStartsATa
   clickLabelled(name, "Show Character");
   EXPECT_TRUE(visibility_->isVisible());
   EXPECT_EQ(host_.property(name, "org.kde.StatusNotifierItem", "IconName"), "WayfernMenuBarIcon");
+}
+
+// The system's side of the permissions as the test sets it: what reading them gives, what the requests
+// answer (granted meanwhile, or the settings refused to open).
+class ScriptedPermissionSystem final : public SystemPermissionProbe, public SystemPermissionProviding {
+ public:
+  SystemPermissionSnapshot snapshot{SystemPermissionAuthorization::notGranted, SystemPermissionAuthorization::notGranted};
+  std::vector<std::string> requests;
+
+  SystemPermissionSnapshot read() override { return snapshot; }
+  SystemPermissionSnapshot currentSnapshot() override { return snapshot; }
+  std::expected<SystemPermissionSnapshot, SystemPermissionRequestFailure> requestAccessibilityTrust() override {
+    requests.push_back("accessibility");
+    snapshot.accessibility = SystemPermissionAuthorization::granted;
+    return snapshot;
+  }
+  std::expected<SystemPermissionSnapshot, SystemPermissionRequestFailure> requestScreenCaptureAccess() override {
+    requests.push_back("screen capture");
+    return std::unexpected(SystemPermissionRequestFailure::screenCaptureSettingsOpenRejected);
+  }
+};
+
+// The item's name, icon, enabled state and screen-reader text of each entry of the menu a host reads over
+// the bus, in order: "label [icon] (disabled) {description}"; a separator is "-".
+std::vector<std::string> readMenuEntries(platform::testing::StatusNotifierTestHost& host, const std::string& name) {
+  GVariant* answer = host.call(name, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                               g_variant_new("(ii@as)", 0, 1, g_variant_new_strv(nullptr, 0)));
+  GVariant* root = g_variant_get_child_value(answer, 1);
+  GVariant* children = g_variant_get_child_value(root, 2);
+  std::vector<std::string> entries;
+  GVariantIter iter;
+  g_variant_iter_init(&iter, children);
+  GVariant* child = nullptr;
+  while (g_variant_iter_loop(&iter, "v", &child)) {
+    GVariant* properties = g_variant_get_child_value(child, 1);
+    const gchar* text = nullptr;
+    std::string entry;
+    if (g_variant_lookup(properties, "label", "&s", &text)) {
+      entry = text;
+      if (g_variant_lookup(properties, "icon-name", "&s", &text)) entry += std::string(" [") + text + "]";
+      gboolean enabled = TRUE;
+      if (g_variant_lookup(properties, "enabled", "b", &enabled) && !enabled) entry += " (disabled)";
+      if (g_variant_lookup(properties, "accessible-desc", "&s", &text)) entry += std::string(" {") + text + "}";
+    } else {
+      entry = "-";
+    }
+    entries.push_back(entry);
+    g_variant_unref(properties);
+  }
+  g_variant_unref(children);
+  g_variant_unref(root);
+  g_variant_unref(answer);
+  return entries;
+}
+
+// The permission section and the extension entries' warning as a host reads them over a private session
+// bus, wired to the application model's permission state and requests as the application wires them:
+// each entry asks the system through the application's requests, and the menu follows what they leave.
+class MenuBarPermissionTest : public ::testing::Test {
+ protected:
+  MenuBarPermissionTest() {
+    foundation::testing::writeTestFile(icons_.path() / "WayfernMenuBarIcon.svg", "<svg/>");
+    foundation::testing::writeTestFile(icons_.path() / "corvy.svg", "<svg/>");
+    actions_ = AppModelUserActions::create(
+        {.permissions = &store_, .probe = &system_, .openHomeWindow = [this] { ++homeOpenings_; },
+         .mainExecutor = io_.get_executor()});
+    controller_ = std::make_unique<WayfernMenuBarController>(
+        WayfernMenuBarPresentationActions{.openHome = {}, .openConversation = {}, .openSettings = {}},
+        WayfernMenuBarController::Sources{
+            .newTask = {},
+            .quit = {},
+            .launchState = {},
+            .startRuntimeIfIdle = {},
+            .recent = nullptr,
+            .selectRecentThread = {},
+            .refreshPermissions = [this] { actions_->refreshSystemPermissionSnapshot(); },
+            .permissions = {.state = [this] { return menuBarPermissions(store_.permissionState()); },
+                            .requestAccessibility = [this] { actions_->requestAccessibilityPermission(); },
+                            .requestScreenCapture = [this] { requests_.promptForScreenCaptureAccess(); }},
+            .extensionSettingsFailed = [this] { return extensionsFailed_; }},
+        icons_.path());
+    // As the application does: a change of the permission state shows in the open menu.
+    store_.addPermissionObserver([this] { controller_->refreshMenu(); });
+  }
+  ~MenuBarPermissionTest() override {
+    controller_->stop();
+    controller_.reset();
+    g_object_unref(application_);
+  }
+  std::string open() {
+    EXPECT_TRUE(controller_->start(application_));
+    const auto name = watcher_.registered().at(0);
+    host_.callMenu(name, "AboutToShow", g_variant_new("(i)", 0));
+    return name;
+  }
+
+  boost::asio::io_context io_;
+  ScriptedPermissionSystem system_;
+  SystemPermissionRequests requests_{{.provider = &system_,
+                                      .guide = nullptr,
+                                      .applicationURI = "",
+                                      .settingsPresentation = nullptr,
+                                      .publishSnapshot = [this](SystemPermissionSnapshot snapshot) {
+                                        store_.refreshSystemPermissionSnapshot(snapshot);
+                                      },
+                                      .storeRequestFailure = [this](std::optional<SystemPermissionRequestFailure> failure) {
+                                        store_.storeSystemPermissionRequestFailure(failure);
+                                      },
+                                      .logEvent = {}}};
+  HomePermissionStore store_{system_,
+                             {.promptForAccessibilityTrust = [this] { requests_.promptForAccessibilityTrust(); },
+                              .promptForScreenCaptureAccess = [this] { requests_.promptForScreenCaptureAccess(); }}};
+  std::shared_ptr<AppModelUserActions> actions_;
+  int homeOpenings_ = 0;
+  bool extensionsFailed_ = false;
+  platform::testing::PrivateSessionBus sessionBus_;
+  platform::testing::TestWatcher watcher_{sessionBus_};
+  GDBusConnection* application_ = sessionBus_.connect();
+  platform::testing::StatusNotifierTestHost host_{sessionBus_};
+  foundation::testing::TemporaryDirectory icons_;
+  std::unique_ptr<WayfernMenuBarController> controller_;
+};
+
+TEST_F(MenuBarPermissionTest, TheMenuAsksForEachMissingPermissionAndShowsWhatTheRequestsLeft) {
+  const testing::ScopedRecordingClient analytics;
+  const auto name = open();
+  const std::vector<std::string> before = readMenuEntries(host_, name);
+  const auto section = [](const std::vector<std::string>& entries) {
+    const auto first = std::ranges::find_if(entries, [](const std::string& entry) { return entry.starts_with("MCP Servers"); });
+    const auto settings = std::ranges::find_if(entries, [](const std::string& entry) { return entry.starts_with("Settings…"); });
+    return std::vector<std::string>(first + 1, settings);
+  };
+  EXPECT_EQ(section(before), (std::vector<std::string>{"-", "Allow Accessibility… [preferences-desktop-accessibility-symbolic]",
+                                                       "Allow Screen Capture… [camera-video-symbolic]", "-"}));
+
+  // Accessibility: the gate (here the home window) and the system's prompt; once granted, its entry goes.
+  ASSERT_NO_FATAL_FAILURE(clickEntryLabelled(host_, name, "Allow Accessibility…"));
+  EXPECT_EQ(homeOpenings_, 1);
+  EXPECT_EQ(store_.permissionState().pendingAccessibilityGatedAction, AccessibilityGatedAction::requestPermission);
+  EXPECT_EQ(section(readMenuEntries(host_, name)),
+            (std::vector<std::string>{"-", "Allow Screen Capture… [camera-video-symbolic]", "-"}));
+
+  // Screen capture: the settings would not open; the open menu says so.
+  ASSERT_NO_FATAL_FAILURE(clickEntryLabelled(host_, name, "Allow Screen Capture…"));
+  EXPECT_EQ(system_.requests, (std::vector<std::string>{"accessibility", "screen capture"}));
+  EXPECT_EQ(section(readMenuEntries(host_, name)),
+            (std::vector<std::string>{"-", "Allow Screen Capture… [camera-video-symbolic]",
+                                      "Permission Request Failed [dialog-warning-symbolic] (disabled)", "-"}));
+  std::vector<std::string> names;
+  for (const auto& event : analytics->eventsWithoutStamps()) names.push_back(event.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"menu_bar_opened", "menu_bar_request_accessibility_clicked",
+                                             "permission_guide_opened", "permission_status_changed",
+                                             "menu_bar_request_screen_capture_clicked", "permission_authorize_clicked",
+                                             "permission_request_failed"}));
+
+  // Granted meanwhile in the desktop's settings: the next opening reads it and the section goes, failure and all.
+  system_.snapshot.screenCapture = SystemPermissionAuthorization::granted;
+  host_.callMenu(name, "AboutToShow", g_variant_new("(i)", 0));
+  EXPECT_EQ(section(readMenuEntries(host_, name)), std::vector<std::string>{"-"});
+}
+
+TEST_F(MenuBarPermissionTest, WhileTheExtensionSettingsFailedTheExtensionEntriesWarnAndSaySo) {
+  system_.snapshot = {SystemPermissionAuthorization::granted, SystemPermissionAuthorization::granted};
+  const auto name = open();
+  const auto extensions = [&] {
+    const auto entries = readMenuEntries(host_, name);
+    return std::vector<std::string>(entries.begin() + 5, entries.begin() + 8);
+  };
+  EXPECT_EQ(extensions(), (std::vector<std::string>{"Plugins [package-x-generic-symbolic]",
+                                                    "Skills [accessories-dictionary-symbolic]",
+                                                    "MCP Servers [network-workgroup-symbolic]"}));
+  extensionsFailed_ = true;
+  host_.callMenu(name, "AboutToShow", g_variant_new("(i)", 0));
+  EXPECT_EQ(extensions(),
+            (std::vector<std::string>{
+                "Plugins [dialog-warning-symbolic] {Plugins, the extension settings need attention}",
+                "Skills [dialog-warning-symbolic] {Skills, the extension settings need attention}",
+                "MCP Servers [dialog-warning-symbolic] {MCP Servers, the extension settings need attention}"}));
 }
 
 }  // namespace

@@ -246,11 +246,28 @@ void WayfernApplication::launch() {
                          },
                      .hide = [this] { entries_.userActions->requestMascotHide(); },
                      .show = [this] { entries_.userActions->showMascot(); }},
-          .refreshPermissions = [this] { entries_.userActions->refreshSystemPermissionSnapshot(); }},
+          .refreshPermissions = [this] { entries_.userActions->refreshSystemPermissionSnapshot(); },
+          .permissions = {.state = [this] { return menuBarPermissions(composition_->permissions().model().permissionState()); },
+                          .requestAccessibility =
+                              [this] {
+                                if (!termination_.running) entries_.userActions->requestAccessibilityPermission();
+                              },
+                          .requestScreenCapture =
+                              [this] {
+                                if (!termination_.running) composition_->permissions().promptForScreenCaptureAccess();
+                              }},
+          .extensionSettingsFailed =
+              [this] {
+                const auto& extensions = composition_->agentExtensionSettings();
+                return extensions && (extensions->phase().kind == AgentExtensionSettingsPhase::Case::failed ||
+                                      extensions->operationFailure().has_value());
+              }},
       package->resourcesDirectory() / "Icons");
-  // A change of a permission decides the status item's icon again.
+  // A change of a permission decides the status item's icon again, and an open menu shows it.
   composition_->permissions().model().addPermissionObserver([this] {
-    if (menuBarController_) menuBarController_->refreshStatusItemIcon();
+    if (!menuBarController_) return;
+    menuBarController_->refreshStatusItemIcon();
+    menuBarController_->refreshMenu();
   });
   globalShortcut_ = std::make_shared<ApplicationGlobalShortcut>(
       composition_->clock(), composition_->permissions().accessibilityBus(), [this] {

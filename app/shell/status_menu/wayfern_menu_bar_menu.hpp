@@ -1,9 +1,10 @@
 #pragma once
 // The status item's menu, built afresh each time it is about to open from the application's state:
 // New Task, the home window, hiding or showing the mascot, the five most recent conversations (a submenu that says when they load,
-// failed or are unavailable), the extension settings pages, the account, Settings and Quit. Entries that open
-// windows are disabled until the shell has given the window-opening actions. Every chosen entry is
-// reported to analytics before it runs. Main context only.
+// failed or are unavailable), the extension settings pages (their icon warning while the extension settings
+// failed), the account, the permissions still missing, Settings and Quit. Entries that open windows are
+// disabled until the shell has given the window-opening actions. Every chosen entry is reported to
+// analytics before it runs. Main context only.
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "app/shared_values/wayfern_language.hpp"
 #include "app/shared_values/wayfern_update_values.hpp"
 #include "app/agent_runtime/history_projection/conversation_history_summary.hpp"
+#include "app/home/gates/accessibility_gated_action.hpp"
 #include "app/runtime_composition/agent_runtime_launch_state.hpp"
 #include "platform/status_notifier/status_notifier_item.hpp"
 
@@ -44,6 +46,16 @@ struct WayfernMenuBarMenuState {
   // The update the updater offers, while it may be installed (an update available, or one whose install
   // can be tried again); absent: no update entry.
   std::optional<WayfernAvailableUpdate> offeredUpdate = std::nullopt;
+  // The two system permissions and the last request's failure, as the application model keeps them;
+  // absent: no permission section.
+  struct Permissions {
+    bool accessibilityGranted = true;
+    bool screenCaptureGranted = true;
+    bool requestFailed = false;
+  };
+  std::optional<Permissions> permissions = std::nullopt;
+  // The extension settings failed to load, or their last operation failed: the extension entries warn.
+  bool extensionSettingsFailed = false;
   WayfernLanguage language = WayfernLanguage::english;  // of the texts
 };
 
@@ -64,11 +76,17 @@ struct WayfernMenuBarMenuActions {
   std::function<bool()> mascotVisible = {};
   std::function<void()> hideMascot = {};
   std::function<void()> showMascot = {};
+  // The application model's Accessibility request (its permission guide) and screen-capture prompt.
+  std::function<void()> requestAccessibility = {};
+  std::function<void()> requestScreenCapture = {};
   std::function<void()> quit;
 };
 
 // The update a phase offers for installing: an available one, or one whose install can be tried again.
 std::optional<WayfernAvailableUpdate> menuBarOfferedUpdate(const WayfernUpdatePhase& phase);
+
+// The permission section's inputs from the application's permission state.
+WayfernMenuBarMenuState::Permissions menuBarPermissions(const HomePermissionState& state);
 
 std::vector<platform::StatusNotifierMenuEntry> buildWayfernMenuBarMenu(const WayfernMenuBarMenuState& state,
                                                                        const WayfernMenuBarMenuActions& actions);

@@ -215,7 +215,8 @@ TEST_F(WayfernMenuBarMenuTest, TheMascotEntryHidesOrShowsTheMascot) {
   }
 }
 
-// The account section: the labels between the extension entries and the separator before Settings.
+// The account and permission sections: the labels between the extension entries and the separator
+// before Settings.
 std::vector<std::string> accountMenuLabels(const std::vector<platform::StatusNotifierMenuEntry>& menu) {
   const auto labels = menuLabels(menu);
   const auto labelled = [](std::string_view text) {
@@ -301,6 +302,129 @@ TEST_F(WayfernMenuBarMenuTest, TheAccountEntriesRunTheirActionsAndTheAccountPage
   // Without an account model the menu has no account section.
   state.account.reset();
   EXPECT_EQ(accountMenuLabels(buildWayfernMenuBarMenu(state, recordingActions())), std::vector<std::string>{});
+}
+
+// The permission section follows the account's only while a permission is missing: an entry for each
+// missing one, enabled whatever the window actions, and the last request's failure.
+TEST_F(WayfernMenuBarMenuTest, ThePermissionSectionAsksForEachMissingPermissionAndShowsTheLastFailure) {
+  using Permissions = WayfernMenuBarMenuState::Permissions;
+  struct Row {
+    const char* name;
+    Permissions permissions;
+    std::vector<std::string> labels;
+    std::vector<std::string> icons;
+  };
+  const Row rows[] = {
+      {"both granted, a failure recorded", {true, true, true}, {}, {}},
+      {"both granted", {true, true, false}, {}, {}},
+      {"Accessibility missing", {false, true, false}, {"-", "Allow Accessibility…"},
+       {"", "preferences-desktop-accessibility-symbolic"}},
+      {"screen capture missing after a failed request", {true, false, true},
+       {"-", "Allow Screen Capture…", "Permission Request Failed (disabled)"},
+       {"", "camera-video-symbolic", "dialog-warning-symbolic"}},
+      {"both missing", {false, false, false}, {"-", "Allow Accessibility…", "Allow Screen Capture…"},
+       {"", "preferences-desktop-accessibility-symbolic", "camera-video-symbolic"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    WayfernMenuBarMenuState state{.presentationActionsSet = false, .launchState = Launch::ready, .recentThreads = {},
+                                  .recentLoad = Load::ready, .account = std::nullopt};
+    state.permissions = row.permissions;
+    const auto menu = buildWayfernMenuBarMenu(state, recordingActions());
+    EXPECT_EQ(accountMenuLabels(menu), row.labels);
+    std::vector<std::string> icons;
+    const auto first = std::ranges::find(menu, std::string("MCP Servers"), &platform::StatusNotifierMenuEntry::label) + 1;
+    for (auto entry = first; entry != menu.end() && entry->label != "Settings…"; ++entry) icons.push_back(entry->iconName);
+    icons.pop_back();  // the separator before Settings
+    EXPECT_EQ(icons, row.icons);
+  }
+  // Without the permission state there is no section.
+  EXPECT_EQ(accountMenuLabels(buildWayfernMenuBarMenu({.presentationActionsSet = true, .launchState = Launch::ready,
+                                                       .recentThreads = {}, .recentLoad = Load::ready,
+                                                       .account = std::nullopt},
+                                                      recordingActions())),
+            std::vector<std::string>{});
+}
+
+// Each entry is reported as chosen, then as the permission event a person's request from this menu is,
+// and then asks the application model.
+TEST_F(WayfernMenuBarMenuTest, ThePermissionEntriesReportTheirChoiceAndTheRequestThenAsk) {
+  WayfernMenuBarMenuState state{.presentationActionsSet = true, .launchState = Launch::ready, .recentThreads = {},
+                                .recentLoad = Load::ready, .account = std::nullopt};
+  state.permissions = WayfernMenuBarMenuState::Permissions{false, false, false};
+  auto actions = recordingActions();
+  actions.requestAccessibility = [this] { chosen.push_back("accessibility"); };
+  actions.requestScreenCapture = [this] { chosen.push_back("screen capture"); };
+  const auto menu = buildWayfernMenuBarMenu(state, actions);
+  struct Row {
+    const char* label;
+    const char* clicked;
+    const char* requestEvent;
+    const char* permissionType;
+    const char* request;
+  };
+  const Row rows[] = {
+      {"Allow Accessibility…", "menu_bar_request_accessibility_clicked", "permission_guide_opened", "accessibility",
+       "accessibility"},
+      {"Allow Screen Capture…", "menu_bar_request_screen_capture_clicked", "permission_authorize_clicked",
+       "screen_capture", "screen capture"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    chosen.clear();
+    const testing::ScopedRecordingClient analytics;
+    const auto entry = std::ranges::find(menu, std::string(row.label), &platform::StatusNotifierMenuEntry::label);
+    ASSERT_NE(entry, menu.end());
+    entry->action();
+    EXPECT_EQ(chosen, std::vector<std::string>{row.request});
+    const auto events = analytics->eventsWithoutStamps();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].name, row.clicked);
+    EXPECT_EQ(events[0].parameters.at("surface"), foundation::Json("menu_bar"));
+    EXPECT_EQ(events[1].name, row.requestEvent);
+    EXPECT_EQ(events[1].parameters.at("permission_type"), foundation::Json(row.permissionType));
+    EXPECT_EQ(events[1].parameters.at("surface"), foundation::Json("menu_bar"));
+    EXPECT_EQ(events[1].parameters.at("entry_point"), foundation::Json("menu"));
+  }
+}
+
+// While the extension settings failed, Plugins, Skills and MCP servers wear the warning and say why to a
+// screen reader; otherwise their own icons and nothing more.
+TEST_F(WayfernMenuBarMenuTest, TheExtensionEntriesWarnWhileTheExtensionSettingsFailed) {
+  struct Row {
+    bool failed;
+    WayfernLanguage language;
+    std::vector<std::string> icons;
+    std::vector<std::string> descriptions;
+  };
+  const std::string warning = "dialog-warning-symbolic";
+  const Row rows[] = {
+      {false, WayfernLanguage::english,
+       {"package-x-generic-symbolic", "accessories-dictionary-symbolic", "network-workgroup-symbolic"},
+       {"", "", ""}},
+      {true, WayfernLanguage::english, {warning, warning, warning},
+       {"Plugins, the extension settings need attention", "Skills, the extension settings need attention",
+        "MCP Servers, the extension settings need attention"}},
+      {true, WayfernLanguage::hebrew, {warning, warning, warning},
+       {"תוספים, הגדרות ההרחבות דורשות טיפול", "מיומנויות, הגדרות ההרחבות דורשות טיפול",
+        "שרתי MCP, הגדרות ההרחבות דורשות טיפול"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.failed ? "failed, " : "fine, ") + std::string(localeIdentifier(row.language)));
+    WayfernMenuBarMenuState state{.presentationActionsSet = true, .launchState = Launch::ready, .recentThreads = {},
+                                  .recentLoad = Load::ready, .account = std::nullopt, .language = row.language};
+    state.extensionSettingsFailed = row.failed;
+    const auto menu = buildWayfernMenuBarMenu(state, recordingActions());
+    std::vector<std::string> icons, descriptions;
+    for (std::size_t index = 5; index < 8; ++index) {
+      icons.push_back(menu[index].iconName);
+      descriptions.push_back(menu[index].accessibleDescription);
+    }
+    EXPECT_EQ(icons, row.icons);
+    EXPECT_EQ(descriptions, row.descriptions);
+    menu[5].action();
+  }
+  EXPECT_EQ(chosen, (std::vector<std::string>(3, "openExtensions")));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // covers it. Every change is read back from the X server: frame within a point, visibility, level,
 // neither active window nor the target. It owns the panel from its creation until dismissal. Its steps
 // are split by concern: directive application, showing and framing, target state and focus, desktop
-// re-assertion, full-screen tiles. Main thread only.
+// re-assertion, full-screen tiles, a file chooser over the target. Main thread only.
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -101,6 +101,9 @@ class MacOSCompanionPresenter final : public CompanionPresenting {
   const SurfaceCommandCursor& commandCursor() const { return commandCursor_; }
   CompanionTargetApplicationState targetApplicationState() const { return target_.applicationState; }
   bool targetIsOccluded() const { return target_.isOccluded; }
+  // Whether a file chooser asked from the panel is up over the target (it then neither floats nor is
+  // re-asserted over the chooser).
+  bool showsChooserOverPanel() const { return chooserOverPanel_; }
 
  private:
   friend struct MacOSCompanionPresenterReassertion;  // macos_companion_presenter_reassertion.cpp
@@ -126,6 +129,11 @@ class MacOSCompanionPresenter final : public CompanionPresenting {
   void installInteractionRelay(MacOSCompanionPanel& panel);
   void relay(const CompanionPanelInteraction& interaction) const;
 
+  // The file chooser over the target (macos_companion_presenter_chooser.cpp).
+  void installChooserListener(MacOSCompanionPanel& panel);
+  void chooserOpened();
+  void chooserClosed();
+
   // Showing, framing, ordering and checking (macos_companion_presenter_showing.cpp).
   std::expected<std::optional<CompanionDisplayViewport>, CompanionPresentationFailure> resolveDisplayViewport(
       const CompanionSurfaceDirective& directive, CompanionPresentationMode mode) const;
@@ -135,6 +143,8 @@ class MacOSCompanionPresenter final : public CompanionPresenting {
       const std::optional<CompanionDisplayViewport>& viewport);
   void applyPanelFrame(const std::optional<CompanionDisplayViewport>& viewport, MacOSCompanionPanel& panel,
                        const AppKitGlobalRect& frame) const;
+  // Floating while the target's application is active, nothing covers it and no chooser is up.
+  bool panelFloats() const;
   // Whether it floats, from the target's state; level 0 is taken directly above the directive's target.
   std::expected<bool, CompanionPresentationFailure> applyLevelAndAppearance(MacOSCompanionPanel& panel,
                                                                             const CompanionSurfaceDirective& directive);
@@ -165,6 +175,7 @@ class MacOSCompanionPresenter final : public CompanionPresenting {
   SurfaceCommandCursor commandCursor_;
   std::optional<OwnedPanel> owned_;
   TargetState target_;
+  bool chooserOverPanel_ = false;
   std::function<void(const CompanionPanelInteraction&)> interactionHandler_;
   // Each removes one full-screen exit observer of the owned panel.
   std::vector<std::function<void()>> fullscreenNotificationObservers_;

@@ -30,6 +30,8 @@ struct MacOSCompanionPresenterReassertion {
 
   static bool applies(const MacOSCompanionPresenter& presenter) {
     if (presenter.fullscreenTileBridgePhase() != CompanionFullscreenTileBridgePhase::inactive) return false;
+    // The chooser's own ordering holds the panel below it; its end gives the panel back.
+    if (presenter.chooserOverPanel_) return false;
     if (!presenter.owned_ || !presenter.owned_->directive.visibility.isVisible()) return false;
     const MacOSCompanionPanel& panel = *presenter.owned_->panel;
     if (!panel.window().read().isVisible && !isParked(panel.displayViewport())) return false;

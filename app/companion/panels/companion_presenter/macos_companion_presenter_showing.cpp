@@ -99,6 +99,7 @@ std::expected<std::unique_ptr<MacOSCompanionPanel>, CompanionPresentationFailure
   if (mode == CompanionPresentationMode::fullscreenTile) made.enterFullscreenTileMode();
   applyPanelFrame(viewport, made, directive.layout.frame);
   installInteractionRelay(made);
+  installChooserListener(made);
   installFullscreenExitObservers(made);
   return std::move(*panel);
 }
@@ -138,10 +139,15 @@ void MacOSCompanionPresenter::applyPanelFrame(const std::optional<CompanionDispl
   if (needsLayout) gtk_widget_queue_allocate(GTK_WIDGET(panel.window().window()));
 }
 
+bool MacOSCompanionPresenter::panelFloats() const {
+  return target_.applicationState == CompanionTargetApplicationState::active && !target_.isOccluded &&
+         !chooserOverPanel_;
+}
+
 std::expected<bool, CompanionPresentationFailure> MacOSCompanionPresenter::applyLevelAndAppearance(
     MacOSCompanionPanel& panel, const CompanionSurfaceDirective& directive) {
   const bool active = target_.applicationState == CompanionTargetApplicationState::active;
-  const bool floats = active && !target_.isOccluded;
+  const bool floats = panelFloats();
   if (auto levelled = setPanelLevel(panel, floats ? platform::kFloatingWindowLevel : platform::kNormalWindowLevel, directive);
       !levelled) {
     return std::unexpected(std::move(levelled).error());

@@ -15,15 +15,14 @@ bool levelFits(CompanionDesktopPanelLevel level, bool floats) {
 }  // namespace
 
 CompanionPresentationStep MacOSCompanionPresenter::updateTargetApplicationState(CompanionTargetApplicationState state) {
-  const auto floats = [this] { return target_.applicationState == State::active && !target_.isOccluded; };
-  const bool floatedBefore = floats();
+  const bool floatedBefore = panelFloats();
   const std::optional<CompanionDesktopPanelLevel> levelBefore = desktopPanelLevel();
   target_.applicationState = state;
   if (!owned_ || !owned_->panel->window().read().isVisible) return {};
   MacOSCompanionPanel& panel = *owned_->panel;
   panel.shadowAppearanceState()->setTargetApplicationIsActive(state == State::active);
   if (!levelBefore) return {};
-  if (floats() == floatedBefore && levelFits(*levelBefore, floats())) return {};
+  if (panelFloats() == floatedBefore && levelFits(*levelBefore, panelFloats())) return {};
   auto levelled = applyLevelAndAppearance(panel, owned_->directive);
   if (!levelled) return std::unexpected(std::move(levelled).error());
   return {};

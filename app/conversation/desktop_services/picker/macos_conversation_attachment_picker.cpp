@@ -15,6 +15,7 @@
 #include "app/conversation/desktop_services/picker/gtk_conversation_picker_anchor.hpp"
 #include "app/conversation/desktop_services/picker/x11_picker_window_order.hpp"
 #include "foundation/concurrency/one_shot.hpp"
+#include "platform/desktop/gtk/gtk_window_chooser_listener.hpp"
 
 namespace wayfern {
 
@@ -207,6 +208,7 @@ boost::asio::awaitable<ConversationAttachmentPickerResult> MacOSConversationAtta
       const double reference = options_.topLeftReferenceMaxY ? options_.topLeftReferenceMaxY() : rootHeight(source);
       AttachedPlacement::start(window, source, *presentation, reference);
     }
+    platform::tellGtkWindowChooserOpened(source);
   }
 
   int response = GTK_RESPONSE_CANCEL;
@@ -218,15 +220,14 @@ boost::asio::awaitable<ConversationAttachmentPickerResult> MacOSConversationAtta
     cancelled = true;  // the pick's task was cancelled: the chooser closes as if dismissed
   }
   g_signal_handler_disconnect(chooser.get(), handler);
-  // The panel above its target again, unless it went meanwhile.
+  if (cancelled) gtk_native_dialog_hide(GTK_NATIVE_DIALOG(chooser.get()));
+  // The panel above its target again, and its presenter told, unless it went meanwhile.
   if (presentation) {
     GtkWindow* stillThere = gtkAnchor->window();
     if (stillThere && isShown(stillThere)) orderAboveTarget(stillThere, presentation->windowID);
+    if (stillThere) platform::tellGtkWindowChooserClosed(stillThere);
   }
-  if (cancelled) {
-    gtk_native_dialog_hide(GTK_NATIVE_DIALOG(chooser.get()));
-    co_return Result{Result::Cancelled{}};
-  }
+  if (cancelled) co_return Result{Result::Cancelled{}};
   switch (response) {
     case GTK_RESPONSE_ACCEPT:
       co_return selectionResult(chooser.get(), kind);

@@ -5,7 +5,8 @@
 // chosen symbolic link stands for the file it points to. Cancelling the pick's task closes a chooser
 // still shown. Asked from one of the companion's non-activating panels, the chooser is a free window
 // centred over the companion's target window instead, with the panel directly above the target and
-// below the chooser while it is up, and the panel above the target again once it ends. Main thread.
+// below the chooser while it is up, and the panel above the target again once it ends; the panel's
+// presenter hears of both (platform/desktop/gtk/gtk_window_chooser_listener.hpp). Main thread.
 #include <expected>
 #include <functional>
 #include <memory>

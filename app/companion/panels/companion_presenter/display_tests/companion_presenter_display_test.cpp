@@ -1,8 +1,8 @@
 // The companion presenter on a desktop of its own (Xvfb, openbox, the accessibility bus) beside the
 // desktop target program and a Debian editor: each directive's panel as the X server shows it (its
 // frame, its level, its place in the stacking order), what refused directives leave alone, parking off
-// the display, hiding, and the keyboard given to the panel while the target's application stays the
-// active one.
+// the display, hiding, the keyboard given to the panel while the target's application stays the
+// active one, and a file chooser asked from the panel over a Debian editor.
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
@@ -11,6 +11,10 @@
 #include <optional>
 
 #include "app/companion/panels/companion_presenter/macos_companion_presenter.hpp"
+#include "app/conversation/desktop_services/picker/gtk_conversation_picker_anchor.hpp"
+#include "app/conversation/desktop_services/picker/macos_conversation_attachment_picker.hpp"
+#include "app/conversation/desktop_services/picker/macos_conversation_attachment_picker_system_geometry.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 #include "app/companion/panels/companion_presenter/testing/presenter_test_companion.hpp"
 #include "app/windows/accessibility_source/accessibility_call_lane.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
@@ -96,6 +100,13 @@ class CompanionPresenterDisplayTest : public testing::TargetWindowDesktopTest {
     }
   }
   void authorize(std::uint64_t revision) { companion_->authorize(revision); }
+  // The editor started, and the panel shown beside its window at `frame`.
+  void showBesideEditor(testing::DebianEditor& editor, ScreenFrame& frame) {
+    ASSERT_NO_FATAL_FAILURE(editor.start(desktop_));
+    ASSERT_NO_FATAL_FAILURE(makePresenter(editor.window()));
+    frame = besideTarget(0, editor.window());
+    ASSERT_TRUE(presenter_->applyDirective(directive(1, frame)));
+  }
 
   // Beside `window` (the target unless given), its left margin over the window's right part.
   ScreenFrame besideTarget(int shift = 0, std::uint32_t window = 0) {
@@ -440,17 +451,87 @@ TEST_F(CompanionPresenterDisplayTest, ContentWidthIsTheLogicalWidthLessTheMargin
 // editor is active and comes back above its window when it is not.
 TEST_F(CompanionPresenterDisplayTest, OverADebianEditorThePanelStacksDirectlyAboveItsWindow) {
   testing::DebianEditor editor;
-  ASSERT_NO_FATAL_FAILURE(editor.start(desktop_));
+  ScreenFrame frame;
+  ASSERT_NO_FATAL_FAILURE(showBesideEditor(editor, frame));
   const std::uint32_t editorWindow = editor.window();
-  ASSERT_NO_FATAL_FAILURE(makePresenter(editorWindow));
-  const ScreenFrame frame = besideTarget(0, editorWindow);
-  ASSERT_TRUE(presenter_->applyDirective(directive(1, frame)));
   expectShownAt(frame, "beside the editor");
   EXPECT_TRUE(directlyAbove(editorWindow));
   ASSERT_TRUE(presenter_->updateTargetApplicationState(CompanionTargetApplicationState::active));
   EXPECT_EQ(presenter_->visibleDesktopPanelLevel(), CompanionDesktopPanelLevel::floating);
   ASSERT_TRUE(presenter_->updateTargetApplicationState(CompanionTargetApplicationState::inactive));
   EXPECT_TRUE(directlyAbove(editorWindow));
+  presenter_.reset();
+}
+
+// The attachment picker of the companion's page, asked from the panel beside a Debian editor: the
+// presenter hears of the chooser, keeps the panel (floating while the editor was active) directly above the
+// editor and below the chooser while it is up, and once the person dismissed it gives the panel the
+// keyboard back: what they type next lands in the panel's field, with the editor still frontmost.
+TEST_F(CompanionPresenterDisplayTest, AChooserOverTheEditorKeepsThePanelBelowItAndGivesThePanelTheKeyboardBack) {
+  testing::DebianEditor editor;
+  ScreenFrame frame;
+  ASSERT_NO_FATAL_FAILURE(showBesideEditor(editor, frame));
+  const std::uint32_t editorWindow = editor.window();
+  ASSERT_TRUE(presenter_->updateTargetApplicationState(CompanionTargetApplicationState::active));
+  ASSERT_EQ(presenter_->visibleDesktopPanelLevel(), CompanionDesktopPanelLevel::floating);
+  ASSERT_TRUE(testing::pumpUntil([&] { return gtk_widget_get_mapped(entry_); }));
+
+  const std::int32_t editorProcess = std::int32_t(server().cardinals(editorWindow, "_NET_WM_PID").at(0));
+  auto picker = std::make_shared<MacOSConversationAttachmentPicker>(MacOSConversationAttachmentPicker::Options{
+      .targetWindow = ConversationAttachmentPickerTargetWindow{editorWindow, editorProcess},
+      .readTargetGeometry =
+          [this](ConversationAttachmentPickerTargetWindow window) {
+            return readSystemTargetGeometry(*applications_, *applications_, window);
+          },
+      .topLeftReferenceMaxY = [this] { return screenHeight(); }});
+  boost::asio::io_context pickContext;
+  std::optional<ConversationAttachmentPickerResult> result;
+  const auto pick = [](std::shared_ptr<MacOSConversationAttachmentPicker> asked,
+                       std::shared_ptr<ConversationAttachmentPickerPresentationAnchor> anchor,
+                       std::optional<ConversationAttachmentPickerResult>& into) -> boost::asio::awaitable<void> {
+    into = co_await asked->pick(ConversationAttachmentPickerKind::filesAndFolders, std::move(anchor));
+  };
+  foundation::spawnTask(pickContext.get_executor(),
+                        pick(picker, std::make_shared<GtkConversationPickerAnchor>(presenter_->ownedPanel()->window().window()),
+                             result),
+                        "pick from the panel");
+  const auto serving = [&](const std::function<bool()>& condition) {
+    return [&pickContext, condition] {
+      pickContext.restart();
+      pickContext.poll();
+      return condition();
+    };
+  };
+  const auto chooserWindow = [&] {
+    for (const std::uint32_t window : server().clientList()) {
+      if (server().text(window, "_NET_WM_NAME") == MacOSConversationAttachmentPicker::kTitle && server().frameOf(window)) {
+        return window;
+      }
+    }
+    return std::uint32_t{0};
+  };
+  std::uint32_t chooser = 0;
+  ASSERT_TRUE(testing::pumpUntil(serving([&] { return (chooser = chooserWindow()) != 0; }), 20s)) << "no chooser opened";
+  EXPECT_TRUE(presenter_->showsChooserOverPanel());
+  EXPECT_EQ(presenter_->visibleDesktopPanelLevel(), CompanionDesktopPanelLevel::normal);
+  // Once placed over the editor: the panel directly above the editor, the chooser above the panel.
+  EXPECT_TRUE(testing::pumpUntil(serving([&] {
+    return directlyAbove(editorWindow) && server().stackingIndexOf(chooser) > server().stackingIndexOf(panelWindow());
+  }), 5s)) << "panel " << server().stackingIndexOf(panelWindow()) << ", editor " << server().stackingIndexOf(editorWindow)
+           << ", chooser " << server().stackingIndexOf(chooser);
+
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"windowfocus", "--sync", std::to_string(chooser)}));
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"key", "Escape"}));
+  ASSERT_TRUE(testing::pumpUntil(serving([&] { return result.has_value(); }), 20s)) << "the chooser stayed";
+  EXPECT_TRUE(std::holds_alternative<ConversationAttachmentPickerResult::Cancelled>(result->value));
+  EXPECT_FALSE(presenter_->showsChooserOverPanel());
+  EXPECT_TRUE(presenter_->ownedPanel()->window().read().hasInputFocus) << "the panel did not get the keyboard back";
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"type", "--delay", "20", "hello"}));
+  EXPECT_TRUE(testing::pumpUntil([&] { return std::string(gtk_editable_get_text(GTK_EDITABLE(entry_))) == "hello"; }, 5s))
+      << "the field holds \"" << gtk_editable_get_text(GTK_EDITABLE(entry_)) << "\"";
+  // The editor's application still the active one: the panel floats again.
+  EXPECT_EQ(presenter_->visibleDesktopPanelLevel(), CompanionDesktopPanelLevel::floating);
+  EXPECT_NE(server().activeWindow(), panelWindow()) << "the window manager made the panel active";
   presenter_.reset();
 }
 

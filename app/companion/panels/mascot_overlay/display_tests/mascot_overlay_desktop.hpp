@@ -168,6 +168,14 @@ class ServerView {
     const auto active = cardinals(root_, "_NET_ACTIVE_WINDOW");
     return active.empty() ? 0 : active[0];
   }
+  // The window the X server gives the keyboard to (an override-redirect panel of ours takes it without
+  // becoming the active window).
+  std::uint32_t inputFocus() const {
+    auto* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+    const std::uint32_t focus = reply ? reply->focus : 0;
+    std::free(reply);
+    return focus;
+  }
   std::uint32_t desktopCount() const {
     const auto count = cardinals(root_, "_NET_NUMBER_OF_DESKTOPS");
     return count.empty() ? 0 : count[0];
