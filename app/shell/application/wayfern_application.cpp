@@ -253,9 +253,12 @@ void WayfernApplication::launch() {
     if (menuBarController_) menuBarController_->refreshStatusItemIcon();
   });
   globalShortcut_ = std::make_shared<ApplicationGlobalShortcut>(
-      composition_->clock(), composition_->permissions().accessibilityBus(), [this] {
-        if (!termination_.running) entries_.userActions->handleGlobalShortcutTrigger();
-      });
+      composition_->clock(), composition_->permissions().accessibilityBus(), composition_->settingsAccess(),
+      ApplicationGlobalShortcut::Actions{.trigger =
+                                             [this] {
+                                               if (!termination_.running) entries_.userActions->handleGlobalShortcutTrigger();
+                                             },
+                                         .stateChanged = {}});
 
   // A new task in the companion of the window the mascot is on.
   addAction(application_, "new-task", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
@@ -396,7 +399,11 @@ std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std
                                               .language = [this] { return language_; },
                                               .navigation = &settingsNavigation_,
                                               .permissions = &composition_->permissions().model(),
-                                              .globalShortcutFailed = [this] { return globalShortcut_ && globalShortcut_->failed(); },
+                                              .globalShortcutFailed =
+                                                  [this] {
+                                                    return globalShortcut_ && globalShortcut_->state().kind() ==
+                                                                                  CompanionGlobalShortcutState::Case::failed;
+                                                  },
                                               .presentBugReport = bugReportPresentation()});
               },
           .makeRuntimeBanner =
@@ -426,7 +433,12 @@ void WayfernApplication::composeUserActions(const std::shared_ptr<AppModel>& mod
        .modelExecutor = model->strand(),
        .settingsPresentation = model->settingsPresentation(),
        .mascotAppearance = model->mascotAppearance(),
-       .monitoredShortcut = [this] { return globalShortcut_ ? globalShortcut_->monitoredShortcut() : std::nullopt; },
+       .monitoredShortcut =
+           [this]() -> std::optional<WayfernGlobalShortcut> {
+             if (!globalShortcut_) return std::nullopt;
+             const auto state = globalShortcut_->state();
+             return state.kind() == CompanionGlobalShortcutState::Case::monitoring ? state.shortcut() : std::nullopt;
+           },
        .confirmMascotHide =
            [this](std::optional<WayfernGlobalShortcut> shortcut, std::optional<std::string> image, WayfernLanguage language,
                   std::function<void(bool)> answer) {
@@ -502,11 +514,6 @@ void WayfernApplication::followMascotPresentation() {
 
 void WayfernApplication::observeModel() {
   const auto model = composition_->appModel();
-  composition_->spawn(model->observeGlobalShortcut([this](WayfernGlobalShortcut shortcut) {
-    platform::runOnMainContext([this, shortcut] {
-      if (globalShortcut_) globalShortcut_->setShortcut(shortcut);
-    });
-  }));
   composition_->spawn(model->observeAgentRuntimeLaunchState([this](const AgentRuntimeLaunchState& state) {
     logApplicationEvent("agent runtime " + state.plainText());
     platform::runOnMainContext([this, state] {
