@@ -24,17 +24,30 @@ HomeCompanionOpenController::HomeCompanionOpenController(ConstructionToken, boos
                                                          CompanionEntryServices services)
     : mainExecutor_(std::move(mainExecutor)), selector_(std::move(selector)), services_(std::move(services)) {}
 
-void HomeCompanionOpenController::openCompanion() {
+namespace {
+
+// What the person is told of a failed open: no window to follow, or an opening that failed.
+HomeCompanionOpenRefusal refusalOf(const HomeCompanionOpenFailure& failure) {
+  const auto* selection = std::get_if<HomeCompanionWindowSelectionFailure>(&failure.payload());
+  const bool noWindow =
+      selection != nullptr && selection->kind() == HomeCompanionWindowSelectionFailure::Case::noEligibleExternalWindow;
+  return noWindow ? HomeCompanionOpenRefusal::noWindowBeside : HomeCompanionOpenRefusal::openingFailed;
+}
+
+}  // namespace
+
+void HomeCompanionOpenController::openCompanion(std::function<void(std::optional<HomeCompanionOpenRefusal>)> settled) {
   if (actionRunning_) {
     logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::companionOpenBlocked, Surface::home,
                             {{"reason", "in_flight"}});
     return;
   }
   actionRunning_ = true;
-  actionTask_.emplace(mainExecutor_, runAction(weak_from_this()));
+  actionTask_.emplace(mainExecutor_, runAction(weak_from_this(), std::move(settled)));
 }
 
-boost::asio::awaitable<void> HomeCompanionOpenController::runAction(std::weak_ptr<HomeCompanionOpenController> weak) {
+boost::asio::awaitable<void> HomeCompanionOpenController::runAction(
+    std::weak_ptr<HomeCompanionOpenController> weak, std::function<void(std::optional<HomeCompanionOpenRefusal>)> settled) {
   auto controller = weak.lock();
   if (!controller) co_return;
   auto outcome = co_await controller->perform();
@@ -47,8 +60,11 @@ boost::asio::awaitable<void> HomeCompanionOpenController::runAction(std::weak_pt
                                  CorvaneTalvoTelemetryOperationOutcome::failed, Surface::home, parameters,
                                  std::nullopt);
   }
+  std::optional<HomeCompanionOpenRefusal> refusal;
+  if (!outcome) refusal = refusalOf(outcome.error());
   controller->lastOutcome_ = std::move(outcome);
   controller->actionRunning_ = false;
+  if (settled) settled(refusal);
 }
 
 boost::asio::awaitable<HomeCompanionOpenController::Outcome> HomeCompanionOpenController::perform() {

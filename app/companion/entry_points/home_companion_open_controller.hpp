@@ -2,14 +2,16 @@
 // HomeCompanionOpenController: the home window's open-companion action. It picks a window with the
 // home window selector, brings forward the companion already active on it or opens a new one, and
 // reports the outcome to analytics ("companion_open_succeeded", or "companion_open_failed" with the
-// failed stage as "reason", both with "surface" "home"). One action runs at a time: a request while one
-// runs is reported as "companion_open_blocked" with "reason" "in_flight" and starts nothing.
+// failed stage as "reason", both with "surface" "home") and to the caller, who tells the person why no
+// companion showed. One action runs at a time: a request while one runs is reported as
+// "companion_open_blocked" with "reason" "in_flight" and starts nothing.
 //
 // Created once by the application's composition; `openCompanion` is called on the main thread and
 // returns at once, the work running as the controller's action (a task on the main executor holding it
 // weakly).
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,7 +33,8 @@ class HomeCompanionOpenController final : public HomeCompanionOpening,
   HomeCompanionOpenController(const HomeCompanionOpenController&) = delete;
   HomeCompanionOpenController& operator=(const HomeCompanionOpenController&) = delete;
 
-  void openCompanion() override;
+  void openCompanion(std::function<void(std::optional<HomeCompanionOpenRefusal>)> settled) override;
+  void openCompanion() { openCompanion(nullptr); }
 
   bool isRunningAction() const { return actionRunning_; }
   // How the last action ended (none before the first); what analytics was told, kept for diagnostics.
@@ -45,7 +48,8 @@ class HomeCompanionOpenController final : public HomeCompanionOpening,
  private:
   using Outcome = std::expected<void, HomeCompanionOpenFailure>;
 
-  static boost::asio::awaitable<void> runAction(std::weak_ptr<HomeCompanionOpenController> weak);
+  static boost::asio::awaitable<void> runAction(std::weak_ptr<HomeCompanionOpenController> weak,
+                                                std::function<void(std::optional<HomeCompanionOpenRefusal>)> settled);
   boost::asio::awaitable<Outcome> perform();
 
   boost::asio::any_io_executor mainExecutor_;

@@ -66,8 +66,13 @@ struct HomeOpenWorld : EntryPointsWorld {
 class HomeCompanionOpenControllerTest : public ::testing::Test, public HomeOpenWorld {};
 
 TEST_F(HomeCompanionOpenControllerTest, OpensACompanionForTheChosenWindowActivatingItsTargetFirst) {
-  home->openCompanion();
+  int settled = 0;
+  home->openCompanion([&](std::optional<HomeCompanionOpenRefusal> refusal) {
+    EXPECT_EQ(refusal, std::nullopt);
+    ++settled;
+  });
   ASSERT_NO_FATAL_FAILURE(settle());
+  EXPECT_EQ(settled, 1);
   EXPECT_TRUE(activeOn(kWindow)) << (home->lastOutcome() && !*home->lastOutcome() ? home->lastOutcome()->error().code()
                                                                                   : "no failure");
   ASSERT_EQ(made.size(), 1u);
@@ -108,19 +113,23 @@ TEST_F(HomeCompanionOpenControllerTest, AnOpenWhileOneRunsIsReportedBlockedAndSt
                                                 "companion_open_succeeded surface=home"}));
 }
 
-TEST_F(HomeCompanionOpenControllerTest, EachFailureIsReportedOnceWithTheStageItFailedAt) {
+TEST_F(HomeCompanionOpenControllerTest, EachFailureIsReportedOnceWithTheStageItFailedAtAndWhyNoneShowed) {
   const CompanionActivationID reservedID{foundation::Uuid::random()};
+  using Refusal = HomeCompanionOpenRefusal;
   struct Case {
     std::string name;
     std::function<void(HomeOpenWorld&)> arrange;
     std::string reason;
+    Refusal refusal = Refusal::openingFailed;
   };
   const Case cases[] = {
       {"only this application's windows are on screen",
        [](auto& world) {
          world.desktop->setWindows({windowAt({10, kOwnProcess}, {100, 100, 800, 500})});
        },
-       "target_selection"},
+       "target_selection", Refusal::noWindowBeside},
+      {"no window is on screen", [](auto& world) { world.desktop->setWindows({}); }, "target_selection",
+       Refusal::noWindowBeside},
       {"the window's claim is reserved by another opening",
        [&](auto& world) {
          const CompanionActivationReservation reservation{CompanionThreadAssociation::unbound{}, reservedID, kWindow,
@@ -153,9 +162,11 @@ TEST_F(HomeCompanionOpenControllerTest, EachFailureIsReportedOnceWithTheStageItF
     SCOPED_TRACE(c.name);
     auto world = std::make_unique<HomeOpenWorld>();
     c.arrange(*world);
-    world->home->openCompanion();
+    std::vector<std::optional<Refusal>> settled;
+    world->home->openCompanion([&](std::optional<Refusal> refusal) { settled.push_back(refusal); });
     ASSERT_NO_FATAL_FAILURE(world->settle());
     EXPECT_EQ(world->events(), (std::vector<std::string>{"companion_open_failed surface=home reason=" + c.reason}));
+    EXPECT_EQ(settled, (std::vector<std::optional<Refusal>>{c.refusal}));
   }
 }
 

@@ -178,9 +178,21 @@ GtkWidget* makeHomeHeroView(const HomeHeroView& hero, WayfernLanguage language) 
   GtkWidget* openLabel = homeLabelWithSymbol("sparkles", 16, homeWindowText("home.action.open", language), "home-open-label", 8);
   gtk_widget_set_halign(openLabel, GTK_ALIGN_CENTER);
   gtk_button_set_child(GTK_BUTTON(open), openLabel);
+  // Its child is a box of a symbol and a label, which gives the button no name of its own.
+  gtk_accessible_update_property(GTK_ACCESSIBLE(open), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 homeWindowText("home.action.open", language).c_str(), -1);
   gtk_widget_set_sensitive(open, hero.isOpenEnabled);
   onHomeButtonClicked(open, hero.openWayfern);
   gtk_box_append(GTK_BOX(actions), open);
+  if (hero.openNotice) {
+    GtkWidget* notice = HomeStyle::label(*hero.openNotice, "home-open-notice");
+    gtk_label_set_justify(GTK_LABEL(notice), GTK_JUSTIFY_CENTER);
+    gtk_label_set_xalign(GTK_LABEL(notice), 0.5);
+    gtk_widget_set_size_request(notice, 420, -1);
+    // Read with the button it explains.
+    gtk_accessible_update_relation(GTK_ACCESSIBLE(open), GTK_ACCESSIBLE_RELATION_DESCRIBED_BY, notice, nullptr, -1);
+    gtk_box_append(GTK_BOX(actions), notice);
+  }
   if (hero.shortcutTitle) {
     GtkWidget* hint = HomeStyle::withClass(gtk_button_new(), "home-shortcut-hint");
     GtkWidget* hintLabel = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);

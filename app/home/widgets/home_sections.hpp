@@ -35,6 +35,7 @@ struct HomeHeroView {
   std::optional<std::string> shortcutTitle;  // the shortcut's home action title; none hides the hint
   std::function<void()> openWayfern;
   std::function<void()> openShortcutSettings;
+  std::optional<std::string> openNotice;  // why the last Open showed no companion, under the button
 };
 GtkWidget* makeHomeHeroView(const HomeHeroView& hero, WayfernLanguage language);
 

@@ -63,6 +63,7 @@ button.home-authorize {{ {font12} color: {inverse}; padding: 0 12px; min-height:
 button.home-open {{ {font16medium} color: white; min-width: 297px; min-height: 44px; padding: 0 40px; border: none;
                     box-shadow: none; border-radius: 22px; background: {brand}; }}
 button.home-open:disabled {{ opacity: 0.52; }}
+.home-open-notice {{ {font13} color: {primary}; margin-top: 4px; }}
 button.home-shortcut-hint {{ {font11} color: {primary}; min-height: 20px; padding: 0; border: none; box-shadow: none; background: none; }}
 .home-shortcut-pencil {{ opacity: 0; transition: opacity 120ms ease-out; }}
 button.home-shortcut-hint:hover .home-shortcut-pencil {{ opacity: 1; }}

@@ -17,6 +17,8 @@ constexpr LocalizedText kHomeWindowEnglish[]{
     {"home.hero.feature.window", "Works in your windows"},
     {"home.hero.feature.ask", "Ask anything"},
     {"home.action.open", "Open Corvane Talvo"},
+    {"home.open.noWindow", "No window of another application is open to work beside. Open or bring forward the window you want help with, then press Open Corvane Talvo again."},
+    {"home.open.failed", "Corvane Talvo could not open beside the window in front. Try again in a moment."},
     {"home.permission.title", "Permissions"},
     {"home.permission.setup.title", "Allow accessibility so the assistant can read and operate your windows."},
     {"home.permission.accessibility.title", "Accessibility"},

@@ -17,6 +17,7 @@ constexpr std::string_view kHomeWindowOwnKeys[] = {
     "home.accessibilityGate.recommendation.notNow", "home.accessibilityGate.recommendation.title",
     "home.accessibilityGate.success.title", "home.accessibilityGate.title", "home.action.open",
     "home.hero.description", "home.hero.feature.ask", "home.hero.feature.window", "home.hero.title",
+    "home.open.failed", "home.open.noWindow",
     "home.permission.accessibility.detail", "home.permission.accessibility.title",
     "home.permission.screenCapture.detail", "home.permission.screenCapture.title", "home.permission.authorize",
     "home.permission.setup.title", "home.permission.title", "home.permissionGate.authorize",

@@ -12,7 +12,7 @@ std::function<void()> homeCompanionOpenAction(std::shared_ptr<HomeCompanionOpeni
       return;
     }
     logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::openCompanion, Surface::home);
-    opening->openCompanion();
+    opening->openCompanion(nullptr);
   };
 }
 

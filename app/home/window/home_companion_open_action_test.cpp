@@ -9,7 +9,7 @@ namespace {
 
 class CountingCompanionOpening final : public HomeCompanionOpening {
  public:
-  void openCompanion() override { ++opens; }
+  void openCompanion(std::function<void(std::optional<HomeCompanionOpenRefusal>)>) override { ++opens; }
   int opens = 0;
 };
 

@@ -56,6 +56,12 @@ bool showsRecentSection(const HomeViewState& state, const SystemPermissionSnapsh
   }
 }
 
+std::optional<std::string> homeCompanionOpenNotice(std::optional<HomeCompanionOpenRefusal> refusal, WayfernLanguage language) {
+  if (!refusal) return std::nullopt;
+  return homeWindowText(*refusal == HomeCompanionOpenRefusal::noWindowBeside ? "home.open.noWindow" : "home.open.failed",
+                        language);
+}
+
 bool isOpenEnabled(const HomeViewState& state, const SystemPermissionSnapshot& snapshot) {
   return snapshot.accessibility == SystemPermissionAuthorization::notGranted || state.hasHomeCompanionOpenController;
 }
@@ -152,7 +158,8 @@ void HomeView::rebuild() {
     const std::string brandIcon =
         state_.resourcesDirectory.empty() ? std::string() : state_.resourcesDirectory + "/Icons/HomeBrandIcon.svg";
     gtk_box_append(GTK_BOX(column_), makeHomeHeroView({brandIcon, isOpenEnabled(state_, snapshot), state_.shortcutTitle,
-                                                       actions_.openWayfern, actions_.openShortcutSettings},
+                                                       actions_.openWayfern, actions_.openShortcutSettings,
+                                                       homeCompanionOpenNotice(state_.companionOpenRefusal, language)},
                                                       language));
     GtkWidget* sections = gtk_box_new(GTK_ORIENTATION_VERTICAL, 20);
     if (homeEitherPermissionMissing(snapshot)) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/companion/home_opening/home_companion_opening.hpp"
 #include "app/conversation/shared_styles/wayfern_color.hpp"
 #include "app/home/gates/home_permission_gates.hpp"
 #include "app/home/widgets/home_mascot_picker_model.hpp"
@@ -33,6 +34,8 @@ struct HomeViewState {
   HomeRuntimeLaunchPhase runtimeLaunchPhase = HomeRuntimeLaunchPhase::notStarted;
   std::size_t recentThreadCount = 0;
   bool hasHomeCompanionOpenController = false;
+  // Why the last Open showed no companion, said under the button until the next Open.
+  std::optional<HomeCompanionOpenRefusal> companionOpenRefusal;
   std::optional<std::string> shortcutTitle;
   bool isMascotVisible = true;
   bool isMascotVisibilitySaving = false;
@@ -61,6 +64,8 @@ std::size_t visibleRecentThreadCount(std::size_t available, const SystemPermissi
 std::vector<std::string> homeRuntimeWarningKeys(const HomeViewState& state);
 // Whether the recent card is shown.
 bool showsRecentSection(const HomeViewState& state, const SystemPermissionSnapshot& snapshot);
+// What the home window says under its Open of why the last one showed no companion; none when it did.
+std::optional<std::string> homeCompanionOpenNotice(std::optional<HomeCompanionOpenRefusal> refusal, WayfernLanguage language);
 // While trust is missing the open action raises the Accessibility gate, so it stays enabled.
 bool isOpenEnabled(const HomeViewState& state, const SystemPermissionSnapshot& snapshot);
 

@@ -237,12 +237,19 @@ void SceneWindows::showModelCatalogLoadFailed(bool failed) {
   refreshHome();
 }
 
+void SceneWindows::showHomeCompanionOpenRefusal(std::optional<HomeCompanionOpenRefusal> refusal) {
+  if (refusal == companionOpenRefusal_) return;
+  companionOpenRefusal_ = refusal;
+  refreshHome();
+}
+
 void SceneWindows::refreshHome() {
   if (homeScene_.content) {
     HomeViewState state = homeScene_.content->view().state();
     state.language = language_;
     state.runtimeLaunchPhase = homeLaunchPhaseOf(runtimeState_);
     state.modelCatalogLoadFailed = modelCatalogLoadFailed_;
+    state.companionOpenRefusal = companionOpenRefusal_;
     homeScene_.content->view().setState(std::move(state));
     homeScene_.content->setAgentRuntimeLaunchState(runtimeState_);
   }

@@ -5,9 +5,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/companion/home_opening/home_companion_opening.hpp"
 #include "app/shared_values/wayfern_language.hpp"
 #include "app/shell/application/scene.hpp"
 #include "app/conversation/recovery_view/agent_runtime_recovery_view.hpp"
@@ -58,6 +60,8 @@ class SceneWindows {
   void showAgentRuntimeState(const AgentRuntimeLaunchState& state);
   // The home window warns while the model catalog failed to load.
   void showModelCatalogLoadFailed(bool failed);
+  // The home window says under its Open why the last one showed no companion (none: nothing to say).
+  void showHomeCompanionOpenRefusal(std::optional<HomeCompanionOpenRefusal> refusal);
   // The settings window's content while that window exists.
   SettingsRootView* settingsView() const { return settingsView_.get(); }
   // The scene's window while it exists.
@@ -79,6 +83,7 @@ class SceneWindows {
   std::map<std::string, GtkWindow*, std::less<>> windows_;  // weak: a closed window removes itself
   AgentRuntimeLaunchState runtimeState_ = AgentRuntimeLaunchState::notStarted();
   bool modelCatalogLoadFailed_ = false;
+  std::optional<HomeCompanionOpenRefusal> companionOpenRefusal_;
   GtkWidget* runtimeLabel_ = nullptr;   // of the home window, while it exists
   GtkWidget* restartButton_ = nullptr;
   std::unique_ptr<ConversationWindowView> conversationView_;  // while the conversation window exists

@@ -461,8 +461,14 @@ void WayfernApplication::composeCompanionEntryPoints() {
   if (termination_.running) return;
   auto& companions = composition_->companionApplication();
   if (const auto& open = companions.homeOpenController()) {
-    entries_.userActions->setHomeCompanionOpen([weak = std::weak_ptr(open)] {
-      if (const auto controller = weak.lock()) controller->openCompanion();
+    // What the last Open said goes when the person presses it again; a refusal is said under it.
+    entries_.userActions->setHomeCompanionOpen([this, weak = std::weak_ptr(open)] {
+      const auto controller = weak.lock();
+      if (!controller) return;
+      if (windows_) windows_->showHomeCompanionOpenRefusal(std::nullopt);
+      controller->openCompanion([this](std::optional<HomeCompanionOpenRefusal> refusal) {
+        if (windows_) windows_->showHomeCompanionOpenRefusal(refusal);
+      });
     });
   }
   const auto& coordinator = composition_->mascotPresentation().coordinator();

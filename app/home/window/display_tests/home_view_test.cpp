@@ -162,6 +162,28 @@ TEST_F(HomeViewAppearanceTest, TheGalleryListsTheCatalogAndDoneBringsThePickToTh
   EXPECT_EQ(picker.choice().homeRow().front(), "heron");
 }
 
+TEST_F(HomeViewTest, UnderOpenTheHeroSaysWhyTheLastOpenShowedNoCompanionUntilTheNextOne) {
+  const std::string noWindow =
+      "No window of another application is open to work beside. Open or bring forward the window you want help "
+      "with, then press Open Corvane Talvo again.";
+  const std::string failed = "Corvane Talvo could not open beside the window in front. Try again in a moment.";
+  struct Case {
+    std::optional<HomeCompanionOpenRefusal> refusal;
+    std::vector<std::string> said;
+  };
+  for (const Case& shown : {Case{HomeCompanionOpenRefusal::noWindowBeside, {noWindow}},
+                            Case{HomeCompanionOpenRefusal::openingFailed, {failed}}, Case{std::nullopt, {}}}) {
+    HomeViewState state = readyState(WayfernLanguage::english);
+    state.companionOpenRefusal = shown.refusal;
+    view->setState(state);
+    std::vector<std::string> said;
+    for (const std::string& text : {noWindow, failed}) {
+      if (homeTreeHasLabel(view->column(), text)) said.push_back(text);
+    }
+    EXPECT_EQ(said, shown.said);
+  }
+}
+
 TEST_F(HomeViewTest, RightToLeftLanguagesLayTheWindowOutFromTheRight) {
   view->setState(readyState(WayfernLanguage::arabic));
   gates.requestScreenCaptureFromCard();
