@@ -23,6 +23,7 @@
 #include "app/agent_runtime/process/model_catalog/macos_corvane_bundled_model_catalog_loader.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_preparation.hpp"
 #include "app/account/relay_supervision/relay_failure_reporting.hpp"
+#include "app/home_settings/screen_capture_prompt/screen_capture_permission_prompt_coordinator.hpp"
 #include "foundation/contract/contract_violation.hpp"
 #include "platform/private_directory.hpp"
 
@@ -99,6 +100,7 @@ std::shared_ptr<ComputerProgramNativeRouting> computerProgramNatives(const Agent
   if (!inputs.computerProgramDesktop) return std::make_shared<UnavailableComputerProgramNativeRouter>();
   auto options = *inputs.computerProgramDesktop;
   options.applicationDescriptions = descriptions;
+  options.screenCapturePermissionPrompter = inputs.screenCapturePrompts;
   // Descriptions ask the model service's vision route with the account's credential, signed as the
   // runtime's requests are (by token for the relay's service, else with the legacy headers).
   options.vision = ComputerProgramVisionOptions{.modelServiceBaseURL = inputs.serviceBaseURL,
@@ -305,6 +307,7 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
        .modelServices = modelServices,
        .turnTelemetryStore = std::move(inputs.turnTelemetryStore),
        .conversationModelServices = std::move(modelServiceRecords),
+       .screenCapturePermissionPromptCoordinator = inputs.screenCapturePrompts,
        .imageGenerationReferenceAuthorizer = imageReferences,
        .applicationDescriptions = descriptions ? std::optional(*descriptions) : std::nullopt,
        .visionServiceSelection = ComputerVisionServiceSelection{std::string(kDefaultVisionServiceSelection)},

@@ -27,6 +27,8 @@
 
 namespace wayfern {
 
+class ScreenCapturePermissionPromptCoordinator;
+
 struct AgentRuntimeBusDependencies {
   std::shared_ptr<AgentRuntimeSupervisor> supervisor;
   foundation::Clock* clock = nullptr;  // required; outlives the bus
@@ -54,6 +56,9 @@ struct AgentRuntimeBusDependencies {
   std::shared_ptr<AgentSubmissionProvenanceStore> submissionProvenanceStore = nullptr;
   // The model service of each conversation; absent: every thread is served by the maker's service.
   std::shared_ptr<ConversationModelServiceStore> conversationModelServices = nullptr;
+  // Where the turns' screen-capture prompts wait for their page's answer; the bus only hands it to the
+  // conversations. Absent: no page shows or answers a prompt.
+  std::shared_ptr<ScreenCapturePermissionPromptCoordinator> screenCapturePermissionPromptCoordinator = nullptr;
   // Pins down the local images of turns; absent in configurations without image generation.
   std::shared_ptr<ImageGenerationReferenceAuthorizing> imageGenerationReferenceAuthorizer = nullptr;
   // What the source window of a turn tells the model about its application; none: the package's
