@@ -646,6 +646,8 @@ WayfernApplication::TerminationReply WayfernApplication::applicationShouldTermin
   logApplicationEvent("termination requested");
   const auto model = composition_->appModel();
   composition_->spawn(model->prepareForTermination());
+  // No shortcut opens a companion while they close.
+  if (globalShortcut_) globalShortcut_->stop();
   composition_->mascotPresentation().stop();
   if (auto* warmup = ConversationWebKitWarmup::existingShared()) warmup->finish();
   // The companions close first, giving their targets back their room; then the windows' conversations
