@@ -22,8 +22,8 @@ struct ApplicationGlobalShortcut::Opened {
 };
 
 ApplicationGlobalShortcut::ApplicationGlobalShortcut(foundation::Clock& clock, platform::AccessibilityBusStatus& accessibility,
-                                                     WayfernSettingsAccess settings, Actions actions)
-    : clock_(clock), accessibility_(accessibility), settings_(std::move(settings)), actions_(std::move(actions)) {
+                                                     WayfernSettingsAccess settings, std::function<void()> trigger)
+    : clock_(clock), accessibility_(accessibility), settings_(std::move(settings)), trigger_(std::move(trigger)) {
   accessibilityObserver_ = accessibility_.addChangeObserver([this] {
     if (controller_ && !stopped_) controller_->updateAccessibilityAuthorization(accessibilityAuthorization());
   });
@@ -75,13 +75,12 @@ boost::asio::awaitable<void> ApplicationGlobalShortcut::open(std::weak_ptr<Appli
                                                  .clock = &self->clock_,
                                                  .keys = self->keys_.get(),
                                                  .workspace = self->desktop_.get()}),
-       .trigger = self->actions_.trigger,
+       .trigger = self->trigger_,
        .stateChanged =
-           [stateChanged = self->actions_.stateChanged](const CompanionGlobalShortcutState& state) {
+           [](const CompanionGlobalShortcutState& state) {
              if (const auto* failure = state.failure()) {
                logApplicationEvent("the global shortcut is unavailable: " + failure->describe());
              }
-             if (stateChanged) stateChanged(state);
            },
        .accessibilityAuthorization = self->accessibilityAuthorization()});
   self->controller_->start();

@@ -25,15 +25,9 @@ namespace wayfern {
 
 class ApplicationGlobalShortcut final : public std::enable_shared_from_this<ApplicationGlobalShortcut> {
  public:
-  struct Actions {
-    std::function<void()> trigger;  // the shortcut was recognised
-    // Every state the controller publishes.
-    std::function<void(const CompanionGlobalShortcutState&)> stateChanged;
-  };
-
-  // `accessibility` outlives this object.
+  // `accessibility` outlives this object; `trigger` runs when the shortcut is recognised.
   ApplicationGlobalShortcut(foundation::Clock& clock, platform::AccessibilityBusStatus& accessibility,
-                            WayfernSettingsAccess settings, Actions actions);
+                            WayfernSettingsAccess settings, std::function<void()> trigger);
   ~ApplicationGlobalShortcut();
   ApplicationGlobalShortcut(const ApplicationGlobalShortcut&) = delete;
   ApplicationGlobalShortcut& operator=(const ApplicationGlobalShortcut&) = delete;
@@ -54,7 +48,7 @@ class ApplicationGlobalShortcut final : public std::enable_shared_from_this<Appl
   foundation::Clock& clock_;
   platform::AccessibilityBusStatus& accessibility_;
   WayfernSettingsAccess settings_;
-  Actions actions_;
+  std::function<void()> trigger_;
   std::uint64_t accessibilityObserver_ = 0;
   std::shared_ptr<platform::X11ModifierKeySource> keys_;
   std::shared_ptr<platform::X11Desktop> desktop_;

@@ -254,11 +254,9 @@ void WayfernApplication::launch() {
   });
   globalShortcut_ = std::make_shared<ApplicationGlobalShortcut>(
       composition_->clock(), composition_->permissions().accessibilityBus(), composition_->settingsAccess(),
-      ApplicationGlobalShortcut::Actions{.trigger =
-                                             [this] {
-                                               if (!termination_.running) entries_.userActions->handleGlobalShortcutTrigger();
-                                             },
-                                         .stateChanged = {}});
+      [this] {
+        if (!termination_.running) entries_.userActions->handleGlobalShortcutTrigger();
+      });
 
   // A new task in the companion of the window the mascot is on.
   addAction(application_, "new-task", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
