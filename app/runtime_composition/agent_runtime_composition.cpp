@@ -23,11 +23,14 @@
 #include "app/agent_runtime/process/model_catalog/macos_corvane_bundled_model_catalog_loader.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_preparation.hpp"
 #include "app/account/relay_supervision/relay_failure_reporting.hpp"
+#include "app/home_settings/screen_capture_prompt/screen_capture_permission_prompt_coordinator.hpp"
 #include "foundation/contract/contract_violation.hpp"
 #include "platform/private_directory.hpp"
 
 namespace wayfern {
 namespace {
+
+using ApplicationDescriptions = std::expected<AgentApplicationDescriptionCatalog, AgentApplicationDescriptionCatalogFailure>;
 
 // Personal instructions go into every new thread, whose params may not pass 16 MiB.
 constexpr std::size_t kLargestPersonalInstructions = 16 << 20;
@@ -93,10 +96,11 @@ CorvaneModelServiceAuthentication modelServiceAuthentication(const AgentRuntimeC
 // answers "unavailable". Without a credential provider, image descriptions answer
 // "visionServiceUnavailable".
 std::shared_ptr<ComputerProgramNativeRouting> computerProgramNatives(const AgentRuntimeCompositionInputs& inputs,
-                                                                     const std::filesystem::path& resourceRoot) {
+                                                                     const ApplicationDescriptions& descriptions) {
   if (!inputs.computerProgramDesktop) return std::make_shared<UnavailableComputerProgramNativeRouter>();
   auto options = *inputs.computerProgramDesktop;
-  options.applicationDescriptions = AgentApplicationDescriptionCatalog::loadBundled(resourceRoot);
+  options.applicationDescriptions = descriptions;
+  options.screenCapturePermissionPrompter = inputs.screenCapturePrompts;
   // Descriptions ask the model service's vision route with the account's credential, signed as the
   // runtime's requests are (by token for the relay's service, else with the legacy headers).
   options.vision = ComputerProgramVisionOptions{.modelServiceBaseURL = inputs.serviceBaseURL,
@@ -115,9 +119,9 @@ std::shared_ptr<ComputerProgramNativeRouting> computerProgramNatives(const Agent
 // executors, composed once for the application's life.
 std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgramTool(
     const AgentRuntimeCompositionInputs& inputs, const std::set<AgentRuntimeFixedInstructions::Kind>& loadedKinds,
-    const std::filesystem::path& resourceRoot) {
+    const std::filesystem::path& resourceRoot, const ApplicationDescriptions& descriptions) {
   if (!loadedKinds.contains(AgentRuntimeFixedInstructions::Kind::computer)) return nullptr;
-  const auto natives = computerProgramNatives(inputs, resourceRoot);
+  const auto natives = computerProgramNatives(inputs, descriptions);
   MacOSComputerProgramProcessConfiguration process{
       .launch = {.executable = resourceRoot.parent_path() / "Helpers" / "corvane-talvo-computer-program-worker",
                  .signatureValidator = std::make_shared<const MacOSVadedCodeSignatureValidator>(
@@ -184,8 +188,10 @@ AgentRuntimeService AgentRuntimeServiceReference::lock() const {
 }
 
 AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs inputs) {
-  if (!inputs.bundle || !inputs.fileManager || !inputs.clock || !inputs.reportError) {
-    foundation::contractViolation("the runtime composition misses its bundle, locations, clock or reporter");
+  // Every tool the runtime offers must be able to work: a missing part is the composer's fault.
+  if (!inputs.bundle || !inputs.fileManager || !inputs.clock || !inputs.reportError ||
+      !inputs.processEnvironment.blockingExecutor) {
+    foundation::contractViolation("the runtime composition misses its bundle, locations, clock, reporter or blocking executor");
   }
   // 1. The runtime package's locator.
   auto locator = MacOSVadedAppServerBundleLocator::make(inputs.resourceRoot, inputs.applicationPackage);
@@ -200,6 +206,9 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
   }
   std::set<AgentRuntimeFixedInstructions::Kind> loadedKinds;
   for (const auto& set : loaded) loadedKinds.insert(set.kind());
+
+  // 3. The application descriptions: a failure reaches the desktop programs, and the bus goes without.
+  const ApplicationDescriptions descriptions = AgentApplicationDescriptionCatalog::loadBundled(resourceRoot);
 
   // 4. The runtime home.
   auto home = MacOSVadedHomeLocation::resolve(*inputs.bundle, *inputs.fileManager);
@@ -237,12 +246,12 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
   if (!inputs.tools.webResearchLoader.transfers) inputs.tools.webResearchLoader.transfers = inputs.modelServiceTransport.transfers;
   if (!inputs.tools.webResearchLoader.clock) inputs.tools.webResearchLoader.clock = inputs.clock;
   const auto imageReferences = std::make_shared<MacOSImageGenerationReferenceAuthorizationStore>(*home);
-  auto tools = composeAgentRuntimeToolSet(loadedKinds, computerProgramTool(inputs, loadedKinds, resourceRoot),
+  auto tools = composeAgentRuntimeToolSet(loadedKinds, computerProgramTool(inputs, loadedKinds, resourceRoot, descriptions),
                                           {imageGenerationExecutor(inputs, modelService, *home), imageReferences},
                                           *inputs.clock, inputs.executor, std::move(inputs.targetWindowLiveness),
                                           modelService,
-                                          {.search = std::move(inputs.tools.webSearch),
-                                           .readers = inputs.processEnvironment.blockingExecutor,
+                                          {.readers = *inputs.processEnvironment.blockingExecutor,
+                                           .search = std::move(inputs.tools.webSearch),
                                            .loader = std::move(inputs.tools.webResearchLoader)},
                                           std::move(inputs.tools.officeTools));
 
@@ -298,7 +307,9 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
        .modelServices = modelServices,
        .turnTelemetryStore = std::move(inputs.turnTelemetryStore),
        .conversationModelServices = std::move(modelServiceRecords),
+       .screenCapturePermissionPromptCoordinator = inputs.screenCapturePrompts,
        .imageGenerationReferenceAuthorizer = imageReferences,
+       .applicationDescriptions = descriptions ? std::optional(*descriptions) : std::nullopt,
        .visionServiceSelection = ComputerVisionServiceSelection{std::string(kDefaultVisionServiceSelection)},
        // 22. The personal instructions, read afresh each time a thread is prepared.
        .personalizationSnapshot = [home = *home, blocking = inputs.processEnvironment.blockingExecutor] {

@@ -42,6 +42,7 @@ class AgentRuntimeDynamicToolDispatching;
 class CompanionSuccessorAttachmentRelay;
 class ComputerTargetWindowLivenessExecuting;
 class CorvaneAccessTokenProviding;
+class ScreenCapturePermissionPromptCoordinator;
 class WebSearchExecuting;
 
 // The composed runtime: the bus, not started yet, or why there is none for this run.
@@ -123,6 +124,9 @@ struct AgentRuntimeCompositionInputs {
   // catalog of application instructions is read from the resources here); none, or one that cannot be
   // reached (reported): the programs' native calls answer "unavailable".
   std::optional<ComputerProgramDesktopOptions> computerProgramDesktop = std::nullopt;
+  // Where the turns' screen-capture prompts wait for the user's answer: the desktop programs raise them
+  // and the bus hands them to the conversation pages. None: a capture without the permission fails.
+  std::shared_ptr<ScreenCapturePermissionPromptCoordinator> screenCapturePrompts = nullptr;
   // What proves a companion's old window closed, handed to the companion runtime's successor handler;
   // none: every successor attachment call answers that the attachment is unavailable.
   std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness = nullptr;

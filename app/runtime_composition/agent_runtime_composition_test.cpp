@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/home_settings/screen_capture_prompt/screen_capture_permission_prompt_coordinator.hpp"
 #include "app/runtime_composition/agent_runtime_host_identity.hpp"
 #include "app/runtime_composition/testing/composition_fixture.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
@@ -76,6 +77,19 @@ TEST_F(AgentRuntimeCompositionTest, TheToolsFollowTheSkillsThatLoaded) {
   EXPECT_EQ(toolNames(*bare.service.bus()),
             (std::vector<std::string>{"corvane_talvo_web", "image_gen", "corvane_talvo_companion_attach_successor",
                                       "load_workspace_dependencies"}));
+}
+
+// The conversation pages find the turns' capture prompts through the bus they show.
+TEST_F(AgentRuntimeCompositionTest, TheBusHandsOnTheScreenCapturePromptsItWasComposedWith) {
+  const auto prompts = std::make_shared<ScreenCapturePermissionPromptCoordinator>(io_.get_executor());
+  auto with = inputs();
+  with.screenCapturePrompts = prompts;
+  const auto composed = composeAgentRuntime(std::move(with));
+  ASSERT_TRUE(composed.service.bus()) << composed.service.failure()->plainText();
+  EXPECT_EQ(composed.service.bus()->screenCapturePermissionPromptCoordinator(), prompts);
+  const auto without = composeAgentRuntime(inputs());
+  ASSERT_TRUE(without.service.bus());
+  EXPECT_EQ(without.service.bus()->screenCapturePermissionPromptCoordinator(), nullptr);
 }
 
 TEST_F(AgentRuntimeCompositionTest, DeveloperInstructionsAreTheHostIdentityAndOneBlockPerLoadedSkill) {

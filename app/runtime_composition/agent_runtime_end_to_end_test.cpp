@@ -165,6 +165,52 @@ TEST_F(AgentRuntimeEndToEndTest, TheWatchToolWaitsOnTheClockAndHandsTheInstructi
       R"({"id":1,"result":{"contentItems":[{"text":"Look at the build again.","type":"inputText"}],"success":true}})"));
 }
 
+TEST_F(AgentRuntimeEndToEndTest, ATurnFromAWindowTellsTheModelWhatThePackageSaysOfItsApplication) {
+  const auto descriptions = AgentApplicationDescriptionCatalog::loadBundled(resourceRoot()).value();
+  const auto* files = descriptions.description("org.gnome.Nautilus");
+  ASSERT_NE(files, nullptr);
+  composeAndStart("{}");
+  // One thread each, served by the maker's service as recorded: a started turn holds its thread until
+  // it completes.
+  const auto sourceText = [&](std::string threadName, std::string bundleIdentifier) -> std::string {
+    testing::writeTestFile(home() / "conversation-model-services" / (threadName + ".json"), R"("corvane")");
+    const auto thread = ThreadID::initValidatingAppServerValue(threadName).value();
+    const auto channel = open(AgentRuntimeDeliveryScope::thread(thread));
+    const auto answer = await(bus_->startTurn(
+        thread, testing::json(R"({"input": [{"type": "text", "text": "tidy up"}], "clientUserMessageId": "c-1"})"),
+        AgentRuntimeSourceWindowArgument::window({42, "Files", std::move(bundleIdentifier)}),
+        AgentSubmissionProvenanceIntent{"bridge-1", AgentSubmissionAttemptKind::directTurn,
+                                        AgentSubmissionSourceSnapshot::none(),
+                                        AgentSubmissionProvenanceIntentDisposition::eligible()},
+        channel->id(), deadlineIn(30s)));
+    if (!answer) return "refused: " + answer.error().diagnosticCode();
+    const auto* value = answer->find("params")->find("additionalContext")->find("corvane_talvo_source_window")->findString("value");
+    return value ? *value : "no source window";
+  };
+  const auto describedText = sourceText("thread-1", "org.gnome.Nautilus");
+  const auto described = foundation::readJson(describedText);
+  ASSERT_TRUE(described) << describedText;
+  const auto* told = described->findString("applicationDescription");
+  ASSERT_NE(told, nullptr) << describedText;
+  EXPECT_EQ(*told, *files);
+  const auto unknownText = sourceText("thread-2", "org.example.Unlisted");
+  const auto unknown = foundation::readJson(unknownText);
+  ASSERT_TRUE(unknown) << unknownText;
+  EXPECT_EQ(unknown->find("applicationDescription"), nullptr);
+}
+
+// A runtime whose tools could never work is not composed: the missing part stops the start, naming it.
+TEST_F(AgentRuntimeEndToEndTest, AMissingBlockingExecutorStopsTheComposition) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        auto composition = inputs();
+        composition.processEnvironment.blockingExecutor = nullptr;
+        (void)composeAgentRuntime(std::move(composition));
+      },
+      "contract violation: the runtime composition misses .*blocking executor");
+}
+
 TEST_F(AgentRuntimeEndToEndTest, TheSuccessorToolChecksItsCallAndAnswersUnavailableWithoutACompanionRuntime) {
   startTurnCalling({R"("callId": "c1", "tool": "corvane_talvo_companion_attach_successor", "arguments": {"windowId": 4294967295})",
                     R"("callId": "c2", "tool": "corvane_talvo_companion_attach_successor", "arguments": {"windowId": 0})"});

@@ -47,16 +47,12 @@ AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedI
   searchSession.transfers = modelService.transfers;
   tools.webSearch = std::make_shared<MacOSWebSearchExecutor>(executor, modelService.baseURL, modelService.authentication,
                                                              modelService.accessTokenProvider, std::move(searchSession));
-  if (webResearch.readers) {
-    WebResearchRunExecutorOptions options;
-    options.loader = std::move(webResearch.loader);
-    auto search = webResearch.search ? std::move(webResearch.search) : tools.webSearch;
-    offer(std::make_shared<WebSearchDynamicToolDispatcher>(std::make_shared<WebResearchRunExecutor>(
-              executor, std::move(search), *webResearch.readers, std::move(options))),
-          WebSearchDynamicToolDispatcher::toolSpecification());
-  } else {
-    add(kWebResearchNamespace, kWebResearchTool, webResearchToolDescription());
-  }
+  WebResearchRunExecutorOptions options;
+  options.loader = std::move(webResearch.loader);
+  auto search = webResearch.search ? std::move(webResearch.search) : tools.webSearch;
+  offer(std::make_shared<WebSearchDynamicToolDispatcher>(std::make_shared<WebResearchRunExecutor>(
+            executor, std::move(search), webResearch.readers, std::move(options))),
+        WebSearchDynamicToolDispatcher::toolSpecification());
   offer(std::make_shared<ImageGenerationDynamicToolDispatcher>(std::move(imageGeneration.executor),
                                                                std::move(imageGeneration.referenceAuthorizer)),
         ImageGenerationDynamicToolDispatcher::toolSpecification());

@@ -2,8 +2,8 @@
 // The agent's own tools, in the order the composite dispatcher asks them: the desktop program tool
 // when the computer skill loaded, web research, image generation, the watch tool when the watch skill
 // loaded, the companion successor and the office tools. Two parallel lists: the providers and the
-// descriptions offered to the runtime. Web research without a pool to read documents on, and the office
-// tools without the application's provider, take their own calls and answer them `unavailable`.
+// descriptions offered to the runtime. The office tools without the application's provider take their
+// own calls and answer them `unavailable`.
 #include <memory>
 #include <optional>
 #include <set>
@@ -42,12 +42,12 @@ struct AgentRuntimeModelServiceAccess {
   std::shared_ptr<platform::http::HttpTransferThread> transfers = nullptr;
 };
 
-// What the web research tool is built with: the web search its calls send their searches to (none: the
-// model service's, above), the pool its documents are read on (none: the tool answers that it is
-// unavailable) and how documents are fetched.
+// What the web research tool is built with: the pool its documents are read on (required: a tool that
+// could never read a document is no tool), the web search its calls send their searches to (none: the
+// model service's, above) and how documents are fetched.
 struct AgentRuntimeWebResearchInputs {
+  foundation::BlockingExecutor& readers;  // outlives the tools
   std::shared_ptr<WebSearchExecuting> search = nullptr;
-  foundation::BlockingExecutor* readers = nullptr;  // outlives the tools
   WebResearchLoaderOptions loader = {};
 };
 
@@ -79,7 +79,7 @@ AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedI
                                                foundation::Clock& clock, const boost::asio::any_io_executor& executor,
                                                std::shared_ptr<ComputerTargetWindowLivenessExecuting> targetWindowLiveness,
                                                const AgentRuntimeModelServiceAccess& modelService,
-                                               AgentRuntimeWebResearchInputs webResearch = {},
+                                               AgentRuntimeWebResearchInputs webResearch,
                                                std::shared_ptr<AgentRuntimeDynamicToolDispatching> officeTools = nullptr);
 
 }  // namespace wayfern

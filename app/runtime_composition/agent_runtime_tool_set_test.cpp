@@ -18,12 +18,14 @@ TEST(AgentRuntimeToolSet, WebSearchReachesTheModelServiceWithTheAccountsToken) {
   boost::asio::io_context io;
   foundation::VirtualClock clock;
   stand_ins::MakerModelServiceStandIn service;
+  foundation::BlockingExecutor readers;
   const auto compose = [&](std::shared_ptr<CorvaneAccessTokenProviding> tokens) {
     return composeAgentRuntimeToolSet({}, nullptr, {}, clock, io.get_executor(), nullptr,
                                       {.baseURL = "https://127.0.0.1:" + std::to_string(service.port()) + "/",
                                        .authentication = CorvaneModelServiceAuthentication::jwt("corvane-talvo"),
                                        .accessTokenProvider = std::move(tokens),
-                                       .certificateAuthorityFile = stand_ins::testCaCertificate()});
+                                       .certificateAuthorityFile = stand_ins::testCaCertificate()},
+                                      {.readers = readers});
   };
   const auto tools = compose(std::make_shared<testing::FixedAccessTokenProvider>(CorvaneAccessToken{"tool-token", CorvaneCredentialEpoch{3}}));
   ASSERT_NE(tools.webSearch, nullptr);

@@ -2,13 +2,15 @@
 // layer the application launches, beside windows of mousepad on a desktop of the test's own, with real
 // pages over the stand-in runtime: a first message binds the window, the user's close gives its room back
 // and a reopening shows the same thread; the panel's body shows the page as the X server draws it, with
-// a compositing manager or without; the window's close ends its companion; shutdown closes them all.
+// a compositing manager or without; the window's close ends its companion; shutdown closes them all; a
+// window put in full screen has its companion as a tile beside it, and back beside the window after.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "app/companion/panels/companion_panel/macos_companion_panel_visual_metrics.hpp"
@@ -115,6 +117,13 @@ class CompanionEndToEndTest : public CompanionDesktopWorld {
     EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return std::abs(frameOf(editor->window())->width - before.width) <= 1; }, 10s))
         << "width not given back: " << *frameOf(editor->window()) << ", was " << before;
   }
+  // The window put in or out of full screen as a person does it, through the window manager.
+  void setFullscreen(const wayfern::testing::DebianEditor& editor, bool on) {
+    std::ostringstream id;
+    id << "0x" << std::hex << editor.window();
+    ASSERT_TRUE(wayfern::testing::runOnDesktop(*session_, "/usr/bin/wmctrl",
+                                               {"-i", "-r", id.str(), "-b", std::string(on ? "add" : "remove") + ",fullscreen"}));
+  }
   static std::optional<std::string> endReasonOf(const std::shared_ptr<CompanionConversationWebPage>& page) {
     return page ? page->webItem()->lastDocumentEndReason() : std::nullopt;
   }
@@ -203,6 +212,47 @@ TEST_F(CompanionEndToEndTest, ShuttingDownWithTwoOpenClosesBoth) {
   EXPECT_TRUE(endReasonOf(first->firstPage).has_value());
   EXPECT_TRUE(endReasonOf(second->firstPage).has_value());
   EXPECT_TRUE(controller().applicationShutdownIsInProgress());
+}
+
+TEST_F(CompanionEndToEndTest, AWindowInFullScreenHasItsCompanionAsATileAndBackBesideItAfter) {
+  ASSERT_NO_FATAL_FAILURE(launchCompanions());
+  const auto editor = startEditor();
+  ASSERT_NO_FATAL_FAILURE(pushToTheRightEdge(*editor));
+  const auto opened = activate(targetOf(*editor));
+  ASSERT_TRUE(opened) << opened.error();
+  ASSERT_TRUE(panelBeside(*editor, *opened));
+
+  // In full screen the window covers the screen; its companion's panel is the screen's right strip, its
+  // whole height, in front of the window.
+  ASSERT_NO_FATAL_FAILURE(setFullscreen(*editor, true));
+  const int screenHeight = server_->screenHeight();
+  const std::uint32_t frame = server_->topLevelOf(editor->window());
+  std::optional<ScreenFrame> window;
+  std::optional<ScreenFrame> tile;
+  const bool tiled = wayfern::testing::pumpUntil(
+      [&] {
+        window = frameOf(frame);
+        const auto panels = shownPanels();
+        tile = panels.size() == 1 ? frameOf(panels.front()) : std::nullopt;
+        // The window's frame is the screen.
+        return window && window->x == 0 && window->y == 0 && window->height == screenHeight && tile && tile->y == 0 &&
+               tile->height == screenHeight && tile->x + tile->width == window->width && tile->width < window->width &&
+               server_->stackingIndexOf(panels.front()) > server_->stackingIndexOf(frame);
+      },
+      30s);
+  EXPECT_TRUE(tiled) << "window " << window.value_or(ScreenFrame{}) << ", panel " << tile.value_or(ScreenFrame{});
+  screenshot("CT_COMPANION_END_TO_END_FULLSCREEN_SCREENSHOT");
+  EXPECT_TRUE(claimed(opened->activationID));
+
+  // Out of full screen, the panel goes back beside the window, the companion still open.
+  ASSERT_NO_FATAL_FAILURE(setFullscreen(*editor, false));
+  const auto panel = panelBeside(*editor, *opened);
+  ASSERT_TRUE(panel);
+  EXPECT_LT(panel->height, screenHeight);
+  EXPECT_TRUE(claimed(opened->activationID));
+  const auto closed = close(*opened);
+  ASSERT_TRUE(closed) << closed.error().code();
+  EXPECT_EQ(endReasonOf(opened->firstPage), "host-user-close-succeeded");
 }
 
 // A compositing manager blends the panel's whole ARGB window instead of cutting it to its body's shape:

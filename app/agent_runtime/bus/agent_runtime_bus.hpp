@@ -167,6 +167,10 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   // ---- Dynamic tools (tools/) ----
   // The tool descriptions offered to the runtime with new threads; empty without a dispatcher.
   const std::vector<VadedJSONValue>& dynamicToolSpecs() const;
+  // The screen-capture prompts the turns raise, fixed at composition; none: no page answers one.
+  const std::shared_ptr<ScreenCapturePermissionPromptCoordinator>& screenCapturePermissionPromptCoordinator() const {
+    return screenCapturePrompts_;
+  }
   // The identities of the dynamic tool calls being answered.
   boost::asio::awaitable<std::vector<AgentRuntimeDynamicToolCallIdentity>> inFlightDynamicToolCalls();
 
@@ -292,6 +296,7 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
  private:
   // Tests plant the route state of subsystems that do not exist yet (a media recovery).
   friend class testing::AgentRuntimeBusRouteAccess;
+  const std::shared_ptr<ScreenCapturePermissionPromptCoordinator> screenCapturePrompts_;
   // The owners of the bus's state and their coordination: touched on the strand only, but for what
   // is set at creation.
   const std::unique_ptr<AgentRuntimeBusCore> core_;

@@ -21,10 +21,13 @@
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_store.hpp"
 #include "app/agent_runtime/infrastructure/supervision/agent_runtime_supervisor.hpp"
 #include "app/agent_tools/image_generation/image_generation_reference_authorizing.hpp"
+#include "app/computer_use/program_tool/agent_application_description_catalog.hpp"
 #include "app/shared_values/computer_vision_service_selection.hpp"
 #include "foundation/concurrency/clock.hpp"
 
 namespace wayfern {
+
+class ScreenCapturePermissionPromptCoordinator;
 
 struct AgentRuntimeBusDependencies {
   std::shared_ptr<AgentRuntimeSupervisor> supervisor;
@@ -53,8 +56,14 @@ struct AgentRuntimeBusDependencies {
   std::shared_ptr<AgentSubmissionProvenanceStore> submissionProvenanceStore = nullptr;
   // The model service of each conversation; absent: every thread is served by the maker's service.
   std::shared_ptr<ConversationModelServiceStore> conversationModelServices = nullptr;
+  // Where the turns' screen-capture prompts wait for their page's answer; the bus only hands it to the
+  // conversations. Absent: no page shows or answers a prompt.
+  std::shared_ptr<ScreenCapturePermissionPromptCoordinator> screenCapturePermissionPromptCoordinator = nullptr;
   // Pins down the local images of turns; absent in configurations without image generation.
   std::shared_ptr<ImageGenerationReferenceAuthorizing> imageGenerationReferenceAuthorizer = nullptr;
+  // What the source window of a turn tells the model about its application; none: the package's
+  // descriptions could not be loaded, and a source window names its application only.
+  std::optional<AgentApplicationDescriptionCatalog> applicationDescriptions = std::nullopt;
   // The vision route a turn uses when its start chose none of its own.
   std::optional<ComputerVisionServiceSelection> visionServiceSelection = std::nullopt;
   // The user's personal instructions as they stand now, read off the strand; absent, or nothing

@@ -121,16 +121,8 @@ CompanionActivationController::Awaited<CompanionActivationClaim> CompanionActiva
     co_return std::unexpected(Failure::admission(CompanionActivationAdmissionFailure::applicationShutdownInProgress()));
   }
   // A request raised while requests were held back (the target closed during the start) is handled now,
-  // once; the activation returns after that handling.
-  const std::optional<CompanionCoordinatorTerminationRequest> held = host->coordinator()->pendingTerminationRequest();
+  // once; the activation returns after that handling, with the claim as it was committed.
   co_await host->coordinator()->enableTerminationRequests();
-  if (held) {
-    // That handling has usually ended the companion: the caller must not be told one is open.
-    auto current = co_await registry_.claimForActivation(activationID);
-    if (!current || current->lifecycle != CompanionActivationClaimLifecycle{CompanionActivationClaimLifecycle::active{}}) {
-      co_return std::unexpected(Failure::activationFailed(Primary::terminationRequested(*held)));
-    }
-  }
   co_return committed;
 }
 

@@ -197,21 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                        fixture.controller_->beginApplicationShutdown();
                        fixture.releaseTheStart();
                      },
-                     [](auto&) { return kShutdown; }, {"host-user-close-succeeded"}},
-        // The target closed while the host started: the held request is handled once, after the start, and
-        // the caller is not told of a companion that is gone.
-        ActivateCase{"targetClosedWhileStarting", [](ActivateFixture& fixture) { fixture.holdTheStart(); },
-                     [](ActivateFixture& fixture, std::future<Outcome>&) {
-                       ASSERT_TRUE(fixture.runUntil([&fixture] { return fixture.startHeld(); }));
-                       fixture.await(fixture.world_.coordinator->requestTermination(
-                           CompanionCoordinatorTerminationRequest::targetWindowClosed));
-                       fixture.releaseTheStart();
-                     },
-                     [](auto&) {
-                       return Failure::activationFailed(
-                           Primary::terminationRequested(CompanionCoordinatorTerminationRequest::targetWindowClosed));
-                     },
-                     {"host-target-window-closed"}}),
+                     [](auto&) { return kShutdown; }, {"host-user-close-succeeded"}}),
     [](const ::testing::TestParamInfo<ActivateCase>& tried) { return std::string(tried.param.name); });
 
 class ActivateTest : public ::testing::Test, public ActivateFixture {};
@@ -233,6 +219,28 @@ TEST_F(ActivateTest, OpensTheCompanionAndReturnsTheClaimAsCommitted) {
   ASSERT_TRUE(host);
   EXPECT_EQ((*host)->lifecycle(), CompanionHostLifecycle::active);
   EXPECT_TRUE(endings().empty());
+  EXPECT_EQ(controller_->inFlightOperationsOf(activation()), 0);
+}
+
+// The target closed while the host started: the held request is handled once, after the start, as the
+// window's close (claim released, host gone, page ended, proof kept); the activation still returns the
+// claim it committed, and the handling is over when it returns.
+TEST_F(ActivateTest, ATargetClosedWhileTheHostStartsIsHandledOnceAndTheCommittedClaimIsReturned) {
+  holdTheStart();
+  auto activated = start(controller_->activate(request(std::nullopt)));
+  ASSERT_TRUE(runUntil([this] { return startHeld(); }));
+  await(world_.coordinator->requestTermination(CompanionCoordinatorTerminationRequest::targetWindowClosed));
+  EXPECT_EQ(claim()->lifecycle, Lifecycle{Lifecycle::active{}}) << "held until the start is over";
+  releaseTheStart();
+  ASSERT_TRUE(runUntilReady(activated));
+
+  EXPECT_EQ(activated.get(), (CompanionActivationClaim{CompanionThreadAssociation::unbound{}, activation(),
+                                                       world_.context.resolvedIdentity, world_.context.surfaceID,
+                                                       Lifecycle::active{}}));
+  EXPECT_EQ(claim(), std::nullopt);
+  EXPECT_FALSE(hosts_.host(activation()));
+  EXPECT_EQ(endings(), std::vector<std::string>{"host-target-window-closed"});
+  EXPECT_TRUE(await(proofStore_.hasClosureProof(world_.context.resolvedIdentity)));
   EXPECT_EQ(controller_->inFlightOperationsOf(activation()), 0);
 }
 

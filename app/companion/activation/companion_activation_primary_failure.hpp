@@ -6,27 +6,22 @@
 #include "app/companion/host/companion_host_collection_error.hpp"
 #include "app/companion/host/companion_host_composing.hpp"
 #include "app/companion/host/companion_host_failure.hpp"
-#include "app/companion/presentation/coordinator/companion_coordinator_termination.hpp"
 #include "app/companion/registry/companion_activation_registry_error.hpp"
 #include "foundation/values/failure_cases.hpp"
 
 namespace wayfern {
 
-// terminationRequested: the coordinator asked to end the companion while it started, and that teardown
-// has already released it; the activation no longer has a companion to report.
 #define COMPANION_ACTIVATION_PRIMARY_FAILURE_CASES             \
   ((composition, CompanionHostCompositionFailure))             \
   ((hostCollection, CompanionHostCollectionError))             \
   ((registry, CompanionActivationRegistryError))               \
   ((host, CompanionHostFailure))                               \
-  ((applicationShutdown))                                      \
-  ((terminationRequested, CompanionCoordinatorTerminationRequest))
+  ((applicationShutdown))
 
 class CompanionActivationPrimaryFailure {
  public:
   using Payload = std::variant<std::monostate, CompanionHostCompositionFailure, CompanionHostCollectionError,
-                               CompanionActivationRegistryError, CompanionHostFailure,
-                               CompanionCoordinatorTerminationRequest>;
+                               CompanionActivationRegistryError, CompanionHostFailure>;
   FOUNDATION_FAILURE_CASES(CompanionActivationPrimaryFailure, COMPANION_ACTIVATION_PRIMARY_FAILURE_CASES);
   FOUNDATION_FAILURE_CODE_IS_CASE_NAME
 };

@@ -122,12 +122,15 @@ std::expected<MascotOverlayLayoutOutput, MascotOverlayLayoutFailure> MascotOverl
       evidence.mode == MascotOverlayTopSizingMode::bottomProximityLimitedScaling ? placed.content : placed.panel;
   const double topOverflow = reaching.maxY() - visible.maxY();
   MASCOT_LAYOUT_TRY(checkFinite(LayoutCalculation::topEdgeOverflow, topOverflow));
-  // The figure sized by the room above (at its minimum, or reclined) may still reach above the visible
-  // frame: on a window whose top is the screen's top that is off the screen, where a person sees a sliver
-  // and cannot click it. Moved down, it sits inside the window's top instead.
+  // The figure sized by the room above (at its minimum, or reclined) stays where it is, reaching above
+  // the visible frame into the panel at the screen's top. A desktop without a top panel has its visible
+  // frame's top at the screen's: there the figure would be off the screen, a sliver a person cannot
+  // click, so it moves down inside the window's top like any other.
   boundary.isTopConstrained = roomAboveLimitsTheWidth;
-  if (topOverflow > 0) {
-    placed.moveBy(0, -topOverflow);
+  const bool topPanelAbove = visible.maxY() < screen.maxY();
+  const double downward = roomAboveLimitsTheWidth && topPanelAbove ? 0 : topOverflow;
+  if (downward > 0) {
+    placed.moveBy(0, -downward);
     MASCOT_LAYOUT_TRY(
         placed.check(LayoutRectRole::screenTopConstrainedContent, LayoutRectRole::screenTopConstrainedPanel));
     boundary.isTopConstrained = true;

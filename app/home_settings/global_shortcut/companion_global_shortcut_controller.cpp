@@ -2,45 +2,124 @@
 
 namespace wayfern {
 
-CompanionGlobalShortcutController::CompanionGlobalShortcutController(std::shared_ptr<GlobalShortcutMonitor> monitor,
-                                                                     std::function<void()> toggleCompanion)
-    : monitor_(std::move(monitor)), toggleCompanion_(std::move(toggleCompanion)) {}
+std::string CompanionGlobalShortcutFailure::describe() const {
+  std::string cause;
+  switch (kind()) {
+    case Case::settingsUnavailable:
+      cause = foundation::caseName(std::get<WayfernSettingsCompositionFailure>(payload()).kind);
+      break;
+    case Case::settings:
+      cause = std::get<SettingsStoreFailure>(payload()).code();
+      break;
+    case Case::monitor:
+      cause = foundation::caseName(std::get<GlobalShortcutMonitorFailure>(payload()));
+      break;
+  }
+  return std::string(code()) + "(" + cause + ")";
+}
 
-CompanionGlobalShortcutController::~CompanionGlobalShortcutController() { stop(); }
+FOUNDATION_DEFINE_FAILURE_CASES(CompanionGlobalShortcutFailure, COMPANION_GLOBAL_SHORTCUT_FAILURE_CASES);
 
-void CompanionGlobalShortcutController::apply(WayfernGlobalShortcut shortcut,
-                                              SystemPermissionAuthorization accessibility) {
-  using Case = CompanionGlobalShortcutState::Case;
-  const bool same = monitoredShortcut_ == shortcut && monitoredAuthorization_ == accessibility;
-  if (same && state_.kind != Case::failed && state_.kind != Case::idle) return;
-  monitor_->stop();
-  monitoredShortcut_ = shortcut;
-  monitoredAuthorization_ = accessibility;
-  std::weak_ptr<bool> alive = alive_;
-  auto started = monitor_->start(
-      shortcut, accessibility,
-      [this, alive] {
-        if (!alive.expired() && toggleCompanion_) toggleCompanion_();
+std::shared_ptr<CompanionGlobalShortcutController> CompanionGlobalShortcutController::create(Configuration configuration) {
+  return std::make_shared<CompanionGlobalShortcutController>(ConstructionToken{}, std::move(configuration));
+}
+
+CompanionGlobalShortcutController::CompanionGlobalShortcutController(ConstructionToken, Configuration configuration)
+    : configuration_(std::move(configuration)) {}
+
+CompanionGlobalShortcutController::~CompanionGlobalShortcutController() {
+  observationTask_.reset();
+  configuration_.monitor->stop();
+}
+
+void CompanionGlobalShortcutController::start() {
+  if (observationTask_) return;
+  const auto& handle = configuration_.settings.handle();
+  if (!handle) {
+    publish(CompanionGlobalShortcutState::failed(
+        std::nullopt, CompanionGlobalShortcutFailure::settingsUnavailable(*configuration_.settings.compositionFailure())));
+    return;
+  }
+  observationTask_.emplace(configuration_.mainExecutor, observeSettings(weak_from_this(), handle));
+}
+
+boost::asio::awaitable<void> CompanionGlobalShortcutController::observeSettings(
+    std::weak_ptr<CompanionGlobalShortcutController> weak, std::shared_ptr<WayfernSettingsHandle> handle) {
+  // Loads first when the handle is still idle; the stream keeps only the newest state not yet taken.
+  const auto states = co_await handle->stateUpdates();
+  while (const auto state = co_await states->next()) {
+    const auto controller = weak.lock();
+    if (!controller) co_return;
+    controller->applySettingsState(*state);
+  }
+}
+
+void CompanionGlobalShortcutController::applySettingsState(const WayfernSettingsState& settings) {
+  if (settings.kind() == WayfernSettingsState::Case::idle) return;
+  if (const WayfernSettingsSnapshot* snapshot = settings.baseSnapshot()) {
+    configuredShortcut_ = snapshot->values.globalShortcut;
+    applyConfiguredShortcut();
+    return;
+  }
+  // Failed with nothing ever read: a running monitor keeps its shortcut.
+  publish(CompanionGlobalShortcutState::failed(std::nullopt, CompanionGlobalShortcutFailure::settings(*settings.failure())));
+}
+
+void CompanionGlobalShortcutController::applyConfiguredShortcut() {
+  if (!configuredShortcut_ || configuredShortcut_ == monitoredShortcut_) return;
+  const WayfernGlobalShortcut shortcut = *configuredShortcut_;
+  configuration_.monitor->stop();
+  monitoredShortcut_.reset();
+  const std::weak_ptr<CompanionGlobalShortcutController> weak = weak_from_this();
+  auto started = configuration_.monitor->start(
+      shortcut, configuration_.accessibilityAuthorization,
+      [weak] {
+        if (const auto controller = weak.lock(); controller && controller->configuration_.trigger) {
+          controller->configuration_.trigger();
+        }
       },
-      [this, alive](std::expected<void, GlobalShortcutMonitorFailure> recovered) {
-        if (alive.expired()) return;
-        state_ = recovered ? CompanionGlobalShortcutState{Case::monitoring, std::nullopt}
-                           : CompanionGlobalShortcutState{Case::failed, recovered.error()};
+      [weak, shortcut](std::expected<void, GlobalShortcutMonitorFailure> result) {
+        if (const auto controller = weak.lock()) controller->recover(shortcut, result);
       });
   if (!started) {
-    state_ = {Case::failed, started.error()};
-  } else if (accessibility == SystemPermissionAuthorization::granted) {
-    state_ = {Case::monitoring, std::nullopt};
+    publish(CompanionGlobalShortcutState::failed(shortcut, CompanionGlobalShortcutFailure::monitor(started.error())));
+    return;
+  }
+  monitoredShortcut_ = shortcut;
+  publish(configuration_.accessibilityAuthorization == SystemPermissionAuthorization::granted
+              ? CompanionGlobalShortcutState::monitoring(shortcut)
+              : CompanionGlobalShortcutState::permissionRequired(shortcut));
+}
+
+void CompanionGlobalShortcutController::updateAccessibilityAuthorization(SystemPermissionAuthorization authorization) {
+  if (authorization == configuration_.accessibilityAuthorization) return;
+  configuration_.accessibilityAuthorization = authorization;
+  configuration_.monitor->stop();
+  monitoredShortcut_.reset();
+  applyConfiguredShortcut();
+}
+
+void CompanionGlobalShortcutController::recover(WayfernGlobalShortcut shortcut,
+                                                std::expected<void, GlobalShortcutMonitorFailure> result) {
+  if (result) {
+    monitoredShortcut_ = shortcut;
+    publish(CompanionGlobalShortcutState::monitoring(shortcut));
   } else {
-    state_ = {Case::permissionRequired, std::nullopt};
+    monitoredShortcut_.reset();
+    publish(CompanionGlobalShortcutState::failed(shortcut, CompanionGlobalShortcutFailure::monitor(result.error())));
   }
 }
 
 void CompanionGlobalShortcutController::stop() {
-  monitor_->stop();
+  observationTask_.reset();
+  configuration_.monitor->stop();
+  publish(CompanionGlobalShortcutState::notStarted());
   monitoredShortcut_.reset();
-  monitoredAuthorization_.reset();
-  state_ = {};
+}
+
+void CompanionGlobalShortcutController::publish(CompanionGlobalShortcutState state) {
+  state_ = std::move(state);
+  if (configuration_.stateChanged) configuration_.stateChanged(state_);
 }
 
 }  // namespace wayfern

@@ -1,9 +1,12 @@
-// The global shortcut end to end on a display of the test's own: the controller and its monitor over
-// the X11 modifier key source, with keys pressed through XTest as a keyboard would press them.
+// The global shortcut end to end on a display of the test's own: the controller over a settings file of
+// the test's own, its monitor over the X11 modifier key source, with keys pressed through XTest as a
+// keyboard would press them.
 #include "app/home_settings/global_shortcut/companion_global_shortcut_controller.hpp"
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
@@ -11,6 +14,8 @@
 
 #include <iostream>
 
+#include "app/home_settings/settings_store/macos_wayfern_settings_store.hpp"
+#include "app/home_settings/settings_store/testing/settings_file_fixture.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/x11/x11_modifier_key_source.hpp"
@@ -24,7 +29,8 @@ using namespace std::chrono_literals;
 // The keycodes of the server's standard keyboard.
 constexpr std::uint8_t kAltL = 64, kAltR = 108, kSuperL = 133, kSuperR = 134, kShiftL = 50, kLetterQ = 24;
 
-class X11GlobalShortcutTest : public ::testing::TestWithParam<SystemPermissionAuthorization> {
+class X11GlobalShortcutTest : public ::testing::TestWithParam<SystemPermissionAuthorization>,
+                              protected testing::SettingsFileFixture {
  protected:
   void SetUp() override {
     auto session = platform::testing::DesktopSession::start({.accessibilityBus = false});
@@ -38,10 +44,29 @@ class X11GlobalShortcutTest : public ::testing::TestWithParam<SystemPermissionAu
     });
     ASSERT_TRUE(keys) << keys.error().describe();
     keys_ = std::move(*keys);
-    controller_ = std::make_unique<CompanionGlobalShortcutController>(
-        GlobalShortcutMonitor::create(
-            {.mainExecutor = io_.get_executor(), .clock = &clock_, .keys = keys_.get(), .workspace = nullptr}),
-        [this] { ++toggles_; });
+    // One context serves the store too: its blocking reads of a small file are short.
+    auto store = std::make_shared<MacOSWayfernSettingsStore>(io_.get_executor(), SettingsFile(settingsPath()),
+                                                             std::make_shared<ConversationHistoryDeletedThreads>());
+    handle_ = WayfernSettingsHandle::create(io_.get_executor(), store, [](const SettingsStoreFailure&) {});
+    controller_ = CompanionGlobalShortcutController::create(
+        {.mainExecutor = io_.get_executor(),
+         .settings = WayfernSettingsAccess::available(handle_),
+         .monitor = GlobalShortcutMonitor::create(
+             {.mainExecutor = io_.get_executor(), .clock = &clock_, .keys = keys_.get(), .workspace = nullptr}),
+         .trigger = [this] { ++toggles_; },
+         .stateChanged = {},
+         .accessibilityAuthorization = GetParam()});
+  }
+  // The shortcut being monitored, in the mode the authorization gives, within five seconds.
+  bool monitors(WayfernGlobalShortcut shortcut) {
+    const auto expected = GetParam() == SystemPermissionAuthorization::granted
+                              ? CompanionGlobalShortcutState::monitoring(shortcut)
+                              : CompanionGlobalShortcutState::permissionRequired(shortcut);
+    for (const auto deadline = std::chrono::steady_clock::now() + 5s; controller_->state() != expected;) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      io_.run_for(10ms);
+    }
+    return true;
   }
   void TearDown() override {
     controller_.reset();
@@ -71,12 +96,14 @@ class X11GlobalShortcutTest : public ::testing::TestWithParam<SystemPermissionAu
   std::unique_ptr<platform::testing::DesktopSession> session_;
   std::unique_ptr<platform::XcbConnection> keyboard_;
   std::unique_ptr<platform::X11ModifierKeySource> keys_;
-  std::unique_ptr<CompanionGlobalShortcutController> controller_;
+  std::shared_ptr<WayfernSettingsHandle> handle_;
+  std::shared_ptr<CompanionGlobalShortcutController> controller_;
   int toggles_ = 0;
 };
 
 TEST_P(X11GlobalShortcutTest, BothAltKeysToggleOncePerChordAndTheChosenModifierAlone) {
-  controller_->apply(WayfernGlobalShortcut::doubleOption, GetParam());
+  controller_->start();
+  ASSERT_TRUE(monitors(WayfernGlobalShortcut::doubleOption));
   key(kAltL, true);
   key(kAltR, true);
   EXPECT_EQ(toggles_, 1);
@@ -94,7 +121,9 @@ TEST_P(X11GlobalShortcutTest, BothAltKeysToggleOncePerChordAndTheChosenModifierA
   key(kShiftL, false);
   EXPECT_EQ(toggles_, 2) << "with Shift held the chord is used up";
 
-  controller_->apply(WayfernGlobalShortcut::doubleCommand, GetParam());
+  // The person picks another shortcut in the settings.
+  boost::asio::co_spawn(io_, handle_->setGlobalShortcut(WayfernGlobalShortcut::doubleCommand), boost::asio::detached);
+  ASSERT_TRUE(monitors(WayfernGlobalShortcut::doubleCommand));
   chord(kAltL, kAltR);
   EXPECT_EQ(toggles_, 2) << "Alt no longer counts";
   chord(kSuperL, kSuperR);

@@ -14,7 +14,8 @@ namespace wayfern::testing {
 
 inline constexpr const char* kPackagedResources[] = {"CorvaneModelCatalog.json", "VadedModelInstructions.json",
                                                     "PresentationSkill.md",     "SKILL.md",
-                                                    "WatchSkill.md",            "BrowserSkill.md"};
+                                                    "WatchSkill.md",            "BrowserSkill.md",
+                                                    "AgentApplicationDescriptions.json"};
 
 class CompositionFixture : public RunningBusFixture {
  protected:

@@ -22,14 +22,20 @@ struct ApplicationGlobalShortcut::Opened {
 };
 
 ApplicationGlobalShortcut::ApplicationGlobalShortcut(foundation::Clock& clock, platform::AccessibilityBusStatus& accessibility,
-                                                     std::function<void()> toggleCompanion)
-    : clock_(clock), toggleCompanion_(std::move(toggleCompanion)), accessibility_(accessibility) {
-  accessibilityObserver_ = accessibility_.addChangeObserver([this] { apply(); });
+                                                     WayfernSettingsAccess settings, std::function<void()> trigger)
+    : clock_(clock), accessibility_(accessibility), settings_(std::move(settings)), trigger_(std::move(trigger)) {
+  accessibilityObserver_ = accessibility_.addChangeObserver([this] {
+    if (controller_ && !stopped_) controller_->updateAccessibilityAuthorization(accessibilityAuthorization());
+  });
 }
 
 ApplicationGlobalShortcut::~ApplicationGlobalShortcut() {
   accessibility_.removeChangeObserver(accessibilityObserver_);
   stop();
+}
+
+SystemPermissionAuthorization ApplicationGlobalShortcut::accessibilityAuthorization() const {
+  return accessibility_.isEnabled() ? SystemPermissionAuthorization::granted : SystemPermissionAuthorization::notGranted;
 }
 
 void ApplicationGlobalShortcut::start(std::string displayName, foundation::BlockingExecutor& blocking) {
@@ -62,31 +68,28 @@ boost::asio::awaitable<void> ApplicationGlobalShortcut::open(std::weak_ptr<Appli
   } else {
     logApplicationEvent("the global shortcut is not checked again after wake: " + opened.desktop.error().describe());
   }
-  self->controller_ = std::make_unique<CompanionGlobalShortcutController>(
-      GlobalShortcutMonitor::create({.mainExecutor = GLibMainContextExecutor{},
-                                     .clock = &self->clock_,
-                                     .keys = self->keys_.get(),
-                                     .workspace = self->desktop_.get()}),
-      self->toggleCompanion_);
-  self->apply();
-}
-
-void ApplicationGlobalShortcut::setShortcut(WayfernGlobalShortcut shortcut) {
-  shortcut_ = shortcut;
-  apply();
-}
-
-void ApplicationGlobalShortcut::apply() {
-  if (!controller_ || !shortcut_ || stopped_) return;
-  controller_->apply(*shortcut_, accessibility_.isEnabled() ? SystemPermissionAuthorization::granted
-                                                             : SystemPermissionAuthorization::notGranted);
-  if (controller_->state().kind == CompanionGlobalShortcutState::Case::failed) {
-    logApplicationEvent("the global shortcut did not start: " + std::string(foundation::caseName(*controller_->state().failure)));
-  }
+  self->controller_ = CompanionGlobalShortcutController::create(
+      {.mainExecutor = GLibMainContextExecutor{},
+       .settings = self->settings_,
+       .monitor = GlobalShortcutMonitor::create({.mainExecutor = GLibMainContextExecutor{},
+                                                 .clock = &self->clock_,
+                                                 .keys = self->keys_.get(),
+                                                 .workspace = self->desktop_.get()}),
+       .trigger = self->trigger_,
+       .stateChanged =
+           [](const CompanionGlobalShortcutState& state) {
+             if (const auto* failure = state.failure()) {
+               logApplicationEvent("the global shortcut is unavailable: " + failure->describe());
+             }
+           },
+       .accessibilityAuthorization = self->accessibilityAuthorization()});
+  self->controller_->start();
 }
 
 void ApplicationGlobalShortcut::stop() {
+  if (stopped_) return;
   stopped_ = true;
+  if (controller_) controller_->stop();
   controller_.reset();
   desktop_.reset();
   keys_.reset();

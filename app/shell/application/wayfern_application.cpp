@@ -270,7 +270,8 @@ void WayfernApplication::launch() {
     menuBarController_->refreshMenu();
   });
   globalShortcut_ = std::make_shared<ApplicationGlobalShortcut>(
-      composition_->clock(), composition_->permissions().accessibilityBus(), [this] {
+      composition_->clock(), composition_->permissions().accessibilityBus(), composition_->settingsAccess(),
+      [this] {
         if (!termination_.running) entries_.userActions->handleGlobalShortcutTrigger();
       });
 
@@ -413,7 +414,11 @@ std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std
                                               .language = [this] { return language_; },
                                               .navigation = &settingsNavigation_,
                                               .permissions = &composition_->permissions().model(),
-                                              .globalShortcutFailed = [this] { return globalShortcut_ && globalShortcut_->failed(); },
+                                              .globalShortcutFailed =
+                                                  [this] {
+                                                    return globalShortcut_ && globalShortcut_->state().kind() ==
+                                                                                  CompanionGlobalShortcutState::Case::failed;
+                                                  },
                                               .presentBugReport = bugReportPresentation()});
               },
           .makeRuntimeBanner =
@@ -443,7 +448,12 @@ void WayfernApplication::composeUserActions(const std::shared_ptr<AppModel>& mod
        .modelExecutor = model->strand(),
        .settingsPresentation = model->settingsPresentation(),
        .mascotAppearance = model->mascotAppearance(),
-       .monitoredShortcut = [this] { return globalShortcut_ ? globalShortcut_->monitoredShortcut() : std::nullopt; },
+       .monitoredShortcut =
+           [this]() -> std::optional<WayfernGlobalShortcut> {
+             if (!globalShortcut_) return std::nullopt;
+             const auto state = globalShortcut_->state();
+             return state.kind() == CompanionGlobalShortcutState::Case::monitoring ? state.shortcut() : std::nullopt;
+           },
        .confirmMascotHide =
            [this](std::optional<WayfernGlobalShortcut> shortcut, std::optional<std::string> image, WayfernLanguage language,
                   std::function<void(bool)> answer) {
@@ -525,11 +535,6 @@ void WayfernApplication::followMascotPresentation() {
 
 void WayfernApplication::observeModel() {
   const auto model = composition_->appModel();
-  composition_->spawn(model->observeGlobalShortcut([this](WayfernGlobalShortcut shortcut) {
-    platform::runOnMainContext([this, shortcut] {
-      if (globalShortcut_) globalShortcut_->setShortcut(shortcut);
-    });
-  }));
   composition_->spawn(model->observeAgentRuntimeLaunchState([this](const AgentRuntimeLaunchState& state) {
     logApplicationEvent("agent runtime " + state.plainText());
     platform::runOnMainContext([this, state] {
@@ -656,6 +661,8 @@ WayfernApplication::TerminationReply WayfernApplication::applicationShouldTermin
   logApplicationEvent("termination requested");
   const auto model = composition_->appModel();
   composition_->spawn(model->prepareForTermination());
+  // No shortcut opens a companion while they close.
+  if (globalShortcut_) globalShortcut_->stop();
   composition_->mascotPresentation().stop();
   if (auto* warmup = ConversationWebKitWarmup::existingShared()) warmup->finish();
   // The companions close first, giving their targets back their room; then the windows' conversations

@@ -212,7 +212,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   conversationItems_ = std::make_unique<ConversationItemComposition>(ConversationItemComposition::Inputs{
       .runtime = runtime, .settings = settings, .accounts = account.access,
       .accountWeb = account.webConfiguration,
-      .vodidudModelService = vodidud_.service, .screenCapturePrompts = screenCapturePrompts_, .locations = &locations_,
+      .vodidudModelService = vodidud_.service, .locations = &locations_,
       .clock = &clock_, .blocking = &blocking_, .userDefaults = userDefaults_,
       .runtimeHome = vadedHomeURL_, .corvaneModelCatalog = catalog,
       .language = {.settings = presentation, .executor = main}, .httpTransfers = httpTransfers_},
@@ -328,6 +328,7 @@ AgentRuntimeService ApplicationComposition::composeRuntime(
        .corvaneAccounts = AgentRuntimeCorvaneAccounts{
            std::static_pointer_cast<CorvaneAccountServicing>(account.access.service())},
        .computerProgramDesktop = computerProgramDesktop(inputs.environment),
+       .screenCapturePrompts = screenCapturePrompts_,
        .targetWindowLiveness = onOtherWindows_.companions->targetWindowLiveness(),
        .tools = {.officeTools = std::move(officeTools)}});
   vadedHomeURL_ = result.vadedHomeURL;
@@ -339,9 +340,7 @@ AgentRuntimeService ApplicationComposition::composeRuntime(
 
 std::optional<ComputerProgramDesktopOptions> ApplicationComposition::computerProgramDesktop(
     const platform::Environment& environment) const {
-  auto desktop = computerProgramDesktopOfSession(environment);
-  if (desktop) desktop->screenCapturePermissionPrompter = screenCapturePrompts_;
-  return desktop;
+  return computerProgramDesktopOfSession(environment);
 }
 
 std::optional<VodiDUDModelServiceDependencies> ApplicationComposition::vodidudModelServiceDependencies(

@@ -202,7 +202,9 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
   auto accountCommands = installConversationAccountCommands(
       *assembly, item,
       {inputs_.accounts, inputs_.accountWeb, effectiveLanguage, externalURLOpener, inputs_.vodidudModelService,
-       std::move(request.requestNewConversation), inputs_.screenCapturePrompts, inputs_.clock});
+       std::move(request.requestNewConversation),
+       // The runtime's turns raise the prompts: without a runtime no page shows or answers one.
+       bus ? bus->screenCapturePermissionPromptCoordinator() : nullptr, inputs_.clock});
   *followUp = {accountCommands.modelService, assembly->commandItem()};
   std::function<void()> presentBugReport;
   if (ratings_) {

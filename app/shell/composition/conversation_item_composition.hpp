@@ -69,8 +69,6 @@ class ConversationItemComposition {
     std::optional<CorvaneAccountWebConfiguration> accountWeb = std::nullopt;
     // The VodiDUD connection; none (the application composes none yet): the page's model-service command is refused.
     std::shared_ptr<VodiDUDModelServiceActor> vodidudModelService = nullptr;
-    // The application's one set of pending screen-capture prompts; none: every answer is refused.
-    std::shared_ptr<ScreenCapturePermissionPromptCoordinator> screenCapturePrompts = nullptr;
     const platform::ApplicationLocations* locations = nullptr;  // outlives the composition; required
     foundation::Clock* clock = nullptr;                         // required
     foundation::BlockingExecutor* blocking = nullptr;           // payload encoding and workspace making; required

@@ -112,11 +112,6 @@ boost::asio::awaitable<void> AppModel::observeEffectiveLanguage(std::function<vo
                                boost::asio::use_awaitable);
 }
 
-boost::asio::awaitable<void> AppModel::observeGlobalShortcut(std::function<void(WayfernGlobalShortcut)> observer) {
-  return boost::asio::co_spawn(mainExecutor_, followGlobalShortcut(services_.settingsPresentation, std::move(observer)),
-                               boost::asio::use_awaitable);
-}
-
 // Plain coroutines rather than capturing lambda coroutines handed to co_spawn: built with g++ 12, such a
 // lambda released its captured shared pointer once too often, and the settings presentation model was
 // freed while this model still held it (a use after free at exit under AddressSanitizer).
@@ -142,18 +137,6 @@ boost::asio::awaitable<void> AppModel::followEffectiveLanguage(std::shared_ptr<W
       [weakPresentation = std::weak_ptr(presentation), observer](WayfernSettingsPresentationField field) {
         const auto current = weakPresentation.lock();
         if (current && field == WayfernSettingsPresentationField::effectiveLanguage) observer(current->effectiveLanguage());
-      });
-  co_return;
-}
-
-boost::asio::awaitable<void> AppModel::followGlobalShortcut(std::shared_ptr<WayfernSettingsPresentationModel> presentation,
-                                                            std::function<void(WayfernGlobalShortcut)> observer) {
-  if (const auto shortcut = presentation->globalShortcut()) observer(*shortcut);
-  presentation->addChangeObserver(
-      [weakPresentation = std::weak_ptr(presentation), observer](WayfernSettingsPresentationField field) {
-        const auto current = weakPresentation.lock();
-        if (!current || field != WayfernSettingsPresentationField::globalShortcut) return;
-        if (const auto shortcut = current->globalShortcut()) observer(*shortcut);
       });
   co_return;
 }

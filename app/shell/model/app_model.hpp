@@ -159,9 +159,6 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
 
   // Called on the main context with the effective interface language at once, then with every change.
   boost::asio::awaitable<void> observeEffectiveLanguage(std::function<void(WayfernLanguage)> observer);
-  // Called on the main context with the configured global shortcut once the settings give it, then
-  // with every change.
-  boost::asio::awaitable<void> observeGlobalShortcut(std::function<void(WayfernGlobalShortcut)> observer);
 
   const std::shared_ptr<WayfernSettingsPresentationModel>& settingsPresentation() const {
     return services_.settingsPresentation;
@@ -211,8 +208,6 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   static boost::asio::awaitable<void> registerLaunchAtLogin(std::shared_ptr<LaunchAtLoginModel> launchAtLogin);
   static boost::asio::awaitable<void> followEffectiveLanguage(std::shared_ptr<WayfernSettingsPresentationModel> presentation,
                                                               std::function<void(WayfernLanguage)> observer);
-  static boost::asio::awaitable<void> followGlobalShortcut(std::shared_ptr<WayfernSettingsPresentationModel> presentation,
-                                                           std::function<void(WayfernGlobalShortcut)> observer);
   static boost::asio::awaitable<void> runRecoveryRequest(std::weak_ptr<AppModel> weak);
   static boost::asio::awaitable<void> runStartTask(std::weak_ptr<AppModel> weak, std::shared_ptr<AgentRuntimeBus> bus,
                                                    bool recovery, std::uint64_t taskID);

@@ -39,6 +39,7 @@ std::shared_ptr<AgentRuntimeBus> AgentRuntimeBus::create(const boost::asio::any_
 AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_executor& executor,
                                  Dependencies dependencies)
     : Actor(executor),
+      screenCapturePrompts_(dependencies.screenCapturePermissionPromptCoordinator),
       core_(std::make_unique<AgentRuntimeBusCore>(AgentRuntimeBusStrandBinding(strand()), executor,
                                                   std::move(dependencies), maximumProvenanceRecordCount)) {}
 

@@ -119,7 +119,7 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntime
       {"clientUserMessageId", messageID},
       {"responsesapiClientMetadata", VadedJSONObject{{"corvane_media_recovery_epoch", std::to_string(epoch)}}},
       {"input", VadedJSONArray{VadedJSONObject{{"type", "text"}, {"text", std::string(kContinuationText)}}}}});
-  auto prepared = appendSourceWindowContext(std::move(params), sourceWindow, std::nullopt);
+  auto prepared = appendSourceWindowContext(std::move(params), sourceWindow, applicationDescriptions_);
   if (prepared) prepared = appendMessageSubmissionTime(std::move(*prepared), method, std::chrono::system_clock::now());
   if (!prepared) co_return std::unexpected(std::move(prepared.error()));
   // The command path reports a failed continuation.

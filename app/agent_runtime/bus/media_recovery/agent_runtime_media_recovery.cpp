@@ -22,14 +22,16 @@ AgentRuntimeMediaRecovery::AgentRuntimeMediaRecovery(AgentRuntimeBusStrandBindin
                                                      AgentRuntimeThreadRoutes& routes, foundation::Clock& clock,
                                                      AgentRuntimeErrorReporter reportError,
                                                      std::shared_ptr<AgentMediaRecoveryRelay> relay,
-                                                     std::shared_ptr<AgentSubmissionProvenanceStore> provenanceStore)
+                                                     std::shared_ptr<AgentSubmissionProvenanceStore> provenanceStore,
+                                                     std::optional<AgentApplicationDescriptionCatalog> applicationDescriptions)
     : binding_(std::move(binding)),
       host_(host),
       routes_(routes),
       clock_(clock),
       reportError_(std::move(reportError)),
       relay_(std::move(relay)),
-      provenanceStore_(std::move(provenanceStore)) {}
+      provenanceStore_(std::move(provenanceStore)),
+      applicationDescriptions_(std::move(applicationDescriptions)) {}
 
 void AgentRuntimeMediaRecovery::begin(const AgentRuntimeTurnCompletion& failed, std::weak_ptr<void> lifetime) {
   binding_.requireBusStrand();

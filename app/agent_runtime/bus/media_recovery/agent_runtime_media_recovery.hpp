@@ -30,6 +30,7 @@
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_routes.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_intent.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_store.hpp"
+#include "app/computer_use/program_tool/agent_application_description_catalog.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 
@@ -79,7 +80,8 @@ class AgentRuntimeMediaRecovery {
   AgentRuntimeMediaRecovery(AgentRuntimeBusStrandBinding binding, AgentRuntimeMediaRecoveryHost& host,
                             AgentRuntimeThreadRoutes& routes, foundation::Clock& clock,
                             AgentRuntimeErrorReporter reportError, std::shared_ptr<AgentMediaRecoveryRelay> relay,
-                            std::shared_ptr<AgentSubmissionProvenanceStore> provenanceStore);
+                            std::shared_ptr<AgentSubmissionProvenanceStore> provenanceStore,
+                            std::optional<AgentApplicationDescriptionCatalog> applicationDescriptions);
 
   // Reserves the thread for one recovery of the refused turn `failed` and starts it; does nothing when
   // the thread cannot take one now.
@@ -153,6 +155,8 @@ class AgentRuntimeMediaRecovery {
   const AgentRuntimeErrorReporter reportError_;
   const std::shared_ptr<AgentMediaRecoveryRelay> relay_;
   const std::shared_ptr<AgentSubmissionProvenanceStore> provenanceStore_;
+  // For the continuation's source window, as the turns describe it.
+  const std::optional<AgentApplicationDescriptionCatalog> applicationDescriptions_;
   // One per thread under recovery.
   std::unordered_map<ThreadID, foundation::OwnedTask<void>> tasks_;
 };

@@ -31,7 +31,7 @@ boost::asio::awaitable<AgentRuntimeTurns::CommandResult> AgentRuntimeTurns::star
   if (!modelService) co_return fail(std::move(modelService.error()));
   auto prepared = appendMessageSubmissionTime(std::move(params), method, submittedAt);
   if (prepared) prepared = applyHostOwnedThread(std::move(*prepared), method, threadID);
-  if (prepared) prepared = appendSourceWindowContext(std::move(*prepared), sourceWindow, std::nullopt);
+  if (prepared) prepared = appendSourceWindowContext(std::move(*prepared), sourceWindow, applicationDescriptions_);
   if (!prepared) co_return fail(std::move(prepared.error()));
   if (auto reserved = reservePendingStart(threadID); !reserved) co_return fail(std::move(reserved.error()));
   // A media recovery gives way to the request until it is answered; without one it stops counting

@@ -8,12 +8,14 @@ namespace wayfern {
 
 AgentRuntimeTurns::AgentRuntimeTurns(AgentRuntimeBusStrandBinding binding, AgentRuntimeTurnHost& host, Peers peers,
                                      std::shared_ptr<ImageGenerationReferenceAuthorizing> imageReferenceAuthorizer,
-                                     std::optional<ComputerVisionServiceSelection> visionServiceSelection)
+                                     std::optional<ComputerVisionServiceSelection> visionServiceSelection,
+                                     std::optional<AgentApplicationDescriptionCatalog> applicationDescriptions)
     : binding_(std::move(binding)),
       host_(host),
       peers_(peers),
       imageReferenceAuthorizer_(std::move(imageReferenceAuthorizer)),
-      visionServiceSelection_(std::move(visionServiceSelection)) {}
+      visionServiceSelection_(std::move(visionServiceSelection)),
+      applicationDescriptions_(std::move(applicationDescriptions)) {}
 
 std::optional<AgentRuntimeGeneration> AgentRuntimeTurns::beginIncomingRequest(const ThreadID& threadID) {
   const auto generation = host_.runningGeneration();

@@ -32,6 +32,7 @@
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_failure.hpp"
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_snapshot.hpp"
 #include "app/agent_tools/image_generation/image_generation_reference_authorizing.hpp"
+#include "app/computer_use/program_tool/agent_application_description_catalog.hpp"
 #include "app/shared_values/computer_vision_service_selection.hpp"
 
 namespace wayfern {
@@ -72,10 +73,12 @@ class AgentRuntimeTurns {
   };
 
   // The host and the peers outlive this object. No image authoriser: turns carry no local images to
-  // pin down. `visionServiceSelection` is a turn's vision route when its start chose none.
+  // pin down. `visionServiceSelection` is a turn's vision route when its start chose none;
+  // `applicationDescriptions` describe a turn's source window's application to the model.
   AgentRuntimeTurns(AgentRuntimeBusStrandBinding binding, AgentRuntimeTurnHost& host, Peers peers,
                     std::shared_ptr<ImageGenerationReferenceAuthorizing> imageReferenceAuthorizer,
-                    std::optional<ComputerVisionServiceSelection> visionServiceSelection);
+                    std::optional<ComputerVisionServiceSelection> visionServiceSelection,
+                    std::optional<AgentApplicationDescriptionCatalog> applicationDescriptions);
 
   // The commands, as AgentRuntimeBus::startTurn, steerTurn, startQueuedTurn and addQueuedMessage
   // describe them. Strand only.
@@ -155,6 +158,7 @@ class AgentRuntimeTurns {
   const Peers peers_;
   const std::shared_ptr<ImageGenerationReferenceAuthorizing> imageReferenceAuthorizer_;
   const std::optional<ComputerVisionServiceSelection> visionServiceSelection_;
+  const std::optional<AgentApplicationDescriptionCatalog> applicationDescriptions_;
 };
 
 }  // namespace wayfern

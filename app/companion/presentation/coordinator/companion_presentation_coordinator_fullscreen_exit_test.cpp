@@ -90,17 +90,39 @@ TEST_F(CompanionFullscreenExitTest, WithoutWindowedGeometryBeforeTheExitOnlyLate
   const auto* after = std::get_if<Requirement::observedAfter>(&resolving->geometryRequirement.value);
   ASSERT_NE(after, nullptr) << "no windowed geometry was seen while the tile existed";
   const WallTime exitBegan = after->time;
-  EXPECT_GE(exitBegan, began);
+  EXPECT_GE(exitBegan + kFullscreenExitGeometryLead, began);
   exit.release(Evidence::parentFullscreenSpaceRemoved);
   poll();
   ASSERT_TRUE(std::holds_alternative<Resolution::resolved>(resolution().value));
 
   companion_presentation_testing::sendWindowServerFacts(target, kWindowed, exitBegan);
   poll();
-  EXPECT_TRUE(awaitsSpaceTransition()) << "geometry from the moment the exit began is not after it";
+  EXPECT_TRUE(awaitsSpaceTransition()) << "geometry from the requirement's moment is not after it";
   companion_presentation_testing::sendWindowServerFacts(target, kWindowed, exitBegan + 1ms);
   poll();
   EXPECT_TRUE(shownOnDesktop());
+}
+
+// As an EWMH window manager leaves full screen: the window server reports the windowed frame while the
+// full-screen fact still holds, the tile's exit begins, and only then the fact turns windowed; the frame
+// is not reported again, since it does not change.
+TEST_F(CompanionFullscreenExitTest, AWindowedFrameReportedJustBeforeTheExitBringsThePanelBack) {
+  const WallTime framed = std::chrono::system_clock::now() - 20ms;
+  companion_presentation_testing::sendWindowServerFacts(
+      target, {.geometry = wayfern::testing::geometryAt(300, 240), .fullscreen = WindowFullscreen::fullscreen}, framed);
+  poll();
+  ASSERT_EQ(presenter->shownMode, CompanionPresentationMode::fullscreenTile);
+  presenter->replies.tileExits.answerNext(Evidence::parentFullscreenSpaceRemoved);
+  reportTileExitBegan();
+  ASSERT_TRUE(std::holds_alternative<Resolution::resolved>(resolution().value));
+
+  target.windowServer->send(WindowObservationEvent::observed{wayfern::testing::batchOf(
+      {wayfern::testing::observationOf(target.identity, WindowObservedFact::fullscreen{WindowFullscreen::windowed},
+                                       companion_presentation_testing::evidenceAt(WindowEvidenceSource::windowServer,
+                                                                                  std::chrono::system_clock::now()))})});
+  poll();
+  EXPECT_TRUE(shownOnDesktop());
+  EXPECT_EQ(resolution(), Resolution{Resolution::inactive{}});
 }
 
 TEST_F(CompanionFullscreenExitTest, AnExitTheSystemBeganIsFollowedByTheNextSnapshot) {

@@ -21,7 +21,7 @@ void appendWindowServerTimes(const GeometryCandidate& candidate, std::vector<Wal
 CompanionFullscreenExitGeometryEvidenceRequirement CompanionFullscreenExitGeometryEvidenceRequirement::forExitBeginning(
     std::optional<WallTime> windowedGeometryObservedAt, WallTime now) {
   if (windowedGeometryObservedAt) return observedAtOrAfter{*windowedGeometryObservedAt};
-  return observedAfter{now};
+  return observedAfter{now - kFullscreenExitGeometryLead};
 }
 
 bool CompanionFullscreenExitGeometryEvidenceRequirement::isSatisfiedBy(WallTime observedAt) const {

@@ -11,6 +11,12 @@
 
 namespace wayfern {
 
+// An EWMH window manager gives a window its windowed frame first and then drops the full-screen state
+// that ends the tile, so the window server's report of that frame can come a little before the exit
+// begins and never again while the window stays put. Geometry observed up to this long before the exit
+// began counts as from after it; a full-screen frame is that old only for a tile of under a second.
+inline constexpr std::chrono::milliseconds kFullscreenExitGeometryLead{1000};
+
 // How fresh window-server geometry must be before the companion may go back to the desktop.
 struct CompanionFullscreenExitGeometryEvidenceRequirement {
   OBSERVATION_CASE(observedAfter, std::chrono::system_clock::time_point time;);
@@ -18,7 +24,7 @@ struct CompanionFullscreenExitGeometryEvidenceRequirement {
   OBSERVATION_CASES(CompanionFullscreenExitGeometryEvidenceRequirement, observedAfter, observedAtOrAfter);
 
   // At or after the windowed geometry seen while the tile existed; without one, strictly after `now`,
-  // the moment the exit began.
+  // the moment the exit began, less the lead above.
   static CompanionFullscreenExitGeometryEvidenceRequirement forExitBeginning(
       std::optional<std::chrono::system_clock::time_point> windowedGeometryObservedAt,
       std::chrono::system_clock::time_point now);

@@ -17,16 +17,17 @@ WindowSnapshot withGeometryEvidence(std::vector<WindowEvidence> evidence) {
   return snapshot;
 }
 
-TEST(CompanionFullscreenExitResolution, AStoredWindowedTimeIsAcceptedItselfTheMomentOfTheExitIsNot) {
+TEST(CompanionFullscreenExitResolution, AStoredWindowedTimeIsAcceptedItselfTheMomentOfTheExitLessItsLeadIsNot) {
   const auto stored = Requirement::forExitBeginning(at(5), at(20));
   EXPECT_EQ(stored, Requirement{Requirement::observedAtOrAfter{at(5)}});
   EXPECT_TRUE(stored.isSatisfiedBy(at(5)));
   EXPECT_FALSE(stored.isSatisfiedBy(at(4)));
 
   const auto fresh = Requirement::forExitBeginning(std::nullopt, at(20));
-  EXPECT_EQ(fresh, Requirement{Requirement::observedAfter{at(20)}});
-  EXPECT_FALSE(fresh.isSatisfiedBy(at(20)));
-  EXPECT_TRUE(fresh.isSatisfiedBy(at(21)));
+  const auto began = at(20) - kFullscreenExitGeometryLead;
+  EXPECT_EQ(fresh, Requirement{Requirement::observedAfter{began}});
+  EXPECT_FALSE(fresh.isSatisfiedBy(began));
+  EXPECT_TRUE(fresh.isSatisfiedBy(began + std::chrono::milliseconds(1)));
 }
 
 TEST(CompanionFullscreenExitResolution, WindowServerTimesComeFromEveryGeometryCandidateInOrder) {

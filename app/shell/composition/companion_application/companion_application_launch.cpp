@@ -9,6 +9,7 @@
 #include "app/companion/entry_points/companion_entry_services.hpp"
 #include "app/companion/entry_points/home_companion_open_controller.hpp"
 #include "app/companion/entry_points/home_companion_window_selector.hpp"
+#include "app/companion/fullscreen_tiles_x11/x11_fullscreen_tile_spaces.hpp"
 #include "app/companion/desktop/desktop_companion_running_applications.hpp"
 #include "app/companion/desktop/macos_companion_recovery_descriptor_capture.hpp"
 #include "app/companion/host_composition/companion_host_composition.hpp"
@@ -64,6 +65,8 @@ struct CompanionApplicationLaunch::Desktop {
   std::shared_ptr<platform::AtspiAccessibilityClient> accessibility;
   std::shared_ptr<AXWindowObservationSource> observations;
   std::unique_ptr<GtkCompanionLocalTargetWindows> localWindows;
+  // Where a panel becomes a tile beside a full-screen target; every tile panel goes before it.
+  std::unique_ptr<X11FullscreenTileSpaces> tileSpaces;
   OwnedWindowRegistry ownedWindows;
   MacOSAttachedSurfaceFrameCommitter frameCommitter;
   // The accessibility calls wait on other applications, up to their deadline each: threads of their own.
@@ -213,10 +216,12 @@ void CompanionApplicationLaunch::compose(AccessibleDesktop opened) {
   // Termination came first: no companion can open any more.
   if (shutDownRequested_) return;
   auto localWindows = GtkCompanionLocalTargetWindows::open();
-  if (!opened.desktop || !opened.accessibility || !localWindows) {
+  auto tileSpaces = X11FullscreenTileSpaces::open(options_.desktop.displayName);
+  if (!opened.desktop || !opened.accessibility || !localWindows || !tileSpaces) {
     desktopUnavailable_ = !opened.desktop         ? opened.desktop.error().describe()
                           : !opened.accessibility ? opened.accessibility.error()
-                                                  : localWindows.error();
+                          : !localWindows         ? localWindows.error()
+                                                  : tileSpaces.error();
     if (options_.log) options_.log("unavailable: companionApplication (" + *desktopUnavailable_ + ")");
     return;
   }
@@ -224,6 +229,7 @@ void CompanionApplicationLaunch::compose(AccessibleDesktop opened) {
   desktop_->x11 = std::move(*opened.desktop);
   desktop_->accessibility = std::move(*opened.accessibility);
   desktop_->localWindows = std::move(*localWindows);
+  desktop_->tileSpaces = std::move(*tileSpaces);
   liveness_.presence->open(*desktop_->accessibility);
   const auto& x11 = desktop_->x11;
   const auto lanes = blockingAccessibilityCallLanes(desktop_->accessibilityCalls);
@@ -263,7 +269,12 @@ void CompanionApplicationLaunch::compose(AccessibleDesktop opened) {
                         options_.mainExecutor, ::getpid()},
       .ownedWindows = &desktop_->ownedWindows,
       .managedSpaceWindowLists = x11,
-      .fullscreenTiles = {}};
+      .fullscreenTiles = {.spaces = desktop_->tileSpaces.get(),
+                          .tilePanelOf =
+                              [spaces = desktop_->tileSpaces.get()](MacOSCompanionPanel& panel) {
+                                return std::shared_ptr<FullscreenTilePanel>(spaces->tilePanelFor(panel));
+                              },
+                          .ownIdentity = FullscreenTileOwnIdentity::ofThisProcess()}};
   auto runtime = CompanionApplicationRuntime::compose(
       {.mainExecutor = options_.mainExecutor,
        .bundle = options_.bundle,
