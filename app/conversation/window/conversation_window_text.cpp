@@ -48,6 +48,7 @@ constexpr LocalizedText kConversationWindowEnglish[]{
     {"menuBar.cancelSignIn", "Cancel Sign In"},
     {"menuBar.signIn", "Sign In…"},
     {"menuBar.account.checking", "Checking Account…"},
+    {"menuBar.account.named", "Account: {}"},
     {"menuBar.signIn.unavailable", "Sign In Unavailable"},
     {"menuBar.signIn.failed", "Sign In Failed"},
     {"conversation.link.openInDefaultBrowser", "Open in Default Browser"},
@@ -77,6 +78,7 @@ constexpr LocalizedText kConversationWindowHebrew[]{
     {"menuBar.cancelSignIn", "בטל את ההתחברות"},
     {"menuBar.signIn", "התחברות…"},
     {"menuBar.account.checking", "בודק את החשבון…"},
+    {"menuBar.account.named", "חשבון: {}"},
     {"menuBar.signIn.unavailable", "ההתחברות אינה זמינה"},
     {"menuBar.signIn.failed", "ההתחברות נכשלה"},
 };
@@ -102,6 +104,7 @@ constexpr LocalizedText kConversationWindowArabic[]{
     {"menuBar.cancelSignIn", "إلغاء تسجيل الدخول"},
     {"menuBar.signIn", "تسجيل الدخول…"},
     {"menuBar.account.checking", "جارٍ التحقق من الحساب…"},
+    {"menuBar.account.named", "الحساب: {}"},
     {"menuBar.signIn.unavailable", "تسجيل الدخول غير متاح"},
     {"menuBar.signIn.failed", "فشل تسجيل الدخول"},
 };

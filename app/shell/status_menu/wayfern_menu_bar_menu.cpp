@@ -51,7 +51,9 @@ void appendAccountMenuEntries(std::vector<MenuEntry>& menu, const WayfernMenuBar
   const auto kind = account.state.kind();
   menu.push_back(MenuEntry{});
   if (auto name = accountMenuDisplayName(account.state)) {
-    menu.push_back(MenuEntry{wayfernMenuBarShortTitle(*name), [open = actions.openAccount] {
+    // The name alone says nothing of what the entry is: it opens the account's settings.
+    const auto title = fmt::format(fmt::runtime(menuBarText(state, "menuBar.account.named")), wayfernMenuBarShortTitle(*name));
+    menu.push_back(MenuEntry{title, [open = actions.openAccount] {
                                logTelemetryMenuItemClicked(MenuItem::openAccount);
                                if (open) open();
                              },
