@@ -28,7 +28,8 @@ ConversationWindowHeaderBar::ConversationWindowHeaderBar(Actions actions) : acti
   gtk_widget_set_margin_end(row, 8);
   gtk_widget_set_size_request(row, -1, kHeight);
 
-  iconButton_ = makeHeaderButton("application-x-executable", conversationWindowText("menu.window.showHome"));
+  // The application's own icon (the brand icon the application adds to the icon theme), not a generic one.
+  iconButton_ = makeHeaderButton("ai.corvane.talvo", conversationWindowText("menu.window.showHome"));
   g_signal_connect(iconButton_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
                      auto* self = static_cast<ConversationWindowHeaderBar*>(data);
                      logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::openHome, Surface::conversation);
