@@ -85,6 +85,14 @@ TEST_F(ConversationWindowArchiveTest, TheConfirmedArchiveIsSentOnceDeselectsTheT
   ASSERT_TRUE(gtk_widget_compute_point(gtk_widget_get_first_child(texts), view_->archiveDialog(), &origin, &question));
   EXPECT_GE(question.y, 16) << "the question touches the dialog's top edge";
   EXPECT_GE(question.x, 16) << "the question touches the dialog's side";
+  // The window's title buttons, laid over the bar's end, leave the archive button uncovered.
+  const auto& header = view_->headerBar();
+  graphene_rect_t archive{};
+  graphene_rect_t titleButtons{};
+  ASSERT_TRUE(gtk_widget_compute_bounds(header.archiveButton(), header.widget(), &archive));
+  ASSERT_TRUE(gtk_widget_compute_bounds(header.titleButtonsRoom(), header.widget(), &titleButtons));
+  EXPECT_GE(titleButtons.size.width, 16) << "no room for the close button";
+  EXPECT_LE(archive.origin.x + archive.size.width, titleButtons.origin.x);
   const auto summary = model_->historyThreads()[0];
   answer(view_->archiveDialog(), GTK_RESPONSE_ACCEPT);
   ASSERT_TRUE(runMainLoopUntil([&] { return model_->pendingThreadOperations().contains("thread-0"); }));

@@ -20,6 +20,18 @@ GtkWidget* makeHeaderButton(const char* iconName, const std::string& help) {
   return button;
 }
 
+// The window's title buttons lie over the bar, at the side the desktop's layout puts them: a copy of them,
+// unseen and out of the pointer's and the accessibility tree's way, keeps that room free of our buttons.
+GtkWidget* roomForTitleButtons(GtkPackType side) {
+  GtkWidget* room = gtk_window_controls_new(side);
+  gtk_widget_set_opacity(room, 0);
+  gtk_widget_set_can_target(room, FALSE);
+  gtk_widget_set_can_focus(room, FALSE);
+  gtk_widget_set_focusable(room, FALSE);
+  gtk_accessible_update_state(GTK_ACCESSIBLE(room), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+  return room;
+}
+
 }  // namespace
 
 ConversationWindowHeaderBar::ConversationWindowHeaderBar(Actions actions) : actions_(std::move(actions)) {
@@ -59,7 +71,11 @@ ConversationWindowHeaderBar::ConversationWindowHeaderBar(Actions actions) : acti
                      if (self->actions_.archive) self->actions_.archive();
                    }),
                    this);
-  for (GtkWidget* part : {iconButton_, title_, spacer, reportButton_, archiveButton_}) gtk_box_append(GTK_BOX(row), part);
+  titleButtonsRoom_ = roomForTitleButtons(GTK_PACK_END);
+  for (GtkWidget* part : {roomForTitleButtons(GTK_PACK_START), iconButton_, title_, spacer, reportButton_, archiveButton_,
+                          titleButtonsRoom_}) {
+    gtk_box_append(GTK_BOX(row), part);
+  }
 
   // The bar's empty part moves the window, from the first click on.
   root_ = gtk_window_handle_new();
