@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
-import {browserActionResult, browserActionTitle, browserFormKind, connectsAutomatically, offeredDecisions,
-        presentationRows, setupRequestOf} from '../src/app/browser_setup.js';
+import {answeredOutcome, browserActionResult, browserActionTitle, browserFormKind, connectsAutomatically, offeredDecisions,
+        presentationRows, setupRequestOf, showsInstallation} from '../src/app/browser_setup.js';
 import {BrowserSetupController} from '../src/app/browser_setup_controller.js';
 import {ConversationModel} from '../src/app/conversation_model.js';
 import {failureText} from '../src/app/failure_texts.js';
@@ -216,6 +216,45 @@ test('a cancel while the request is inspected is not overtaken by the inspection
   await settle();
   assert.deepEqual(bridge.decisions, ['inspect', 'cancel'], 'no automatic connection after the cancel');
   assert.deepEqual({phase: setup().phase, decision: setup().decision}, {phase: 'working', decision: 'cancel'});
+});
+
+test('an answered setup says what it came to, and the installation only while it still decides something', async () => {
+  const cases = [
+    // decision, what the native side answered, what the card says
+    ['connect', {resolved: true}, 'connected'],
+    ['install', {resolved: true}, 'connected'],
+    ['connect', {resolved: true, preparationCompleted: false}, 'declined'],
+    ['cancel', {resolved: true}, 'cancel'],
+  ];
+  for (const [decision, result, outcome] of cases) {
+    const {bridge, controller, key, setup} = arrive(setupParams({status: 'installed'}));
+    await bridge.answer({installation: {status: 'installed', profile: '', version: '', reason: ''}});
+    controller.decide(key, decision);
+    await bridge.answer(result);
+    assert.equal(setup().phase, 'answered', decision);
+    assert.equal(answeredOutcome(setup()), outcome, `${decision} answered ${JSON.stringify(result)}`);
+    assert.equal(strings.browserSetup.answered[outcome].length > 0, true);
+    assert.equal(showsInstallation(setup()), false, 'an answered card does not repeat what was found before');
+  }
+  // The request that asks nobody, whose extension could not be read, is connected: the card never says it
+  // could not be checked, neither while connecting nor after.
+  const automatic = arrive(setupParams({status: 'unknown', userInteraction: false}));
+  assert.equal(showsInstallation(automatic.setup()), false, 'not while it is inspected');
+  await automatic.bridge.answer({installation: {status: 'unknown', profile: '', version: '', reason: ''}});
+  assert.deepEqual(automatic.bridge.decisions, ['inspect', 'automatic_connect']);
+  assert.equal(showsInstallation(automatic.setup()), false, 'not while an unknown installation is connected');
+  await automatic.bridge.answer({resolved: true});
+  assert.equal(answeredOutcome(automatic.setup()), 'connected');
+  // A reconcile closes the interrupted attempt; it connected nothing.
+  const interrupted = arrive(setupParams({userInteraction: false}));
+  await interrupted.bridge.answer({installation: {status: 'missing', profile: '', version: '', reason: ''}});
+  await interrupted.bridge.fail('browserSetupAutomaticConnectionUnavailable');
+  await interrupted.bridge.answer({resolved: true});
+  assert.equal(answeredOutcome(interrupted.setup()), 'reconcile');
+  // While the person chooses, what was found is shown, unknown included.
+  const choosing = arrive(setupParams({status: 'unknown'}));
+  await choosing.bridge.fail('browserSetupAutomationReadFailed');
+  assert.equal(showsInstallation(choosing.setup()), true);
 });
 
 test('an action approval is allowed with its confirmation or declined without content', () => {

@@ -63,6 +63,21 @@ test('the built page draws every agent message of a long history as Markdown', {
   }
 });
 
+// A table wider than the page scrolls sideways; its cells wrap between words, never inside one.
+test('the built page keeps the words of a wide table whole', {skip}, async () => {
+  const server = await startPreviewServer(resources);
+  try {
+    for (const flags of [[], ['--window-size=480,900']]) {
+      const dom = await dumpDom(chromium, `${server.url}?table=1`, flags);
+      assert.match(dom, /<table>/);
+      const broken = dom.match(/<html[^>]*data-broken-words="([^"]*)"/)?.[1];
+      assert.equal(broken, '', `${flags.join(' ') || 'a wide page'}: words split across lines`);
+    }
+  } finally {
+    await server.close();
+  }
+});
+
 // The product's snapshots after the document's ready message: the catalog's routes in the picker, the account's
 // gate over the composer, the credit prompt, the screen-capture request and a change of interface language.
 test('the built page draws the product state, the account gate and the interface language it is sent', {skip}, async () => {
@@ -105,8 +120,11 @@ test('the built page shows a browser setup card from its inspection and an actio
   const server = await startPreviewServer(resources);
   try {
     const dom = await dumpDom(chromium, `${server.url}?browser=1`);
-    const setup = dom.match(/<div class="request browser-setup[\s\S]*?<\/div><\/div><\/article>/)?.[0] ?? '';
+    const [setup = '', automatic = ''] = [...dom.matchAll(/<div class="request browser-setup[\s\S]*?<\/div><\/article>/g)]
+        .map((match) => match[0]);
     assert.match(setup, /role="group" tabindex="-1" aria-label="Connect the browser" aria-busy="false"/);
+    assert.match(setup, /<p class="request-reason" dir="auto">The browser extension needs to be installed, updated or turned on/,
+                 'the card says what is needed in the page\'s words, not in the message written for the agent');
     assert.match(setup, /data-status="update_required"><span dir="auto">The browser extension needs an update\.<\/span>/,
                  'the inspected status replaced the one the request reported');
     assert.match(setup, /Profile: Sam · Version 1\.0\.4/);
@@ -119,8 +137,30 @@ test('the built page shows a browser setup card from its inspection and an actio
     assert.match(action, /<dt>Password field<\/dt><dd><bdi dir="auto">No<\/bdi><\/dd>/);
     assert.doesNotMatch(action, /truncated/);
     assert.match(action, /data-decision="accept">Allow<\/button><button type="button" class="button " data-decision="decline">Decline/);
+    assert.match(automatic, /The browser connection is being prepared\./);
+    assert.match(automatic, /<div class="setup-progress" role="status" dir="auto">The browser is connected\.<\/div>/,
+                 'the request that asks nobody was connected by the page');
+    assert.doesNotMatch(automatic, /could not be checked|data-decision/, 'a connected card shows no earlier doubt and no choice');
     const missing = await dumpDom(chromium, `${server.url}?browser=1&setupStatus=missing`);
     assert.match(missing, /data-decision="install">Install<\/button>/);
+  } finally {
+    await server.close();
+  }
+});
+
+// What a person reads on an English page is English: text sent for the agent in another language (the
+// browser server's setup messages) or any other script never reaches it. Code and paths are Latin too.
+test('the built page in English shows no text of another script', {skip}, async () => {
+  const server = await startPreviewServer(resources);
+  try {
+    for (const query of ['', '?browser=1', '?tools=1', '?history=1', '?new=1&catalog=1', '?capture=1']) {
+      const dom = await dumpDom(chromium, `${server.url}${query}`);
+      const body = dom.slice(dom.indexOf('<body'));
+      // Markup stays in: labels and titles are read aloud too.
+      const text = body.replace(/<script[\s\S]*?<\/script>|<style[\s\S]*?<\/style>/g, '');
+      const foreign = [...new Set(text.match(/[^\p{Script=Latin}\p{Script=Common}\p{Script=Inherited}]/gu) ?? [])];
+      assert.deepEqual(foreign, [], `${query || 'the conversation'}: ${foreign.join('')}`);
+    }
   } finally {
     await server.close();
   }

@@ -117,7 +117,7 @@ class SetupFlow {
       } else {
         logTelemetryBrowserConnectionSetup(action_, Outcome::succeeded);
       }
-      auto delivering = run_.page->deliverResult(resolvedResult());
+      auto delivering = run_.page->deliverResult(declined ? declinedResult() : resolvedResult());
       co_return co_await std::move(delivering);
     }
     // A refused accept keeps its claim on the request: only the runtime's withdrawal ends it.

@@ -50,7 +50,7 @@ TEST_F(BrowserConnectionSetupAnsweringTest, AFailedSetupDeclinesOnlyWhatTheUserC
     auto page = makePage();
     runCommand(page, paramsFor(requestID, testCase.decision));
     if (testCase.declineCode) {
-      EXPECT_TRUE(page->resolved()) << page->failureCode();
+      EXPECT_TRUE(page->declined()) << page->failureCode();
       EXPECT_TRUE(
           standInReceived(reply(testCase.id, R"("result":{"_meta":{"corvane_talvo_setup_details":")" +
                                                  testCase.declineDetails + R"(","corvane_talvo_setup_failure":")" +
@@ -72,7 +72,7 @@ TEST_F(BrowserConnectionSetupAnsweringTest, ALongFailureReachesTheRuntimeCutTo30
   coordinator_->outcome = std::unexpected(SetupFailure{SetupFailure::Case::integration, code, std::nullopt});
   auto page = makePage();
   runCommand(page, paramsFor(VadedRequestID::integer(81), "install"));
-  ASSERT_TRUE(page->resolved()) << page->failureCode();
+  ASSERT_TRUE(page->declined()) << page->failureCode();
   const auto details = ("integration(" + code + ")").substr(0, 3'000) + " [truncated]";
   EXPECT_TRUE(standInReceived(R"("corvane_talvo_setup_details":")" + details + R"(","corvane_talvo_setup_failure":")" +
                               code + "\""));

@@ -51,4 +51,6 @@ VadedJSONValue setupDeclineAnswer(std::string code, std::string details) {
 
 VadedJSONValue resolvedResult() { return VadedJSONObject{{"resolved", true}}; }
 
+VadedJSONValue declinedResult() { return VadedJSONObject{{"resolved", true}, {"preparationCompleted", false}}; }
+
 }  // namespace wayfern

@@ -59,5 +59,8 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> replyAsClaim
 VadedJSONValue setupDeclineAnswer(std::string code, std::string details);
 // {"resolved": true}.
 VadedJSONValue resolvedResult();
+// {"resolved": true, "preparationCompleted": false}: the request was answered with the setup's failure, so
+// the page does not tell the person the browser is connected.
+VadedJSONValue declinedResult();
 
 }  // namespace wayfern

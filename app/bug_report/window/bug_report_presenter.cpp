@@ -12,6 +12,7 @@
 #include "app/bug_report/window/bug_report_window_title.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/json/json_text.hpp"
+#include "platform/desktop/gtk/work_area_placement.hpp"
 
 namespace wayfern {
 namespace {
@@ -301,6 +302,8 @@ void BugReportPresenter::present(std::string_view source, std::optional<std::str
   GtkWindow* window = GTK_WINDOW(gtk_window_new());
   gtk_window_set_title(window, std::string(bugReportWindowTitle(interfaceLanguage)).c_str());
   gtk_window_set_default_size(window, kWindowWidth, kWindowHeight);
+  // Without a position of ours the window manager may open it with its bottom below the screen's edge.
+  placeNewWindowInsideWorkArea(window);
   // The close button hides the window: the form keeps what was typed until its report is sent.
   gtk_window_set_hide_on_close(window, TRUE);
   gtk_window_set_child(window, GTK_WIDGET(view));

@@ -22,6 +22,13 @@ GtkWidget* makeWindowDialog(GtkWidget* widget, GtkMessageType type, const std::s
   GtkWidget* dialog = gtk_message_dialog_new(GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr, GTK_DIALOG_MODAL, type,
                                              GTK_BUTTONS_NONE, "%s", title.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail.c_str());
+  // The theme gives the texts no room of their own: the title would touch the dialog's top edge.
+  GtkWidget* texts = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+  gtk_widget_set_margin_top(texts, 24);
+  gtk_widget_set_margin_bottom(texts, 16);
+  gtk_widget_set_margin_start(texts, 24);
+  gtk_widget_set_margin_end(texts, 24);
+  gtk_box_set_spacing(GTK_BOX(texts), 10);
   for (const auto& [label, response] : buttons) gtk_dialog_add_button(GTK_DIALOG(dialog), label.c_str(), response);
   return dialog;
 }

@@ -89,8 +89,10 @@ void HomePermissionGates::authorizeAccessibility() {
 
 void HomePermissionGates::continueWithoutScreenCapture() {
   logPermissionEvent("permission_skipped", "screen_capture", "accessibility_success");
-  dependencies_.model->clearPendingAccessibilityGatedAction();
+  finishAccessibilityGate();
 }
+
+void HomePermissionGates::finishAccessibilityGate() { dependencies_.model->clearPendingAccessibilityGatedAction(); }
 
 void HomePermissionGates::requestScreenCaptureAfterAccessibility() {
   dependencies_.model->clearPendingAccessibilityGatedAction();

@@ -70,6 +70,8 @@ class HomePermissionGates {
   void authorizeAccessibility();
   void continueWithoutScreenCapture();
   void requestScreenCaptureAfterAccessibility();
+  // Screen Recording was allowed already: the gate only closes.
+  void finishAccessibilityGate();
   // Screen Recording gate.
   void cancelScreenCaptureGate();
   void authorizeScreenCapture();

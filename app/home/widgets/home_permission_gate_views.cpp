@@ -144,8 +144,7 @@ GtkWidget* makeHomeSystemPermissionGate(const HomeSystemPermissionGate& gate, Wa
   return homeGateFrame(panel, cancel, authorize);
 }
 
-GtkWidget* makeHomeAccessibilityPermissionSuccess(std::function<void()> continueWithoutScreenCapture,
-                                                  std::function<void()> requestScreenCapture, WayfernLanguage language) {
+GtkWidget* makeHomeAccessibilityPermissionSuccess(const HomeAccessibilityPermissionGate& gate, WayfernLanguage language) {
   GtkWidget* panel = homeGatePanel();
   GtkWidget* header = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
   GtkWidget* check = HomeStyle::withClass(homeSymbol("checkmark", 18), "home-gate-success-symbol");
@@ -164,24 +163,29 @@ GtkWidget* makeHomeAccessibilityPermissionSuccess(std::function<void()> continue
   gtk_box_append(GTK_BOX(recommendation), icon);
   GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 5);
   gtk_widget_set_hexpand(texts, TRUE);
-  gtk_box_append(GTK_BOX(texts), HomeStyle::label(homeWindowText("home.accessibilityGate.recommendation.title", language),
-                                                  "home-drag-title"));
-  gtk_box_append(GTK_BOX(texts), HomeStyle::label(homeWindowText("home.accessibilityGate.recommendation.detail", language),
-                                                  "home-detail"));
+  const char* const area = gate.screenCaptureGranted ? "home.accessibilityGate.screenCaptureAllowed" : "home.accessibilityGate.recommendation";
+  gtk_box_append(GTK_BOX(texts), HomeStyle::label(homeWindowText(std::string(area) + ".title", language), "home-drag-title"));
+  gtk_box_append(GTK_BOX(texts), HomeStyle::label(homeWindowText(std::string(area) + ".detail", language), "home-detail"));
   gtk_box_append(GTK_BOX(recommendation), texts);
   gtk_box_append(GTK_BOX(panel), recommendation);
 
+  if (gate.screenCaptureGranted) {
+    GtkWidget* done = homeGateButton(homeWindowText("home.accessibilityGate.screenCaptureAllowed.continue", language),
+                                     "home-gate-primary", gate.finish);
+    gtk_box_append(GTK_BOX(panel), done);
+    return homeGateFrame(panel, done, done);
+  }
   GtkWidget* notNow = homeGateButton(homeWindowText("home.accessibilityGate.recommendation.notNow", language),
-                                     "home-gate-secondary", std::move(continueWithoutScreenCapture));
+                                     "home-gate-secondary", gate.continueWithoutScreenCapture);
   GtkWidget* allow = homeGateButton(homeWindowText("home.accessibilityGate.recommendation.allow", language),
-                                    "home-gate-primary", std::move(requestScreenCapture));
+                                    "home-gate-primary", gate.requestScreenCapture);
   gtk_box_append(GTK_BOX(panel), homeGateButtons(notNow, allow));
   return homeGateFrame(panel, notNow, allow);
 }
 
 GtkWidget* makeHomeAccessibilityPermissionGate(const HomeAccessibilityPermissionGate& gate, WayfernLanguage language) {
   if (gate.isGranted) {
-    return makeHomeAccessibilityPermissionSuccess(gate.continueWithoutScreenCapture, gate.requestScreenCapture, language);
+    return makeHomeAccessibilityPermissionSuccess(gate, language);
   }
   return makeHomeSystemPermissionGate(
       {"accessibility", false, "home.accessibilityGate.title", "home.accessibilityGate.purpose",

@@ -38,16 +38,18 @@ struct HomeAccessibilityPermissionGate {
   std::string applicationURL;
   std::optional<SystemPermissionRequestFailure> requestFailure;
   bool isGranted = false;
+  // Screen Recording is allowed already: the success face says so instead of asking for it.
+  bool screenCaptureGranted = false;
   std::function<void()> cancel;
   std::function<void()> authorize;
   std::function<void()> continueWithoutScreenCapture;
   std::function<void()> requestScreenCapture;
+  std::function<void()> finish;
 };
 
 // The system gate with the Accessibility texts while trust is missing, the success face once granted.
 GtkWidget* makeHomeAccessibilityPermissionGate(const HomeAccessibilityPermissionGate& gate, WayfernLanguage language);
-GtkWidget* makeHomeAccessibilityPermissionSuccess(std::function<void()> continueWithoutScreenCapture,
-                                                  std::function<void()> requestScreenCapture, WayfernLanguage language);
+GtkWidget* makeHomeAccessibilityPermissionSuccess(const HomeAccessibilityPermissionGate& gate, WayfernLanguage language);
 
 struct HomeScreenCapturePermissionGate {
   std::string applicationURL;

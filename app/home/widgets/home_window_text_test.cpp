@@ -15,6 +15,8 @@ constexpr std::string_view kHomeWindowOwnKeys[] = {
     "home.accessibilityGate.openSettingsFailure", "home.accessibilityGate.purpose",
     "home.accessibilityGate.recommendation.allow", "home.accessibilityGate.recommendation.detail",
     "home.accessibilityGate.recommendation.notNow", "home.accessibilityGate.recommendation.title",
+    "home.accessibilityGate.screenCaptureAllowed.continue", "home.accessibilityGate.screenCaptureAllowed.detail",
+    "home.accessibilityGate.screenCaptureAllowed.title",
     "home.accessibilityGate.success.title", "home.accessibilityGate.title", "home.action.open",
     "home.hero.description", "home.hero.feature.ask", "home.hero.feature.window", "home.hero.title",
     "home.open.failed", "home.open.noWindow",

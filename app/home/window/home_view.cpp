@@ -237,8 +237,10 @@ void HomeView::rebuildGate() {
       gate = makeHomeAccessibilityPermissionGate(
           {state_.applicationURL, permissions.requestFailure,
            permissions.snapshot.accessibility == SystemPermissionAuthorization::granted,
+           permissions.snapshot.screenCapture == SystemPermissionAuthorization::granted,
            [this] { gates_.cancelAccessibilityGate(); }, [this] { gates_.authorizeAccessibility(); },
-           [this] { gates_.continueWithoutScreenCapture(); }, [this] { gates_.requestScreenCaptureAfterAccessibility(); }},
+           [this] { gates_.continueWithoutScreenCapture(); }, [this] { gates_.requestScreenCaptureAfterAccessibility(); },
+           [this] { gates_.finishAccessibilityGate(); }},
           state_.language);
       break;
     case HomePermissionGates::Gate::screenCapture:

@@ -1,7 +1,7 @@
 #include "app/settings_window/plugins/settings_marketplace_row_presentation.hpp"
 
 #include "app/agent_tools/office_tools/registration/office_plugin_identity.hpp"
-#include "app/settings_window/style/settings_string_table.hpp"
+#include "app/settings_window/style/settings_text_format.hpp"
 
 namespace wayfern {
 
@@ -9,8 +9,8 @@ SettingsMarketplaceRowPresentation SettingsMarketplaceRowPresentation::make(cons
                                                                             bool busy, WayfernLanguage language) {
   SettingsMarketplaceRowPresentation row;
   row.title = marketplace.displayName ? *marketplace.displayName : marketplace.name;
-  row.countLine =
-      std::to_string(marketplace.plugins.size()) + " " + settingsText(kSettingsExtensionsMarketplacePlugins, language);
+  row.countLine = settingsCountText(kSettingsExtensionsMarketplaceOnePlugin, kSettingsExtensionsMarketplacePlugins,
+                                    marketplace.plugins.size(), language);
   row.busy = busy;
   if (!marketplace.path) {
     row.trailing = Trailing::remoteCatalogLabel;

@@ -175,14 +175,16 @@ TEST(SettingsMarketplaceRowPresentation, TrailingElementTitleAndCount) {
     EXPECT_EQ(SettingsMarketplaceRowPresentation::make(marketplace, false, kEnglish).trailing, trailing)
         << marketplace.name;
   }
-  const auto plugins = " " + text(kSettingsExtensionsMarketplacePlugins);
   const auto localRow = SettingsMarketplaceRowPresentation::make(local, true, kEnglish);
   EXPECT_EQ(localRow.title, "tools");
-  EXPECT_EQ(localRow.countLine, "0" + plugins);
+  EXPECT_EQ(localRow.countLine, "0 plugins");
   EXPECT_TRUE(localRow.busy);
   const auto remoteRow = SettingsMarketplaceRowPresentation::make(remote, false, kEnglish);
   EXPECT_EQ(remoteRow.title, "Remote Catalog");
-  EXPECT_EQ(remoteRow.countLine, "2" + plugins);
+  EXPECT_EQ(remoteRow.countLine, "2 plugins");
+  auto single = remote;
+  single.plugins.pop_back();
+  EXPECT_EQ(SettingsMarketplaceRowPresentation::make(single, false, kEnglish).countLine, "1 plugin");
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST(SettingsStringTableTest, TableKeysAreDistinctDottedLowerCamelPathsWithoutDe
     const bool namedOutsidePattern = text.key == "VodiDUD" || text.key == "home.signIn.diagnostics";
     EXPECT_TRUE(namedOutsidePattern || std::regex_match(std::string(text.key), dotted)) << text.key;
   }
-  EXPECT_EQ(keys.size(), 267u);
+  EXPECT_EQ(keys.size(), 269u);
   for (const auto& text : kSettingsGeneralTexts) EXPECT_FALSE(keys.contains(text.key)) << text.key;
   EXPECT_FALSE(kSettingsAboutVersionUnavailable.englishDefault);
 }

@@ -38,4 +38,10 @@ std::string settingsFormattedText(const SettingsText& text, WayfernLanguage lang
   return settingsFormatArguments(settingsText(text, language), arguments);
 }
 
+std::string settingsCountText(const SettingsText& one, const SettingsText& many, std::size_t count,
+                              WayfernLanguage language) {
+  if (count == 1) return settingsText(one, language);
+  return settingsFormattedText(many, language, {std::to_string(count)});
+}
+
 }  // namespace wayfern

@@ -2,6 +2,7 @@
 // Settings texts that take data: the localized words are the format, in which "{0}", "{1}"... stand for
 // the arguments by position and "{}" for the next one in order. The arguments are put in literally and
 // never read as a format themselves; any other brace stays as written, so a text never fails.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,9 @@ namespace wayfern {
 
 std::string settingsFormattedText(const SettingsText& text, WayfernLanguage language,
                                   const std::vector<std::string>& arguments);
+// A count of things: the text for one when `count` is 1, else the format of many with the count put in.
+std::string settingsCountText(const SettingsText& one, const SettingsText& many, std::size_t count,
+                              WayfernLanguage language);
 // The replacement itself, for a format already looked up.
 std::string settingsFormatArguments(std::string_view format, const std::vector<std::string>& arguments);
 

@@ -115,6 +115,7 @@ inline constexpr SettingsText kSettingsExtensionsMcpStarting{"settings.extension
 inline constexpr SettingsText kSettingsExtensionsMcpTokenConnected{"settings.extensions.mcp.tokenConnected"};
 inline constexpr SettingsText kSettingsExtensionsMcpToolList{"settings.extensions.mcp.toolList"};
 inline constexpr SettingsText kSettingsExtensionsMcpTools{"settings.extensions.mcp.tools"};
+inline constexpr SettingsText kSettingsExtensionsMcpOneTool{"settings.extensions.mcp.oneTool"};
 inline constexpr SettingsText kSettingsExtensionsMcpUnknown{"settings.extensions.mcp.unknown"};
 inline constexpr SettingsText kSettingsExtensionsMcpVersion{"settings.extensions.mcp.version"};
 inline constexpr SettingsText kSettingsExtensionsMcpWebsite{"settings.extensions.mcp.website"};
@@ -151,6 +152,7 @@ inline constexpr SettingsText kSettingsExtensionsMarketplaceEmpty{"settings.exte
 inline constexpr SettingsText kSettingsExtensionsMarketplaceFooter{"settings.extensions.marketplace.footer"};
 inline constexpr SettingsText kSettingsExtensionsMarketplacePartialFailure{"settings.extensions.marketplace.partialFailure"};
 inline constexpr SettingsText kSettingsExtensionsMarketplacePlugins{"settings.extensions.marketplace.plugins"};
+inline constexpr SettingsText kSettingsExtensionsMarketplaceOnePlugin{"settings.extensions.marketplace.onePlugin"};
 inline constexpr SettingsText kSettingsExtensionsMarketplaceRemove{"settings.extensions.marketplace.remove"};
 inline constexpr SettingsText kSettingsExtensionsMarketplaceRemoveTitle{"settings.extensions.marketplace.remove.title"};
 inline constexpr SettingsText kSettingsExtensionsPluginsAuthenticationOnInstall{"settings.extensions.plugins.authenticationOnInstall"};
@@ -324,7 +326,7 @@ inline constexpr SettingsText kSettingsAboutVersionUnavailable{"settings.about.v
 inline constexpr SettingsText kCommonCancel{"common.cancel"};
 inline constexpr SettingsText kCommonClose{"common.close"};
 
-inline constexpr std::array<SettingsText, 267> kSettingsTextTable{
+inline constexpr std::array<SettingsText, 269> kSettingsTextTable{
     kSettingsAccountTitle, kSettingsArchivedTitle, kSettingsExtensionsTitle, kSettingsGeneralTitle,
     kSettingsPersonalizationTitle, kSettingsSelectionTitle, kSettingsAccountAccount, kSettingsAccountBillingInterval,
     kSettingsAccountBillingIntervalEverySixMonths, kSettingsAccountBillingIntervalEveryThreeMonths, kSettingsAccountBillingIntervalMonthly, kSettingsAccountBillingIntervalOnce,
@@ -349,7 +351,7 @@ inline constexpr std::array<SettingsText, 267> kSettingsTextTable{
     kSettingsExtensionsSkillsScopeUnknown, kSettingsExtensionsSkillsScopeUser, kSettingsExtensionsMcpDisabled, kSettingsExtensionsMcpAuthenticate,
     kSettingsExtensionsMcpAwaitingOAuth, kSettingsExtensionsMcpCancelled, kSettingsExtensionsMcpFailed, kSettingsExtensionsMcpNoSignIn,
     kSettingsExtensionsMcpResourceTemplates, kSettingsExtensionsMcpResources, kSettingsExtensionsMcpSignInRequired, kSettingsExtensionsMcpSignedIn,
-    kSettingsExtensionsMcpStarting, kSettingsExtensionsMcpTokenConnected, kSettingsExtensionsMcpToolList, kSettingsExtensionsMcpTools,
+    kSettingsExtensionsMcpStarting, kSettingsExtensionsMcpTokenConnected, kSettingsExtensionsMcpToolList, kSettingsExtensionsMcpTools, kSettingsExtensionsMcpOneTool,
     kSettingsExtensionsMcpUnknown, kSettingsExtensionsMcpVersion, kSettingsExtensionsMcpWebsite, kSettingsExtensionsMcp,
     kSettingsExtensionsMcpConfigurationAdd, kSettingsExtensionsMcpConfigurationDelete, kSettingsExtensionsMcpConfigurationDeleteMessage, kSettingsExtensionsMcpConfigurationDeleteTitle,
     kSettingsExtensionsMcpConfigurationEdit, kSettingsExtensionsMcpConfigurationEmpty, kSettingsExtensionsMcpConfigurationEnabled, kSettingsExtensionsMcpConfigurationUnsupported,
@@ -358,7 +360,7 @@ inline constexpr std::array<SettingsText, 267> kSettingsTextTable{
     kSettingsExtensionsMcpConfigurationSave, kSettingsExtensionsMcpConfigurationTransport, kSettingsExtensionsMcpConfigurationTransportHttps, kSettingsExtensionsMcpConfigurationTransportStdio,
     kSettingsExtensionsMcpConfigurationUrl, kSettingsExtensionsMcpConfigurationWorkingDirectory, kSettingsExtensionsMcpResourceBinary, kSettingsExtensionsMcpResourceLoading,
     kSettingsExtensionsMcpResourceSize, kSettingsExtensionsMcpResourceUntrusted, kSettingsExtensionsMarketplace, kSettingsExtensionsMarketplaceAdd,
-    kSettingsExtensionsMarketplaceEmpty, kSettingsExtensionsMarketplaceFooter, kSettingsExtensionsMarketplacePartialFailure, kSettingsExtensionsMarketplacePlugins,
+    kSettingsExtensionsMarketplaceEmpty, kSettingsExtensionsMarketplaceFooter, kSettingsExtensionsMarketplacePartialFailure, kSettingsExtensionsMarketplacePlugins, kSettingsExtensionsMarketplaceOnePlugin,
     kSettingsExtensionsMarketplaceRemove, kSettingsExtensionsMarketplaceRemoveTitle, kSettingsExtensionsPluginsAuthenticationOnInstall, kSettingsExtensionsPluginsAvailableEmpty,
     kSettingsExtensionsPluginsAvailableFooter, kSettingsExtensionsPluginsAvailableTitle, kSettingsExtensionsPluginsBlockedAdministrator, kSettingsExtensionsPluginsBlockedInstallationReview,
     kSettingsExtensionsPluginsBlockedPlan, kSettingsExtensionsPluginsBlockedPolicy, kSettingsExtensionsPluginsBlockedRequiredApp, kSettingsExtensionsPluginsBlockedUnknown,

@@ -310,6 +310,8 @@ TEST_F(CorvaneTalvoLaunchTest, ShowsHomeStartsTheRuntimeAndShutsDownInOrderOnSig
             << "idle resident memory: " << idleKibibytes / 1024 << " MiB\n";
 }
 
+std::vector<int> printedNumbers(const std::string& text);
+
 TEST_F(CorvaneTalvoLaunchTest, TheConversationWindowOpensWithItsHistoryAndTheCommandsAreRecorded) {
   // The stand-in runtime lists two threads.
   foundation::testing::writeTestFile(directory_.path() / "XDG_DATA_HOME" / "Corvane Talvo" / "AgentRuntime" / "VadedHome" / "stand-in" / "scenario.json",
@@ -325,6 +327,12 @@ TEST_F(CorvaneTalvoLaunchTest, TheConversationWindowOpensWithItsHistoryAndTheCom
   const auto shown = awaitLine(log, R"(conversation window mapped)");
   ASSERT_TRUE(shown) << readTestFile(log);
   EXPECT_TRUE(windowViewable("Conversation"));
+  // A taskbar names the window by its class, matched to the desktop entry, and draws its icon.
+  EXPECT_EQ(commandOutput("xprop -name Conversation WM_CLASS 2>/dev/null"),
+            "WM_CLASS(STRING) = \"ai.corvane.talvo\", \"Corvane Talvo\"\n");
+  const std::vector<int> icon = printedNumbers(commandOutput("xprop -name Conversation -len 16 -f _NET_WM_ICON 32c _NET_WM_ICON 2>/dev/null"));
+  ASSERT_GE(icon.size(), 1u) << "the window carries no icon";
+  EXPECT_GE(icon[0], 16) << "the icon's width";
   EXPECT_TRUE(awaitLine(log, R"(conversation history: 2 threads)")) << readTestFile(log);
   // The menu's New Task, as another program on the session bus activates it (without Accessibility trust
   // it waits behind the home window's gate), and Show Home.

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/account/account_client/api/development_account_network.hpp"
+#include "app/shell/application/application_window_identity.hpp"
 #include "app/shell/application/event_log.hpp"
 #include "app/shell/application/renderer_choice.hpp"
 #include "app/shell/application/wayfern_application.hpp"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   wayfern::chooseRendererBeforeDisplayOpens();
+  wayfern::nameProgramForTheDesktop();
   wayfern::WayfernApplication application;
   return application.run(argc, argv);
 }

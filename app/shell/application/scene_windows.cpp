@@ -5,7 +5,7 @@
 #include "app/companion/desktop/window_chrome/macos_toolbarless_full_size_window_chrome.hpp"
 #include "app/home/registration/home_window_registration.hpp"
 #include "app/shell/application/shell_text.hpp"
-#include "app/shell/application/work_area_placement.hpp"
+#include "platform/desktop/gtk/work_area_placement.hpp"
 
 namespace wayfern {
 

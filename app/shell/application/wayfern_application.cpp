@@ -19,6 +19,7 @@
 #include "app/companion/entry_points/home_companion_open_controller.hpp"
 #include "app/companion/panels/mascot_hide_confirmation/macos_mascot_hide_confirmation_presenter.hpp"
 #include "app/shell/application/application_menu_bar.hpp"
+#include "app/shell/application/application_window_identity.hpp"
 #include "app/shell/application/event_log.hpp"
 #include "app/shell/settings_pages/settings_page_factory.hpp"
 #include "app/shell/application/renderer_choice.hpp"
@@ -144,6 +145,7 @@ void WayfernApplication::launch() {
     logApplicationEvent("cannot find the application package: " + package.error().describe());
     return;
   }
+  giveWindowsTheApplicationIdentity(package->resourcesDirectory() / "Icons");
   composition_ = std::make_unique<ApplicationComposition>(
       ApplicationComposition::Inputs{.package = *package,
                                      .appearance = std::make_shared<MacOSWayfernAppearanceAdapter>(),

@@ -77,8 +77,10 @@ void appendAccountMenuEntries(std::vector<MenuEntry>& menu, const WayfernMenuBar
   const auto kind = account.state.kind();
   menu.push_back(MenuEntry{});
   if (auto name = accountMenuDisplayName(account.state)) {
-    menu.push_back(reportedMenuEntry(wayfernMenuBarShortTitle(*name), MenuItem::openAccount, actions.openAccount,
-                                     state.presentationActionsSet, icon::account));
+    // The name alone says nothing of what the entry is: it opens the account's settings.
+    const auto title = fmt::format(fmt::runtime(menuBarText(state, "menuBar.account.named")), wayfernMenuBarShortTitle(*name));
+    menu.push_back(reportedMenuEntry(title, MenuItem::openAccount, actions.openAccount, state.presentationActionsSet,
+                                     icon::account));
   } else if (kind == Case::signingIn) {
     menu.push_back(informationalMenuEntry(menuBarText(state, "menuBar.signingIn"), icon::account));
     const auto attempt = std::get<CorvaneAccountState::SigningIn>(account.state.value()).attemptID;

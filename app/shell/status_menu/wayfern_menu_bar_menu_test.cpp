@@ -260,11 +260,11 @@ TEST_F(WayfernMenuBarMenuTest, TheAccountSectionOffersWhatTheAccountStateAllows)
        State::SigningOut{CorvaneAuthenticatedAccount::credentialEstablished()}, true, false,
        {"-", "Sign In Unavailable (disabled)"}},
       {"refreshing a known user", State::Refreshing{CorvaneAuthenticatedAccount::identified(menuProfile("Ada"))},
-       true, false, {"-", "Ada"}},
+       true, false, {"-", "Account: Ada"}},
       {"ready, a long name", State::Ready{CorvaneAccountSnapshot{menuProfile(std::string(31, 'n')), {}, {}}}, true,
-       false, {"-", std::string(27, 'n') + "\u2026"}},
+       false, {"-", "Account: " + std::string(27, 'n') + "\u2026"}},
       {"ready, no nickname", State::Ready{CorvaneAccountSnapshot{menuProfile(""), {}, {}}}, true, false,
-       {"-", "ada@example.com"}},
+       {"-", "Account: ada@example.com"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -293,12 +293,12 @@ TEST_F(WayfernMenuBarMenuTest, TheAccountEntriesRunTheirActionsAndTheAccountPage
 
   state.account->state = CorvaneAccountState::Refreshing{CorvaneAuthenticatedAccount::identified(menuProfile("Ada"))};
   menu = buildWayfernMenuBarMenu(state, recordingActions());
-  std::ranges::find(menu, std::string("Ada"), &platform::StatusNotifierMenuEntry::label)->action();
+  std::ranges::find(menu, std::string("Account: Ada"), &platform::StatusNotifierMenuEntry::label)->action();
   EXPECT_EQ(chosen, (std::vector<std::string>{"cancel " + attempt.rawValue.text(), "signIn", "openAccount"}));
 
   state.presentationActionsSet = false;
   EXPECT_EQ(accountMenuLabels(buildWayfernMenuBarMenu(state, recordingActions())),
-            (std::vector<std::string>{"-", "Ada (disabled)"}));
+            (std::vector<std::string>{"-", "Account: Ada (disabled)"}));
   // Without an account model the menu has no account section.
   state.account.reset();
   EXPECT_EQ(accountMenuLabels(buildWayfernMenuBarMenu(state, recordingActions())), std::vector<std::string>{});

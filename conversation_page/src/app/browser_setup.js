@@ -32,15 +32,14 @@ export function browserFormKind(entry) {
   return kind === 'browser_action' && asksConfirmation ? kind : null;
 }
 
-// What the page needs of a setup request: whether it asks the person, what it is about and what the browser
-// server last saw of the extension.
+// What the page needs of a setup request: whether it asks the person, which browser it is about and what the
+// browser server last saw of the extension.
 export function setupRequestOf(entry) {
   const meta = metaOf(entry) ?? {};
   const installation = installationOf(meta.extension_installation);
   return {
     userInteraction: meta.user_interaction !== false,
     sourceChrome: meta.target_scope === 'source_chrome',
-    message: typeof entry?.params?.message === 'string' ? entry.params.message : '',
     installation,
   };
 }
@@ -81,6 +80,19 @@ export function connectsAutomatically(request, installation) {
 export function needsReconciliation(request, failureCode) {
   return !request.userInteraction &&
       (failureCode === 'browserSetupAutomaticConnectionUnavailable' || isOutcomeUnknown(failureCode));
+}
+
+// What an answered setup came to: "connected", "declined" (the agent was sent the setup's failure), "cancel"
+// or "reconcile".
+export function answeredOutcome(setup) {
+  if (setup.decision === 'cancel' || setup.decision === 'reconcile') return setup.decision;
+  return setup.declined ? 'declined' : 'connected';
+}
+
+// Whether the card says what the extension's installation is: while the person chooses, and while a decision
+// runs once the status is known. Before the inspection it is not known yet, and once answered it is past.
+export function showsInstallation(setup) {
+  return setup.phase === 'choosing' || (setup.phase === 'working' && setup.installation.status !== 'unknown');
 }
 
 export function setupResolveParams(entry, decision) {

@@ -4,7 +4,8 @@
 //
 // setup.phase: "inspecting", "choosing" (the offered decisions are shown), "working" (a decision is being
 // carried out; `decision` names it) or "answered" (the agent runtime has the answer; the card waits for the
-// request to resolve). `installation` is what the last inspection found, `failureCode` the last failure.
+// request to resolve; `declined` tells that the answer was the setup's failure). `installation` is what the
+// last inspection found, `failureCode` the last failure.
 
 import {connectsAutomatically, installationOf, needsReconciliation, setupDeadlineMilliseconds, setupRequestOf,
         setupResolveParams} from './browser_setup.js';
@@ -62,8 +63,8 @@ export class BrowserSetupController {
     const request = setupRequestOf(entry);
     this.#update(key, {phase: 'working', decision, failureCode: null});
     try {
-      await this.#command(entry, decision);
-      if (!this.#isSettled(key)) this.#update(key, {phase: 'answered'});
+      const result = await this.#command(entry, decision);
+      if (!this.#isSettled(key)) this.#update(key, {phase: 'answered', declined: result?.preparationCompleted === false});
       return;
     } catch (failure) {
       if (this.#isSettled(key)) return;

@@ -109,6 +109,11 @@ export const strings = Object.freeze({
   openLink: 'Open link',
   browserSetup: Object.freeze({
     title: 'Connect the browser',
+    // What the request is about, in the page's words: the request's own message is written for the agent.
+    reasons: Object.freeze({
+      asksPerson: 'The browser extension needs to be installed, updated or turned on in the browser profile this task uses.',
+      automatic: 'The browser connection is being prepared. If it cannot be finished, the agent is told what was found.',
+    }),
     statuses: Object.freeze({
       unknown: 'The browser extension could not be checked.',
       missing: 'The browser extension is not installed.',
@@ -128,7 +133,13 @@ export const strings = Object.freeze({
       cancel: 'Cancelling…',
       reconcile: 'Closing the interrupted setup…',
     }),
-    answered: 'The agent has the answer.',
+    // After the agent runtime has the answer, by what it was.
+    answered: Object.freeze({
+      connected: 'The browser is connected.',
+      declined: 'The browser could not be set up. The agent was told why.',
+      cancel: 'The browser setup was cancelled.',
+      reconcile: 'The interrupted setup was closed.',
+    }),
     decisions: Object.freeze({install: 'Install', update: 'Update', connect: 'Connect', cancel: 'Cancel'}),
   }),
   browserAction: Object.freeze({

@@ -27,6 +27,7 @@
     composerModelPreferenceCommit: {settingsRevision: '8'},
     corvaneSignIn: {outcome: 'signedIn'},
     screenCapturePermissionPromptResolve: {resolved: true},
+    serverRequestResolve: {},
   };
 
   // The product's snapshot: the catalog's routes and the account, signed out with "?signedOut=1", out of
@@ -97,9 +98,13 @@
   };
   // With "&browser=1" the browser server asks to set the browser up and to approve a field's fill.
   answers.browserConnectionSetupResolve = null;
-  const browserSetup = (params) => (params.decision === 'inspect' ?
-      {installation: {status: query.get('setupStatus') ?? 'update_required', profile: 'Sam', version: '1.0.4',
-                      reason: 'minimumVersion1.0.5'}} : {resolved: true});
+  const browserSetup = (params) => {
+    if (params.decision !== 'inspect') return {resolved: true};
+    // The request that asks nobody finds nothing it can read of the extension, as on a desktop without it.
+    if (params.requestID === 'setup-2') return {installation: {status: 'unknown', profile: '', version: '', reason: ''}};
+    return {installation: {status: query.get('setupStatus') ?? 'update_required', profile: 'Sam', version: '1.0.4',
+                           reason: 'minimumVersion1.0.5'}};
+  };
   const answer = (body) => (body.kind === 'gitChanges' ? gitChanges(body.params) :
       body.kind === 'browserConnectionSetupResolve' ? browserSetup(body.params) :
       body.kind === 'responseFeedback' ? responseFeedback(body.params) :
@@ -140,14 +145,19 @@
     n('item/agentMessage/delta', {turnId: T, delta: 'Waiting for your approval to run the release build'}),
   ];
 
+  // The two setup requests carry the messages our browser server sends the agent runtime, which are not the
+  // person's language: one asks the person, the other is connected by the page without asking.
+  const setupRequest = (requestID, userInteraction, message) => ({
+    type: 'serverRequest', requestID, method: 'mcpServer/elicitation/request', operationDigest: 'd'.repeat(64),
+    params: {serverName: 'corvane_talvo_browser', mode: 'form', threadId: 'thread-preview', turnId: T, message,
+             requestedSchema: {type: 'object', properties: {preparationCompleted: {type: 'boolean'}}, required: ['preparationCompleted']},
+             _meta: {corvane_talvo_interaction_kind: 'browser_setup', schema_version: 2, setup_id: '0b7c3d1e-5f6a-4b8c-9d0e-1f2a3b4c5d6e',
+                     operation_digest: 'e'.repeat(64), connection_inventory_digest: 'f'.repeat(64), target_scope: 'general',
+                     user_interaction: userInteraction,
+                     extension_installation: {status: userInteraction ? 'missing' : 'unknown', profile: '', version: '', reason: ''}}}});
   const browserRequests = [
-    {type: 'serverRequest', requestID: 'setup-1', method: 'mcpServer/elicitation/request', operationDigest: 'd'.repeat(64),
-     params: {serverName: 'corvane_talvo_browser', mode: 'form', threadId: 'thread-preview', turnId: T,
-              message: 'The browser extension is needed to use the browser for this task.',
-              requestedSchema: {type: 'object', properties: {preparationCompleted: {type: 'boolean'}}, required: ['preparationCompleted']},
-              _meta: {corvane_talvo_interaction_kind: 'browser_setup', schema_version: 2, setup_id: '0b7c3d1e-5f6a-4b8c-9d0e-1f2a3b4c5d6e',
-                      operation_digest: 'e'.repeat(64), connection_inventory_digest: 'f'.repeat(64), target_scope: 'general',
-                      extension_installation: {status: 'missing', profile: '', version: '', reason: ''}}}},
+    setupRequest('setup-1', true, '需要在目标 Chrome 个人资料中完成 Corvane Zurirevi 安装、更新或启用。'),
+    setupRequest('setup-2', false, '自动准备 Chrome 连接；未完成时将诊断证据返回 Agent。'),
     {type: 'serverRequest', requestID: 'action-1', method: 'mcpServer/elicitation/request', operationDigest: 'b'.repeat(64),
      params: {serverName: 'corvane_talvo_browser', mode: 'form', threadId: 'thread-preview', turnId: T,
               message: 'Corvane Talvo will replace the value of a page field.\n\nCurrent URL: https://shop.example/checkout\n' +
@@ -178,6 +188,28 @@
         receipt: {state: 'complete', filename: '/home/sam/Downloads/receipt.txt', url: 'http://127.0.0.1:47611/receipt'}}}}}),
   ];
 
+  const table = 'The formats each renderer reads:\n\n| Renderer | Reads | Writes | Notes on what it does when a document holds something it does not know |\n' +
+      '|---|---|---|---|\n' +
+      '| conversation | markdown | accessibility | keeps unknown blocks as plain text, so nothing the agent wrote is lost on the way |\n' +
+      '| companion | markdown | screenshots | draws the same blocks narrower and wraps long lines of code instead of scrolling them |\n';
+
+  // Each word of a table cell whose letters land on more than one line.
+  function brokenWords() {
+    const broken = [];
+    for (const cell of document.querySelectorAll('.markdown td, .markdown th')) {
+      const text = cell.firstChild;
+      if (!text || text.nodeType !== Node.TEXT_NODE) continue;
+      for (const match of text.data.matchAll(/\S+/g)) {
+        const range = document.createRange();
+        range.setStart(text, match.index);
+        range.setEnd(text, match.index + match[0].length);
+        const tops = new Set([...range.getClientRects()].map((rect) => Math.round(rect.top)));
+        if (tops.size > 1) broken.push(match[0]);
+      }
+    }
+    return broken;
+  }
+
   function replay() {
     if (query.has('new')) {
       deliver({type: 'nativeReady', scope: 'unbound', resetPendingCommands: false, runtimeConnectionReplaced: false});
@@ -203,6 +235,12 @@
         error: {message: 'The MCP server corvane_talvo_browser is not running: its output ended'}}})]});
     }
     if (query.has('tools')) deliver({type: 'deliveryBatch', deliveries: toolTurn});
+    // With "&table=1" an answer holds a table wider than the page, and the page notes in the root element's
+    // "data-broken-words" each word of a cell that a line break splits.
+    if (query.has('table')) {
+      deliver({type: 'deliveryBatch', deliveries: [n('item/completed', {turnId: T, item: {id: 't1', type: 'agentMessage', text: table}})]});
+      setTimeout(() => { document.documentElement.dataset.brokenWords = brokenWords().join(' '); }, 500);
+    }
     if (query.has('error')) {
       deliver({type: 'deliveryBatch', deliveries: [n('error', {turnId: T, error: {message: 'The model service is overloaded.'}, willRetry: true})]});
       deliver({type: 'failure', code: 'authenticationNotAccepted', evidence: 'preview'});
@@ -216,6 +254,10 @@
     }
     if (query.has('rate')) {
       setTimeout(() => document.querySelector('.rating-button[data-direction="negative"]')?.click(), 300);
+    }
+    // With "&approve=1" the person allows the command the turn waits on.
+    if (query.has('approve')) {
+      setTimeout(() => document.querySelector('.entry-request .button.primary')?.click(), 300);
     }
     // With "&point=1" the pointer rests on the first link of the answer.
     if (query.has('point')) {

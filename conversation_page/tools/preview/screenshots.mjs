@@ -25,6 +25,9 @@ const shots = [
   ['tool-calls-light.png', '?tools=1', []],
   ['tool-calls-dark.png', '?tools=1', darkAppearance],
   ['tool-calls-rtl-light.png', '?tools=1&language=ar', []],
+  ['table-light.png', '?table=1', []],
+  ['table-rtl-dark.png', '?table=1&language=ar', darkAppearance],
+  ['approved-rtl-light.png', '?approve=1&language=ar', []],
 ];
 try {
   for (const [name, query, flags] of shots) await screenshot(options.chromium, server.url + query, path.join(options.out, name), flags);

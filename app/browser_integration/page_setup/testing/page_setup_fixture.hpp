@@ -69,6 +69,11 @@ class RecordingSetupPage final : public BrowserConnectionSetupPage {
   bool resolved() const {
     return failures.empty() && results.size() == 1 && results[0] == VadedJSONValue(VadedJSONObject{{"resolved", true}});
   }
+  // Answered with the setup's failure: the page hears that the browser was not connected.
+  bool declined() const {
+    return failures.empty() && results.size() == 1 &&
+           results[0] == VadedJSONValue(VadedJSONObject{{"resolved", true}, {"preparationCompleted", false}});
+  }
 
   std::optional<ThreadID> threadID() const override { return thread; }
   std::expected<std::shared_ptr<AgentRuntimeBus>, AgentRuntimeCompositionFailure> runtime() const override {

@@ -20,6 +20,11 @@
 #include "platform/desktop/testing/screen_picture.hpp"
 #include "platform/in_memory_user_defaults.hpp"
 
+// Last: X11's macros (None, Status...) would rename words of the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/x11/gdkx.h>
+
 namespace wayfern {
 namespace {
 
@@ -217,6 +222,37 @@ TEST_F(BugReportWindowTest, ClosingHidesTheWindowAndPresentingAgainShowsTheSameF
   presenter_->present("elsewhere", std::nullopt, kNoAccount, "en", std::nullopt);
   EXPECT_FALSE(presenter_->entry(BugReportPresenter::entryKey("elsewhere", std::nullopt, std::nullopt)).has_value());
   EXPECT_FALSE(presenter_->entry(BugReportPresenter::entryKey("settings", std::nullopt, std::nullopt)).has_value());
+}
+
+// A desktop whose panels leave 500 pixels below a 100-pixel top panel: the window, taller by default than
+// the room, opens inside it rather than with its bottom below the screen's edge.
+TEST_F(BugReportWindowTest, TheWindowOpensInsideTheWorkAreaThePanelsLeave) {
+  Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  const Window root = DefaultRootWindow(display);
+  const Atom workAreaAtom = XInternAtom(display, "_NET_WORKAREA", False);
+  const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+  const long area[] = {0, 100, screenWidth, 500};
+  XChangeProperty(display, root, workAreaAtom, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(area), 4);
+  XSync(display, False);
+  const auto shown = present();
+  XDeleteProperty(display, root, workAreaAtom);
+  XSync(display, False);
+  ASSERT_NE(shown.window, nullptr);
+
+  const Window window = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(shown.window)));
+  int x = 0, y = 0;
+  Window child = None;
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    XGetWindowAttributes(display, window, &attributes);
+    XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
+    return attributes.map_state == IsViewable;
+  }));
+  EXPECT_GE(y, 100) << "the window starts under the top panel";
+  EXPECT_LE(y + attributes.height, 600) << "the window's bottom is below the work area, at " << y + attributes.height;
+  EXPECT_GE(attributes.height, 400) << "the form keeps room for its fields";
+  gtk_window_close(shown.window);
 }
 
 TEST_F(BugReportWindowTest, FramesOtherPagesAndMalformedMessagesGetNothing) {

@@ -56,9 +56,11 @@ class RecordingSetupCoordinator final : public ConversationBrowserConnectionSetu
   std::string status_;
 };
 
-// The browser server's setup request of "thread-1" and "turn-1", as it writes it.
+// The browser server's setup request of "thread-1" and "turn-1", as it writes it: its message is written for
+// the agent, not in the person's language.
 std::string setupRequestParams() {
-  return R"({"serverName": "corvane_talvo_browser", "mode": "form", "message": "The browser extension is needed for this task.",
+  return R"({"serverName": "corvane_talvo_browser", "mode": "form",
+      "message": "需要在目标 Chrome 个人资料中完成 Corvane Zurirevi 安装、更新或启用。",
       "requestedSchema": {"type": "object", "properties": {"preparationCompleted": {"type": "boolean"}},
                           "required": ["preparationCompleted"]},
       "threadId": "thread-1", "turnId": "turn-1",
@@ -158,7 +160,8 @@ TEST_F(ConversationBrowserSetupPageTest, TheCardOffersWhatTheInspectionFoundAndI
                          [](const std::string& value) { return value == "Update|Cancel"; }),
             "Update|Cancel");
   EXPECT_EQ(shown(".browser-setup .request-title"), "Connect the browser");
-  EXPECT_EQ(shown(".browser-setup .request-reason"), "The browser extension is needed for this task.");
+  EXPECT_EQ(shown(".browser-setup .request-reason"),
+            "The browser extension needs to be installed, updated or turned on in the browser profile this task uses.");
   EXPECT_EQ(shown(".browser-setup .setup-installation"),
             "The browser extension needs an update.Profile: Sam · Version 1.0.4");
   EXPECT_EQ(call("return document.querySelector('.browser-setup').getAttribute('aria-label');").text,

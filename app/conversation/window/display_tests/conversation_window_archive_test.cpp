@@ -78,6 +78,21 @@ TEST_F(ConversationWindowArchiveTest, TheConfirmedArchiveIsSentOnceDeselectsTheT
   runMainLoopFor(300ms);
   saveScreenshot(view_->widget(), "archive-selected-window");
   saveScreenshot(view_->archiveDialog(), "archive-dialog");
+  // Its question stands clear of the dialog's edges.
+  GtkWidget* texts = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(view_->archiveDialog()));
+  const graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0);
+  graphene_point_t question{};
+  ASSERT_TRUE(gtk_widget_compute_point(gtk_widget_get_first_child(texts), view_->archiveDialog(), &origin, &question));
+  EXPECT_GE(question.y, 16) << "the question touches the dialog's top edge";
+  EXPECT_GE(question.x, 16) << "the question touches the dialog's side";
+  // The window's title buttons, laid over the bar's end, leave the archive button uncovered.
+  const auto& header = view_->headerBar();
+  graphene_rect_t archive{};
+  graphene_rect_t titleButtons{};
+  ASSERT_TRUE(gtk_widget_compute_bounds(header.archiveButton(), header.widget(), &archive));
+  ASSERT_TRUE(gtk_widget_compute_bounds(header.titleButtonsRoom(), header.widget(), &titleButtons));
+  EXPECT_GE(titleButtons.size.width, 16) << "no room for the close button";
+  EXPECT_LE(archive.origin.x + archive.size.width, titleButtons.origin.x);
   const auto summary = model_->historyThreads()[0];
   answer(view_->archiveDialog(), GTK_RESPONSE_ACCEPT);
   ASSERT_TRUE(runMainLoopUntil([&] { return model_->pendingThreadOperations().contains("thread-0"); }));

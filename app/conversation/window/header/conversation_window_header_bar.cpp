@@ -20,6 +20,18 @@ GtkWidget* makeHeaderButton(const char* iconName, const std::string& help) {
   return button;
 }
 
+// The window's title buttons lie over the bar, at the side the desktop's layout puts them: a copy of them,
+// unseen and out of the pointer's and the accessibility tree's way, keeps that room free of our buttons.
+GtkWidget* roomForTitleButtons(GtkPackType side) {
+  GtkWidget* room = gtk_window_controls_new(side);
+  gtk_widget_set_opacity(room, 0);
+  gtk_widget_set_can_target(room, FALSE);
+  gtk_widget_set_can_focus(room, FALSE);
+  gtk_widget_set_focusable(room, FALSE);
+  gtk_accessible_update_state(GTK_ACCESSIBLE(room), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+  return room;
+}
+
 }  // namespace
 
 ConversationWindowHeaderBar::ConversationWindowHeaderBar(Actions actions) : actions_(std::move(actions)) {
@@ -28,7 +40,8 @@ ConversationWindowHeaderBar::ConversationWindowHeaderBar(Actions actions) : acti
   gtk_widget_set_margin_end(row, 8);
   gtk_widget_set_size_request(row, -1, kHeight);
 
-  iconButton_ = makeHeaderButton("application-x-executable", conversationWindowText("menu.window.showHome"));
+  // The application's own icon (the brand icon the application adds to the icon theme), not a generic one.
+  iconButton_ = makeHeaderButton("ai.corvane.talvo", conversationWindowText("menu.window.showHome"));
   g_signal_connect(iconButton_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
                      auto* self = static_cast<ConversationWindowHeaderBar*>(data);
                      logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::openHome, Surface::conversation);
@@ -58,7 +71,11 @@ ConversationWindowHeaderBar::ConversationWindowHeaderBar(Actions actions) : acti
                      if (self->actions_.archive) self->actions_.archive();
                    }),
                    this);
-  for (GtkWidget* part : {iconButton_, title_, spacer, reportButton_, archiveButton_}) gtk_box_append(GTK_BOX(row), part);
+  titleButtonsRoom_ = roomForTitleButtons(GTK_PACK_END);
+  for (GtkWidget* part : {roomForTitleButtons(GTK_PACK_START), iconButton_, title_, spacer, reportButton_, archiveButton_,
+                          titleButtonsRoom_}) {
+    gtk_box_append(GTK_BOX(row), part);
+  }
 
   // The bar's empty part moves the window, from the first click on.
   root_ = gtk_window_handle_new();

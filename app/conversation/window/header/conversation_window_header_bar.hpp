@@ -38,6 +38,8 @@ class ConversationWindowHeaderBar {
   GtkWidget* iconButton() const { return iconButton_; }
   GtkWidget* reportButton() const { return reportButton_; }
   GtkWidget* archiveButton() const { return archiveButton_; }
+  // The room kept free for the window's title buttons at the bar's end.
+  GtkWidget* titleButtonsRoom() const { return titleButtonsRoom_; }
 
  private:
   Actions actions_;
@@ -46,6 +48,7 @@ class ConversationWindowHeaderBar {
   GtkWidget* title_ = nullptr;
   GtkWidget* reportButton_ = nullptr;
   GtkWidget* archiveButton_ = nullptr;
+  GtkWidget* titleButtonsRoom_ = nullptr;
 };
 
 }  // namespace wayfern

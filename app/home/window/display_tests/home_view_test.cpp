@@ -82,6 +82,18 @@ class HomeViewFixture : public ::testing::Test {
     platform::testing::saveWidgetPicture(window, name);
   }
 
+  // A button's activation clicks it once its press has shown; the gate's action then clears the pending one.
+  void activateUntilTheGateCloses(GtkWidget* button) {
+    gtk_widget_activate(button);
+    const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    while (store.permissionState().pendingAccessibilityGatedAction && g_get_monotonic_time() < deadline) {
+      g_main_context_iteration(nullptr, FALSE);
+      g_usleep(1000);
+    }
+    EXPECT_FALSE(store.permissionState().pendingAccessibilityGatedAction);
+    EXPECT_TRUE(homeChildren(view->gateLayer()).empty());
+  }
+
   boost::asio::io_context io;
   foundation::VirtualClock clock;
   HomeViewScriptedProbe probe;
@@ -135,15 +147,32 @@ TEST_F(HomeViewAppearanceTest, TheAccessibilityGateCoversTheWindowAndItsSuccessF
   };
   find(view->gateLayer());
   ASSERT_NE(notNow, nullptr);
-  // A button's activation clicks it once its press has shown.
-  gtk_widget_activate(notNow);
-  const gint64 deadline = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
-  while (store.permissionState().pendingAccessibilityGatedAction && g_get_monotonic_time() < deadline) {
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(1000);
-  }
-  EXPECT_FALSE(store.permissionState().pendingAccessibilityGatedAction);
-  EXPECT_TRUE(homeChildren(view->gateLayer()).empty());
+  activateUntilTheGateCloses(notNow);
+}
+
+// With Screen Recording allowed already (as on an X11 desktop), the success face says so and only closes;
+// it never asks to "also allow" what the permission card shows as allowed.
+TEST_F(HomeViewAppearanceTest, TheSuccessFaceSaysScreenRecordingIsAllowedWhenItIs) {
+  view->setState(readyState(WayfernLanguage::english));
+  store.recordGatedAction(AccessibilityGatedAction::openFromHome);
+  probe.answer.screenCapture = SystemPermissionAuthorization::granted;
+  probe.answer.accessibility = SystemPermissionAuthorization::granted;
+  store.refreshSystemPermissionSnapshot(probe.answer);
+  showAndPicture(std::getenv("GTK_THEME") ? "home-success-allowed-dark.png" : "home-success-allowed-light.png");
+  EXPECT_TRUE(homeTreeHasLabel(view->gateLayer(), "Accessibility is on"));
+  EXPECT_TRUE(homeTreeHasLabel(view->gateLayer(), "Screen Recording is allowed too"));
+  EXPECT_FALSE(homeTreeHasLabel(view->gateLayer(), "Also allow Screen Recording"));
+
+  std::vector<GtkWidget*> buttons;
+  std::function<void(GtkWidget*)> find = [&](GtkWidget* widget) {
+    if (GTK_IS_BUTTON(widget)) buttons.push_back(widget);
+    for (GtkWidget* child : homeChildren(widget)) find(child);
+  };
+  find(view->gateLayer());
+  ASSERT_EQ(buttons.size(), 1u) << "only Continue: nothing is left to allow";
+  const char* label = gtk_button_get_label(GTK_BUTTON(buttons[0]));
+  EXPECT_STREQ(label, "Continue");
+  activateUntilTheGateCloses(buttons[0]);
 }
 
 TEST_F(HomeViewAppearanceTest, TheGalleryListsTheCatalogAndDoneBringsThePickToTheFrontOfTheRow) {

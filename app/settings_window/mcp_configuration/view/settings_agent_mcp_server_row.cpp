@@ -29,8 +29,8 @@ GtkWidget* rowLabel(const SettingsAgentMcpServerRow::Contents& contents, const S
 
   GtkWidget* names = gtk_box_new(GTK_ORIENTATION_VERTICAL, 3);
   gtk_box_append(GTK_BOX(names), settingsMcpLabel(row.displayName, "settings-mcp-name"));
-  gtk_box_append(GTK_BOX(names), settingsMcpLabel(settingsFormattedText(kSettingsExtensionsMcpTools, contents.language,
-                                                                        {std::to_string(row.toolCount)}),
+  gtk_box_append(GTK_BOX(names), settingsMcpLabel(settingsCountText(kSettingsExtensionsMcpOneTool, kSettingsExtensionsMcpTools,
+                                                                    row.toolCount, contents.language),
                                                   "settings-mcp-detail"));
   gtk_widget_set_hexpand(names, TRUE);
   gtk_box_append(GTK_BOX(label), names);

@@ -1,4 +1,5 @@
-import {browserActionTitle, offeredDecisions, presentationRows, setupRequestOf} from '../browser_setup.js';
+import {answeredOutcome, browserActionTitle, offeredDecisions, presentationRows, setupRequestOf,
+        showsInstallation} from '../browser_setup.js';
 import {failureText} from '../failure_texts.js';
 import {strings} from '../strings.js';
 import {h} from './dom.js';
@@ -19,7 +20,7 @@ function setupProgress(setup) {
   const texts = strings.browserSetup;
   if (setup.phase === 'inspecting') return texts.checking;
   if (setup.phase === 'working') return texts.working[setup.decision] ?? '';
-  if (setup.phase === 'answered') return texts.answered;
+  if (setup.phase === 'answered') return texts.answered[answeredOutcome(setup)];
   return '';
 }
 
@@ -46,9 +47,10 @@ export function browserSetupCard(entry, context) {
   return h('div', {class: `request browser-setup ${busy ? 'is-working' : ''}`, role: 'group', tabindex: '-1',
                    'aria-label': strings.browserSetup.title, 'aria-busy': busy ? 'true' : 'false'},
            h('div', {class: 'request-title', dir: 'auto'}, strings.browserSetup.title),
-           request.message ? h('p', {class: 'request-reason', dir: 'auto'}, request.message) : null,
-           installationLine(setup.installation),
-           h('div', {class: 'setup-progress', role: 'status'}, progress),
+           h('p', {class: 'request-reason', dir: 'auto'},
+             request.userInteraction ? strings.browserSetup.reasons.asksPerson : strings.browserSetup.reasons.automatic),
+           showsInstallation(setup) ? installationLine(setup.installation) : null,
+           h('div', {class: 'setup-progress', role: 'status', dir: 'auto'}, progress),
            setup.failureCode ? h('div', {class: 'inline-error', role: 'alert'}, failureText(setup.failureCode)) : null,
            setupActions(entry, setup, request, context));
 }
@@ -67,7 +69,7 @@ export function browserActionCard(entry, context) {
     const outcome = entry.decision === 'accept' ? strings.decided.accept : entry.decision === 'decline' ?
         strings.browserAction.decline : strings.resolvedElsewhere;
     return h('div', {class: 'request is-settled'}, h('span', {class: 'request-title', dir: 'auto'}, title),
-             h('span', {class: 'badge'}, outcome));
+             h('span', {class: 'badge', dir: 'auto'}, outcome));
   }
   const message = typeof entry.params?.message === 'string' ? entry.params.message : '';
   const sending = entry.state === 'sending';

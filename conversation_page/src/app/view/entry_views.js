@@ -66,7 +66,7 @@ function agentMessage(entry, context) {
 
 function reasoning(entry) {
   const text = entry.text.trim();
-  return disclosure('reasoning', h('span', {}, entry.streaming ? strings.thinking : strings.reasoning),
+  return disclosure('reasoning', h('span', {dir: 'auto'}, entry.streaming ? strings.thinking : strings.reasoning),
                     h('div', {class: 'reasoning-text', dir: 'auto'}, text), entry.streaming);
 }
 

@@ -103,8 +103,8 @@ export function requestCard(entry, context) {
   const title = strings.request[entry.method] ?? entry.method;
   if (entry.state === 'answered' || entry.state === 'resolved') {
     const outcome = entry.decision ? strings.decided[entry.decision] ?? strings.decided.answered : strings.resolvedElsewhere;
-    return h('div', {class: 'request is-settled'}, h('span', {class: 'request-title'}, title),
-             h('span', {class: 'badge'}, outcome));
+    return h('div', {class: 'request is-settled'}, h('span', {class: 'request-title', dir: 'auto'}, title),
+             h('span', {class: 'badge', dir: 'auto'}, outcome));
   }
   const body = entry.method === 'item/tool/requestUserInput' ? questionForm(entry, context) :
       entry.method === 'mcpServer/elicitation/request' ? elicitationForm(entry, context) : decisionButtons(entry, context);

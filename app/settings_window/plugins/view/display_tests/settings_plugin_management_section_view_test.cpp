@@ -230,7 +230,7 @@ TEST_F(SettingsPluginManagementSectionViewTest, ScreenshotsListTheCatalogInItsCa
   GtkWidget* team = view_->marketplaceRow("team-tools");
   ASSERT_TRUE(shown(team));
   EXPECT_NE(settingsFindLabel(team, "Team Tools"), nullptr);
-  EXPECT_NE(settingsFindLabel(team, "3 " + text(kSettingsExtensionsMarketplacePlugins)), nullptr);
+  EXPECT_NE(settingsFindLabel(team, "3 plugins"), nullptr);
   EXPECT_TRUE(shown(named(team, "settingsMarketplaceRemove")));
   EXPECT_NE(settingsFindLabel(view_->marketplaceRow("community"), text(kSettingsExtensionsPluginsRemoteCatalog)),
             nullptr);

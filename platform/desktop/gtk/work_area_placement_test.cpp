@@ -1,4 +1,4 @@
-#include "app/shell/application/work_area_placement.hpp"
+#include "platform/desktop/gtk/work_area_placement.hpp"
 
 #include <gtest/gtest.h>
 
