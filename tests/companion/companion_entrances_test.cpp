@@ -290,6 +290,66 @@ TEST_F(CompanionEntrancesTest, AMaximisedMousepadMakesRoomAndIsMaximisedAgainWhe
   expectRoomBesideTheMaximised(editor->window(), "mousepad");
 }
 
+// The accessibility bus ends (its launcher and bus daemon killed, as a crash would) and a new launcher
+// starts: mousepad, whose toolkit does not find the new bus, cannot be followed, and the click on the
+// mascot says so in a dialog; mousepad started again, the application (not restarted) follows it on the
+// new bus and the companion opens.
+TEST_F(CompanionEntrancesTest, AfterTheAccessibilityBusIsRestartedTheMascotSaysWhatToDoAndThenOpensTheCompanion) {
+  writeScenario();
+  auto editor = startEditor();
+  ASSERT_NO_FATAL_FAILURE(placeBesideTheHomeWindow(editor->window()));
+  ASSERT_NO_FATAL_FAILURE(launchApplication());
+  ASSERT_NO_FATAL_FAILURE(activate(editor->window()));
+  ASSERT_NO_FATAL_FAILURE(openWithTheMascot(editor->window(), "bus-1-opened.png"));
+  std::optional<ScreenFrame> figure;
+  ASSERT_TRUE(mascotSitsOn(editor->window(), &figure));
+  ASSERT_TRUE(clickAt(figure->x + figure->width / 2, figure->y + figure->height / 2));
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }, 20s)) << "the companion stayed open";
+
+  const auto busOwned = [&] {
+    const auto answer = wayfern::testing::outputOnDesktop(
+        *session_, "/usr/bin/gdbus",
+        {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method",
+         "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus"});
+    return answer && answer->find("true") != std::string::npos;
+  };
+  ASSERT_TRUE(wayfern::testing::runOnDesktop(
+      *session_, "/bin/sh",
+      {"-c",
+       "pid=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method "
+       "org.freedesktop.DBus.GetConnectionUnixProcessID org.a11y.Bus | tr -dc 0-9 | sed 's/^32//') && "
+       "kill -9 $pid $(cat /proc/$pid/task/*/children)"}));
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !busOwned(); }, 20s)) << "the accessibility bus stayed";
+  ASSERT_TRUE(wayfern::testing::runOnDesktop(
+      *session_, "/bin/sh", {"-c", "setsid /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 </dev/null &"}));
+  ASSERT_TRUE(wayfern::testing::pumpUntil(busOwned, 20s)) << "the new launcher never named its bus";
+
+  // Our windows on the screen whose title is the application's name: the home window, then the dialog.
+  const auto titledWindows = [&] {
+    const auto found = wayfern::testing::outputOnDesktop(
+        *session_, "/usr/bin/xdotool",
+        {"search", "--onlyvisible", "--pid", std::to_string(applicationProcessID()), "--name", "^Corvane Talvo$"});
+    return found ? std::ranges::count(*found, '\n') : 0;
+  };
+  const auto before = titledWindows();
+  ASSERT_NO_FATAL_FAILURE(activate(editor->window()));
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return mascotSitsOn(editor->window(), &figure); }, 20s));
+  ASSERT_TRUE(clickAt(figure->x + figure->width / 2, figure->y + figure->height / 2));
+  const bool told = awaitLog("the companion did not open", 30s) &&
+                    wayfern::testing::pumpUntil([&] { return titledWindows() == before + 1; }, 20s);
+  screenshot("bus-2-told-what-to-do.png");
+  ASSERT_TRUE(told) << "the click on the mascot showed no dialog";
+  EXPECT_FALSE(companionPanel().has_value());
+  ASSERT_TRUE(pressKeys("Return")) << "the dialog's OK";
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return titledWindows() == before; }, 20s)) << "the dialog stayed";
+
+  editor.reset();
+  editor = startEditor();
+  ASSERT_NO_FATAL_FAILURE(placeBesideTheHomeWindow(editor->window()));
+  ASSERT_NO_FATAL_FAILURE(activate(editor->window()));
+  ASSERT_NO_FATAL_FAILURE(openWithTheMascot(editor->window(), "bus-3-opened-on-the-new-bus.png"));
+}
+
 TEST_F(CompanionEntrancesTest, HoldingBothShiftKeysTogglesTheCompanionWhenTheSettingsChooseThem) {
   writeScenario();
   // The shortcut a person chooses on the general page.

@@ -76,8 +76,10 @@ boost::asio::awaitable<void> CompanionMascotToggleController::runAction(
   auto controller = weak.lock();
   if (!controller) co_return;
   auto outcome = co_await controller->perform(std::move(action));
-  if (!outcome) controller->lastFailure_ = std::move(outcome).error();
   controller->actionRunning_ = false;
+  if (outcome) co_return;
+  controller->lastFailure_ = std::move(outcome).error();
+  if (controller->failureObserver_) controller->failureObserver_(*controller->lastFailure_);
 }
 
 boost::asio::awaitable<CompanionMascotToggleController::Outcome> CompanionMascotToggleController::perform(

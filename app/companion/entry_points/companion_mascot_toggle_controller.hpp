@@ -3,7 +3,8 @@
 // Clicking the mascot, the global shortcut's companion action and the menu-bar menu's toggle open one
 // when none is active and close it when one is; a new task opens one the same way and starts a fresh
 // conversation in it, or in an open companion only starts the fresh conversation. One action runs at a
-// time: a request while one runs is ignored. Failures end the action without a message or report.
+// time: a request while one runs is ignored. A failure ends the action and goes to the failure observer,
+// which tells the person.
 //
 // Created once by the application's composition; every call is made on the main thread and returns at
 // once, the work running as the controller's action (a task on the main executor holding it weakly).
@@ -51,6 +52,10 @@ class CompanionMascotToggleController : public std::enable_shared_from_this<Comp
   bool isRunningAction() const { return actionRunning_; }
   // Why the last action failed, for diagnostics only; cleared when an action starts.
   const std::optional<CompanionMascotToggleFailure>& lastFailure() const { return lastFailure_; }
+  // Called on the main thread with each action's failure.
+  void onFailure(std::function<void(const CompanionMascotToggleFailure&)> observer) {
+    failureObserver_ = std::move(observer);
+  }
 
   struct ConstructionToken {};
   CompanionMascotToggleController(ConstructionToken, boost::asio::any_io_executor mainExecutor,
@@ -82,6 +87,7 @@ class CompanionMascotToggleController : public std::enable_shared_from_this<Comp
   bool actionRunning_ = false;
   MenuBarSourceCapture menuBarSourceCapture_;
   std::optional<CompanionMascotToggleFailure> lastFailure_;
+  std::function<void(const CompanionMascotToggleFailure&)> failureObserver_;
 };
 
 }  // namespace wayfern

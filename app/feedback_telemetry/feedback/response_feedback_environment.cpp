@@ -54,6 +54,15 @@ constexpr std::string_view kBuildArchitecture =
 #error "builds are made for arm64 and x86_64 only"
 #endif
 
+// A development build (what `./dev run` starts, against stand-ins) says so, so that a report from one is
+// not taken for one from the released application.
+constexpr CorvaneServiceEnvironment kBuildServiceEnvironment =
+#ifdef NDEBUG
+    CorvaneServiceEnvironment::production;
+#else
+    CorvaneServiceEnvironment::development;
+#endif
+
 }  // namespace
 
 ResponseFeedbackEnvironment ResponseFeedbackEnvironment::current(std::string_view language) {
@@ -71,7 +80,7 @@ ResponseFeedbackEnvironment ResponseFeedbackEnvironment::current(std::string_vie
       .systemVersion = systemVersionOf(known ? system.release : ""),
       .systemBuild = known ? systemBuildOf(system.version) : std::string(kUnknown),
       .architecture = std::string(kBuildArchitecture),
-      .serviceEnvironment = std::string(rawValue(CorvaneServiceEnvironment::production)),
+      .serviceEnvironment = std::string(rawValue(kBuildServiceEnvironment)),
   };
 }
 

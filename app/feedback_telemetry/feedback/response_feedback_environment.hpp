@@ -17,7 +17,7 @@ struct ResponseFeedbackEnvironment {
   std::string systemVersion;
   std::string systemBuild;
   std::string architecture;
-  std::string serviceEnvironment;
+  std::string serviceEnvironment;  // "production", or "development" in a development (Debug) build
 
   // This application on this machine, in the interface language `language`. The version and build
   // come from the main package's information dictionary; what cannot be read is "unknown". Never fails.

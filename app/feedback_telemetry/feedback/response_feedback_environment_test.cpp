@@ -12,6 +12,13 @@
 namespace wayfern {
 namespace {
 
+// A development build's reports say so (`./dev run` starts one, against stand-ins).
+#ifdef NDEBUG
+constexpr const char* kThisBuildsEnvironment = "production";
+#else
+constexpr const char* kThisBuildsEnvironment = "development";
+#endif
+
 TEST(ResponseFeedbackEnvironment, ReadsVersionAndBuildFromThePackage) {
   foundation::testing::TemporaryDirectory directory;
   const platform::ApplicationPackage package(directory.path() / "Corvane Talvo");
@@ -24,7 +31,7 @@ TEST(ResponseFeedbackEnvironment, ReadsVersionAndBuildFromThePackage) {
   EXPECT_EQ(environment.version, "1.4.2");
   EXPECT_EQ(environment.build, "1402");
   EXPECT_EQ(environment.language, "zh-Hans");
-  EXPECT_EQ(environment.serviceEnvironment, "production");
+  EXPECT_EQ(environment.serviceEnvironment, kThisBuildsEnvironment);
   EXPECT_TRUE(std::regex_match(environment.systemVersion, std::regex(R"(\d+\.\d+\.\d+)"))) << environment.systemVersion;
   struct utsname system {};
   ASSERT_EQ(::uname(&system), 0);

@@ -70,7 +70,11 @@ TEST(CrashReportContext, NamesTheElevenFactsAndIsSetAtLaunch) {
                                             "macos_version", "physical_memory_bytes", "processor_count",
                                             "runtime_version", "service_environment", "timezone"}));
   EXPECT_EQ(context.at("runtime_version"), "0.156.0");
+#ifdef NDEBUG
   EXPECT_EQ(context.at("service_environment"), "production");
+#else
+  EXPECT_EQ(context.at("service_environment"), "development") << "a development build's reports say so";
+#endif
   EXPECT_NE(context.at("processor_count"), "0");
 
   const ScopedRecordingClient client;

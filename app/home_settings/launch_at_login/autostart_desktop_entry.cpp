@@ -160,7 +160,19 @@ std::optional<std::string> programOfExecValue(std::string_view value) {
   return program;
 }
 
-std::optional<std::string> autostartEntryText(std::string_view entry, std::string_view execValue) {
+std::optional<std::string> iconValueForFile(std::string_view file) {
+  std::string value;
+  for (const char character : file) {
+    const auto byte = static_cast<unsigned char>(character);
+    if (byte < 0x20 || byte == 0x7f) return std::nullopt;
+    if (character == '\\') value += '\\';
+    value += character;
+  }
+  return value;
+}
+
+std::optional<std::string> autostartEntryText(std::string_view entry, std::string_view execValue,
+                                              std::string_view iconValue) {
   std::string text;
   bool inMainGroup = false;
   bool sawMainGroup = false;
@@ -172,12 +184,16 @@ std::optional<std::string> autostartEntryText(std::string_view entry, std::strin
       if (inMainGroup && !sawMainGroup) {
         sawMainGroup = true;
         text.append("Exec=").append(execValue).append(line.end);
+        if (!iconValue.empty()) text.append("Icon=").append(iconValue).append(line.end);
       }
       continue;
     }
     if (inMainGroup) {
       const auto key = entryOf(line.text);
-      if (key && (key->first == "Exec" || key->first == "TryExec" || key->first == "Hidden")) continue;
+      if (key && (key->first == "Exec" || key->first == "TryExec" || key->first == "Hidden" ||
+                  (key->first == "Icon" && !iconValue.empty()))) {
+        continue;
+      }
     }
     text.append(line.text).append(line.end);
   }

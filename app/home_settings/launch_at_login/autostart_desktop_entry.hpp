@@ -20,9 +20,14 @@ std::optional<std::string> execValueForProgram(std::string_view program);
 // The program an Exec value starts (its first argument, unquoted); none for a malformed value.
 std::optional<std::string> programOfExecValue(std::string_view value);
 
+// The Icon value naming an icon file by its absolute path, with the value's backslash escaped; fails for a
+// path holding a control character.
+std::optional<std::string> iconValueForFile(std::string_view file);
+
 // `entry` with the Exec line replaced by `execValue` and the keys that would keep it from starting as
-// it stands (TryExec, Hidden) dropped, every other line kept with its own line end; none without a
-// [Desktop Entry] group.
-std::optional<std::string> autostartEntryText(std::string_view entry, std::string_view execValue);
+// it stands (TryExec, Hidden) dropped, and with its Icon line replaced by `iconValue` unless that is
+// empty, every other line kept with its own line end; none without a [Desktop Entry] group.
+std::optional<std::string> autostartEntryText(std::string_view entry, std::string_view execValue,
+                                              std::string_view iconValue = {});
 
 }  // namespace wayfern

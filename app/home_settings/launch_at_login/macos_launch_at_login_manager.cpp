@@ -34,7 +34,7 @@ std::vector<std::filesystem::path> absoluteEntries(std::string_view list) {
 
 std::optional<MacOSLaunchAtLoginManager::Places> MacOSLaunchAtLoginManager::placesOf(
     const platform::ApplicationLocations& locations, const platform::Environment& environment,
-    std::string desktopFileID, std::filesystem::path executable) {
+    std::string desktopFileID, std::filesystem::path executable, std::filesystem::path iconFile) {
   const auto configHome = locations.configHome();
   if (!configHome) return std::nullopt;
   std::vector<std::filesystem::path> dataDirectories;
@@ -45,7 +45,8 @@ std::optional<MacOSLaunchAtLoginManager::Places> MacOSLaunchAtLoginManager::plac
   return Places{.desktopFileID = std::move(desktopFileID),
                 .autostartDirectory = *configHome / "autostart",
                 .dataDirectories = std::move(dataDirectories),
-                .executable = std::move(executable)};
+                .executable = std::move(executable),
+                .iconFile = std::move(iconFile)};
 }
 
 std::filesystem::path MacOSLaunchAtLoginManager::autostartEntry() const {
@@ -105,7 +106,11 @@ std::expected<void, LaunchAtLoginError> MacOSLaunchAtLoginManager::registerEntry
     return std::unexpected(posixError(EINVAL, "the program's path holds a control character: " +
                                                   places_.executable.string()));
   }
-  const auto text = autostartEntryText(entry->bytes, *exec);
+  std::error_code iconError;
+  const bool iconPresent =
+      !places_.iconFile.empty() && std::filesystem::is_regular_file(places_.iconFile, iconError);
+  const auto icon = iconPresent ? iconValueForFile(places_.iconFile.string()) : std::nullopt;
+  const auto text = autostartEntryText(entry->bytes, *exec, icon.value_or(""));
   if (!text) return std::unexpected(posixError(EINVAL, installed->string() + " has no [Desktop Entry] group"));
   std::error_code error;
   std::filesystem::create_directories(places_.autostartDirectory, error);

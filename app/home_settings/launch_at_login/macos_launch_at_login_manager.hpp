@@ -1,7 +1,8 @@
 #pragma once
 // Launch at login through the desktop's autostart folder: the application is registered by an entry
 // <config home>/autostart/<desktop-file id>.desktop, made from the application's installed desktop
-// entry with its Exec line naming our executable by its absolute path, and written atomically.
+// entry with its Exec line naming our executable and its Icon line the package's icon by their absolute
+// paths, and written atomically.
 // Unregistering removes that entry. The status is read from the entries each time; nothing is kept.
 //   0 (not registered)  no entry, or one marked Hidden=true, or one that starts another program
 //   1 (enabled)         an entry that starts our executable
@@ -27,13 +28,16 @@ class MacOSLaunchAtLoginManager final : public LaunchAtLoginManaging {
     std::filesystem::path autostartDirectory;            // <config home>/autostart
     std::vector<std::filesystem::path> dataDirectories;  // searched in order for applications/<id>.desktop
     std::filesystem::path executable;                    // what the entry starts
+    // The package's icon file the entry names by its path (the installed entry's icon name is in no
+    // icon theme); empty, or a file that is not there: the installed entry's Icon line stays.
+    std::filesystem::path iconFile = {};
   };
 
   // The XDG places: the config home's autostart folder; the data home, then each absolute entry of
   // XDG_DATA_DIRS (by default /usr/local/share and /usr/share). None without a config home.
   static std::optional<Places> placesOf(const platform::ApplicationLocations& locations,
                                         const platform::Environment& environment, std::string desktopFileID,
-                                        std::filesystem::path executable);
+                                        std::filesystem::path executable, std::filesystem::path iconFile = {});
 
   explicit MacOSLaunchAtLoginManager(Places places) : places_(std::move(places)) {}
 

@@ -79,6 +79,37 @@ TEST_F(MacOSLaunchAtLoginManagerTest, RegisteringWritesTheInstalledEntryStarting
   EXPECT_TRUE(manager_.setEnabled(false)) << "removing an absent entry succeeds";
 }
 
+// The installed entry's icon name is in no icon theme: the entry names the package's icon file, while there
+// is one, so the desktop's list of startup programs shows it.
+TEST_F(MacOSLaunchAtLoginManagerTest, TheEntryNamesThePackagesIconFile) {
+  const auto icon = installed_.root() / "Corvane Talvo" / "Contents" / "Resources" / "Icons" / "Brand \\ icon.svg";
+  writeTestFile(icon, "<svg/>");
+  const struct {
+    const char* name;
+    std::filesystem::path iconFile;
+    std::string icon;
+  } cases[] = {
+      {"the package's icon", icon, icon.string()},
+      {"no icon given", {}, "WayfernMenuBarIcon"},
+      {"an icon file that is not there", installed_.root() / "missing.svg", "WayfernMenuBarIcon"},
+  };
+  for (const auto& row : cases) {
+    auto places = installed_.places();
+    places.iconFile = row.iconFile;
+    MacOSLaunchAtLoginManager manager(places);
+    ASSERT_TRUE(manager.setEnabled(true)) << row.name;
+    const std::string written = readTestFile(installed_.autostartEntry());
+    EXPECT_EQ(written.find("Icon="), written.rfind("Icon=")) << row.name << ": one Icon line\n" << written;
+    const auto keys = desktopEntryKeys(written);
+    ASSERT_TRUE(keys) << row.name;
+    // The value as a desktop reads it: the escaped backslash is one.
+    std::string read = keys->at("Icon");
+    for (auto at = read.find("\\\\"); at != std::string::npos; at = read.find("\\\\", at + 1)) read.erase(at, 1);
+    EXPECT_EQ(read, row.icon) << row.name;
+    EXPECT_EQ(manager.status(), kLoginItemEnabled) << row.name;
+  }
+}
+
 TEST_F(MacOSLaunchAtLoginManagerTest, AnAutostartFolderThatCannotBeWrittenGivesThePosixFailure) {
   // A file where the folder should be: the superuser the tests may run as cannot write there either.
   writeTestFile(installed_.configHome() / "autostart", "not a folder");

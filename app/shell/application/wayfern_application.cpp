@@ -20,6 +20,7 @@
 #include "app/companion/panels/mascot_hide_confirmation/macos_mascot_hide_confirmation_presenter.hpp"
 #include "app/shell/application/application_menu_bar.hpp"
 #include "app/shell/application/application_window_identity.hpp"
+#include "app/shell/application/companion_opening_failure_alert.hpp"
 #include "app/shell/application/event_log.hpp"
 #include "app/shell/settings_pages/settings_page_factory.hpp"
 #include "app/shell/application/renderer_choice.hpp"
@@ -493,6 +494,7 @@ void WayfernApplication::composeCompanionEntryPoints() {
   if (!coordinator || !services || entries_.mascotToggle) return;
   entries_.mascotToggle = CompanionMascotToggleController::make(GLibMainContextExecutor{}, mascotTargetReadingOf(coordinator),
                                                         *services);
+  entries_.mascotToggle->onFailure(presentCompanionOpeningFailure);
   const std::weak_ptr<CompanionMascotToggleController> weak = entries_.mascotToggle;
   const auto with = [weak](auto act) {
     return [weak, act] {

@@ -381,7 +381,8 @@ std::shared_ptr<LaunchAtLoginModel> ApplicationComposition::composeLaunchAtLogin
     return nullptr;
   }
   auto places = MacOSLaunchAtLoginManager::placesOf(locations_, inputs.environment, std::string(kUserDefaultsDomain),
-                                                    inputs.package.executablesDirectory() / kPackagedProgramName);
+                                                    inputs.package.executablesDirectory() / kPackagedProgramName,
+                                                    inputs.package.resourcesDirectory() / "Icons" / "HomeBrandIcon.svg");
   if (!places) {
     record("launchAtLogin", "the configuration folder cannot be located: neither XDG_CONFIG_HOME nor HOME is absolute");
     return nullptr;

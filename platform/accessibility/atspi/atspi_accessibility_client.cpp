@@ -142,6 +142,7 @@ AtspiAccessibilityClient::AtspiAccessibilityClient(std::unique_ptr<AtspiClientCo
   if (core_->bus) {
     core_->life->listener = std::make_unique<AtspiEventListener>(
         *core_->bus, [core = core_.get()](const AtspiEvent& event) { deliverAtspiEvent(*core, event); });
+    core_->bus->onReconnected([listener = core_->life->listener.get()] { listener->resubscribe(); });
   }
   if (core_->options.workspace != nullptr) {
     core_->life->activations = core_->options.workspace->addObserver(

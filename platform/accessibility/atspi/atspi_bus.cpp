@@ -114,9 +114,24 @@ AtspiCallError atspiCallErrorOf(const GError* error) {
   return {AtspiCallFailure::refused, std::move(message)};
 }
 
-std::expected<std::unique_ptr<AtspiBus>, std::string> AtspiBus::open(const std::string& sessionBusAddress,
-                                                                     std::chrono::milliseconds timeout) {
-  foundation::assertBlockingAllowed("connecting to the accessibility bus");
+struct AtspiBus::Link {
+  Link(GDBusConnection* owned, std::string busAddress)
+      : connection(owned), address(std::move(busAddress)), pipeline(std::make_unique<AtspiCallPipeline>(connection, address)) {}
+  ~Link() {
+    pipeline.reset();
+    g_dbus_connection_close_sync(connection, nullptr, nullptr);
+    g_object_unref(connection);
+  }
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
+
+  GDBusConnection* connection;
+  std::string address;
+  std::unique_ptr<AtspiCallPipeline> pipeline;
+};
+
+std::expected<std::shared_ptr<AtspiBus::Link>, std::string> AtspiBus::openLink(const std::string& sessionBusAddress,
+                                                                               std::chrono::milliseconds timeout) {
   std::string address = sessionBusAddress;
   if (address.empty()) {
     GError* raw = nullptr;
@@ -147,23 +162,55 @@ std::expected<std::unique_ptr<AtspiBus>, std::string> AtspiBus::open(const std::
   auto accessibility = connectWithin(accessibilityAddress, timeout);
   if (!accessibility) return std::unexpected("the accessibility bus: " + accessibility.error());
   g_dbus_connection_set_exit_on_close(*accessibility, FALSE);
-  return std::unique_ptr<AtspiBus>(new AtspiBus(*accessibility, accessibilityAddress));
+  return std::make_shared<Link>(*accessibility, accessibilityAddress);
 }
 
-AtspiBus::AtspiBus(GDBusConnection* connection, const std::string& address)
-    : connection_(connection),
-      pipeline_(std::make_unique<AtspiCallPipeline>(connection, address)),
+std::expected<std::unique_ptr<AtspiBus>, std::string> AtspiBus::open(const std::string& sessionBusAddress,
+                                                                     std::chrono::milliseconds timeout) {
+  foundation::assertBlockingAllowed("connecting to the accessibility bus");
+  auto link = openLink(sessionBusAddress, timeout);
+  if (!link) return std::unexpected(link.error());
+  return std::unique_ptr<AtspiBus>(new AtspiBus(std::move(*link), sessionBusAddress, timeout));
+}
+
+AtspiBus::AtspiBus(std::shared_ptr<Link> link, std::string sessionBusAddress, std::chrono::milliseconds timeout)
+    : sessionBusAddress_(std::move(sessionBusAddress)),
+      openTimeout_(timeout),
+      link_(std::move(link)),
       applicationCalls_(std::make_unique<AtspiApplicationCalls>(*this)) {}
 
-AtspiBus::~AtspiBus() {
-  applicationCalls_.reset();
-  pipeline_.reset();
-  g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-  g_object_unref(connection_);
+AtspiBus::~AtspiBus() { applicationCalls_.reset(); }
+
+std::shared_ptr<AtspiBus::Link> AtspiBus::link() const {
+  // A bus that went away is looked for again at most this often: each look costs the calling thread up to
+  // the open time-out while it stays away.
+  constexpr auto kReconnectionInterval = std::chrono::seconds(1);
+  std::shared_ptr<Link> replaced;
+  {
+    std::lock_guard lock(linkMutex_);
+    if (!g_dbus_connection_is_closed(link_->connection)) return link_;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastReconnection_ < kReconnectionInterval) return link_;
+    lastReconnection_ = now;
+    auto reopened = openLink(sessionBusAddress_, openTimeout_);
+    if (!reopened) return link_;
+    replaced = std::exchange(link_, std::move(*reopened));
+    ++reconnections_;
+  }
+  if (reconnected_) reconnected_();
+  std::lock_guard lock(linkMutex_);
+  return link_;
+}
+
+GDBusConnection* AtspiBus::connection() const { return link()->connection; }
+
+std::uint64_t AtspiBus::reconnections() const {
+  std::lock_guard lock(linkMutex_);
+  return reconnections_;
 }
 
 std::string AtspiBus::uniqueName() const {
-  const gchar* name = g_dbus_connection_get_unique_name(connection_);
+  const gchar* name = g_dbus_connection_get_unique_name(link()->connection);
   return name == nullptr ? std::string() : std::string(name);
 }
 
@@ -182,9 +229,10 @@ std::expected<AtspiVariant, AtspiCallError> AtspiBus::call(std::string_view peer
     if (parameters != nullptr) g_variant_unref(g_variant_ref_sink(parameters));
     return std::unexpected(callDeadlinePassed(method));
   }
+  const auto current = link();
   GError* raw = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(
-      connection_, peerText.c_str(), pathText.c_str(), interfaceText.c_str(), methodText.c_str(), parameters,
+      current->connection, peerText.c_str(), pathText.c_str(), interfaceText.c_str(), methodText.c_str(), parameters,
       replyType == nullptr ? nullptr : G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NO_AUTO_START,
       atspiMilliseconds(*within), nullptr, &raw);
   AtspiOwnedError error(raw);
@@ -203,7 +251,8 @@ std::expected<AtspiVariant, AtspiCallError> AtspiBus::callApplicationCode(std::s
 
 std::vector<AtspiReply> AtspiBus::callAll(std::vector<AtspiCallRequest> requests) const {
   foundation::assertBlockingAllowed("accessibility calls", requests.empty() ? "" : requests.front().method);
-  return pipeline_->callAll(std::move(requests), foundation::blockingCallDeadline());
+  const auto current = link();
+  return current->pipeline->callAll(std::move(requests), foundation::blockingCallDeadline());
 }
 
 std::expected<AtspiVariant, AtspiCallError> AtspiBus::property(std::string_view peer, std::string_view path,

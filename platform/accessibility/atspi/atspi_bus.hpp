@@ -4,13 +4,17 @@
 // from several threads proceed side by side and a target that hangs holds up only its callers), and
 // never past the deadline of the blocking call the thread runs (foundation/concurrency/call_deadline.hpp).
 // A batch of calls (callAll) is pipelined, and its time-outs measure each target's silence
-// (atspi_call_pipeline.hpp).
+// (atspi_call_pipeline.hpp). When the accessibility bus goes away (its launcher ended), the next call
+// looks for it again on the session bus, at most once a second, and carries on over a new connection
+// once it is back; until then calls fail as `connectionLost`, saying so.
 #include <gio/gio.h>
 
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,9 +71,15 @@ class AtspiBus {
   AtspiBus(const AtspiBus&) = delete;
   AtspiBus& operator=(const AtspiBus&) = delete;
 
-  GDBusConnection* connection() const { return connection_; }
+  // The connection calls go over now (a new one after a reconnection); owned by the bus.
+  GDBusConnection* connection() const;
   // This connection's own name on the bus.
   std::string uniqueName() const;
+  // Called, on the thread whose call reconnected, each time the bus came back over a new connection:
+  // names of the old bus mean nothing on the new one. One observer; set before calls are made.
+  void onReconnected(std::function<void()> observer) { reconnected_ = std::move(observer); }
+  // How many times the bus came back over a new connection.
+  std::uint64_t reconnections() const;
 
   // `parameters` is floating or null; the reply is a tuple of `replyType` (null: any).
   std::expected<AtspiVariant, AtspiCallError> call(std::string_view peer, std::string_view path,
@@ -98,10 +108,23 @@ class AtspiBus {
                                                             std::chrono::milliseconds timeout) const;
 
  private:
-  // Batches open their own connections to `address` (atspi_call_pipeline.hpp).
-  AtspiBus(GDBusConnection* connection, const std::string& address);
-  GDBusConnection* connection_;
-  std::unique_ptr<AtspiCallPipeline> pipeline_;
+  // One connection to the bus and the batches over it; batches open their own connections to
+  // `address` (atspi_call_pipeline.hpp).
+  struct Link;
+
+  AtspiBus(std::shared_ptr<Link> link, std::string sessionBusAddress, std::chrono::milliseconds timeout);
+  static std::expected<std::shared_ptr<Link>, std::string> openLink(const std::string& sessionBusAddress,
+                                                                     std::chrono::milliseconds timeout);
+  // The link calls go over: the current one, or a new one when it closed and the bus is back.
+  std::shared_ptr<Link> link() const;
+
+  const std::string sessionBusAddress_;
+  const std::chrono::milliseconds openTimeout_;
+  mutable std::mutex linkMutex_;
+  mutable std::shared_ptr<Link> link_;
+  mutable std::chrono::steady_clock::time_point lastReconnection_{};
+  mutable std::uint64_t reconnections_ = 0;
+  std::function<void()> reconnected_;
   std::unique_ptr<AtspiApplicationCalls> applicationCalls_;
 };
 

@@ -130,8 +130,33 @@ std::optional<std::string> AtspiClientCore::findApplicationPeer(std::int32_t pro
   return std::nullopt;
 }
 
+void AtspiClientCore::forgetTheOldBus() {
+  const auto reconnections = bus->reconnections();
+  std::lock_guard lock(mutex);
+  if (reconnections == reconnectionsForgotten) return;
+  reconnectionsForgotten = reconnections;
+  peerProcesses.clear();
+  toolkitMajors.clear();
+  applicationPeers.clear();
+  facts.clear();
+  childrenCounted.clear();
+  frameWindows.clear();
+  frameMismatches.clear();
+  focusedObjects.clear();
+  windowObjects.clear();
+}
+
+bool AtspiClientCore::peerStillBelongsTo(const AtspiTarget& target) {
+  {
+    std::lock_guard lock(mutex);
+    if (reconnectionsForgotten == 0) return true;
+  }
+  return processOfPeer(target.object.peer, target.timeout) == target.element.processID;
+}
+
 AccessibilityResult<AtspiTarget> AtspiClientCore::reach(const AccessibilityElement& element) {
   if (!bus) return std::unexpected(AccessibilityError::apiDisabled);
+  forgetTheOldBus();
   if (element.processID <= 0) return std::unexpected(AccessibilityError::invalidUIElement);
   // Our own widgets answer on the GTK main thread: asking them from it would wait for nobody.
   if (element.processID == getpid() && g_main_context_is_owner(g_main_context_default())) {
@@ -152,6 +177,7 @@ AccessibilityResult<AtspiTarget> AtspiClientCore::reach(const AccessibilityEleme
     target.control = control;
     target.object.path = std::string(windowPath);
   }
+  if (!target.object.peer.empty() && !peerStillBelongsTo(target)) target.object.peer.clear();
   if (target.object.peer.empty()) {
     const auto peer = findApplicationPeer(element.processID, target.timeout);
     if (!peer) return std::unexpected(AccessibilityError::invalidUIElement);

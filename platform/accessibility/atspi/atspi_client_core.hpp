@@ -110,10 +110,17 @@ struct AtspiClientCore {
     WindowEventToken token = 0;
   };
   std::unordered_map<AccessibilityElement, WindowWatch> windowWatches;
+  // The bus's reconnections when the caches were last emptied for one.
+  std::uint64_t reconnectionsForgotten = 0;
 
   // Checks trust and the element, finds the application's bus name for an application element that
   // has none yet, refuses a call to this process from the GTK main thread.
   AccessibilityResult<AtspiTarget> reach(const AccessibilityElement& element);
+  // Once the bus came back over a new connection, the names the old one gave mean nothing: what was
+  // learnt of peers and objects is forgotten, and an element's peer is trusted only while it is still
+  // the element's process.
+  void forgetTheOldBus();
+  bool peerStillBelongsTo(const AtspiTarget& target);
   AtspiObjectReads reads(const AtspiTarget& target) const { return reads(target.object, target); }
   // Reads of another object with the target's time-out and batch.
   AtspiObjectReads reads(const AtspiObject& object, const AtspiTarget& relative) const {

@@ -45,6 +45,11 @@ class AtspiElementCache {
 
   std::size_t size() const { return current_.size() + previous_.size(); }
 
+  void clear() {
+    current_.clear();
+    previous_.clear();
+  }
+
  private:
   void turnIfFull() const {
     if (current_.size() < limit_) return;

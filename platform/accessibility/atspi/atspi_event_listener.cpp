@@ -21,17 +21,7 @@ AtspiEventListener::AtspiEventListener(const AtspiBus& bus, Handler handler)
     : bus_(bus), handler_(std::move(handler)), context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
   // Signals are dispatched on the context that is the thread default where they are subscribed.
   g_main_context_push_thread_default(context_);
-  for (const char* interface : kAtspiEventInterfaces) {
-    subscriptions_.push_back(g_dbus_connection_signal_subscribe(bus_.connection(), nullptr, interface, nullptr,
-                                                                nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-                                                                &AtspiEventListener::onSignal, this, nullptr));
-  }
-  // The bus starts the registry with the first application that embeds itself, which may come after
-  // this listener: a registration sent before that reached no one, and GTK 3 programs would send none
-  // of their events.
-  subscriptions_.push_back(g_dbus_connection_signal_subscribe(
-      bus_.connection(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
-      kAtspiRegistry, G_DBUS_SIGNAL_FLAGS_NONE, &AtspiEventListener::onRegistryOwnerChanged, this, nullptr));
+  subscribe();
   g_main_context_pop_thread_default(context_);
   thread_ = std::thread([this] {
     g_main_context_push_thread_default(context_);
@@ -39,6 +29,41 @@ AtspiEventListener::AtspiEventListener(const AtspiBus& bus, Handler handler)
     g_main_context_pop_thread_default(context_);
   });
   registerListenedEvents();
+}
+
+void AtspiEventListener::subscribe() {
+  subscribedOn_ = G_DBUS_CONNECTION(g_object_ref(bus_.connection()));
+  for (const char* interface : kAtspiEventInterfaces) {
+    subscriptions_.push_back(g_dbus_connection_signal_subscribe(subscribedOn_, nullptr, interface, nullptr, nullptr,
+                                                                nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                                &AtspiEventListener::onSignal, this, nullptr));
+  }
+  // The bus starts the registry with the first application that embeds itself, which may come after
+  // this listener: a registration sent before that reached no one, and GTK 3 programs would send none
+  // of their events.
+  subscriptions_.push_back(g_dbus_connection_signal_subscribe(
+      subscribedOn_, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
+      kAtspiRegistry, G_DBUS_SIGNAL_FLAGS_NONE, &AtspiEventListener::onRegistryOwnerChanged, this, nullptr));
+}
+
+void AtspiEventListener::unsubscribe() {
+  for (const auto subscription : subscriptions_) g_dbus_connection_signal_unsubscribe(subscribedOn_, subscription);
+  subscriptions_.clear();
+  g_clear_object(&subscribedOn_);
+}
+
+void AtspiEventListener::resubscribe() {
+  // On the listener's own thread, as every subscription change, so none races the final unsubscription.
+  g_main_context_invoke(
+      context_,
+      +[](gpointer self) -> gboolean {
+        auto* listener = static_cast<AtspiEventListener*>(self);
+        listener->unsubscribe();
+        listener->subscribe();
+        listener->registerListenedEvents();
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 void AtspiEventListener::registerListenedEvents() const {
@@ -58,15 +83,17 @@ void AtspiEventListener::onRegistryOwnerChanged(GDBusConnection*, const gchar*, 
 }
 
 AtspiEventListener::~AtspiEventListener() {
-  for (const auto subscription : subscriptions_) g_dbus_connection_signal_unsubscribe(bus_.connection(), subscription);
-  // Quit from the loop's own context, so a quit that comes before the loop starts running is not lost.
+  // Unsubscribe and quit from the loop's own context: after any resubscription queued there, and so a
+  // quit that comes before the loop starts running is not lost.
   g_main_context_invoke(
       context_,
-      +[](gpointer loop) -> gboolean {
-        g_main_loop_quit(static_cast<GMainLoop*>(loop));
+      +[](gpointer self) -> gboolean {
+        auto* listener = static_cast<AtspiEventListener*>(self);
+        listener->unsubscribe();
+        g_main_loop_quit(listener->loop_);
         return G_SOURCE_REMOVE;
       },
-      loop_);
+      this);
   thread_.join();
   // Callbacks of the subscriptions may still sit in the context; running it once more drops them
   // with the subscriptions gone.

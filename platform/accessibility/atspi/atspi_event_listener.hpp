@@ -33,6 +33,9 @@ class AtspiEventListener {
   AtspiEventListener(const AtspiEventListener&) = delete;
   AtspiEventListener& operator=(const AtspiEventListener&) = delete;
 
+  // Subscribes again on the bus's current connection, once the bus came back over a new one.
+  void resubscribe();
+
  private:
   static void onSignal(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
                        const gchar* member, GVariant* parameters, gpointer self);
@@ -40,12 +43,16 @@ class AtspiEventListener {
                                      const gchar* member, GVariant* parameters, gpointer self);
   // Tells the registry which events this listener wants; it forgets them when it restarts.
   void registerListenedEvents() const;
+  void subscribe();
+  void unsubscribe();
 
   const AtspiBus& bus_;
   Handler handler_;
   GMainContext* context_;
   GMainLoop* loop_;
   std::vector<guint> subscriptions_;
+  // The connection the subscriptions belong to (the bus's at the time), held.
+  GDBusConnection* subscribedOn_ = nullptr;
   std::thread thread_;
 };
 
