@@ -66,7 +66,15 @@ std::optional<std::vector<std::size_t>> atspiVisibleRun(AtspiClientCore& core, c
       ++missed;
     }
   }
-  std::vector<std::size_t> visible(before.rbegin(), before.rend());
+  std::vector<std::size_t> visible;
+  // A list's headers come first, and show however far it is scrolled.
+  const auto leading = std::min(kRunChunk, children.size());
+  readExtentsAhead(core, target, children.first(leading));
+  for (std::size_t index = 0; index < leading; ++index) {
+    if (index < *centre && std::ranges::find(before, index) == before.end() && shows(index)) visible.push_back(index);
+  }
+  visible.insert(visible.end(), before.rbegin(), before.rend());
+  std::ranges::sort(visible);
   for (std::size_t index = *centre, missed = 0; index < children.size() && missed < kRunChunk; ++index) {
     if ((index - *centre) % kRunChunk == 0) {
       readExtentsAhead(core, target, children.subspan(index, std::min(kRunChunk, children.size() - index)));
