@@ -11,6 +11,8 @@
 //   level-by-level read of the same window in the same run.
 // - The level-by-level read of Debian applications' windows side by side with the pyatspi walk of them:
 //   a GTK 3 list dialog (zenity --list) of 263 to 10,000 elements, a GTK 3 and a GTK 4 editor.
+// - Inspect of Debian applications' windows end to end side by side with the pyatspi walk of them: a
+//   GTK 4 editor and a GTK 3 list dialog of 2,000 rows, with the calls inspect and the level read ask.
 // The benchmark starts a display of its own (Xvfb + openbox + the accessibility bus).
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -20,7 +22,9 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/pyatspi_tree_walk.hpp"
@@ -264,6 +268,21 @@ double threadCpuMicroseconds() {
   return static_cast<double>(used.tv_sec) * 1e6 + static_cast<double>(used.tv_nsec) / 1e3;
 }
 
+// A real application started on the benchmark's desktop, and its window once the tree shows it.
+struct RealWindow {
+  std::unique_ptr<platform::testing::RealApplication> application;
+  std::optional<std::pair<platform::AccessibilityElement, std::string>> window;  // its element and title
+};
+
+RealWindow startRealWindow(AccessibilityTreeBench& bench, const std::string& program,
+                           const std::vector<std::string>& arguments, const std::string& titlePart) {
+  auto application = platform::testing::RealApplication::start(*bench.session, program, arguments);
+  if (!application) accessibilityTreeBenchFailed(application.error());
+  auto window = (*application)->findWindow(*bench.client, titlePart, std::chrono::seconds(60));
+  if (!window) accessibilityTreeBenchFailed(program + " showed no window \"" + titlePart + "\" in the accessibility tree");
+  return {std::move(*application), std::move(window)};
+}
+
 // A real application's window read level by level, side by side with the pyatspi walk of the same
 // window and with the floor of the calls it makes (bench/raw_atspi_level_read.hpp) on the same target.
 // Counters: figure_us, baseline_us (pyatspi), ratio, floor_us, floor_ratio (figure over floor), the
@@ -274,11 +293,8 @@ double threadCpuMicroseconds() {
 void readRealWindowAgainstPyatspi(benchmark::State& state, const std::string& program,
                                   const std::vector<std::string>& arguments, const std::string& titlePart) {
   auto& bench = accessibilityTreeBench();
-  auto application = platform::testing::RealApplication::start(*bench.session, program, arguments);
-  if (!application) accessibilityTreeBenchFailed(application.error());
-  const auto window = (*application)->findWindow(*bench.client, titlePart, std::chrono::seconds(60));
-  if (!window) accessibilityTreeBenchFailed(program + " showed no window \"" + titlePart + "\" in the accessibility tree");
-  auto python = wayfern::bench::PyatspiTreeWalk::start(bench.session->clientEnvironment(), (*application)->processID(),
+  auto [application, window] = startRealWindow(bench, program, arguments, titlePart);
+  auto python = wayfern::bench::PyatspiTreeWalk::start(bench.session->clientEnvironment(), application->processID(),
                                                        window->second);
   const auto busAddress = wayfern::bench::accessibilityBusAddress(bench.session->sessionBusAddress());
   wayfern::bench::RawAtspiLevelRead floor(busAddress, window->first.peer, window->first.path);
@@ -359,5 +375,64 @@ void Gtk4EditorWindowReadAgainstPyatspi(benchmark::State& state) {
   readRealWindowAgainstPyatspi(state, "/usr/bin/gnome-text-editor", arguments, "notes");
 }
 BENCHMARK(Gtk4EditorWindowReadAgainstPyatspi)->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// Inspect of a real application's window end to end, side by side with the pyatspi walk of the same
+// window. Counters: figure_us (inspect), baseline_us (pyatspi), ratio, the elements each answered,
+// `calls` and `level_read_calls`: what one inspect and one level-by-level read of the window asked the
+// application as the bus counted it, and `calls_ratio` (inspect's over the level read's).
+void inspectRealWindowAgainstPyatspi(benchmark::State& state, const std::string& program,
+                                     const std::vector<std::string>& arguments, const std::string& titlePart) {
+  auto& bench = accessibilityTreeBench();
+  auto [application, window] = startRealWindow(bench, program, arguments, titlePart);
+  std::uint32_t windowID = 0;
+  if (!platform::testing::PostedWork().runUntil([&] {
+        const auto number = bench.client->windowNumber(window->first);
+        if (number) windowID = *number;
+        return number.has_value();
+      })) {
+    accessibilityTreeBenchFailed(program + "'s window never got its X window");
+  }
+  auto python = wayfern::bench::PyatspiTreeWalk::start(bench.session->clientEnvironment(), application->processID(),
+                                                       window->second);
+  const wayfern::bench::WindowInspection inspection(*bench.desktop, *bench.client, {windowID, application->processID()});
+  std::size_t inspected = 0;
+  std::size_t walked = 0;
+  // Each has read the window once, as before every timed read.
+  inspection.inspect(state, inspected);
+  readTreeByLevels(*bench.client, window->first);
+  wayfern::bench::measureSideBySide(
+      state, [&] { return inspection.inspect(state, inspected); },
+      [&] {
+        const auto walk = python.walk();
+        walked = walk.elements;
+        return walk.microseconds;
+      });
+  const auto busAddress = wayfern::bench::accessibilityBusAddress(bench.session->sessionBusAddress());
+  const auto inspectCalls = callsOf(busAddress, window->first.peer, [&] { inspection.inspect(state, inspected); });
+  const auto levelCalls = callsOf(busAddress, window->first.peer, [&] { readTreeByLevels(*bench.client, window->first); });
+  std::cerr << program << ": the calls of one inspect against one level read\n";
+  callsApart(inspectCalls, levelCalls);
+  state.counters["elements"] = static_cast<double>(inspected);
+  state.counters["pyatspi_elements"] = static_cast<double>(walked);
+  state.counters["calls"] = static_cast<double>(totalOf(inspectCalls));
+  state.counters["level_read_calls"] = static_cast<double>(totalOf(levelCalls));
+  state.counters["calls_ratio"] = totalOf(levelCalls) == 0 ? 0
+                                  : static_cast<double>(totalOf(inspectCalls)) / static_cast<double>(totalOf(levelCalls));
+}
+
+void InspectOfAGtk4EditorAgainstPyatspi(benchmark::State& state) {
+  auto arguments = editedDocument("gnome-text-editor");
+  arguments.insert(arguments.begin(), "--standalone");
+  inspectRealWindowAgainstPyatspi(state, "/usr/bin/gnome-text-editor", arguments, "notes");
+}
+BENCHMARK(InspectOfAGtk4EditorAgainstPyatspi)->Iterations(6)->Unit(benchmark::kMillisecond);
+
+void InspectOfALargeGtk3ListAgainstPyatspi(benchmark::State& state) {
+  const std::string title = "Inspected rows";
+  std::vector<std::string> arguments{"--list", "--title=" + title, "--column=Row", "--width=420", "--height=640"};
+  for (int row = 1; row <= 2000; ++row) arguments.push_back("Row " + std::to_string(row));
+  inspectRealWindowAgainstPyatspi(state, "/usr/bin/zenity", arguments, title);
+}
+BENCHMARK(InspectOfALargeGtk3ListAgainstPyatspi)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

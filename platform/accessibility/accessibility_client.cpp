@@ -25,6 +25,8 @@ AccessibilityResult<AccessibilityValue> AccessibilityClient::copyParameterizedAt
   return std::unexpected(AccessibilityError::parameterizedAttributeUnsupported);
 }
 
+std::unique_ptr<AccessibilityReadScope> AccessibilityClient::beginReadScope() { return nullptr; }
+
 std::optional<std::string> AccessibilityClient::windowNumberFailureReason(const AccessibilityElement&) {
   return std::nullopt;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -62,9 +63,21 @@ AccessibilityResult<std::int64_t> arrayValueCount(const AccessibilityValue& valu
 AccessibilityResult<std::vector<AccessibilityValue>> arrayValueRange(const AccessibilityValue& value,
                                                                      std::int64_t index, std::int64_t maximumCount);
 
+// While one lives, the reads its client makes on the thread that began it are one look at the targets:
+// what a target answered once is what later reads of that look find, without asking it again. Ends
+// when destroyed, on the thread that began it.
+class AccessibilityReadScope {
+ public:
+  virtual ~AccessibilityReadScope() = default;
+};
+
 class AccessibilityClient {
  public:
   virtual ~AccessibilityClient() = default;
+
+  // A look of the calling thread's reads (AccessibilityReadScope); within one already begun, or where
+  // the backend keeps nothing between calls, null: every read then asks on its own.
+  virtual std::unique_ptr<AccessibilityReadScope> beginReadScope();
 
   // Whether this process may use accessibility at all; when not, calls answer `apiDisabled`.
   virtual bool isProcessTrusted() = 0;

@@ -68,6 +68,8 @@ InspectResult<MacOSComputerVisibleTree> MacOSComputerVisibleTreeReader::readTree
     const Environment& environment, foundation::Clock::TimePoint deadline) const {
   const auto failure = [&](Failure::Case kind) { return std::unexpected(Failure(kind, target.windowID)); };
   if (environment.cancellation.stop_requested()) return failure(Failure::Case::cancelled);
+  // One look at the window: what the walk's batches asked of an element is not asked again.
+  const auto look = environment.client.beginReadScope();
   FOUNDATION_TRY(observed, beginObservedWindowRead({target.windowID, target.processID, deadline}, environment.client,
                                                    environment.clock, environment.cancellation, *windowResolver,
                                                    messagingTimeout));

@@ -180,6 +180,39 @@ SandboxProbe AtspiAccessibilityClient::probeSandbox() {
   return SandboxProbe{SandboxProbeStatus::made, 0, AccessibilityValue::boolean(true)};
 }
 
+namespace {
+
+// The thread's batch in the core while it lives.
+class AtspiReadScope final : public AccessibilityReadScope {
+ public:
+  explicit AtspiReadScope(AtspiClientCore& core) : core_(core) {
+    batch_.replies.keepReadsOfItsOwn();
+    std::lock_guard lock(core_.mutex);
+    core_.scopeBatches.emplace(thread_, &batch_);
+  }
+  ~AtspiReadScope() override {
+    std::lock_guard lock(core_.mutex);
+    core_.scopeBatches.erase(thread_);
+  }
+  AtspiReadScope(const AtspiReadScope&) = delete;
+  AtspiReadScope& operator=(const AtspiReadScope&) = delete;
+
+ private:
+  AtspiClientCore& core_;
+  std::thread::id thread_ = std::this_thread::get_id();
+  AtspiReadBatch batch_;
+};
+
+}  // namespace
+
+std::unique_ptr<AccessibilityReadScope> AtspiAccessibilityClient::beginReadScope() {
+  {
+    std::lock_guard lock(core_->mutex);
+    if (core_->scopeBatches.contains(std::this_thread::get_id())) return nullptr;
+  }
+  return std::make_unique<AtspiReadScope>(*core_);
+}
+
 AccessibilityElement AtspiAccessibilityClient::applicationElement(std::int32_t processID) {
   if (core_->bus && processID > 0) {
     if (const auto peer = core_->findApplicationPeer(processID, kDefaultAccessibilityMessagingTimeout)) {
@@ -228,7 +261,7 @@ void readElementsInOneBatch(AtspiClientCore& core, std::span<const Accessibility
   for (const auto& element : elements) {
     auto target = core.reach(element);
     if (target) {
-      target->batch = &batch;
+      if (target->batch == nullptr) target->batch = &batch;
       reached.push_back(*target);
     }
     targets.push_back(std::move(target));
@@ -308,7 +341,7 @@ AccessibilityResult<std::vector<AccessibilityValue>> AtspiAccessibilityClient::c
     // One child per call, so a long list is read in the part asked for only; the calls go all at once.
     AtspiReadBatch batch;
     AtspiTarget batched = *target;
-    batched.batch = &batch;
+    if (batched.batch == nullptr) batched.batch = &batch;
     const auto reads = core_->reads(batched);
     const auto count = reads.childCount();
     if (!count) return std::unexpected(accessibilityErrorOf(count.error(), AccessibilityError::invalidUIElement));

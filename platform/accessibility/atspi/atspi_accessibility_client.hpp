@@ -80,6 +80,9 @@ class AtspiAccessibilityClient final : public AccessibilityClient {
 
   bool isProcessTrusted() override;
   SandboxProbe probeSandbox() override;
+  // Within the scope every call's reply is kept in one batch: a call made ahead again, or read again
+  // after it was made ahead, is not made again.
+  std::unique_ptr<AccessibilityReadScope> beginReadScope() override;
   AccessibilityElement applicationElement(std::int32_t processID) override;
   AccessibilityResult<AccessibilityValue> copyAttributeValue(const AccessibilityElement& element,
                                                              std::string_view attribute) override;

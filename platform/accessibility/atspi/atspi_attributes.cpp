@@ -9,6 +9,7 @@
 #include "platform/accessibility/atspi/atspi_child_selection.hpp"
 #include "platform/accessibility/atspi/atspi_read_ahead.hpp"
 #include "platform/accessibility/atspi/atspi_scrolling.hpp"
+#include "platform/accessibility/atspi/atspi_visible_run.hpp"
 #include "platform/accessibility/atspi/utf16_offsets.hpp"
 
 namespace platform {
@@ -108,8 +109,12 @@ AttributeRead<AccessibilityValue> visibleChildren(AtspiClientCore& core, const A
   if (!viewport) return std::unexpected(viewport.error());
   const auto children = childObjects(core, target);
   if (!children) return std::unexpected(children.error());
-  readExtentsAhead(core, target, *children);
   std::vector<AccessibilityElement> visible;
+  if (const auto run = atspiVisibleRun(core, target, *children, *viewport)) {
+    for (const auto index : *run) visible.push_back(core.elementOf(target, (*children)[index]));
+    return AccessibilityValue::elements(visible);
+  }
+  readExtentsAhead(core, target, *children);
   for (const auto& child : *children) {
     const auto extents = core.reads(child, target).windowExtents();
     if (!extents) continue;  // no geometry: nothing of it shows

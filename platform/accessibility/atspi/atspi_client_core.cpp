@@ -165,6 +165,9 @@ AccessibilityResult<AtspiTarget> AtspiClientCore::reach(const AccessibilityEleme
   AtspiTarget target{element, AtspiObject{element.peer, element.path}, kDefaultAccessibilityMessagingTimeout, {}};
   {
     std::lock_guard lock(mutex);
+    if (const auto scope = scopeBatches.find(std::this_thread::get_id()); scope != scopeBatches.end()) {
+      target.batch = scope->second;
+    }
     if (const auto own = elementTimeouts.find(element); own != elementTimeouts.end()) {
       target.timeout = own->second;
     } else if (const auto application = applicationTimeouts.find(element.processID);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -105,6 +106,8 @@ struct AtspiClientCore {
   std::unordered_map<std::string, AtspiObject> focusedObjects;
   // The window object of an element, and its popup, as its ancestors last said.
   AtspiElementCache<AtspiWindowPlace> windowObjects{kAtspiElementCacheLimit};
+  // The batch each thread's reads share while it holds a read scope (AccessibilityReadScope).
+  std::unordered_map<std::thread::id, AtspiReadBatch*> scopeBatches;
   struct WindowWatch {
     std::uint32_t windowID = 0;
     WindowEventToken token = 0;
@@ -114,7 +117,8 @@ struct AtspiClientCore {
   std::uint64_t reconnectionsForgotten = 0;
 
   // Checks trust and the element, finds the application's bus name for an application element that
-  // has none yet, refuses a call to this process from the GTK main thread.
+  // has none yet, refuses a call to this process from the GTK main thread. Within a read scope of the
+  // calling thread the target reads in the scope's batch.
   AccessibilityResult<AtspiTarget> reach(const AccessibilityElement& element);
   // Once the bus came back over a new connection, the names the old one gave mean nothing: what was
   // learnt of peers and objects is forgotten, and an element's peer is trusted only while it is still

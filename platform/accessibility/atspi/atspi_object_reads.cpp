@@ -47,6 +47,7 @@ AtspiObjectReads::Read<AtspiVariant> AtspiObjectReads::call(std::string_view int
   if (auto silence = replies_->silenceOf(object_.peer)) return std::unexpected(std::move(*silence));
   auto reply = bus_.call(object_.peer, object_.path, interface, method, owned.get(), replyType, timeout_);
   replies_->noteCallOfItsOwn(object_.peer, reply);
+  replies_->keepRead(object_, interface, method, owned.get(), reply);
   return reply;
 }
 
@@ -57,6 +58,7 @@ AtspiObjectReads::Read<AtspiVariant> AtspiObjectReads::property(std::string_view
   if (auto silence = replies_->silenceOf(object_.peer)) return std::unexpected(std::move(*silence));
   auto reply = bus_.property(object_.peer, object_.path, interface, name, timeout_);
   replies_->noteCallOfItsOwn(object_.peer, reply);
+  replies_->keepProperty(object_, interface, name, reply);
   return reply;
 }
 

@@ -195,7 +195,8 @@ void readExtentsAhead(AtspiClientCore& core, const AtspiTarget& relative, std::s
 void readAncestryAhead(AtspiClientCore& core, const AtspiTarget& relative, const AtspiObject& object, bool children) {
   if (relative.batch == nullptr) return;
   auto& replies = relative.batch->replies;
-  replies.requestProperty(object, kAheadAccessible, "Parent", relative.timeout);
+  // Its properties, read with it already, name its parent.
+  if (!replies.property(object, kAheadAccessible, "Parent")) replies.requestProperty(object, kAheadAccessible, "Parent", relative.timeout);
   requestWindowExtents(replies, object, relative.timeout);
   if (children) replies.request(object, kAheadAccessible, "GetChildren", nullptr, "(a(so))", relative.timeout);
   replies.collect(*core.bus);

@@ -2,7 +2,8 @@
 // applications: a GTK 3 list dialog (zenity --list) whose tree of thousands of elements, read level by
 // level, each level in one several-element call, answers every element, and gives every element it did
 // not read an error of its own when the list stops answering in the middle; a GTK 4 editor whose
-// document a several-element call reads as the element's own read does.
+// document a several-element call reads as the element's own read does; a long list whose visible rows
+// are those its scroll area shows, found without measuring every row.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -266,6 +267,79 @@ TEST_F(AtspiRealApplicationTreeTest, AGtk4EditorsDocumentReadInASeveralElementCa
   }
   EXPECT_TRUE(sawDocument) << "the document's text view gave the whole file";
 
+}
+
+// The rows a long list shows are those whose frames meet the part of the list its scroll area shows,
+// at the top of the list and paged down.
+TEST_F(AtspiRealApplicationTreeTest, ALongListsVisibleRowsAreTheRowsItsScrollAreaShows) {
+  constexpr int kRows = 2000;
+  const auto window = openList(kRows);
+  ASSERT_FALSE(HasFailure());
+  const auto rows = firstLevelLargerThan(window, kRows / 2);
+  ASSERT_GE(rows.size(), static_cast<std::size_t>(kRows));
+  const auto parent = client_->copyAttributeValue(rows.front(), "AXParent");
+  ASSERT_TRUE(parent && parent->as<AccessibilityElement>());
+  const auto list = *parent->as<AccessibilityElement>();
+  const auto area = client_->copyAttributeValue(list, "AXParent");
+  ASSERT_TRUE(area && area->as<AccessibilityElement>());
+  const std::vector<std::string> frameNames{"AXPosition", "AXSize"};
+  const auto frameOf = [&](const std::vector<AccessibilityValue>& values) -> std::optional<DesktopRect> {
+    const auto* origin = values[0].as<DesktopPoint>();
+    const auto* size = values[1].as<AccessibilitySize>();
+    if (origin == nullptr || size == nullptr) return std::nullopt;
+    return DesktopRect{origin->x, origin->y, size->width, size->height};
+  };
+  // The titles of the rows whose frames meet the scroll area's, every row measured.
+  const auto rowsShown = [&] {
+    const auto areaValues = client_->copyMultipleAttributeValues(*area->as<AccessibilityElement>(), frameNames);
+    const auto listValues = client_->copyMultipleAttributeValues(list, frameNames);
+    EXPECT_TRUE(areaValues && listValues);
+    const auto shown = frameOf(*areaValues)->intersection(*frameOf(*listValues));
+    std::vector<std::string> titles;
+    const std::vector<std::string> rowNames{"AXPosition", "AXSize", "AXTitle"};
+    const auto outcomes = client_->copyMultipleAttributeValuesOfElements(rows, rowNames);
+    for (const auto& values : outcomes) {
+      const auto frame = values ? frameOf(*values) : std::nullopt;
+      if (!frame) continue;
+      const auto met = frame->intersection(shown);
+      const auto* title = (*values)[2].as<std::string>();
+      if (met.width > 0 && met.height > 0) titles.push_back(title != nullptr ? *title : "");
+    }
+    return titles;
+  };
+  const auto visibleRows = [&] {
+    std::vector<std::string> titles;
+    const auto visible = client_->copyAttributeValue(list, "AXVisibleRows");
+    EXPECT_TRUE(visible);
+    for (const auto& row : visible ? visible->elementArray().value_or(std::vector<AccessibilityElement>{})
+                                   : std::vector<AccessibilityElement>{}) {
+      const auto title = client_->copyAttributeValue(row, "AXTitle");
+      titles.push_back(title && title->as<std::string>() ? *title->as<std::string>() : "");
+    }
+    return titles;
+  };
+
+  const auto atTop = rowsShown();
+  ASSERT_GT(atTop.size(), 10U);
+  EXPECT_EQ(visibleRows(), atTop);
+  EXPECT_EQ(std::ranges::count(atTop, std::string("Row 1")), 1);
+
+  // Pages down as a person turns the wheel over the list, until its first rows are out of sight.
+  for (int page = 0; page < 10; ++page) ASSERT_TRUE(client_->performAction(*area->as<AccessibilityElement>(), "AXScrollDownByPage"));
+  const auto patience = std::chrono::steady_clock::now() + 30s;
+  // Both reads of one still list: the shown rows read alike before and after the visible rows.
+  std::vector<std::string> before, visible, after;
+  do {
+    if (!after.empty()) std::this_thread::sleep_for(50ms);
+    before = rowsShown();
+    visible = visibleRows();
+    after = rowsShown();
+  } while ((before != after || std::ranges::count(after, std::string("Row 1")) != 0) &&
+           std::chrono::steady_clock::now() < patience);
+  ASSERT_EQ(before, after) << "the list never stood still";
+  ASSERT_EQ(std::ranges::count(after, std::string("Row 1")), 0) << "the list never scrolled down";
+  ASSERT_GT(after.size(), 10U);
+  EXPECT_EQ(visible, after);
 }
 
 }  // namespace

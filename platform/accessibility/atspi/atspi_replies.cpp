@@ -148,6 +148,22 @@ void AtspiReplies::noteCallOfItsOwn(std::string_view peer, const AtspiReply& rep
   index_->silent.emplace_back(std::string(peer), reply.error());
 }
 
+void AtspiReplies::keepRead(const AtspiObject& object, std::string_view interface, std::string_view method,
+                            GVariant* parameters, const AtspiReply& reply) const {
+  if (!keepsReads_ || !reply || !method.starts_with("Get")) return;
+  index_->replies.insert_or_assign(*index_->keyOf(object, interface, method, parameters, true),
+                                   AtspiReply(AtspiVariant(g_variant_ref(reply->get()))));
+}
+
+void AtspiReplies::keepProperty(const AtspiObject& object, std::string_view interface, std::string_view name,
+                                const AtspiReply& reply) const {
+  if (!keepsReads_ || !reply) return;
+  const std::string interfaceName(interface), propertyName(name);
+  const auto parameters = atspiSunk(g_variant_new("(ss)", interfaceName.c_str(), propertyName.c_str()));
+  index_->replies.insert_or_assign(*index_->keyOf(object, kPropertiesInterface, "Get", parameters.get(), true),
+                                   AtspiReply(AtspiVariant(g_variant_ref_sink(g_variant_new("(v)", reply->get())))));
+}
+
 std::optional<AtspiReply> AtspiReplies::find(const AtspiObject& object, std::string_view interface,
                                              std::string_view method, GVariant* parameters) const {
   const auto* reply = kept(object, interface, method, parameters);

@@ -53,6 +53,16 @@ class AtspiReplies {
   // Keeps what a call made beside the batch met, for silenceOf.
   void noteCallOfItsOwn(std::string_view peer, const AtspiReply& reply) const;
 
+  // From now on the answered reads made beside the batch (keepRead, keepProperty) are kept too, as
+  // if made ahead: for a batch that stands for one look at the targets, where nothing is written.
+  void keepReadsOfItsOwn() { keepsReads_ = true; }
+  // Keeps what a read of its own (a Get... method) answered, when the batch keeps those.
+  void keepRead(const AtspiObject& object, std::string_view interface, std::string_view method, GVariant* parameters,
+                const AtspiReply& reply) const;
+  // Keeps a property's value (unboxed) a Get of its own answered, when the batch keeps those.
+  void keepProperty(const AtspiObject& object, std::string_view interface, std::string_view name,
+                    const AtspiReply& reply) const;
+
   // A 32-bit property's value, when a reply holds it.
   std::optional<std::int32_t> int32Property(const AtspiObject& object, std::string_view interface,
                                             std::string_view name) const;
@@ -68,6 +78,7 @@ class AtspiReplies {
   // strings are held once per object and once per kind of call, however many replies a batch keeps.
   struct Index;
   std::unique_ptr<Index> index_;
+  bool keepsReads_ = false;
 };
 
 }  // namespace platform
