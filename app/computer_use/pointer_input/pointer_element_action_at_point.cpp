@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/computer_use/input/foreground/exact_window_foreground_preparer.hpp"
+#include "app/computer_use/input/foreground/menu_bar_items.hpp"
+
 namespace wayfern {
 
 namespace {
@@ -85,7 +88,8 @@ std::optional<MacOSComputerPointerElementAction> MacOSComputerPointerElementActi
     const auto& element = visited[*at].element;
     if (const auto activation = declaredActivation(client_, element)) {
       if (*activation == ComputerPointerElementActivation::press && opensAMenuBehindThePerson(client_, activation_, element, windowID)) {
-        return std::nullopt;
+        if (!isMenuBarItem(client_, element)) return std::nullopt;
+        return MacOSComputerPointerElementAction{element, *activation, true, windowID, owner};
       }
       return MacOSComputerPointerElementAction{element, *activation};
     }
@@ -94,14 +98,23 @@ std::optional<MacOSComputerPointerElementAction> MacOSComputerPointerElementActi
   return std::nullopt;
 }
 
-std::expected<void, ComputerScrollWindowRoutingFailure> MacOSComputerPointerElementActionAtPoint::perform(
+std::expected<void, ComputerPointerRoutingFailure> MacOSComputerPointerElementActionAtPoint::perform(
     const MacOSComputerPointerElementAction& action) const {
+  // Held through the press: its end gives the person back the keyboard the activation took.
+  MacOSComputerExactWindowForegroundPreparer::Moment moment;
+  if (action.inForeground) {
+    auto prepared = MacOSComputerExactWindowForegroundPreparer(activation_, pause_).prepare(action.windowID, action.owner, {});
+    if (!prepared) return std::unexpected(foregroundPreparationFailure<ComputerPointerRoutingFailure>(prepared.error()));
+    moment = std::move(*prepared);
+  }
   const auto name = action.activation == ComputerPointerElementActivation::pick ? "AXPick" : "AXPress";
   const auto done = client_.performAction(action.element, name);
   if (done) return {};
   const auto code = AccessibilityFailureCode::fromStatus(platform::accessibilityStatus(done.error()));
-  return std::unexpected(ComputerScrollWindowRoutingFailure::accessibility(
-      ComputerScrollWindowRoutingFailure::Case::accessibilityFocusWriteFailed, code));
+  ComputerPointerRoutingFailure refused(ComputerPointerRoutingFailure::Case::backgroundRouting);
+  refused.routing = ComputerScrollWindowRoutingFailure::accessibility(
+      ComputerScrollWindowRoutingFailure::Case::accessibilityFocusWriteFailed, code);
+  return std::unexpected(std::move(refused));
 }
 
 }  // namespace wayfern

@@ -5,6 +5,7 @@
 
 #include "app/computer_use/element_model/macos_computer_element_candidate.hpp"
 #include "app/computer_use/input/foreground/exact_window_foreground_preparer.hpp"
+#include "app/computer_use/input/foreground/menu_bar_items.hpp"
 #include "app/computer_use/input/xtest/xtest_connection.hpp"
 #include "app/computer_use/pointer_input/element_accessibility_scroll.hpp"
 #include "app/computer_use/pointer_input/element_scroll_distance.hpp"
@@ -153,9 +154,8 @@ class MacOSComputerXTestPointerExecutor::Delivery {
     }
     // Where the person's pointer was before the preparation: the gesture stops if they move it meanwhile.
     const auto pointerBefore = operations_.pointerLocation();
-    if (auto prepared = prepare(request_.windowID, route->processID, points); !prepared) {
-      return std::unexpected(prepared.error());
-    }
+    auto moment = prepare(request_.windowID, route->processID, points);
+    if (!moment) return std::unexpected(moment.error());
     const auto events = actionEvents(action, *route);
     if (!events) return std::unexpected(events.error());
     if (auto delivered = deliver(*events, pointerBefore); !delivered) return std::unexpected(delivered.error());
@@ -197,9 +197,8 @@ class MacOSComputerXTestPointerExecutor::Delivery {
     const auto unchecked = resolver_.resolve(request_.windowID, expectedOwner, source, false);
     if (!unchecked) return std::unexpected(unchecked.error());
     const auto pointerBefore = operations_.pointerLocation();
-    if (auto prepared = prepare(request_.windowID, unchecked->processID, source); !prepared) {
-      return std::unexpected(prepared.error());
-    }
+    auto moment = prepare(request_.windowID, unchecked->processID, source);
+    if (!moment) return std::unexpected(moment.error());
     const auto from = resolver_.resolve(request_.windowID, expectedOwner, source, true);
     if (!from) return std::unexpected(from.error());
     const auto to = resolver_.resolve(*action.destinationWindowID, std::nullopt, destination, true);
@@ -211,12 +210,13 @@ class MacOSComputerXTestPointerExecutor::Delivery {
     return from->processID;
   }
 
-  std::expected<void, ComputerPointerRoutingFailure> prepare(std::uint32_t windowID, std::int32_t processID,
-                                                            const std::vector<ComputerPointerPoint>& points) {
+  // The moment the gesture holds the foreground for: held until the gesture is over.
+  std::expected<MacOSComputerExactWindowForegroundPreparer::Moment, ComputerPointerRoutingFailure> prepare(
+      std::uint32_t windowID, std::int32_t processID, const std::vector<ComputerPointerPoint>& points) {
     const auto resolves = [&] { return resolver_.resolve(windowID, processID, points, true).has_value(); };
     auto prepared = preparer_.prepareForPointer(windowID, processID, resolves, cancellation_);
     if (!prepared) return std::unexpected(foregroundPreparationFailure<ComputerPointerRoutingFailure>(prepared.error()));
-    return {};
+    return std::move(*prepared);
   }
 
   // A target only on the one action of a request: a click, or a scroll with the request's element scroll.
@@ -282,6 +282,8 @@ class MacOSComputerXTestPointerExecutor::Delivery {
                                                             std::optional<platform::DesktopPoint> pointerBefore) {
     const auto steps = MacOSComputerPointerEventFactory::foregroundSteps(events);
     auto ran = MacOSComputerForegroundEventSequence::run(steps, operations_, cancellation_, pointerBefore);
+    // The window manager's answer to a click (the focus it gives) comes before the moment ends.
+    operations_.awaitButtonsReleased();
     if (!ran) return std::unexpected(sequenceRoutingFailure(ran.error()));
     return {};
   }
@@ -310,11 +312,13 @@ MacOSComputerXTestPointerExecutor::elementActivation(const ComputerPointerElemen
   // The element kept with the reference answers at once: finding it again costs a walk of its
   // ancestors, and the press that follows finds it again exactly before it acts anyway. Only its press
   // or pick is taken from it: a kept element that is gone may read as declaring nothing.
-  // A press that would open a menu behind the person's window is left to the pointer, which refuses it.
+  // A press that would open a menu behind the person's window is left to the pointer, which refuses it;
+  // but for a menu bar's item, whose press brings its window to the front first.
   const auto usable = [&](const platform::AccessibilityElement& element, std::optional<ComputerPointerElementActivation> activation) {
     const bool opensAMenu = activation == ComputerPointerElementActivation::press &&
                             MacOSComputerPointerElementActionAtPoint::opensAMenuBehindThePerson(parts_.client, parts_.activation, element,
-                                                                                               target.descriptor.windowID);
+                                                                                               target.descriptor.windowID) &&
+                            !isMenuBarItem(parts_.client, element);
     return opensAMenu ? std::nullopt : activation;
   };
   const auto& retained = target.descriptor.retainedIdentity;
@@ -340,7 +344,7 @@ std::expected<std::unique_ptr<MacOSComputerXTestPointerExecutor>, std::string> M
 
 MacOSComputerXTestPointerExecutor::MacOSComputerXTestPointerExecutor(std::unique_ptr<platform::XcbConnection> connection,
                                                                      Parts parts)
-    : connection_(std::move(connection)), parts_(parts), elementActions_(parts.client, parts.activation) {}
+    : connection_(std::move(connection)), parts_(parts), elementActions_(parts.client, parts.activation, pause_) {}
 
 MacOSComputerXTestPointerExecutor::~MacOSComputerXTestPointerExecutor() = default;
 
