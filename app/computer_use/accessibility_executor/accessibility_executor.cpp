@@ -8,6 +8,7 @@
 #include "app/computer_use/accessibility_reader/element_facts.hpp"
 #include "app/computer_use/element_model/element_roles.hpp"
 #include "app/computer_use/element_model/element_digests.hpp"
+#include "app/computer_use/input/foreground/menu_bar_items.hpp"
 #include "app/computer_use/request_model/computer_scroll_window_routing_failure.hpp"
 
 namespace wayfern {
@@ -62,7 +63,9 @@ class MacOSComputerAccessibilityExecutor::Attempt {
       return std::unexpected(failure(FailureCase::elementChanged));
     }
     if (allowsActivationPreparation && isOfferedPress(action_, resolved.facts)) {
-      if (target_.elementID.root() == ComputerAccessibilityElementID::Root::menuBar) {
+      // The application's menu bar, or the menu bar inside the window (a GTK window's File, Edit, ...).
+      if (target_.elementID.root() == ComputerAccessibilityElementID::Root::menuBar ||
+          isMenuBarItem(parts_.client, resolved.element)) {
         return pressAfterForegroundPreparation(resolved, kMenuBarPreparation);
       }
       // A menu opened behind the person's window would take their pointer and keyboard: it opens in
@@ -127,9 +130,11 @@ class MacOSComputerAccessibilityExecutor::Attempt {
                                                                                     const Preparation& preparation) const {
     const auto processID = parts_.client.getPid(before.element);
     if (!processID || *processID < 1) return std::unexpected(failure(FailureCase::elementChanged));
-    if (auto prepared = parts_.foregroundPreparer.prepare(*processID, context_.windowID); !prepared) {
+    // Held through the press: its end gives the person back the keyboard the activation took.
+    auto moment = parts_.foregroundPreparer.prepare(*processID, context_.windowID);
+    if (!moment) {
       return std::unexpected(
-          activationFailed(foundation::JsonObject{{"stage", std::string(preparation.stage)}, {"detail", prepared.error()}}));
+          activationFailed(foundation::JsonObject{{"stage", std::string(preparation.stage)}, {"detail", moment.error()}}));
     }
     FOUNDATION_TRY(after, resolveTarget());
     // Before the signature, which signs the enabled state too: a disabled item is the finding to report.

@@ -25,10 +25,10 @@ using InspectCase = ComputerInspectFailure::Case;
 // The foreground preparation of a desktop that has one; `onPrepare` is what bringing the window up does.
 class ScriptedForeground final : public MacOSComputerForegroundPreparing {
  public:
-  std::expected<void, std::string> prepare(std::int32_t, std::uint32_t) const override {
+  std::expected<Moment, std::string> prepare(std::int32_t, std::uint32_t) const override {
     ++prepared;
     if (onPrepare) onPrepare();
-    return {};
+    return Moment{};
   }
   std::function<void()> onPrepare;
   mutable int prepared = 0;

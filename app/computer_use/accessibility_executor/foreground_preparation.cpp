@@ -4,10 +4,10 @@
 
 namespace wayfern {
 
-std::expected<void, std::string> MacOSComputerExactWindowForegroundPreparation::prepare(std::int32_t processID,
-                                                                                      std::uint32_t windowID) const {
-  const auto prepared = preparer_.prepare(windowID, processID, {});
-  if (prepared) return {};
+std::expected<MacOSComputerForegroundPreparing::Moment, std::string> MacOSComputerExactWindowForegroundPreparation::prepare(
+    std::int32_t processID, std::uint32_t windowID) const {
+  auto prepared = preparer_.prepare(windowID, processID, {});
+  if (prepared) return std::move(*prepared);
   const auto window = "window " + std::to_string(windowID) + " of process " + std::to_string(processID);
   switch (prepared.error().kind) {
     case MacOSComputerExactWindowForegroundFailure::Case::activationMessageRejected:
@@ -18,14 +18,16 @@ std::expected<void, std::string> MacOSComputerExactWindowForegroundPreparation::
                              " did not become the active window in time");
     case MacOSComputerExactWindowForegroundFailure::Case::takenOverByUser:
       return std::unexpected("foregroundTakenOverByUser: " + std::string(kForegroundTakenOverByUserMessage));
+    case MacOSComputerExactWindowForegroundFailure::Case::heldForPersonTyping:
+      return std::unexpected("foregroundHeldForPersonTyping: " + std::string(kForegroundHeldForPersonTypingMessage));
     case MacOSComputerExactWindowForegroundFailure::Case::cancelled:
       break;
   }
   return std::unexpected("cancelled: the foreground preparation of " + window + " was cancelled");
 }
 
-std::expected<void, std::string> MacOSComputerNoForegroundPreparation::prepare(std::int32_t processID,
-                                                                               std::uint32_t windowID) const {
+std::expected<MacOSComputerForegroundPreparing::Moment, std::string> MacOSComputerNoForegroundPreparation::prepare(
+    std::int32_t processID, std::uint32_t windowID) const {
   return std::unexpected("foregroundPreparationUnavailable: window " + std::to_string(windowID) + " of process " +
                          std::to_string(processID) +
                          " cannot be brought to the foreground for a press that opens a menu on this desktop; "

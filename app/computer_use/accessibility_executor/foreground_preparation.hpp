@@ -14,9 +14,11 @@ namespace wayfern {
 
 class MacOSComputerForegroundPreparing {
  public:
+  using Moment = MacOSComputerExactWindowForegroundPreparer::Moment;
   virtual ~MacOSComputerForegroundPreparing() = default;
-  // The failure is a description for the model.
-  virtual std::expected<void, std::string> prepare(std::int32_t processID, std::uint32_t windowID) const = 0;
+  // The moment to hold while the press is made (its end gives the person back their keyboard); the
+  // failure is a description for the model.
+  virtual std::expected<Moment, std::string> prepare(std::int32_t processID, std::uint32_t windowID) const = 0;
 };
 
 class MacOSComputerExactWindowForegroundPreparation final : public MacOSComputerForegroundPreparing {
@@ -24,7 +26,7 @@ class MacOSComputerExactWindowForegroundPreparation final : public MacOSComputer
   // `preparer` must outlive this. Blocks like the preparer: call it on the blocking executor.
   explicit MacOSComputerExactWindowForegroundPreparation(const MacOSComputerExactWindowForegroundPreparer& preparer)
       : preparer_(preparer) {}
-  std::expected<void, std::string> prepare(std::int32_t processID, std::uint32_t windowID) const override;
+  std::expected<Moment, std::string> prepare(std::int32_t processID, std::uint32_t windowID) const override;
 
  private:
   const MacOSComputerExactWindowForegroundPreparer& preparer_;
@@ -32,7 +34,7 @@ class MacOSComputerExactWindowForegroundPreparation final : public MacOSComputer
 
 class MacOSComputerNoForegroundPreparation final : public MacOSComputerForegroundPreparing {
  public:
-  std::expected<void, std::string> prepare(std::int32_t processID, std::uint32_t windowID) const override;
+  std::expected<Moment, std::string> prepare(std::int32_t processID, std::uint32_t windowID) const override;
 };
 
 }  // namespace wayfern

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/computer_use/element_model/element_roles.hpp"
+#include "app/computer_use/input/foreground/exact_window_foreground_preparer.hpp"
+#include "app/computer_use/input/foreground/menu_bar_items.hpp"
 
 namespace wayfern {
 
@@ -61,10 +63,14 @@ std::optional<MacOSComputerPointerElementAction> MacOSComputerPointerElementActi
                                                                                                     Chain&& chain) const {
   for (auto element = chain(); element; element = chain()) {
     if (const auto activation = declaredActivation(client_, *element)) {
-      // A menu opened behind the person's window would take their pointer and keyboard.
+      // A menu opened behind the person's window would take their pointer and keyboard; a menu bar's
+      // item opens its menu with its window brought to the front, as a menu bar is used.
       if (*activation == ComputerPointerElementActivation::press && opensAMenu(client_, *element) &&
           activation_.activeWindow() != windowID) {
-        return std::nullopt;
+        if (!isMenuBarItem(client_, *element)) return std::nullopt;
+        const auto owner = client_.getPid(*element);
+        if (!owner) return std::nullopt;
+        return MacOSComputerPointerElementAction{*element, *activation, true, windowID, *owner};
       }
       return MacOSComputerPointerElementAction{*element, *activation};
     }
@@ -120,14 +126,23 @@ std::optional<MacOSComputerPointerElementAction> MacOSComputerPointerElementActi
   });
 }
 
-std::expected<void, ComputerScrollWindowRoutingFailure> MacOSComputerPointerElementActionAtPoint::perform(
+std::expected<void, ComputerPointerRoutingFailure> MacOSComputerPointerElementActionAtPoint::perform(
     const MacOSComputerPointerElementAction& action) const {
+  // Held through the press: its end gives the person back the keyboard the activation took.
+  MacOSComputerExactWindowForegroundPreparer::Moment moment;
+  if (action.inForeground) {
+    auto prepared = MacOSComputerExactWindowForegroundPreparer(activation_, pause_).prepare(action.windowID, action.owner, {});
+    if (!prepared) return std::unexpected(foregroundPreparationFailure<ComputerPointerRoutingFailure>(prepared.error()));
+    moment = std::move(*prepared);
+  }
   const auto name = action.activation == ComputerPointerElementActivation::pick ? "AXPick" : "AXPress";
   const auto done = client_.performAction(action.element, name);
   if (done) return {};
   const auto code = AccessibilityFailureCode::fromStatus(platform::accessibilityStatus(done.error()));
-  return std::unexpected(ComputerScrollWindowRoutingFailure::accessibility(
-      ComputerScrollWindowRoutingFailure::Case::accessibilityFocusWriteFailed, code));
+  ComputerPointerRoutingFailure refused(ComputerPointerRoutingFailure::Case::backgroundRouting);
+  refused.routing = ComputerScrollWindowRoutingFailure::accessibility(
+      ComputerScrollWindowRoutingFailure::Case::accessibilityFocusWriteFailed, code);
+  return std::unexpected(std::move(refused));
 }
 
 }  // namespace wayfern

@@ -6,13 +6,15 @@
 // leaves the point out: GTK 3 gives a notebook page the frame of its tab); when it declares nothing,
 // its nearest ancestor that does, passing only through text, images and groups (a label on a button).
 // An item its container selects is chosen (AXPick, Selection); anything else that declares a press is
-// pressed (AXPress), but for a control whose press opens a menu (a combo box, a menu button, a menu of
-// a menu bar) in a window behind the person's: the menu would grab the person's pointer and keyboard.
+// pressed (AXPress), but for a control whose press opens a menu (a combo box, a menu button) in a window
+// behind the person's: the menu would grab the person's pointer and keyboard. An item of the window's
+// menu bar is pressed with the window brought to the foreground first, as a menu bar is used.
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <stop_token>
 
+#include "app/computer_use/action_pause/action_pause.hpp"
 #include "app/computer_use/pointer_input/pointer_executor.hpp"
 #include "app/computer_use/request_model/computer_scroll_window_routing_failure.hpp"
 #include "platform/accessibility/accessibility_client.hpp"
@@ -23,6 +25,10 @@ namespace wayfern {
 struct MacOSComputerPointerElementAction {
   platform::AccessibilityElement element;
   ComputerPointerElementActivation activation = ComputerPointerElementActivation::press;
+  // A menu bar's item: the press waits for its window, `windowID` of `owner`, to be in front.
+  bool inForeground = false;
+  std::uint32_t windowID = 0;
+  std::int32_t owner = 0;
 };
 
 class MacOSComputerPointerElementActions {
@@ -37,24 +43,26 @@ class MacOSComputerPointerElementActions {
   // rather than found at a point; nothing when it has none.
   virtual std::optional<MacOSComputerPointerElementAction> of(std::uint32_t windowID,
                                                               const platform::AccessibilityElement& element) const = 0;
-  // `accessibilityFocusWriteFailed` with the element's answer when it refused.
-  virtual std::expected<void, ComputerScrollWindowRoutingFailure> perform(const MacOSComputerPointerElementAction& action) const = 0;
+  // `accessibilityFocusWriteFailed` with the element's answer when it refused; a foreground preparation
+  // that failed is the pointer's reason.
+  virtual std::expected<void, ComputerPointerRoutingFailure> perform(const MacOSComputerPointerElementAction& action) const = 0;
 };
 
 class MacOSComputerPointerElementActionAtPoint final : public MacOSComputerPointerElementActions {
  public:
   static constexpr std::size_t kMaximumElements = 4096;
 
-  // Both outlive this.
-  MacOSComputerPointerElementActionAtPoint(platform::AccessibilityClient& client, platform::WindowActivation& activation)
-      : client_(client), activation_(activation) {}
+  // All outlive this.
+  MacOSComputerPointerElementActionAtPoint(platform::AccessibilityClient& client, platform::WindowActivation& activation,
+                                           const MacOSComputerActionPause& pause)
+      : client_(client), activation_(activation), pause_(pause) {}
 
   std::optional<MacOSComputerPointerElementAction> at(std::int32_t owner, std::uint32_t windowID,
                                                       platform::DesktopPoint screenPoint,
                                                       const std::stop_token& cancellation) const override;
   std::optional<MacOSComputerPointerElementAction> of(std::uint32_t windowID,
                                                       const platform::AccessibilityElement& element) const override;
-  std::expected<void, ComputerScrollWindowRoutingFailure> perform(const MacOSComputerPointerElementAction& action) const override;
+  std::expected<void, ComputerPointerRoutingFailure> perform(const MacOSComputerPointerElementAction& action) const override;
 
  private:
   static constexpr int kLongestAncestry = 64;
@@ -66,6 +74,7 @@ class MacOSComputerPointerElementActionAtPoint final : public MacOSComputerPoint
 
   platform::AccessibilityClient& client_;
   platform::WindowActivation& activation_;
+  const MacOSComputerActionPause& pause_;
 };
 
 }  // namespace wayfern

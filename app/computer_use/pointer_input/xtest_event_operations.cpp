@@ -88,6 +88,17 @@ void MacOSComputerXTestEventOperations::wheel(const MacOSComputerPointerEvent& e
   if (clicks(event.firstWheel, 5, 4)) clicks(event.secondWheel, 7, 6);
 }
 
+void MacOSComputerXTestEventOperations::awaitButtonsReleased() {
+  constexpr std::uint16_t kButtons = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3;
+  const auto until = std::chrono::steady_clock::now() + kButtonsReleasedWait;
+  while (std::chrono::steady_clock::now() < until) {
+    auto pointer = connection_.reply<xcb_query_pointer_reply_t>(xcb_query_pointer(connection_.raw(), connection_.root()),
+                                                                std::chrono::steady_clock::now() + deadline_);
+    if (!pointer || ((*pointer)->mask & kButtons) == 0) return;
+    pause_.pause(kButtonsReleasedPoll, {});
+  }
+}
+
 void MacOSComputerXTestEventOperations::sleep(std::uint32_t microseconds, const std::stop_token& cancellation) {
   pause_.pause(std::chrono::microseconds(microseconds), cancellation);
 }

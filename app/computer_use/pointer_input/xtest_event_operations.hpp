@@ -42,6 +42,12 @@ class MacOSComputerXTestEventOperations final : public MacOSComputerForegroundEv
 
   // The wheel clicks of one wheel value.
   static std::int64_t wheelSteps(std::int32_t wheel);
+  // Waits, at most `kButtonsReleasedWait` (pausing `kButtonsReleasedPoll`), until the server has
+  // released every button the gesture pressed: a window manager holds a click on a window until it has
+  // answered it (raised and focused the window), and only then does the release take effect.
+  void awaitButtonsReleased();
+  static constexpr std::chrono::milliseconds kButtonsReleasedWait{1000};
+  static constexpr std::chrono::milliseconds kButtonsReleasedPoll{5};
 
  private:
   void motion(platform::DesktopPoint point);

@@ -155,9 +155,8 @@ class MacOSComputerXTestPointerExecutor::Delivery {
     }
     // Where the person's pointer was before the preparation: the gesture stops if they move it meanwhile.
     const auto pointerBefore = operations_.pointerLocation();
-    if (auto prepared = prepare(request_.windowID, route->processID, points); !prepared) {
-      return std::unexpected(prepared.error());
-    }
+    auto moment = prepare(request_.windowID, route->processID, points);
+    if (!moment) return std::unexpected(moment.error());
     const auto events = actionEvents(action, *route);
     if (!events) return std::unexpected(events.error());
     if (auto delivered = deliver(*events, pointerBefore); !delivered) return std::unexpected(delivered.error());
@@ -199,9 +198,8 @@ class MacOSComputerXTestPointerExecutor::Delivery {
     const auto unchecked = resolver_.resolve(request_.windowID, expectedOwner, source, false);
     if (!unchecked) return std::unexpected(unchecked.error());
     const auto pointerBefore = operations_.pointerLocation();
-    if (auto prepared = prepare(request_.windowID, unchecked->processID, source); !prepared) {
-      return std::unexpected(prepared.error());
-    }
+    auto moment = prepare(request_.windowID, unchecked->processID, source);
+    if (!moment) return std::unexpected(moment.error());
     const auto from = resolver_.resolve(request_.windowID, expectedOwner, source, true);
     if (!from) return std::unexpected(from.error());
     const auto to = resolver_.resolve(*action.destinationWindowID, std::nullopt, destination, true);
@@ -213,12 +211,13 @@ class MacOSComputerXTestPointerExecutor::Delivery {
     return from->processID;
   }
 
-  std::expected<void, ComputerPointerRoutingFailure> prepare(std::uint32_t windowID, std::int32_t processID,
-                                                            const std::vector<ComputerPointerPoint>& points) {
+  // The moment the gesture holds the foreground for: held until the gesture is over.
+  std::expected<MacOSComputerExactWindowForegroundPreparer::Moment, ComputerPointerRoutingFailure> prepare(
+      std::uint32_t windowID, std::int32_t processID, const std::vector<ComputerPointerPoint>& points) {
     const auto resolves = [&] { return resolver_.resolve(windowID, processID, points, true).has_value(); };
     auto prepared = preparer_.prepareForPointer(windowID, processID, resolves, cancellation_);
     if (!prepared) return std::unexpected(foregroundPreparationFailure<ComputerPointerRoutingFailure>(prepared.error()));
-    return {};
+    return std::move(*prepared);
   }
 
   // A target only on the one action of a request: a click, or a scroll with the request's element scroll.
@@ -288,6 +287,8 @@ class MacOSComputerXTestPointerExecutor::Delivery {
                                                             std::optional<platform::DesktopPoint> pointerBefore) {
     const auto steps = MacOSComputerPointerEventFactory::foregroundSteps(events);
     auto ran = MacOSComputerForegroundEventSequence::run(steps, operations_, cancellation_, pointerBefore);
+    // The window manager's answer to a click (the focus it gives) comes before the moment ends.
+    operations_.awaitButtonsReleased();
     if (!ran) return std::unexpected(sequenceRoutingFailure(ran.error()));
     return {};
   }
@@ -340,7 +341,7 @@ std::expected<std::unique_ptr<MacOSComputerXTestPointerExecutor>, std::string> M
 
 MacOSComputerXTestPointerExecutor::MacOSComputerXTestPointerExecutor(std::unique_ptr<platform::XcbConnection> connection,
                                                                      Parts parts)
-    : connection_(std::move(connection)), parts_(parts), elementActions_(parts.client, parts.activation) {}
+    : connection_(std::move(connection)), parts_(parts), elementActions_(parts.client, parts.activation, pause_) {}
 
 MacOSComputerXTestPointerExecutor::~MacOSComputerXTestPointerExecutor() = default;
 

@@ -102,6 +102,8 @@ struct ComputerProgramDesktopNatives::Stack {
   // leases of the keyboard and pointer executors (held for the program they serve), and their blocking
   // form the executors call.
   std::unique_ptr<platform::X11SessionInput> sessionInput;
+  // The person's keyboard while the agent's foreground input runs, when a window of ours holds it.
+  std::optional<MacOSComputerPersonFocusKeeper> personFocus;
   std::optional<MacOSComputerSyntheticFocusLeaseController> backgroundFocusController;
   std::optional<MacOSComputerBlockingFocusLeases> backgroundFocus;
   std::optional<MacOSComputerBlockingWindowAddressedScrollPoster> backgroundScrolls;
@@ -240,6 +242,9 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
         MacOSComputerSyntheticFocusControllerParts{executor, clock, blocking, x11, x11, sessionInputs, sessionInputs, &x11});
     stack->backgroundFocus.emplace(*stack->backgroundFocusController, executor);
   }
+  stack->personFocus.emplace(MacOSComputerPersonFocusKeeper::Parts{x11, activations, stack->sessionInput.get(), clock,
+                                                                   static_cast<std::int32_t>(::getpid())});
+  activations.keepPersonFocusWith(*stack->personFocus);
   const auto* backgroundFocus = stack->backgroundFocus ? &*stack->backgroundFocus : nullptr;
   // Background scrolls, clicks, presses and drags go to a window that reads them as sent buttons; the
   // pointer is never moved for them.

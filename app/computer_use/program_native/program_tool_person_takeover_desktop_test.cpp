@@ -1,9 +1,10 @@
-// The person takes the keyboard back while the agent works in the desktop target: they click a window
-// of ours and type. The agent's later foreground input of that turn neither brings the target back over
-// our window nor types into it, and every key the person typed reaches our window; once the turn has
-// ended (the person sent a message) the agent may bring the target to the front again. The same with a
-// real Debian application as the target (xedit, an X toolkit editor). A person who moves the pointer
-// while the agent's gesture holds it keeps it.
+// The person takes the keyboard back while the agent works in the desktop target they left in front:
+// they click a window of ours and type. The agent's later foreground input of that turn neither brings
+// the target back over our window nor types into it, and every key the person typed reaches our window;
+// once the turn has ended (the person sent a message) the agent's foreground input reaches the target
+// again, for its moment, and gives the person their window back. The same with a real Debian application
+// as the target (xedit, an X toolkit editor). A person who moves the pointer while the agent's gesture
+// holds it keeps it.
 #include <cmath>
 #include <thread>
 
@@ -43,6 +44,11 @@ class PersonTakeoverOnTheDesktopTest : public ProgramToolOnTheDesktopTest {
         << "our window never took the focus; active " << desktop_->activeWindow().value_or(0);
   }
   void typeAsThePerson(const std::string& text) { person({"type", "--delay", "40", text}); }
+  // The person leaves `window` in front, as a click on it would.
+  void leaveInFront(std::uint32_t window) {
+    ASSERT_EQ(desktop_->activateWindow(window), 0);
+    ASSERT_TRUE(posted_.runUntil([&] { return desktop_->activeWindow() == window; })) << "the window never became active";
+  }
 
   // The target's name field.
   std::string targetName() {
@@ -79,6 +85,7 @@ class PersonTakeoverOnTheDesktopTest : public ProgramToolOnTheDesktopTest {
 };
 
 TEST_F(PersonTakeoverOnTheDesktopTest, TheAgentLeavesOurWindowInFrontOnceThePersonTookItOver) {
+  ASSERT_NO_FATAL_FAILURE(leaveInFront(windowID_));
   const auto clicked = program(window() + kField + attempt("click", "await w.click(field, { delivery: 'foreground' })"));
   ASSERT_EQ(outcome(clicked, "click"), "done");
   ASSERT_EQ(desktop_->activeWindow(), windowID_);
@@ -103,8 +110,9 @@ TEST_F(PersonTakeoverOnTheDesktopTest, TheAgentLeavesOurWindowInFrontOnceThePers
   const auto next = program(window() + attempt("typing", "await w.typeText('agent', { delivery: 'foreground' })"), std::nullopt,
                             "thr_1", "turn_2");
   EXPECT_EQ(outcome(next, "typing"), "done");
-  EXPECT_EQ(desktop_->activeWindow(), windowID_);
   EXPECT_EQ(targetName(), "agent");
+  EXPECT_EQ(desktop_->activeWindow(), own_->windowID()) << "the person's window was not given back";
+  EXPECT_EQ(own_->typedText(), "hello there");
 }
 
 TEST_F(PersonTakeoverOnTheDesktopTest, TheAgentLeavesOurWindowOverARealEditorOnceThePersonTookItOver) {
@@ -121,11 +129,13 @@ TEST_F(PersonTakeoverOnTheDesktopTest, TheAgentLeavesOurWindowOverARealEditorOnc
       "const w = computer.getWindow(listed.windowId);\n"
       "emit('editor ' + JSON.stringify(listed.windowId));\n";
   const std::string text = "{ x: 300, y: 300 }";
+  const auto listed = program(find);
+  const auto editorListed = emitted(listed, "editor");
+  const auto* editorWindow = editorListed.ifInteger();
+  ASSERT_NE(editorWindow, nullptr) << joined(listed);
+  ASSERT_NO_FATAL_FAILURE(leaveInFront(static_cast<std::uint32_t>(*editorWindow)));
   const auto clicked = program(find + attempt("click", "await w.click(" + text + ", { delivery: 'foreground' })"));
   ASSERT_EQ(outcome(clicked, "click"), "done");
-  const auto editorListed = emitted(clicked, "editor");
-  const auto* editorWindow = editorListed.ifInteger();
-  ASSERT_NE(editorWindow, nullptr) << joined(clicked);
   ASSERT_EQ(desktop_->activeWindow(), static_cast<std::uint32_t>(*editorWindow));
 
   clickOurWindow();
@@ -144,7 +154,8 @@ TEST_F(PersonTakeoverOnTheDesktopTest, TheAgentLeavesOurWindowOverARealEditorOnc
   const auto next = program(find + attempt("typing", "await w.typeText('agent', { delivery: 'foreground' })"), std::nullopt,
                             "thr_1", "turn_2");
   EXPECT_EQ(outcome(next, "typing"), "done");
-  EXPECT_EQ(desktop_->activeWindow(), static_cast<std::uint32_t>(*editorWindow));
+  EXPECT_EQ(desktop_->activeWindow(), own_->windowID()) << "the person's window was not given back";
+  EXPECT_EQ(own_->typedText(), "hello there");
 }
 
 TEST_F(PersonTakeoverOnTheDesktopTest, TheAgentsGestureStopsWhereThePersonMovedThePointer) {

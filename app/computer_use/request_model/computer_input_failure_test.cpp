@@ -72,6 +72,9 @@ TEST(ComputerPointerFailure, Renderings) {
       {pointerFailureOf(ComputerPointerRoutingFailure(PointerRoutingCase::foregroundTakenOverByUser)),
        R"({"decisionRequired":true,"deliveryPolicy":"defaultBackground","error":"foregroundTakenOverByUser",)" + common +
            R"("message":")" + std::string(kForegroundTakenOverByUserMessage) + R"(","operation":"click","status":"failed","windowId":7})"},
+      {pointerFailureOf(ComputerPointerRoutingFailure(PointerRoutingCase::foregroundHeldForPersonTyping)),
+       R"({"decisionRequired":true,"deliveryPolicy":"defaultBackground","error":"foregroundHeldForPersonTyping",)" + common +
+           R"("message":")" + std::string(kForegroundHeldForPersonTypingMessage) + R"(","operation":"click","status":"failed","windowId":7})"},
   };
   for (const auto& [failure, expected] : cases) EXPECT_EQ(text(failure.jsonValue()), expected);
 }
@@ -119,10 +122,13 @@ TEST(ComputerKeyboardFailure, Renderings) {
       {keyboardFailureOf(ComputerKeyboardRoutingFailure(KeyboardRoutingCase::foregroundTakenOverByUser)),
        R"({"decisionRequired":true,)" + head + R"("error":"foregroundTakenOverByUser",)" + counts + R"("message":")" +
            std::string(kForegroundTakenOverByUserMessage) + R"(","status":"failed","windowId":7})"},
+      {keyboardFailureOf(ComputerKeyboardRoutingFailure(KeyboardRoutingCase::foregroundHeldForPersonTyping)),
+       R"({"decisionRequired":true,)" + head + R"("error":"foregroundHeldForPersonTyping",)" + counts + R"("message":")" +
+           std::string(kForegroundHeldForPersonTypingMessage) + R"(","status":"failed","windowId":7})"},
   };
   for (const auto& [failure, expected] : cases) EXPECT_EQ(text(failure.jsonValue()), expected);
-  EXPECT_EQ(foundation::caseCount<KeyboardRoutingCase>, 40u);
-  EXPECT_EQ(foundation::caseCount<PointerRoutingCase>, 34u);
+  EXPECT_EQ(foundation::caseCount<KeyboardRoutingCase>, 41u);
+  EXPECT_EQ(foundation::caseCount<PointerRoutingCase>, 35u);
 }
 
 }  // namespace

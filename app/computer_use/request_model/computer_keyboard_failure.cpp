@@ -128,6 +128,10 @@ void appendKeyboardEvidence(const KeyboardRouting& reason, foundation::JsonObjec
       object.insert_or_assign("decisionRequired", true);
       object.insert_or_assign("message", kForegroundTakenOverByUserMessage);
       break;
+    case Case::foregroundHeldForPersonTyping:
+      object.insert_or_assign("decisionRequired", true);
+      object.insert_or_assign("message", kForegroundHeldForPersonTypingMessage);
+      break;
     case Case::focusPointer:
       if (reason.pointer) object.insert_or_assign("reason", reason.pointer->errorCode());
       break;

@@ -22,7 +22,7 @@ struct ComputerKeyboardRoutingFailure {
                                focusedWindowMismatch, foregroundApplicationMismatch, applicationFrontmostWriteFailed,
                                focusedWindowWriteFailed, windowRaiseFailed, foregroundApplicationNotFrontmost,
                                foregroundActivationRejected, foregroundActivationMessageRejected,
-                               foregroundActivationPostconditionTimedOut, foregroundTakenOverByUser, focusPointer, backgroundRouting, pasteboardBusy,
+                               foregroundActivationPostconditionTimedOut, foregroundTakenOverByUser, foregroundHeldForPersonTyping, focusPointer, backgroundRouting, pasteboardBusy,
                                unicodeTypingRequiresPaste, accessibilityPermissionDenied, windowUnavailable,
                                windowBoundsInvalid, windowOwnerInvalid, focusedWindowInvalid,
                                foregroundDeliveryGuardUnavailable, foregroundDeliveryUnconfirmed,

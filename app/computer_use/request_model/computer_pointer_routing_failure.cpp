@@ -67,6 +67,10 @@ void PointerRouting::appendEvidence(foundation::JsonObject& object) const {
       object.insert_or_assign("decisionRequired", true);
       object.insert_or_assign("message", kForegroundTakenOverByUserMessage);
       break;
+    case Case::foregroundHeldForPersonTyping:
+      object.insert_or_assign("decisionRequired", true);
+      object.insert_or_assign("message", kForegroundHeldForPersonTypingMessage);
+      break;
     case Case::foregroundPointerMovedByUser:
       object.insert_or_assign("decisionRequired", true);
       object.insert_or_assign("message", kForegroundPointerMovedByUserMessage);

@@ -22,7 +22,7 @@ struct ComputerPointerRoutingFailure {
                                windowRaiseFailed, focusedWindowReadFailed, focusedWindowMismatch,
                                foregroundApplicationNotFrontmost, foregroundActivationRejected,
                                foregroundActivationMessageRejected, foregroundActivationPostconditionTimedOut,
-                               foregroundTakenOverByUser, foregroundPointerMovedByUser, foregroundWindowMismatch, foregroundCursorMoveRejected, elementReference,
+                               foregroundTakenOverByUser, foregroundHeldForPersonTyping, foregroundPointerMovedByUser, foregroundWindowMismatch, foregroundCursorMoveRejected, elementReference,
                                backgroundRouting, cancelled, cancelledAfterDispatch, accessibilityPermissionDenied,
                                windowUnavailable, windowBoundsInvalid, windowOwnerInvalid, pointOutsideWindow,
                                crossWindowDragRequiresForeground, foregroundWindowUnavailable,

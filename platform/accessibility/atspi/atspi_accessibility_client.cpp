@@ -10,6 +10,7 @@
 #include "platform/accessibility/atspi/atspi_attributes.hpp"
 #include "platform/accessibility/atspi/atspi_client_core.hpp"
 #include "platform/accessibility/atspi/atspi_read_ahead.hpp"
+#include "platform/accessibility/atspi/window_server_windows.hpp"
 
 namespace platform {
 
@@ -148,12 +149,12 @@ AtspiAccessibilityClient::AtspiAccessibilityClient(std::unique_ptr<AtspiClientCo
     core_->life->activations = core_->options.workspace->addObserver(
         workspace_notification::didActivateApplication, [core = core_.get()](const WorkspaceNotification& activated) {
           if (!activated.applicationProcessID || *activated.applicationProcessID <= 0 || !core->bus) return;
+          // An application the bus does not show is known by its process alone.
           std::string peer;
           {
             std::lock_guard lock(core->mutex);
             const auto found = core->applicationPeers.find(*activated.applicationProcessID);
-            if (found == core->applicationPeers.end()) return;
-            peer = found->second;
+            if (found != core->applicationPeers.end()) peer = found->second;
           }
           core->observers->deliver(core->applicationElementOf(*activated.applicationProcessID, peer), "AXFocusedWindowChanged");
         });
@@ -225,6 +226,9 @@ AccessibilityElement AtspiAccessibilityClient::applicationElement(std::int32_t p
 
 AccessibilityResult<AccessibilityValue> AtspiAccessibilityClient::copyAttributeValue(
     const AccessibilityElement& element, std::string_view attribute) {
+  if (windowServerWindowOf(element) || isApplicationWithoutTree(*core_, element)) {
+    return windowServerAttribute(*core_, element, attribute);
+  }
   const auto target = core_->reach(element);
   if (!target) return std::unexpected(target.error());
   return readAtspiAttribute(*core_, *target, attribute);
@@ -312,6 +316,23 @@ AccessibilityResult<std::vector<AccessibilityValue>> AtspiAccessibilityClient::c
 std::vector<AccessibilityResult<std::vector<AccessibilityValue>>>
 AtspiAccessibilityClient::copyMultipleAttributeValuesOfElements(std::span<const AccessibilityElement> elements,
                                                                 std::span<const std::string> attributes) {
+  const auto known = [&](const AccessibilityElement& element) {
+    return windowServerWindowOf(element) || isApplicationWithoutTree(*core_, element);
+  };
+  // The window server answers for applications the bus does not show, one attribute at a time.
+  if (std::ranges::any_of(elements, known)) {
+    std::vector<AccessibilityResult<std::vector<AccessibilityValue>>> outcomes;
+    for (const auto& element : elements) {
+      if (!known(element)) {
+        outcomes.push_back(copyMultipleAttributeValues(element, attributes));
+        continue;
+      }
+      std::vector<AccessibilityResult<AccessibilityValue>> values;
+      for (const auto& attribute : attributes) values.push_back(windowServerAttribute(*core_, element, attribute));
+      outcomes.push_back(multipleValuesOf(std::move(values)));
+    }
+    return outcomes;
+  }
   return readElementsInBatches<std::vector<AccessibilityValue>>(
       *core_, elements,
       [&](std::span<const AtspiTarget> reached) { readAtspiAttributesAhead(*core_, reached, attributes); },
@@ -320,6 +341,7 @@ AtspiAccessibilityClient::copyMultipleAttributeValuesOfElements(std::span<const 
 
 AccessibilityResult<std::int64_t> AtspiAccessibilityClient::getAttributeValueCount(
     const AccessibilityElement& element, std::string_view attribute) {
+  if (windowServerWindowOf(element) && (attribute == "AXChildren" || attribute == "AXVisibleChildren")) return 0;
   const auto target = core_->reach(element);
   if (!target) return std::unexpected(target.error());
   if (attribute == "AXChildren" && !target->control) {
@@ -335,6 +357,9 @@ AccessibilityResult<std::int64_t> AtspiAccessibilityClient::getAttributeValueCou
 AccessibilityResult<std::vector<AccessibilityValue>> AtspiAccessibilityClient::copyAttributeValues(
     const AccessibilityElement& element, std::string_view attribute, std::int64_t index, std::int64_t maximumCount) {
   if (index < 0 || maximumCount <= 0) return std::unexpected(AccessibilityError::illegalArgument);
+  if (windowServerWindowOf(element) && (attribute == "AXChildren" || attribute == "AXVisibleChildren")) {
+    return std::vector<AccessibilityValue>{};
+  }
   const auto target = core_->reach(element);
   if (!target) return std::unexpected(target.error());
   if (attribute == "AXChildren" && !target->control) {
@@ -363,6 +388,7 @@ AccessibilityResult<std::vector<AccessibilityValue>> AtspiAccessibilityClient::c
 
 AccessibilityResult<bool> AtspiAccessibilityClient::isAttributeSettable(const AccessibilityElement& element,
                                                                         std::string_view attribute) {
+  if (windowServerWindowOf(element)) return attribute == "AXPosition" || attribute == "AXSize";
   const auto target = core_->reach(element);
   if (!target) return std::unexpected(target.error());
   return isAtspiAttributeSettable(*core_, *target, attribute);
@@ -391,6 +417,8 @@ AccessibilityResult<std::vector<std::string>> AtspiAccessibilityClient::copyAttr
 
 AccessibilityResult<std::vector<std::string>> AtspiAccessibilityClient::copyActionNames(
     const AccessibilityElement& element) {
+  // A window only the window server knows declares nothing to do.
+  if (windowServerWindowOf(element)) return std::vector<std::string>{};
   const auto target = core_->reach(element);
   if (!target) return std::unexpected(target.error());
   return atspiActionNames(*core_, *target);
@@ -406,6 +434,7 @@ std::vector<AccessibilityResult<std::vector<std::string>>> AtspiAccessibilityCli
 AccessibilityResult<void> AtspiAccessibilityClient::setAttributeValue(const AccessibilityElement& element,
                                                                       std::string_view attribute,
                                                                       const AccessibilityValue& value) {
+  if (const auto windowID = windowServerWindowOf(element)) return writeWindowServerWindow(*core_, *windowID, attribute, value);
   const auto target = core_->reach(element);
   if (!target) return std::unexpected(target.error());
   return writeAtspiAttribute(*core_, *target, attribute, value);
@@ -413,6 +442,7 @@ AccessibilityResult<void> AtspiAccessibilityClient::setAttributeValue(const Acce
 
 AccessibilityResult<void> AtspiAccessibilityClient::performAction(const AccessibilityElement& element,
                                                                   std::string_view action) {
+  if (windowServerWindowOf(element)) return std::unexpected(AccessibilityError::actionUnsupported);
   const auto target = core_->reach(element);
   if (!target) return std::unexpected(target.error());
   return performAtspiAction(*core_, *target, action);
@@ -444,6 +474,7 @@ AccessibilityResult<std::int32_t> AtspiAccessibilityClient::getPid(const Accessi
 }
 
 AccessibilityResult<std::uint32_t> AtspiAccessibilityClient::windowNumber(const AccessibilityElement& element) {
+  if (const auto windowID = windowServerWindowOf(element)) return *windowID;
   const auto target = core_->reach(element);
   if (!target) return std::unexpected(target.error());
   if (target->control) return std::unexpected(AccessibilityError::illegalArgument);
@@ -479,6 +510,11 @@ AccessibilityResult<void> AtspiAccessibilityClient::addNotification(Accessibilit
   const bool fromAtspi =
       std::ranges::find(kAtspiEventNotifications, notification) != kAtspiEventNotifications.end();
   if (!fromWindowEvents && !fromAtspi) return std::unexpected(AccessibilityError::notificationUnsupported);
+  const auto serverWindow = windowServerWindowOf(element);
+  if (serverWindow && fromWindowEvents) return watchWindowEvents(observer, element, notification, *serverWindow);
+  // The bus announces nothing of an application it does not show: its focused window changes with the
+  // window manager's activations, and nothing else of it or its windows is ever announced.
+  if (serverWindow || isApplicationWithoutTree(*core_, element)) return core_->observers->add(observer, element, notification);
   const auto target = core_->reach(element);
   if (!target) return std::unexpected(target.error());
   if (fromWindowEvents) {
@@ -490,26 +526,32 @@ AccessibilityResult<void> AtspiAccessibilityClient::addNotification(Accessibilit
       if (notification != "AXUIElementDestroyed") return std::unexpected(AccessibilityError::notificationUnsupported);
       return core_->observers->add(observer, element, notification);
     }
-    if (core_->options.windowEvents == nullptr) return std::unexpected(AccessibilityError::notificationUnsupported);
     const auto windowID = core_->windowOfFrame(**window);
     if (!windowID) return std::unexpected(windowID.error());
-    auto added = core_->observers->add(observer, element, notification);
-    if (!added) return added;
-    std::lock_guard lock(core_->mutex);
-    if (!core_->windowWatches.contains(element)) {
-      const auto token = core_->options.windowEvents->observeWindow(
-          *windowID, [observers = std::weak_ptr(core_->observers), element](const WindowEvent& event) {
-            if (const auto table = observers.lock()) table->deliver(element, windowEventNotificationName(event.kind));
-          });
-      if (!token) {
-        core_->observers->remove(observer, element, notification);
-        return std::unexpected(AccessibilityError::invalidUIElement);
-      }
-      core_->windowWatches[element] = {*windowID, *token};
-    }
-    return {};
+    return watchWindowEvents(observer, element, notification, *windowID);
   }
   return core_->observers->add(observer, element, notification);
+}
+
+AccessibilityResult<void> AtspiAccessibilityClient::watchWindowEvents(AccessibilityObserverToken observer,
+                                                                      const AccessibilityElement& element,
+                                                                      std::string_view notification, std::uint32_t windowID) {
+  if (core_->options.windowEvents == nullptr) return std::unexpected(AccessibilityError::notificationUnsupported);
+  auto added = core_->observers->add(observer, element, notification);
+  if (!added) return added;
+  std::lock_guard lock(core_->mutex);
+  if (!core_->windowWatches.contains(element)) {
+    const auto token = core_->options.windowEvents->observeWindow(
+        windowID, [observers = std::weak_ptr(core_->observers), element](const WindowEvent& event) {
+          if (const auto table = observers.lock()) table->deliver(element, windowEventNotificationName(event.kind));
+        });
+    if (!token) {
+      core_->observers->remove(observer, element, notification);
+      return std::unexpected(AccessibilityError::invalidUIElement);
+    }
+    core_->windowWatches[element] = {windowID, *token};
+  }
+  return {};
 }
 
 AccessibilityResult<void> AtspiAccessibilityClient::removeNotification(AccessibilityObserverToken observer,

@@ -129,6 +129,9 @@ class AtspiAccessibilityClient final : public AccessibilityClient {
   explicit AtspiAccessibilityClient(std::unique_ptr<AtspiClientCore> core);
   // Stops watching the windows no observer wants events of any more.
   void dropUnwantedWindowWatches();
+  // `notification` of `element` from the window manager's events of `windowID`.
+  AccessibilityResult<void> watchWindowEvents(AccessibilityObserverToken observer, const AccessibilityElement& element,
+                                              std::string_view notification, std::uint32_t windowID);
   std::unique_ptr<AtspiClientCore> core_;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/accessibility/atspi/atspi_scrolling.hpp"
 #include "platform/accessibility/atspi/atspi_visible_run.hpp"
 #include "platform/accessibility/atspi/utf16_offsets.hpp"
+#include "platform/accessibility/atspi/window_server_windows.hpp"
 
 namespace platform {
 
@@ -564,20 +565,7 @@ AccessibilityResult<void> writeWindowFrame(AtspiClientCore& core, const AtspiTar
                                            std::string_view attribute, const AccessibilityValue& value) {
   const auto window = core.windowOfFrame(target);
   if (!window) return std::unexpected(window.error());
-  std::expected<void, std::string> requested;
-  if (attribute == "AXPosition") {
-    const auto* position = value.as<DesktopPoint>();
-    if (position == nullptr) return std::unexpected(AccessibilityError::illegalArgument);
-    requested = core.windows->requestOuterOrigin(*window, *position);
-  } else {
-    const auto* size = value.as<AccessibilitySize>();
-    if (size == nullptr || !(size->width > 0) || !(size->height > 0)) {
-      return std::unexpected(AccessibilityError::illegalArgument);
-    }
-    requested = core.windows->requestOuterSize(*window, size->width, size->height);
-  }
-  if (!requested) return std::unexpected(AccessibilityError::cannotComplete);
-  return {};
+  return writeWindowServerWindow(core, *window, attribute, value);
 }
 
 }  // namespace

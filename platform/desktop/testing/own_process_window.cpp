@@ -1,10 +1,10 @@
 #include "platform/desktop/testing/own_process_window.hpp"
 
 #include <array>
-#include <chrono>
 #include <cstdlib>
 #include <string_view>
-#include <thread>
+
+#include "platform/desktop/testing/own_window_support.hpp"
 
 namespace platform::testing {
 namespace {
@@ -23,21 +23,13 @@ xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
   return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
-bool isMapped(xcb_connection_t* connection, xcb_window_t window) {
-  Reply<xcb_get_window_attributes_reply_t> attributes(
-      xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr), &std::free);
-  return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-}
-
 }  // namespace
 
 std::expected<std::unique_ptr<OwnProcessWindow>, std::string> OwnProcessWindow::open(const std::string& displayName,
                                                                                     const std::string& title) {
-  xcb_connection_t* connection = xcb_connect(displayName.c_str(), nullptr);
-  if (xcb_connection_has_error(connection) != 0) {
-    xcb_disconnect(connection);
-    return std::unexpected("cannot reach the display " + displayName);
-  }
+  const auto connected = connectOwnWindow(displayName);
+  if (!connected) return std::unexpected(connected.error());
+  xcb_connection_t* connection = *connected;
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
   const xcb_window_t window = xcb_generate_id(connection);
   const std::uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_KEY_PRESS};
@@ -55,10 +47,7 @@ std::expected<std::unique_ptr<OwnProcessWindow>, std::string> OwnProcessWindow::
   xcb_flush(connection);
   std::unique_ptr<OwnProcessWindow> made(new OwnProcessWindow(connection, window));
   // The window manager maps it once it has framed it.
-  for (int attempt = 0; attempt < 200 && !isMapped(connection, window); ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  if (!isMapped(connection, window)) return std::unexpected("the window manager never mapped \"" + title + "\"");
+  if (!awaitViewable(connection, window)) return std::unexpected("the window manager never mapped \"" + title + "\"");
   return made;
 }
 
@@ -86,20 +75,10 @@ void OwnProcessWindow::readEvents() {
                                            &std::free);
   while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
     if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
-      typed_ += characterOf(reinterpret_cast<const xcb_key_press_event_t*>(event)->detail);
+      typed_ += typedCharacter(connection_, reinterpret_cast<const xcb_key_press_event_t*>(event)->detail);
     }
     std::free(event);
   }
-}
-
-std::string OwnProcessWindow::characterOf(std::uint8_t keycode) {
-  // Letters, digits and the space have keys of their own, which typing tools leave as they are.
-  Reply<xcb_get_keyboard_mapping_reply_t> mapping(
-      xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, keycode, 1), nullptr), &std::free);
-  if (!mapping || xcb_get_keyboard_mapping_keysyms_length(mapping.get()) == 0) return {};
-  const xcb_keysym_t keysym = xcb_get_keyboard_mapping_keysyms(mapping.get())[0];
-  const bool plain = keysym == ' ' || (keysym >= 'a' && keysym <= 'z') || (keysym >= '0' && keysym <= '9');
-  return plain ? std::string(1, static_cast<char>(keysym)) : std::string();
 }
 
 }  // namespace platform::testing

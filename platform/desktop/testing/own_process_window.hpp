@@ -30,7 +30,6 @@ class OwnProcessWindow {
  private:
   OwnProcessWindow(xcb_connection_t* connection, xcb_window_t window) : connection_(connection), window_(window) {}
   void readEvents();
-  std::string characterOf(std::uint8_t keycode);
 
   xcb_connection_t* connection_;
   xcb_window_t window_;

@@ -619,6 +619,44 @@ std::int32_t X11Desktop::activateWindow(std::uint32_t windowID) {
   return 0;
 }
 
+// --- InputFocus ---
+
+std::optional<InputFocusHolder> X11Desktop::inputFocusHolder() {
+  std::lock_guard lock(state_->mutex);
+  auto& queries = *state_->queries;
+  const auto deadline = state_->deadline();
+  const auto clientsCookie =
+      requestProperty(queries.raw(), queries.root(), queries.atoms().netClientList, XCB_ATOM_WINDOW, 65536);
+  auto focus = queries.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(queries.raw()), deadline);
+  auto clientList = queries.reply<xcb_get_property_reply_t>(clientsCookie, deadline);
+  if (!focus || !clientList) return std::nullopt;
+  const xcb_window_t window = (*focus)->focus;
+  if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT || window == queries.root()) return std::nullopt;
+  // The process is the one of the client window that holds the focus window (a window another program
+  // embedded in it counts as that client's): a managed client, else the root's child it lies in.
+  const auto clients = propertyValues(clientList->get(), XCB_ATOM_WINDOW).values;
+  xcb_window_t client = window;
+  for (xcb_window_t at = window; at != XCB_NONE && at != queries.root();) {
+    client = at;
+    if (std::ranges::find(clients, at) != clients.end()) break;
+    auto tree = queries.reply<xcb_query_tree_reply_t>(xcb_query_tree(queries.raw(), at), deadline);
+    if (!tree) return std::nullopt;
+    at = (*tree)->parent;
+  }
+  const auto owner = readClientProcessID(queries, client, deadline);
+  return InputFocusHolder{window, owner && *owner ? **owner : 0};
+}
+
+std::int32_t X11Desktop::focusWindow(std::uint32_t windowID) {
+  std::lock_guard lock(state_->mutex);
+  auto& queries = *state_->queries;
+  xcb_set_input_focus(queries.raw(), XCB_INPUT_FOCUS_PARENT, windowID, XCB_CURRENT_TIME);
+  auto focus = queries.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(queries.raw()), state_->deadline());
+  if (!focus) return statusOf(focus.error());
+  // The server refuses a window that is gone or does not show; its error arrives as an event.
+  return (*focus)->focus == windowID ? 0 : XCB_MATCH;
+}
+
 WorkspaceObserverToken X11Desktop::addObserver(std::string_view name, WorkspaceNotificationHandler handler) {
   return state_->registrations->addWorkspaceObserver(name, std::move(handler));
 }

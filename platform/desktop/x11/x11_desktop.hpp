@@ -27,6 +27,7 @@
 #include <string>
 
 #include "platform/desktop/display_screens.hpp"
+#include "platform/desktop/input_focus.hpp"
 #include "platform/desktop/main_context_post.hpp"
 #include "platform/desktop/pointer_monitor.hpp"
 #include "platform/desktop/window_activation.hpp"
@@ -74,6 +75,7 @@ class X11Desktop final : public DisplayScreens,
                          public WindowEventMonitor,
                          public WindowChangeSignals,
                          public WindowActivation,
+                         public InputFocus,
                          public WindowManagerFrames {
  public:
   static std::expected<std::shared_ptr<X11Desktop>, X11DesktopFailure> open(X11DesktopOptions options);
@@ -151,6 +153,13 @@ class X11Desktop final : public DisplayScreens,
   std::optional<std::uint32_t> activeWindow() override;
   // The `_NET_ACTIVE_WINDOW` request a pager sends, made once the server has answered a round trip.
   std::int32_t activateWindow(std::uint32_t windowID) override;
+  // --- InputFocus ---
+  // The focus window itself (a toolkit may focus a child of its top-level window), and the process
+  // (X-Resource) of the client window holding it: the managed client it lies in, else the root's child.
+  std::optional<InputFocusHolder> inputFocusHolder() override;
+  // XSetInputFocus at the server's current time, confirmed by reading the focus back (BadMatch for a
+  // window that does not show).
+  std::int32_t focusWindow(std::uint32_t windowID) override;
   // --- WindowManagerFrames ---
   std::expected<WindowManagerFrame, WindowManagerFrameError> frameOfWindow(std::uint32_t windowID) override;
 

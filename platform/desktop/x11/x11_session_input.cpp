@@ -103,21 +103,26 @@ X11SessionInput::~X11SessionInput() {
 std::expected<FocusFilterToken, FocusFilterInstallFailure> X11SessionInput::installFilter(FocusEventFilter filter) {
   if (lost_) return std::unexpected(FocusFilterInstallFailure::creationFailed);
   const std::lock_guard lock(mutex_);
-  const auto token = nextToken_++;
-  filters_.emplace(token, std::move(filter));
+  const auto token = filters_.nextToken++;
+  filters_.installed.emplace(token, std::move(filter));
   return token;
 }
 
 bool X11SessionInput::filterEnabled(FocusFilterToken token) {
   const std::lock_guard lock(mutex_);
-  return !lost_ && filters_.contains(token);
+  return !lost_ && filters_.installed.contains(token);
 }
 
 void X11SessionInput::removeFilter(FocusFilterToken token) {
   // Waits for a delivery under way: once this returns the filter is not running and not called again.
   const std::lock_guard delivering(deliveryMutex_);
   const std::lock_guard lock(mutex_);
-  filters_.erase(token);
+  filters_.installed.erase(token);
+}
+
+KeyPressTimes X11SessionInput::lastKeyPresses() {
+  const std::lock_guard lock(mutex_);
+  return keyPresses_;
 }
 
 void X11SessionInput::run() {
@@ -158,7 +163,12 @@ void X11SessionInput::handle(const void* raw) {
     if (!fakingDevices_.contains(press.sourceid)) deliver({pressType(press.detail), 0, 0, 0, 0});
   } else if (generic.event_type == XCB_INPUT_RAW_KEY_PRESS) {
     const auto& press = *static_cast<const xcb_input_raw_key_press_event_t*>(raw);
-    if (!fakingDevices_.contains(press.sourceid)) deliver({FocusStreamEventType::keyDown, 0, 0, 0, 0});
+    const bool faked = fakingDevices_.contains(press.sourceid);
+    {
+      const std::lock_guard lock(mutex_);
+      (faked ? keyPresses_.faked : keyPresses_.device) = std::chrono::steady_clock::now();
+    }
+    if (!faked) deliver({FocusStreamEventType::keyDown, 0, 0, 0, 0});
   }
 }
 
@@ -191,7 +201,7 @@ void X11SessionInput::deliver(const FocusStreamEvent& event) {
   std::vector<FocusEventFilter> filters;
   {
     const std::lock_guard lock(mutex_);
-    for (const auto& [token, filter] : filters_) filters.push_back(filter);
+    for (const auto& [token, filter] : filters_.installed) filters.push_back(filter);
   }
   for (const auto& filter : filters) filter(event);
 }

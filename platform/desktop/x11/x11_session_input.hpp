@@ -6,7 +6,8 @@
 // that held it, with that window as the identifier that gives it back), and the raw presses of XInput 2
 // whose source is not an XTEST device: a person's buttons and keys, never input any client faked. X11
 // lets no client hold back another's events, so the stream cannot drop: the focus is given back by
-// activating that window again. Devices plugged in later are read as they were at the start.
+// activating that window again. Devices plugged in later are read as they were at the start. The same
+// raw presses give the time of the last key of a device and of the last faked key (KeyboardActivity).
 //
 // Posting sends the client its activation as a synthetic FocusIn (GTK 3 takes it and shows its focus
 // widget focused; GTK 4 ignores it). Clicks and keys a client receives through the server's event
@@ -25,6 +26,7 @@
 
 #include "foundation/files/unique_descriptor.hpp"
 #include "platform/desktop/focus_event_stream.hpp"
+#include "platform/desktop/keyboard_activity.hpp"
 #include "platform/desktop/synthetic_focus_posting.hpp"
 #include "platform/desktop/window_addressed_keys.hpp"
 #include "platform/desktop/x11/x11_desktop_failure.hpp"
@@ -33,7 +35,10 @@ namespace platform {
 
 class XcbConnection;
 
-class X11SessionInput final : public FocusEventStream, public SyntheticFocusPosting, public WindowAddressedKeys {
+class X11SessionInput final : public FocusEventStream,
+                              public SyntheticFocusPosting,
+                              public WindowAddressedKeys,
+                              public KeyboardActivity {
  public:
   // Connects twice to `displayName` (never an inherited DISPLAY); every call waits at most `callTimeout`.
   static std::expected<std::unique_ptr<X11SessionInput>, X11DesktopFailure> open(const std::string& displayName,
@@ -58,6 +63,9 @@ class X11SessionInput final : public FocusEventStream, public SyntheticFocusPost
   // A client selected core key presses on the window.
   bool takesKeys(std::uint32_t windowID) override;
   bool postKey(std::uint32_t windowID, std::uint8_t keycode, std::uint16_t modifierState, bool press) override;
+  // --- KeyboardActivity ---
+  // When the reader thread read the presses.
+  KeyPressTimes lastKeyPresses() override;
 
  private:
   X11SessionInput(std::unique_ptr<XcbConnection> watching, std::unique_ptr<XcbConnection> posting,
@@ -82,8 +90,12 @@ class X11SessionInput final : public FocusEventStream, public SyntheticFocusPost
   // Held while filters run, so a removal waits for them; taken before `mutex_`.
   std::mutex deliveryMutex_;
   mutable std::mutex mutex_;
-  std::map<FocusFilterToken, FocusEventFilter> filters_;
-  FocusFilterToken nextToken_ = 1;
+  // Under `mutex_`.
+  struct Filters {
+    std::map<FocusFilterToken, FocusEventFilter> installed;
+    FocusFilterToken nextToken = 1;
+  } filters_;
+  KeyPressTimes keyPresses_;
   std::atomic<bool> lost_ = false;
   std::atomic<bool> stopping_ = false;
   std::thread thread_;

@@ -109,12 +109,18 @@ class FrontDoorDesktop : public wayfern::testing::ApplicationDesktop {
     EXPECT_TRUE(spawned) << program << " did not start: " << (spawned ? "" : spawned.error().describe());
     if (!spawned) return nullptr;
     auto started = std::make_unique<DebianApplication>(std::make_unique<platform::ChildProcess>(std::move(*spawned)), output);
+    // A plain X11 program names no process on its window: its class's instance name tells it.
+    const std::string instance = std::filesystem::path(program).filename().string() + '\0';
+    const auto startedWindow = [&](std::uint32_t candidate) {
+      const auto owner = server_->cardinals(candidate, "_NET_WM_PID");
+      if (!owner.empty()) return owner == std::vector<std::uint32_t>{started->processID()};
+      return server_->text(candidate, "WM_CLASS").starts_with(instance);
+    };
     std::uint32_t window = 0;
     const bool shown = wayfern::testing::pumpUntil(
         [&] {
           for (const std::uint32_t candidate : server_->clientList()) {
-            if (server_->cardinals(candidate, "_NET_WM_PID") == std::vector<std::uint32_t>{started->processID()} &&
-                server_->frameOf(candidate)) {
+            if (startedWindow(candidate) && server_->frameOf(candidate)) {
               window = candidate;
             }
           }

@@ -12,11 +12,15 @@
 // The turn's end (`endTurn`: the person has sent their next message) gives the agent the foreground
 // again. There is one person at one keyboard: the end of any turn ends the takeover.
 //
+// The person's keyboard, when a window of ours holds it, is kept by a keeper the foreground input goes
+// through (person_focus_keeper.hpp): it waits while they type and gives the keyboard back after.
+//
 // Calls block like the desktop's (at most its call time-out each); safe from any thread.
 #include <cstdint>
 #include <mutex>
 #include <optional>
 
+#include "app/computer_use/input/foreground/person_focus_keeper.hpp"
 #include "platform/desktop/window_activation.hpp"
 #include "platform/desktop/window_list_queries.hpp"
 
@@ -40,12 +44,18 @@ class MacOSComputerAgentWindowActivation final : public platform::WindowActivati
   void inputGoesTo(std::uint32_t windowID);
   void endTurn();
 
+  // Set once, before any input: the keeper outlives this.
+  void keepPersonFocusWith(MacOSComputerPersonFocusKeeper& keeper) { keeper_ = &keeper; }
+  // Nothing when the person's keyboard is not kept.
+  MacOSComputerPersonFocusKeeper* personFocus() const { return keeper_; }
+
  private:
   bool isOwn(std::uint32_t windowID);
 
   platform::WindowActivation& desktop_;
   platform::WindowListQueries& windows_;
   const std::int32_t ownProcessID_;
+  MacOSComputerPersonFocusKeeper* keeper_ = nullptr;
   std::mutex mutex_;
   // Counts the turns ended, so that an activation that outlived its turn leaves the next one alone.
   std::uint64_t turn_ = 0;

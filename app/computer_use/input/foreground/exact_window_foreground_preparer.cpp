@@ -18,12 +18,29 @@ MacOSComputerExactWindowForegroundPreparer::MacOSComputerExactWindowForegroundPr
                                                                                        const MacOSComputerActionPause& pause)
     : activation_(activation), agent_(dynamic_cast<MacOSComputerAgentWindowActivation*>(&activation)), pause_(pause) {}
 
-std::expected<void, MacOSComputerExactWindowForegroundFailure> MacOSComputerExactWindowForegroundPreparer::prepare(
-    std::uint32_t windowID, std::int32_t processID, const std::stop_token& cancellation) const {
+bool MacOSComputerExactWindowForegroundPreparer::inFront(std::uint32_t windowID, std::int32_t processID, Input input) const {
+  if (activation_.activeWindow() != windowID) return false;
+  auto* keeper = agent_ != nullptr ? agent_->personFocus() : nullptr;
+  return input == Input::window || keeper == nullptr || keeper->keyboardIsWith(processID);
+}
+
+std::expected<MacOSComputerExactWindowForegroundPreparer::Moment, MacOSComputerExactWindowForegroundFailure>
+MacOSComputerExactWindowForegroundPreparer::prepare(std::uint32_t windowID, std::int32_t processID,
+                                                    const std::stop_token& cancellation, Input input) const {
   if (cancellation.stop_requested()) return foregroundFailure(ForegroundFailure::Case::cancelled);
-  if (activation_.activeWindow() == windowID) {
+  Moment moment;
+  if (auto* keeper = agent_ != nullptr ? agent_->personFocus() : nullptr) {
+    auto begun = keeper->begin(input == Input::keyboard, pause_, cancellation);
+    if (!begun) {
+      return foregroundFailure(begun.error() == MacOSComputerPersonFocusKeeper::Refusal::personTyping
+                                   ? ForegroundFailure::Case::heldForPersonTyping
+                                   : ForegroundFailure::Case::cancelled);
+    }
+    moment = std::move(*begun);
+  }
+  if (inFront(windowID, processID, input)) {
     if (agent_ != nullptr) agent_->inputGoesTo(windowID);
-    return {};
+    return moment;
   }
   if (const auto status = activation_.activateWindow(windowID); status != 0) {
     if (status == MacOSComputerAgentWindowActivation::kTakenOverByUserStatus) {
@@ -36,7 +53,7 @@ std::expected<void, MacOSComputerExactWindowForegroundFailure> MacOSComputerExac
   for (int observation = 1; observation <= kActivationObservations; ++observation) {
     pause_.pause(kActivationObservationInterval, cancellation);
     if (cancellation.stop_requested()) return foregroundFailure(ForegroundFailure::Case::cancelled);
-    if (activation_.activeWindow() == windowID) return {};
+    if (inFront(windowID, processID, input)) return moment;
   }
   auto failure = foregroundFailure(ForegroundFailure::Case::activationPostconditionTimedOut);
   // The window manager gives the active window, not an application's active flag.
@@ -44,15 +61,17 @@ std::expected<void, MacOSComputerExactWindowForegroundFailure> MacOSComputerExac
   return failure;
 }
 
-std::expected<void, MacOSComputerExactWindowForegroundFailure> MacOSComputerExactWindowForegroundPreparer::prepareForPointer(
-    std::uint32_t windowID, std::int32_t processID, const std::function<bool()>& targetResolves,
-    const std::stop_token& cancellation) const {
-  if (auto prepared = prepare(windowID, processID, cancellation); !prepared) return prepared;
+std::expected<MacOSComputerExactWindowForegroundPreparer::Moment, MacOSComputerExactWindowForegroundFailure>
+MacOSComputerExactWindowForegroundPreparer::prepareForPointer(std::uint32_t windowID, std::int32_t processID,
+                                                              const std::function<bool()>& targetResolves,
+                                                              const std::stop_token& cancellation) const {
+  auto prepared = prepare(windowID, processID, cancellation);
+  if (!prepared) return prepared;
   for (int attempt = 0; attempt < kPointerSettleAttempts && !targetResolves(); ++attempt) {
     pause_.pause(kPointerSettleInterval, cancellation);
     if (cancellation.stop_requested()) return foregroundFailure(ForegroundFailure::Case::cancelled);
   }
-  return {};
+  return prepared;
 }
 
 }  // namespace wayfern

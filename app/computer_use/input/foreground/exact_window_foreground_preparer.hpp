@@ -5,8 +5,12 @@
 // window activations (agent_window_activation.hpp) a request the person's takeover refuses fails
 // `takenOverByUser`, and a window found active already is noted as the one the agent's input goes to. For pointer
 // input it then waits, at most `kPointerSettleAttempts` times, until the caller's own check (the hit
-// test of the pointer route) passes, since a raise can land after the focus. Calls block: run them on
-// the blocking executor.
+// test of the pointer route) passes, since a raise can land after the focus. Where the agent's
+// activations keep the person's keyboard (person_focus_keeper.hpp), the preparation first waits while
+// the person types in a window of ours (`heldForPersonTyping` once that lasts), and answers the moment
+// the caller holds while its input goes to the window: its end gives the person their keyboard back.
+// Keyboard input also needs the keyboard itself: a window found active while a panel of ours holds the
+// keyboard is activated again. Calls block: run them on the blocking executor.
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -22,7 +26,7 @@
 namespace wayfern {
 
 struct MacOSComputerExactWindowForegroundFailure {
-  enum class Case { activationMessageRejected, activationPostconditionTimedOut, takenOverByUser, cancelled };
+  enum class Case { activationMessageRejected, activationPostconditionTimedOut, takenOverByUser, heldForPersonTyping, cancelled };
   Case kind = Case::cancelled;
   std::int64_t code = 0;  // activationMessageRejected: the desktop's status
   ComputerApplicationActivationEvidence evidence;  // activationPostconditionTimedOut
@@ -40,15 +44,24 @@ class MacOSComputerExactWindowForegroundPreparer {
   // Both must outlive the preparer.
   MacOSComputerExactWindowForegroundPreparer(platform::WindowActivation& activation, const MacOSComputerActionPause& pause);
 
-  std::expected<void, MacOSComputerExactWindowForegroundFailure> prepare(std::uint32_t windowID, std::int32_t processID,
-                                                                         const std::stop_token& cancellation) const;
+  using Moment = MacOSComputerPersonFocusKeeper::Moment;
+  enum class Input { window, keyboard };
+
+  // `Input::keyboard` for keys, which go where the keyboard is; `Input::window` for an action on the
+  // window in front.
+  std::expected<Moment, MacOSComputerExactWindowForegroundFailure> prepare(std::uint32_t windowID, std::int32_t processID,
+                                                                           const std::stop_token& cancellation,
+                                                                           Input input = Input::window) const;
   // `targetResolves` answers whether the pointer target now resolves for foreground delivery; a target
   // that never does is left to the caller's own resolution to report.
-  std::expected<void, MacOSComputerExactWindowForegroundFailure> prepareForPointer(
+  std::expected<Moment, MacOSComputerExactWindowForegroundFailure> prepareForPointer(
       std::uint32_t windowID, std::int32_t processID, const std::function<bool()>& targetResolves,
       const std::stop_token& cancellation) const;
 
  private:
+  // Whether the window is active and, for keys, holds the keyboard.
+  bool inFront(std::uint32_t windowID, std::int32_t processID, Input input) const;
+
   platform::WindowActivation& activation_;
   // `activation_` when it is the agent's window activations.
   MacOSComputerAgentWindowActivation* agent_;
@@ -71,6 +84,8 @@ RoutingFailure foregroundPreparationFailure(const MacOSComputerExactWindowForegr
       return timedOut;
     }
     case MacOSComputerExactWindowForegroundFailure::Case::takenOverByUser: return RoutingFailure(Case::foregroundTakenOverByUser);
+    case MacOSComputerExactWindowForegroundFailure::Case::heldForPersonTyping:
+      return RoutingFailure(Case::foregroundHeldForPersonTyping);
     case MacOSComputerExactWindowForegroundFailure::Case::cancelled: break;
   }
   return RoutingFailure(Case::cancelled);

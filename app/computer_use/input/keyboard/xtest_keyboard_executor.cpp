@@ -430,9 +430,11 @@ std::expected<ComputerKeyboardResult, ComputerKeyboardFailure> Executor::execute
     MacOSComputerKeyboardDeliveryGate gate(*owner, *owner);
     if (auto started = startGate(gate); !started) return failed(index, completed, started.error());
 
+    // The keyboard is the target's for this action only: the moment gives it back when the action ends.
     const MacOSComputerExactWindowForegroundPreparer foreground(parts_.activation, parts_.pause);
-    if (auto prepared = foreground.prepare(request.windowID, *owner, cancellation); !prepared) {
-      auto reason = foregroundPreparationFailure<Failure>(prepared.error());
+    auto moment = foreground.prepare(request.windowID, *owner, cancellation, MacOSComputerExactWindowForegroundPreparer::Input::keyboard);
+    if (!moment) {
+      auto reason = foregroundPreparationFailure<Failure>(moment.error());
       if (reason.kind == Reason::foregroundActivationPostconditionTimedOut) reason.activation.lastFrontmostProcessID = activeOwner(parts_);
       return failed(index, completed, reason);
     }

@@ -42,13 +42,16 @@ WindowAddressedEventFramework::WindowLocationSetter X11WindowAddressedEventFrame
 }
 
 std::vector<X11WindowAddressedEventFramework::PointedWindow> X11WindowAddressedEventFramework::windowsUnder(
-    xcb_window_t window, platform::DesktopPoint local) {
-  std::vector<PointedWindow> path{{window, eventCoordinate(local.x), eventCoordinate(local.y)}};
+    xcb_window_t window, platform::DesktopPoint screen) {
   const auto deadline = std::chrono::steady_clock::now() + deadline_;
   auto* raw = connection_->raw();
+  // From the screen point: a window-local point counts from the window's frame, title bar and all, where
+  // the window manager decorates it, not from the client window's own origin.
   auto found = connection_->reply<xcb_translate_coordinates_reply_t>(
-      xcb_translate_coordinates(raw, window, window, path.back().x, path.back().y), deadline);
+      xcb_translate_coordinates(raw, connection_->root(), window, eventCoordinate(screen.x), eventCoordinate(screen.y)),
+      deadline);
   if (!found) return {};
+  std::vector<PointedWindow> path{{window, found->get()->dst_x, found->get()->dst_y}};
   xcb_window_t child = found->get()->child;
   while (child != XCB_NONE && path.size() <= static_cast<std::size_t>(kChildDepthLimit)) {
     auto inChild = connection_->reply<xcb_translate_coordinates_reply_t>(
@@ -61,8 +64,8 @@ std::vector<X11WindowAddressedEventFramework::PointedWindow> X11WindowAddressedE
 }
 
 std::optional<X11WindowAddressedEventFramework::Receiver> X11WindowAddressedEventFramework::receiverOf(
-    std::uint32_t windowID, platform::DesktopPoint local) {
-  const auto path = windowsUnder(windowID, local);
+    std::uint32_t windowID, platform::DesktopPoint screen) {
+  const auto path = windowsUnder(windowID, screen);
   const auto deadline = std::chrono::steady_clock::now() + deadline_;
   // As the server would deliver a real press: to the deepest window and up, as far as no window stops
   // it, to the first window some client selected button presses on; the addressed window is as far
@@ -81,7 +84,7 @@ std::optional<X11WindowAddressedEventFramework::Receiver> X11WindowAddressedEven
 }
 
 bool X11WindowAddressedEventFramework::deliversTo(const MacOSComputerWindowAddressedEventRoute& route) {
-  return receiverOf(route.windowID, route.windowLocalPoint).has_value();
+  return receiverOf(route.windowID, route.screenPoint).has_value();
 }
 
 void X11WindowAddressedEventFramework::sendPointer(std::uint8_t type, std::uint8_t detail, const Receiver& target,
@@ -138,7 +141,7 @@ void X11WindowAddressedEventFramework::postButtonOrMove(const WindowAddressedPre
   const bool press = type == Type::leftMouseDown || type == Type::rightMouseDown || type == Type::otherMouseDown;
   const bool release = type == Type::leftMouseUp || type == Type::rightMouseUp || type == Type::otherMouseUp;
   auto target = grabbingAt(screen);
-  if (!target) target = receiverOf(prepared.event.windowID, prepared.windowLocation);
+  if (!target) target = receiverOf(prepared.event.windowID, screen);
   if (!target) return;
   if (press) {
     sendPointer(XCB_BUTTON_PRESS, button, *target, screen, heldButtons_);
@@ -165,7 +168,7 @@ void X11WindowAddressedEventFramework::postToProcess(const WindowAddressedPrepar
 }
 
 void X11WindowAddressedEventFramework::postWheel(const WindowAddressedPreparedEvent& prepared) {
-  const auto target = receiverOf(prepared.event.windowID, prepared.windowLocation);
+  const auto target = receiverOf(prepared.event.windowID, prepared.event.location);
   if (!target) return;
   const auto clicks = [&](std::int32_t wheel, std::uint8_t towards, std::uint8_t away) {
     const auto button = wheel < 0 ? towards : away;

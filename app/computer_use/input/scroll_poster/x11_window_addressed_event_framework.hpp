@@ -56,11 +56,11 @@ class X11WindowAddressedEventFramework final : public WindowAddressedEventFramew
   };
 
   X11WindowAddressedEventFramework(std::unique_ptr<platform::XcbConnection> connection, std::chrono::milliseconds deadline);
-  // `window`, then each child under the point down to the deepest, with the point in each; empty when
-  // the window is gone.
-  std::vector<PointedWindow> windowsUnder(xcb_window_t window, platform::DesktopPoint local);
+  // `window`, then each child under the screen point down to the deepest, with the point in each; empty
+  // when the window is gone.
+  std::vector<PointedWindow> windowsUnder(xcb_window_t window, platform::DesktopPoint screen);
   // None when no client takes presses there, or the window is gone.
-  std::optional<Receiver> receiverOf(std::uint32_t windowID, platform::DesktopPoint local);
+  std::optional<Receiver> receiverOf(std::uint32_t windowID, platform::DesktopPoint screen);
   void sendButton(std::uint8_t type, std::uint8_t button, const Receiver& target, platform::DesktopPoint screen);
   void sendPointer(std::uint8_t type, std::uint8_t detail, const Receiver& target, platform::DesktopPoint screen,
                    std::uint16_t state);

@@ -30,6 +30,7 @@
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
+#include "platform/desktop/x11/x11_desktop.hpp"
 
 // Last: GDK's X11 header brings Xlib's macros.
 #include <gdk/x11/gdkx.h>
