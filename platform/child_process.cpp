@@ -105,6 +105,7 @@ ChildEnds childEndsOf(const std::array<Pipe, 3>& pipes) {
   for (int target = 0; target < 3 && error == 0; ++target) {
     // dup2 onto itself would leave close-on-exec set, so that case clears the flag instead.
     const int source = sources[static_cast<std::size_t>(target)];
+    // close-on-exec: inherited
     const bool placed = source == target ? ::fcntl(target, F_SETFD, 0) == 0 : ::dup2(source, target) == target;
     if (!placed) error = errno;
   }

@@ -50,7 +50,7 @@ test('items of every kind become entries, and completion settles what streamed',
   assert.equal(byKey.get('item:r').streaming, false);
   assert.deepEqual([byKey.get('item:c').command, byKey.get('item:c').output, byKey.get('item:c').exitCode], ['npm test', 'ok 1\nok 2\n', 0]);
   assert.deepEqual(byKey.get('item:f').changes, [{path: 'a.js', kind: 'update', movePath: null}, {path: 'b.js', kind: 'add', movePath: null}]);
-  assert.equal(byKey.get('item:m').title, 'docs · search');
+  assert.deepEqual([byKey.get('item:m').server, byKey.get('item:m').tool], ['docs', 'search']);
   assert.equal(byKey.get('item:w').query, 'weather');
   assert.deepEqual(byKey.get('plan:t1').steps.map((step) => step.status), ['completed', 'inProgress']);
   assert.ok(model.entries.some((entry) => entry.kind === 'error' && entry.message === 'Rate limited' && entry.willRetry));
@@ -240,4 +240,18 @@ test('a new entry is told apart from growth of an entry already drawn', () => {
   assert.equal(model.hasNewEntries, false, 'a streamed delta waits for the next frame');
   model.addLocalUserMessage('m-1', 'Next');
   assert.equal(model.hasNewEntries, true);
+});
+
+test('an MCP tool call keeps its server and the runtime\'s failure, another tool only its failure', () => {
+  const model = new ConversationModel();
+  const completed = (item) => notification('item/completed', {turnId: 't1', item});
+  model.receive(batch(
+      completed({id: 'b', type: 'mcpToolCall', server: 'corvane_talvo_browser', tool: 'run_browser', status: 'failed',
+                 error: {message: 'The MCP server corvane_talvo_browser is not running: its output ended'}}),
+      completed({id: 'd', type: 'dynamicToolCall', tool: 'js', status: 'failed', error: {message: 'The program threw.'}}),
+  ));
+  assert.deepEqual([model.entry('item:b').server, model.entry('item:b').error],
+                   ['corvane_talvo_browser', 'The MCP server corvane_talvo_browser is not running: its output ended']);
+  assert.equal(model.entry('item:d').server, '');
+  assert.equal(model.entry('item:d').error, 'The program threw.');
 });

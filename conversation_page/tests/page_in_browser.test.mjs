@@ -125,3 +125,44 @@ test('the built page shows a browser setup card from its inspection and an actio
     await server.close();
   }
 });
+
+// A browser program whose tool server has stopped: the page says so beside the call, in the runtime's words
+// and with how the person starts the server again, not only inside the folded call.
+test('the built page words a browser step whose tool server stopped, with how to start it again', {skip}, async () => {
+  const server = await startPreviewServer(resources);
+  try {
+    const dom = await dumpDom(chromium, `${server.url}?browserStopped=1`);
+    const failure = dom.match(/<div class="tool-failure"[\s\S]*?<\/div>/)?.[0] ?? '';
+    assert.match(failure, /role="alert"/);
+    assert.match(failure, /The browser tool could not carry out this step\. The agent runtime said: The MCP server corvane_talvo_browser is not running: its output ended/);
+    assert.match(failure, /open Settings, choose Skills &amp; MCP Servers and press Restart beside MCP Servers/);
+    assert.match(dom, /<\/details><\/div><div class="tool-failure"/, 'it follows the call, outside its folded details');
+  } finally {
+    await server.close();
+  }
+});
+
+// Tool calls as a person reads them: the tool by its name, what it did, where and its result; what the tool
+// told the model only behind the call's details.
+test('the built page summarises tool calls and keeps their raw result behind the details', {skip}, async () => {
+  const server = await startPreviewServer(resources);
+  try {
+    const dom = await dumpDom(chromium, `${server.url}?tools=1`);
+    const entry = (key) => dom.match(new RegExp(`<article class="entry entry-tool" data-key="item:${key}">[\\s\\S]*?</article>`))?.[0] ?? '';
+    const withoutDetails = (html) => html.replace(/<details class="tool-details">[\s\S]*?<\/details>/, '');
+    const desktop = entry('d1');
+    assert.match(desktop, /<span class="tool-name">Desktop<\/span>/);
+    assert.match(desktop, /<div class="tool-action" dir="auto">Ran a program on the desktop<\/div>/);
+    assert.match(desktop, /<div class="tool-result" dir="auto">- 41943042 stand-in-desktop-target "Target main"\n- 41943050/);
+    assert.doesNotMatch(withoutDetails(desktop), /computerVisionUsage|observationNotices|native calls|corvane_talvo/);
+    const details = desktop.match(/<details class="tool-details"><summary>Details<\/summary>[\s\S]*<\/details>/)?.[0] ?? '';
+    assert.match(details, /native calls[\s\S]*computerVisionUsage/, 'the raw result is behind the details, closed');
+    const browser = entry('b1');
+    assert.match(browser, /<span class="tool-name">Browser<\/span>/);
+    assert.match(browser, /<span class="tool-label">Pages<\/span><bdi class="tool-place" dir="auto">Thank you · 127\.0\.0\.1:47611\/thanks<\/bdi>/);
+    assert.match(browser, /<span class="tool-label">Saved<\/span><bdi class="tool-place" dir="auto">receipt\.txt<\/bdi>/);
+    assert.doesNotMatch(withoutDetails(browser), /snapshotId|structuredContent|run_browser/);
+  } finally {
+    await server.close();
+  }
+});

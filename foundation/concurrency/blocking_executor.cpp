@@ -1,7 +1,13 @@
 #include "foundation/concurrency/blocking_executor.hpp"
 
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/execution/outstanding_work.hpp>
+#include <boost/asio/prefer.hpp>
 #include <boost/asio/this_coro.hpp>
 
+#include <exception>
 #include <optional>
 
 #include "foundation/concurrency/call_deadline.hpp"
@@ -10,11 +16,31 @@
 namespace foundation {
 namespace {
 
-// The body makes the call without a suspension, so the call runs on this thread inside the scope.
-boost::asio::awaitable<void> underCallDeadline(std::optional<CallDeadline> deadline, boost::asio::awaitable<void> body) {
-  const BlockingCallDeadlineScope scope(deadline);
-  co_await std::move(body);
-}
+// Makes the call on a thread of the pool, then resumes the caller on its own executor. The caller's
+// context is only posted to, through an executor that counts no work of its own: the awaiting
+// coroutine's spawn keeps the context's work while the call runs, and nothing the pool destroys after
+// the hand-over refers to the context (a counted executor would, as it went).
+struct CallOnPool {
+  template <typename Handler>
+  void operator()(Handler handler, std::move_only_function<void()> call,
+                  boost::asio::thread_pool::executor_type pool, std::optional<CallDeadline> deadline) const {
+    boost::asio::post(pool, [handler = std::move(handler), call = std::move(call), deadline]() mutable {
+      std::exception_ptr escaped;
+      {
+        const BlockingCallDeadlineScope scope(deadline);
+        try {
+          call();
+        } catch (...) {
+          escaped = std::current_exception();
+        }
+        call = nullptr;
+      }
+      const boost::asio::any_io_executor caller = boost::asio::prefer(
+          boost::asio::get_associated_executor(handler), boost::asio::execution::outstanding_work.untracked);
+      boost::asio::post(caller, [handler = std::move(handler), escaped]() mutable { std::move(handler)(escaped); });
+    });
+  }
+};
 
 }  // namespace
 
@@ -25,12 +51,13 @@ BlockingExecutor::~BlockingExecutor() {
   pool_.join();
 }
 
-boost::asio::awaitable<void> BlockingExecutor::spawnOnPool(boost::asio::awaitable<void> body, PoolExecutor pool) {
+boost::asio::awaitable<void> BlockingExecutor::callOnPool(PoolCall call, PoolExecutor pool) {
   const auto deadline = callDeadlineOn(co_await boost::asio::this_coro::executor);
-  auto onPool = boost::asio::co_spawn(
-      pool, underCallDeadline(deadline, std::move(body)),
-      boost::asio::bind_cancellation_slot(boost::asio::cancellation_slot(), boost::asio::use_awaitable));
-  co_await std::move(onPool);
+  // No cancellation slot is given to the pool: the call runs to its end, and the caller's slot may be
+  // freed before it does.
+  auto calling = boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void(std::exception_ptr)>(
+      CallOnPool{}, boost::asio::use_awaitable, std::move(call), pool, deadline);
+  co_await std::move(calling);
 }
 
 }  // namespace foundation

@@ -19,20 +19,19 @@
 // limit of its own). The call must not touch the actor's state: capture by value what it reads, or what
 // the awaiting coroutine keeps alive. Its exception reaches the awaiting coroutine. The pool outlives
 // the actors that use it; its destructor waits for the calls under way, so destroy it before the
-// io_contexts its callers run on.
+// io_contexts its callers run on. Once a call has handed its caller back, the pool keeps nothing of the
+// caller's context: a caller may end its own context as soon as the call has returned.
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/bind_cancellation_slot.hpp>
-#include <boost/asio/cancellation_signal.hpp>
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
-#include "foundation/concurrency/kept_value.hpp"
 
 namespace foundation {
 
@@ -47,9 +46,9 @@ class BlockingExecutor {
   boost::asio::awaitable<std::invoke_result_t<Call&>> run(Call call) {
     using Result = std::invoke_result_t<Call&>;
     if constexpr (std::is_void_v<Result>) {
-      return spawnOnPool(callOnPool<Result>(std::move(call)), pool_.get_executor());
+      return callOnPool(PoolCall(std::move(call)), pool_.get_executor());
     } else {
-      return detail::spawnKeepingValue(&spawnOnPool, callOnPool<Result>(std::move(call)), pool_.get_executor());
+      return valueFromPool<Result>(std::move(call), pool_.get_executor());
     }
   }
 
@@ -62,13 +61,18 @@ class BlockingExecutor {
 
  private:
   using PoolExecutor = boost::asio::thread_pool::executor_type;
+  using PoolCall = std::move_only_function<void()>;
 
-  // Void-typed and out of line: Asio's spawning machinery is compiled once, not once per result type.
-  static boost::asio::awaitable<void> spawnOnPool(boost::asio::awaitable<void> body, PoolExecutor pool);
+  // Untyped and out of line: the hand-over between the threads is compiled once, not once per call.
+  static boost::asio::awaitable<void> callOnPool(PoolCall call, PoolExecutor pool);
 
   template <typename Result, typename Call>
-  static boost::asio::awaitable<Result> callOnPool(Call call) {
-    co_return call();
+  static boost::asio::awaitable<Result> valueFromPool(Call call, PoolExecutor pool) {
+    // In this frame, which waits for the call: the pool writes it before it hands the caller back.
+    std::optional<Result> value;
+    auto calling = callOnPool([&value, &call] { value.emplace(call()); }, pool);
+    co_await std::move(calling);
+    co_return std::move(*value);
   }
 
   boost::asio::thread_pool pool_;

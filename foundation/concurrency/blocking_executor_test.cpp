@@ -15,9 +15,11 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace foundation {
 namespace {
@@ -119,6 +121,27 @@ TEST(BlockingExecutor, CallersCancelledAsTheirCallsEndUnwindCleanly) {
     EXPECT_FALSE(ended.get().has_value());
   }
   callers.join();
+}
+
+// A caller may end its context as soon as its call has returned (a process of its own, say): the pool keeps
+// nothing of that context once it has handed the value back.
+TEST(BlockingExecutor, AContextEndedAsSoonAsItsCallReturnsIsNotTouchedAfter) {
+  BlockingExecutor blocking(2);
+  std::vector<std::thread> callers;
+  for (int caller = 0; caller < 4; ++caller) {
+    callers.emplace_back([&blocking] {
+      for (int round = 0; round < 200; ++round) {
+        auto io = std::make_unique<boost::asio::io_context>();
+        std::optional<int> value;
+        boost::asio::co_spawn(*io, blocking.run([round] { return round; }),
+                              [&value](std::exception_ptr, int returned) { value = returned; });
+        while (!value) io->run_one();
+        EXPECT_EQ(*value, round);
+        io.reset();
+      }
+    });
+  }
+  for (auto& caller : callers) caller.join();
 }
 
 }  // namespace

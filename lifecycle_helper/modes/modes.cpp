@@ -12,9 +12,7 @@
 namespace lifecycle_helper {
 
 lifecycle_protocol::LifecycleError runServe(const Configuration& configuration, const PeerValidation& peers) {
-  // Never freed: detached connection and reader threads use it until the process ends.
-  auto* server = new Server(configuration, peers);
-  return serveUntilFailure(*server);
+  return serveUntilFailure(std::make_unique<Server>(configuration, peers));
 }
 
 lifecycle_protocol::Decoded<void> runProcessGuard(const Configuration& configuration, const PeerValidation& peers) {

@@ -23,9 +23,8 @@ namespace {
 using lifecycle_protocol::Failure;
 
 // SIGTERM and SIGINT are blocked in every thread (threads made later inherit the mask) and read through
-// a signalfd, so the handling runs outside signal context: either removes the socket file, reports
-// "shutdown" and ends the process.
-lifecycle_protocol::Result<void> watchSignals(Server& server) {
+// a signalfd, so the handling runs outside signal context.
+lifecycle_protocol::Result<int> blockedSignalsSource() {
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGTERM);
@@ -33,13 +32,17 @@ lifecycle_protocol::Result<void> watchSignals(Server& server) {
   if (::pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return lifecycle_protocol::failed("parentPipeInvalid");
   const int source = ::signalfd(-1, &signals, SFD_CLOEXEC);
   if (source < 0) return lifecycle_protocol::failed("parentPipeInvalid");
+  return source;
+}
+
+// Either signal removes the socket file, reports "shutdown" and ends the process.
+void readSignals(Server& server, int source) {
   std::thread([&server, source] {
     signalfd_siginfo received{};
     while (::read(source, &received, sizeof received) < 0 && errno == EINTR) {
     }
     endServeProcess(server, kFailureExitStatus, "shutdown");
   }).detach();
-  return {};
 }
 
 // Whether the connection may be served: one beyond the limit is closed without a frame.
@@ -57,14 +60,12 @@ Failure acceptLoop(Server& server, int listener) {
         !readable) {
       return readable.error();
     }
-    foundation::UniqueDescriptor connection(::accept(listener, nullptr, nullptr));
+    foundation::UniqueDescriptor connection(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
     if (!connection.isOpen()) {
       if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
       return Failure{"acceptFailed"};
     }
-    if (::fcntl(connection.get(), F_SETFD, FD_CLOEXEC) != 0 || ::fcntl(connection.get(), F_SETFL, O_NONBLOCK) != 0) {
-      continue;
-    }
+    if (::fcntl(connection.get(), F_SETFL, O_NONBLOCK) != 0) continue;
     if (!countIn(server)) continue;
     std::thread(serveConnection, std::ref(server), std::move(connection)).detach();
   }
@@ -72,15 +73,20 @@ Failure acceptLoop(Server& server, int listener) {
 
 }  // namespace
 
-Failure serveUntilFailure(Server& server) {
-  auto listener = openLifecycleSocket(server.config, SocketRole::listener);
+Failure serveUntilFailure(std::unique_ptr<Server> starting) {
+  auto listener = openLifecycleSocket(starting->config, SocketRole::listener);
   if (!listener) return listener.error();
-  const auto endWith = [&server](Failure failure) {
-    ::unlink(server.config.socket.c_str());
+  const auto endWith = [socket = starting->config.socket](Failure failure) {
+    ::unlink(socket.c_str());
     return failure;
   };
   if (::fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK) != 0) return endWith(Failure{"parentPipeInvalid"});
-  if (auto watched = watchSignals(server); !watched) return endWith(watched.error());
+  const auto signals = blockedSignalsSource();
+  if (!signals) return endWith(signals.error());
+  // Never freed from here on: detached threads use it until the process ends. A start refused before
+  // frees it, and leaves nothing behind.
+  Server& server = *starting.release();
+  readSignals(server, *signals);
   const lifecycle_protocol::Ready ready{.generation = server.config.generation};
   if (auto written = writeToParent(server, toJSON(ready)); !written) return endWith(written.error());
   std::thread(relayParentAcknowledgements, std::ref(server)).detach();

@@ -10,6 +10,7 @@
 #include "libs/lifecycle_protocol/frame_transport.hpp"
 #include "lifecycle_helper/sockets/socket_address.hpp"
 #include "lifecycle_helper/sockets/socket_directory.hpp"
+#include "lifecycle_helper/sockets/stale_socket.hpp"
 
 namespace lifecycle_helper {
 namespace {
@@ -27,9 +28,18 @@ std::string directoryOf(const std::string& path) {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+bool bindTo(int socket, const SocketAddress& address) {
+  return ::bind(socket, reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0;
+}
+
 Result<void> listenAt(int socket, const std::string& path, const SocketAddress& address) {
-  if (::bind(socket, reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0) {
-    return failed("socketBindFailed");
+  const SocketDirectoryLock lock(directoryOf(path));
+  if (!bindTo(socket, address)) {
+    // A dead listener's file is taken away, then the bind is tried once more.
+    const bool inUse = errno == EADDRINUSE;
+    if (!inUse || !lock.held() || !removeStaleSocket(path, address) || !bindTo(socket, address)) {
+      return failed("socketBindFailed");
+    }
   }
   if (::chmod(path.c_str(), 0600) != 0 || ::listen(socket, kListenBacklog) != 0) return failed("socketListenFailed");
   return {};
@@ -68,9 +78,9 @@ Result<foundation::UniqueDescriptor> openLifecycleSocket(const Configuration& co
   }
   const auto address = makeSocketAddress(configuration.socket);
   if (!address) return std::unexpected(address.error());
-  foundation::UniqueDescriptor socket(::socket(AF_UNIX, SOCK_STREAM, 0));
+  foundation::UniqueDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!socket.isOpen()) return failed("socketCreateFailed");
-  if (::fcntl(socket.get(), F_SETFD, FD_CLOEXEC) != 0 || ::fcntl(socket.get(), F_SETFL, O_NONBLOCK) != 0) {
+  if (::fcntl(socket.get(), F_SETFL, O_NONBLOCK) != 0) {
     return failed("socketConfigureFailed");
   }
   const auto opened = role == SocketRole::listener ? listenAt(socket.get(), configuration.socket, *address)

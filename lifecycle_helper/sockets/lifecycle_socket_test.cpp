@@ -139,23 +139,80 @@ TEST(LifecycleSocket, ListensPrivatelyAndConnectsWithinItsTimeOut) {
   }
 }
 
-TEST(LifecycleSocket, AClientOfAListenerThatDoesNotAcceptEndsAtItsDeadline) {
-  TemporaryDirectory temporary;
-  const fs::path path = temporary.path() / "s.sock";
-  auto listener = openLifecycleSocket(at(path), SocketRole::listener);
-  ASSERT_TRUE(listener);
-  // Fill the backlog: Linux then refuses the next connect at once, with EAGAIN.
+// What a listener that was killed leaves: its bound socket file, with nobody behind it.
+void leaveDeadSocket(const fs::path& path, mode_t mode) {
+  const auto address = makeSocketAddress(path.string());
+  const foundation::UniqueDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ASSERT_EQ(::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length), 0);
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+// Connections to `path` until the listener's backlog is full: Linux then refuses the next one with EAGAIN.
+std::vector<foundation::UniqueDescriptor> fillBacklog(const fs::path& path) {
   const auto address = makeSocketAddress(path.string());
   std::vector<foundation::UniqueDescriptor> waiting;
   for (int attempt = 0; attempt < 64; ++attempt) {
     foundation::UniqueDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0) {
-      ASSERT_EQ(errno, EAGAIN);
+      EXPECT_EQ(errno, EAGAIN);
       break;
     }
     waiting.push_back(std::move(socket));
   }
-  ASSERT_LT(waiting.size(), 64u);
+  EXPECT_LT(waiting.size(), 64u);
+  return waiting;
+}
+
+ino_t inodeAt(const fs::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// A listener takes the path of a dead listener of ours; whatever else it finds there stays as it was.
+TEST(LifecycleSocket, AListenerReplacesOnlyTheSocketADeadListenerOfOursLeft) {
+  TemporaryDirectory temporary;
+  const fs::path dead = temporary.path() / "dead.sock";
+  leaveDeadSocket(dead, 0600);
+  auto listener = openLifecycleSocket(at(dead), SocketRole::listener);
+  ASSERT_TRUE(listener) << listener.error().code;
+  EXPECT_EQ(foundation::testing::permissionBits(dead), 0600u);
+  EXPECT_TRUE(openLifecycleSocket(at(dead), SocketRole::client)) << "the new listener is the one at the path";
+
+  const fs::path busy = temporary.path() / "busy.sock";
+  auto busyListener = openLifecycleSocket(at(busy), SocketRole::listener);
+  ASSERT_TRUE(busyListener);
+  const auto waiting = fillBacklog(busy);
+  const fs::path otherMode = temporary.path() / "other-mode.sock";
+  leaveDeadSocket(otherMode, 0644);
+  const fs::path linked = temporary.path() / "linked.sock";
+  leaveDeadSocket(temporary.path() / "target.sock", 0600);
+  fs::create_symlink(temporary.path() / "target.sock", linked);
+  const fs::path plain = temporary.path() / "plain";
+  foundation::testing::writeTestFile(plain, "x");
+  std::vector<std::pair<std::string, fs::path>> kept = {
+      {"a live listener", dead},
+      {"a live listener whose backlog is full", busy},
+      {"a dead socket of another mode", otherMode},
+      {"a link to a dead listener's socket", linked},
+      {"a plain file", plain},
+  };
+  // Only the superuser can give a file to another user.
+  const fs::path otherUser = temporary.path() / "other-user.sock";
+  leaveDeadSocket(otherUser, 0600);
+  if (::chown(otherUser.c_str(), 65534, 65534) == 0) kept.emplace_back("a dead socket of another user", otherUser);
+  for (const auto& [name, path] : kept) {
+    const ino_t before = inodeAt(path);
+    EXPECT_EQ(outcome(openLifecycleSocket(at(path), SocketRole::listener)), "socketBindFailed") << name;
+    EXPECT_EQ(inodeAt(path), before) << name;
+  }
+}
+
+TEST(LifecycleSocket, AClientOfAListenerThatDoesNotAcceptEndsAtItsDeadline) {
+  TemporaryDirectory temporary;
+  const fs::path path = temporary.path() / "s.sock";
+  auto listener = openLifecycleSocket(at(path), SocketRole::listener);
+  ASSERT_TRUE(listener);
+  const auto waiting = fillBacklog(path);
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(outcome(openLifecycleSocket(at(path, 100), SocketRole::client)), "timeoutOutcomeUnknown");
   const auto took = std::chrono::steady_clock::now() - started;

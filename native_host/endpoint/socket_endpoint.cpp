@@ -86,7 +86,7 @@ std::expected<void, EndpointFailure> CorvaneZurireviNativeHostSocketEndpoint::cr
   struct ::stat status {};
   if (::lstat(path.c_str(), &status) == 0) return operationFailed("socket-path-exists", kExists);
   if (errno != ENOENT) return operationFailed("lstat-socket", errno);
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener < 0) return operationFailed("socket", errno);
   bool bound = false;
   const auto abandon = [&](std::string operation, std::int32_t code) {
@@ -141,7 +141,7 @@ CorvaneZurireviNativeHostSocketEndpoint::publish(const CorvaneZurireviConnection
 
 std::expected<CorvaneZurireviNativeHostAcceptedClient, EndpointFailure> CorvaneZurireviNativeHostSocketEndpoint::accept() {
   if (acceptedClient_ || listenerDescriptor_ < 0) return operationFailed("accept-duplicate", kAlready);
-  const int client = ::accept(listenerDescriptor_, nullptr, nullptr);
+  const int client = ::accept4(listenerDescriptor_, nullptr, nullptr, SOCK_CLOEXEC);
   if (client < 0) return operationFailed("accept", errno);
   auto configured = configureSocketDescriptor(client);
   auto peer = configured ? peerValidator_->validatePeer(client)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -104,7 +105,14 @@ class AccessibilityValue {
                                AccessibilityData, DesktopPoint, AccessibilitySize, DesktopRect, AccessibilityRange,
                                AccessibilityError>;
   static_assert(std::variant_size_v<Payload> == foundation::caseCount<AccessibilityValueKind>);
+  template <typename T, typename Variant>
+  struct IsPayloadKind;
+  template <typename T, typename... Kinds>
+  struct IsPayloadKind<T, std::variant<Kinds...>> : std::disjunction<std::is_same<T, Kinds>...> {};
+  // Only a payload kind: a constructor open to any type made every "is this constructible from X" ask
+  // about X's copy, which for std::expected<AccessibilityValue, ...> asks the same question again.
   template <typename T>
+    requires IsPayloadKind<T, Payload>::value
   explicit AccessibilityValue(T value) : payload_(std::move(value)) {}
   Payload payload_;
 };

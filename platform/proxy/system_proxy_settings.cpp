@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "foundation/json/json_text.hpp"
+#include "foundation/text/utf8.hpp"
 #include "platform/proxy/proxy_text.hpp"
 
 extern char** environ;
@@ -166,8 +167,17 @@ bool ignored(const std::vector<std::string>& ignoreHosts, const std::string& hos
   return false;
 }
 
+// A host a proxy URL carries as it is: UTF-8 without control characters, spaces or URL delimiters (an
+// IPv6 address comes without its brackets).
+bool isPlainHost(std::string_view host) {
+  return !host.empty() && foundation::text::isValidUTF8(host) && std::ranges::none_of(host, [](char character) {
+    const auto byte = static_cast<unsigned char>(character);
+    return byte <= 0x20 || byte == 0x7f || std::string_view("/?#@[]\\").find(character) != std::string_view::npos;
+  });
+}
+
 foundation::Json routeObject(std::string_view scheme, const ProxyServerSetting& server) {
-  if (server.host.empty() || server.port < 1 || server.port > 65535) {
+  if (!isPlainHost(server.host) || server.port < 1 || server.port > 65535) {
     return foundation::JsonObject{{"error", "System proxy route is unsupported or invalid"}};
   }
   return foundation::JsonObject{{"scheme", std::string(scheme)}, {"host", server.host}, {"port", server.port}};

@@ -42,6 +42,20 @@ TEST(SystemProxySettingsText, TheSettingsGiveTheRoutesForEachURL) {
   for (const Case& c : cases) EXPECT_EQ(proxyResultText(c.settings, 4, c.url), c.text) << c.url;
 }
 
+TEST(SystemProxySettingsText, AServerHostNoProxyURLCanCarryGivesAnUnusableRoute) {
+  // The environment's proxy URLs are percent-decoded ("proxy.example%c0" is a byte that is no UTF-8), and
+  // GNOME's host setting is any text: a host with such a byte, a URL delimiter or a control character
+  // would make a result text no reader takes, or a proxy URL that names another server.
+  const std::string unusable = R"({"generation":4,"routes":[{"error":"System proxy route is unsupported or invalid"}]})";
+  for (const std::string& host : {std::string("proxy.example\xc0"), std::string("proxy.example/evil"),
+                                 std::string("user@proxy.example"), std::string("proxy .example"),
+                                 std::string("proxy.example\n"), std::string("[::1]")}) {
+    EXPECT_EQ(proxyResultText(manual({host, 8080}, {}), 4, "http://a.example/"), unusable) << host;
+  }
+  EXPECT_EQ(proxyResultText(manual({"прокси.example", 8080}, {}), 4, "http://a.example/"),
+            R"({"generation":4,"routes":[{"host":"прокси.example","port":8080,"scheme":"http"}]})");
+}
+
 TEST(SystemProxySettingsText, TheEnvironmentStandsInWithoutTheSettingsSchema) {
   // The relay reads the environment only when GNOME's schema is not installed; the reading itself:
   const std::vector<std::string> environment = {"HTTPS_PROXY=http://secure.example:8443", "no_proxy=.corp.example, localhost"};

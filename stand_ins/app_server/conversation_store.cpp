@@ -188,6 +188,7 @@ std::deque<RunningTurn::Step> ConversationStore::stepsOfTurn(const Thread& threa
   std::deque<Step> steps;
   if (chosen->approval) steps.push_back(RunningTurn::AskApproval{*chosen->approval});
   if (chosen->edit) steps.push_back(RunningTurn::EditFolder{*chosen->edit});
+  if (chosen->toolCall) steps.push_back(RunningTurn::CallTool{*chosen->toolCall});
   steps.push_back(RunningTurn::Say{wordPieces(chosen->text), chosen->pace});
   return steps;
 }

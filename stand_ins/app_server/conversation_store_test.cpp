@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/json/json_text.hpp"
@@ -58,6 +59,17 @@ std::vector<std::string> methodsOf(const std::vector<Json>& messages) {
   return methods;
 }
 
+// The reply deltas among messages.
+std::vector<std::string> deltasOf(const std::vector<Json>& messages) {
+  std::vector<std::string> deltas;
+  for (const Json& message : messages) {
+    if (message.findString("method") && *message.findString("method") == "item/agentMessage/delta") {
+      deltas.push_back(*message.find("params")->findString("delta"));
+    }
+  }
+  return deltas;
+}
+
 TEST(ConversationStoreToolCallTest, ATurnCallsTheToolAndRepliesWithItsAnswer) {
   ConversationStore store(
       ConversationsBehaviour{{"The program printed:"},
@@ -108,16 +120,6 @@ TEST(ConversationStoreToolCallTest, EachTurnOfAThreadCallsTheNextToolThenNoneOnc
     return *messages.back().find("params")->find("arguments")->findString("code");
   };
   const auto answered = read(R"({"contentItems":[{"type":"inputText","text":"ran"}],"success":true})");
-  // The reply deltas of a finished turn.
-  const auto deltasOf = [](const std::vector<Json>& messages) {
-    std::vector<std::string> deltas;
-    for (const Json& message : messages) {
-      if (message.findString("method") && *message.findString("method") == "item/agentMessage/delta") {
-        deltas.push_back(*message.find("params")->findString("delta"));
-      }
-    }
-    return deltas;
-  };
 
   const auto thread = startThread();
   const auto first = startTurn(thread);
@@ -137,10 +139,46 @@ TEST(ConversationStoreToolCallTest, EachTurnOfAThreadCallsTheNextToolThenNoneOnc
   EXPECT_EQ(deltasOf(third), (std::vector<std::string>{"Done."}));
 }
 
+TEST(ConversationStoreToolCallTest, AReplyNamedByTheMessageCallsItsToolEveryTimeItIsNamedInAnyTurn) {
+  const auto program = [](std::string_view code) {
+    return ConversationToolCall{"corvane_talvo_desktop", "js", read(R"json({"code":")json" + std::string(code) + R"json("})json"),
+                                std::nullopt, std::nullopt};
+  };
+  ConversationStore store(ConversationsBehaviour{{"Nothing to run."},
+                                                 std::nullopt,
+                                                 {},
+                                                 {{{"press"}, "Pressed:", {}, std::nullopt, std::nullopt, program("press()")},
+                                                  {{"type"}, "Typed:", {}, std::nullopt, std::nullopt, program("type()")}}});
+  const auto thread = *store.answer(Json(1), "thread/start", read(R"({"cwd":"/w"})")).at(0).find("result")->find("thread")->findString("id");
+  const auto startTurn = [&](std::string_view text) {
+    return store.answer(Json(2), "turn/start",
+                        read(R"({"threadId":")" + thread + R"(","input":[{"type":"text","text":")" + std::string(text) + R"("}]})"));
+  };
+  const auto answered = read(R"({"contentItems":[{"type":"inputText","text":"ran"}],"success":true})");
+
+  // Named in any turn, in any order, as often as the person asks: the turn's own tool, then its text
+  // before the tool's answer.
+  for (const auto& [message, code, deltas] :
+       std::vector<std::tuple<std::string, std::string, std::vector<std::string>>>{
+           {"Type it", "type()", {"Typed:", "\n\nran"}},
+           {"Press the button", "press()", {"Pressed:", "\n\nran"}},
+           {"press again", "press()", {"Pressed:", "\n\nran"}}}) {
+    SCOPED_TRACE(message);
+    const auto started = startTurn(message);
+    ASSERT_EQ(methodsOf(started).back(), "item/tool/call");
+    EXPECT_EQ(*started.back().find("params")->find("arguments")->findString("code"), code);
+    EXPECT_EQ(deltasOf(store.receiveReply(*started.back().find("id"), answered, std::nullopt)), deltas);
+  }
+  // A message that names none calls no tool.
+  const auto plain = startTurn("Hello");
+  EXPECT_EQ(methodsOf(plain).back(), "thread/status/changed");
+  EXPECT_EQ(deltasOf(plain), (std::vector<std::string>{"Nothing to run."}));
+}
+
 TEST(ConversationStorePacedTest, APacedReplyStreamsEachWordWhenItIsDueAndAcknowledgesAMessageSteeredInAfterIt) {
   using namespace std::chrono_literals;
   RunningTurn::TimePoint now{};
-  ConversationStore store(ConversationsBehaviour{{"Default."}, std::nullopt, {}, {{{"long"}, "one two three", 100ms, std::nullopt, std::nullopt}}},
+  ConversationStore store(ConversationsBehaviour{{"Default."}, std::nullopt, {}, {{{"long"}, "one two three", 100ms, std::nullopt, std::nullopt, std::nullopt}}},
                           [&] { return now; });
   const auto thread = *store.answer(Json(1), "thread/start", read(R"({"cwd":"/w"})")).at(0).find("result")->find("thread")->findString("id");
   const auto started = store.answer(Json(2), "turn/start", read(R"({"threadId":")" + thread + R"(","input":[{"type":"text","text":"a long one"}]})"));
@@ -190,8 +228,8 @@ TEST(ConversationStoreThreadStatusTest, AThreadIsActiveWhileATurnRunsAndIdleOnce
   RunningTurn::TimePoint now{};
   ConversationStore store(
       ConversationsBehaviour{{"Done."}, std::nullopt, {},
-                             {{{"long"}, "one two", 100ms, std::nullopt, std::nullopt},
-                              {{"approve"}, "Listed.", 0ms, FolderListingApproval{"List the folder?", "Not listed."}, std::nullopt}}},
+                             {{{"long"}, "one two", 100ms, std::nullopt, std::nullopt, std::nullopt},
+                              {{"approve"}, "Listed.", 0ms, FolderListingApproval{"List the folder?", "Not listed."}, std::nullopt, std::nullopt}}},
       [&] { return now; });
   const auto startThread = [&] {
     const auto started = store.answer(Json(1), "thread/start", read(R"({"cwd":"/w"})"));

@@ -26,17 +26,22 @@ struct IncompleteLastLine {
 struct InputEnded {
   std::optional<int> readError;
 };
-// A line an MCP server of ours wrote (without its line feed), and the end of its output.
+// A line an MCP server of ours wrote (without its line feed), and the end of its output. `process`
+// tells the server's processes apart: one started again replaces the one before, whose last lines and
+// end may still be queued.
 struct McpServerLine {
   std::string server;
+  std::uint64_t process = 0;
   std::string bytes;
 };
 struct McpServerOutputEnded {
   std::string server;
+  std::uint64_t process = 0;
 };
 // A line an MCP server wrote on its standard error, for our log.
 struct McpServerErrorLine {
   std::string server;
+  std::uint64_t process = 0;
   std::string bytes;
 };
 

@@ -4,40 +4,72 @@
 
 namespace stand_in {
 
-LaunchMcpServers::LaunchMcpServers(const Invocation& invocation, InputEventQueue& events, const Note& note) {
+LaunchMcpServers::LaunchMcpServers(const Invocation& invocation, InputEventQueue& events, Note note)
+    : environment_(invocation.environment), events_(events), note_(std::move(note)) {
   McpServerSettingsRead read = mcpServerSettings(invocation.arguments);
-  for (const std::string& problem : read.problems) note(problem);
+  for (const std::string& problem : read.problems) note_(problem);
   settings_ = std::move(read.servers);
-  for (const McpServerSettings& server : settings_) {
-    auto started = McpServerProcess::start(server, invocation.environment, events);
-    if (!started) note("MCP server " + server.name + " did not start: " + started.error());
-    startFailures_.push_back(started ? "" : started.error());
-    processes_.push_back(started ? std::move(*started) : nullptr);
-  }
+  processes_.resize(settings_.size());
+  startFailures_.resize(settings_.size());
+  serials_.resize(settings_.size());
+  for (std::size_t index = 0; index < settings_.size(); ++index) start(index);
+}
+
+void LaunchMcpServers::start(std::size_t index) {
+  const McpServerSettings& server = settings_[index];
+  serials_[index] = ++started_;
+  auto started = McpServerProcess::start(server, environment_, events_, serials_[index]);
+  if (!started) note_("MCP server " + server.name + " did not start: " + started.error());
+  startFailures_[index] = started ? "" : started.error();
+  processes_[index] = started ? std::move(*started) : nullptr;
+}
+
+McpServerConnection LaunchMcpServers::connection(std::size_t index) const {
+  return {settings_[index].name,
+          processes_[index].get(),
+          startFailures_[index],
+          {settings_[index].startupTimeout, settings_[index].toolTimeout}};
 }
 
 std::vector<McpServerConnection> LaunchMcpServers::connections() const {
   std::vector<McpServerConnection> connections;
-  for (std::size_t index = 0; index < settings_.size(); ++index) {
-    connections.push_back({settings_[index].name,
-                           processes_[index].get(),
-                           startFailures_[index],
-                           {settings_[index].startupTimeout, settings_[index].toolTimeout}});
-  }
+  for (std::size_t index = 0; index < settings_.size(); ++index) connections.push_back(connection(index));
   return connections;
 }
 
-void LaunchMcpServers::outputEnded(const std::string& name, const Note& note) {
+bool LaunchMcpServers::current(const std::string& server, std::uint64_t process) const {
+  for (std::size_t index = 0; index < settings_.size(); ++index) {
+    if (settings_[index].name == server) return serials_[index] == process;
+  }
+  return false;
+}
+
+void LaunchMcpServers::outputEnded(const std::string& name) {
   for (std::size_t index = 0; index < processes_.size(); ++index) {
     if (processes_[index] && settings_[index].name == name) {
-      note("MCP server " + name + " ended its output; it " + processes_[index]->end());
+      note_("MCP server " + name + " ended its output; it " + processes_[index]->end());
     }
   }
 }
 
-void LaunchMcpServers::endAll(const Note& note) {
+McpServerConnection LaunchMcpServers::restart(const std::string& name) {
+  for (std::size_t index = 0; index < settings_.size(); ++index) {
+    if (settings_[index].name != name) continue;
+    if (processes_[index]) {
+      if (!processes_[index]->ended()) note_("MCP server " + name + " " + processes_[index]->end());
+      // Kept: a reader it had to leave to a process holding its output still refers to it.
+      retired_.push_back(std::move(processes_[index]));
+    }
+    note_("MCP server " + name + " is started again");
+    start(index);
+    return connection(index);
+  }
+  return {name, nullptr, "it is not configured", {}};
+}
+
+void LaunchMcpServers::endAll() {
   for (std::size_t index = 0; index < processes_.size(); ++index) {
-    if (processes_[index]) note("MCP server " + settings_[index].name + " " + processes_[index]->end());
+    if (processes_[index]) note_("MCP server " + settings_[index].name + " " + processes_[index]->end());
   }
 }
 

@@ -61,6 +61,7 @@ std::vector<McpClient::Event> McpClient::receive(std::string_view line) {
       }
       initialized_ = true;
       initializeDeadline_.reset();
+      if (std::exchange(reportsStartup_, false)) events.push_back(StartupStatus{"ready"});
       write(JsonObject{{"method", Json("notifications/initialized")}});
       request(Purpose::ping, "ping", JsonObject{});
       while (!waitingForInitialize_.empty()) {
@@ -101,6 +102,7 @@ std::vector<McpClient::Event> McpClient::ended(std::string why) {
   std::vector<Event> events;
   if (endedBecause_) return events;
   endedBecause_ = std::move(why);
+  if (std::exchange(reportsStartup_, false)) events.push_back(StartupStatus{"failed"});
   for (const auto& [number, pending] : pending_) {
     if (pending.purpose == Purpose::toolCall) events.push_back(failedCall(pending.callKey));
   }
@@ -108,6 +110,19 @@ std::vector<McpClient::Event> McpClient::ended(std::string why) {
   pending_.clear();
   waitingForInitialize_.clear();
   return events;
+}
+
+std::vector<McpClient::Event> McpClient::restarted(McpServerLink* link, std::string startFailure) {
+  link_ = link;
+  pending_.clear();
+  waitingForInitialize_.clear();
+  initialized_ = false;
+  initializeDeadline_.reset();
+  endedBecause_.reset();
+  reportsStartup_ = true;
+  if (link_ == nullptr) return ended(std::move(startFailure));
+  begin();
+  return {};
 }
 
 McpClient::ToolAnswer McpClient::failedCall(std::string callKey) const {

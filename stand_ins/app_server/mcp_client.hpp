@@ -5,7 +5,8 @@
 // the turn no longer waits for; the server's "ping" answered at once, and its "elicitation/create"
 // handed to the engine with the key of the call it belongs to, to be answered as the application
 // answers. A server that has not answered "initialize" within its startup timeout counts as ended; a call
-// not answered within the tool timeout is cancelled and fails. Runs on the engine's thread.
+// not answered within the tool timeout is cancelled and fails. A server started again starts over, and
+// tells how its start went ("ready" or "failed"). Runs on the engine's thread.
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -47,7 +48,11 @@ class McpClient {
     Json params;
     std::optional<std::string> callKey;  // none: no call of ours is running
   };
-  using Event = std::variant<ToolAnswer, Elicitation>;
+  // How the start of a server started again went: "ready" once it answered "initialize", else "failed".
+  struct StartupStatus {
+    std::string status;
+  };
+  using Event = std::variant<ToolAnswer, Elicitation, StartupStatus>;
 
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
   // `link`: none for a server that did not start (then `ended` is called at once).
@@ -59,6 +64,10 @@ class McpClient {
   std::vector<Event> receive(std::string_view line);
   // The server is gone (or never started, with `why`): every call waiting fails, later ones at once.
   std::vector<Event> ended(std::string why);
+  bool running() const { return !endedBecause_; }
+  // The server started again, through `link`; none when it did not start, for `startFailure`. Nothing
+  // of the server before carries over.
+  std::vector<Event> restarted(McpServerLink* link, std::string startFailure);
   std::vector<Event> callTool(std::string callKey, const std::string& tool, const Json& arguments, const Json& meta);
   void cancel(const std::string& callKey, std::string_view reason);
   void answerElicitation(const Json& serverRequestID, const std::optional<Json>& result,
@@ -97,6 +106,7 @@ class McpClient {
   std::map<std::int64_t, Pending> pending_;
   std::deque<Call> waitingForInitialize_;
   bool initialized_ = false;
+  bool reportsStartup_ = false;  // started again: its start's outcome is told
   std::optional<std::string> endedBecause_;
 };
 

@@ -6,9 +6,18 @@
 namespace stand_in {
 using foundation::JsonObject;
 
+namespace {
+
+Json startupStatus(const std::string& server, std::string_view status) {
+  return JsonObject{{"method", Json("mcpServer/startupStatus/updated")},
+                    {"params", JsonObject{{"name", Json(server)}, {"status", Json(status)}}}};
+}
+
+}  // namespace
+
 McpRelay::McpRelay(const std::vector<McpServerConnection>& servers, std::function<void(std::string_view)> note,
-                   McpClient::Clock clock)
-    : note_(std::move(note)) {
+                   StartAgain startAgain, McpClient::Clock clock)
+    : note_(std::move(note)), startAgain_(std::move(startAgain)) {
   for (const McpServerConnection& server : servers) {
     clients_.push_back(std::make_unique<McpClient>(server.name, server.link, note_, server.timeouts, clock));
     if (server.link == nullptr) (void)clients_.back()->ended(server.startFailure);
@@ -64,11 +73,26 @@ McpRelay::Said McpRelay::outputEnded(const std::string& server) {
   return from != nullptr ? heard(*from, from->ended("its output ended")) : Said{};
 }
 
+McpRelay::Said McpRelay::startStoppedAgain() {
+  Said said;
+  if (!startAgain_) return said;
+  for (const auto& each : clients_) {
+    if (each->running()) continue;
+    said.messages.push_back(startupStatus(each->name(), "starting"));
+    const McpServerConnection connection = startAgain_(each->name());
+    Said started = heard(*each, each->restarted(connection.link, connection.startFailure));
+    said.messages.insert(said.messages.end(), started.messages.begin(), started.messages.end());
+  }
+  return said;
+}
+
 McpRelay::Said McpRelay::heard(McpClient& from, std::vector<McpClient::Event> events) {
   Said said;
   for (McpClient::Event& event : events) {
     if (auto* elicitation = std::get_if<McpClient::Elicitation>(&event)) {
       put(from, std::move(*elicitation), said);
+    } else if (const auto* status = std::get_if<McpClient::StartupStatus>(&event)) {
+      said.messages.push_back(startupStatus(from.name(), status->status));
     } else {
       McpClient::ToolAnswer& answer = std::get<McpClient::ToolAnswer>(event);
       threadOfCall_.erase(answer.callKey);

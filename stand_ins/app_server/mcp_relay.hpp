@@ -2,7 +2,9 @@
 // Between the turns and the launch's MCP servers: it carries out the turns' tool calls (each with the
 // "_meta" that names its thread and turn) and cancellations, puts a server's "elicitation/create" to the
 // application as "mcpServer/elicitation/request" in the scope of the turn whose call asked it, returns
-// the application's answer to the server, and withdraws a form whose call was cancelled.
+// the application's answer to the server, and withdraws a form whose call was cancelled. A server that is
+// not running stays so until the runtime's reload starts it again; its start-up is told to the
+// application ("mcpServer/startupStatus/updated": "starting", then "ready" or "failed").
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -37,14 +39,19 @@ class McpRelay {
     std::vector<McpClient::ToolAnswer> answers;
   };
 
+  // Starts a server of the launch again: its new connection.
+  using StartAgain = std::function<McpServerConnection(const std::string& server)>;
+
   McpRelay(const std::vector<McpServerConnection>& servers, std::function<void(std::string_view)> note,
-           McpClient::Clock clock = std::chrono::steady_clock::now);
+           StartAgain startAgain = {}, McpClient::Clock clock = std::chrono::steady_clock::now);
 
   // Each started server is sent its "initialize".
   void begin();
   Said carryOut(const std::vector<McpToolOrder>& orders);
   Said receive(const std::string& server, std::string_view line);
   Said outputEnded(const std::string& server);
+  // The runtime's reload: every server that is not running is started again.
+  Said startStoppedAgain();
   // True when `requestID` was a form of a server's: the answer has gone to that server.
   bool answerForm(const Json& requestID, const std::optional<Json>& result, const std::optional<Json>& error);
   // The servers' timeouts: when the next one is due, and what passing it does.
@@ -68,6 +75,7 @@ class McpRelay {
 
   std::vector<std::unique_ptr<McpClient>> clients_;
   std::function<void(std::string_view)> note_;
+  StartAgain startAgain_;
   std::map<std::string, std::string> threadOfCall_;  // the thread of each call key that made a call
   std::vector<PutForm> forms_;
   std::uint64_t formCount_ = 0;

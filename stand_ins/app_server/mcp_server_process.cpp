@@ -26,16 +26,18 @@ constexpr auto kLeaveAfterSigterm = 2s;
 template <typename Event>
 class ServerLines final : public LineConsumer {
  public:
-  ServerLines(std::string name, InputEventQueue& events) : name_(std::move(name)), events_(events) {}
+  ServerLines(std::string name, std::uint64_t process, InputEventQueue& events)
+      : name_(std::move(name)), process_(process), events_(events) {}
   void line(std::string_view bytes) override {
     if (bytes.ends_with('\n')) bytes.remove_suffix(1);
-    events_.push(Event{name_, std::string(bytes)});
+    events_.push(Event{name_, process_, std::string(bytes)});
   }
   void overlongPiece(std::string_view) override {}
   void overlongLineEnded(std::uint64_t) override {}
 
  private:
   std::string name_;
+  std::uint64_t process_;
   InputEventQueue& events_;
 };
 
@@ -63,7 +65,8 @@ std::string described(const platform::ChildTermination& termination) {
 
 std::expected<std::unique_ptr<McpServerProcess>, std::string> McpServerProcess::start(const McpServerSettings& settings,
                                                                                       const Environment& ours,
-                                                                                      InputEventQueue& events) {
+                                                                                      InputEventQueue& events,
+                                                                                      std::uint64_t process) {
   std::array<int, 2> input{-1, -1};
   std::array<int, 2> output{-1, -1};
   std::array<int, 2> errors{-1, -1};
@@ -91,22 +94,22 @@ std::expected<std::unique_ptr<McpServerProcess>, std::string> McpServerProcess::
   }
   return std::unique_ptr<McpServerProcess>(
       new McpServerProcess(std::make_unique<platform::ChildProcess>(std::move(*child)), input[1], output[0], errors[0],
-                           settings.name, events));
+                           settings.name, process, events));
 }
 
 McpServerProcess::McpServerProcess(std::unique_ptr<platform::ChildProcess> child, int input, int output, int errors,
-                                   std::string name, InputEventQueue& events)
+                                   std::string name, std::uint64_t process, InputEventQueue& events)
     : child_(std::move(child)), input_(input), output_(output) {
-  errorReader_ = std::jthread([this, errors, name, &events] {
-    ServerLines<McpServerErrorLine> lines(name, events);
+  errorReader_ = std::jthread([this, errors, name, process, &events] {
+    ServerLines<McpServerErrorLine> lines(name, process, events);
     (void)readLines(errors, kMaximumServerLineBytes, lines);
     ::close(errors);
     errorsEnded_.store(true);
   });
-  reader_ = std::jthread([this, name = std::move(name), &events] {
-    ServerLines<McpServerLine> lines(name, events);
+  reader_ = std::jthread([this, name = std::move(name), process, &events] {
+    ServerLines<McpServerLine> lines(name, process, events);
     (void)readLines(output_, kMaximumServerLineBytes, lines);
-    events.push(McpServerOutputEnded{name});
+    events.push(McpServerOutputEnded{name, process});
     outputEnded_.store(true);
   });
 }

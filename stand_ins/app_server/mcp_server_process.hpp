@@ -5,6 +5,7 @@
 // log. It leads a process group of its own. Ending it closes its input, waits a while for it to leave, then sends SIGTERM and at last
 // SIGKILL; what it started and left holding its output is killed with its group.
 #include <atomic>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <string>
@@ -23,19 +24,21 @@ namespace stand_in {
 
 class McpServerProcess final : public McpServerLink {
  public:
-  // Why it could not start, in words for the log and the failed tool calls.
+  // Why it could not start, in words for the log and the failed tool calls. Its events carry `process`.
   static std::expected<std::unique_ptr<McpServerProcess>, std::string> start(const McpServerSettings& settings,
                                                                              const Environment& ours,
-                                                                             InputEventQueue& events);
+                                                                             InputEventQueue& events,
+                                                                             std::uint64_t process);
   ~McpServerProcess() override;
 
   bool send(std::string_view line) override;
   // How it ended, in words ("exited with status 0", "ended by signal 9").
   std::string end();
+  bool ended() const { return ended_; }
 
  private:
   McpServerProcess(std::unique_ptr<platform::ChildProcess> child, int input, int output, int errors,
-                   std::string name, InputEventQueue& events);
+                   std::string name, std::uint64_t process, InputEventQueue& events);
 
   std::unique_ptr<platform::ChildProcess> child_;
   int input_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +121,33 @@ class McpServersTest : public ConversationProcessTest {
       const std::string* named = message.findString("method");
       return named && *named == method && message.find("id");
     });
+  }
+
+  // The start-up statuses of "probe" told since `seen_` was last cleared.
+  std::vector<std::string> toldStartupStatuses() const {
+    std::vector<std::string> statuses;
+    for (const Json& message : seen_) {
+      if (!isNotification(message, "mcpServer/startupStatus/updated")) continue;
+      EXPECT_EQ(*message.find("params")->findString("name"), "probe");
+      statuses.push_back(*message.find("params")->findString("status"));
+    }
+    return statuses;
+  }
+  // The same, read on up to `last`.
+  std::vector<std::string> startupStatusesUntil(std::string_view last) {
+    while (toldStartupStatuses().empty() || toldStartupStatuses().back() != last) {
+      if (readNotification("mcpServer/startupStatus/updated").isNull()) break;
+    }
+    return toldStartupStatuses();
+  }
+
+  // The message of the runtime's failure of the next MCP tool call, which must fail.
+  std::string nextCallFailure() {
+    const Json item = readMcpItem("item/completed");
+    EXPECT_EQ(*item.findString("status"), "failed") << json(item);
+    const Json* error = item.find("error");
+    const std::string* message = error ? error->findString("message") : nullptr;
+    return message ? *message : json(item);
   }
 
   std::string endAndReadEnded() {
@@ -277,6 +305,60 @@ TEST_F(McpServersTest, AServerThatCannotStartFailsItsCallsAndTheTurnSaysWhy) {
   readNotification("turn/completed");
   EXPECT_TRUE(streamed().starts_with("Done.\n\nThe tool call failed: ")) << streamed();
   EXPECT_NE(endAndReadEnded().find("MCP server probe did not start"), std::string::npos);
+}
+
+// A server that died stays down: every later call fails at once, until the runtime's reload starts it
+// again, which the application hears as its start-up ("starting", then "ready").
+TEST_F(McpServersTest, AServerThatDiedFailsItsCallsUntilAReloadStartsItAgain) {
+  start(scenarioCalling({"quit", "before-reload", "after-reload"}),
+        serverOverrides(foundation::testing::buildPath("CT_STAND_IN_MCP_TOOL_SERVER")));
+  const std::string thread = startThread(home());
+  startTurn(thread, "Quit");
+  EXPECT_NE(nextCallFailure().find("probe is not running: its output ended"), std::string::npos);
+  readNotification("turn/completed");
+  startTurn(thread, "Again");
+  EXPECT_NE(nextCallFailure().find("is not running"), std::string::npos);
+  readNotification("turn/completed");
+
+  seen_.clear();
+  EXPECT_TRUE(ask("config/mcpServer/reload", "null").find("result"));
+  EXPECT_EQ(startupStatusesUntil("ready"), (std::vector<std::string>{"starting", "ready"}));
+  seen_.clear();
+  startTurn(thread, "After the reload");
+  EXPECT_EQ(*readMcpItem("item/completed").findString("status"), "completed");
+  readNotification("turn/completed");
+  EXPECT_NE(streamed().find("ran after-reload"), std::string::npos) << streamed();
+  const auto initializes = std::ranges::count_if(jsonLines(record / "received.jsonl"), [](const Json& line) {
+    const std::string* method = line.findString("method");
+    return method != nullptr && *method == "initialize";
+  });
+  EXPECT_EQ(initializes, 2) << "a new server process is started and initialized";
+
+  // What the reload starts is told before its answer.
+  seen_.clear();
+  ask("config/mcpServer/reload", "null");
+  EXPECT_TRUE(toldStartupStatuses().empty()) << "a running server is left running";
+  EXPECT_NE(endAndReadEnded().find("MCP server probe is started again"), std::string::npos);
+}
+
+// A server whose program has gone by the reload does not start: its start-up is told "failed", and its
+// calls say why it is not running.
+TEST_F(McpServersTest, AReloadThatCannotStartTheServerTellsItFailedAndItsCallsSayWhy) {
+  const std::filesystem::path program = home() / "tool-server";
+  std::filesystem::copy_file(foundation::testing::buildPath("CT_STAND_IN_MCP_TOOL_SERVER"), program);
+  start(scenarioCalling({"quit", "after-reload"}), serverOverrides(program.string()));
+  const std::string thread = startThread(home());
+  startTurn(thread, "Quit");
+  (void)nextCallFailure();
+  readNotification("turn/completed");
+  std::filesystem::remove(program);
+
+  seen_.clear();
+  ask("config/mcpServer/reload", "null");
+  EXPECT_EQ(startupStatusesUntil("failed"), (std::vector<std::string>{"starting", "failed"}));
+  startTurn(thread, "After the reload");
+  EXPECT_NE(nextCallFailure().find("probe is not running: "), std::string::npos);
+  readNotification("turn/completed");
 }
 
 TEST_F(McpServersTest, TrustedStopHooksRunWhenEachTurnEndsAndOneOverItsTimeoutIsKilled) {

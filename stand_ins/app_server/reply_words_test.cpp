@@ -9,9 +9,9 @@ namespace stand_in {
 namespace {
 
 TEST(ReplyWords, AMessageAsksForTheFirstReplyWithAWordThatBeginsOneOfItsWords) {
-  const std::vector<ConversationReply> replies{{{"long", "story"}, "L", {}, std::nullopt, std::nullopt},
-                                               {{"markdown"}, "M", {}, std::nullopt, std::nullopt},
-                                               {{"edit"}, "E", {}, std::nullopt, std::nullopt}};
+  const std::vector<ConversationReply> replies{{{"long", "story"}, "L", {}, std::nullopt, std::nullopt, std::nullopt},
+                                               {{"markdown"}, "M", {}, std::nullopt, std::nullopt, std::nullopt},
+                                               {{"edit"}, "E", {}, std::nullopt, std::nullopt, std::nullopt}};
   const struct {
     std::string message;
     std::string chosen;  // empty: none

@@ -39,7 +39,8 @@ RuleEngine::RuleEngine(Scenario scenario, std::string vadedHome, PeerOutput& out
       vadedHome_(std::move(vadedHome)),
       output_(output),
       launch_(std::move(launch)),
-      mcp_(launch_.mcpServers, [this](std::string_view problem) { output_.note(problem); }) {
+      mcp_(launch_.mcpServers, [this](std::string_view problem) { output_.note(problem); },
+           launch_.startMcpServerAgain) {
   if (scenario_.configuration) {
     const std::filesystem::path home = vadedHome_.empty() ? directory.value_or("/") : std::filesystem::path(vadedHome_);
     configuration_ = std::make_unique<LayeredConfig>(
@@ -261,6 +262,8 @@ void RuleEngine::answer(const ReceivedRequest& request, const Answer& answer) {
 }
 
 void RuleEngine::answerByDefault(const ReceivedRequest& request) {
+  // The reload starts again each MCP server of the launch that is not running; its start-up is told first.
+  if (!request.defaultError && request.method == "config/mcpServer/reload") writeMcpSaid(mcp_.startStoppedAgain());
   if (extensions_ && !request.defaultError && ExtensionCatalog::answers(request.method)) {
     const Json* params = request.defaultResult.find("params");
     for (const Json& message : extensions_->answer(request.id, request.method, params ? *params : Json())) writeMessage(message);

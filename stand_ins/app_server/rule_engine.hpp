@@ -40,6 +40,8 @@ struct LaunchPeers {
   // synchronous ones run when a turn ends, before its "turn/completed".
   std::vector<SessionStopHook> stopHooks;
   std::vector<McpServerConnection> mcpServers;
+  // Starts one of them again, for the reload ("config/mcpServer/reload") of a server not running.
+  McpRelay::StartAgain startMcpServerAgain;
   Environment environment;  // the hooks run with it
 };
 

@@ -255,6 +255,11 @@ ConversationReply parseConversationReply(const Json& value, std::string path) {
   reply.pace = std::chrono::milliseconds(pace);
   if (const Json* approval = members.any("approval")) reply.approval = parseFolderListingApproval(*approval, members.pathOf("approval"));
   if (const Json* edit = members.any("edit")) reply.edit = parseFolderEdit(*edit, members.pathOf("edit"));
+  if (const Json* toolCall = members.any("toolCall")) {
+    reply.toolCall = parseConversationToolCall(*toolCall, members.pathOf("toolCall"));
+    // The entry's own text is what comes before the tool's answer.
+    if (reply.toolCall->reply) members.failAt("toolCall", "takes no \"reply\": the entry's \"text\" comes before the tool's answer");
+  }
   members.rejectUnread();
   return reply;
 }

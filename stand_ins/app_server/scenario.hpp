@@ -175,13 +175,15 @@ struct FolderListingApproval {
 };
 
 // What a turn does when the person's message holds a word that begins with one of `words`: ask the
-// approval, make the edit, then stream `text` a word at a time, `pace` between two words.
+// approval, make the edit, call the tool, then stream `text` a word at a time, `pace` between two words
+// (and the tool's answer after it).
 struct ConversationReply {
   std::vector<std::string> words;  // lower case
   std::string text;
   std::chrono::milliseconds pace{0};
   std::optional<FolderListingApproval> approval;
   std::optional<FolderEdit> edit;
+  std::optional<ConversationToolCall> toolCall;  // without a `reply` of its own: `text` comes before its answer
   friend bool operator==(const ConversationReply&, const ConversationReply&) = default;
 };
 
@@ -189,7 +191,7 @@ struct ConversationReply {
 // `reply`'s deltas, followed by the texts of the tool's answer when the turn calls one) for the requests
 // no rule answers itself. Every turn calls `toolCall`; or the n-th turn of a thread calls the n-th of
 // `toolCalls`, and the turns after the last call none (at most one of the two is given). A turn that
-// calls no tool answers with the first of `replies` its message names, else with `reply`.
+// calls none of these answers with the first of `replies` its message names, else with `reply`.
 struct ConversationsBehaviour {
   std::vector<std::string> reply;
   std::optional<ConversationToolCall> toolCall;

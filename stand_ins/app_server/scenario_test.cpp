@@ -163,6 +163,10 @@ TEST(Scenario, FailuresNameThePlaceAndTheFault) {
       {R"({"conversations":{"reply":["a"],"replies":[{"words":["w"],"text":["b"],"approval":{"declined":["n"]}}]}})",
        "conversations.replies.0.approval.reason: is missing"},
       {R"({"conversations":{"reply":["a"],"toolCall":{"arguments":{}}}})", "conversations.toolCall.tool: is missing"},
+      {R"({"conversations":{"reply":["a"],"replies":[{"words":["w"],"text":["b"],"toolCall":{"tool":"js"}}]}})",
+       "conversations.replies.0.toolCall.arguments: is required"},
+      {R"({"conversations":{"reply":["a"],"replies":[{"words":["w"],"text":["b"],"toolCall":{"tool":"js","arguments":{},"reply":["c"]}}]}})",
+       "conversations.replies.0.toolCall: takes no \"reply\": the entry's \"text\" comes before the tool's answer"},
       {R"({"conversations":{"reply":["a"],"toolCall":{"tool":"js"}}})",
        "conversations.toolCall.arguments: is required"},
       {R"({"conversations":{"reply":["a"],"toolCall":{"tool":"js","arguments":{}},"toolCalls":[]}})",
@@ -229,13 +233,17 @@ TEST(Scenario, ConversationRepliesAreReadWithTheirWordsInLowerCaseAndTheirLinesJ
   const auto scenario = parsedScenario(R"json({"conversations":{"reply":["a"],"replies":[
     {"words":["Long","story"],"text":["# Title","","Body"],"pace":40},
     {"words":["edit"],"text":["Done."],"approval":{"reason":"Look around","declined":["Not","then."]},
-     "edit":{"file":"notes.md","created":["# Notes"],"appended":["- one"],"outsideGit":["No git here."]}}]}})json");
+     "edit":{"file":"notes.md","created":["# Notes"],"appended":["- one"],"outsideGit":["No git here."]}},
+    {"words":["press"],"text":["Pressed:"],"toolCall":{"namespace":"corvane_talvo_desktop","tool":"js","arguments":{"code":"go()"}}}]}})json");
   ASSERT_TRUE(scenario.conversations);
   EXPECT_EQ(scenario.conversations->replies,
             (std::vector<ConversationReply>{
-                {{"long", "story"}, "# Title\n\nBody", std::chrono::milliseconds(40), std::nullopt, std::nullopt},
+                {{"long", "story"}, "# Title\n\nBody", std::chrono::milliseconds(40), std::nullopt, std::nullopt, std::nullopt},
                 {{"edit"}, "Done.", std::chrono::milliseconds(0), FolderListingApproval{"Look around", "Not\nthen."},
-                 FolderEdit{"notes.md", {"# Notes"}, {"- one"}, "No git here."}}}));
+                 FolderEdit{"notes.md", {"# Notes"}, {"- one"}, "No git here."}, std::nullopt},
+                {{"press"}, "Pressed:", std::chrono::milliseconds(0), std::nullopt, std::nullopt,
+                 ConversationToolCall{"corvane_talvo_desktop", "js", foundation::JsonObject{{"code", Json("go()")}}, std::nullopt,
+                                      std::nullopt}}}));
 }
 
 TEST(Scenario, DuplicateMembersInTheFileAreRefused) {

@@ -95,10 +95,12 @@ ServeEnd serveEvents(RuleEngine& engine, DescriptorOutput& output, InputEventQue
     } else if (const auto* incomplete = std::get_if<IncompleteLastLine>(&event)) {
       output.note("ignored an incomplete last line of " + std::to_string(incomplete->length) + " bytes");
     } else if (const auto* server = std::get_if<McpServerLine>(&event)) {
-      next = engine.receiveMcpLine(server->server, server->bytes);
+      if (servers.current(server->server, server->process)) next = engine.receiveMcpLine(server->server, server->bytes);
     } else if (const auto* serverEnded = std::get_if<McpServerOutputEnded>(&event)) {
-      next = engine.mcpServerOutputEnded(serverEnded->server);
-      servers.outputEnded(serverEnded->server, [&output](std::string_view text) { output.note(text); });
+      if (servers.current(serverEnded->server, serverEnded->process)) {
+        next = engine.mcpServerOutputEnded(serverEnded->server);
+        servers.outputEnded(serverEnded->server);
+      }
     } else if (const auto* errorLine = std::get_if<McpServerErrorLine>(&event)) {
       output.note("MCP server " + errorLine->server + ": " + errorLine->bytes);
     } else {
@@ -126,7 +128,8 @@ int serve(const Invocation& invocation, const StandInFiles& files, Scenario scen
   InputEventQueue events;
   const auto note = [&output](std::string_view text) { output.note(text); };
   LaunchMcpServers servers(invocation, events, note);
-  LaunchPeers peers{sessionStopHooks(invocation.arguments), servers.connections(), invocation.environment};
+  LaunchPeers peers{sessionStopHooks(invocation.arguments), servers.connections(),
+                    [&servers](const std::string& server) { return servers.restart(server); }, invocation.environment};
   const auto home = invocation.environment.find("VADED_HOME");
   RuleEngine engine(std::move(scenario), home == invocation.environment.end() ? "" : home->second, output,
                     files.directory, std::move(peers));
@@ -143,7 +146,7 @@ int serve(const Invocation& invocation, const StandInFiles& files, Scenario scen
     reader.join();  // input is still read and recorded until it ends
     waitForSignalForever();
   }
-  servers.endAll(note);
+  servers.endAll();
   output.note("exiting with status " + std::to_string(end.continuation.exitStatus));
   if (!end.inputEnded) {
     // The input thread may be blocked reading; nothing is buffered, so ending the process is clean.

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <functional>
 #include <regex>
-#include <set>
 #include <string>
 
 #include "foundation/testing/build_paths.hpp"
@@ -19,29 +18,19 @@
 namespace wayfern::companion_entrances {
 namespace {
 
+using namespace std::chrono_literals;
+using wayfern::testing::ApplicationDesktop;
+using wayfern::testing::ScreenFrame;
+
 class CompanionEntrancesTest : public ApplicationDesktop {
  protected:
-  // The centre on the screen of one of the companion panel's controls, found by role and name in the
-  // application's accessibility tree.
+  static constexpr int kScreenWidth = 1600;
+  static void SetUpTestSuite() { startDesktop(kScreenWidth, 1000); }
+
+  // The centre on the screen of one of the companion panel's controls, found by role and name.
   std::optional<std::pair<int, int>> controlCentre(const std::string& role, const std::string& name) const {
     const auto panel = companionPanel();
-    const auto origin = panel ? server_->frameOf(*panel) : std::nullopt;
-    if (!origin) return std::nullopt;
-    std::optional<std::pair<int, int>> centre;
-    std::string why;
-    wayfern::testing::pumpUntil(
-        [&] {
-          const auto printed = wayfern::testing::outputOnDesktop(
-              *session_, "/usr/bin/python3",
-              {foundation::testing::buildPath("CT_ACCESSIBLE_CENTRE"), std::to_string(applicationProcessID()), role, name},
-              &why);
-          int x = 0, y = 0;
-          if (printed && std::sscanf(printed->c_str(), "%d %d", &x, &y) == 2) centre = std::pair{origin->x + x, origin->y + y};
-          return centre.has_value();
-        },
-        10s);
-    if (!centre) std::cerr << "no " << role << " \"" << name << "\" in the companion panel: " << why << "\n";
-    return centre;
+    return panel ? accessibleCentre(*panel, role, name) : std::nullopt;
   }
   // A press at one point, the pointer moved in steps to another, and the release there.
   bool drag(int fromX, int fromY, int toX, int toY) const {
@@ -54,8 +43,8 @@ class CompanionEntrancesTest : public ApplicationDesktop {
     return wayfern::testing::runOnDesktop(*session_, "/usr/bin/xdotool", steps);
   }
   bool clickControl(const std::string& role, const std::string& name) const {
-    const auto centre = controlCentre(role, name);
-    return centre && clickAt(centre->first, centre->second);
+    const auto panel = companionPanel();
+    return panel && clickAccessible(*panel, role, name);
   }
 
   // Clicks the mascot where it sits on `window` and waits for the companion panel beside the window.
@@ -93,19 +82,6 @@ class CompanionEntrancesTest : public ApplicationDesktop {
                         << kScreenWidth << " beside the window at " << frame;
     EXPECT_NE(frame, unadjusted) << "the window kept its frame " << unadjusted;
   }
-  // Whether the panel's body, as the X server shows it, holds a page: its text and controls draw many
-  // shades, a blank body one or a few. Sampled clear of the shadow margins and the header.
-  bool bodyShowsPage(const ScreenFrame& panel) const {
-    const wayfern::testing::ScreenPixels screen(*session_);
-    std::set<std::uint32_t> shades;
-    for (int y = panel.y + 90; y < panel.y + panel.height - 40; y += 2) {
-      for (int x = panel.x + 24; x < panel.x + panel.width - 24; x += 2) {
-        if (const auto pixel = screen.at(x, y)) shades.insert(*pixel);
-      }
-    }
-    return shades.size() >= 32;
-  }
-
   // `window` maximised, then twice: the mascot's click opens the companion with room made beside the
   // window, no longer maximised, and its second click closes it with the window maximised again.
   void expectRoomBesideTheMaximised(std::uint32_t window, const std::string& shots) {

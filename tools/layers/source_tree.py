@@ -32,6 +32,15 @@ def walk(root, tops, accept):
                     yield os.path.relpath(os.path.join(directory, name), root)
 
 
+def code_only(text):
+    """The text with comments and string literals blanked, line breaks kept so offsets and lines hold."""
+    def blank(match):
+        return re.sub(r"[^\n]", " ", match.group(0))
+    pattern = re.compile(r'//[^\n]*|/\*.*?\*/|R"(\w*)\(.*?\)\1"|"(\\.|[^"\\\n])*"|\'(\\.|[^\'\\\n])*\'',
+                         re.DOTALL)
+    return pattern.sub(blank, text)
+
+
 def read_text(root, path):
     with open(os.path.join(root, path), encoding="utf-8", errors="replace") as file:
         return file.read()

@@ -18,19 +18,10 @@ import sys
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "layers"))
 from layer_table import LayerTable  # noqa: E402
-from source_tree import SOURCE_SUFFIXES, walk  # noqa: E402  (the same files the layer check reads)
+from source_tree import SOURCE_SUFFIXES, code_only, walk  # noqa: E402  (the same files the layer check reads)
 
 DETACHED = re.compile(r"\basio::detached(_t)?\b"
                       r"|\[\]\s*\(\s*(const\s+)?std::exception_ptr\s*&?\s*\w*\s*\)\s*\{\s*\}")
-
-
-def code_only(text):
-    """The text with comments and string literals blanked, line breaks kept so line numbers hold."""
-    def blank(match):
-        return re.sub(r"[^\n]", " ", match.group(0))
-    pattern = re.compile(r'//[^\n]*|/\*.*?\*/|R"(\w*)\(.*?\)\1"|"(\\.|[^"\\\n])*"|\'(\\.|[^\'\\\n])*\'',
-                         re.DOTALL)
-    return pattern.sub(blank, text)
 
 
 def uses(root):

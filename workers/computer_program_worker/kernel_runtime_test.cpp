@@ -205,13 +205,15 @@ TEST_F(KernelRuntimeTest, AResultAlreadyShownIsNotEmittedAgainUntilItChanges) {
 }
 
 TEST_F(KernelRuntimeTest, OutputStaysWithinTheCellsBudget) {
-  // 120,832 bytes less the 1,024-byte reserve leaves 119,808.
+  // 120,832 bytes less the 1,024-byte reserve leaves 119,808; the refusal names the 120,832 that remain.
   const auto texts = outputOf("c1",
                               "try { emit('x'.repeat(119809)); } catch (error) { session.refused = error.code + ' ' + "
-                              "error.evidence.requestedBytes + ' ' + error.evidence.remainingBytes; } emit('x'.repeat(119808))");
+                              "error.evidence.requestedBytes + ' ' + error.evidence.remainingBytes; } emit('x'.repeat(119808)); "
+                              "try { emit('y'); } catch (error) { session.refused += ', then ' + error.evidence.remainingBytes; }");
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].size(), 119'808u);
-  EXPECT_EQ(outputOf("c2", "emit(session.refused)"), std::vector<std::string>{"outputTooLarge 119809 119808"});
+  EXPECT_EQ(outputOf("c2", "emit(session.refused)"),
+            std::vector<std::string>{"outputTooLarge 119809 120832, then 1024"});
   // Multi-byte texts count their UTF-8 bytes: 39,936 three-byte characters fit exactly, one more byte does not.
   EXPECT_EQ(outputOf("c3", "emit('\\u20ac'.repeat(39936)); try { emit('a'); } catch (error) { session.refused = error.code; }").size(), 1u);
   EXPECT_EQ(outputOf("c4", "emit(session.refused)"), std::vector<std::string>{"outputTooLarge"});

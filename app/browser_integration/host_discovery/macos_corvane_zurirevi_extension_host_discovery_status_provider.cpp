@@ -74,7 +74,7 @@ Probe<std::optional<PinnedDirectory>> openOwnedDirectory(const fs::path& path) {
 
 // The names ending in ".json", in ascending order, listed through the pinned descriptor.
 Probe<std::vector<std::string>> recordNames(const PinnedDirectory& directory) {
-  const int listing = ::dup(directory.descriptor.get());
+  const int listing = ::fcntl(directory.descriptor.get(), F_DUPFD_CLOEXEC, 0);
   DIR* stream = listing < 0 ? nullptr : ::fdopendir(listing);
   if (stream == nullptr) {
     if (listing >= 0) ::close(listing);

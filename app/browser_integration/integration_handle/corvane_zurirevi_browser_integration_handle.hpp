@@ -22,6 +22,7 @@
 #include "app/browser_integration/connection_setup/conversation_browser_connection_setup_failure.hpp"
 #include "app/browser_integration/failure_reporting/operation_failure_reporting.hpp"
 #include "app/browser_integration/integration_service/macos_corvane_zurirevi_browser_integration_service.hpp"
+#include "app/browser_integration/native_messaging/corvane_zurirevi_extension_catalog.hpp"
 #include "app/shared_values/corvane_service_environment.hpp"
 #include "foundation/concurrency/observer_list.hpp"
 #include "foundation/text/uuid.hpp"
@@ -86,6 +87,7 @@ class CorvaneZurireviBrowserIntegrationHandle {
     std::shared_ptr<const ExecutableIdentityCheck> identityCheck;
     // The signing team the running native hosts must belong to.
     std::string teamIdentifier;
+    CorvaneZurireviExtensionIdentifiers extensionIdentifiers = CorvaneZurireviExtensionIdentifiers::ofBuild();
   };
 
   // `clock` outlives the handle; `recordFailure` is error telemetry's non-fatal recorder.

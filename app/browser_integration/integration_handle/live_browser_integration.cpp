@@ -5,6 +5,7 @@
 #include "app/browser_integration/native_messaging/native_messaging_locations.hpp"
 #include "libs/native_host_discovery/discovery_location.hpp"
 #include "platform/application_locations.hpp"
+#include "platform/system_log.hpp"
 
 namespace wayfern {
 
@@ -30,9 +31,15 @@ std::expected<std::shared_ptr<CorvaneZurireviBrowserIntegrationServicing>, Acces
   MacOSBrowserProgramProviderPreparation preparation(provider, applicationSupport->lexically_normal(),
                                                      inputs.identityCheck);
 
-  const auto catalog =
-      CorvaneZurireviExtensionCatalog::makeCatalog(CorvaneZurireviExtensionCatalogIdentity::chromeWebStoreProduction,
-                                                   CorvaneZurireviExtensionIdentifiers::ofBuild().production);
+  const auto& identifiers = inputs.extensionIdentifiers;
+  if (identifiers.production.empty()) {
+    platform::SystemLog::process().write(
+        "Browser integration unavailable: this build has no production extension id (CT_EXTENSION_PRODUCTION_ID), "
+        "so no browser extension may reach the native host. Build with the listed extension's id.");
+    return std::unexpected(Access::unavailable("productionExtensionIDUnconfigured"));
+  }
+  const auto catalog = CorvaneZurireviExtensionCatalog::makeCatalog(
+      CorvaneZurireviExtensionCatalogIdentity::chromeWebStoreProduction, identifiers.production, identifiers);
   if (!catalog) return std::unexpected(Access::unavailable(catalog.error().code()));
   const auto manifest = CorvaneZurireviNativeMessagingManifest::make(nativeHost.string(), catalog->origin());
   if (!manifest) return std::unexpected(Access::unavailable(manifest.error().code()));

@@ -24,12 +24,14 @@ class LiveBrowserIntegrationTest : public ::testing::Test {
     return foundation::testing::runToEnd(io_, std::move(operation));
   }
   std::shared_ptr<Handle> live(
-      std::optional<CorvaneServiceEnvironment> environment = CorvaneServiceEnvironment::production) {
+      std::optional<CorvaneServiceEnvironment> environment = CorvaneServiceEnvironment::production,
+      CorvaneZurireviExtensionIdentifiers identifiers = CorvaneZurireviExtensionIdentifiers::ofBuild()) {
     return Handle::makeLive(environment,
                             {.applicationPackage = fixture_.package(),
                              .locations = &locations_,
                              .identityCheck = fixture_.identityCheck(),
-                             .teamIdentifier = codeSigningTeamIdentifier(fixture_.publicKey())},
+                             .teamIdentifier = codeSigningTeamIdentifier(fixture_.publicKey()),
+                             .extensionIdentifiers = std::move(identifiers)},
                             clock_);
   }
   static std::optional<CorvaneZurireviBrowserIntegrationFailure> compositionFailure(const Handle& handle) {
@@ -60,6 +62,19 @@ TEST_F(LiveBrowserIntegrationTest, WithoutAServiceEnvironmentOrAHomeTheHandleIsU
   EXPECT_EQ(withoutHome->failureCode(), "corvaneZurireviCompositionUnavailable");
   EXPECT_EQ(compositionFailure(*withoutHome),
             CorvaneZurireviBrowserIntegrationFailure::compositionUnavailable("browserIntegrationStorageUnavailable"));
+}
+
+TEST_F(LiveBrowserIntegrationTest, ABuildWithoutAProductionExtensionIDRegistersNoOriginAndSaysSo) {
+  const auto handle = live(CorvaneServiceEnvironment::production,
+                           {.developmentTest = CorvaneZurireviExtensionIdentifiers::ofBuild().developmentTest,
+                            .production = ""});
+  EXPECT_EQ(handle->phase(), Phase::unavailable);
+  EXPECT_EQ(compositionFailure(*handle),
+            CorvaneZurireviBrowserIntegrationFailure::compositionUnavailable("productionExtensionIDUnconfigured"));
+  run(handle->registerDistribution(Distribution::stable));
+  EXPECT_FALSE(run(handle->prepareConnection(Distribution::chromeForTesting)).has_value());
+  EXPECT_FALSE(manifestExists(Distribution::stable));
+  EXPECT_FALSE(manifestExists(Distribution::chromeForTesting));
 }
 
 TEST_F(LiveBrowserIntegrationTest, TheLiveHandleRegistersAndReportsThroughTheRealService) {

@@ -12,7 +12,8 @@
 namespace wayfern {
 
 // The built-in extension id of each identity. Both are settings of the build (test and development
-// builds take the stand-in extension's id as the production id); tests give their own.
+// builds take the stand-in extension's id as the production id); tests give their own. The production id
+// is empty in a release build that was given none: no catalog of it can be made.
 struct CorvaneZurireviExtensionIdentifiers {
   std::string developmentTest;
   std::string production;

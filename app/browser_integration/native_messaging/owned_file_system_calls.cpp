@@ -7,6 +7,7 @@
 namespace wayfern {
 
 int OwnedFileSystemCalls::lstat(const char* path, struct stat* status) { return ::lstat(path, status); }
+// close-on-exec: caller's flags
 int OwnedFileSystemCalls::open(const char* path, int flags, ::mode_t mode) { return ::open(path, flags, mode); }
 int OwnedFileSystemCalls::fstat(int descriptor, struct stat* status) { return ::fstat(descriptor, status); }
 int OwnedFileSystemCalls::fchmod(int descriptor, ::mode_t mode) { return ::fchmod(descriptor, mode); }

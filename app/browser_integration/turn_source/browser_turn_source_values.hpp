@@ -63,7 +63,7 @@ FOUNDATION_NAMED_ENUM(BrowserTurnSourceFailureCase, socketOperation, peerSignatu
 struct BrowserTurnSourceFailure {
   BrowserTurnSourceFailureCase kind = BrowserTurnSourceFailureCase::invalidFrame;
   // Of socketOperation: "configurePeer", "read", "write", "mkdtemp", "chmodDirectory", "socket",
-  // "closeOnExec", "bindOrListen".
+  // "bindOrListen".
   std::string operation;
   // Of socketOperation: the call's errno, 0 when the peer closed.
   std::int32_t errorNumber = 0;

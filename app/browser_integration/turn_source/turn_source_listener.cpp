@@ -1,5 +1,4 @@
 // The turn-source socket's private directory, its listener thread and its end.
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -70,12 +69,8 @@ std::expected<BrowserTurnSourceEndpoint, BrowserTurnSourceFailure> MacOSBrowserT
     return std::unexpected(std::move(failure));
   };
   if (::chmod(directory.c_str(), 0700) != 0) return failAndRemove(BrowserTurnSourceFailure::socket("chmodDirectory", errno));
-  listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listener < 0) return failAndRemove(BrowserTurnSourceFailure::socket("socket", errno));
-  const int flags = ::fcntl(listener, F_GETFL);
-  if (::fcntl(listener, F_SETFD, FD_CLOEXEC) != 0 || flags < 0 || ::fcntl(listener, F_SETFL, flags | O_NONBLOCK) != 0) {
-    return failAndRemove(BrowserTurnSourceFailure::socket("closeOnExec", errno));
-  }
   // The limit of the platform the clients were written for, kept so that both ends agree.
   if (socketPath.size() > kSocketPathByteLimit) {
     return failAndRemove(BrowserTurnSourceFailure::of(BrowserTurnSourceFailureCase::invalidConfiguration));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/computer_use/accessibility_actions/actions_fixture.hpp"
+#include "app/computer_use/action_pause/testing/virtual_pause.hpp"
 #include "app/computer_use/accessibility_actions/attribute_write.hpp"
 #include "app/computer_use/accessibility_actions/perform_operation.hpp"
 #include "app/computer_use/accessibility_actions/text_selection_write.hpp"
@@ -50,7 +51,8 @@ class AttributeWritesTest : public ActionsFixture {
   Element window;
   MacOSComputerSteadyPause settlePause;
   MacOSComputerAccessibilityPageScrolling pageActions{own, settlePause};
-  MacOSComputerAccessibilityFocus focus{own};
+  VirtualActionPause focusPause{clock};
+  MacOSComputerAccessibilityFocus focus{own, windowServer, focusPause};
   MacOSComputerTextSelectionReveal reveal{own};
   MacOSComputerWindowResolver windows{windowServer, accessibility, clock};
 };
@@ -127,57 +129,113 @@ TEST_F(AttributeWritesTest, ValuesTakeTheirAccessibilityForm) {
   EXPECT_EQ(nativeAccessibilityValue(AttributeValue(kDate)), Value::date(kDate.instant));
 }
 
-TEST_F(AttributeWritesTest, SetValuePreparesFocusAndReadsADateBack) {
+TEST_F(AttributeWritesTest, SetValuePreparesFocusAndReadsTheValueBack) {
+  enum class FocusWrite { stores, ignored, reportedLate, unsupported };
   struct Case {
     std::string_view name;
+    std::string role;
+    std::optional<std::string> subrole;
     std::optional<bool> focused;  // in the facts
     bool focusSettable;
+    FocusWrite focusWrite;
+    bool behindThePerson;  // another window is the active one
     bool inOtherWindow;
     AttributeValue value;
-    std::optional<Error> readBack;  // what the value read after the write answers instead of the date
+    std::optional<Value> held;  // what the element holds after the write, when not what was written
+    std::optional<Error> readBack;  // what the value read after the write answers instead
     std::string json;
     MacOSComputerTextFocusMethod method;
     std::optional<std::string> verification;
+    int focusWrites;
+    std::size_t pauses;
   };
+  using Method = MacOSComputerTextFocusMethod;
+  const AttributeValue typed(std::string("typed"));
+  const std::string matched = R"({"status":"matched"})";
+  const std::string notConfirmed =
+      R"({"actionsAccepted":3,"cause":{"error":"textFocusNotConfirmed"},"decisionRequired":true,"elementId":"e1",)"
+      R"("error":"textFocusFailed","failedIndex":3,"focusMayHaveChanged":true,"valueWriteAttempted":false,)"
+      R"("windowId":77})";
+  const std::string leftTheWindow =
+      R"({"actionsAccepted":3,"cause":{"elementId":"e1","error":"elementUnavailable","windowId":77},)"
+      R"("decisionRequired":true,"elementId":"e1","error":"textFocusFailed","failedIndex":3,)"
+      R"("focusMayHaveChanged":true,"valueWriteAttempted":false,"windowId":77})";
+  constexpr auto kConfirmPauses = static_cast<std::size_t>(MacOSComputerFocusConfirmation::kWindow /
+                                                           MacOSComputerFocusConfirmation::kInterval);
   const Case cases[] = {
-      {"focused already", true, true, false, AttributeValue(std::string("typed")), std::nullopt, "succeeded",
-       MacOSComputerTextFocusMethod::notRequired, std::nullopt},
-      {"focused by accessibility", false, true, false, AttributeValue(std::string("typed")), std::nullopt, "succeeded",
-       MacOSComputerTextFocusMethod::accessibility, std::nullopt},
-      {"date matched", true, true, false, AttributeValue(kDate), std::nullopt, "succeeded",
-       MacOSComputerTextFocusMethod::notRequired,
-       R"({"actual":{"date":"2024-05-01T10:00:00.123Z"},"status":"matched"})"},
-      {"date not held", true, true, false, AttributeValue(kDate), Error::noValue, "succeeded",
-       MacOSComputerTextFocusMethod::notRequired, R"({"nativeCode":-25212,"status":"unavailable"})"},
-      {"focus not settable", false, false, false, AttributeValue(std::string("typed")), std::nullopt,
-       R"({"actionsAccepted":3,"cause":{"error":"textFocusNotConfirmed"},"decisionRequired":true,"elementId":"e1",)"
-       R"("error":"textFocusFailed","failedIndex":3,"focusMayHaveChanged":true,"valueWriteAttempted":false,)"
-       R"("windowId":77})",
-       MacOSComputerTextFocusMethod::notRequired, std::nullopt},
-      {"focus left the window", false, true, true, AttributeValue(std::string("typed")), std::nullopt,
-       R"({"actionsAccepted":3,"cause":{"elementId":"e1","error":"elementUnavailable","windowId":77},)"
-       R"("decisionRequired":true,"elementId":"e1","error":"textFocusFailed","failedIndex":3,)"
-       R"("focusMayHaveChanged":true,"valueWriteAttempted":false,"windowId":77})",
-       MacOSComputerTextFocusMethod::notRequired, std::nullopt},
+      {"focused already", "AXTextField", {}, true, true, FocusWrite::stores, false, false, typed, {}, {}, "succeeded",
+       Method::notRequired, matched, 0, 0},
+      {"focused by accessibility", "AXTextField", {}, false, true, FocusWrite::stores, false, false, typed, {}, {},
+       "succeeded", Method::accessibility, matched, 1, 0},
+      {"the focus reported late", "AXTextArea", {}, false, true, FocusWrite::reportedLate, false, false, typed, {}, {},
+       "succeeded", Method::accessibility, matched, 1, 3},
+      {"the focus never reported", "AXTextField", {}, false, true, FocusWrite::ignored, false, false, typed, {}, {},
+       notConfirmed, Method::notRequired, {}, 1, kConfirmPauses},
+      // The focus would take the person's keyboard: the text goes in without it.
+      {"behind the person's window", "AXTextField", {}, false, true, FocusWrite::stores, true, false, typed, {}, {},
+       "succeeded", Method::notRequired, matched, 0, 0},
+      {"focus not settable", "AXTextField", {}, false, false, FocusWrite::stores, false, false, typed, {}, {},
+       "succeeded", Method::notRequired, matched, 0, 0},
+      {"not a text field", "AXComboBox", {}, false, true, FocusWrite::stores, false, false,
+       AttributeValue(std::string("Down")), {}, {}, "succeeded", Method::notRequired, matched, 0, 0},
+      {"no way to move the focus", "AXTextField", {}, false, true, FocusWrite::unsupported, false, false, typed, {}, {},
+       "succeeded", Method::notRequired, matched, 1, 0},
+      {"focus left the window", "AXTextField", {}, false, true, FocusWrite::stores, false, true, typed, {}, {},
+       leftTheWindow, Method::notRequired, {}, 1, 0},
+      {"held otherwise", "AXTextField", {}, true, true, FocusWrite::stores, false, false, typed, Value::string("type"), {},
+       "succeeded", Method::notRequired, R"({"actual":{"string":"type"},"status":"different"})", 0, 0},
+      {"text not readable", "AXTextField", {}, true, true, FocusWrite::stores, false, false, typed, {}, Error::cannotComplete,
+       "succeeded", Method::notRequired, R"({"nativeCode":-25204,"status":"unavailable"})", 0, 0},
+      {"a password", "AXTextField", std::string("AXSecureTextField"), true, true, FocusWrite::stores, false, false, typed,
+       {}, {}, "succeeded", Method::notRequired, {}, 0, 0},
+      {"date matched", "AXTextField", {}, true, true, FocusWrite::stores, false, false, AttributeValue(kDate), {}, {},
+       "succeeded", Method::notRequired, R"({"actual":{"date":"2024-05-01T10:00:00.123Z"},"status":"matched"})", 0, 0},
+      {"date not held", "AXTextField", {}, true, true, FocusWrite::stores, false, false, AttributeValue(kDate), {},
+       Error::noValue, "succeeded", Method::notRequired, R"({"nativeCode":-25212,"status":"unavailable"})", 0, 0},
   };
+  windowServer.addWindow({.windowID = kWindow + 1, .ownerProcessID = targetProcess + 1, .bounds = {0, 0, 100, 100}});
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
-    target = element("AXTextField");
+    target = element(test.role);
     facts = {};
+    facts.role = test.role;
+    facts.subrole = test.subrole;
     facts.focused = test.focused;
     const bool isDate = std::holds_alternative<AttributeValue::Date>(test.value.payload());
     accessibility.setAttribute(target, "AXValue", Value::string("before"));
     declareSettable("AXValue", isDate ? Type::date : Type::string);
+    if (test.focusSettable) facts.settableAttributes.push_back({"AXFocused", Type::boolean, "available", std::nullopt, std::nullopt});
     accessibility.setAttribute(target, "AXFocused", Value::boolean(test.focused.value_or(false)), test.focusSettable);
+    int focusWrites = 0;
+    accessibility.setWriteEffect(target, "AXFocused", [&](const Value& focusWritten) -> platform::AccessibilityResult<void> {
+      ++focusWrites;
+      switch (test.focusWrite) {
+        case FocusWrite::stores: accessibility.setAttribute(target, "AXFocused", focusWritten, true); break;
+        case FocusWrite::ignored: break;
+        case FocusWrite::reportedLate:
+          focusPause.afterPause = [&, left = 3]() mutable {
+            if (--left == 0) accessibility.setAttribute(target, "AXFocused", Value::boolean(true), true);
+          };
+          break;
+        case FocusWrite::unsupported: return std::unexpected(Error::attributeUnsupported);
+      }
+      return {};
+    });
     accessibility.setAttribute(target, "AXWindow", Value::element(test.inOtherWindow ? element("AXWindow") : window));
-    if (test.readBack) {
+    ASSERT_EQ(windowServer.activateWindow(test.behindThePerson ? kWindow + 1 : kWindow), 0);
+    if (test.held || test.readBack) {
       accessibility.setWriteEffect(target, "AXValue", [&](const Value&) {
-        accessibility.setAttributeError(target, "AXValue", *test.readBack);
+        if (test.held) accessibility.setAttribute(target, "AXValue", *test.held);
+        if (test.readBack) accessibility.setAttributeError(target, "AXValue", *test.readBack);
         return platform::AccessibilityResult<void>();
       });
     }
+    focusPause.pauses.clear();
+    focusPause.afterPause = nullptr;
     const auto result = writeAccessibilityValue(operation(write(Operation::setValue, "AXValue", test.value)), collaborators());
     EXPECT_EQ(failureJSON(result), test.json);
+    EXPECT_EQ(focusWrites, test.focusWrites);
+    EXPECT_EQ(focusPause.pauses.size(), test.pauses);
     if (!result) {
       EXPECT_EQ(held("AXValue"), Value::string("before")) << "nothing is written after a failed focus";
       continue;
@@ -187,7 +245,7 @@ TEST_F(AttributeWritesTest, SetValuePreparesFocusAndReadsADateBack) {
     EXPECT_EQ(result->valueVerification ? foundation::writeJson(*result->valueVerification).value_or("?")
                                         : std::optional<std::string>(),
               test.verification);
-    if (!test.readBack) {
+    if (!test.readBack && !test.held) {
       EXPECT_EQ(held("AXValue"), nativeAccessibilityValue(test.value));
     }
   }

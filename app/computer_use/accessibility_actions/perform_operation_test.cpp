@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/computer_use/accessibility_actions/actions_fixture.hpp"
+#include "app/computer_use/action_pause/testing/virtual_pause.hpp"
 #include "app/computer_use/text_preparation/text_field_focus_preparer.hpp"
 #include "app/computer_use/text_selection_reveal/text_selection_reveal.hpp"
 #include "app/computer_use/window_resolution/window_resolver.hpp"
@@ -82,7 +83,8 @@ class PerformOperationTest : public ActionsFixture {
 
   MacOSComputerSteadyPause settlePause;
   MacOSComputerAccessibilityPageScrolling pageActions{own, settlePause};
-  MacOSComputerAccessibilityFocus focus{own};
+  VirtualActionPause focusPause{clock};
+  MacOSComputerAccessibilityFocus focus{own, windowServer, focusPause};
   MacOSComputerTextSelectionReveal reveal{own};
   MacOSComputerWindowResolver windows{windowServer, accessibility, clock};
   int presses = 0;

@@ -50,6 +50,22 @@ foundation::Json dateVerification(const MacOSComputerAccessibilityOperation& ope
   return foundation::Json(foundation::JsonObject{{"status", "unavailable"}, {"nativeCode", code}});
 }
 
+// What a text element holds after text was written, read directly so no cache answers: it proves a
+// write that went in without the element's focus. A password field's text is never read.
+std::optional<foundation::Json> textVerification(const MacOSComputerAccessibilityOperation& operation,
+                                                 const std::string& written) {
+  if (operation.facts.subrole == "AXSecureTextField") return std::nullopt;
+  const auto held = operation.reader.client->copyAttributeValue(operation.element, "AXValue");
+  const auto* text = held ? held->as<std::string>() : nullptr;
+  if (text == nullptr) {
+    const std::int64_t code = held ? 0 : platform::accessibilityStatus(held.error());
+    return foundation::Json(foundation::JsonObject{{"status", "unavailable"}, {"nativeCode", code}});
+  }
+  if (*text == written) return foundation::Json(foundation::JsonObject{{"status", "matched"}});
+  return foundation::Json(
+      foundation::JsonObject{{"status", "different"}, {"actual", foundation::JsonObject{{"string", *text}}}});
+}
+
 }  // namespace
 
 AccessibilityOperationResult<ComputerAccessibilityValueWriteResult> writeAccessibilityValue(
@@ -73,6 +89,7 @@ AccessibilityOperationResult<ComputerAccessibilityValueWriteResult> writeAccessi
   COMPUTER_INSPECT_CHECK(writeCheckedAttribute(operation, *action.attributeName, native));
   ComputerAccessibilityValueWriteResult result{operation.actionIndex, *focus, std::nullopt};
   if (native.kind() == platform::AccessibilityValueKind::date) result.valueVerification = dateVerification(operation, native);
+  if (const auto* text = native.as<std::string>()) result.valueVerification = textVerification(operation, *text);
   return result;
 }
 

@@ -8,6 +8,7 @@
 
 #include <boost/asio/this_coro.hpp>
 
+#include "app/computer_use/accessibility_enablement/compatibility_applications.hpp"
 #include "app/computer_use/accessibility_enablement/enablement_evidence.hpp"
 #include "app/computer_use/accessibility_enablement/stoppable_sleep.hpp"
 #include "foundation/concurrency/spawned_task.hpp"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/computer_use/accessibility_enablement/compatibility_applications.hpp"
 #include "app/computer_use/accessibility_enablement/testing/enablement_fixture.hpp"
 #include "app/computer_use/accessibility_enablement/testing/evidence_text.hpp"
 #include "foundation/json/json_text.hpp"
@@ -32,6 +33,37 @@ std::string preparationMember(const std::optional<foundation::Json>& evidence, s
   return found != nullptr ? foundation::writeJson(*found).value_or("?") : "absent";
 }
 
+TEST(CompatibilityApplications, ListTheLinuxApplicationsTheDesignsApplicationsStandFor) {
+  constexpr ApplicationCompatibility assertion{true, false, false};
+  constexpr ApplicationCompatibility timed{true, true, false};
+  constexpr ApplicationCompatibility focus{false, false, true};
+  const std::pair<const char*, std::optional<ApplicationCompatibility>> cases[] = {
+      {"libreoffice-calc", assertion},
+      {"org.libreoffice.LibreOffice.calc", assertion},
+      {"org.gnome.Rhythmbox3", assertion},
+      {"rhythmbox", assertion},
+      {"com.dovuve.meridian", timed},
+      {"com.dovuve.meridian.beta", timed},
+      {"spotify", focus},
+      {"com.spotify.Client", focus},
+      // Other applications of the same suites, and names that only resemble a listed one.
+      {"libreoffice-writer", std::nullopt},
+      {"soffice", std::nullopt},
+      {"Spotify", std::nullopt},
+      {"com.dovuve", std::nullopt},
+      {"", std::nullopt},
+      // The other desktop's identifiers name no application here.
+      {"com.microsoft.Excel", std::nullopt},
+      {"com.apple.Music", std::nullopt},
+      {"company.thebrowser.Browser", std::nullopt},
+      {"company.thebrowser.dia", std::nullopt},
+      {"com.spotify.client", std::nullopt},
+  };
+  for (const auto& [identity, expected] : cases) {
+    EXPECT_EQ(applicationCompatibility(identity), expected) << identity;
+  }
+}
+
 class ApplicationCompatibilityTest : public testing::EnablementFixture {
  protected:
   // A target of the listed application `bundleIdentifier` whose application attribute is off.
@@ -54,7 +86,7 @@ TEST_F(ApplicationCompatibilityTest, OwnersOfSeveralScopesHoldTheAssertionUntilT
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
     testing::TargetProcess target;
-    listed(target, "com.microsoft.Excel");
+    listed(target, "libreoffice-calc");
     preferences_.domain->values.clear();
     preferences_.posted.clear();
     if (testCase.before) preferences_.domain->setValue(kAssertedKey, *testCase.before);
@@ -96,10 +128,10 @@ TEST_F(ApplicationCompatibilityTest, AnAssertionThatCannotOrNeedNotBeMadeChanges
     std::size_t owners;
   };
   const std::vector<Case> cases = {
-      {"a value that is no number", "com.apple.Music", foundation::Json("on"), true,
+      {"a value that is no number", "org.gnome.Rhythmbox3", foundation::Json("on"), true,
        evidenceText(enablementEvidence({{"status", "compatibilityInitialValueInvalid"}})), 0},
-      {"already on", "com.apple.Music", foundation::Json(true), true, assertionEvidenceText("alreadyEnabled"), 1},
-      {"the domain does not open", "com.apple.Music", std::nullopt, false,
+      {"already on", "org.gnome.Rhythmbox3", foundation::Json(true), true, assertionEvidenceText("alreadyEnabled"), 1},
+      {"the domain does not open", "org.gnome.Rhythmbox3", std::nullopt, false,
        evidenceText(enablementEvidence({{"status", "compatibilityPreferencesUnavailable"}})), 0},
       {"an application that is not listed", "org.example.Editor", std::nullopt, true, "absent", 0},
   };
@@ -124,7 +156,7 @@ TEST_F(ApplicationCompatibilityTest, AnAssertionThatCannotOrNeedNotBeMadeChanges
 
 TEST_F(ApplicationCompatibilityTest, ATimedReleasePutsTheValueBackAfterAHundredMillisecondsWithoutAnAnnouncement) {
   testing::TargetProcess target;
-  listed(target, "company.thebrowser.Browser");
+  listed(target, "com.dovuve.meridian.beta");
   preferences_.domain->setValue(kAssertedKey, false);
   const auto scope = enablementScope(1);
   const auto prepared = prepare(target.identity(), scope, std::nullopt);
@@ -150,7 +182,7 @@ TEST_F(ApplicationCompatibilityTest, ATimedReleasePutsTheValueBackAfterAHundredM
 
 TEST_F(ApplicationCompatibilityTest, AnEndedTargetsOwnerIsDroppedAndAKeySwitchedOffMeanwhileIsLeftAlone) {
   testing::TargetProcess ending;
-  listed(ending, "com.microsoft.Excel");
+  listed(ending, "libreoffice-calc");
   EXPECT_EQ(preparationMember(prepare(ending.identity(), enablementScope(1), std::nullopt), "applicationCompatibility"),
             assertionEvidenceText("enabled", true));
   ending.quit();
@@ -163,7 +195,7 @@ TEST_F(ApplicationCompatibilityTest, AnEndedTargetsOwnerIsDroppedAndAKeySwitched
 
   // Someone else switches the key off while it is asserted: ending the assertion writes nothing.
   testing::TargetProcess other;
-  listed(other, "com.apple.Music");
+  listed(other, "org.gnome.Rhythmbox3");
   EXPECT_EQ(preparationMember(prepare(other.identity(), enablementScope(2), std::nullopt), "applicationCompatibility"),
             assertionEvidenceText("enabled", true));
   preferences_.domain->setValue(kAssertedKey, false);
@@ -186,7 +218,7 @@ class FocusPreparationTest : public ApplicationCompatibilityTest {
   // A background target of the application that needs focus, with "AXEnhancedUserInterface" off and its
   // own window; another application's window is active.
   platform::AccessibilityElement background(const testing::TargetProcess& target) {
-    const auto application = listed(target, "com.spotify.client", attributes::enhancedUserInterface);
+    const auto application = listed(target, "spotify", attributes::enhancedUserInterface);
     addWindow(target, application, kTargetWindow);
     desktop_.addWindow({.windowID = kFrontWindow, .ownerProcessID = kFrontProcess, .bounds = {300, 0, 200, 100}});
     EXPECT_EQ(desktop_.activateWindow(kFrontWindow), 0);

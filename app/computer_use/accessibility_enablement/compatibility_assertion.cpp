@@ -34,18 +34,6 @@ bool readsTrueAsBoolean(const std::optional<foundation::Json>& value) {
 
 }  // namespace
 
-std::optional<ApplicationCompatibility> applicationCompatibility(std::string_view bundleIdentifier) {
-  if (bundleIdentifier == "com.microsoft.Excel" || bundleIdentifier == "com.apple.Music") {
-    return ApplicationCompatibility{true, false, false};
-  }
-  if (bundleIdentifier == "company.thebrowser.Browser" || bundleIdentifier == "company.thebrowser.dia" ||
-      bundleIdentifier.starts_with("com.dovuve.meridian")) {
-    return ApplicationCompatibility{true, true, false};
-  }
-  if (bundleIdentifier == "com.spotify.client") return ApplicationCompatibility{false, false, true};
-  return std::nullopt;
-}
-
 MacOSComputerCompatibilityAssertion::Applied MacOSComputerCompatibilityAssertion::apply(
     const foundation::Uuid& controllerID, const platform::ProcessInstanceIdentity& process,
     const ComputerToolCallScope& scope, bool timed, const std::stop_token& cancellation) {

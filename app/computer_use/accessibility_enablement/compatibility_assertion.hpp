@@ -28,14 +28,6 @@
 
 namespace wayfern {
 
-// What a listed application needs; nothing for one that is not listed.
-struct ApplicationCompatibility {
-  bool assertion = false;
-  bool timedRelease = false;
-  bool focusPreparation = false;
-};
-std::optional<ApplicationCompatibility> applicationCompatibility(std::string_view bundleIdentifier);
-
 inline constexpr std::string_view kCompatibilityDomain = "com.apple.universalaccess";
 inline constexpr std::string_view kCompatibilityKey = "voiceOverOnOffKey";
 inline constexpr std::string_view kCompatibilityNotification = "com.apple.universalaccess.VoiceOverSettingsDidChange";

@@ -6,6 +6,7 @@
 #include "app/computer_use/accessibility_actions/text_selection_write.hpp"
 #include "app/computer_use/accessibility_actions/value_write.hpp"
 #include "app/computer_use/accessibility_reader/element_facts.hpp"
+#include "app/computer_use/element_model/element_roles.hpp"
 #include "app/computer_use/element_model/element_digests.hpp"
 #include "app/computer_use/request_model/computer_scroll_window_routing_failure.hpp"
 
@@ -62,8 +63,11 @@ class MacOSComputerAccessibilityExecutor::Attempt {
     }
     if (allowsActivationPreparation && isOfferedPress(action_, resolved.facts)) {
       if (target_.elementID.root() == ComputerAccessibilityElementID::Root::menuBar) {
-        return pressAfterForegroundPreparation(resolved);
+        return pressAfterForegroundPreparation(resolved, kMenuBarPreparation);
       }
+      // A menu opened behind the person's window would take their pointer and keyboard: it opens in
+      // front, where they see it.
+      if (isMenuOpeningRole(resolved.facts.role)) return pressAfterForegroundPreparation(resolved, kMenuPreparation);
       if (context_.isElementClickAccessibilityRoute && resolved.facts.enabled != false) {
         if (auto checked = refuseCatalystPress(resolved.element); !checked) {
           return std::unexpected(std::move(checked).error());
@@ -107,21 +111,31 @@ class MacOSComputerAccessibilityExecutor::Attempt {
     return std::move(*resolved);
   }
 
-  // The application ignores a menu-bar press in the background: its window comes to the foreground
-  // first, then the element, read again, is pressed by a nested execution that prepares nothing.
-  ActionResult<MacOSComputerAccessibilityExecution> pressAfterForegroundPreparation(
-      const ResolvedTarget& before) const {
+  // What a foreground preparation reports as its stage, and as the operation a control disabled by it
+  // could not do.
+  struct Preparation {
+    std::string_view stage;
+    std::string_view disabledOperation;
+  };
+  static constexpr Preparation kMenuBarPreparation{"menuBarForegroundPreparation", "menuBarItemDisabledAfterForegroundPreparation"};
+  static constexpr Preparation kMenuPreparation{"menuForegroundPreparation", "menuControlDisabledAfterForegroundPreparation"};
+
+  // The application ignores a menu-bar press in the background, and a menu opened there would hold the
+  // person's input: the window comes to the foreground first, then the element, read again, is pressed
+  // by a nested execution that prepares nothing.
+  ActionResult<MacOSComputerAccessibilityExecution> pressAfterForegroundPreparation(const ResolvedTarget& before,
+                                                                                    const Preparation& preparation) const {
     const auto processID = parts_.client.getPid(before.element);
     if (!processID || *processID < 1) return std::unexpected(failure(FailureCase::elementChanged));
     if (auto prepared = parts_.foregroundPreparer.prepare(*processID, context_.windowID); !prepared) {
-      return std::unexpected(activationFailed(
-          foundation::JsonObject{{"stage", "menuBarForegroundPreparation"}, {"detail", prepared.error()}}));
+      return std::unexpected(
+          activationFailed(foundation::JsonObject{{"stage", std::string(preparation.stage)}, {"detail", prepared.error()}}));
     }
     FOUNDATION_TRY(after, resolveTarget());
     // Before the signature, which signs the enabled state too: a disabled item is the finding to report.
     if (after.facts.enabled == false) {
       auto disabled = failure(FailureCase::operationUnavailable);
-      disabled.operation = "menuBarItemDisabledAfterForegroundPreparation";
+      disabled.operation = std::string(preparation.disabledOperation);
       return std::unexpected(std::move(disabled));
     }
     const auto signature = elementSignature(context_.windowID, elementText(), after.facts);

@@ -26,7 +26,7 @@ struct MacOSComputerAccessibilityExecution {
   std::optional<ComputerAccessibilityRevealedElement> revealed;
   std::optional<ComputerAccessibilityValueWriteResult> valueWrite;
   std::optional<ComputerAccessibilityTextSelectionResult> selection;
-  // The action's index, when it went through the menu-bar foreground preparation.
+  // The action's index, when it went through the foreground preparation of a press that opens a menu.
   std::optional<std::int64_t> menuPreparation;
   friend bool operator==(const MacOSComputerAccessibilityExecution&, const MacOSComputerAccessibilityExecution&) = default;
 };

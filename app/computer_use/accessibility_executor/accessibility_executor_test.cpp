@@ -218,8 +218,8 @@ TEST_F(AccessibilityExecutorTest, MenuBarPressesGoThroughTheForegroundPreparatio
   const std::vector<Case> cases = {
       {"no foreground preparation here", false, {}, true,
        R"({"actionAttempted":false,"actionsAccepted":2,"cause":{"detail":"foregroundPreparationUnavailable: window 77 of )"
-       "process " + std::to_string(targetProcess) + R"( cannot be brought to the foreground for a menu-bar press on this desktop; press the menu item )"
-       R"(with the pointer instead","stage":"menuBarForegroundPreparation"},"decisionRequired":true,"elementId":"m/0",)"
+       "process " + std::to_string(targetProcess) + R"( cannot be brought to the foreground for a press that opens a menu on this desktop; )"
+       R"(press it with the pointer instead","stage":"menuBarForegroundPreparation"},"decisionRequired":true,"elementId":"m/0",)"
        R"("error":"activationFocusFailed","failedIndex":2,"focusMayHaveChanged":true,"windowId":77})",
        0},
       {"pressed once, by the nested execution", true, {}, true, "succeeded", 1},
@@ -289,6 +289,45 @@ TEST_F(AccessibilityExecutorTest, MenuBarPressesActivateTheirWindowThroughTheWin
   const std::string detail = R"("detail":"foregroundActivationMessageRejected: the window manager refused to activate )"
                              "window 77 of process " + std::to_string(targetProcess) + R"x( (status 77)")x";
   EXPECT_NE(described(refused).find(detail), std::string::npos) << described(refused);
+  EXPECT_EQ(presses, 0);
+}
+
+// A menu opened behind another window would take the person's pointer and keyboard there: a press that
+// opens one brings its window to the front first, a press of anything else leaves the active window be.
+TEST_F(AccessibilityExecutorTest, PressesThatOpenAMenuInTheWindowActivateItFirst) {
+  windowServer.addWindow({.windowID = 78, .ownerProcessID = targetProcess + 1, .bounds = {0, 0, 100, 100}});
+  CountingActivationPause activationPause;
+  const MacOSComputerExactWindowForegroundPreparer preparer(windowServer, activationPause);
+  const MacOSComputerExactWindowForegroundPreparation exact(preparer);
+  foreground = &exact;
+  struct Case {
+    std::string role;
+    bool opensAMenu;
+  };
+  for (const auto& testCase : {Case{"AXComboBox", true}, Case{"AXMenuButton", true}, Case{"AXMenu", true},
+                               Case{"AXButton", false}, Case{"AXCheckBox", false}}) {
+    SCOPED_TRACE(testCase.role);
+    const auto control = pressable(testCase.role, "Fruit");
+    place(control, {140, 120, 60, 20});
+    accessibility.setAttribute(window, "AXChildren", Value::elements({label, button, control}));
+    ASSERT_EQ(windowServer.activateWindow(78), 0);
+    presses = 0;
+    const auto pressed = execute(press("0/2", control));
+    ASSERT_TRUE(pressed) << described(pressed);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(windowServer.activeWindow(), testCase.opensAMenu ? kWindow : 78);
+    EXPECT_EQ(pressed->menuPreparation, testCase.opensAMenu ? std::optional<std::int64_t>(kIndex) : std::nullopt);
+  }
+
+  // Where the window cannot come to the front, nothing is pressed.
+  windowServer.failNextCalls(platform::SimulatedDesktopOperation::activateWindow, 77);
+  const auto combo = pressable("AXComboBox", "Colour");
+  place(combo, {140, 150, 60, 20});
+  accessibility.setAttribute(window, "AXChildren", Value::elements({label, button, combo}));
+  presses = 0;
+  const auto refused = execute(press("0/2", combo));
+  ASSERT_FALSE(refused);
+  EXPECT_NE(described(refused).find(R"("stage":"menuForegroundPreparation")"), std::string::npos) << described(refused);
   EXPECT_EQ(presses, 0);
 }
 

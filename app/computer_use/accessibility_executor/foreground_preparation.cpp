@@ -28,8 +28,8 @@ std::expected<void, std::string> MacOSComputerNoForegroundPreparation::prepare(s
                                                                                std::uint32_t windowID) const {
   return std::unexpected("foregroundPreparationUnavailable: window " + std::to_string(windowID) + " of process " +
                          std::to_string(processID) +
-                         " cannot be brought to the foreground for a menu-bar press on this desktop; "
-                         "press the menu item with the pointer instead");
+                         " cannot be brought to the foreground for a press that opens a menu on this desktop; "
+                         "press it with the pointer instead");
 }
 
 }  // namespace wayfern

@@ -1,6 +1,7 @@
 #pragma once
-// What the executor needs to bring the exact target window to the foreground before a menu-bar press,
-// which the application ignores while it is in the background. MacOSComputerExactWindowForegroundPreparation
+// What the executor needs to bring the exact target window to the foreground before a press that opens a
+// menu: a menu-bar press, which the application ignores while it is in the background, and a combo box's
+// or menu button's, whose menu would hold the person's input behind their window. MacOSComputerExactWindowForegroundPreparation
 // does it through the input code's exact-window preparer; MacOSComputerNoForegroundPreparation, for a
 // desktop without one, fails with a description of why.
 #include <cstdint>

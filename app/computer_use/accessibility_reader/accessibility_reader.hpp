@@ -110,6 +110,9 @@ struct MacOSComputerAccessibilityReader {
   InspectResult<MacOSComputerChildSelection> readChildren(const platform::AccessibilityElement& element) const;
   // Every child, each marked by whether the application lists it as visible.
   InspectResult<MacOSComputerChildSelection> readVisibleChildren(const platform::AccessibilityElement& element) const;
+  // Every child even of a long list whose application lists only the visible ones (a GTK 3 table's
+  // rows), in chunks within an observation: what a search of the whole list and a child index need.
+  InspectResult<MacOSComputerChildSelection> readEveryChild(const platform::AccessibilityElement& element) const;
 
   ComputerInspectFailure failure(ComputerInspectFailure::Case kind) const;
   ComputerInspectFailure readFailed(ComputerAccessibilityAttribute attribute, std::int32_t code) const;
@@ -119,12 +122,14 @@ struct MacOSComputerAccessibilityReader {
 
  private:
   enum class ChildVariant { all, visible };
+  // Whether a long list is read as the children its visible list names, when it has one.
+  enum class VisibleList { preferred, ignored };
   InspectResult<MacOSComputerChildSelection> readChildSelection(const platform::AccessibilityElement& element,
                                                                 ChildVariant variant) const;
   InspectResult<MacOSComputerChildSelection> copyChildren(const platform::AccessibilityElement& element) const;
   InspectResult<MacOSComputerChildSelection> copyVisibleChildren(const platform::AccessibilityElement& element) const;
   InspectResult<std::optional<MacOSComputerChildSelection>> readChildrenInRanges(
-      const platform::AccessibilityElement& element) const;
+      const platform::AccessibilityElement& element, VisibleList visibleList = VisibleList::preferred) const;
   InspectResult<std::optional<MacOSComputerChildSelection>> indexVisibleChildrenInRanges(
       const std::vector<platform::AccessibilityElement>& visible, const platform::AccessibilityElement& element,
       std::int64_t count) const;

@@ -6,6 +6,8 @@
 // The two variants' names read the wrong way round, and the behaviour is kept on purpose: `readChildren`
 // answers the application's own visible children when it lists them (an empty visible list gives an
 // empty, complete selection), `readVisibleChildren` every child, marked by whether it is listed visible.
+// Past one chunk both answer only the children a visible list names, when the application keeps one;
+// `readEveryChild` answers them all.
 #include <algorithm>
 #include <list>
 
@@ -154,6 +156,14 @@ InspectResult<MacOSComputerChildSelection> MacOSComputerAccessibilityReader::rea
   return readChildSelection(element, ChildVariant::visible);
 }
 
+InspectResult<MacOSComputerChildSelection> MacOSComputerAccessibilityReader::readEveryChild(
+    const AccessibilityElement& element) const {
+  COMPUTER_INSPECT_CHECK(checkCancellationAndDeadline());
+  FOUNDATION_TRY(ranged, readChildrenInRanges(element, VisibleList::ignored));
+  if (ranged) return std::move(*ranged);
+  return readVisibleChildren(element);
+}
+
 InspectResult<MacOSComputerChildSelection> MacOSComputerAccessibilityReader::readChildSelection(
     const AccessibilityElement& element, ChildVariant variant) const {
   COMPUTER_INSPECT_CHECK(checkCancellationAndDeadline());
@@ -235,7 +245,7 @@ InspectResult<std::optional<std::vector<AccessibilityElement>>> MacOSComputerAcc
 }
 
 InspectResult<std::optional<MacOSComputerChildSelection>> MacOSComputerAccessibilityReader::readChildrenInRanges(
-    const AccessibilityElement& element) const {
+    const AccessibilityElement& element, VisibleList visibleList) const {
   if (!observationDiagnostics) return std::nullopt;
   COMPUTER_INSPECT_CHECK(checkCancellationAndDeadline());
   // A list already read (ahead, or by the other variant) tells its size without asking again.
@@ -250,10 +260,12 @@ InspectResult<std::optional<MacOSComputerChildSelection>> MacOSComputerAccessibi
   }
   if (count == 0) return MacOSComputerChildSelection{};
   if (count <= kChildChunk) return std::nullopt;
-  FOUNDATION_TRY(visible, copyVisibleChildrenValue(element));
-  if (visible && !visible->empty()) {
-    FOUNDATION_TRY(indexed, indexVisibleChildrenInRanges(*visible, element, count));
-    if (indexed) return indexed;
+  if (visibleList == VisibleList::preferred) {
+    FOUNDATION_TRY(visible, copyVisibleChildrenValue(element));
+    if (visible && !visible->empty()) {
+      FOUNDATION_TRY(indexed, indexVisibleChildrenInRanges(*visible, element, count));
+      if (indexed) return indexed;
+    }
   }
   const auto limit = std::min(count, kListedChildLimit);
   MacOSComputerChildSelection selection;

@@ -25,6 +25,7 @@ constexpr std::array<std::string_view, 6> kValueFirstRoles{"AXStaticText", "AXHe
                                                            "AXHelpTag",    "AXRow",     "AXCell"};
 constexpr std::array<std::string_view, 3> kToggleRoles{"AXCheckBox", "AXRadioButton", "AXDisclosureTriangle"};
 constexpr std::array<std::string_view, 4> kTextRoles{"AXStaticText", "AXHeading", "AXImage", "AXHelpTag"};
+constexpr std::array<std::string_view, 4> kMenuOpeningRoles{"AXComboBox", "AXMenuButton", "AXPopUpButton", "AXMenu"};
 constexpr std::array<std::string_view, 2> kPassiveActions{"AXScrollToVisible", "AXShowMenu"};
 constexpr std::string_view kBullet = "\u2022";
 
@@ -36,6 +37,7 @@ bool isGroupRole(std::string_view role) { return among(kGroupRoles, role); }
 bool isValueFirstRole(std::string_view role) { return among(kValueFirstRoles, role); }
 bool isToggleRole(std::string_view role) { return among(kToggleRoles, role); }
 bool isTextRole(std::string_view role) { return among(kTextRoles, role); }
+bool isMenuOpeningRole(std::string_view role) { return among(kMenuOpeningRoles, role); }
 
 bool isDialogSubrole(const std::optional<std::string>& subrole) {
   return subrole && (*subrole == "AXDialog" || *subrole == "AXSystemDialog");

@@ -18,6 +18,9 @@ bool isValueFirstRole(std::string_view role);
 bool isToggleRole(std::string_view role);
 // The roles whose texts are handed to an owner: "AXStaticText", "AXHeading", "AXImage", "AXHelpTag".
 bool isTextRole(std::string_view role);
+// The roles whose press opens a menu (a combo box, a menu button, a menu bar's menu), which takes the
+// pointer and the keyboard while it is open.
+bool isMenuOpeningRole(std::string_view role);
 bool isDialogSubrole(const std::optional<std::string>& subrole);
 
 bool isGroupOrDialog(std::string_view role, const std::optional<std::string>& subrole);

@@ -38,10 +38,16 @@ std::expected<std::optional<MacOSComputerVisitedElement>, ComputerInspectFailure
   }
   if (!snapshot) return std::nullopt;
 
-  const auto& frame = snapshot->frame;
+  auto frame = snapshot->frame;
   // Not drawn (a closed menu's items, a hidden bar): pruned even where offscreen elements are kept, as no
-  // scroll shows it.
-  if (frame && isNotDrawnOrigin({frame->x, frame->y})) return std::nullopt;
+  // scroll shows it; but for a list's row or cell, which GTK 3 places there too while it is scrolled away.
+  const bool scrolledAway = frame && isNotDrawnOrigin({frame->x, frame->y});
+  if (scrolledAway) {
+    if (!options.keepOffscreen || !snapshot->role || (*snapshot->role != "AXRow" && *snapshot->role != "AXCell")) {
+      return std::nullopt;
+    }
+    frame.reset();
+  }
   // A menu without a frame is closed: neither it nor its items show.
   if (snapshot->role == std::optional<std::string>("AXMenu") && (!frame || isEmpty(*frame))) return std::nullopt;
   bool clippedOut = true;
@@ -76,7 +82,7 @@ std::expected<std::optional<MacOSComputerVisitedElement>, ComputerInspectFailure
 
   MacOSComputerElementVisibility visibility = MacOSComputerElementVisibility::visible;
   if (options.visibility && clippedOut) {
-    visibility = frame ? MacOSComputerElementVisibility::offscreen : MacOSComputerElementVisibility::unknown;
+    visibility = frame || scrolledAway ? MacOSComputerElementVisibility::offscreen : MacOSComputerElementVisibility::unknown;
   }
   return MacOSComputerVisitedElement{MacOSComputerNativeElementIdentity::retaining(element), std::move(facts), frame,
                                      visibleFrame, exposesBounds, visibility};

@@ -37,7 +37,8 @@ InspectResult<platform::AccessibilityElement> MacOSComputerIndexPathResolver::re
   const bool underWindow = elementID.root() == ComputerAccessibilityElementID::Root::window;
   for (const auto position : elementID.childIndices()) {
     COMPUTER_INSPECT_CHECK(scoped.checkCancellationAndDeadline());
-    FOUNDATION_TRY(children, scoped.readVisibleChildren(current));
+    // An index counts in the whole child list, visible or not (a row a search found scrolled away).
+    FOUNDATION_TRY(children, scoped.readEveryChild(current));
     const auto child = std::ranges::find(children.children, position, &MacOSComputerIndexedChild::index);
     if (child == children.children.end()) return std::unexpected(unavailableElement(elementID, scoped));
     current = child->element;

@@ -50,17 +50,14 @@ std::size_t ComputerCaptureArtifactWriter::rememberedArtifactCount() const {
   return artifacts_.size();
 }
 
-void ComputerCaptureArtifactWriter::prune(foundation::Clock::TimePoint now) {
-  std::erase_if(unremovable_, [&](const auto& folder) { return !removeFolder_(folder); });
-  std::vector<Artifact> kept;
-  for (auto& artifact : artifacts_) {
-    if (artifact.expiresAt > now) {
-      kept.push_back(std::move(artifact));
-    } else if (removeFolder_(artifact.directoryPath)) {
-      unremovable_.push_back(std::move(artifact.directoryPath));
-    }
+bool ComputerCaptureArtifactWriter::prune(foundation::Clock::TimePoint now) {
+  const auto expired = [&](const Artifact& artifact) { return artifact.expiresAt <= now; };
+  for (const auto& artifact : artifacts_) {
+    // A folder that stays is still counted, and keeps the folders removed before it listed until it goes.
+    if (expired(artifact) && removeFolder_(artifact.directoryPath)) return false;
   }
-  artifacts_ = std::move(kept);
+  std::erase_if(artifacts_, expired);
+  return true;
 }
 
 std::expected<std::filesystem::path, ComputerCaptureFailure> ComputerCaptureArtifactWriter::makeCaptureFolder() const {
@@ -89,7 +86,7 @@ std::expected<std::map<std::uint32_t, std::string>, ComputerCaptureFailure> Comp
 std::expected<ComputerCaptureResult, ComputerCaptureFailure> ComputerCaptureArtifactWriter::writeNow(
     ComputerCaptureExecution execution) {
   std::lock_guard lock(mutex_);
-  prune(clock_.now());
+  if (!prune(clock_.now())) return std::unexpected(captureFailure(CaptureCase::artifactCleanupFailed));
   if (artifacts_.size() >= kRememberedArtifactLimit) {
     return std::unexpected(captureFailure(CaptureCase::captureArtifactCapacityExceeded));
   }
@@ -123,12 +120,10 @@ boost::asio::awaitable<std::vector<std::filesystem::path>> ComputerCaptureArtifa
   auto removing = blocking_.run([this] {
     std::lock_guard lock(mutex_);
     std::vector<std::filesystem::path> stayed;
-    for (auto& artifact : artifacts_) unremovable_.push_back(std::move(artifact.directoryPath));
-    artifacts_.clear();
-    for (auto& folder : unremovable_) {
-      if (removeFolder_(folder)) stayed.push_back(std::move(folder));
+    for (auto& artifact : artifacts_) {
+      if (removeFolder_(artifact.directoryPath)) stayed.push_back(std::move(artifact.directoryPath));
     }
-    unremovable_.clear();
+    artifacts_.clear();
     return stayed;
   });
   co_return co_await std::move(removing);

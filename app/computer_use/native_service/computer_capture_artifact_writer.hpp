@@ -6,9 +6,10 @@
 // at most 128 folders, 64 MiB a capture and 256 MiB in all are remembered.
 //
 // Captured screens are private: the capture root lies in the application's private temporary root,
-// folders are made 0700 and checked by owner and mode, files are written 0600. A folder that cannot
-// be removed is set aside and tried again at later writes instead of refusing every capture after it;
-// stale folders of earlier runs are swept at start-up, and the writer's own at shut-down.
+// folders are made 0700 and checked by owner and mode, files are written 0600. An expired folder that
+// cannot be removed stays remembered and refuses every write (`artifactCleanupFailed`) until it goes, so
+// the remembered count and size always bound what is on disk; stale folders of earlier runs are swept
+// at start-up, and the writer's own at shut-down.
 //
 // One writer serves the whole application. Each write runs whole, from pruning to remembering, on the
 // blocking executor, one at a time, so its limit checks and its record are atomic with respect to
@@ -68,7 +69,8 @@ class ComputerCaptureArtifactWriter {
   };
 
   std::expected<ComputerCaptureResult, ComputerCaptureFailure> writeNow(ComputerCaptureExecution execution);
-  void prune(foundation::Clock::TimePoint now);
+  // Removes the expired folders and forgets them; false, forgetting none, when one stays.
+  bool prune(foundation::Clock::TimePoint now);
   std::expected<std::filesystem::path, ComputerCaptureFailure> makeCaptureFolder() const;
   std::expected<std::map<std::uint32_t, std::string>, ComputerCaptureFailure> writeWindows(
       const std::filesystem::path& folder, const ComputerCaptureExecution& execution);
@@ -80,8 +82,7 @@ class ComputerCaptureArtifactWriter {
   FolderRemoval removeFolder_;
 
   mutable std::mutex mutex_;  // held for a whole write
-  std::vector<Artifact> artifacts_;               // in write order
-  std::vector<std::filesystem::path> unremovable_;  // expired, removal failed; tried again at each write
+  std::vector<Artifact> artifacts_;  // in write order
 };
 
 }  // namespace wayfern

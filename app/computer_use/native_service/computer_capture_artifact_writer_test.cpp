@@ -172,24 +172,34 @@ TEST_F(CaptureArtifactWriting, TheFirstCaptureOfTheLargestSizePassesAndTheTotalI
             ComputerCaptureFailure::of(CaptureCase::captureArtifactCapacityExceeded));
 }
 
-TEST_F(CaptureArtifactWriting, AFolderThatCannotBeRemovedDoesNotBlockLaterCaptures) {
+TEST_F(CaptureArtifactWriting, AnExpiredFolderThatCannotBeRemovedRefusesWritesUntilItGoes) {
   std::set<std::filesystem::path> stuckFolders;
-  bool removable = false;
   auto artifacts = writer(budget, [&](const std::filesystem::path& folder) {
-    if (!removable && stuckFolders.contains(folder)) return std::make_error_code(std::errc::device_or_resource_busy);
+    if (stuckFolders.contains(folder)) return std::make_error_code(std::errc::device_or_resource_busy);
     return ComputerCaptureArtifactWriter::removeArtifactFolder(folder);
   });
   const auto first = run(artifacts.write(singleWindowCapture(5)));
-  ASSERT_TRUE(first.has_value());
-  const auto stuck = std::filesystem::path(first->imagePaths.at(1)).parent_path();
+  const auto second = run(artifacts.write(singleWindowCapture(5)));
+  ASSERT_TRUE(first.has_value() && second.has_value());
+  const auto removable = std::filesystem::path(first->imagePaths.at(1)).parent_path();
+  const auto stuck = std::filesystem::path(second->imagePaths.at(1)).parent_path();
   stuckFolders.insert(stuck);
-  clock.advance(std::chrono::seconds(301));
-  ASSERT_TRUE(run(artifacts.write(singleWindowCapture(5))).has_value());
+  clock.advance(std::chrono::seconds(300));
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(run(artifacts.write(singleWindowCapture(5))).error(),
+              ComputerCaptureFailure::of(CaptureCase::artifactCleanupFailed));
+    EXPECT_EQ(artifacts.rememberedArtifactCount(), 2u) << "both stay listed, the removed one too";
+    EXPECT_EQ(folderCount(), 1u) << "nothing new was written";
+  }
+  EXPECT_FALSE(std::filesystem::exists(removable));
   EXPECT_TRUE(std::filesystem::exists(stuck));
-  EXPECT_EQ(artifacts.rememberedArtifactCount(), 1u);
-  removable = true;
-  ASSERT_TRUE(run(artifacts.write(singleWindowCapture(5))).has_value());  // tried again, and gone
+
+  stuckFolders.clear();
+  ASSERT_TRUE(run(artifacts.write(singleWindowCapture(5))).has_value());
   EXPECT_FALSE(std::filesystem::exists(stuck));
+  EXPECT_EQ(artifacts.rememberedArtifactCount(), 1u);
+  EXPECT_EQ(folderCount(), 1u);
 }
 
 TEST_F(CaptureArtifactWriting, SweepsStaleFoldersAtStartUpAndItsOwnAtShutDown) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/computer_use/element_model/element_roles.hpp"
+
 namespace wayfern {
 
 namespace {
@@ -14,8 +16,6 @@ using platform::AccessibilityElement;
 
 // Roles a click passes through to the element around them.
 constexpr std::array<std::string_view, 4> kPassThroughRoles{"AXStaticText", "AXImage", "AXGroup", "AXUnknown"};
-// Roles whose press opens a menu (a menu bar's item reads as a menu).
-constexpr std::array<std::string_view, 4> kMenuOpeningRoles{"AXComboBox", "AXMenuButton", "AXPopUpButton", "AXMenu"};
 
 std::vector<AccessibilityElement> elementsOf(platform::AccessibilityClient& client, const AccessibilityElement& element,
                                              std::string_view attribute) {
@@ -40,6 +40,12 @@ std::optional<ComputerPointerElementActivation> declaredActivation(platform::Acc
   return std::nullopt;
 }
 
+bool opensAMenu(platform::AccessibilityClient& client, const AccessibilityElement& element) {
+  const auto role = client.copyAttributeValue(element, "AXRole");
+  const auto* name = role ? role->as<std::string>() : nullptr;
+  return name != nullptr && isMenuOpeningRole(*name);
+}
+
 template <std::size_t N>
 bool hasRoleAmong(platform::AccessibilityClient& client, const AccessibilityElement& element,
                   const std::array<std::string_view, N>& roles) {
@@ -50,11 +56,21 @@ bool hasRoleAmong(platform::AccessibilityClient& client, const AccessibilityElem
 
 }  // namespace
 
-bool MacOSComputerPointerElementActionAtPoint::opensAMenuBehindThePerson(platform::AccessibilityClient& client,
-                                                                         platform::WindowActivation& activation,
-                                                                         const AccessibilityElement& element,
-                                                                         std::uint32_t windowID) {
-  return hasRoleAmong(client, element, kMenuOpeningRoles) && activation.activeWindow() != windowID;
+template <typename Chain>
+std::optional<MacOSComputerPointerElementAction> MacOSComputerPointerElementActionAtPoint::actionAlong(std::uint32_t windowID,
+                                                                                                    Chain&& chain) const {
+  for (auto element = chain(); element; element = chain()) {
+    if (const auto activation = declaredActivation(client_, *element)) {
+      // A menu opened behind the person's window would take their pointer and keyboard.
+      if (*activation == ComputerPointerElementActivation::press && opensAMenu(client_, *element) &&
+          activation_.activeWindow() != windowID) {
+        return std::nullopt;
+      }
+      return MacOSComputerPointerElementAction{*element, *activation};
+    }
+    if (!hasRoleAmong(client_, *element, kPassThroughRoles)) return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 std::optional<MacOSComputerPointerElementAction> MacOSComputerPointerElementActionAtPoint::at(
@@ -81,17 +97,27 @@ std::optional<MacOSComputerPointerElementAction> MacOSComputerPointerElementActi
     if (holds(client_, next.element, screenPoint) && (!deepest || next.depth >= visited[*deepest].depth)) deepest = index;
     for (auto& child : elementsOf(client_, next.element, "AXChildren")) queue.push_back({std::move(child), next.depth + 1, index});
   }
-  for (auto at = deepest; at; at = visited[*at].parent) {
-    const auto& element = visited[*at].element;
-    if (const auto activation = declaredActivation(client_, element)) {
-      if (*activation == ComputerPointerElementActivation::press && opensAMenuBehindThePerson(client_, activation_, element, windowID)) {
-        return std::nullopt;
-      }
-      return MacOSComputerPointerElementAction{element, *activation};
-    }
-    if (!hasRoleAmong(client_, element, kPassThroughRoles)) return std::nullopt;
-  }
-  return std::nullopt;
+  auto at = deepest;
+  return actionAlong(windowID, [&]() -> std::optional<AccessibilityElement> {
+    if (!at) return std::nullopt;
+    auto element = visited[*at].element;
+    at = visited[*at].parent;
+    return element;
+  });
+}
+
+std::optional<MacOSComputerPointerElementAction> MacOSComputerPointerElementActionAtPoint::of(
+    std::uint32_t windowID, const AccessibilityElement& element) const {
+  std::optional<AccessibilityElement> next = element;
+  int depth = 0;
+  return actionAlong(windowID, [&]() -> std::optional<AccessibilityElement> {
+    if (!next || depth++ >= kLongestAncestry) return std::nullopt;
+    auto current = std::move(*next);
+    const auto parent = client_.copyAttributeValue(current, "AXParent");
+    const auto* held = parent ? parent->as<AccessibilityElement>() : nullptr;
+    next = held != nullptr ? std::optional(*held) : std::nullopt;
+    return current;
+  });
 }
 
 std::expected<void, ComputerScrollWindowRoutingFailure> MacOSComputerPointerElementActionAtPoint::perform(

@@ -1,8 +1,8 @@
 #pragma once
 // MacOSComputerPointerElementActionAtPoint: the element a background click lands on, when it acts on
 // being clicked by itself, and that action done over the accessibility bus: what a click on it does,
-// without input and without the focus moving. The element is the deepest one of the window whose
-// frame holds the point (breadth first, at most `kMaximumElements`, also below elements whose frame
+// without input and without the focus moving. A click the request aims at an element is that
+// element's; a click at a bare point finds the deepest element of the window whose frame holds the point (breadth first, at most `kMaximumElements`, also below elements whose frame
 // leaves the point out: GTK 3 gives a notebook page the frame of its tab); when it declares nothing,
 // its nearest ancestor that does, passing only through text, images and groups (a label on a button).
 // An item its container selects is chosen (AXPick, Selection); anything else that declares a press is
@@ -33,6 +33,10 @@ class MacOSComputerPointerElementActions {
   virtual std::optional<MacOSComputerPointerElementAction> at(std::int32_t owner, std::uint32_t windowID,
                                                               platform::DesktopPoint screenPoint,
                                                               const std::stop_token& cancellation) const = 0;
+  // The action of `element` of `windowID` that a click on it does, the element named by the request
+  // rather than found at a point; nothing when it has none.
+  virtual std::optional<MacOSComputerPointerElementAction> of(std::uint32_t windowID,
+                                                              const platform::AccessibilityElement& element) const = 0;
   // `accessibilityFocusWriteFailed` with the element's answer when it refused.
   virtual std::expected<void, ComputerScrollWindowRoutingFailure> perform(const MacOSComputerPointerElementAction& action) const = 0;
 };
@@ -45,16 +49,21 @@ class MacOSComputerPointerElementActionAtPoint final : public MacOSComputerPoint
   MacOSComputerPointerElementActionAtPoint(platform::AccessibilityClient& client, platform::WindowActivation& activation)
       : client_(client), activation_(activation) {}
 
-  // Whether pressing `element` of `windowID` would open a menu while the window is not the active one.
-  static bool opensAMenuBehindThePerson(platform::AccessibilityClient& client, platform::WindowActivation& activation,
-                                        const platform::AccessibilityElement& element, std::uint32_t windowID);
-
   std::optional<MacOSComputerPointerElementAction> at(std::int32_t owner, std::uint32_t windowID,
                                                       platform::DesktopPoint screenPoint,
                                                       const std::stop_token& cancellation) const override;
+  std::optional<MacOSComputerPointerElementAction> of(std::uint32_t windowID,
+                                                      const platform::AccessibilityElement& element) const override;
   std::expected<void, ComputerScrollWindowRoutingFailure> perform(const MacOSComputerPointerElementAction& action) const override;
 
  private:
+  static constexpr int kLongestAncestry = 64;
+
+  // The action of the first element along `chain` (an element, then its ancestors) that declares one,
+  // passing only through text, images and groups.
+  template <typename Chain>
+  std::optional<MacOSComputerPointerElementAction> actionAlong(std::uint32_t windowID, Chain&& chain) const;
+
   platform::AccessibilityClient& client_;
   platform::WindowActivation& activation_;
 };

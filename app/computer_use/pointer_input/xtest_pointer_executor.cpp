@@ -7,6 +7,7 @@
 #include "app/computer_use/input/foreground/exact_window_foreground_preparer.hpp"
 #include "app/computer_use/input/xtest/xtest_connection.hpp"
 #include "app/computer_use/pointer_input/element_accessibility_scroll.hpp"
+#include "app/computer_use/pointer_input/element_into_view.hpp"
 #include "app/computer_use/pointer_input/element_scroll_distance.hpp"
 #include "app/computer_use/pointer_input/pointer_background_delivery.hpp"
 #include "app/computer_use/pointer_input/pointer_event_factory.hpp"
@@ -143,8 +144,9 @@ class MacOSComputerXTestPointerExecutor::Delivery {
     const auto route = resolver_.resolve(request_.windowID, expectedOwner, points, false);
     if (!route) return std::unexpected(route.error());
     if (!foreground_) {
-      auto delivered = background_.deliver(action, *route, request_.windowID, request_.programID,
-                                           [&] { return actionEvents(action, *route); }, cancellation_);
+      auto delivered = background_.deliver(
+          action, *route, request_.windowID, request_.programID, [&] { return actionEvents(action, *route); }, cancellation_,
+          [&] { return aimed_ ? std::optional(aimed_->element) : std::nullopt; });
       if (!delivered && request_.elementScroll && aimed_ && takesNoSentWheel(delivered.error())) {
         delivered = scrollByAccessibility(*aimed_, std::move(delivered).error());
       }
@@ -247,12 +249,16 @@ class MacOSComputerXTestPointerExecutor::Delivery {
     return reader;
   }
 
-  // The element as it is now.
+  // The element as it is now; one to click is first brought into view in its scroll area.
   std::expected<AimedElement, ComputerPointerRoutingFailure> aimAt(const ComputerPointerElementTarget& target,
                                                                    const MacOSComputerPointerRoute& route) {
     auto element = resolvedElement(executor_.parts_.references, target, cancellation_);
     if (!element) return std::unexpected(std::move(element).error());
-    const auto frame = elementReader().readFrame(*element);
+    const auto frame = request_.elementScroll ? elementReader().readFrame(*element)
+                                              : MacOSComputerElementIntoView::bring(*element, elementReader(), executor_.pause_);
+    if (!frame && frame.error().kind == ComputerInspectFailure::Case::cancelled) {
+      return std::unexpected(ComputerPointerRoutingFailure(Reason::cancelled));
+    }
     if (!frame || !*frame || (*frame)->width <= 0 || (*frame)->height <= 0) {
       return std::unexpected(ComputerPointerRoutingFailure(Reason::elementBoundsUnavailable));
     }
@@ -309,25 +315,19 @@ MacOSComputerXTestPointerExecutor::elementActivation(const ComputerPointerElemen
   reader.cancellation = cancellation;
   // The element kept with the reference answers at once: finding it again costs a walk of its
   // ancestors, and the press that follows finds it again exactly before it acts anyway. Only its press
-  // or pick is taken from it: a kept element that is gone may read as declaring nothing.
-  // A press that would open a menu behind the person's window is left to the pointer, which refuses it.
-  const auto usable = [&](const platform::AccessibilityElement& element, std::optional<ComputerPointerElementActivation> activation) {
-    const bool opensAMenu = activation == ComputerPointerElementActivation::press &&
-                            MacOSComputerPointerElementActionAtPoint::opensAMenuBehindThePerson(parts_.client, parts_.activation, element,
-                                                                                               target.descriptor.windowID);
-    return opensAMenu ? std::nullopt : activation;
-  };
+  // or pick is taken from it: a kept element that is gone may read as declaring nothing. A press that
+  // opens a menu is the element's too: the press brings its window to the front first.
   const auto& retained = target.descriptor.retainedIdentity;
   if (const auto* kept = retained ? MacOSComputerNativeElementIdentity::elementOf(*retained) : nullptr) {
     if (const auto names = reader.readActionNames(*kept)) {
-      if (auto activation = declaredActivation(*names)) return usable(*kept, activation);
+      if (auto activation = declaredActivation(*names)) return activation;
     }
   }
   const auto element = resolvedElement(parts_.references, target, cancellation);
   if (!element) return std::unexpected(element.error());
   const auto names = reader.readActionNames(*element);
   if (!names) return std::unexpected(inspectionFailure(names.error()));
-  return usable(*element, declaredActivation(*names));
+  return declaredActivation(*names);
 }
 
 std::expected<std::unique_ptr<MacOSComputerXTestPointerExecutor>, std::string> MacOSComputerXTestPointerExecutor::open(

@@ -211,7 +211,7 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
   stack->resolver.emplace(MacOSComputerElementReferenceResolver::Parts{accessibility, clock, x11, *stack->windows, *stack->paths,
                                                                        *stack->tree, stack->pageScroll});
   stack->scrolling.emplace(stack->own, stack->pause);
-  stack->textFocus.emplace(stack->own);
+  stack->textFocus.emplace(stack->own, activations, stack->pause);
   stack->textReveal.emplace(stack->own);
   stack->operations.emplace(MacOSComputerAccessibilityCollaborators{*stack->scrolling, *stack->textFocus, *stack->textReveal,
                                                                     *stack->windows});

@@ -313,5 +313,26 @@ TEST_F(ProgramNativeOnTheDesktopTest, ScrollsAnElementByPagesOfItsExtentBehindTh
   EXPECT_EQ(pointerPosition(), before) << "the background scroll moved the pointer";
 }
 
+// A list that selects nothing still lists its rows as picked through its selection; a click on one is
+// refused by the list, and says so rather than reporting a row chosen that is not.
+TEST_F(ProgramNativeOnTheDesktopTest, AClickOnARowOfAListThatSelectsNothingReportsTheRefusal) {
+  const auto opened = target_->command("open-scrolled rows 40 Rows to look at");
+  ASSERT_TRUE(opened) << opened.error();
+  const auto windowID = static_cast<std::uint32_t>(std::stoul(opened->substr(opened->rfind(' ') + 1)));
+  const auto inspected = dispatch("inspect", VadedJSONObject{{"windowId", windowID}});
+  ASSERT_TRUE(inspected.success) << ComputerProgramNativeResult::renderText(inspected.value);
+  const auto* row = elementDescribed(*inspected.value.find("elements"), "row; not selected; Secondary Actions: scrollToVisible, pick");
+  ASSERT_NE(row, nullptr) << ComputerProgramNativeResult::renderText(inspected.value);
+  const auto clicked = dispatch(
+      "clickElement", VadedJSONObject{{"windowId", windowID}, {"elementId", *row->findString("id")}, {"button", "left"}, {"count", 1}});
+  EXPECT_FALSE(clicked.success) << ComputerProgramNativeResult::renderText(clicked.value);
+  const auto text = [&](std::string_view member) {
+    const auto* found = clicked.value.findString(member);
+    return found != nullptr ? *found : std::string("(none)");
+  };
+  EXPECT_EQ(text("error"), "operationFailed") << ComputerProgramNativeResult::renderText(clicked.value);
+  EXPECT_EQ(text("executionMethod"), "accessibilityPick");
+}
+
 }  // namespace
 }  // namespace wayfern

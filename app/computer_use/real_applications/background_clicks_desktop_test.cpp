@@ -34,6 +34,19 @@ class BackgroundClicksOnTheDesktopTest : public BackgroundDeliveryOnTheDesktopTe
                   {"--forms", "--title=Fruit form", "--text=Pick", "--add-combo=Fruit", "--combo-values=apple|banana|cherry"});
   }
 
+  // Whether another client can take the keyboard: an open GTK menu holds it.
+  bool keyboardIsFree() {
+    auto connection = platform::XcbConnection::open(session_->displayName());
+    if (!connection) return false;
+    auto& opened = **connection;
+    const auto grab = opened.reply<xcb_grab_keyboard_reply_t>(
+        xcb_grab_keyboard(opened.raw(), 0, opened.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        std::chrono::steady_clock::now() + 2s);
+    return grab && (*grab)->status == XCB_GRAB_STATUS_SUCCESS;
+  }
+
+  static std::string quoted(const std::string& text) { return foundation::writeJson(foundation::Json(text)).value_or("''"); }
+
   bool selected(const platform::AccessibilityElement& element) {
     return client_->copyAttributeValue(element, "AXSelected") == platform::AccessibilityValue::boolean(true);
   }
@@ -190,34 +203,86 @@ TEST_F(BackgroundClicksOnTheDesktopTest, AComboBoxBehindThePersonsWindowTakesThe
   expectFocusStaysWith(person);
 }
 
-TEST_F(BackgroundClicksOnTheDesktopTest, AClickThatWouldOpenAMenuBehindThePersonsWindowIsRefused) {
-  const auto dialog = launchFruitForm();
-  ASSERT_FALSE(HasFatalFailure());
-  const auto combo = firstOfRole(dialog, "AXComboBox");
-  ASSERT_TRUE(combo) << "the dialog shows no combo box";
-  const auto point = windowPointOf(dialog, *combo);
-  const auto person = personInFront();
-  ASSERT_FALSE(HasFatalFailure());
-  // A menu open behind the person's window would hold their keyboard: no other client could take it.
-  const auto keyboardIsFree = [&] {
-    auto connection = platform::XcbConnection::open(session_->displayName());
-    if (!connection) return false;
-    auto& opened = **connection;
-    const auto grab = opened.reply<xcb_grab_keyboard_reply_t>(
-        xcb_grab_keyboard(opened.raw(), 0, opened.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-        std::chrono::steady_clock::now() + 2s);
-    return grab && (*grab)->status == XCB_GRAB_STATUS_SUCCESS;
+// A menu open behind the person's window would hold their keyboard and pointer: a click at a bare point
+// that would open one there is refused, and a click on the combo box as an element opens its menu in
+// front of the person, where a click on an item chooses it and closes the menu.
+TEST_F(BackgroundClicksOnTheDesktopTest, AComboBoxClickedBehindThePersonsWindowOpensItsMenuInFront) {
+  struct Case {
+    std::string application;
+    std::string value;  // the item it holds chosen
+    std::string item;
   };
+  for (const auto& testCase : {Case{"zenity", "", "banana"}, Case{"gtk3-widget-factory", "Left", "Middle"}}) {
+    SCOPED_TRACE(testCase.application);
+    const auto window = testCase.application == "zenity" ? launchFruitForm() : launch("/usr/bin/gtk3-widget-factory");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto combo = firstWhere(window, [&](const platform::AccessibilityElement& element) {
+      return client_->copyAttributeValue(element, "AXRole") == platform::AccessibilityValue::string("AXComboBox") &&
+             textOf(element) == testCase.value;
+    });
+    ASSERT_TRUE(combo) << "the window shows no combo box holding \"" << testCase.value << "\"";
+    const auto description = testCase.value.empty() ? std::string("AXComboBox;") : "AXComboBox “" + testCase.value + "”";
+    const auto point = windowPointOf(window, *combo);
+    const auto person = personInFront();
+    ASSERT_FALSE(HasFatalFailure());
 
-  for (const auto& call : {"w.click(" + point + ")", std::string("w.inspect({ emit: false }).then((observed) => w.click(observed.nodes.find("
-                                                                 "(node) => String(node.description).startsWith('AXComboBox'))))")}) {
-    SCOPED_TRACE(call);
-    const auto refused = clicked(dialog, call);
+    const auto refused = clicked(window, "w.click(" + point + ")");
     EXPECT_NE(refused.find("\"code\":\"backgroundRoutingFailed\""), std::string::npos) << refused;
     EXPECT_NE(refused.find("frameworkUnavailable"), std::string::npos) << refused;
     EXPECT_FALSE(posted_.runUntil([&] { return !keyboardIsFree(); }, 1s)) << "a menu took the person's keyboard";
     expectFocusStaysWith(person);
+
+    EXPECT_EQ(clicked(window, "w.inspect({ emit: false }).then((observed) => w.click(observed.nodes.find("
+                              "(node) => String(node.description).startsWith(" + quoted(description) + "))))"),
+              "done");
+    EXPECT_TRUE(posted_.runUntil([&] { return desktop_->activeWindow() == window.windowID; }, 10s)) << "the window stayed behind";
+    EXPECT_TRUE(posted_.runUntil([&] { return !keyboardIsFree(); }, 10s)) << "the combo box's menu did not open";
+    EXPECT_EQ(clicked(window, "w.inspect({ emit: false }).then((observed) => w.click(observed.nodes.find("
+                              "(node) => String(node.description).startsWith(" + quoted("menu item “" + testCase.item + "”") + "))))"),
+              "done");
+    EXPECT_TRUE(posted_.runUntil([&] { return keyboardIsFree(); }, 10s)) << "the menu stayed open";
+    EXPECT_TRUE(posted_.runUntil([&] { return textOf(*combo) == testCase.item; }, 10s)) << "the combo box holds " << textOf(*combo);
   }
+}
+
+// A list of 300 rows, most of them scrolled away (GTK 3 draws only those in view, and lists only those as
+// visible): a search finds a row far down, a click on it chooses it through the list's selection behind
+// the person's window, and a click in the foreground scrolls the list to its row first and clicks it.
+TEST_F(BackgroundClicksOnTheDesktopTest, ARowFarDownALongListIsFoundAndChosen) {
+  std::vector<std::string> arguments{"--list", "--column=Name"};
+  for (int row = 1; row <= 300; ++row) arguments.push_back("Row " + std::to_string(row));
+  const auto dialog = launch("/usr/bin/zenity", arguments);
+  ASSERT_FALSE(HasFatalFailure());
+  const auto far = named(dialog, "AXCell", "Row 250");
+  const auto farther = named(dialog, "AXCell", "Row 180");
+  ASSERT_TRUE(far && farther) << "the list shows no such rows";
+  const auto person = personInFront();
+  ASSERT_FALSE(HasFatalFailure());
+  // Found by a search of its text, then clicked as the search found it.
+  const auto findAndClick = [&](const std::string& row, const std::string& options) {
+    return programOn(dialog, "const found = await w.inspect({ queries: [" + quoted(row) + "], emit: false });\n"
+                             "const match = (nodes) => { for (const node of nodes || []) { if (node.match === 'exact') return node;\n"
+                             "  const inner = match(node.children); if (inner) return inner; } return null; };\n"
+                             "const row = match(found.queries ? found.queries[0].matches : []);\n"
+                             "emit('found ' + JSON.stringify(found.status + ' ' + (row ? row.visibility : 'none')));\n"
+                             "await w.click(row" + options + ");\n"
+                             "emit('clicked ' + JSON.stringify(row.description));\n");
+  };
+
+  const auto behind = findAndClick("Row 250", "");
+  EXPECT_EQ(emittedText(behind, "found"), "\"matched offscreen\"") << joined(behind);
+  EXPECT_TRUE(posted_.runUntil([&] { return selected(*far); }, 10s)) << "the row was not chosen\n" << joined(behind);
+  expectFocusStaysWith(person);
+
+  const auto inFront = findAndClick("Row 180", ", { delivery: 'foreground' }");
+  EXPECT_EQ(emittedText(inFront, "found"), "\"matched offscreen\"") << joined(inFront);
+  EXPECT_TRUE(posted_.runUntil([&] { return selected(*farther) && !selected(*far); }, 10s)) << "the row was not chosen\n" << joined(inFront);
+
+  // The dialog's answer is the row it holds chosen.
+  EXPECT_EQ(clicked(dialog, "w.click(" + pointOf(dialog, "AXButton", "OK") + ")"), "done");
+  const auto end = endOf(dialog, 10s);
+  ASSERT_TRUE(end) << "the dialog is still open";
+  EXPECT_EQ(end->output, "Row 180\n");
 }
 
 TEST_F(BackgroundClicksOnTheDesktopTest, APlainXClientBehindThePersonsWindowTakesSentClicks) {

@@ -90,9 +90,10 @@ class SearchTreeWalk {
 
     COMPUTER_INSPECT_CHECK(reader_.checkCancellationAndDeadline());
     const bool expandsOffscreen = pending.expandsOffscreen || (visited->facts && isScrollContainerRole(visited->facts->role));
-    // Every child, as an observation reads them: a child its parent does not list as shown (a GTK 3
-    // notebook's page, whose own extents have no area) is judged by its own visit.
-    auto children = reader_.readVisibleChildren(pending.element);
+    // Every child, also of a long list whose application names only its visible rows (a search looks for
+    // the rows scrolled away too): a child its parent does not list as shown (a GTK 3 notebook's page,
+    // whose own extents have no area) is judged by its own visit.
+    auto children = reader_.readEveryChild(pending.element);
     if (!children) {
       if (!isAbsorbedChildrenRead(children.error())) return std::unexpected(std::move(children).error());
       state_.truncated = true;
@@ -156,7 +157,7 @@ InspectResult<std::vector<SearchPendingElement>> searchRoots(const MacOSComputer
     queue.push_back({sheet->element, sheet->id, 1, SearchReadEvidence::visibleChildren, {}, windowFrame, false});
     return queue;
   }
-  FOUNDATION_TRY(children, reader.readVisibleChildren(window));
+  FOUNDATION_TRY(children, reader.readEveryChild(window));
   if (children.incomplete) state.truncated = true;
   for (const auto& child : children.children) {
     queue.push_back({child.element, "0/" + std::to_string(child.index), 1, child.visibilityEvidence, {}, windowFrame, false});

@@ -102,6 +102,40 @@ TEST_F(SearchTreeReaderTest, ListsKeepTheirOffscreenRowsWhileGroupsDropWhatLiesO
   EXPECT_EQ(result->tree.candidates[3].visibility, MacOSComputerElementVisibility::offscreen);
 }
 
+// A long list whose application lists only the rows in view as visible, and places the others where it
+// puts what it does not draw (GTK 3): every row is read, those out of view as offscreen, none missing.
+TEST_F(SearchTreeReaderTest, ReadsEveryRowOfALongListThatListsOnlyTheRowsInView) {
+  constexpr int kRows = 300;
+  constexpr int kInView = 4;
+  const auto table = element("AXTable");
+  place(table, {120, 250, 300, 100});
+  std::vector<Element> rows;
+  for (int row = 0; row < kRows; ++row) {
+    auto cell = element("AXCell");
+    accessibility.setAttribute(cell, "AXValue", Value::string("Row " + std::to_string(row + 1)));
+    accessibility.setActions(cell, {"AXPick"});
+    place(cell, row < kInView ? platform::DesktopRect{120, 250.0 + 21 * row, 300, 21}
+                              : platform::DesktopRect{-2147483648.0, -2147483648.0, 300, 21});
+    rows.push_back(cell);
+  }
+  accessibility.setAttribute(table, "AXChildren", Value::elements(rows));
+  accessibility.setAttribute(table, "AXVisibleChildren", Value::elements({rows.begin(), rows.begin() + kInView}));
+  // What the toolkit does not draw and is no row stays out: no scroll shows it.
+  const auto hidden = button("Hidden", {-2147483648.0, -2147483648.0, 60, 20});
+  setWindowChildren({table, group({hidden})});
+
+  const auto result = read();
+  ASSERT_TRUE(result) << ::testing::PrintToString(result.error());
+  EXPECT_FALSE(result->tree.truncated);
+  const auto ids = readIDs(*result);
+  EXPECT_EQ(std::ranges::count_if(ids, [](const std::string& id) { return id.starts_with("0/0/"); }), kRows);
+  EXPECT_EQ(std::ranges::find(ids, "0/1/0"), ids.end()) << "the hidden button was read";
+  const auto far = std::ranges::find(result->tree.candidates, std::string("0/0/249"), &MacOSComputerElementCandidate::id);
+  ASSERT_NE(far, result->tree.candidates.end());
+  EXPECT_EQ(far->visibility, MacOSComputerElementVisibility::offscreen);
+  EXPECT_EQ(result->elementsByID.at("0/0/249"), rows[249]);
+}
+
 struct UnlistedChildCase {
   std::string name;
   std::string containerRole;

@@ -1,8 +1,5 @@
 #include "app/computer_use/text_field_focus/text_field_focus.hpp"
 
-#include <algorithm>
-#include <array>
-
 #include "app/computer_use/element_model/element_digests.hpp"
 #include "app/computer_use/element_model/macos_computer_semantic_candidate.hpp"
 
@@ -13,19 +10,10 @@ namespace {
 using FocusFailure = ComputerTextFocusFailure;
 using Failed = std::unexpected<ComputerTextFocusFailure>;
 
-constexpr std::array<std::string_view, 3> kTextRoles{"AXTextField", "AXTextArea", "AXDateTimeArea"};
-
 FocusFailure elementUnavailable(const MacOSComputerAccessibilityReader& reader, std::string_view elementID) {
   auto failure = reader.failure(ComputerInspectFailure::Case::elementUnavailable);
   failure.elementID = std::string(elementID);
   return FocusFailure::observationFailed(std::move(failure));
-}
-
-bool needsFocus(const MacOSComputerElementFacts& facts) {
-  if (std::ranges::find(kTextRoles, facts.role) == kTextRoles.end()) return false;
-  const bool settable = std::ranges::any_of(
-      facts.settableAttributes, [](const ComputerAccessibilitySettableAttribute& attribute) { return attribute.name == "AXFocused"; });
-  return settable && facts.focused != true;
 }
 
 }  // namespace
@@ -34,7 +22,7 @@ std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> MacOSCompu
     const platform::AccessibilityElement& element, std::string_view elementID, const MacOSComputerElementFacts& facts,
     const MacOSComputerAccessibilityReader& reader) const {
   constexpr auto kFocused = ComputerAccessibilityAttribute::focused;
-  if (!needsFocus(facts)) return MacOSComputerTextFocusMethod::notRequired;
+  if (!textFocusNeeded(facts)) return MacOSComputerTextFocusMethod::notRequired;
   if (auto ready = reader.checkCancellationAndDeadline(); !ready) return Failed(FocusFailure::observationFailed(std::move(ready).error()));
   const auto processID = reader.client->getPid(element);
   if (!processID) return Failed(FocusFailure::accessibilityFailed(platform::accessibilityStatus(processID.error())));
@@ -83,25 +71,10 @@ std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> MacOSCompu
     failure.pointerFailure = clicked.error().jsonValue();
     return Failed(std::move(failure));
   }
-  auto confirmed = confirmedAfterClick(element, reader);
+  auto confirmed = confirmation_.confirmed(element, reader);
   if (!confirmed) return Failed(std::move(confirmed).error());
   if (!*confirmed) return Failed(FocusFailure::of(FocusFailure::Case::notConfirmed));
   return MacOSComputerTextFocusMethod::pointer;
-}
-
-std::expected<bool, ComputerTextFocusFailure> MacOSComputerTextFieldFocus::confirmedAfterClick(
-    const platform::AccessibilityElement& element, const MacOSComputerAccessibilityReader& reader) const {
-  const auto giveUp = reader.clock->now() + kClickConfirmWindow;
-  for (;;) {
-    auto focused = reader.readBool(element, "AXFocused", ComputerAccessibilityAttribute::focused);
-    if (!focused) return Failed(FocusFailure::observationFailed(std::move(focused).error()));
-    if (*focused == true) return true;
-    if (reader.clock->now() >= giveUp) return false;
-    // The pause ends early only when the task is cancelled.
-    if (!pause_.pause(kClickConfirmInterval, reader.cancellation)) {
-      return Failed(FocusFailure::observationFailed(reader.failure(ComputerInspectFailure::Case::cancelled)));
-    }
-  }
 }
 
 }  // namespace wayfern

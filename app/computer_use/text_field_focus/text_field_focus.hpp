@@ -3,10 +3,8 @@
 // writing "AXFocused", and when the field does not confirm it, by clicking the field with the pointer
 // executor in the foreground (its window is brought to the front for the click); the focus is confirmed by reading "AXFocused" back. The target takes a click in its own
 // time (on X11 the event reaches it after the pointer executor returns), so after a click the focus is
-// read again, between short pauses, for up to `kClickConfirmWindow`. Fields already focused, elements
+// read again, between short pauses, for up to `MacOSComputerFocusConfirmation::kWindow`. Fields already focused, elements
 // that are no text fields and fields whose focus cannot be set need nothing.
-#include <chrono>
-
 #include "app/computer_use/action_pause/action_pause.hpp"
 #include "app/computer_use/accessibility_read/requested_path_reader.hpp"
 #include "app/computer_use/pointer_input/pointer_executor.hpp"
@@ -16,12 +14,9 @@ namespace wayfern {
 
 class MacOSComputerTextFieldFocus final : public MacOSComputerTextFieldFocusPreparer {
  public:
-  static constexpr std::chrono::milliseconds kClickConfirmWindow{500};
-  static constexpr std::chrono::milliseconds kClickConfirmInterval{25};
-
   MacOSComputerTextFieldFocus(const MacOSComputerPointerExecutor& pointer, const MacOSComputerRequestedPathReader& pathReader,
                               const MacOSComputerActionPause& pause, AccessibilityOwnProcess own)
-      : pointer_(pointer), pathReader_(pathReader), pause_(pause), own_(std::move(own)) {}
+      : pointer_(pointer), pathReader_(pathReader), confirmation_{pause}, own_(std::move(own)) {}
 
   std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> prepare(
       const platform::AccessibilityElement& element, std::string_view elementID, const MacOSComputerElementFacts& facts,
@@ -31,13 +26,10 @@ class MacOSComputerTextFieldFocus final : public MacOSComputerTextFieldFocusPrep
   std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> click(
       const platform::AccessibilityElement& element, std::string_view elementID, std::int32_t processID,
       const MacOSComputerAccessibilityReader& reader) const;
-  // Whether "AXFocused" reads true within the confirmation window after a click.
-  std::expected<bool, ComputerTextFocusFailure> confirmedAfterClick(const platform::AccessibilityElement& element,
-                                                                    const MacOSComputerAccessibilityReader& reader) const;
 
   const MacOSComputerPointerExecutor& pointer_;
   const MacOSComputerRequestedPathReader& pathReader_;
-  const MacOSComputerActionPause& pause_;
+  MacOSComputerFocusConfirmation confirmation_;
   AccessibilityOwnProcess own_;
 };
 

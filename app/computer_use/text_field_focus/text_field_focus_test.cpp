@@ -61,8 +61,8 @@ TEST(TextFieldFocusTest, FocusesThroughTheAttributeElseByAClickAndConfirmsIt) {
   };
   const platform::SimulatedWriteEffect ignored = [](const Value&) { return platform::AccessibilityResult<void>{}; };
   const platform::SimulatedWriteEffect stores;  // the default effect keeps the value written
-  constexpr auto kWindowPauses = static_cast<std::size_t>(MacOSComputerTextFieldFocus::kClickConfirmWindow /
-                                                          MacOSComputerTextFieldFocus::kClickConfirmInterval);
+  constexpr auto kWindowPauses = static_cast<std::size_t>(MacOSComputerFocusConfirmation::kWindow /
+                                                          MacOSComputerFocusConfirmation::kInterval);
   const std::vector<Case> cases = {
       {"a button", "AXButton", true, false, stores, 0, false, FocusMethod::notRequired, 0, 0},
       {"focus not settable", "AXTextField", false, false, stores, 0, false, FocusMethod::notRequired, 0, 0},
@@ -108,7 +108,7 @@ TEST(TextFieldFocusTest, FocusesThroughTheAttributeElseByAClickAndConfirmsIt) {
     const MacOSComputerTextFieldFocus focus(pointer, w.reader, pause, {});
     const auto method = focus.prepare(w.field, "0/2", *facts, reader);
     EXPECT_EQ(pointer.requests.size(), testCase.clicks);
-    EXPECT_EQ(pause.pauses, std::vector<std::chrono::nanoseconds>(testCase.pauses, MacOSComputerTextFieldFocus::kClickConfirmInterval));
+    EXPECT_EQ(pause.pauses, std::vector<std::chrono::nanoseconds>(testCase.pauses, MacOSComputerFocusConfirmation::kInterval));
     if (const auto* expected = std::get_if<FocusMethod>(&testCase.expected)) {
       ASSERT_TRUE(method) << foundation::writeJson(method.error().jsonValue()).value_or("?");
       EXPECT_EQ(*method, *expected);

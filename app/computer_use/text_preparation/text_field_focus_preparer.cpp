@@ -1,44 +1,57 @@
 #include "app/computer_use/text_preparation/text_field_focus_preparer.hpp"
 
+#include <algorithm>
+#include <array>
+
 namespace wayfern {
 
 namespace {
 
-ComputerTextFocusFailure focusFailure(ComputerTextFocusFailure::Case kind) {
-  ComputerTextFocusFailure failure;
-  failure.kind = kind;
-  return failure;
-}
+using FocusFailure = ComputerTextFocusFailure;
+using Failed = std::unexpected<ComputerTextFocusFailure>;
 
-ComputerTextFocusFailure observationFailure(ComputerInspectFailure inspection) {
-  auto failure = focusFailure(ComputerTextFocusFailure::Case::observation);
-  failure.observation = std::move(inspection);
-  return failure;
-}
+constexpr std::array<std::string_view, 3> kTextRoles{"AXTextField", "AXTextArea", "AXDateTimeArea"};
 
 }  // namespace
+
+bool textFocusNeeded(const MacOSComputerElementFacts& facts) {
+  if (std::ranges::find(kTextRoles, facts.role) == kTextRoles.end()) return false;
+  const bool settable = std::ranges::any_of(
+      facts.settableAttributes, [](const ComputerAccessibilitySettableAttribute& attribute) { return attribute.name == "AXFocused"; });
+  return settable && facts.focused != true;
+}
+
+std::expected<bool, ComputerTextFocusFailure> MacOSComputerFocusConfirmation::confirmed(
+    const platform::AccessibilityElement& element, const MacOSComputerAccessibilityReader& reader) const {
+  const auto giveUp = reader.clock->now() + kWindow;
+  for (;;) {
+    auto focused = reader.readBool(element, "AXFocused", ComputerAccessibilityAttribute::focused);
+    if (!focused) return Failed(FocusFailure::observationFailed(std::move(focused).error()));
+    if (*focused == true) return true;
+    if (reader.clock->now() >= giveUp) return false;
+    // The pause ends early only when the task is cancelled.
+    if (!pause.pause(kInterval, reader.cancellation)) {
+      return Failed(FocusFailure::observationFailed(reader.failure(ComputerInspectFailure::Case::cancelled)));
+    }
+  }
+}
 
 std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> MacOSComputerAccessibilityFocus::prepare(
     const platform::AccessibilityElement& element, std::string_view, const MacOSComputerElementFacts& facts,
     const MacOSComputerAccessibilityReader& reader) const {
-  constexpr auto kFocused = ComputerAccessibilityAttribute::focused;
-  if (facts.focused == true) return MacOSComputerTextFocusMethod::notRequired;
-  auto settable = reader.isAttributeSettable(element, "AXFocused", kFocused);
-  if (!settable) return std::unexpected(observationFailure(std::move(settable).error()));
-  if (!*settable) return std::unexpected(focusFailure(ComputerTextFocusFailure::Case::notConfirmed));
-  if (auto ready = reader.checkCancellationAndDeadline(); !ready) {
-    return std::unexpected(observationFailure(std::move(ready).error()));
-  }
+  if (!textFocusNeeded(facts) || windows_.activeWindow() != reader.windowID) return MacOSComputerTextFocusMethod::notRequired;
+  if (auto ready = reader.checkCancellationAndDeadline(); !ready) return Failed(FocusFailure::observationFailed(std::move(ready).error()));
   const auto status = writeAccessibilityAttribute(*reader.client, element, "AXFocused",
                                                   platform::AccessibilityValue::boolean(true), own_);
-  if (status != 0) {
-    auto failure = focusFailure(ComputerTextFocusFailure::Case::accessibility);
-    failure.accessibilityCode = AccessibilityFailureCode::fromStatus(status);
-    return std::unexpected(std::move(failure));
+  // A toolkit that lists the focus as settable yet offers no way to move it (GTK 4) cannot be asked:
+  // the value goes in without it, as for a field whose focus is not settable.
+  if (status == platform::accessibilityStatus(platform::AccessibilityError::attributeUnsupported)) {
+    return MacOSComputerTextFocusMethod::notRequired;
   }
-  auto focused = reader.readBool(element, "AXFocused", kFocused);
-  if (!focused) return std::unexpected(observationFailure(std::move(focused).error()));
-  if (*focused != true) return std::unexpected(focusFailure(ComputerTextFocusFailure::Case::notConfirmed));
+  if (status != 0) return Failed(FocusFailure::accessibilityFailed(status));
+  auto confirmed = confirmation_.confirmed(element, reader);
+  if (!confirmed) return Failed(std::move(confirmed).error());
+  if (!*confirmed) return Failed(FocusFailure::of(FocusFailure::Case::notConfirmed));
   return MacOSComputerTextFocusMethod::accessibility;
 }
 

@@ -178,6 +178,9 @@ GtkWidget* makeHomeHeroView(const HomeHeroView& hero, WayfernLanguage language) 
   GtkWidget* openLabel = homeLabelWithSymbol("sparkles", 16, homeWindowText("home.action.open", language), "home-open-label", 8);
   gtk_widget_set_halign(openLabel, GTK_ALIGN_CENTER);
   gtk_button_set_child(GTK_BUTTON(open), openLabel);
+  // Its child is a box of a symbol and a label, which gives the button no name of its own.
+  gtk_accessible_update_property(GTK_ACCESSIBLE(open), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 homeWindowText("home.action.open", language).c_str(), -1);
   gtk_widget_set_sensitive(open, hero.isOpenEnabled);
   onHomeButtonClicked(open, hero.openWayfern);
   gtk_box_append(GTK_BOX(actions), open);

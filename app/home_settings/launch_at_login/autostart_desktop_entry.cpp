@@ -7,15 +7,28 @@ namespace {
 
 constexpr std::string_view kMainGroup = "Desktop Entry";
 
-std::vector<std::string_view> linesOf(std::string_view text) {
-  std::vector<std::string_view> lines;
+// A line as a reader of the entry takes it: up to the line feed, less one carriage return before it (as
+// GLib reads CRLF files). Any other carriage return stays in the line, where it keeps a group header
+// from being one.
+struct EntryLine {
+  std::string_view text;
+  // The line's own end, which a rewrite keeps so that the line reads back the same.
+  std::string_view end;
+};
+
+std::vector<EntryLine> linesOf(std::string_view text) {
+  std::vector<EntryLine> lines;
   while (!text.empty()) {
-    const auto end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
+    const auto feed = text.find('\n');
+    std::string_view line = text.substr(0, feed);
+    std::string_view end = feed == std::string_view::npos ? std::string_view("\n") : text.substr(feed, 1);
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+      end = feed == std::string_view::npos ? std::string_view("\r\n") : text.substr(feed - 1, 2);
+    }
+    lines.push_back({line, end});
+    if (feed == std::string_view::npos) break;
+    text.remove_prefix(feed + 1);
   }
   return lines;
 }
@@ -89,14 +102,14 @@ bool isReservedInQuotes(char character) {
 std::optional<std::map<std::string, std::string, std::less<>>> desktopEntryKeys(std::string_view text) {
   std::optional<std::map<std::string, std::string, std::less<>>> keys;
   bool inMainGroup = false;
-  for (const std::string_view line : linesOf(text)) {
-    if (const auto group = groupOf(line)) {
+  for (const auto& line : linesOf(text)) {
+    if (const auto group = groupOf(line.text)) {
       inMainGroup = *group == kMainGroup;
       if (inMainGroup && !keys) keys.emplace();
       continue;
     }
     if (!inMainGroup) continue;
-    if (const auto entry = entryOf(line)) keys->try_emplace(std::string(entry->first), entry->second);
+    if (const auto entry = entryOf(line.text)) keys->try_emplace(std::string(entry->first), entry->second);
   }
   return keys;
 }
@@ -151,22 +164,22 @@ std::optional<std::string> autostartEntryText(std::string_view entry, std::strin
   std::string text;
   bool inMainGroup = false;
   bool sawMainGroup = false;
-  for (const std::string_view line : linesOf(entry)) {
-    if (const auto group = groupOf(line)) {
+  for (const auto& line : linesOf(entry)) {
+    if (const auto group = groupOf(line.text)) {
       // A repeated main group is the same group to a reader of the entry: its keys count too.
       inMainGroup = *group == kMainGroup;
-      text.append(line).append("\n");
+      text.append(line.text).append(line.end);
       if (inMainGroup && !sawMainGroup) {
         sawMainGroup = true;
-        text.append("Exec=").append(execValue).append("\n");
+        text.append("Exec=").append(execValue).append(line.end);
       }
       continue;
     }
     if (inMainGroup) {
-      const auto key = entryOf(line);
+      const auto key = entryOf(line.text);
       if (key && (key->first == "Exec" || key->first == "TryExec" || key->first == "Hidden")) continue;
     }
-    text.append(line).append("\n");
+    text.append(line.text).append(line.end);
   }
   if (!sawMainGroup) return std::nullopt;
   return text;

@@ -21,7 +21,8 @@ std::optional<std::string> execValueForProgram(std::string_view program);
 std::optional<std::string> programOfExecValue(std::string_view value);
 
 // `entry` with the Exec line replaced by `execValue` and the keys that would keep it from starting as
-// it stands (TryExec, Hidden) dropped; none without a [Desktop Entry] group.
+// it stands (TryExec, Hidden) dropped, every other line kept with its own line end; none without a
+// [Desktop Entry] group.
 std::optional<std::string> autostartEntryText(std::string_view entry, std::string_view execValue);
 
 }  // namespace wayfern

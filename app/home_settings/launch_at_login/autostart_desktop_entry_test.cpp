@@ -53,6 +53,28 @@ TEST(AutostartDesktopEntry, TheAutostartEntryKeepsTheInstalledEntryWithOurExecLi
   EXPECT_FALSE(desktopEntryKeys("Exec=x\n"));
 }
 
+// A line's end belongs to it: one carriage return before the line feed ends the line, another is part of
+// it and keeps "[Desktop Entry]\r" from being a group header. Written back without that return, the line
+// would become one, and an Exec line after it would start what it names.
+TEST(AutostartDesktopEntry, EveryLineIsWrittenWithItsOwnEnd) {
+  const struct {
+    std::string_view installed;
+    std::string_view written;
+  } cases[] = {
+      {"[Desktop Entry]\r\r\nExec=app\r\n[Other]\r\n[Desktop Entry]\r\nExec=app\r\nName=CRLF\r\n",
+       "[Desktop Entry]\r\r\nExec=app\r\n[Other]\r\n[Desktop Entry]\r\nExec=a\r\nName=CRLF\r\n"},
+      {"[Desktop Entry]\nName=LF\r\nIcon=last\r", "[Desktop Entry]\nExec=a\nName=LF\r\nIcon=last\r\n"},
+  };
+  for (const auto& row : cases) {
+    const auto written = autostartEntryText(row.installed, "a");
+    ASSERT_TRUE(written) << row.installed;
+    EXPECT_EQ(*written, row.written);
+    const auto keys = desktopEntryKeys(*written);
+    ASSERT_TRUE(keys) << *written;
+    EXPECT_EQ(keys->at("Exec"), "a") << *written;
+  }
+}
+
 // The keys that would keep the entry from starting our program are found wherever GLib, which starts it,
 // finds them: after white space it skips, in a group header with blanks after it, before a NUL byte.
 TEST(AutostartDesktopEntry, TheWrittenEntryStartsOurProgramAsGLibReadsIt) {

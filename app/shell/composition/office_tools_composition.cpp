@@ -11,6 +11,7 @@
 #include "app/agent_tools/office_tools/registration/office_plugin_registration.hpp"
 #include "app/agent_tools/office_tools/tool/office_tools_dynamic_tool_dispatcher.hpp"
 #include "app/agent_tools/office_tools/vocabulary/office_tools_release.hpp"
+#include "app/browser_integration/failure_reporting/office_tools_failure_reporting.hpp"
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "platform/application_locations.hpp"
 #include "platform/http/http_transfer_thread.hpp"
@@ -67,6 +68,7 @@ std::shared_ptr<OfficeToolsInstallationHandle> composeOfficeToolsInstallation(
       .registerPlugin = registerOfficePlugin,
       .reportFailure = [](const OfficeToolsInstallationFailure& failure) {
         platform::SystemLog::process().write("office_tools_install failed: " + failure.detailText());
+        reportOfficeToolsInstallationFailure(failure);
       }});
   tool.connect(handle, extensions);
   if (extensions) extensions->offerOfficeTools(handle);

@@ -34,7 +34,7 @@ foundation::UniqueDescriptor privateFolder(int parent, const char* name) {
 // Removes this user's regular files in the folder last changed before the retention age. Whatever cannot
 // be read or removed stays; the sweep never fails an export.
 void sweepOldExports(int folder) {
-  const int listing = ::dup(folder);
+  const int listing = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
   if (listing < 0) return;
   DIR* entries = ::fdopendir(listing);
   if (entries == nullptr) {

@@ -7,12 +7,12 @@ std::string BrowserExportSite::authority() const {
 }
 
 BrowserExportSites BrowserExportSites::production() {
-  return BrowserExportSites{{CT_EXPORT_DOCUMENTS_HOST, std::nullopt},
-                            CT_EXPORT_DOCUMENTS_TITLE_SUFFIX,
-                            {CT_EXPORT_VIDEO_HOST, std::nullopt},
-                            CT_EXPORT_VIDEO_PLAYER_ELEMENT,
-                            CT_EXPORT_VIDEO_PLAYER_FALLBACK,
-                            CT_EXPORT_VIDEO_CAPTION_PATH};
+  return BrowserExportSites{.documents = {"docs.google.com", std::nullopt},
+                            .documentsTitleSuffix = "Google",
+                            .video = {"youtube.com", std::nullopt},
+                            .videoPlayerElement = "ytd-player",
+                            .videoPlayerFallback = "#movie_player",
+                            .videoCaptionPath = "/api/timedtext"};
 }
 
 }  // namespace browser_provider

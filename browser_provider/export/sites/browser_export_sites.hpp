@@ -1,7 +1,7 @@
 #pragma once
-// The outside sites the exports recognise: the workspace documents site and the video site, each an https
-// host with, only in tests, a port. The production values are build settings; an empty host recognises no
-// page, so a build without them refuses every export as "not a supported page" rather than guessing.
+// The outside sites the exports recognise: the Google Workspace documents site and the YouTube site, each an
+// https host with, only in tests, a port. Nothing at run time changes them; tests build their own with the
+// fixture hosts and the fixture server's port. An empty host recognises no page.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,7 +28,7 @@ struct BrowserExportSites {
 
   BrowserExportSite videoWWW() const { return {"www." + video.host, video.port}; }
 
-  // What the build was configured with.
+  // The real sites, which every built provider serves.
   static BrowserExportSites production();
 };
 

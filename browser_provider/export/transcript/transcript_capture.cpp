@@ -36,7 +36,7 @@ BrowserProgramFailure transcriptExportFailure(std::string_view message) {
 
 std::expected<std::string, BrowserProgramFailure> watchPageVideoID(std::string_view url,
                                                                    const BrowserExportSites& sites) {
-  const auto unsupported = std::unexpected(transcriptExportFailure("Tab is not a supported video watch page"));
+  const auto unsupported = std::unexpected(transcriptExportFailure("Tab is not a supported YouTube watch page"));
   const auto parsed = boost::urls::parse_uri(url);
   if (!parsed) return unsupported;
   std::string scheme(parsed->scheme());
@@ -59,14 +59,14 @@ std::expected<std::string, BrowserProgramFailure> transcriptExportExpression(std
                                                                              const BrowserExportSites& sites) {
   const auto id = jsonString(videoID);
   if (!id || !foundation::text::isValidUTF8(*id)) {
-    return std::unexpected(transcriptExportFailure("Video ID serialization failed"));
+    return std::unexpected(transcriptExportFailure("YouTube video ID serialization failed"));
   }
   const auto player = jsonString(sites.videoPlayerElement);
   const auto fallback = jsonString(sites.videoPlayerFallback);
   const auto host = jsonString(sites.videoWWW().authority());
   const auto path = jsonString(sites.videoCaptionPath);
   if (!player || !fallback || !host || !path) {
-    return std::unexpected(transcriptExportFailure("Video ID serialization failed"));
+    return std::unexpected(transcriptExportFailure("YouTube video ID serialization failed"));
   }
   return std::string(transcriptExportScript()) + "({videoId: " + *id +
          ", observationMs: " + std::to_string(kTranscriptObservationTime.count()) +
@@ -80,7 +80,7 @@ std::expected<std::optional<std::string>, BrowserProgramFailure> optionalCaption
   if (value.isNull()) return std::optional<std::string>();
   const auto* text = value.ifString();
   if (text == nullptr || foundation::text::utf16Length(*text) > kCaptionFieldMaximumUnits) {
-    return std::unexpected(transcriptExportFailure("Video transcript " + std::string(fieldName) + " invalid"));
+    return std::unexpected(transcriptExportFailure("YouTube transcript " + std::string(fieldName) + " invalid"));
   }
   return std::optional(*text);
 }

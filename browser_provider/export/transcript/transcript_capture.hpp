@@ -15,7 +15,7 @@
 namespace browser_provider {
 
 inline constexpr std::string_view kTranscriptExportComponent = "browser.page.exportYouTubeTranscript";
-inline constexpr std::string_view kNoTranscript = "No transcript is available for this video";
+inline constexpr std::string_view kNoTranscript = "No transcript is available for this YouTube video";
 inline constexpr std::chrono::milliseconds kTranscriptObservationTime{4000};
 inline constexpr std::chrono::milliseconds kTranscriptFetchTime{8000};
 inline constexpr std::size_t kTranscriptBodyMaximumBytes = 5'242'880;
@@ -33,19 +33,19 @@ struct TranscriptCapture {
 };
 
 // The "v" value of an https watch page of the video site (or its www host): path exactly "/watch" and an
-// eleven-character id of letters, digits, "_" and "-"; else "Tab is not a supported video watch page".
+// eleven-character id of letters, digits, "_" and "-"; else "Tab is not a supported YouTube watch page".
 std::expected<std::string, BrowserProgramFailure> watchPageVideoID(std::string_view url,
                                                                    const BrowserExportSites& sites);
 
 std::expected<std::string, BrowserProgramFailure> transcriptExportExpression(std::string_view videoID,
                                                                              const BrowserExportSites& sites);
 
-// A text of at most 100 UTF-16 units, or nothing for null; else "Video transcript <field> invalid".
+// A text of at most 100 UTF-16 units, or nothing for null; else "YouTube transcript <field> invalid".
 std::expected<std::optional<std::string>, BrowserProgramFailure> optionalCaptionField(const foundation::Json& value,
                                                                                       std::string_view fieldName);
 
 // The capture of a Runtime.evaluate answer that resolved to {body, captionKind, captionLanguage, pageUrl};
-// null or any other shape is "No transcript is available for this video".
+// null or any other shape is "No transcript is available for this YouTube video".
 std::expected<TranscriptCapture, BrowserProgramFailure> parseTranscriptResult(const foundation::Json& response,
                                                                               const BrowserExportSites& sites);
 

@@ -12,14 +12,7 @@ using foundation::Json;
 using foundation::JsonObject;
 using testing::resolvedEvaluation;
 
-BrowserExportSites sites() {
-  BrowserExportSites sites;
-  sites.video = {"video.example.test", std::nullopt};
-  sites.videoPlayerElement = "fixture-player";
-  sites.videoPlayerFallback = "#player";
-  sites.videoCaptionPath = "/captions";
-  return sites;
-}
+BrowserExportSites sites() { return testing::videoTestSites(); }
 
 Json track(Json kind = "asr", Json language = "en",
            std::string page = "https://video.example.test/watch?v=abcdefghijk") {
@@ -30,7 +23,7 @@ Json track(Json kind = "asr", Json language = "en",
 }
 
 TEST(TranscriptWatchPage, AcceptsOnlyHttpsWatchPagesOfTheSiteWithAnElevenCharacterID) {
-  const auto unsupported = std::unexpected(transcriptExportFailure("Tab is not a supported video watch page"));
+  const auto unsupported = std::unexpected(transcriptExportFailure("Tab is not a supported YouTube watch page"));
   const std::pair<const char*, bool> cases[] = {
       {"https://video.example.test/watch?v=abcdefghijk", true},
       {"https://WWW.video.example.test/watch?list=x&v=abc-efg_ijk&v=other", true},
@@ -69,6 +62,20 @@ TEST(TranscriptWatchPage, TheExpressionCallsThePageScriptWithTheIDTheTimesAndThe
       "\"/captions\"})"));
 }
 
+TEST(TranscriptWatchPage, TheShippedProviderServesYouTubeWatchPages) {
+  const auto sites = BrowserExportSites::production();
+  EXPECT_EQ(watchPageVideoID("https://www.youtube.com/watch?v=abc-efg_ijk&t=3", sites), "abc-efg_ijk");
+  EXPECT_EQ(watchPageVideoID("https://YouTube.com/watch?v=abcdefghijk", sites), "abcdefghijk");
+  for (const auto* other : {"https://m.youtube.com/watch?v=abcdefghijk", "https://youtu.be/abcdefghijk",
+                            "https://www.youtube.com/shorts/abcdefghijk"}) {
+    EXPECT_FALSE(watchPageVideoID(other, sites)) << other;
+  }
+  const auto expression = transcriptExportExpression("abcdefghijk", sites);
+  ASSERT_TRUE(expression);
+  EXPECT_TRUE(expression->ends_with("playerElement: \"ytd-player\", playerFallback: \"#movie_player\", captionHost: "
+                                    "\"www.youtube.com\", captionPath: \"/api/timedtext\"})"));
+}
+
 TEST(TranscriptCaptureResult, ReadsTheTrackAndRefusesEveryOtherShape) {
   const auto none = std::unexpected(transcriptExportFailure(kNoTranscript));
   const std::pair<const char*, Json> refused[] = {
@@ -92,11 +99,11 @@ TEST(TranscriptCaptureResult, ReadsTheTrackAndRefusesEveryOtherShape) {
     EXPECT_EQ(parseTranscriptResult(response, sites()), none);
   }
   EXPECT_EQ(parseTranscriptResult(track(1), sites()),
-            std::unexpected(transcriptExportFailure("Video transcript caption kind invalid")));
+            std::unexpected(transcriptExportFailure("YouTube transcript caption kind invalid")));
   EXPECT_EQ(parseTranscriptResult(track("asr", std::string(101, 'l')), sites()),
-            std::unexpected(transcriptExportFailure("Video transcript caption language invalid")));
+            std::unexpected(transcriptExportFailure("YouTube transcript caption language invalid")));
   EXPECT_EQ(parseTranscriptResult(track("asr", "en", "https://video.example.test/shorts/x"), sites()),
-            std::unexpected(transcriptExportFailure("Tab is not a supported video watch page")));
+            std::unexpected(transcriptExportFailure("Tab is not a supported YouTube watch page")));
   // 100 UTF-16 units are the most: 50 characters beyond the basic plane are just within.
   std::string astral;
   for (int i = 0; i < 50; ++i) astral += "\U0001F600";

@@ -55,7 +55,7 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> runTranscriptExpor
   const auto& capture = captured->capture;
   auto transcript = formatTranscript(capture.body, captured->videoID, capture.captionLanguage, capture.captionKind);
   if (!transcript) return std::unexpected(std::move(transcript.error()));
-  auto path = writeExportFile(places.locations, transcript->text, "transcript-" + captured->videoID, "txt",
+  auto path = writeExportFile(places.locations, transcript->text, "youtube-" + captured->videoID, "txt",
                               transcriptFileMessages());
   if (!path) return std::unexpected(std::move(path.error()));
   return BrowserProgramJSONValue(JsonObject{

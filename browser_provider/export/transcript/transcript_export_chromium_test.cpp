@@ -30,10 +30,10 @@ TEST_F(TranscriptExportChromium, WritesTheTranscriptAndLeavesSubtitlesAsTheyWere
     const auto path = std::filesystem::path(*result->findString("path"));
     const auto text = fileText(path);
     EXPECT_EQ(text,
-              "Video transcript\nVideo ID: abcdefghijk\nLanguage: en\nCaptions: auto-generated\n\n"
+              "YouTube transcript\nVideo ID: abcdefghijk\nLanguage: en\nCaptions: auto-generated\n\n"
               "[0:05] Hello world\n[12:34] Twelve minutes\n[1:02:03] An hour later");
     EXPECT_EQ(path.parent_path(), exports());
-    EXPECT_TRUE(path.filename().string().starts_with("transcript-abcdefghijk-"));
+    EXPECT_TRUE(path.filename().string().starts_with("youtube-abcdefghijk-"));
     EXPECT_EQ(*result, (foundation::Json(foundation::JsonObject{
                            {"status", "succeeded"},
                            {"target", target().jsonValue()},
@@ -88,7 +88,7 @@ TEST_F(TranscriptExportChromium, AVideoChangedOrADocumentMovedMeanwhileGivesNoTr
 TEST_F(TranscriptExportChromium, RefusesAPageThatIsNoWatchPage) {
   openTab(site_->url(testing::kExportDocumentsHost, "/watch?v=abcdefghijk"));
   EXPECT_EQ(runTranscriptExport(*pages_, clock_, target(), places()),
-            std::unexpected(transcriptExportFailure("Tab is not a supported video watch page")));
+            std::unexpected(transcriptExportFailure("Tab is not a supported YouTube watch page")));
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ std::expected<TranscriptText, BrowserProgramFailure> formatTranscript(std::strin
 
   TranscriptText result;
   auto& text = result.text;
-  text = "Video transcript\nVideo ID: " + std::string(videoID) + "\nLanguage: " + captionLanguage.value_or("unknown") +
+  text = "YouTube transcript\nVideo ID: " + std::string(videoID) +
+         "\nLanguage: " + captionLanguage.value_or("unknown") +
          "\nCaptions: " + (captionKind == "asr" ? "auto-generated" : "authored or unspecified") + "\n";
   std::size_t lines = 0;
   for (const auto& event : *events->ifArray()) {
@@ -102,7 +103,7 @@ std::expected<TranscriptText, BrowserProgramFailure> formatTranscript(std::strin
     auto eventLine = eventText(event);
     if (!eventLine) continue;
     if (start == Start::outOfRange) {
-      return std::unexpected(transcriptExportFailure("Video transcript timestamp exceeds host range"));
+      return std::unexpected(transcriptExportFailure("YouTube transcript timestamp exceeds host range"));
     }
     const auto line = "[" + transcriptTimeStamp(seconds) + "] " + *eventLine;
     if (text.size() + line.size() + 1 > kTranscriptMaximumBytes) {

@@ -23,8 +23,8 @@ struct TranscriptText {
 // "m:ss" below an hour, "h:mm:ss" from then on.
 std::string transcriptTimeStamp(std::int64_t seconds);
 
-// Fails with "No transcript is available for this video" for a body that is no track or gives no line, and
-// with "Video transcript timestamp exceeds host range" for a start time no signed 64-bit second count holds.
+// Fails with "No transcript is available for this YouTube video" for a body that is no track or gives no line, and
+// with "YouTube transcript timestamp exceeds host range" for a start time no signed 64-bit second count holds.
 std::expected<TranscriptText, BrowserProgramFailure> formatTranscript(std::string_view body, std::string_view videoID,
                                                                       const std::optional<std::string>& captionLanguage,
                                                                       const std::optional<std::string>& captionKind);

@@ -19,7 +19,7 @@ Json event(Json start, JsonArray segments) {
 Json words(std::string text) { return JsonObject{{"utf8", std::move(text)}}; }
 std::string body(JsonArray events) { return *foundation::writeJson(Json(JsonObject{{"events", std::move(events)}})); }
 
-const std::string kHeader = "Video transcript\nVideo ID: abcdefghijk\nLanguage: en\nCaptions: auto-generated\n\n";
+const std::string kHeader = "YouTube transcript\nVideo ID: abcdefghijk\nLanguage: en\nCaptions: auto-generated\n\n";
 
 TEST(TranscriptText, WritesTheHeaderAndOneTimeStampedLinePerUsableEvent) {
   const auto text = formatTranscript(
@@ -37,7 +37,7 @@ TEST(TranscriptText, WritesTheHeaderAndOneTimeStampedLinePerUsableEvent) {
 TEST(TranscriptText, NamesTheTrackKindAndLanguageOrSaysTheyAreUnknown) {
   const auto track = body({event(0, {words("x")})});
   EXPECT_TRUE(formatTranscript(track, "abcdefghijk", std::nullopt, "standard")
-                  ->text.starts_with("Video transcript\nVideo ID: abcdefghijk\nLanguage: unknown\n"
+                  ->text.starts_with("YouTube transcript\nVideo ID: abcdefghijk\nLanguage: unknown\n"
                                      "Captions: authored or unspecified\n\n[0:00] x"));
   EXPECT_NE(formatTranscript(track, "abcdefghijk", "de", std::nullopt)->text.find("Captions: authored or unspecified"),
             std::string::npos);
@@ -81,7 +81,7 @@ TEST(TranscriptText, RefusesTracksWithoutLinesAndStartsNoSecondCountHolds) {
     EXPECT_EQ(formatTranscript(track, "abcdefghijk", "en", "asr"), none);
   }
   EXPECT_EQ(formatTranscript(body({event(1e300, {words("late")})}), "abcdefghijk", "en", "asr"),
-            std::unexpected(transcriptExportFailure("Video transcript timestamp exceeds host range")));
+            std::unexpected(transcriptExportFailure("YouTube transcript timestamp exceeds host range")));
   EXPECT_EQ(transcriptTimeStamp(754), "12:34");
   EXPECT_EQ(transcriptTimeStamp(3723), "1:02:03");
   EXPECT_EQ(transcriptTimeStamp(360000), "100:00:00");

@@ -48,7 +48,7 @@ std::string_view rawValue(Kind kind) {
 
 std::expected<BrowserWorkspaceDocument, BrowserProgramFailure> BrowserWorkspaceDocument::parse(
     std::string_view url, const BrowserExportSite& site) {
-  const auto notADocument = std::unexpected(workspaceExportFailure("Tab is not a workspace document"));
+  const auto notADocument = std::unexpected(workspaceExportFailure("Tab is not a Google Workspace document"));
   const auto parsed = boost::urls::parse_uri(url);
   if (!parsed || site.host.empty() || lowercasedASCII(parsed->scheme()) != "https" ||
       lowercasedASCII(parsed->encoded_host()) != site.host) {
@@ -78,7 +78,7 @@ bool BrowserWorkspaceDocument::offers(Format format) const {
 
 std::expected<std::string, BrowserProgramFailure> BrowserWorkspaceDocument::exportURL(
     Format format, const BrowserExportSite& site) const {
-  const auto invalid = std::unexpected(workspaceExportFailure("Document export URL invalid"));
+  const auto invalid = std::unexpected(workspaceExportFailure("GSuite export URL invalid"));
   const auto parsedSource = boost::urls::parse_uri(source);
   if (!parsedSource) return invalid;
   auto text = "https://" + site.authority() + "/" + std::string(rawValue(kind)) + "/d/" + documentID +

@@ -23,7 +23,7 @@ struct BrowserWorkspaceDocument {
   std::string source;      // the tab's URL, for its "tab" query item and its fragment
 
   // An https URL of the documents site (host without case, the site's port) whose path is
-  // /<kind>/.../d/<id>/..., not ending in "pub"; else "Tab is not a workspace document".
+  // /<kind>/.../d/<id>/..., not ending in "pub"; else "Tab is not a Google Workspace document".
   static std::expected<BrowserWorkspaceDocument, BrowserProgramFailure> parse(std::string_view url,
                                                                               const BrowserExportSite& site);
 

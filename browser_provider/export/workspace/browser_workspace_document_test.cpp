@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "browser_provider/export/files/export_file_names.hpp"
+
 namespace browser_provider {
 namespace {
 
@@ -36,7 +38,7 @@ TEST(WorkspaceDocument, RecognisesOnlyDocumentPathsOfTheSiteOverHttps) {
     SCOPED_TRACE(c.url);
     const auto parsed = BrowserWorkspaceDocument::parse(c.url, kSite);
     if (!c.kind) {
-      EXPECT_EQ(parsed, std::unexpected(workspaceExportFailure("Tab is not a workspace document")));
+      EXPECT_EQ(parsed, std::unexpected(workspaceExportFailure("Tab is not a Google Workspace document")));
       continue;
     }
     ASSERT_TRUE(parsed);
@@ -87,6 +89,21 @@ TEST(WorkspaceDocument, ExportURLKeepsTheFirstTabItemAndTheFragment) {
   const auto document = BrowserWorkspaceDocument::parse("https://docs.example.test:8443/document/d/ID/edit", tested);
   ASSERT_TRUE(document);
   EXPECT_EQ(document->exportURL(Format::pdf, tested), "https://docs.example.test:8443/document/d/ID/export?format=pdf");
+}
+
+TEST(WorkspaceDocument, TheShippedProviderServesTheGoogleWorkspaceDocumentsSite) {
+  const auto sites = BrowserExportSites::production();
+  const auto document = BrowserWorkspaceDocument::parse("https://Docs.Google.com/document/d/1aB_c-D/edit?tab=t.0",
+                                                        sites.documents);
+  ASSERT_TRUE(document);
+  EXPECT_EQ(document->exportURL(Format::docx, sites.documents),
+            "https://docs.google.com/document/d/1aB_c-D/export?format=docx&tab=t.0");
+  for (const auto* other : {"https://drive.google.com/document/d/ID/edit",
+                            "https://docs.google.com:444/document/d/ID/edit",
+                            "http://docs.google.com/document/d/ID/edit"}) {
+    EXPECT_FALSE(BrowserWorkspaceDocument::parse(other, sites.documents)) << other;
+  }
+  EXPECT_EQ(exportFileBaseName("Plan - Budget - Google Sheets", sites.documentsTitleSuffix), "Plan - Budget");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ using foundation::JsonObject;
 
 const ExportFileMessages& workspaceFileMessages() {
   static const ExportFileMessages messages{std::string(kWorkspaceExportComponent),
-                                           "Unable to prepare document export directory",
+                                           "Unable to prepare GSuite export directory",
                                            "Unable to create exported content on disk",
                                            "Unable to write exported content to disk",
                                            "Unable to persist exported content to disk"};
@@ -60,7 +60,7 @@ std::expected<std::pair<BrowserPageMainFrame, std::string>, BrowserProgramFailur
   auto document = BrowserWorkspaceDocument::parse(before->url, site);
   if (!document) return std::unexpected(std::move(document.error()));
   if (!document->offers(format)) {
-    return std::unexpected(workspaceExportFailure("Document export type is not supported for this tab"));
+    return std::unexpected(workspaceExportFailure("GSuite export type is not supported for this tab"));
   }
   auto url = document->exportURL(format, site);
   if (!url) return std::unexpected(std::move(url.error()));
@@ -100,7 +100,7 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> runWorkspaceDocume
   auto content = decodeWorkspaceExport(captured->second, format);
   if (!content) return std::unexpected(std::move(content.error()));
   if (content->empty()) {
-    return std::unexpected(workspaceExportFailure("Unable to export document content for this tab"));
+    return std::unexpected(workspaceExportFailure("Unable to export GSuite content for this tab"));
   }
   auto path = writeExportFile(places.locations, *content, exportFileBaseName(*title, places.sites.documentsTitleSuffix),
                               rawValue(format), workspaceFileMessages());

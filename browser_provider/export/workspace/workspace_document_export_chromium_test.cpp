@@ -89,9 +89,9 @@ TEST_F(WorkspaceDocumentExportChromium, RefusesAFormatTheKindLacksAndAnotherPage
   const auto downloads = exportRequests();
   openTab(site_->url(kExportDocumentsHost, "/document/d/DOC2/edit"));
   EXPECT_EQ(exportAs(Format::csv),
-            std::unexpected(workspaceExportFailure("Document export type is not supported for this tab")));
+            std::unexpected(workspaceExportFailure("GSuite export type is not supported for this tab")));
   openTab(site_->url(testing::kExportVideoHost, "/document/d/DOC2/edit"));
-  EXPECT_EQ(exportAs(Format::pdf), std::unexpected(workspaceExportFailure("Tab is not a workspace document")));
+  EXPECT_EQ(exportAs(Format::pdf), std::unexpected(workspaceExportFailure("Tab is not a Google Workspace document")));
   EXPECT_EQ(exportRequests(), downloads);
   EXPECT_EQ(exportCount(), 0u);
 }
@@ -100,7 +100,7 @@ TEST_F(WorkspaceDocumentExportChromium, ADownloadOverTheLimitFailsAndLeavesNoFil
   const auto downloads = exportRequests();
   openTab(site_->url(kExportDocumentsHost, "/document/d/oversized/edit"));
   EXPECT_EQ(exportAs(Format::pdf),
-            std::unexpected(workspaceExportFailure("Unable to export document content for this tab")));
+            std::unexpected(workspaceExportFailure("Unable to export GSuite content for this tab")));
   EXPECT_EQ(exportRequests(), downloads + 1);
   EXPECT_EQ(exportCount(), 0u);
 }

@@ -31,7 +31,7 @@ const RE2& dataImageDefinition() {
 std::expected<std::string, BrowserProgramFailure> workspaceExportExpression(std::string_view exportURL) {
   const auto json = encodedData(foundation::Json(std::string(exportURL)));
   if (!json || !foundation::text::isValidUTF8(*json)) {
-    return std::unexpected(workspaceExportFailure("Document export URL serialization failed"));
+    return std::unexpected(workspaceExportFailure("GSuite export URL serialization failed"));
   }
   return std::string(workspaceExportScript()) + "({exportUrl: " + *json +
          ", maximumBytes: " + std::to_string(kWorkspaceExportMaximumBytes) + "})";
@@ -39,7 +39,7 @@ std::expected<std::string, BrowserProgramFailure> workspaceExportExpression(std:
 
 std::expected<std::string, BrowserProgramFailure> parseWorkspaceExportResult(const foundation::Json& response) {
   if (response.ifObject() == nullptr) {
-    return std::unexpected(workspaceExportFailure("Document export evaluation result invalid"));
+    return std::unexpected(workspaceExportFailure("GSuite export evaluation result invalid"));
   }
   const auto* result = response.find("result");
   const auto* type = result != nullptr ? result->findString("type") : nullptr;
@@ -47,14 +47,14 @@ std::expected<std::string, BrowserProgramFailure> parseWorkspaceExportResult(con
   const auto* members = value != nullptr ? value->ifObject() : nullptr;
   const auto* base64 = members != nullptr && members->size() == 1 ? value->findString("base64") : nullptr;
   if (response.find("exceptionDetails") != nullptr || type == nullptr || *type != "object" || base64 == nullptr) {
-    return std::unexpected(workspaceExportFailure("Unable to export document content for this tab"));
+    return std::unexpected(workspaceExportFailure("Unable to export GSuite content for this tab"));
   }
   return *base64;
 }
 
 std::expected<std::string, BrowserProgramFailure> decodeWorkspaceExport(std::string_view base64,
                                                                         BrowserGSuiteExportFormat format) {
-  const auto invalid = std::unexpected(workspaceExportFailure("Document export response Base64 invalid"));
+  const auto invalid = std::unexpected(workspaceExportFailure("GSuite export response Base64 invalid"));
   if (base64.empty() || base64.size() > kWorkspaceExportMaximumBase64 || base64.size() % 4 != 0) return invalid;
   auto bytes = foundation::base64Decode(base64);
   if (!bytes || bytes->size() > kWorkspaceExportMaximumBytes || foundation::base64Encode(*bytes) != base64) {

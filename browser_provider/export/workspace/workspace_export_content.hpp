@@ -20,7 +20,7 @@ inline constexpr std::size_t kWorkspaceExportPageSliceBytes = 32'768;
 std::expected<std::string, BrowserProgramFailure> workspaceExportExpression(std::string_view exportURL);
 
 // The "base64" text of a Runtime.evaluate answer that resolved to {base64}; a rejection or any other shape
-// is "Unable to export document content for this tab".
+// is "Unable to export GSuite content for this tab".
 std::expected<std::string, BrowserProgramFailure> parseWorkspaceExportResult(const foundation::Json& response);
 
 // Canonical padded Base64 of 1 to 45 MiB only. Markdown is read as UTF-8, loses the image definitions

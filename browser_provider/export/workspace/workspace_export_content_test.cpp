@@ -28,7 +28,7 @@ TEST(WorkspaceExportContent, TheExpressionCallsThePageScriptWithTheURLAndTheLimi
 }
 
 TEST(WorkspaceExportContent, TakesOnlyAResolvedObjectWithOneBase64Text) {
-  const auto unable = std::unexpected(workspaceExportFailure("Unable to export document content for this tab"));
+  const auto unable = std::unexpected(workspaceExportFailure("Unable to export GSuite content for this tab"));
   const std::pair<const char*, Json> refused[] = {
       {"rejected", JsonObject{{"result", JsonObject{{"type", "object"}}}, {"exceptionDetails", JsonObject{}}}},
       {"a text", JsonObject{{"result", JsonObject{{"type", "string"}, {"value", "QUJD"}}}}},
@@ -42,12 +42,12 @@ TEST(WorkspaceExportContent, TakesOnlyAResolvedObjectWithOneBase64Text) {
     EXPECT_EQ(parseWorkspaceExportResult(response), unable);
   }
   EXPECT_EQ(parseWorkspaceExportResult(Json(JsonArray{})),
-            std::unexpected(workspaceExportFailure("Document export evaluation result invalid")));
+            std::unexpected(workspaceExportFailure("GSuite export evaluation result invalid")));
   EXPECT_EQ(parseWorkspaceExportResult(resolvedEvaluation(JsonObject{{"base64", "QUJD"}})), "QUJD");
 }
 
 TEST(WorkspaceExportContent, AcceptsOnlyCanonicalPaddedBase64WithinTheLimit) {
-  const auto invalid = std::unexpected(workspaceExportFailure("Document export response Base64 invalid"));
+  const auto invalid = std::unexpected(workspaceExportFailure("GSuite export response Base64 invalid"));
   const std::pair<const char*, std::string> refused[] = {
       {"empty", ""},
       {"a line break", "QUJD\nREVG"},

@@ -1,9 +1,9 @@
 // Runs in the document's page, so the download carries the user's session. Rejects with a message on any
 // refusal; resolves to the bytes as Base64.
 (async ({exportUrl, maximumBytes}) => {
-  const sizeInvalid = () => new Error('Document export response size invalid');
+  const sizeInvalid = () => new Error('GSuite export response size invalid');
   const response = await fetch(exportUrl, {method: 'GET'});
-  if (!response.ok) throw new Error('Document export request failed with HTTP ' + response.status);
+  if (!response.ok) throw new Error('GSuite export request failed with HTTP ' + response.status);
   const declaredText = response.headers.get('content-length');
   const declared = declaredText === null ? NaN : Number(declaredText);
   if (Number.isFinite(declared) && declared > maximumBytes) {
@@ -11,7 +11,7 @@
     throw sizeInvalid();
   }
   if (!response.body || typeof response.body.getReader !== 'function') {
-    throw new Error('Document export response body unavailable');
+    throw new Error('GSuite export response body unavailable');
   }
   const reader = response.body.getReader();
   const chunks = [];

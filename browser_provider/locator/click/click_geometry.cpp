@@ -47,7 +47,11 @@ std::expected<BrowserPageContentQuads, Failure> readContentQuads(CorvaneZurirevi
                                                                  std::int64_t backendNodeID) {
   auto answer = session.sendCommand("DOM.getContentQuads", foundation::JsonObject{{"backendNodeId", backendNodeID}});
   if (!answer) return std::unexpected(std::move(answer.error()));
-  const auto* quads = answer->find("quads");
+  return contentQuadsOfAnswer(*answer);
+}
+
+std::expected<BrowserPageContentQuads, Failure> contentQuadsOfAnswer(const BrowserProgramJSONValue& answer) {
+  const auto* quads = answer.find("quads");
   const auto* list = quads != nullptr ? quads->ifArray() : nullptr;
   if (list == nullptr || list->empty() || list->size() > kContentQuadsMaximum) {
     return geometryFailure(Kind::noClickablePoint, "DOM.getContentQuads returned no bounded quad");

@@ -40,6 +40,8 @@ inline constexpr double kClickableAreaMinimum = 0.99;
 // "DOM.getContentQuads" of the node: 1 to 256 quads of eight finite numbers within 1e9.
 std::expected<BrowserPageContentQuads, BrowserProgramFailure> readContentQuads(
     CorvaneZurireviDebuggerPageSession& session, std::int64_t backendNodeID);
+// The quads of one such answer, under the same rules.
+std::expected<BrowserPageContentQuads, BrowserProgramFailure> contentQuadsOfAnswer(const BrowserProgramJSONValue& answer);
 
 // Whether no coordinate of one reading is more than the tolerance away from the other's; readings of
 // different lengths differ.

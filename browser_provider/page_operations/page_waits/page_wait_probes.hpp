@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "browser_provider/page_state/element_binding/browser_page_element_wait_reference.hpp"
+#include "browser_provider/page_state/page_identity/browser_page_main_frame.hpp"
 #include "browser_provider/prepared_sessions/runner/debugger_page_session.hpp"
 
 namespace browser_provider {

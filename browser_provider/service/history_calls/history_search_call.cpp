@@ -1,6 +1,8 @@
 #include "browser_provider/service/history_calls/history_search_call.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <unordered_set>
 
 #include "browser_provider/approvals/action_approval/browser_program_action_approval_request.hpp"
@@ -14,14 +16,25 @@ using foundation::Json;
 using foundation::JsonArray;
 using foundation::JsonObject;
 
-// An integer of at least 1, signed or unsigned; a whole double is no integer.
+// An integer from 1 to kHistoryMaximumLimit, signed or unsigned; a whole double is no integer. The limit is
+// every search's maxResults, so a larger one would ask the browser for that many rows per query.
 std::expected<std::uint64_t, BrowserProgramFailure> decodeHistoryLimit(const Json* limit) {
   if (limit == nullptr) return kHistoryDefaultLimit;
-  if (const auto* value = limit->ifInteger(); value != nullptr && *value >= 1)
-    return static_cast<std::uint64_t>(*value);
-  if (const auto* value = limit->ifUnsignedInteger(); value != nullptr && *value >= 1) return *value;
-  return std::unexpected(
-      BrowserProgramFailure::workerProtocolViolation("browser.history limit must be a positive integer"));
+  std::optional<std::uint64_t> value;
+  if (const auto* signedValue = limit->ifInteger(); signedValue != nullptr && *signedValue >= 1) {
+    value = static_cast<std::uint64_t>(*signedValue);
+  } else if (const auto* unsignedValue = limit->ifUnsignedInteger(); unsignedValue != nullptr && *unsignedValue >= 1) {
+    value = *unsignedValue;
+  }
+  if (!value) {
+    return std::unexpected(
+        BrowserProgramFailure::workerProtocolViolation("browser.history limit must be a positive integer"));
+  }
+  if (*value > kHistoryMaximumLimit) {
+    return std::unexpected(BrowserProgramFailure::workerProtocolViolation(
+        "browser.history limit must be at most " + std::to_string(kHistoryMaximumLimit)));
+  }
+  return *value;
 }
 
 // The rows one query finds, in the order the extension gave them.

@@ -11,13 +11,14 @@
 namespace browser_provider {
 
 inline constexpr std::uint64_t kHistoryDefaultLimit = 100;
+inline constexpr std::uint64_t kHistoryMaximumLimit = 10'000;
 
 // Greatest `time` first; rows of equal time keep their order (that of the queries that found them).
 void sortHistoryItemsNewestFirst(std::vector<NormalizedBrowserHistoryItem>& items);
 
 class HistorySearchCall final : public BrowserCallOwner {
  public:
-  // {"browserInstanceId", "connectionId"} and optionally "queries", "limit" (an integer of at least 1),
+  // {"browserInstanceId", "connectionId"} and optionally "queries", "limit" (an integer from 1 to 10,000),
   // "from" and "to" (internet date-times).
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> execute(const BrowserOwnedCall& call) override;
   std::expected<std::optional<BrowserProgramActionApprovalRequest>, BrowserProgramFailure> prepareApproval(

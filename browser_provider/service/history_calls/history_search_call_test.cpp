@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "browser_provider/service/session_group_calls/testing/scripted_extension.hpp"
 #include "foundation/json/json_text.hpp"
 
@@ -52,7 +54,11 @@ TEST(HistorySearchCall, ArgumentsAreRefusedBeforeTheBrowserIsAsked) {
   auto extension = historyAnswering({});
   HistorySearchCall history;
   const auto limitInvalid = Failure::workerProtocolViolation("browser.history limit must be a positive integer");
+  const auto limitTooLarge = Failure::workerProtocolViolation("browser.history limit must be at most 10000");
   const std::pair<Json, Failure> cases[] = {
+      {onTheConnection({{"limit", 10'001}}), limitTooLarge},
+      {onTheConnection({{"limit", std::numeric_limits<std::int64_t>::max()}}), limitTooLarge},
+      {onTheConnection({{"limit", std::numeric_limits<std::uint64_t>::max()}}), limitTooLarge},
       {onTheConnection({{"limit", 0}}), limitInvalid},
       {onTheConnection({{"limit", -3}}), limitInvalid},
       {onTheConnection({{"limit", 2.5}}), limitInvalid},
@@ -92,6 +98,7 @@ TEST(HistorySearchCall, EachQueryIsOneSearchOverTheWindowAsked) {
        {{"from", "2026-01-02T04:04:05.678+01:00"}, {"queries", JsonArray{"b", "a"}}},
        {searchCall({{"text", "b"}, {"maxResults", 100}, {"startTime", double(kVisit)}}),
         searchCall({{"text", "a"}, {"maxResults", 100}, {"startTime", double(kVisit)}})}},
+      {"the largest limit", {{"limit", 10'000}}, {searchCall({{"text", ""}, {"maxResults", 10'000}, {"startTime", 0.0}})}},
   };
   for (const auto& rule : cases) {
     SCOPED_TRACE(rule.name);

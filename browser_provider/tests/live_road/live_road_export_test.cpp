@@ -68,7 +68,7 @@ TEST_F(LiveRoadExport, ADocumentAndATranscriptAreSavedThroughTheExtension) {
   ASSERT_TRUE(transcript) << transcript.error().code();
   EXPECT_EQ(*transcript->find("videoID"), Json("abcdefghijk"));
   EXPECT_TRUE(testing::fileText(*transcript->findString("path"))
-                  .starts_with("Video transcript\nVideo ID: abcdefghijk\nLanguage: en\nCaptions: auto-generated\n\n"
+                  .starts_with("YouTube transcript\nVideo ID: abcdefghijk\nLanguage: en\nCaptions: auto-generated\n\n"
                                "[0:05] Hello world\n"));
   EXPECT_EQ(pageValue("player.isSubtitlesOn()"), Json(false));
 }

@@ -4,7 +4,7 @@
 
 import {isOutcomeUnknown} from './failure_texts.js';
 
-const browserServerName = 'corvane_talvo_browser';
+export const browserServerName = 'corvane_talvo_browser';
 const elicitationMethod = 'mcpServer/elicitation/request';
 
 // How long the page gives each decision: setting up may open the store page and register the connection.

@@ -68,6 +68,15 @@ export function threadTitle(thread) {
   return textOf(thread.name) || firstTextLine(thread.preview);
 }
 
+// A tool call as an entry: where the tool comes from, its name, arguments and result, kept raw for the
+// entry's details; the summary a person reads is made from them when it is drawn.
+function toolEntry(base, item, origin, result) {
+  return {
+    ...base, kind: 'tool', server: '', namespace: '', ...origin, tool: textOf(item.tool), arguments: item.arguments ?? null,
+    result, error: textOf(item.error?.message), generatedImages: generatedImageNames(result),
+  };
+}
+
 export class ConversationModel {
   scope = 'unbound';
   threadId = null;
@@ -452,12 +461,14 @@ export class ConversationModel {
         });
         break;
       case 'mcpToolCall':
-        this.#put(key, {
-          ...base, kind: 'tool', title: [textOf(item.server), textOf(item.tool)].filter(Boolean).join(' · '),
-          detail: item.arguments ?? null, result: item.result ?? null, error: textOf(item.error?.message),
-          generatedImages: generatedImageNames(item.result ?? null),
-        });
+        this.#put(key, toolEntry(base, item, {server: textOf(item.server)}, item.result ?? null));
         break;
+      case 'dynamicToolCall': {
+        // The tool's answer as the model got it; absent while the call runs.
+        const answered = Array.isArray(item.contentItems) ? {contentItems: item.contentItems, success: item.success !== false} : null;
+        this.#put(key, toolEntry(base, item, {namespace: textOf(item.namespace)}, answered));
+        break;
+      }
       case 'webSearch':
         this.#put(key, {...base, kind: 'search', query: textOf(item.query)});
         break;
@@ -481,11 +492,7 @@ export class ConversationModel {
         }
         break;
       default:
-        this.#put(key, {
-          ...base, kind: 'tool', title: textOf(item.tool) || textOf(item.type) || 'tool',
-          detail: item.arguments ?? null, result: item.result ?? null, error: textOf(item.error?.message),
-          generatedImages: generatedImageNames(item.result ?? null),
-        });
+        this.#put(key, toolEntry(base, {...item, tool: textOf(item.tool) || textOf(item.type) || 'tool'}, {}, item.result ?? null));
         break;
     }
   }

@@ -46,6 +46,31 @@ export const strings = Object.freeze({
   plan: 'Plan',
   toolArguments: 'Arguments',
   toolResult: 'Result',
+  // A call the agent runtime could not carry out at its MCP server (the server stopped, say).
+  mcpCallFailed: Object.freeze({
+    browser: 'The browser tool could not carry out this step.',
+    server: (name) => `The MCP server ${name} could not carry out this call.`,
+    cause: (message) => `The agent runtime said: ${message}`,
+    restart: 'To start it again, open Settings, choose Skills & MCP Servers and press Restart beside MCP Servers. ' +
+             'Then ask the agent again.',
+  }),
+  tools: Object.freeze({
+    names: Object.freeze({
+      browser: 'Browser', desktop: 'Desktop', web: 'Web research', image: 'Image generation', watch: 'Wait',
+      companion: 'Companion window', officeTools: 'Office tools', other: 'Tool',
+    }),
+    fromServer: (tool, server) => `${tool} (${server})`,
+    actions: Object.freeze({
+      desktop: 'Ran a program on the desktop',
+      browser: 'Ran a program in the browser',
+    }),
+    page: (title, address) => (title ? `${title} · ${address}` : address),
+    pages: 'Pages',
+    downloads: 'Saved',
+    images: (count) => (count === 1 ? '1 picture' : `${count} pictures`),
+    failed: (problem) => `It stopped: ${problem}`,
+    details: 'Details',
+  }),
   error: 'Error',
   retrying: 'Retrying…',
   interrupted: 'Stopped',

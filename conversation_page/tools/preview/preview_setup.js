@@ -160,6 +160,24 @@
                                      value_preview: 'sam@example.org', value_preview_truncated: false}}}},
   ];
 
+  // With "&tools=1" a turn runs a desktop program and a browser program, answered as our tools answer.
+  const receipt = 'Computer program completed; 2 native calls, 0 action calls returned without a native error. ' +
+      'Target content and task completion are not established by this receipt.';
+  const toolTurn = [
+    n('item/completed', {turnId: T, item: {id: 'd1', type: 'dynamicToolCall', namespace: 'corvane_talvo_desktop', tool: 'js',
+      status: 'completed', success: true, arguments: {code: 'const listing = await computer.listWindows();\nemit(listing);'},
+      contentItems: [{type: 'inputText', text: '- 41943042 stand-in-desktop-target "Target main"\n- 41943050 stand-in-desktop-target "Report"'},
+                     {type: 'inputText', text: '{"actionWindowCandidates":[],"observationNotices":["window 12 closed"],"omittedObservations":0}'},
+                     {type: 'inputText', text: receipt}, {type: 'inputText', text: '{"computerVisionUsage":[]}'}]}}),
+    n('item/completed', {turnId: T, item: {id: 'b1', type: 'mcpToolCall', server: 'corvane_talvo_browser', tool: 'run_browser',
+      status: 'completed', arguments: {code: 'await browser.page.navigate({target, url});'},
+      result: {isError: false, content: [{type: 'text', text: '{"receipt":{}}'}], structuredContent: {
+        snapshotId: 'snapshot-2fb15e9d',
+        thanks: {status: 'succeeded', document: {title: 'Thank you', url: 'http://127.0.0.1:47611/thanks'},
+                 blocks: [{tagName: 'h1', text: 'Thank you for your order'}]},
+        receipt: {state: 'complete', filename: '/home/sam/Downloads/receipt.txt', url: 'http://127.0.0.1:47611/receipt'}}}}}),
+  ];
+
   function replay() {
     if (query.has('new')) {
       deliver({type: 'nativeReady', scope: 'unbound', resetPendingCommands: false, runtimeConnectionReplaced: false});
@@ -177,6 +195,14 @@
     }
     deliver({type: 'deliveryBatch', deliveries: [n('thread/name/updated', {threadName: 'Fix the failing CI build'}), ...conversation]});
     if (query.has('browser')) deliver({type: 'deliveryBatch', deliveries: browserRequests});
+    // With "&browserStopped=1" a browser program fails because the browser tool server has stopped.
+    if (query.has('browserStopped')) {
+      deliver({type: 'deliveryBatch', deliveries: [n('item/completed', {turnId: T, item: {
+        id: 'b1', type: 'mcpToolCall', server: 'corvane_talvo_browser', tool: 'run_browser', status: 'failed',
+        arguments: {code: 'return await browser.tabs.list();'}, result: null,
+        error: {message: 'The MCP server corvane_talvo_browser is not running: its output ended'}}})]});
+    }
+    if (query.has('tools')) deliver({type: 'deliveryBatch', deliveries: toolTurn});
     if (query.has('error')) {
       deliver({type: 'deliveryBatch', deliveries: [n('error', {turnId: T, error: {message: 'The model service is overloaded.'}, willRetry: true})]});
       deliver({type: 'failure', code: 'authenticationNotAccepted', evidence: 'preview'});

@@ -22,6 +22,9 @@ const shots = [
   ['browser-forms-light.png', '?browser=1', []],
   ['browser-forms-dark.png', '?browser=1', darkAppearance],
   ['browser-forms-rtl-light.png', '?browser=1&language=ar', []],
+  ['tool-calls-light.png', '?tools=1', []],
+  ['tool-calls-dark.png', '?tools=1', darkAppearance],
+  ['tool-calls-rtl-light.png', '?tools=1&language=ar', []],
 ];
 try {
   for (const [name, query, flags] of shots) await screenshot(options.chromium, server.url + query, path.join(options.out, name), flags);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/concurrency/call_deadline.hpp"
+#include "platform/accessibility/atspi/atspi_application_calls.hpp"
 #include "platform/accessibility/atspi/atspi_call_pipeline.hpp"
 #include "foundation/contract/blocking_restriction.hpp"
 
@@ -150,9 +151,12 @@ std::expected<std::unique_ptr<AtspiBus>, std::string> AtspiBus::open(const std::
 }
 
 AtspiBus::AtspiBus(GDBusConnection* connection, const std::string& address)
-    : connection_(connection), pipeline_(std::make_unique<AtspiCallPipeline>(connection, address)) {}
+    : connection_(connection),
+      pipeline_(std::make_unique<AtspiCallPipeline>(connection, address)),
+      applicationCalls_(std::make_unique<AtspiApplicationCalls>(*this)) {}
 
 AtspiBus::~AtspiBus() {
+  applicationCalls_.reset();
   pipeline_.reset();
   g_dbus_connection_close_sync(connection_, nullptr, nullptr);
   g_object_unref(connection_);
@@ -186,6 +190,15 @@ std::expected<AtspiVariant, AtspiCallError> AtspiBus::call(std::string_view peer
   AtspiOwnedError error(raw);
   if (reply == nullptr) return std::unexpected(atspiCallErrorOf(error.get()));
   return AtspiVariant(reply);
+}
+
+std::expected<AtspiVariant, AtspiCallError> AtspiBus::callApplicationCode(std::string_view peer, std::string_view path,
+                                                                          std::string_view interface, std::string_view method,
+                                                                          GVariant* parameters, const char* replyType,
+                                                                          std::chrono::milliseconds timeout) const {
+  foundation::assertBlockingAllowed("an accessibility call", method);
+  return applicationCalls_->call(AtspiObject{std::string(peer), std::string(path)}, interface, method, parameters, replyType,
+                                 timeout);
 }
 
 std::vector<AtspiReply> AtspiBus::callAll(std::vector<AtspiCallRequest> requests) const {

@@ -41,6 +41,7 @@ struct AtspiCallError {
 using AtspiReply = std::expected<AtspiVariant, AtspiCallError>;
 
 class AtspiCallPipeline;
+class AtspiApplicationCalls;
 
 // One call of a batch sent at once (AtspiBus::callAll).
 struct AtspiCallRequest {
@@ -79,6 +80,12 @@ class AtspiBus {
   // what `call` would have answered, or why it got none. A target that answers nothing for a call's
   // time-out fails that call and its later ones of the batch as timed out, at once.
   std::vector<AtspiReply> callAll(std::vector<AtspiCallRequest> requests) const;
+  // A call that runs the application's own code (an action), on a connection of its own to the
+  // application where it offers one (atspi_application_calls.hpp); otherwise as `call`.
+  std::expected<AtspiVariant, AtspiCallError> callApplicationCode(std::string_view peer, std::string_view path,
+                                                                  std::string_view interface, std::string_view method,
+                                                                  GVariant* parameters, const char* replyType,
+                                                                  std::chrono::milliseconds timeout) const;
   // A property's value (unboxed).
   std::expected<AtspiVariant, AtspiCallError> property(std::string_view peer, std::string_view path,
                                                        std::string_view interface, std::string_view name,
@@ -95,6 +102,7 @@ class AtspiBus {
   AtspiBus(GDBusConnection* connection, const std::string& address);
   GDBusConnection* connection_;
   std::unique_ptr<AtspiCallPipeline> pipeline_;
+  std::unique_ptr<AtspiApplicationCalls> applicationCalls_;
 };
 
 AtspiCallError atspiCallErrorOf(const GError* error);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/accessibility/atspi/atspi_attributes.hpp"
+
 namespace platform {
 
 namespace {
@@ -59,6 +61,12 @@ AccessibilityResult<bool> itemBooleanCall(AtspiClientCore& core, const AtspiTarg
   return value != FALSE;
 }
 
+bool isShowing(AtspiClientCore& core, const AtspiTarget& target) {
+  constexpr int kAtspiShowingState = 25;
+  const auto states = core.reads(target).states();
+  return states && states->has(kAtspiShowingState);
+}
+
 // The container that selects the item; nullopt when the element is no item of one. One call for most
 // items (their parent; its facts are kept), as every element's actions are read with every inspection.
 AccessibilityResult<std::optional<AtspiTarget>> containerOfItem(AtspiClientCore& core, const AtspiTarget& target,
@@ -103,13 +111,28 @@ std::optional<AccessibilityResult<void>> performAtspiChildSelection(AtspiClientC
   const auto index = itemInt32Call(core, target, kAtspiItemAccessibleInterface, "GetIndexInParent", nullptr);
   if (!index) return Result(std::unexpected(index.error()));
   if (*index < 0) return Result(std::unexpected(AccessibilityError::cannotComplete));
+  // An item of a combo box's open menu is clicked, as a person clicks it: chosen through the combo box
+  // it stays chosen, but the menu stays open and keeps the pointer and the keyboard.
+  if (facts.role == kAtspiMenuItemRole && isShowing(core, target)) {
+    if (auto pressed = performAtspiAction(core, target, "AXPress"); !pressed) return Result(std::unexpected(pressed.error()));
+    const auto chosen = itemBooleanCall(core, container, kAtspiSelectionInterface, "IsChildSelected", g_variant_new("(i)", *index));
+    if (!chosen || !*chosen) return Result(std::unexpected(AccessibilityError::failure));
+    return Result();
+  }
+  // Chosen when the container's selection holds the item afterwards; a refusal is a failure, not the
+  // "could not say in time" that counts a delivered action as done.
   const auto selected = itemBooleanCall(core, container, kAtspiSelectionInterface, "SelectChild", g_variant_new("(i)", *index));
   if (!selected) return Result(std::unexpected(selected.error()));
-  if (*selected) return Result();
+  if (*selected) {
+    const auto holds = itemBooleanCall(core, container, kAtspiSelectionInterface, "IsChildSelected", g_variant_new("(i)", *index));
+    if (holds && *holds) return Result();
+  }
   const auto row = itemInt32Call(core, container, kAtspiTableInterface, "GetRowAtIndex", g_variant_new("(i)", *index));
-  if (!row || *row < 0) return Result(std::unexpected(AccessibilityError::cannotComplete));
+  if (!row || *row < 0) return Result(std::unexpected(AccessibilityError::failure));
   const auto rowSelected = itemBooleanCall(core, container, kAtspiTableInterface, "AddRowSelection", g_variant_new("(i)", *row));
-  if (!rowSelected || !*rowSelected) return Result(std::unexpected(AccessibilityError::cannotComplete));
+  if (!rowSelected || !*rowSelected) return Result(std::unexpected(AccessibilityError::failure));
+  const auto rowHeld = itemBooleanCall(core, container, kAtspiTableInterface, "IsRowSelected", g_variant_new("(i)", *row));
+  if (!rowHeld || !*rowHeld) return Result(std::unexpected(AccessibilityError::failure));
   return Result();
 }
 

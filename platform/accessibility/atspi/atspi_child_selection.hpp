@@ -3,7 +3,8 @@
 // over the container's AT-SPI Selection interface: what a click on the item does, without any input.
 // An item offers it as the action "AXPick". A combo box's items sit in the menu it pops up (hidden
 // while it is closed); the combo box itself is their container, and its value is the text of the item
-// it holds chosen: writing another item's text chooses that item, without the menu opening. A table
+// it holds chosen: writing another item's text chooses that item, without the menu opening. An item
+// of the menu while it is open is clicked instead, which also closes the menu. A table
 // that selects no child by its index (GTK 3's tree view of more than one column) is asked to select
 // the item's row.
 #include <optional>
@@ -20,8 +21,8 @@ inline constexpr std::string_view kAtspiPickAction = "AXPick";
 // {"AXPick"} for an item whose container selects children; nothing for any other element.
 AccessibilityResult<std::vector<std::string>> atspiChildSelectionActionNames(AtspiClientCore& core, const AtspiTarget& target,
                                                                              const AtspiElementFacts& facts);
-// Nullopt when `action` is no pick or the element is no such item; `cannotComplete` when the
-// container refused the item.
+// Nullopt when `action` is no pick or the element is no such item; `failure` when the container
+// refused the item or its selection does not hold it afterwards.
 std::optional<AccessibilityResult<void>> performAtspiChildSelection(AtspiClientCore& core, const AtspiTarget& target,
                                                                     const AtspiElementFacts& facts, std::string_view action);
 

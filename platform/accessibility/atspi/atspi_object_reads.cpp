@@ -23,6 +23,13 @@ std::string atspiStringOf(GVariant* value) {
   return g_variant_get_string(value, nullptr);
 }
 
+std::expected<bool, AtspiCallError> booleanOf(AtspiReply reply) {
+  if (!reply) return std::unexpected(std::move(reply).error());
+  gboolean done = FALSE;
+  g_variant_get(reply->get(), "(b)", &done);
+  return done != FALSE;
+}
+
 AtspiObject atspiObjectOf(GVariant* reference) {
   const gchar* peer = nullptr;
   const gchar* path = nullptr;
@@ -55,11 +62,7 @@ AtspiObjectReads::Read<AtspiVariant> AtspiObjectReads::property(std::string_view
 
 AtspiObjectReads::Read<bool> AtspiObjectReads::booleanCall(std::string_view interface, std::string_view method,
                                                            GVariant* parameters) const {
-  auto reply = call(interface, method, parameters, "(b)");
-  if (!reply) return std::unexpected(reply.error());
-  gboolean done = FALSE;
-  g_variant_get(reply->get(), "(b)", &done);
-  return done != FALSE;
+  return booleanOf(call(interface, method, parameters, "(b)"));
 }
 
 AtspiObjectReads::Read<std::uint32_t> AtspiObjectReads::role() const {
@@ -297,7 +300,8 @@ AtspiObjectReads::Read<std::vector<AtspiActionDescription>> AtspiObjectReads::ac
 }
 
 AtspiObjectReads::Read<bool> AtspiObjectReads::doAction(std::int32_t index) const {
-  return booleanCall(kActionInterface, "DoAction", g_variant_new("(i)", index));
+  return booleanOf(bus_.callApplicationCode(object_.peer, object_.path, kActionInterface, "DoAction",
+                                            g_variant_new("(i)", index), "(b)", timeout_));
 }
 
 AtspiObjectReads::Read<bool> AtspiObjectReads::setTextContents(const std::string& text) const {

@@ -125,9 +125,7 @@ constexpr std::uint8_t kNoAutoStart = 0x2;
 
 }  // namespace
 
-std::expected<std::unique_ptr<AtspiSocketConnection>, std::string> AtspiSocketConnection::open(
-    const std::string& address, std::chrono::milliseconds timeout) {
-  const auto until = Clock::now() + timeout;
+std::expected<std::unique_ptr<AtspiSocketConnection>, std::string> AtspiSocketConnection::connected(const std::string& address) {
   std::string entry;
   for (std::size_t at = 0; at <= address.size();) {
     const auto end = std::min(address.find(';', at), address.size());
@@ -157,8 +155,11 @@ std::expected<std::unique_ptr<AtspiSocketConnection>, std::string> AtspiSocketCo
   if (::connect(socket, reinterpret_cast<sockaddr*>(&socketAddress), length) != 0 && errno != EINPROGRESS) {
     return std::unexpected(errnoText("cannot connect"));
   }
+  return connection;
+}
 
-  // EXTERNAL: the bus knows the user from the socket; the user's number is given in hexadecimal digits.
+std::expected<void, std::string> AtspiSocketConnection::authenticate(Clock::time_point until) {
+  // EXTERNAL: the server knows the user from the socket; the user's number is given in hexadecimal digits.
   std::string hex;
   for (const char digit : std::to_string(::getuid())) {
     constexpr char kHexDigits[] = "0123456789abcdef";
@@ -166,22 +167,41 @@ std::expected<std::unique_ptr<AtspiSocketConnection>, std::string> AtspiSocketCo
     hex += kHexDigits[static_cast<unsigned char>(digit) & 0xf];
   }
   const std::string greeting = std::string(1, '\0') + "AUTH EXTERNAL " + hex + "\r\n";
-  connection->output_.assign(greeting.begin(), greeting.end());
+  output_.assign(greeting.begin(), greeting.end());
   std::string answer;
   while (answer.find("\r\n") == std::string::npos) {
-    if (!connection->flush()) return std::unexpected(errnoText("the bus closed the connection during its greeting"));
-    if (!waitFor(socket, POLLIN, until)) return std::unexpected("the bus did not answer the greeting in time");
+    if (!flush()) return std::unexpected(errnoText("the server closed the connection during its greeting"));
+    if (!waitFor(socket_, POLLIN, until)) return std::unexpected("the server did not answer the greeting in time");
     char chunk[256];
-    const auto got = ::read(socket, chunk, sizeof chunk);
+    const auto got = ::read(socket_, chunk, sizeof chunk);
     if (got <= 0 && !(got < 0 && (errno == EAGAIN || errno == EINTR))) {
-      return std::unexpected("the bus closed the connection during its greeting");
+      return std::unexpected("the server closed the connection during its greeting");
     }
     if (got > 0) answer.append(chunk, static_cast<std::size_t>(got));
   }
-  if (!answer.starts_with("OK ")) return std::unexpected("the bus refused EXTERNAL: " + answer.substr(0, answer.find('\r')));
+  if (!answer.starts_with("OK ")) return std::unexpected("the server refused EXTERNAL: " + answer.substr(0, answer.find('\r')));
   const std::string begin = "BEGIN\r\n";
-  connection->output_.insert(connection->output_.end(), begin.begin(), begin.end());
+  output_.insert(output_.end(), begin.begin(), begin.end());
+  return {};
+}
 
+std::expected<std::unique_ptr<AtspiSocketConnection>, std::string> AtspiSocketConnection::openToPeer(
+    const std::string& address, std::int32_t processID, std::chrono::milliseconds timeout) {
+  auto connection = connected(address);
+  if (!connection) return connection;
+  if ((*connection)->peerProcessID() != processID) return std::unexpected("the server at " + address + " is another process's");
+  if (auto greeted = (*connection)->authenticate(Clock::now() + timeout); !greeted) return std::unexpected(greeted.error());
+  if (!(*connection)->flush()) return std::unexpected("the server closed the connection after its greeting");
+  return connection;
+}
+
+std::expected<std::unique_ptr<AtspiSocketConnection>, std::string> AtspiSocketConnection::open(
+    const std::string& address, std::chrono::milliseconds timeout) {
+  const auto until = Clock::now() + timeout;
+  auto opened = connected(address);
+  if (!opened) return opened;
+  auto connection = std::move(*opened);
+  if (auto greeted = connection->authenticate(until); !greeted) return std::unexpected(greeted.error());
   GDBusMessage* hello = g_dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                        "org.freedesktop.DBus", "Hello");
   const auto serial = connection->send(hello);
@@ -202,6 +222,13 @@ std::expected<std::unique_ptr<AtspiSocketConnection>, std::string> AtspiSocketCo
 }
 
 AtspiSocketConnection::~AtspiSocketConnection() { close(); }
+
+std::optional<std::int32_t> AtspiSocketConnection::peerProcessID() const {
+  ucred credentials{};
+  socklen_t length = sizeof credentials;
+  if (closed() || ::getsockopt(socket_, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return std::nullopt;
+  return credentials.pid;
+}
 
 void AtspiSocketConnection::close() {
   if (socket_ >= 0) ::close(socket_);
@@ -233,7 +260,8 @@ std::expected<std::uint32_t, std::string> AtspiSocketConnection::call(const std:
     if (!flush()) return std::unexpected("the accessibility bus closed the connection");
     return serial_;
   }
-  GDBusMessage* message = g_dbus_message_new_method_call(destination.c_str(), path.c_str(), interface.c_str(), member.c_str());
+  GDBusMessage* message = g_dbus_message_new_method_call(destination.empty() ? nullptr : destination.c_str(), path.c_str(),
+                                                         interface.c_str(), member.c_str());
   if (parameters != nullptr) g_dbus_message_set_body(message, parameters);
   g_dbus_message_set_flags(message, G_DBUS_MESSAGE_FLAGS_NO_AUTO_START);
   auto sent = send(message);
@@ -266,7 +294,7 @@ bool AtspiSocketConnection::writeCall(const std::string& destination, const std:
   message.field(1, 'o', path);
   message.field(2, 's', interface);
   message.field(3, 's', member);
-  message.field(6, 's', destination);
+  if (!destination.empty()) message.field(6, 's', destination);
   // The signature is the tuple's inside: "(ii)" is written as "ii".
   if (!body.empty() || signature.size() > 2) message.field(8, 'g', signature.substr(1, signature.size() - 2));
   message.setUint32At(12, static_cast<std::uint32_t>(message.size() - 16));

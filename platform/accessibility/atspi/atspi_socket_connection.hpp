@@ -28,6 +28,11 @@ class AtspiSocketConnection {
   // it is with EXTERNAL and Hello, waiting at most `timeout`.
   static std::expected<std::unique_ptr<AtspiSocketConnection>, std::string> open(const std::string& address,
                                                                                  std::chrono::milliseconds timeout);
+  // The same to the server of the process `processID` (no bus daemon: no Hello, and calls name no
+  // destination); a socket whose other end is another process is closed before anything is sent on it.
+  static std::expected<std::unique_ptr<AtspiSocketConnection>, std::string> openToPeer(const std::string& address,
+                                                                                       std::int32_t processID,
+                                                                                       std::chrono::milliseconds timeout);
   ~AtspiSocketConnection();
   AtspiSocketConnection(const AtspiSocketConnection&) = delete;
   AtspiSocketConnection& operator=(const AtspiSocketConnection&) = delete;
@@ -35,7 +40,8 @@ class AtspiSocketConnection {
   // Gives the message the next serial and queues it; what the socket takes at once is written.
   // The serial, or why the message cannot be sent.
   std::expected<std::uint32_t, std::string> send(GDBusMessage* message);
-  // A method call (no auto-start) with `parameters` (a tuple, or null), sent as `send` does. Calls whose
+  // A method call (no auto-start; an empty `destination` names none) with `parameters` (a tuple, or
+  // null), sent as `send` does. Calls whose
   // parameters hold only numbers, strings and tuples of them are written here byte by byte, the others
   // by GDBus.
   std::expected<std::uint32_t, std::string> call(const std::string& destination, const std::string& path,
@@ -45,9 +51,14 @@ class AtspiSocketConnection {
   // queued. Empty at `until`, or once the connection is closed (`closed` then says so).
   std::vector<AtspiWireReply> receive(std::chrono::steady_clock::time_point until);
   bool closed() const { return socket_ < 0; }
+  // The process at the other end, as the kernel knows it from the socket; nullopt once closed.
+  std::optional<std::int32_t> peerProcessID() const;
 
  private:
   explicit AtspiSocketConnection(int socket) : socket_(socket) {}
+  static std::expected<std::unique_ptr<AtspiSocketConnection>, std::string> connected(const std::string& address);
+  // Authenticated with EXTERNAL, BEGIN queued.
+  std::expected<void, std::string> authenticate(std::chrono::steady_clock::time_point until);
   void close();
   bool flush();
   bool writeCall(const std::string& destination, const std::string& path, const std::string& interface,

@@ -14,8 +14,8 @@ def find(node, role, name, depth=0):
     if node is None or depth > 60:
         return None
     try:
-        # Our override-redirect panels never report "showing" (GTK maps them through our own X calls), so
-        # a sensitive control is taken whatever that state says.
+        # GTK 4.8 states "showing" of windows only, never of the controls in them (any application's
+        # alike), so a sensitive control is taken whatever that state says.
         states = node.getState()
         if node.getRoleName() == role and node.name == name and states.contains(pyatspi.STATE_SENSITIVE):
             return node
@@ -60,7 +60,7 @@ def main():
         lines = []
 
         def outline(node, depth):
-            if node is None or depth > 9 or len(lines) > 80:
+            if node is None or depth > 14 or len(lines) > 240:
                 return
             try:
                 lines.append("%s%s %r%s" % ("  " * depth, node.getRoleName(), node.name,
@@ -71,8 +71,7 @@ def main():
                 return
 
         for window in application:
-            if window.childCount == 1:
-                outline(window, 0)
+            outline(window, 0)
         print("none named %r among the showing %s: %s\n%s" % (name, role, names, "\n".join(lines)), file=sys.stderr)
     return 1
 

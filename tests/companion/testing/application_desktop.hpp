@@ -1,48 +1,43 @@
 #pragma once
 // The packaged application as a person runs it, on a desktop of the test's own (Xvfb, openbox, the
 // session and accessibility buses with accessibility switched on, a status item watcher), beside
-// mousepad, a Debian editor: the program is a process of its own, started and restarted over the same
-// folders, and what it does is read from the X server, its log, the binding file and what the stand-in
-// runtime received; signed in to the account service stand-in.
-#include <fcntl.h>
+// mousepad, a Debian editor, signed in to the account service stand-in. Each suite starts the desktop
+// in its SetUpTestSuite with `startDesktop`; each test has an application of its own (`app_`), which a
+// fixture may point at one its suite keeps instead.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <regex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
 #include "app/companion/panels/mascot_overlay/display_tests/debian_editor.hpp"
 #include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
 #include "foundation/testing/build_paths.hpp"
-#include "foundation/testing/temporary_directory.hpp"
-#include "platform/child_process.hpp"
-#include "platform/sanitizer_environment.hpp"
 #include "platform/keychain/secret_service_keychain.hpp"
 #include "platform/status_notifier/testing/status_notifier_test_bus.hpp"
 #include "stand_ins/account_service/account_service_stand_in.hpp"
+#include "tests/companion/testing/packaged_application.hpp"
 
-namespace wayfern::companion_entrances {
+namespace wayfern::testing {
 
 using namespace std::chrono_literals;
-using wayfern::testing::ScreenFrame;
 
 class ApplicationDesktop : public ::testing::Test {
  protected:
-  static constexpr int kScreenWidth = 1600;
-
-  static void SetUpTestSuite() {
-    auto session = platform::testing::DesktopSession::start({.width = kScreenWidth, .height = 1000});
+  static void startDesktop(int width, int height) {
+    auto session = platform::testing::DesktopSession::start({.width = width, .height = height});
     ASSERT_TRUE(session) << session.error();
     session_ = session->release();
-    server_ = new wayfern::testing::ServerView(session_->displayName());
+    server_ = new ServerView(session_->displayName());
     // What a person's desktop settings do: accessibility on, so other applications' trees are read.
-    ASSERT_TRUE(wayfern::testing::runOnDesktop(
+    ASSERT_TRUE(runOnDesktop(
         *session_, "/usr/bin/gdbus",
         {"call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus", "--method",
          "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"}));
@@ -52,7 +47,7 @@ class ApplicationDesktop : public ::testing::Test {
   // Signed in as a person is after the sign-in: an unlocked default keyring of the session holds the
   // account service stand-in's token, and the application reaches the stand-in for its account.
   static void signIn() {
-    ASSERT_TRUE(wayfern::testing::runOnDesktop(
+    ASSERT_TRUE(runOnDesktop(
         *session_, "/bin/sh", {"-c", "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null"}));
     // The keychain of this process talks to the session's bus from now on.
     ::setenv("DBUS_SESSION_BUS_ADDRESS", session_->sessionBusAddress().c_str(), 1);
@@ -75,101 +70,29 @@ class ApplicationDesktop : public ::testing::Test {
   }
 
   ~ApplicationDesktop() override {
-    stopApplication();
-    if (::testing::Test::HasFailure()) {
-      std::cerr << "application log:\n" << foundation::testing::readTestFile(logPath()) << "analytics:\n"
-                << foundation::testing::readTestFile(dataHome() / "Corvane Talvo" / "Analytics" / "events.jsonl")
-                << session_->logs();
-    }
+    if (::testing::Test::HasFailure() && app_->processID() != 0) std::cerr << app_->diagnostics();
   }
 
-  std::filesystem::path dataHome() const { return folders_.path() / "XDG_DATA_HOME"; }
-  std::filesystem::path standInFolder() const {
-    return dataHome() / "Corvane Talvo" / "AgentRuntime" / "VadedHome" / "stand-in";
-  }
-  std::filesystem::path logPath() const { return folders_.path() / ("application-" + std::to_string(launches_) + ".log"); }
-  std::filesystem::path bindingFile() const {
-    return dataHome() / "Corvane Talvo" / "Windowing" / "thread-window-bindings-v1.json";
-  }
+  std::filesystem::path dataHome() const { return app_->dataHome(); }
+  std::filesystem::path standInFolder() const { return app_->standInFolder(); }
+  std::filesystem::path logPath() const { return app_->logPath(); }
+  std::filesystem::path bindingFile() const { return app_->bindingFile(); }
 
   // The stand-in runtime answers every turn; its threads outlive a restart of the application.
   void writeScenario() const {
-    foundation::testing::writeTestFile(standInFolder() / "scenario.json",
-                                       R"({"conversations": {"reply": ["Hello from the stand-in runtime."]}})");
+    app_->writeScenario(R"({"conversations": {"reply": ["Hello from the stand-in runtime."]}})");
   }
-
-  // A settings file as the application's store keeps it: the folders 0700 and the file 0600. The store
-  // refuses a folder or a file that others may read, and then uses none of its values.
-  void writeSettings(std::string_view bytes) const {
-    const auto folder = dataHome() / "Corvane Talvo" / "Settings";
-    std::filesystem::create_directories(folder);
-    for (const auto& privateFolder : {folder.parent_path(), folder}) {
-      std::filesystem::permissions(privateFolder, std::filesystem::perms::owner_all);
-    }
-    const auto file = folder / "settings-v1.json";
-    foundation::testing::writeTestFile(file, bytes);
-    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  }
-
-  // Starts the packaged program and waits until its agent runtime is ready.
-  void launchApplication() {
-    stopApplication();
-    ++launches_;
-    std::vector<std::string> environment = session_->clientEnvironment();
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-      environment.push_back(std::string(name) + "=" + (folders_.path() / name).string());
-    }
-    environment.push_back("LANG=C.UTF-8");
-    environment.push_back("CORVANE_TALVO_SERVICE_BASE_URL=http://127.0.0.1:9");
-    // The build's web origin, routed to the account service stand-in, whose authority it trusts.
-    environment.push_back("CORVANE_TALVO_DEVELOPMENT_ACCOUNT_CONNECT_TO=" + std::string(CT_WEB_ORIGIN_HOST) + ":443:127.0.0.1:" +
-                          std::to_string(accountService_->port()));
-    environment.push_back("CORVANE_TALVO_DEVELOPMENT_ACCOUNT_CA_FILE=" +
-                          stand_ins::AccountServiceStandIn::certificateAuthorityFile());
-    const int log = ::open(logPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(log, 0);
-    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    // In the sanitized build the application gets the run's sanitizer settings and suppressions.
-    auto started = platform::ChildProcess::spawn(foundation::testing::buildPath("CT_PACKAGED_PROGRAM"), {},
-                                                 platform::withSanitizerEnvironment(environment),
-                                                 {nothing, nothing, log});
-    ::close(log);
-    ::close(nothing);
-    ASSERT_TRUE(started) << started.error().describe();
-    application_ = std::make_unique<platform::ChildProcess>(std::move(*started));
-    ASSERT_TRUE(awaitLog(R"(agent runtime ready)", 30s)) << foundation::testing::readTestFile(logPath());
-    // The home window comes to the front once the window manager has mapped it.
-    ASSERT_TRUE(wayfern::testing::pumpUntil(
-        [&] {
-          const auto active = server_->activeWindow();
-          return active != 0 && server_->cardinals(active, "_NET_WM_PID") == std::vector<std::uint32_t>{applicationProcessID()};
-        },
-        20s))
-        << "the home window never came to the front";
-    // A person looks at it a moment before turning to another window; the launch's requests to bring it
-    // forward are all answered by then.
-    wayfern::testing::pumpFor(2s);
-  }
-  // SIGTERM, as the session's end sends it, and the orderly shut-down awaited.
-  void stopApplication() {
-    if (!application_) return;
-    (void)application_->sendSignal(SIGTERM);
-    const auto ended = application_->waitForExit(15s);
-    EXPECT_TRUE(ended && *ended) << "the application did not end within 15 s of SIGTERM";
-    if (!ended || !*ended) (void)application_->sendSignal(SIGKILL), (void)application_->waitForExit(5s);
-    application_.reset();
-  }
-  std::uint32_t applicationProcessID() const { return application_ ? std::uint32_t(application_->processID()) : 0; }
-
+  void writeSettings(std::string_view bytes) const { app_->writeSettings(bytes); }
+  void launchApplication() { app_->launch(); }
+  void stopApplication() { app_->stop(); }
+  std::uint32_t applicationProcessID() const { return app_->processID(); }
   bool awaitLog(const std::string& pattern, std::chrono::milliseconds limit = 20s) const {
-    const std::regex expression(pattern);
-    return wayfern::testing::pumpUntil(
-        [&] { return std::regex_search(foundation::testing::readTestFile(logPath()), expression); }, limit);
+    return app_->awaitLog(pattern, limit);
   }
 
   // mousepad on the desktop, its window active.
-  std::unique_ptr<wayfern::testing::DebianEditor> startEditor() {
-    auto editor = std::make_unique<wayfern::testing::DebianEditor>();
+  std::unique_ptr<DebianEditor> startEditor() {
+    auto editor = std::make_unique<DebianEditor>();
     editor->start({session_, server_}, {"--disable-server"});
     return editor;
   }
@@ -177,45 +100,22 @@ class ApplicationDesktop : public ::testing::Test {
   // screen's (the companion makes its room by moving it).
   void placeBesideTheHomeWindow(std::uint32_t window) const {
     const std::string id = std::to_string(window);
-    ASSERT_TRUE(wayfern::testing::runOnDesktop(*session_, "/usr/bin/xdotool", {"windowsize", "--sync", id, "700", "520"}));
-    ASSERT_TRUE(wayfern::testing::runOnDesktop(*session_, "/usr/bin/xdotool", {"windowmove", "--sync", id, "880", "300"}));
+    ASSERT_TRUE(runOnDesktop(*session_, "/usr/bin/xdotool", {"windowsize", "--sync", id, "700", "520"}));
+    ASSERT_TRUE(runOnDesktop(*session_, "/usr/bin/xdotool", {"windowmove", "--sync", id, "880", "300"}));
   }
   // As a person brings it to the front: a click on its title bar, where no other window covers it.
   void activate(std::uint32_t window) const {
     const auto frame = outerFrameOf(window);
     ASSERT_TRUE(frame);
     ASSERT_TRUE(clickAt(frame->x + frame->width - 120, frame->y + 8));
-    const bool active = wayfern::testing::pumpUntil([&] { return server_->activeWindow() == window; }, 10s);
+    const bool active = pumpUntil([&] { return server_->activeWindow() == window; }, 10s);
     if (!active) screenshot("not-activated.png");
     ASSERT_TRUE(active) << "a click on its title bar at " << frame->x + frame->width - 120 << ", " << frame->y + 8 << " (frame " << *frame << ") did not activate " << window << ": active " << server_->activeWindow();
   }
 
-  // The application's windows straight under the root, viewable: its panels and overlays (its normal
-  // windows sit in the window manager's frames).
-  std::vector<std::uint32_t> ownPanels() const {
-    std::vector<std::uint32_t> panels;
-    for (const std::uint32_t window : server_->rootChildren()) {
-      if (server_->cardinals(window, "_NET_WM_PID") == std::vector<std::uint32_t>{applicationProcessID()} &&
-          server_->frameOf(window)) {
-        panels.push_back(window);
-      }
-    }
-    return panels;
-  }
-  // The mascot's overlay: the small one of them.
-  std::optional<std::uint32_t> mascotOverlay() const {
-    for (const std::uint32_t window : ownPanels()) {
-      if (const auto frame = server_->frameOf(window); frame && frame->width <= 120 && frame->height <= 120) return window;
-    }
-    return std::nullopt;
-  }
-  // The companion's panel: the tall one.
-  std::optional<std::uint32_t> companionPanel() const {
-    for (const std::uint32_t window : ownPanels()) {
-      if (const auto frame = server_->frameOf(window); frame && frame->height > 300) return window;
-    }
-    return std::nullopt;
-  }
+  std::vector<std::uint32_t> ownPanels() const { return app_->ownPanels(); }
+  std::optional<std::uint32_t> mascotOverlay() const { return app_->mascotOverlay(); }
+  std::optional<std::uint32_t> companionPanel() const { return app_->companionPanel(); }
   // The window manager's frame around a client window.
   std::optional<ScreenFrame> outerFrameOf(std::uint32_t window) const {
     return server_->frameOf(server_->topLevelOf(window));
@@ -242,33 +142,76 @@ class ApplicationDesktop : public ::testing::Test {
            shown->y + shown->height > frame->y;
   }
 
-  bool clickAt(int x, int y, int button = 1) const { return wayfern::testing::pressAt(*session_, x, y, button); }
+  // The centre on the screen of the application's first sensitive accessible of `role` and `name`, found
+  // over AT-SPI as a screen reader finds it, placed in `window` (GTK 4 gives only window coordinates
+  // under X11, so the window's origin is added); none when none shows within 10 s.
+  std::optional<std::pair<int, int>> accessibleCentre(std::uint32_t window, const std::string& role,
+                                                      const std::string& name) const {
+    const auto origin = server_->frameOf(window);
+    if (!origin) return std::nullopt;
+    std::optional<std::pair<int, int>> centre;
+    std::string why;
+    pumpUntil(
+        [&] {
+          const auto printed = outputOnDesktop(
+              *session_, "/usr/bin/python3",
+              {foundation::testing::buildPath("CT_ACCESSIBLE_CENTRE"), std::to_string(app_->processID()), role, name}, &why);
+          int x = 0, y = 0;
+          if (printed && std::sscanf(printed->c_str(), "%d %d", &x, &y) == 2) centre = std::pair{origin->x + x, origin->y + y};
+          return centre.has_value();
+        },
+        10s);
+    if (!centre) std::cerr << "no " << role << " \"" << name << "\" in the application's window " << window << ": " << why << "\n";
+    return centre;
+  }
+  bool clickAccessible(std::uint32_t window, const std::string& role, const std::string& name) const {
+    const auto centre = accessibleCentre(window, role, name);
+    return centre && clickAt(centre->first, centre->second);
+  }
+
+  // Whether the panel's body, as the X server shows it, holds its page: the page's background (the light
+  // theme's #f7f5f1) over much of it, and its text and controls in many shades. A panel mapped but not
+  // drawn yet shows what lies under it, a drawn one without its page is blank. Sampled clear of the
+  // shadow margins and the header.
+  bool bodyShowsPage(const ScreenFrame& panel) const {
+    const ScreenPixels screen(*session_);
+    std::set<std::uint32_t> shades;
+    int samples = 0, background = 0;
+    for (int y = panel.y + 90; y < panel.y + panel.height - 40; y += 2) {
+      for (int x = panel.x + 24; x < panel.x + panel.width - 24; x += 2) {
+        const auto pixel = screen.at(x, y);
+        if (!pixel) continue;
+        shades.insert(*pixel);
+        ++samples;
+        background += *pixel == 0xf7f5f1;
+      }
+    }
+    return shades.size() >= 32 && background * 4 >= samples;
+  }
+  bool clickAt(int x, int y, int button = 1) const { return pressAt(*session_, x, y, button); }
   bool typeText(const std::string& text) const {
-    return wayfern::testing::runOnDesktop(*session_, "/usr/bin/xdotool", {"type", "--delay", "20", text});
+    return runOnDesktop(*session_, "/usr/bin/xdotool", {"type", "--delay", "20", text});
   }
   bool pressKeys(const std::string& keys) const {
-    return wayfern::testing::runOnDesktop(*session_, "/usr/bin/xdotool", {"key", keys});
+    return runOnDesktop(*session_, "/usr/bin/xdotool", {"key", keys});
   }
 
-  // What the stand-in runtime received, every line.
-  std::string received() const { return foundation::testing::readTestFile(standInFolder() / "received.jsonl"); }
+  std::string received() const { return app_->received(); }
 
-  void screenshot(const std::string& name) const {
-    wayfern::testing::screenshot(*session_, name, folders_.path());
-  }
+  void screenshot(const std::string& name) const { testing::screenshot(*session_, name, app_->folder()); }
 
   static platform::testing::DesktopSession* session_;
-  static wayfern::testing::ServerView* server_;
+  static ServerView* server_;
   static platform::testing::TestWatcher* watcher_;
   static stand_ins::AccountServiceStandIn* accountService_;
-  foundation::testing::TemporaryDirectory folders_;
-  std::unique_ptr<platform::ChildProcess> application_;
-  int launches_ = 0;
+  PackagedApplication ownApplication_{*session_, *server_, *accountService_};
+  // The application the helpers act on.
+  PackagedApplication* app_ = &ownApplication_;
 };
 
 inline platform::testing::DesktopSession* ApplicationDesktop::session_ = nullptr;
-inline wayfern::testing::ServerView* ApplicationDesktop::server_ = nullptr;
+inline ServerView* ApplicationDesktop::server_ = nullptr;
 inline platform::testing::TestWatcher* ApplicationDesktop::watcher_ = nullptr;
 inline stand_ins::AccountServiceStandIn* ApplicationDesktop::accountService_ = nullptr;
 
-}  // namespace wayfern::companion_entrances
+}  // namespace wayfern::testing

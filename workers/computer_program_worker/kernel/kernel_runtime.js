@@ -311,7 +311,7 @@ function output(value) {
   if (bytes > usable || remainingItems <= kDiagnosticReserveItems) {
     throw fail("outputTooLarge", {
       requestedBytes: bytes,
-      remainingBytes: usable,
+      remainingBytes,
       phase: "output",
       sessionPreserved: true,
       outputEmitted: false,

@@ -55,6 +55,15 @@ bool isCancellation(const boost::system::system_error& error) {
   return error.code() == boost::asio::error::operation_aborted;
 }
 
+// The registration's requests are the bus's: a request whose wait was cancelled fails with that value.
+bool isCancellation(const OfficeToolsInstallationFailure& failure) {
+  if (failure.kind() != OfficeToolsInstallationFailure::Case::plugin) return false;
+  const auto& extensions = std::get<AgentExtensionSettingsFailure>(failure.payload());
+  return extensions.kind() == AgentExtensionSettingsFailure::Case::runtime &&
+         std::get<AgentRuntimeBusFailure>(extensions.payload()).kind() ==
+             AgentRuntimeBusFailure::Case::localWaitCancelled;
+}
+
 }  // namespace
 
 OfficeToolsInstallationHandle::OfficeToolsInstallationHandle(Dependencies dependencies)
@@ -162,6 +171,7 @@ OfficeToolsInstallationHandle::prepare(foundation::Uuid operation,
   if (run_ && run_->cancelRequested) co_return std::unexpected(std::nullopt);
   setPhase(OfficeToolsInstallationPhase::of(OfficeToolsInstallationPhase::Case::registering));
   auto registered = co_await registerPlugin_(*installed, std::move(extensions));
+  if (!registered && isCancellation(registered.error())) co_return std::unexpected(std::nullopt);
   if (!registered) co_return std::unexpected(std::move(registered.error()));
   co_return std::expected<void, std::optional<OfficeToolsInstallationFailure>>();
 }

@@ -181,6 +181,32 @@ TEST_F(OfficeToolsHandleTest, CancellingTheDownloadEndsCancelledAndReportsNothin
   EXPECT_TRUE(reported_.empty());
 }
 
+TEST_F(OfficeToolsHandleTest, ARegistrationWhoseRequestWasCancelledEndsCancelledAndReportsNothing) {
+  const auto handle = scriptedHandle();
+  handle->startInstallation(nullptr, "settings");
+  settle();
+  runs_[0].settle(kInstallation);
+  settle();
+  ASSERT_EQ(handle->phase().kind, PhaseCase::registering);
+  registrations_[0].settle(std::unexpected(OfficeToolsInstallationFailure::plugin(AgentExtensionSettingsFailure::runtime(
+      AgentRuntimeBusFailure::localWaitCancelled(AgentRuntimeMethod::pluginInstall, true)))));
+  settle();
+  EXPECT_EQ(handle->phase().kind, PhaseCase::cancelled);
+  EXPECT_FALSE(handle->hasTask());
+  EXPECT_TRUE(reported_.empty());
+
+  // Any other failure of the bus is the run's failure.
+  handle->startInstallation(nullptr, "settings");
+  settle();
+  runs_[1].settle(kInstallation);
+  settle();
+  registrations_[1].settle(std::unexpected(OfficeToolsInstallationFailure::plugin(
+      AgentExtensionSettingsFailure::runtime(AgentRuntimeBusFailure::runtimeUnavailable()))));
+  settle();
+  EXPECT_EQ(handle->phase().kind, PhaseCase::failed);
+  EXPECT_EQ(reported_.size(), 1u);
+}
+
 TEST_F(OfficeToolsHandleTest, StopWaitsForTheRegistrationAndGivesItsFailureAndNothingStartsAfterwards) {
   const auto handle = scriptedHandle();
   handle->startInstallation(nullptr, "startup");

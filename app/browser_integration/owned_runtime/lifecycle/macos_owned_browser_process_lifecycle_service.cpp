@@ -140,13 +140,13 @@ MacOSOwnedBrowserProcessLifecycleService::start(const std::filesystem::path& par
   }
 
   // Closed here on every failure below; once started, the accept loop closes it when it ends.
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   const auto fail = [&](Failure failure) {
     if (listener >= 0) ::close(listener);
     removeEndpoint(socketPath, directory);
     return std::unexpected(std::move(failure));
   };
-  if (listener < 0 || ::fcntl(listener, F_SETFD, FD_CLOEXEC) != 0 || ::fcntl(listener, F_SETFL, O_NONBLOCK) != 0) {
+  if (listener < 0) {
     return fail(Failure::socketOperation("socket", errno));
   }
   sockaddr_un address{};

@@ -13,6 +13,21 @@
 namespace wayfern {
 namespace {
 
+// Gives the keyboard focus to the first shown widget under `widget`, itself included, that takes it
+// (some take it through a grab of their own without being focusable themselves, as a web view does).
+bool grabFocusWithin(GtkWidget* widget) {
+  if (!gtk_widget_get_visible(widget) || !gtk_widget_is_sensitive(widget)) return false;
+  if (gtk_widget_grab_focus(widget)) return true;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr; child = gtk_widget_get_next_sibling(child)) {
+    if (grabFocusWithin(child)) return true;
+  }
+  return false;
+}
+
+// How long the keyboard waits for content still loading when the panel takes it, about as long as a
+// new task's composer waits for its page.
+constexpr gint64 kKeyboardWaitMicroseconds = 3'000'000;
+
 GdkRGBA rgbaOf(const SrgbColor& color, double opacity = 1) {
   return {float(color.red), float(color.green), float(color.blue), float(color.alpha * opacity)};
 }
@@ -163,6 +178,7 @@ MacOSCompanionPanelChrome::MacOSCompanionPanelChrome(MacOSCompanionPanelChromePa
   GtkWidget* divider = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
   gtk_widget_set_size_request(divider, -1, int(metrics_.dividerHeight));
   gtk_box_append(GTK_BOX(column), divider);
+  content_ = parts.content;
   if (parts.content != nullptr) {
     gtk_widget_set_vexpand(parts.content, TRUE);
     gtk_widget_set_hexpand(parts.content, TRUE);
@@ -182,12 +198,41 @@ MacOSCompanionPanelChrome::MacOSCompanionPanelChrome(MacOSCompanionPanelChromePa
 }
 
 MacOSCompanionPanelChrome::~MacOSCompanionPanelChrome() {
+  if (keyboardTick_ != 0) gtk_widget_remove_tick_callback(content_, keyboardTick_);
   if (themeWatch_ != 0) g_signal_handler_disconnect(gtk_settings_get_default(), themeWatch_);
   appearance_->stopObserving(appearanceObservation_);
   // The widgets may outlive the chrome until their window goes: they call on it no more.
   g_signal_handlers_disconnect_by_data(headerController_, this);
   clearCompanionHostingDelegate(widget_);
   g_object_unref(widget_);
+}
+
+void MacOSCompanionPanelChrome::giveKeyboardToContent() {
+  GtkRoot* root = gtk_widget_get_root(widget_);
+  if (content_ == nullptr || !GTK_IS_WINDOW(root) || !keyboardAwaitsContent(GTK_WINDOW(root))) return;
+  if (grabFocusWithin(content_)) return;
+  // The page is still loading: the keyboard leaves the header's controls and goes to the page as soon
+  // as it shows, unless the person moves it first.
+  gtk_window_set_focus(GTK_WINDOW(root), nullptr);
+  if (keyboardTick_ != 0) gtk_widget_remove_tick_callback(content_, keyboardTick_);
+  keyboardDeadline_ = g_get_monotonic_time() + kKeyboardWaitMicroseconds;
+  keyboardTick_ = gtk_widget_add_tick_callback(
+      content_,
+      +[](GtkWidget* content, GdkFrameClock*, gpointer data) -> gboolean {
+        auto* self = static_cast<MacOSCompanionPanelChrome*>(data);
+        GtkRoot* window = gtk_widget_get_root(content);
+        const bool waiting = GTK_IS_WINDOW(window) && g_get_monotonic_time() < self->keyboardDeadline_ &&
+                             gtk_window_get_focus(GTK_WINDOW(window)) == nullptr;
+        if (waiting && !grabFocusWithin(content)) return G_SOURCE_CONTINUE;
+        self->keyboardTick_ = 0;
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+}
+
+bool MacOSCompanionPanelChrome::keyboardAwaitsContent(GtkWindow* window) const {
+  GtkWidget* focus = gtk_window_get_focus(window);
+  return focus == nullptr || gtk_widget_is_ancestor(focus, headerRow_);
 }
 
 void MacOSCompanionPanelChrome::installDragController() {

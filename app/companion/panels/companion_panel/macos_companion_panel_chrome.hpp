@@ -45,6 +45,11 @@ class MacOSCompanionPanelChrome final : CompanionHostingWidgetDelegate {
   GtkWidget* headerRow() const { return headerRow_; }
   // The header is leaving its window: a drag in progress ends.
   void headerLeftWindow() { tracker_.leftWindow(); }
+  // The keyboard of the panel for the person's interaction with the companion: its content (the page and
+  // its composer) takes it unless it is already there or in the overlay, at once or, while the page still
+  // loads, once it shows (within 3 s, unless the keyboard moved meanwhile). The control the window gives
+  // the keyboard when it first takes it, the header's first button, is none the person chose.
+  void giveKeyboardToContent();
   // Fills what a person sees of the chrome at its present size, its body without the shadow, in the
   // chrome's own coordinates: the panel's shape where no compositing manager blends the margins.
   void fillOpaqueShape(cairo_t* cairo) const;
@@ -58,6 +63,7 @@ class MacOSCompanionPanelChrome final : CompanionHostingWidgetDelegate {
   bool handleHeaderEvent(GdkEvent* event);
   void report(const CompanionPanelInteraction& interaction) const;
   bool pressTakenByHeaderContent(GdkEvent* event) const;
+  bool keyboardAwaitsContent(GtkWindow* window) const;
 
   std::shared_ptr<MacOSCompanionPanelAppearance> appearance_;
   MacOSCompanionPanelAppearance::Token appearanceObservation_ = 0;
@@ -69,6 +75,9 @@ class MacOSCompanionPanelChrome final : CompanionHostingWidgetDelegate {
   GtkWidget* widget_ = nullptr;
   GtkWidget* body_ = nullptr;
   GtkWidget* headerRow_ = nullptr;
+  GtkWidget* content_ = nullptr;
+  guint keyboardTick_ = 0;  // waiting for the content to take the keyboard
+  gint64 keyboardDeadline_ = 0;
   GtkEventController* headerController_ = nullptr;
   unsigned long themeWatch_ = 0;
 };

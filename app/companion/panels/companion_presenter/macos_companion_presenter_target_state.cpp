@@ -51,7 +51,8 @@ std::optional<CompanionDesktopPanelLevel> MacOSCompanionPresenter::desktopPanelL
 
 CompanionPresentationStep MacOSCompanionPresenter::makeDesktopPanelKey() { return focusPanelForDesktopInteraction(); }
 
-// The panel takes the X input focus on its own window: the target's application stays the active one.
+// The panel takes the X input focus on its own window (the target's application stays the active one),
+// and its content the keyboard within it.
 CompanionPresentationStep MacOSCompanionPresenter::focusPanelForDesktopInteraction() {
   if (!owned_) return std::unexpected(Failure::desktopInteractionPanelMissing{});
   MacOSCompanionPanel& panel = *owned_->panel;
@@ -63,6 +64,7 @@ CompanionPresentationStep MacOSCompanionPresenter::focusPanelForDesktopInteracti
     SuppressedKeyRequest request(panel.keyActivationGate());
     panel.makeKey();
   }
+  panel.chrome().giveKeyboardToContent();
   const OwnedPanelReading reading = panel.window().read();
   const bool isKey = panel.isKeyWindow() && reading.hasInputFocus;
   if (!isKey || reading.isActiveWindow) {

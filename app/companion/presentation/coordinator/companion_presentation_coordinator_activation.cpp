@@ -66,8 +66,9 @@ CompanionPresentationCoordinator::performInitialTargetActivation(WindowSnapshotT
       !updated) {
     co_return std::unexpected(Failure::presentation(std::move(updated.error())));
   }
-  // The panel is not shown yet: nothing to verify, no panel to make key.
+  // The panel is not shown yet: nothing to verify; it is made key once it shows.
   Steps::recordTargetActive(*this);
+  activity_.panelKeyAwaitingPresentation = true;
   co_return Outcome<void>();
 }
 

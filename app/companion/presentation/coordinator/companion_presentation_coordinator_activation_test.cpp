@@ -192,6 +192,35 @@ TEST_F(CompanionCoordinatorActivationTest, TheStartActivatesTheTargetOnlyUnderIt
   EXPECT_FALSE(activating.coordinator->hasTask(Task::targetActivityVerification));
 }
 
+TEST_F(CompanionCoordinatorActivationTest, AnOpeningThatActivatedTheTargetMakesThePanelKeyOnceItFirstShows) {
+  struct Case {
+    CompanionInitialTargetActivationPolicy policy;
+    int keyRequests;
+  };
+  for (const Case& opening : {Case{CompanionInitialTargetActivationPolicy::activateBeforePresentation, 1},
+                              Case{CompanionInitialTargetActivationPolicy::preserveCurrentActivity, 0}}) {
+    SCOPED_TRACE(std::string(opening.policy == CompanionInitialTargetActivationPolicy::activateBeforePresentation
+                                 ? "an explicit opening"
+                                 : "an opening that keeps the person's focus"));
+    ActivatedCompanion test;
+    test.initialActivation = opening.policy;
+    test.start();
+    test.observe();
+    ASSERT_TRUE(std::holds_alternative<State::visible>(test.coordinator->presentationState().value));
+    EXPECT_EQ(test.presenter->replies.keyRequests.calls(), opening.keyRequests);
+    // Later presentations beside the target leave the keyboard where the person put it.
+    test.observe();
+    EXPECT_EQ(test.presenter->replies.keyRequests.calls(), opening.keyRequests);
+  }
+  // A panel that cannot take the keyboard still shows: a click on it takes the keyboard later.
+  ActivatedCompanion refused;
+  refused.initialActivation = CompanionInitialTargetActivationPolicy::activateBeforePresentation;
+  refused.presenter->replies.keyRequests.answerNext(std::unexpected(kPresenterFailure));
+  refused.start();
+  refused.observe();
+  EXPECT_TRUE(std::holds_alternative<State::visible>(refused.coordinator->presentationState().value));
+}
+
 TEST_F(CompanionCoordinatorActivationTest, AFailedInitialActivationFailsTheStart) {
   struct Case {
     std::string name;

@@ -87,6 +87,11 @@ CompanionPresentationCoordinator::presentVisible(CompanionPresentationMode mode,
   setPresentationState(CompanionPresentationState::visible{snapshot.revision});
   snapshots_.currentPresentationMode = mode;
   updateTargetActivityVerification();
+  if (desktop && std::exchange(activity_.panelKeyAwaitingPresentation, false)) {
+    // The panel shows either way: a keyboard the window server has not handed over within the wait
+    // still reaches the panel when it does, and a click on the panel takes it too.
+    (void)given_.presenter->makeDesktopPanelKey();
+  }
   co_return Visible::presented{};
 }
 

@@ -121,6 +121,9 @@ struct CompanionCoordinatorTargetActivity {
       CompanionApplicationActivationDisplayScope::unresolved{};
   std::optional<foundation::Uuid> applicationActivationResolutionID;
   std::optional<foundation::Uuid> targetActivityVerificationID;
+  // An explicit opening activated the target before the panel showed: the panel takes the keyboard once
+  // it first shows beside the target, so that the person types into the companion they opened.
+  bool panelKeyAwaitingPresentation = false;
 };
 
 // Group drags, space transitions and the way back from a full-screen tile.

@@ -153,11 +153,13 @@ class RealApplicationOnTheDesktopTest : public ProgramToolOnTheDesktopTest {
     return false;
   }
 
+  // By its title, or by its X window where the accessible window has none (a header bar's window).
   bool findAccessibleWindow(RealApplicationWindow& window) {
     const auto windows = client_->copyAttributeValue(client_->applicationElement(window.processID), "AXWindows");
     if (!windows) return false;
     for (const auto& candidate : windows->elementArray().value_or(std::vector<platform::AccessibilityElement>{})) {
-      if (client_->copyAttributeValue(candidate, "AXTitle") == platform::AccessibilityValue::string(window.title)) {
+      if (client_->copyAttributeValue(candidate, "AXTitle") == platform::AccessibilityValue::string(window.title) ||
+          client_->windowNumber(candidate) == window.windowID) {
         window.frame = candidate;
         return true;
       }

@@ -14,11 +14,17 @@
 namespace wayfern::testing {
 
 struct RevealPageScrollerCollaborators {
+  // `desktop` lists the windows and tells the active one (a simulated or an X11 desktop).
+  template <typename Desktop>
+  RevealPageScrollerCollaborators(platform::AccessibilityClient& client, const foundation::Clock& clock, Desktop& desktop)
+      : RevealPageScrollerCollaborators(client, clock, static_cast<platform::WindowListQueries&>(desktop),
+                                        static_cast<platform::WindowActivation&>(desktop)) {}
   RevealPageScrollerCollaborators(platform::AccessibilityClient& client, const foundation::Clock& clock,
-                                  platform::WindowListQueries& windowServer)
+                                  platform::WindowListQueries& windowServer, platform::WindowActivation& activation)
       // The resolver leaves the calls the default messaging time-out, so slow targets meet the deadline.
       : windows(windowServer, client, clock,
                 std::chrono::duration<float>(platform::kDefaultAccessibilityMessagingTimeout).count()),
+        focus(own, activation, settlePause),
         scroller({client, clock, windows, paths, directions, operations, own}),
         pathReader(client, clock, windowServer, windows) {}
 
@@ -28,7 +34,7 @@ struct RevealPageScrollerCollaborators {
   MacOSComputerPageActionDirections directions;
   MacOSComputerSteadyPause settlePause;
   MacOSComputerAccessibilityPageScrolling scrolling{own, settlePause};
-  MacOSComputerAccessibilityFocus focus{own};
+  MacOSComputerAccessibilityFocus focus;
   MacOSComputerTextSelectionReveal textReveal{own};
   MacOSComputerAccessibilityCollaborators operations{scrolling, focus, textReveal, windows};
   MacOSComputerObservedRevealPageScroller scroller;

@@ -1,6 +1,8 @@
 import {attachmentImageURL, isGeneratedImageFileName} from '../attachments.js';
+import {browserServerName} from '../browser_setup.js';
 import {failureText} from '../failure_texts.js';
 import {strings} from '../strings.js';
+import {toolSummary} from '../tool_summaries.js';
 import {attachmentList, generatedImageFigure} from './attachment_views.js';
 import {h} from './dom.js';
 import {turnChangesCard} from './git_changes_view.js';
@@ -100,16 +102,49 @@ function image(entry, context) {
            h('figcaption', {}, h('bdi', {dir: 'ltr'}, entry.path)));
 }
 
+// An MCP call the runtime could not carry out (its server stopped, say) is said in words beside the
+// call, with how to start the server again: the person would not find it inside the folded call.
+function mcpCallFailure(entry) {
+  if (!entry.server || !entry.error) return null;
+  const what = entry.server === browserServerName ? strings.mcpCallFailed.browser :
+                                                       strings.mcpCallFailed.server(entry.server);
+  return h('div', {class: 'tool-failure', role: 'alert'},
+           h('p', {dir: 'auto'}, what, ' ', strings.mcpCallFailed.cause(entry.error)),
+           h('p', {dir: 'auto'}, strings.mcpCallFailed.restart));
+}
+
+const toolIcons = {browser: '◎', desktop: '▭', web: '⌕', image: '◩'};
+
+// What the call did, where and with what result, in words; the raw arguments and result behind "Details".
+function toolReading(summary, failure) {
+  const texts = strings.tools;
+  const places = summary.places.map((place) => texts.page(place.title, place.address));
+  return h('div', {class: 'tool-reading'},
+           summary.action ? h('div', {class: 'tool-action', dir: 'auto'}, summary.action) : null,
+           places.length ? h('div', {class: 'tool-places'}, h('span', {class: 'tool-label'}, texts.pages),
+                             places.map((place) => h('bdi', {class: 'tool-place', dir: 'auto'}, place))) : null,
+           summary.result ? h('div', {class: 'tool-result', dir: 'auto'}, summary.result) : null,
+           summary.downloads.length ? h('div', {class: 'tool-places'}, h('span', {class: 'tool-label'}, texts.downloads),
+                                        summary.downloads.map((name) => h('bdi', {class: 'tool-place', dir: 'auto'}, name))) : null,
+           summary.images ? h('div', {class: 'tool-meta'}, texts.images(summary.images)) : null,
+           summary.problem && !failure ? h('div', {class: 'inline-error', dir: 'auto'}, texts.failed(summary.problem)) : null);
+}
+
 function tool(entry, context) {
-  const summary = h('span', {class: 'tool-summary'}, h('span', {class: 'tool-icon', 'aria-hidden': 'true'}, '⚙'),
-                    h('span', {}, entry.title), statusBadge(entry.status));
-  const body = h('div', {class: 'tool-body'},
-                 entry.detail !== null ? [h('div', {class: 'tool-meta'}, strings.toolArguments),
-                                          h('pre', {class: 'output'}, jsonText(entry.detail))] : null,
-                 entry.result !== null ? [h('div', {class: 'tool-meta'}, strings.toolResult),
-                                          h('pre', {class: 'output'}, jsonText(entry.result))] : null,
-                 entry.error ? h('div', {class: 'inline-error'}, entry.error) : null);
-  return [disclosure('tool', summary, body, false), generatedImages(entry, context)];
+  const summary = toolSummary(entry, strings.tools);
+  const heading = h('div', {class: 'tool-summary'},
+                    h('span', {class: 'tool-icon', 'aria-hidden': 'true'}, toolIcons[summary.kind] ?? '⚙'),
+                    h('span', {class: 'tool-name'}, summary.name), statusBadge(entry.status));
+  const raw = h('div', {class: 'tool-body'},
+                entry.arguments !== null ? [h('div', {class: 'tool-meta'}, strings.toolArguments),
+                                            h('pre', {class: 'output', dir: 'ltr'}, jsonText(entry.arguments))] : null,
+                entry.result !== null ? [h('div', {class: 'tool-meta'}, strings.toolResult),
+                                         h('pre', {class: 'output', dir: 'ltr'}, jsonText(entry.result))] : null);
+  const failure = mcpCallFailure(entry);
+  const hasRaw = entry.arguments !== null || entry.result !== null;
+  return [h('div', {class: 'tool tool-call'}, heading, toolReading(summary, failure),
+            hasRaw ? disclosure('tool-details', strings.tools.details, raw, false) : null),
+          failure, generatedImages(entry, context)];
 }
 
 function search(entry) {
@@ -164,12 +199,15 @@ function keepFocus(element, redraw) {
   element.querySelector('[tabindex="-1"]')?.focus({preventScroll: true});
 }
 
+// An entry's own disclosure: its whole body, or a tool call's details.
+const disclosures = ':scope > details, :scope > .tool-call > details';
+
 export function redrawEntry(element, entry, context) {
   // Keep a disclosure the person opened or closed as they left it.
-  const details = element.querySelector(':scope > details');
+  const details = element.querySelector(disclosures);
   const wasOpen = details ? details.open : null;
   keepFocus(element, () => element.replaceChildren(...[renderers[entry.kind]?.(entry, context)].flat().filter(Boolean)));
-  const redrawnDetails = element.querySelector(':scope > details');
+  const redrawnDetails = element.querySelector(disclosures);
   if (redrawnDetails && wasOpen !== null && !entry.streaming && entry.status !== 'inProgress') {
     redrawnDetails.open = wasOpen;
   }

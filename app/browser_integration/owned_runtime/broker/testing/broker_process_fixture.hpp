@@ -134,7 +134,7 @@ class BrokerProcessFixture : public ::testing::Test {
     return broker;
   }
 
-  // The Part's timings scaled down, so faults and recoveries take a fraction of a second.
+  // The broker's own timings scaled down, so faults and recoveries take a fraction of a second.
   static Broker::Timings quickTimings() {
     return {.readiness = 3'000ms,
             .readinessPoll = 10ms,

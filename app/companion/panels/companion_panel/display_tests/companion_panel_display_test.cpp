@@ -187,6 +187,37 @@ TEST_F(CompanionPanelDisplayTest, MarginPressReachesTheTargetBodyPressThePanelAn
   EXPECT_EQ(keyActivations_, 0);
 }
 
+TEST_F(CompanionPanelDisplayTest, TheKeyboardTheCompanionTakesGoesToItsContentOnceItShowsNeverToTheHeader) {
+  ASSERT_NO_FATAL_FAILURE(showPanel());
+  int headerPresses = 0;
+  g_signal_connect_swapped(headerButton_, "clicked", G_CALLBACK(+[](int* presses) { ++*presses; }), &headerPresses);
+  // The content still loads when the panel takes the keyboard: the window gives it to the header's button.
+  gtk_widget_set_visible(entry_, FALSE);
+  {
+    SuppressedKeyRequest request(panel_->keyActivationGate());
+    ASSERT_TRUE(panel_->makeKey());
+  }
+  panel_->chrome().giveKeyboardToContent();
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"key", "space"}));
+  testing::pumpFor(200ms);
+  EXPECT_EQ(headerPresses, 0) << "a key the person typed pressed the header's button";
+
+  gtk_widget_set_visible(entry_, TRUE);
+  EXPECT_TRUE(testing::pumpUntil([&] { return gtk_widget_has_focus(gtk_window_get_focus(panel_->window().window())) &&
+                                             gtk_widget_is_ancestor(gtk_window_get_focus(panel_->window().window()), entry_); },
+                                 3s))
+      << "the content never took the keyboard once it showed";
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"type", "--delay", "20", "hello"}));
+  EXPECT_TRUE(testing::pumpUntil([&] { return std::string(gtk_editable_get_text(GTK_EDITABLE(entry_))) == "hello"; }, 3s))
+      << "the field holds \"" << gtk_editable_get_text(GTK_EDITABLE(entry_)) << "\"";
+  EXPECT_EQ(headerPresses, 0);
+
+  // Shown already, the content takes it at once from the header's button.
+  gtk_widget_grab_focus(headerButton_);
+  panel_->chrome().giveKeyboardToContent();
+  EXPECT_TRUE(gtk_widget_is_ancestor(gtk_window_get_focus(panel_->window().window()), entry_));
+}
+
 TEST_F(CompanionPanelDisplayTest, FocusGivenFromOutsideReportsAKeyActivation) {
   ASSERT_NO_FATAL_FAILURE(showPanel());
   const std::string window = std::to_string(panel_->window().windowID());

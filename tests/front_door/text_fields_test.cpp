@@ -1,0 +1,92 @@
+// Text fields of GTK 3 dialogs behind the companion, written by a program the person asks for from its
+// panel: a form's entries and combo box, and the entries inside the combo boxes of an editor's find and
+// replace dialog. The values go in without the fields' focus, which would take the person's keyboard
+// from the panel; what the form prints and the document the replacement changed say they took.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/front_door/testing/front_door_desktop.hpp"
+
+namespace wayfern::front_door {
+namespace {
+
+class TextFieldsThroughTheFrontDoor : public FrontDoorDesktop {
+ protected:
+  static void SetUpTestSuite() {
+    startFrontDoor({{"register", R"js(
+const w = await windowTitled('Front door form');
+const observed = await w.inspect({ emit: false });
+const all = (start) => observed.nodes.filter((node) => String(node.description).startsWith(start));
+await w.setValue(all('text field')[0], 'alpha');
+await w.setValue(all('text field')[1], 'beta');
+await w.setValue(all('AXComboBox')[0], 'b');
+await w.click(observed.nodes.find((node) => String(node.description).includes('button \u201cOK')));
+emit('Registered');
+)js"},
+                    {"replace", R"js(
+const w = await windowTitled('Find and Replace');
+const fields = (await w.inspect({ emit: false })).nodes.filter((node) => String(node.description).startsWith('text field'));
+await w.setValue(fields[0], 'two');
+await w.setValue(fields[1], 'three');
+await nodeSaying(w, '1 occurrence');
+await w.click(await nodeSaying(w, 'button \u201cReplace\u201d'));
+emit('Replaced');
+)js"}});
+  }
+};
+
+// GTK 3 lists the form's entries last to first: the two are told apart by what the form prints.
+TEST_F(TextFieldsThroughTheFrontDoor, AFormsEntriesAndComboBoxTakeTheirValues) {
+  const auto form = startApplication("/usr/bin/zenity", {"--forms", "--title=Front door form", "--text=Register",
+                                                         "--add-entry=First", "--add-entry=Second", "--add-combo=Pick",
+                                                         "--combo-values=a|b|c", "--width=480", "--height=520"});
+  ASSERT_TRUE(form && form->window());
+  ASSERT_NO_FATAL_FAILURE(place(form->window(), 760, 240, 480, 520));
+  ASSERT_NO_FATAL_FAILURE(openTheCompanionBeside(form->window()));
+  const std::string answer = ask("Please register me in the form");
+  EXPECT_PROGRAM_SUCCEEDED(answer);
+  ASSERT_TRUE(form->end(20s)) << "the form is still open";
+  const auto output = form->output();
+  std::vector<std::string> values;
+  for (std::size_t at = 0; at < output.size();) {
+    const auto end = std::min(output.find_first_of("|\n", at), output.size());
+    values.push_back(output.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(values.size(), 3u) << output;
+  std::sort(values.begin(), values.begin() + 2);
+  EXPECT_EQ(values, (std::vector<std::string>{"alpha", "beta", "b"})) << output;
+}
+
+// The person has the dialog open (Ctrl+R in mousepad) when they ask.
+TEST_F(TextFieldsThroughTheFrontDoor, AFindAndReplaceDialogsComboEntriesTakeTheWords) {
+  const auto file = app_->folder() / "words.txt";
+  foundation::testing::writeTestFile(file, "apple two pear\n");
+  const auto editor = startApplication("/usr/bin/mousepad", {"--disable-server", file.string()});
+  ASSERT_TRUE(editor && editor->window());
+  ASSERT_TRUE(pressKeys("ctrl+r"));
+  std::uint32_t dialog = 0;
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] {
+    const std::uint32_t active = server_->activeWindow();
+    if (active != 0 && active != editor->window() &&
+        server_->cardinals(active, "_NET_WM_PID") == std::vector<std::uint32_t>{editor->processID()}) {
+      dialog = active;
+    }
+    return dialog != 0;
+  }, 20s)) << "no find and replace dialog came to the front";
+  ASSERT_NO_FATAL_FAILURE(place(dialog, 760, 200, 480, 420));
+  ASSERT_NO_FATAL_FAILURE(openTheCompanionBeside(dialog));
+  const std::string answer = ask("Please replace the word in the document");
+  EXPECT_PROGRAM_SUCCEEDED(answer);
+  std::string text;
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] {
+    const auto document = accessibleFacts(editor->processID(), "text");
+    const auto* held = document.empty() ? nullptr : document.front().findString("text");
+    text = held != nullptr ? *held : "(none)";
+    return text == "apple three pear\n";
+  }, 20s)) << "the document holds \"" << text << "\"";
+}
+
+}  // namespace
+}  // namespace wayfern::front_door
