@@ -15,6 +15,7 @@
 
 #include "app/conversation/page_bridge/web_view/conversation_page_call.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
+#include "app/conversation/page_bridge/web_view/testing/page_call_wait.hpp"
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 #include "foundation/json/json.hpp"
 #include "foundation/json/json_text.hpp"
@@ -87,9 +88,8 @@ class ConversationPageWebViewTest : public ::testing::Test {
   }
 
   ConversationPageCallOutcome call(const std::string& body, const ConversationPageCallArguments& arguments = {}) {
-    std::optional<ConversationPageCallOutcome> outcome;
-    callConversationPageFunction(view_, body, arguments, [&](ConversationPageCallOutcome result) { outcome = result; });
-    EXPECT_TRUE(runMainLoopUntil([&] { return outcome.has_value(); }));
+    const auto outcome = testing::awaitPageCall(view_, body, arguments);
+    EXPECT_TRUE(outcome.has_value()) << "the page never answered";
     return outcome.value_or(ConversationPageCallOutcome{});
   }
 

@@ -10,6 +10,7 @@
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
+#include "libs/program_runtime/wire/computer_program_wire.hpp"
 #include "workers/computer_program_worker/testing/computer_program_worker_peer.hpp"
 
 namespace workers {
@@ -146,8 +147,9 @@ TEST(ComputerProgramWorker, ACellThatSpinsPastItsCpuAllowanceEndsTheProcess) {
   ComputerProgramWorkerPeer worker;
   ASSERT_TRUE(worker.readReady());
   ASSERT_TRUE(worker.execute("spin", "for (;;) {}"));
-  // 9 to 11 s of CPU time; the deadline leaves room for a loaded machine.
-  EXPECT_EQ(worker.waitForExit(std::chrono::seconds(120)), (ChildTermination{ChildTermination::Kind::signalled, SIGXCPU}));
+  // Its allowance counts from the CPU time its start spent.
+  EXPECT_EQ(worker.waitForExitWithinCpuTime(std::chrono::seconds(program_runtime::ComputerProgramWire::kCellCpuSeconds + 5)),
+            (ChildTermination{ChildTermination::Kind::signalled, SIGXCPU}));
   ComputerProgramWorkerPeer fresh;
   ASSERT_TRUE(fresh.readReady());
   EXPECT_EQ(fresh.runCell("c1", "emit('fresh')").size(), 2u);

@@ -126,7 +126,8 @@ TEST(DownloadWaiterPreparation, AFrameTreeWithoutAValidMainFrameFailsAndIsReleas
 
 TEST(DownloadWaiterLifecycle, TimesOutBeforeStartAndReleasesEverything) {
   ScriptedDownloadBroker broker;
-  auto waiter = broker.makeWaiter(milliseconds(150));
+  // Long enough that preparing, a few requests over the socket, ends well before it on a loaded machine.
+  auto waiter = broker.makeWaiter(milliseconds(1'000));
   ASSERT_TRUE(waiter->prepare());
   broker.forgetSteps();
   const auto result = testing::pollUntilResult(*waiter);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "browser_provider/persistent_observers/tab_observation/testing/poll_until_result.hpp"
 #include "browser_provider/persistent_observers/tab_observation/testing/scripted_observed_tab.hpp"
 #include "foundation/text/uuid.hpp"
 
@@ -141,11 +142,12 @@ TEST(BrowserFileChooserWaiter, NavigationEndedDuringPreparationChangesTheDocumen
 
 TEST(BrowserFileChooserWaiter, DeadlineReleasesInterceptionSubscriptionAndLeaseFirst) {
   ScriptedObservedTab tab;
-  auto waiter = chooserWaiter(tab, 30);
+  // Long enough that preparing, a few requests over the socket, ends well before it on a loaded machine.
+  auto waiter = chooserWaiter(tab, 1'000);
   ASSERT_TRUE(waiter.prepare().has_value());
   // A change of document without a chooser ends with the time-out, not the change.
   tab.queueEvent("Page.navigatedWithinDocument", {{"frameId", "F1"}, {"url", "https://a.test/page#next"}});
-  EXPECT_EQ(pollChooser(waiter, 10'000), ChooserWaiter::Result(std::unexpected(uploadFailed(
+  EXPECT_EQ(testing::pollUntilResult(waiter), ChooserWaiter::Result(std::unexpected(uploadFailed(
                                               UploadKind::chooserTimedOut, "file-chooser-not-observed-before-timeout"))));
   expectReleased(tab, true);
   const auto names = tab.requestNames();

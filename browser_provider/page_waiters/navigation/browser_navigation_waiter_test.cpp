@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "browser_provider/persistent_observers/tab_observation/testing/poll_until_result.hpp"
 #include "browser_provider/persistent_observers/tab_observation/testing/scripted_observed_tab.hpp"
 
 namespace browser_provider {
@@ -153,13 +154,15 @@ TEST(BrowserNavigationWaiter, LoadStateReachedLaterSatisfiesAURLWaitWithWaitUnti
 }
 
 TEST(BrowserNavigationWaiter, DeadlineReleasesSubscriptionAndLeaseBeforeTimingOut) {
+  // Long enough that preparing, a few requests over the socket, ends well before it on a loaded machine.
+  constexpr std::int64_t kTimeout = 1'000;
   ScriptedObservedTab tab;
   tab.with([](auto& state) { state.readyState = "loading"; });
-  auto waiter = navigationWaiter(tab, BrowserNavigationLoadStateWait{"load"}, 40);
+  auto waiter = navigationWaiter(tab, BrowserNavigationLoadStateWait{"load"}, kTimeout);
   ASSERT_TRUE(waiter.prepare().has_value());
   tab.queueEvent("Page.domContentEventFired", {{"timestamp", 1.0}});
-  const auto timedOut = BrowserProgramFailure::pageWaitTimedOut("load", "load", 40, "not-satisfied");
-  EXPECT_EQ(pollForResult(waiter, 10'000), Waiter::Result(std::unexpected(timedOut)));
+  const auto timedOut = BrowserProgramFailure::pageWaitTimedOut("load", "load", kTimeout, "not-satisfied");
+  EXPECT_EQ(testing::pollUntilResult(waiter), Waiter::Result(std::unexpected(timedOut)));
   expectEverythingReleased(tab);
   const auto polls = tab.count("connection.event.poll");
   EXPECT_GE(polls, 1U);
@@ -168,10 +171,10 @@ TEST(BrowserNavigationWaiter, DeadlineReleasesSubscriptionAndLeaseBeforeTimingOu
   EXPECT_EQ(tab.count("debugger.lease.release"), 1U);
 
   ScriptedObservedTab urlTab;
-  auto urlWaiter = navigationWaiter(urlTab, BrowserNavigationURLWait{"**/never", std::nullopt}, 20);
+  auto urlWaiter = navigationWaiter(urlTab, BrowserNavigationURLWait{"**/never", std::nullopt}, kTimeout);
   ASSERT_TRUE(urlWaiter.prepare().has_value());
-  EXPECT_EQ(pollForResult(urlWaiter, 10'000), Waiter::Result(std::unexpected(BrowserProgramFailure::pageWaitTimedOut(
-                                                  "url", "**/never", 20, "not-satisfied"))));
+  EXPECT_EQ(testing::pollUntilResult(urlWaiter), Waiter::Result(std::unexpected(BrowserProgramFailure::pageWaitTimedOut(
+                                                     "url", "**/never", kTimeout, "not-satisfied"))));
   expectEverythingReleased(urlTab);
 }
 

@@ -305,7 +305,8 @@ TEST(BrowserProgramWorker, IsEndedByTheKernelOnceItsCpuTimeIsSpent) {
   BrowserProgramWorkerPeer worker;
   ASSERT_TRUE(worker.execute("while (true) {}"));
   // Ended by a signal, whichever the kernel sends at the limit: the coordinator reports workerTerminated.
-  const auto termination = worker.waitForExit(std::chrono::seconds(30));
+  // Its start spends some CPU time too, a sanitized one more.
+  const auto termination = worker.waitForExitWithinCpuTime(std::chrono::seconds(kWorkerCpuSeconds + 5));
   ASSERT_TRUE(termination);
   EXPECT_EQ(termination->kind, platform::ChildTermination::Kind::signalled);
 }

@@ -144,23 +144,28 @@ class ApplicationDesktop : public ::testing::Test {
 
   // The centre on the screen of the application's first sensitive accessible of `role` and `name`, found
   // over AT-SPI as a screen reader finds it, placed in `window` (GTK 4 gives only window coordinates
-  // under X11, so the window's origin is added); none when none shows within 10 s.
+  // under X11, so the window's origin is added); none when none shows within 10 s and three looks.
   std::optional<std::pair<int, int>> accessibleCentre(std::uint32_t window, const std::string& role,
                                                       const std::string& name) const {
     const auto origin = server_->frameOf(window);
     if (!origin) return std::nullopt;
     std::optional<std::pair<int, int>> centre;
     std::string why;
-    pumpUntil(
-        [&] {
-          const auto printed = outputOnDesktop(
-              *session_, "/usr/bin/python3",
-              {foundation::testing::buildPath("CT_ACCESSIBLE_CENTRE"), std::to_string(app_->processID()), role, name}, &why);
-          int x = 0, y = 0;
-          if (printed && std::sscanf(printed->c_str(), "%d %d", &x, &y) == 2) centre = std::pair{origin->x + x, origin->y + y};
-          return centre.has_value();
-        },
-        10s);
+    int looks = 0;
+    const auto look = [&] {
+      ++looks;
+      const auto printed = outputOnDesktop(
+          *session_, "/usr/bin/python3",
+          {foundation::testing::buildPath("CT_ACCESSIBLE_CENTRE"), std::to_string(app_->processID()), role, name}, &why);
+      int x = 0, y = 0;
+      if (printed && std::sscanf(printed->c_str(), "%d %d", &x, &y) == 2) centre = std::pair{origin->x + x, origin->y + y};
+      return centre.has_value();
+    };
+    // Each look starts a python that walks the tree over the bus, seconds on a loaded machine: however long
+    // they take, the first look, perhaps made before the panel's tree was whole, is not the last.
+    constexpr int kLeastLooks = 3;
+    while (!pumpUntil(look, 10s) && looks < kLeastLooks) {
+    }
     if (!centre) std::cerr << "no " << role << " \"" << name << "\" in the application's window " << window << ": " << why << "\n";
     return centre;
   }

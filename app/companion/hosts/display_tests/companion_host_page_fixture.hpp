@@ -115,10 +115,8 @@ class CompanionHostPageFixture : public wayfern::testing::ConversationPageFixtur
   }
 
   std::string evaluate(WebKitWebView* view, const std::string& expression) {
-    std::optional<ConversationPageCallOutcome> outcome;
-    callConversationPageFunction(view, "return String(" + expression + ");", {},
-                                 [&](ConversationPageCallOutcome result) { outcome = result; });
-    EXPECT_TRUE(wayfern::testing::runMainLoopUntil([&] { return outcome.has_value(); }, 60s));
+    const auto outcome = wayfern::testing::awaitPageCall(view, "return String(" + expression + ");");
+    EXPECT_TRUE(outcome.has_value()) << "the page never answered";
     return outcome && outcome->text ? *outcome->text : "";
   }
   bool becomes(WebKitWebView* view, const std::string& expression, const std::string& expected) {

@@ -112,16 +112,18 @@ class ConversationPageFeedbackTest : public testing::ConversationPageFixture {
   std::string announced() { return call("return JSON.stringify(window.announced);").text.value_or(""); }
 
   std::expected<void, ConversationWebItemFailure> present(std::optional<ConversationDocumentGeneration> expected) {
-    std::optional<std::expected<void, ConversationWebItemFailure>> outcome;
+    // Shared with the task, which may end after the wait gave up.
+    using Outcome = std::optional<std::expected<void, ConversationWebItemFailure>>;
+    const auto outcome = std::make_shared<Outcome>();
     foundation::spawnTask(
         bridge_->mainExecutor(),
         [](std::shared_ptr<ConversationBugReports> reports, std::optional<ConversationDocumentGeneration> generation,
-           std::optional<std::expected<void, ConversationWebItemFailure>>* out) -> boost::asio::awaitable<void> {
+           std::shared_ptr<Outcome> out) -> boost::asio::awaitable<void> {
           *out = co_await reports->presentBugReport(std::nullopt, generation);
-        }(reports_, expected, &outcome),
+        }(reports_, expected, outcome),
         "bug report presentation");
-    EXPECT_TRUE(testing::runMainLoopUntil([&] { return outcome.has_value(); }, 30s));
-    return outcome.value_or(std::unexpected(ConversationWebItemFailure::documentNotReady()));
+    EXPECT_TRUE(testing::runMainLoopUntil([&] { return outcome->has_value(); }, 30s));
+    return outcome->value_or(std::unexpected(ConversationWebItemFailure::documentNotReady()));
   }
 
   // The page's file chooser, once it is shown.
@@ -152,30 +154,53 @@ class ConversationPageFeedbackTest : public testing::ConversationPageFixture {
     EXPECT_EQ(status, 0);
   }
 
-  // Opens the form's file input, types `path` into the chooser and confirms it; the files the input was given
-  // and the pictures the form then shows.
+  // The text of the shown chooser's focused field; none while no text field has the focus.
+  static std::optional<std::string> typedIntoPanel() {
+    GListModel* toplevels = gtk_window_get_toplevels();
+    std::optional<std::string> typed;
+    for (guint index = 0; index < g_list_model_get_n_items(toplevels); ++index) {
+      auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, index));
+      const char* title = gtk_window_get_title(window);
+      GtkWidget* focus = gtk_window_get_focus(window);
+      if (title && std::string(title) == ConversationWebItem::kOpenPanelTitle && focus && GTK_IS_EDITABLE(focus)) {
+        typed = gtk_editable_get_text(GTK_EDITABLE(focus));
+      }
+      g_object_unref(window);
+    }
+    return typed;
+  }
+
+  // Opens the form's file input, puts `path` into the chooser's location field and confirms it; the files the
+  // input was given and the pictures the form then shows, once the input has settled. The path is pasted, as a
+  // person may: typed key by key, the chooser lists every folder on the way, /tmp among them, which is large
+  // and changing on a loaded machine (seconds a key, and GTK loses the names it read of entries removed meanwhile).
   std::string pickPicture(const std::filesystem::path& path) {
     call(
         "const input = document.querySelector('.report-form input[type=file]');\n"
-        "window.given = '';\n"
+        "window.given = null;\n"
         "input.addEventListener('change', () => { window.given = [...input.files].map((file) => file.name).join(','); "
         "},"
         " {once: true, capture: true});\n"
+        "input.addEventListener('cancel', () => { window.given = ''; }, {once: true, capture: true});\n"
         "input.click(); return true;");
     std::optional<unsigned long> panel;
     EXPECT_TRUE(testing::runMainLoopUntil([&] { return (panel = openPanel()).has_value(); }, 20s));
     if (!panel) return "(no chooser)";
-    testing::runMainLoopFor(500ms);
+    gdk_clipboard_set_text(gdk_display_get_clipboard(gdk_display_get_default()), path.c_str());
     xdotool({"windowfocus", "--sync", std::to_string(*panel)});
-    xdotool({"type", "--delay", "30", path.string()});
-    testing::runMainLoopFor(500ms);
+    xdotool({"key", "ctrl+l"});
+    EXPECT_TRUE(testing::runMainLoopUntil([&] { return typedIntoPanel().has_value(); }, 60s)) << "no location field";
+    xdotool({"key", "ctrl+v"});
+    EXPECT_TRUE(testing::runMainLoopUntil([&] { return typedIntoPanel() == path.string(); }, 60s))
+        << "the chooser holds \"" << typedIntoPanel().value_or("") << "\"";
     xdotool({"key", "Return"});
-    EXPECT_TRUE(testing::runMainLoopUntil([&] { return !openPanel().has_value(); }, 20s));
-    testing::runMainLoopFor(500ms);
-    return call(
-               "return window.given + '|' + [...document.querySelectorAll('.report-pictures img')].map((image) => "
-               "image.alt).join(',');")
-        .text.value_or("");
+    EXPECT_TRUE(testing::runMainLoopUntil([&] { return !openPanel().has_value(); }, 60s));
+    // The input is given its files (or told the choice was cancelled), then the form shows a picture of each.
+    return waitFor(
+        "(() => { const pictures = [...document.querySelectorAll('.report-pictures img')].map((image) => image.alt);\n"
+        "  const given = window.given === null ? null : window.given.split(',').filter(Boolean);\n"
+        "  return given === null || pictures.length !== given.length ? 'settling' : window.given + '|' + pictures.join(','); })()",
+        [](const std::string& text) { return text != "settling"; });
   }
 
   std::size_t records() const { return service_.requestsFor(AccountServiceStandIn::kFeedbackRecordPath).size(); }
@@ -301,7 +326,7 @@ TEST_F(ConversationPageFeedbackTest, TheFormsFileInputTakesPNGAndJPEGImagesOnly)
   const auto notes = directory_.path() / "notes.txt";
   std::ofstream(notes) << "not a picture\n";
 
-  EXPECT_EQ(pickPicture(notes), "|") << "a typed name of another kind of file reaches the page as nothing";
+  EXPECT_EQ(pickPicture(notes), "|") << "the name of a file of another kind, entered by hand, reaches the page as nothing";
   EXPECT_EQ(pickPicture(png), "shot.png|shot.png") << "a PNG is given to the input, and the form shows it as a picture";
 }
 
@@ -346,15 +371,16 @@ TEST_F(ConversationPageFeedbackTest, ARatingFormOpenedAfterTheAccountIsKnownStar
   showThread(CorvaneAccountAccess{account});
   const std::string field = "document.querySelector('.rating-form input[type=email]').value";
   EXPECT_EQ(call("return " + field + ";").text, "");
-  bool known = false;
+  // Shared with the task, which may end after the wait gave up.
+  const auto known = std::make_shared<bool>(false);
   foundation::spawnTask(
       io_.get_executor(),
-      [](std::shared_ptr<CorvaneAccountService> service, bool* done) -> boost::asio::awaitable<void> {
+      [](std::shared_ptr<CorvaneAccountService> service, std::shared_ptr<bool> done) -> boost::asio::awaitable<void> {
         EXPECT_TRUE((co_await service->refresh()).has_value());
         *done = true;
-      }(account, &known),
+      }(account, known),
       "account refresh");
-  ASSERT_TRUE(testing::runMainLoopUntil([&] { return known; }, 30s));
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return *known; }, 30s));
 
   call("document.querySelector('.rating-button[data-direction=\"negative\"]').click(); return true;");
   ASSERT_EQ(waitFor("document.querySelector('.rating-form').hidden", [](const std::string& v) { return v == "false"; }),

@@ -25,6 +25,7 @@
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/files/bounded_file_read.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/accessibility/simulated/simulated_accessibility.hpp"
 #include "platform/child_process.hpp"
@@ -121,6 +122,8 @@ class ExactSourceChromeRouteTest : public ::testing::Test {
                                                 platform::ProcessGroup::own, platform::StandardErrorTarget::nullDevice);
     ASSERT_TRUE(chrome);
     chrome_.emplace(std::move(*chrome));
+    // Until it holds its profile's lock, it is not yet the browser of that profile the route proves.
+    ASSERT_EQ(foundation::testing::PipeReader(chrome_->standardOutput()).readLine(), "ready");
     processID_ = chrome_->processID();
     testingRow_ = {kChromeForTesting, {recording_->program().string()}, "", "chromium", "Chromium"};
     googleRow_ = {"com.google.Chrome", {recording_->program().string()}, "coreutils", "google-chrome", "Google Chrome"};

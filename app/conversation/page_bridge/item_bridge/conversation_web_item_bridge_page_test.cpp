@@ -18,6 +18,7 @@
 #include "app/conversation/page_bridge/item_bridge/conversation_web_item_bridge.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_page_call.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
+#include "app/conversation/page_bridge/web_view/testing/page_call_wait.hpp"
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
@@ -129,9 +130,8 @@ class ConversationWebItemBridgeTest : public testing::RunningBusFixture {
   }
 
   ConversationPageCallOutcome call(const std::string& body) {
-    std::optional<ConversationPageCallOutcome> outcome;
-    callConversationPageFunction(view_, body, {}, [&](ConversationPageCallOutcome result) { outcome = result; });
-    EXPECT_TRUE(testing::runMainLoopUntil([&] { return outcome.has_value(); }, 30s));
+    const auto outcome = testing::awaitPageCall(view_, body, {}, 30s);
+    EXPECT_TRUE(outcome.has_value()) << "the page never answered";
     return outcome.value_or(ConversationPageCallOutcome{});
   }
 

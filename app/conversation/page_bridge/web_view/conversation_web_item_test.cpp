@@ -11,6 +11,7 @@
 #include "app/conversation/page_bridge/archive/testing/conversation_web_bundle_fixture.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_page_call.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
+#include "app/conversation/page_bridge/web_view/testing/page_call_wait.hpp"
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/feedback_telemetry/telemetry/corvane_talvo_error_reporting_queue.hpp"
@@ -132,9 +133,8 @@ class ConversationWebItemTest : public ::testing::Test {
   }
 
   ConversationPageCallOutcome runInPage(WebKitWebView* view, const std::string& body) {
-    std::optional<ConversationPageCallOutcome> outcome;
-    callConversationPageFunction(view, body, {}, [&](ConversationPageCallOutcome result) { outcome = result; });
-    EXPECT_TRUE(runMainLoopUntil([&] { return outcome.has_value(); }));
+    const auto outcome = testing::awaitPageCall(view, body);
+    EXPECT_TRUE(outcome.has_value()) << "the page never answered";
     return outcome.value_or(ConversationPageCallOutcome{});
   }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "browser_provider/page_waiters/downloads/browser_download_waiter.hpp"
+#include "browser_provider/persistent_observers/tab_observation/testing/poll_until_result.hpp"
 #include "browser_provider/persistent_observers/tab_observation/testing/scripted_observed_tab.hpp"
 #include "browser_provider/transport/broker_client/testing/scripted_broker.hpp"
 #include "foundation/concurrency/system_clock.hpp"
@@ -160,16 +161,6 @@ inline foundation::JsonObject downloadItem(std::int64_t id, std::string url, std
 inline foundation::JsonObject stateChange(std::int64_t id, std::string current, std::string previous = "in_progress") {
   return {{"id", id},
           {"state", foundation::JsonObject{{"current", std::move(current)}, {"previous", std::move(previous)}}}};
-}
-
-// Polls until the waiter gives its result; none when it gives none within `patience`.
-inline std::optional<CorvaneZurireviBrowserDownloadWaiter::Result> pollUntilResult(
-    CorvaneZurireviBrowserDownloadWaiter& waiter, std::chrono::milliseconds patience = std::chrono::seconds(5)) {
-  const auto end = std::chrono::steady_clock::now() + patience;
-  while (std::chrono::steady_clock::now() < end) {
-    if (auto result = waiter.poll()) return result;
-  }
-  return std::nullopt;
 }
 
 }  // namespace browser_provider::testing

@@ -15,6 +15,7 @@
 #include "app/conversation/desktop_services/preview/conversation_information_block_file_menu.hpp"
 #include "app/conversation/page_bridge/archive/testing/conversation_web_bundle_fixture.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_page_call.hpp"
+#include "app/conversation/page_bridge/web_view/testing/page_call_wait.hpp"
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 #include "foundation/files/bounded_file_read.hpp"
 #include "foundation/testing/build_paths.hpp"
@@ -127,9 +128,8 @@ class InformationBlockPreviewTest : public ::testing::Test {
   }
 
   std::string evaluate(WebKitWebView* view, const std::string& body, ConversationPageCallArguments arguments = {}) {
-    std::optional<ConversationPageCallOutcome> outcome;
-    callConversationPageFunction(view, body, arguments, [&](ConversationPageCallOutcome settled) { outcome = settled; });
-    EXPECT_TRUE(runMainLoopUntil([&] { return outcome.has_value(); }));
+    const auto outcome = testing::awaitPageCall(view, body, arguments);
+    EXPECT_TRUE(outcome.has_value()) << "the page never answered";
     if (!outcome || outcome->kind == ConversationPageCallOutcome::Kind::failed) return "(failed)";
     return outcome->text.value_or("(no text)");
   }
@@ -228,22 +228,20 @@ TEST_F(InformationBlockPreviewTest, AMenuRequestShowsTheFilesMenuOverThePreview)
   ASSERT_TRUE(runMainLoopUntil([&] {
     return gtk_widget_get_width(GTK_WIDGET(view)) > 120 && gtk_widget_get_height(GTK_WIDGET(view)) > 90;
   }));
-  std::optional<ConversationPageCallOutcome> outcome;
   const foundation::JsonObject body{{"generation", generation}, {"path", notes().string()}, {"action", "menu"},
                                     {"clientX", 120}, {"clientY", 90}};
-  callConversationPageFunction(view, kPostFileRequest, {{"request", *foundation::writeJson(body)}},
-                               [&](ConversationPageCallOutcome settled) { outcome = settled; });
+  const auto outcome = testing::startPageCall(view, kPostFileRequest, {{"request", *foundation::writeJson(body)}});
   // A popover whose pointer grab the X server refuses (a loaded machine) closes at once, dismissed.
-  ASSERT_TRUE(runMainLoopUntil([&] { return shownMenu(view) != nullptr || outcome.has_value(); }));
-  if (!outcome) {
+  ASSERT_TRUE(runMainLoopUntil([&] { return shownMenu(view) != nullptr || outcome->has_value(); }));
+  if (!*outcome) {
     testing::runMainLoopFor(std::chrono::milliseconds(500));
     if (const char* folder = std::getenv("CT_SCREENSHOT_DIR")) {
       EXPECT_TRUE(platform::testing::saveScreenPicture(std::filesystem::path(folder) / "information-block-preview-menu.png"));
     }
     std::system("/usr/bin/xdotool key Escape");
   }
-  ASSERT_TRUE(runMainLoopUntil([&] { return outcome.has_value(); }));
-  EXPECT_EQ(outcome->text.value_or(""), "opened=false disposition=menuDismissed members=2");
+  ASSERT_TRUE(runMainLoopUntil([&] { return outcome->has_value(); }));
+  EXPECT_EQ((*outcome)->text.value_or(""), "opened=false disposition=menuDismissed members=2");
 }
 
 // Our page in its preview mode: the block alone, its image, and its local-file link, which a click opens

@@ -1,6 +1,6 @@
 // A Chrome of the store-page tests' own. Started with "--stay" first it runs until ended: the browser a
 // source window belongs to, holding the folder its "--user-data-dir=" names by Chrome's singleton lock
-// (a link to "<host>-<process ID>"). Started otherwise it appends its arguments, as one line, to the file that
+// (a link to "<host>-<process ID>"), and says "ready" on its output once it holds it. Started otherwise it appends its arguments, as one line, to the file that
 // STORE_PAGE_RECORDING_CHROME_LOG names and ends, as Chrome's program ends once it has handed a page to
 // the browser already running.
 #include <unistd.h>
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
       std::filesystem::remove(folder / "SingletonLock");
       std::filesystem::create_symlink("recording-" + std::to_string(::getpid()), folder / "SingletonLock");
     }
+    std::cout << "ready" << std::endl;
     for (;;) ::pause();
   }
   const char* log = std::getenv("STORE_PAGE_RECORDING_CHROME_LOG");

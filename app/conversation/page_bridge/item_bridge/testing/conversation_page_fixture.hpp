@@ -16,6 +16,7 @@
 #include "app/conversation/page_bridge/item_bridge/conversation_web_item_bridge.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_page_call.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
+#include "app/conversation/page_bridge/web_view/testing/page_call_wait.hpp"
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
@@ -63,9 +64,8 @@ class ConversationPageFixture : public RunningBusFixture {
   }
 
   ConversationPageCallOutcome call(const std::string& body) {
-    std::optional<ConversationPageCallOutcome> outcome;
-    callConversationPageFunction(view_, body, {}, [&](ConversationPageCallOutcome result) { outcome = result; });
-    EXPECT_TRUE(runMainLoopUntil([&] { return outcome.has_value(); }, std::chrono::seconds(60)));
+    const auto outcome = awaitPageCall(view_, body);
+    EXPECT_TRUE(outcome.has_value()) << "the page never answered";
     return outcome.value_or(ConversationPageCallOutcome{});
   }
 
