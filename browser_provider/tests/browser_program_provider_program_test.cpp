@@ -1,6 +1,7 @@
 // The provider program as the agent runtime and the application start it: the staged executable on
 // pipes, its real program workers, the MCP lines it answers, its modes and their failure output.
 #include <dirent.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "browser_provider/frames/browser_program_frames.hpp"
+#include "browser_provider/runtime/worker/browser_program_worker.hpp"
 #include "browser_provider/service/testing/answering_broker.hpp"
 #include "browser_provider/tests/provider_session.hpp"
 #include "foundation/json/json_text.hpp"
@@ -50,6 +52,34 @@ std::vector<pid_t> childrenOf(pid_t parent) {
   }
   ::closedir(directory);
   return children;
+}
+
+// The soft "Max cpu time" of `pid` from /proc/<pid>/limits; nothing when it cannot be read.
+std::optional<std::string> cpuLimitOf(pid_t pid) {
+  std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+  for (std::string line; std::getline(limits, line);) {
+    if (!line.starts_with("Max cpu time")) continue;
+    std::istringstream fields(line.substr(std::string_view("Max cpu time").size()));
+    std::string soft;
+    fields >> soft;
+    return soft;
+  }
+  return std::nullopt;
+}
+
+// The CPU time (cutime + cstime) of the children `parent` has reaped, from /proc/<parent>/stat.
+std::optional<std::chrono::milliseconds> reapedChildrenCpuTime(pid_t parent) {
+  std::ifstream stat("/proc/" + std::to_string(parent) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  // After "pid (comm) ": state is field 3, cutime and cstime are fields 16 and 17.
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  for (int index = 3; index < 16; ++index) fields >> field;
+  long long childrenUser = 0, childrenSystem = 0;
+  if (!(fields >> childrenUser >> childrenSystem)) return std::nullopt;
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  return std::chrono::milliseconds((childrenUser + childrenSystem) * 1000 / ticks);
 }
 
 // The result of the tools/call answered with `id`; fails the test when the answer is something else.
@@ -186,8 +216,27 @@ TEST(BrowserProgramProviderProgram, AProgramThatNeverEndsIsStoppedByTheCpuLimit)
   ProviderSession session(provider(), {});
   ASSERT_TRUE(session.initialize());
   session.send(runBrowserCall(7, "while (true) {}"));
+  // The kernel holds the worker to the limit, which the worker sets on itself once started.
+  const std::string expectedLimit = std::to_string(kWorkerCpuSeconds);
+  const auto started = std::chrono::steady_clock::now();
+  std::optional<std::string> limit;
+  while (limit != expectedLimit && std::chrono::steady_clock::now() - started < 20s) {
+    for (const pid_t worker : childrenOf(session.process().processID())) {
+      if (auto read = cpuLimitOf(worker)) limit = std::move(read);
+    }
+    if (limit != expectedLimit) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(limit, expectedLimit) << "no worker with the CPU limit seen";
   const auto failure = failureText(callResult(session, 7, 40s));
-  EXPECT_NE(failure.find("browserProgram.workerTerminated"), std::string::npos) << failure;
+  if (failure.find("browserProgram.workerDeadlineExceeded") != std::string::npos) {
+    // On a loaded machine the 30 s deadline can come before 10 s of CPU: then the worker, reaped by the
+    // provider, must not have had more than its limit.
+    const auto used = reapedChildrenCpuTime(session.process().processID());
+    ASSERT_TRUE(used.has_value());
+    EXPECT_LE(*used, std::chrono::seconds(kWorkerCpuSeconds) + 1s) << used->count() << " ms of CPU";
+  } else {
+    EXPECT_NE(failure.find("browserProgram.workerTerminated"), std::string::npos) << failure;
+  }
 }
 
 TEST(BrowserProgramProviderProgram, AProgramThatWaitsForEverMeetsTheDeadline) {

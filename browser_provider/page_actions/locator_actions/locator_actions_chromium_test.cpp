@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "browser_provider/approvals/bindings/browser_page_fill_binding.hpp"
 #include "browser_provider/approvals/bindings/browser_page_press_binding.hpp"
@@ -206,19 +205,18 @@ TEST_F(LocatorActionsChromiumBed, ElementThatChangedSinceApprovalGetsNoInput) {
   };
   const Case cases[] = {
       {"window.replaceSave('Saved')", Failure::Case::actionApprovalStale, "locator-element-semantics-changed"},
-      {"location.reload()", Failure::Case::documentChanged, ""},
+      {"a reload", Failure::Case::documentChanged, ""},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.change);
     openPage("locator_actions.html");
     auto approval = approve("browser.locator.click", value);
     ASSERT_TRUE(approval) << approval.error().code();
-    evaluateInPage(std::string(test.change) + ", true");
     if (test.failure == Failure::Case::documentChanged) {
       // The reloaded page is the one the call finds.
-      for (int attempt = 0; attempt < 50 && evaluateInPage("document.readyState") != Json("complete"); ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
+      ASSERT_TRUE(reloadUntilLoaded());
+    } else {
+      evaluateInPage(std::string(test.change) + ", true");
     }
     const auto before = inputCommands();
     auto clicked = execute("browser.locator.click", value, &*approval);

@@ -241,8 +241,9 @@ AtspiObjectReads::Read<std::string> AtspiObjectReads::text() const {
 }
 
 AtspiObjectReads::Read<std::string> AtspiObjectReads::toolkitVersion() const {
-  auto value =
-      bus_.property(object_.peer, kAtspiRootPath, "org.a11y.atspi.Application", "Version", timeout_);
+  // Asked as the batch's other calls are: an application that left one unanswered is not asked again.
+  const AtspiObjectReads application(bus_, AtspiObject{object_.peer, std::string(kAtspiRootPath)}, timeout_, replies_);
+  auto value = application.property("org.a11y.atspi.Application", "Version");
   if (!value) return std::unexpected(value.error());
   return atspiStringOf(value->get());
 }

@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -188,6 +189,33 @@ TEST_F(AtspiRealApplicationTreeTest, AListThatStopsAnsweringInTheMiddleOfAReadGi
   const auto again = client_->copyMultipleAttributeValuesOfElements(cells, kTreeAttributes);
   EXPECT_EQ(std::ranges::count_if(again, [](const auto& outcome) { return outcome.has_value(); }),
             static_cast<std::ptrdiff_t>(cells.size()));
+}
+
+// Elements whose role and interfaces were read before their application stopped: what the read asks of
+// the application beside its batch (its toolkit) waits for one time-out, not one per element.
+TEST_F(AtspiRealApplicationTreeTest, AStoppedApplicationWhoseElementsAreKnownCostsOneTimeOutNotOneEach) {
+  constexpr int kRows = 40;
+  const auto window = openList(kRows);
+  ASSERT_FALSE(HasFailure());
+  const auto cells = firstLevelLargerThan(window, kRows / 2);
+  ASSERT_GE(cells.size(), static_cast<std::size_t>(kRows));
+  ASSERT_TRUE(client_->setMessagingTimeout(client_->applicationElement(application_->processID()), 0.5));
+  const auto roles = client_->copyMultipleAttributeValuesOfElements(cells, std::vector<std::string>{"AXRole"});
+  ASSERT_TRUE(std::ranges::all_of(roles, [](const auto& outcome) { return outcome.has_value(); }));
+
+  ASSERT_EQ(::kill(application_->processID(), SIGSTOP), 0);
+  const auto started = std::chrono::steady_clock::now();
+  const auto outcomes = client_->copyMultipleAttributeValuesOfElements(cells, kTreeAttributes);
+  const auto took = std::chrono::steady_clock::now() - started;
+  ::kill(application_->processID(), SIGCONT);
+
+  ASSERT_EQ(outcomes.size(), cells.size());
+  for (std::size_t index = 0; index < outcomes.size(); ++index) {
+    ASSERT_FALSE(outcomes[index]) << index;
+    EXPECT_EQ(outcomes[index].error(), AccessibilityError::cannotComplete) << index;
+  }
+  // A few rounds of calls, each waiting once; one time-out per element would be 20 s.
+  EXPECT_LT(took, 5s);
 }
 
 // GTK 3 elements read in several-element calls are measured in screen coordinates and placed by their

@@ -179,6 +179,11 @@ class FrontDoorDesktop : public wayfern::testing::ApplicationDesktop {
       EXPECT_TRUE(field) << "the companion shows no composer";
       if (!field) screenshot("no-composer.png");
       if (!field || !clickAt(field->first, field->second)) return false;
+      // Keys go where the X server's focus is when they come: a slow application takes the focus its
+      // click gives after the typing could begin, and the keys would land in the window behind.
+      const bool focused = wayfern::testing::pumpUntil([&] { return server_->inputFocus() == *panel; }, 20s);
+      EXPECT_TRUE(focused) << "the keyboard went to " << server_->inputFocus() << ", not to the companion's panel " << *panel;
+      if (!focused) return false;
     }
     EXPECT_TRUE(typeText(request));
     EXPECT_TRUE(pressKeys("Return"));

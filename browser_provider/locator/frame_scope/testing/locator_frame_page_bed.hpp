@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "browser_provider/values/frame_scope/browser_locator_frame_scope.hpp"
@@ -51,6 +52,9 @@ class LocatorFramePageBed : public ::testing::Test {
   foundation::Json evaluateInPage(const std::string& expression);
   // As evaluateInPage, but no value is no failure: a read while a navigation tears the document down.
   std::optional<foundation::Json> evaluateInPageIfAny(const std::string& expression);
+  // Reloads the tab's page; a success once the new document (not the old one, still answering while the
+  // reload starts) has loaded.
+  ::testing::AssertionResult reloadUntilLoaded();
   // The number of commands of `method` the browser was sent so far.
   std::size_t sentCount(std::string_view method) const;
 
@@ -135,6 +139,20 @@ inline std::optional<foundation::Json> LocatorFramePageBed::evaluateInPageIfAny(
   const auto* found = result != nullptr ? result->find("value") : nullptr;
   if (found == nullptr) return std::nullopt;
   return *found;
+}
+
+inline ::testing::AssertionResult LocatorFramePageBed::reloadUntilLoaded() {
+  // The reload may end the document before its evaluation answers.
+  evaluateInPageIfAny("window.reloadAsked = true, location.reload(), true");
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < patience) {
+    if (evaluateInPageIfAny("window.reloadAsked === undefined && document.readyState === 'complete'") ==
+        foundation::Json(true)) {
+      return ::testing::AssertionSuccess();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return ::testing::AssertionFailure() << "the reloaded page did not load in 30 s";
 }
 
 inline foundation::Json LocatorFramePageBed::evaluateInPage(const std::string& expression) {

@@ -4,6 +4,9 @@
 // activation.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -92,15 +95,27 @@ TEST_F(LocalTargetWindowsDisplayTest, AMoveOrResizeIsReadBackAsTheWindowManagerA
   const std::uint32_t window = openOwnWindow("Moved window");
   const auto before = windows_->frameOfWindow(window);
   ASSERT_TRUE(before);
+  // The calls wait a moment for the window manager, which on a loaded machine may apply a request later:
+  // the frame read once it has.
+  const auto readOnceApplied = [&](const std::function<bool(const GeometryRect&)>& applied) {
+    std::optional<AppKitGlobalRect> frame;
+    pumpUntil([&] {
+      frame = windows_->frameOfWindow(window);
+      return frame && applied(frame->rawValue);
+    }, 10s);
+    return frame;
+  };
+  const auto near = [](double a, double b) { return std::abs(a - b) <= 1; };
   windows_->setFrameOrigin(window, AppKitGlobalPoint{{140, 220}});
-  const auto moved = windows_->frameOfWindow(window);
+  const auto moved = readOnceApplied([&](const GeometryRect& frame) { return near(frame.x, 140) && near(frame.y, 220); });
   ASSERT_TRUE(moved);
   EXPECT_NEAR(moved->rawValue.x, 140, 1);
   EXPECT_NEAR(moved->rawValue.y, 220, 1);
   EXPECT_NEAR(moved->rawValue.width, before->rawValue.width, 1);
 
   windows_->setFrame(window, AppKitGlobalRect{{moved->rawValue.x, moved->rawValue.y, 700, 500}});
-  const auto resized = windows_->frameOfWindow(window);
+  const auto resized =
+      readOnceApplied([&](const GeometryRect& frame) { return near(frame.width, 700) && near(frame.height, 500); });
   ASSERT_TRUE(resized);
   EXPECT_NEAR(resized->rawValue.width, 700, 1);
   EXPECT_NEAR(resized->rawValue.height, 500, 1);
