@@ -64,6 +64,18 @@ class ConversationGitChangesPageTest : public testing::NewConversationPageFixtur
   }
 
 
+  // The person asks for the turn, then reviews the changes it offers.
+  void runTheTurnAndReview() {
+  compose(scenario());
+  start();
+  showNewConversation(repository_.root());
+  type("Tidy the notes");
+  ASSERT_EQ(waitFor("document.querySelector('.git-changes .git-review')?.textContent ?? ''",
+                    [](const std::string& value) { return !value.empty(); }),
+            "Review changes");
+  click(".git-review");
+  }
+
   void click(const std::string& selector) {
     ASSERT_EQ(call("const button = document.querySelector(" + quotedJson(selector) + ");"
                    "if (!button || button.disabled) return 'missing'; button.click(); return 'clicked';").text,
@@ -149,16 +161,30 @@ TEST_F(ConversationGitChangesPageTest, ATurnsChangesAreListedThenUndoneAndApplie
   EXPECT_FALSE(item_->lastFailure().has_value());
 }
 
+// The turn's changes were undone before the application last quit: the files are back at the committed
+// state. A review in the new page shows them undone, and re-applying brings the turn's files back.
+TEST_F(ConversationGitChangesPageTest, ChangesUndoneBeforeARestartAreShownUndoneAndAppliedAgain) {
+  repository_.write("notes.txt", "one\ntwo\n");
+  repository_.commitAll();
+  ASSERT_NO_FATAL_FAILURE(runTheTurnAndReview());
+  ASSERT_EQ(waitForDirection("reapply"), "reapply");
+  EXPECT_EQ(call("return document.querySelector('.git-group .badge')?.textContent ?? '';").text,
+            std::optional<std::string>("Undone"));
+  EXPECT_EQ(call("return document.querySelector('.git-apply').textContent;").text, std::optional<std::string>("Re-apply"));
+  EXPECT_EQ(listedFiles(), "created.txt+2−0|notes.txt+1−1");
+  EXPECT_EQ(shownDiffChanges(), turnDiffChanges);
+  EXPECT_EQ(repository_.read("notes.txt"), "one\ntwo\n");
+
+  click(".git-apply");
+  ASSERT_EQ(waitForDirection("undo"), "undo");
+  EXPECT_EQ(repository_.read("notes.txt"), "one\nTWO\n");
+  EXPECT_EQ(repository_.read("created.txt"), createdText);
+  EXPECT_FALSE(item_->lastFailure().has_value());
+}
+
 TEST_F(ConversationGitChangesPageTest, FilesEditedSinceTheReviewAreNotOverwrittenAndThePageAsksForANewReview) {
   prepareRepository();
-  compose(scenario());
-  start();
-  showNewConversation(repository_.root());
-  type("Tidy the notes");
-  ASSERT_EQ(waitFor("document.querySelector('.git-changes .git-review')?.textContent ?? ''",
-                    [](const std::string& value) { return !value.empty(); }),
-            "Review changes");
-  click(".git-review");
+  ASSERT_NO_FATAL_FAILURE(runTheTurnAndReview());
   ASSERT_EQ(waitForDirection("undo"), "undo");
 
   repository_.write("notes.txt", "one\nedited by hand\n");
