@@ -4,6 +4,7 @@
 // the page's own buttons; the files on disk follow.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/conversation/desktop_services/git/testing/git_test_repository.hpp"
 #include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "foundation/json/json_text.hpp"
+#include "platform/desktop/gtk/testing/widget_picture.hpp"
 
 namespace wayfern {
 namespace {
@@ -164,6 +166,8 @@ TEST_F(ConversationGitChangesPageTest, ATurnsChangesAreListedThenUndoneAndApplie
 // The turn's changes were undone before the application last quit: the files are back at the committed
 // state. A review in the new page shows them undone, and re-applying brings the turn's files back.
 TEST_F(ConversationGitChangesPageTest, ChangesUndoneBeforeARestartAreShownUndoneAndAppliedAgain) {
+  // CT_GIT_CHANGES_PAGE_RIGHT_TO_LEFT makes the page in Arabic, for a picture of it right to left.
+  pageLanguage_ = std::getenv("CT_GIT_CHANGES_PAGE_RIGHT_TO_LEFT") ? WayfernLanguage::arabic : WayfernLanguage::english;
   repository_.write("notes.txt", "one\ntwo\n");
   repository_.commitAll();
   ASSERT_NO_FATAL_FAILURE(runTheTurnAndReview());
@@ -174,6 +178,11 @@ TEST_F(ConversationGitChangesPageTest, ChangesUndoneBeforeARestartAreShownUndone
   EXPECT_EQ(listedFiles(), "created.txt+2−0|notes.txt+1−1");
   EXPECT_EQ(shownDiffChanges(), turnDiffChanges);
   EXPECT_EQ(repository_.read("notes.txt"), "one\ntwo\n");
+  call("document.querySelector('.git-group').scrollIntoView(); return '';");
+  testing::runMainLoopFor(std::chrono::milliseconds(800));  // the picture is of the drawn frame, a little later
+  platform::testing::saveWidgetPicture(GTK_WIDGET(view_), pageLanguage_ == WayfernLanguage::english
+                                                               ? "git-changes-undone-after-restart-light.png"
+                                                               : "git-changes-undone-after-restart-rtl.png");
 
   click(".git-apply");
   ASSERT_EQ(waitForDirection("undo"), "undo");
