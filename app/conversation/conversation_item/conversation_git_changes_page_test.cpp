@@ -4,6 +4,7 @@
 // the page's own buttons; the files on disk follow.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/conversation/desktop_services/git/testing/git_test_repository.hpp"
 #include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "foundation/json/json_text.hpp"
+#include "platform/desktop/gtk/testing/widget_picture.hpp"
 
 namespace wayfern {
 namespace {
@@ -63,6 +65,18 @@ class ConversationGitChangesPageTest : public testing::NewConversationPageFixtur
     repository_.write("created.txt", createdText);
   }
 
+
+  // The person asks for the turn, then reviews the changes it offers.
+  void runTheTurnAndReview() {
+  compose(scenario());
+  start();
+  showNewConversation(repository_.root());
+  type("Tidy the notes");
+  ASSERT_EQ(waitFor("document.querySelector('.git-changes .git-review')?.textContent ?? ''",
+                    [](const std::string& value) { return !value.empty(); }),
+            "Review changes");
+  click(".git-review");
+  }
 
   void click(const std::string& selector) {
     ASSERT_EQ(call("const button = document.querySelector(" + quotedJson(selector) + ");"
@@ -149,16 +163,37 @@ TEST_F(ConversationGitChangesPageTest, ATurnsChangesAreListedThenUndoneAndApplie
   EXPECT_FALSE(item_->lastFailure().has_value());
 }
 
+// The turn's changes were undone before the application last quit: the files are back at the committed
+// state. A review in the new page shows them undone, and re-applying brings the turn's files back.
+TEST_F(ConversationGitChangesPageTest, ChangesUndoneBeforeARestartAreShownUndoneAndAppliedAgain) {
+  // CT_GIT_CHANGES_PAGE_RIGHT_TO_LEFT makes the page in Arabic, for a picture of it right to left.
+  pageLanguage_ = std::getenv("CT_GIT_CHANGES_PAGE_RIGHT_TO_LEFT") ? WayfernLanguage::arabic : WayfernLanguage::english;
+  repository_.write("notes.txt", "one\ntwo\n");
+  repository_.commitAll();
+  ASSERT_NO_FATAL_FAILURE(runTheTurnAndReview());
+  ASSERT_EQ(waitForDirection("reapply"), "reapply");
+  EXPECT_EQ(call("return document.querySelector('.git-group .badge')?.textContent ?? '';").text,
+            std::optional<std::string>("Undone"));
+  EXPECT_EQ(call("return document.querySelector('.git-apply').textContent;").text, std::optional<std::string>("Re-apply"));
+  EXPECT_EQ(listedFiles(), "created.txt+2−0|notes.txt+1−1");
+  EXPECT_EQ(shownDiffChanges(), turnDiffChanges);
+  EXPECT_EQ(repository_.read("notes.txt"), "one\ntwo\n");
+  call("document.querySelector('.git-group').scrollIntoView(); return '';");
+  testing::runMainLoopFor(std::chrono::milliseconds(800));  // the picture is of the drawn frame, a little later
+  platform::testing::saveWidgetPicture(GTK_WIDGET(view_), pageLanguage_ == WayfernLanguage::english
+                                                               ? "git-changes-undone-after-restart-light.png"
+                                                               : "git-changes-undone-after-restart-rtl.png");
+
+  click(".git-apply");
+  ASSERT_EQ(waitForDirection("undo"), "undo");
+  EXPECT_EQ(repository_.read("notes.txt"), "one\nTWO\n");
+  EXPECT_EQ(repository_.read("created.txt"), createdText);
+  EXPECT_FALSE(item_->lastFailure().has_value());
+}
+
 TEST_F(ConversationGitChangesPageTest, FilesEditedSinceTheReviewAreNotOverwrittenAndThePageAsksForANewReview) {
   prepareRepository();
-  compose(scenario());
-  start();
-  showNewConversation(repository_.root());
-  type("Tidy the notes");
-  ASSERT_EQ(waitFor("document.querySelector('.git-changes .git-review')?.textContent ?? ''",
-                    [](const std::string& value) { return !value.empty(); }),
-            "Review changes");
-  click(".git-review");
+  ASSERT_NO_FATAL_FAILURE(runTheTurnAndReview());
   ASSERT_EQ(waitForDirection("undo"), "undo");
 
   repository_.write("notes.txt", "one\nedited by hand\n");

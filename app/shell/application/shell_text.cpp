@@ -22,17 +22,68 @@ constexpr LocalizedText kShellEnglish[]{
     {"runtime.stopped", "The agent has stopped."},
     {"runtime.failed", "The agent stopped working:"},
     {"runtime.unavailable", "The agent is not available in this set-up:"},
+    {"companionFailure.title", "The companion could not open"},
+    {"companionFailure.accessibilityLost",
+     "Corvane Talvo lost the desktop's accessibility, through which it follows the window. Quit the window's "
+     "application and open it again, then click the mascot again. If that does not help, quit Corvane Talvo and "
+     "open it again."},
+    {"companionFailure.windowTooSmall",
+     "The companion opens only beside a window at least 320 px wide. Make the window wider, or bring the window you "
+     "want it beside to the front, then click the mascot again."},
+    {"companionFailure.placement",
+     "The companion could not be placed beside this window. Click the mascot again; if it keeps happening, report it "
+     "with Report a Problem in Settings."},
+    {"companionFailure.records",
+     "Corvane Talvo could not read or save which conversation belongs to this window. Check that your home folder "
+     "has free space and can be written to, then click the mascot again."},
+    {"companionFailure.other",
+     "Opening the companion failed inside Corvane Talvo. Click the mascot again; if it keeps happening, report it "
+     "with Report a Problem in Settings."},
+    {"companionFailure.details", "Details:"},
+    {"companionFailure.ok", "OK"},
 };
 
 constexpr LocalizedText kShellArabic[]{
     {"Settings", "الإعدادات"}, {"menu.file.newTask", "مهمة جديدة"}, {"menu.quit", "إنهاء Corvane Talvo"},
     {"app.launching", "جارٍ البدء…"}, {"menu.file", "ملف"}, {"menu.window", "نافذة"},
-    {"runtime.ready", "الوكيل جاهز."}};
+    {"runtime.ready", "الوكيل جاهز."},
+    {"companionFailure.title", "تعذّر فتح المرافق"},
+    {"companionFailure.accessibilityLost",
+     "فقد Corvane Talvo اتصاله بإمكانية الوصول في سطح المكتب، وبها يتابع النافذة. أغلق تطبيق النافذة وافتحه من جديد، "
+     "ثم انقر التميمة مرة أخرى. إن لم يُجدِ ذلك، فأغلق Corvane Talvo وافتحه من جديد."},
+    {"companionFailure.windowTooSmall",
+     "لا يُفتح المرافق إلا بجانب نافذة لا يقل عرضها عن 320 بكسل. وسّع النافذة، أو اجلب إلى الأمام النافذة التي تريده "
+     "بجانبها، ثم انقر التميمة مرة أخرى."},
+    {"companionFailure.placement",
+     "تعذّر وضع المرافق بجانب هذه النافذة. انقر التميمة مرة أخرى؛ وإن تكرر ذلك، فأبلغ عنه من «الإبلاغ عن مشكلة» في الإعدادات."},
+    {"companionFailure.records",
+     "تعذّر على Corvane Talvo قراءة أو حفظ المحادثة التي تخص هذه النافذة. تأكد أن في مجلد المنزل مساحة فارغة وأنه قابل "
+     "للكتابة، ثم انقر التميمة مرة أخرى."},
+    {"companionFailure.other",
+     "فشل فتح المرافق داخل Corvane Talvo. انقر التميمة مرة أخرى؛ وإن تكرر ذلك، فأبلغ عنه من «الإبلاغ عن مشكلة» في الإعدادات."},
+    {"companionFailure.details", "التفاصيل:"},
+    {"companionFailure.ok", "حسنًا"}};
 
 constexpr LocalizedText kShellHebrew[]{
     {"Settings", "הגדרות"}, {"menu.file.newTask", "משימה חדשה"}, {"menu.quit", "צא מ-Corvane Talvo"},
     {"app.launching", "מתחיל…"}, {"menu.file", "קובץ"}, {"menu.window", "חלון"},
-    {"runtime.ready", "הסוכן מוכן."}};
+    {"runtime.ready", "הסוכן מוכן."},
+    {"companionFailure.title", "לא ניתן היה לפתוח את המלווה"},
+    {"companionFailure.accessibilityLost",
+     "Corvane Talvo איבד את הנגישות של שולחן העבודה, שדרכה הוא עוקב אחרי החלון. סגור את היישום של החלון ופתח אותו "
+     "מחדש, ואז לחץ שוב על הקמע. אם זה לא עוזר, סגור את Corvane Talvo ופתח אותו מחדש."},
+    {"companionFailure.windowTooSmall",
+     "המלווה נפתח רק ליד חלון שרוחבו 320 פיקסלים לפחות. הרחב את החלון, או הבא לחזית את החלון שלידו תרצה אותו, ואז "
+     "לחץ שוב על הקמע."},
+    {"companionFailure.placement",
+     "לא ניתן היה למקם את המלווה ליד החלון הזה. לחץ שוב על הקמע; אם זה חוזר, דווח על כך דרך „דיווח על בעיה” בהגדרות."},
+    {"companionFailure.records",
+     "Corvane Talvo לא הצליח לקרוא או לשמור איזו שיחה שייכת לחלון הזה. ודא שבתיקיית הבית יש מקום פנוי ושאפשר לכתוב "
+     "אליה, ואז לחץ שוב על הקמע."},
+    {"companionFailure.other",
+     "פתיחת המלווה נכשלה בתוך Corvane Talvo. לחץ שוב על הקמע; אם זה חוזר, דווח על כך דרך „דיווח על בעיה” בהגדרות."},
+    {"companionFailure.details", "פרטים:"},
+    {"companionFailure.ok", "אישור"}};
 
 const LocalizedTextCatalog& shellTexts() {
   static const LocalizedTextCatalog catalog{

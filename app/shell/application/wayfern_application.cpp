@@ -494,7 +494,11 @@ void WayfernApplication::composeCompanionEntryPoints() {
   if (!coordinator || !services || entries_.mascotToggle) return;
   entries_.mascotToggle = CompanionMascotToggleController::make(GLibMainContextExecutor{}, mascotTargetReadingOf(coordinator),
                                                         *services);
-  entries_.mascotToggle->onFailure(presentCompanionOpeningFailure);
+  // The dialog stands over our window in front, the one the person last worked in.
+  entries_.mascotToggle->onFailure([this](const CompanionMascotToggleFailure& failure) {
+    GtkWindow* front = gtk_application_get_active_window(application_);
+    presentCompanionOpeningFailure(failure, language_, front && gtk_widget_get_visible(GTK_WIDGET(front)) ? front : nullptr);
+  });
   const std::weak_ptr<CompanionMascotToggleController> weak = entries_.mascotToggle;
   const auto with = [weak](auto act) {
     return [weak, act] {

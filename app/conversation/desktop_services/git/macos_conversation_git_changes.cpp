@@ -88,10 +88,10 @@ ChangesError gitFailedOf(const MacOSConversationGitProcess::Output& output) {
   return ConversationGitChangeFailure(ChangesFailureKind::gitFailed, output.stderrText);
 }
 
-// The patch texts of consecutive change lists taken back in one git run, and the files they touch.
+// The patch texts of consecutive change lists applied to a copy in one git run, and the files they touch.
 // (git removes the files of one run before it creates any, so a file that stood where another list's
 // folder stands needs no run of its own.)
-struct GitChangesReverseBatch {
+struct GitChangesPatchBatch {
   std::string text;
   std::set<std::string> paths;
 
@@ -215,34 +215,31 @@ MacOSConversationGitChanges::prepareAnew(std::string key, std::string cwd, Histo
   if (!again) co_return std::unexpected(again.error());
   if (*copied != *expected || *again != *expected) co_return std::unexpected(ChangesFailureKind::filesChanged);
 
-  // Lists are taken back from the last to the first; consecutive lists that share no file are taken back
-  // in one git run, since their order among themselves cannot matter.
-  GitChangesReverseBatch batch;
-  for (auto list = history.rbegin(); list != history.rend(); ++list) {
-    std::string text;
-    std::set<std::string> listPaths;
-    for (const auto& change : *list) {
-      auto changePatch = patcher.text(change);
-      if (!changePatch) co_return std::unexpected(changePatch.error());
-      text += *changePatch;
-      if (text.size() > largestBatchPatchByteCount) co_return std::unexpected(ChangesFailureKind::resourceLimit);
-      for (const auto& path : {std::optional(change.path), change.kind.move_path}) {
-        if (!path) continue;
-        auto relative = patcher.relativePath(*path);
-        if (!relative) co_return std::unexpected(relative.error());
-        listPaths.insert(std::move(*relative));
-      }
+  // The working tree is normally the turn's result: its copy "after" is taken back to the earlier state.
+  // A tree already taken back (undone before the application last quit) cannot be; when the turn's
+  // changes apply forward to it instead, "after" is left as it is and "before" is brought forward, so
+  // the comparison is the same forward patch and the group offers to re-apply it.
+  std::string direction = "undo";
+  auto takingBack = changeCopy(history, patcher, folder, CopyChange::takeBack);
+  if (auto takenBack = co_await std::move(takingBack); !takenBack) {
+    if (!takenBack.error().is(ChangesFailureKind::patchConflict)) co_return std::unexpected(takenBack.error());
+    std::error_code removal;
+    std::filesystem::remove_all(folder / "after", removal);
+    if (removal || ::mkdir((folder / "after").c_str(), 0700) != 0) {
+      co_return std::unexpected(ChangesError::other("cannot make the copy folder again: " +
+                                                    (removal ? removal.message() : foundation::errnoText(errno))));
     }
-    if (!batch.admits(listPaths, text.size())) {
-      auto takingBack = takeBack(batch.text, folder);
-      if (auto takenBack = co_await std::move(takingBack); !takenBack) co_return std::unexpected(takenBack.error());
-      batch = {};
+    auto copying = copiesOffTheCaller(repository, *expected, folder / "after");
+    if (auto copiedTree = co_await std::move(copying); !copiedTree) co_return std::unexpected(copiedTree.error());
+    auto readingCopy = fingerprintsOffTheCaller(paths, folder / "after");
+    auto recopied = co_await std::move(readingCopy);
+    if (!recopied) co_return std::unexpected(recopied.error());
+    if (*recopied != *expected) co_return std::unexpected(ChangesFailureKind::filesChanged);
+    auto bringingForward = changeCopy(history, patcher, folder, CopyChange::bringForward);
+    if (auto broughtForward = co_await std::move(bringingForward); !broughtForward) {
+      co_return std::unexpected(takenBack.error());  // neither way applies: the conflict of the undo is the one to show
     }
-    batch.add(text, listPaths);
-  }
-  if (!batch.text.empty()) {
-    auto takingBack = takeBack(batch.text, folder);
-    if (auto takenBack = co_await std::move(takingBack); !takenBack) co_return std::unexpected(takenBack.error());
+    direction = "reapply";
   }
 
   auto comparisonRun = git_.runOnFiles({"diff", "--no-index", "--no-ext-diff", "--no-textconv", "--no-renames",
@@ -269,23 +266,62 @@ MacOSConversationGitChanges::prepareAnew(std::string key, std::string cwd, Histo
   for (const auto& [heldKey, entry] : prepared_) held += entry.patch.size();
   if (held > largestHeldPatchByteCount) co_return std::unexpected(ChangesFailureKind::resourceLimit);
 
-  ConversationGitChangePresentation presentation{foundation::Uuid::random().text(), "undo", std::move(*files),
+  ConversationGitChangePresentation presentation{foundation::Uuid::random().text(), std::move(direction), std::move(*files),
                                                  foundation::text::replacingInvalidUTF8(comparison->stdoutBytes)};
   prepared_.insert_or_assign(key, Prepared{key, std::move(digest), repository, std::move(comparison->stdoutBytes),
                                            std::move(paths), std::move(*expected), presentation});
   co_return presentation;
 }
 
-boost::asio::awaitable<MacOSConversationGitChanges::Result<void>> MacOSConversationGitChanges::takeBack(
-    std::string patch, std::filesystem::path folder) {
+boost::asio::awaitable<MacOSConversationGitChanges::Result<void>> MacOSConversationGitChanges::changeCopy(
+    const History& history, const MacOSConversationGitPatch& patcher, std::filesystem::path folder, CopyChange change) {
+  // Taken back, lists go from the last to the first; brought forward, from the first to the last.
+  // Consecutive lists that share no file go in one git run, since their order among themselves cannot matter.
+  std::vector<const std::vector<ConversationRuntimeFileChange>*> order;
+  for (const auto& list : history) order.push_back(&list);
+  if (change == CopyChange::takeBack) std::reverse(order.begin(), order.end());
+  GitChangesPatchBatch batch;
+  for (const auto* list : order) {
+    std::string text;
+    std::set<std::string> listPaths;
+    for (const auto& fileChange : *list) {
+      auto changePatch = patcher.text(fileChange);
+      if (!changePatch) co_return std::unexpected(changePatch.error());
+      text += *changePatch;
+      if (text.size() > largestBatchPatchByteCount) co_return std::unexpected(ChangesFailureKind::resourceLimit);
+      for (const auto& path : {std::optional(fileChange.path), fileChange.kind.move_path}) {
+        if (!path) continue;
+        auto relative = patcher.relativePath(*path);
+        if (!relative) co_return std::unexpected(relative.error());
+        listPaths.insert(std::move(*relative));
+      }
+    }
+    if (!batch.admits(listPaths, text.size())) {
+      auto running = applyToCopy(batch.text, folder, change);
+      if (auto ran = co_await std::move(running); !ran) co_return std::unexpected(ran.error());
+      batch = {};
+    }
+    batch.add(text, listPaths);
+  }
+  if (!batch.text.empty()) {
+    auto running = applyToCopy(batch.text, folder, change);
+    if (auto ran = co_await std::move(running); !ran) co_return std::unexpected(ran.error());
+  }
+  co_return Result<void>{};
+}
+
+boost::asio::awaitable<MacOSConversationGitChanges::Result<void>> MacOSConversationGitChanges::applyToCopy(
+    std::string patch, std::filesystem::path folder, CopyChange change) {
   const std::filesystem::path batch = folder / "batch.patch";
   ::unlink(batch.c_str());
   if (auto written = writeConversationGitScratchFile(batch, patch); !written) co_return std::unexpected(written.error());
-  auto reversedRun =
-      git_.runOnFiles({"apply", "--reverse", "--whitespace=nowarn", "-p1", batch.string()}, folder / "after", folder);
-  auto reversed = co_await std::move(reversedRun);
-  if (!reversed) co_return std::unexpected(gitRunError(reversed.error()));
-  if (reversed->status != 0) co_return std::unexpected(patchConflictOf(*reversed));
+  std::vector<std::string> arguments{"apply"};
+  if (change == CopyChange::takeBack) arguments.emplace_back("--reverse");
+  arguments.insert(arguments.end(), {"--whitespace=nowarn", "-p1", batch.string()});
+  auto applyRun = git_.runOnFiles(std::move(arguments), folder / (change == CopyChange::takeBack ? "after" : "before"), folder);
+  auto applied = co_await std::move(applyRun);
+  if (!applied) co_return std::unexpected(gitRunError(applied.error()));
+  if (applied->status != 0) co_return std::unexpected(patchConflictOf(*applied));
   co_return Result<void>{};
 }
 

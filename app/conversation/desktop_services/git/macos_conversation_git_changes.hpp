@@ -2,7 +2,8 @@
 // The git changes of one group (one turn, one repository): `prepare` builds the exact git diff of the
 // turn's changes without touching the repository (the touched files are copied into a work folder, the
 // copy is turned back by reverse-applying the runtime's own change reports, and git compares the two
-// copies); `apply` applies that diff to the repository, in reverse for "undo" and forward for "reapply".
+// copies; a working tree already turned back is recognised by the reports applying forward, and its
+// group offers "reapply"); `apply` applies that diff to the repository, in reverse for "undo" and forward for "reapply".
 // Fingerprints of every touched file prove at each step that nothing changed them in between. Only
 // finding the repository reads it; git applies and compares on our own empty repository, so nothing the
 // repository configures runs and files are written byte for byte.
@@ -22,6 +23,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "app/conversation/desktop_services/git/macos_conversation_git_patch.hpp"
 #include "app/conversation/desktop_services/git/macos_conversation_git_process.hpp"
 #include "app/conversation/git_changes/records/conversation_git_change_failure.hpp"
 #include "app/conversation/git_changes/records/conversation_git_change_records.hpp"
@@ -91,8 +93,12 @@ class MacOSConversationGitChanges : public std::enable_shared_from_this<MacOSCon
   boost::asio::awaitable<Result<ConversationGitChangePresentation>> prepareAnew(std::string key, std::string cwd,
                                                                                 History history, std::string digest);
 
-  // Reverse-applies `patch` to the copy "after" in the work folder `folder`.
-  boost::asio::awaitable<Result<void>> takeBack(std::string patch, std::filesystem::path folder);
+  // How the turn's patches change a copy in the work folder: "after" taken back to the earlier state, or
+  // "before" brought forward to the turn's result.
+  enum class CopyChange { takeBack, bringForward };
+  boost::asio::awaitable<Result<void>> changeCopy(const History& history, const MacOSConversationGitPatch& patcher,
+                                                  std::filesystem::path folder, CopyChange change);
+  boost::asio::awaitable<Result<void>> applyToCopy(std::string patch, std::filesystem::path folder, CopyChange change);
 
   // The fingerprints of `paths` under `root`, and the copies of `table`'s files under `tree`, made on
   // the blocking executor.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <optional>
 
 #include "app/conversation/desktop_services/git/testing/git_test_repository.hpp"
 #include "foundation/concurrency/system_clock.hpp"
@@ -256,6 +258,99 @@ TEST_F(MacOSConversationGitChangesTest, EditedMoveBetweenQuotedNamesIsUndoneAndR
   ASSERT_TRUE(reapplied.has_value()) << reapplied.error().describe();
   EXPECT_EQ(repository_.read(destination), "a\nB\nc\n");
   EXPECT_FALSE(repository_.exists(source));
+}
+
+// The application quit after an undo: a new instance finds the working tree already at the earlier state
+// and offers to re-apply the same diff; re-applying and undoing go on from there.
+TEST_F(MacOSConversationGitChangesTest, ATreeUndoneBeforeARestartIsPreparedForReapply) {
+  struct Case {
+    std::string name;
+    std::map<std::string, std::string> committed;  // the files before the turn
+    std::map<std::string, std::optional<std::string>> turned;  // what the turn left; nullopt: removed
+    Changes::History history;
+  };
+  const std::string image("GIF89a\0\x01\x02\x7f pixels\n\0end", 22);
+  const std::vector<Case> cases{
+      {"update", {{"notes.txt", "one\ntwo\n"}}, {{"notes.txt", "one\nTWO\n"}},
+       {{fileChange("notes.txt", "update", "@@ -1,2 +1,2 @@\n one\n-two\n+TWO\n")}}},
+      {"two lists of one file", {{"a.txt", "1\n2\n3\n"}}, {{"a.txt", "1\nB\nC\n"}},
+       {{fileChange("a.txt", "update", "@@ -1,3 +1,3 @@\n 1\n-2\n+B\n 3\n")},
+        {fileChange("a.txt", "update", "@@ -1,3 +1,3 @@\n 1\n B\n-3\n+C\n")}}},
+      {"add, delete and move", {{"gone.txt", "kept\n"}, {"src/old.txt", "moved\n"}},
+       {{"gone.txt", std::nullopt}, {"src/old.txt", std::nullopt}, {"dst/new.txt", "moved\n"}, {"made/file.txt", "fresh\n"}},
+       {{fileChange("made/file.txt", "add", "fresh\n"), fileChange("gone.txt", "delete", "kept\n")},
+        {fileChange("src/old.txt", "update", "\n\nMoved to: dst/new.txt", "dst/new.txt")}}},
+      {"binary", {}, {{"images/new.gif", image}}, {{fileChange("images/new.gif", "add", image)}}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    testing::GitTestRepository repository;
+    for (const auto& [path, content] : test.committed) repository.write(path, content);
+    if (!test.committed.empty()) repository.commitAll();
+    for (const auto& [path, content] : test.turned) {
+      if (content) {
+        repository.write(path, *content);
+      } else {
+        std::filesystem::remove(repository.root() / path);
+      }
+    }
+    const auto readAll = [&] {
+      std::map<std::string, std::optional<std::string>> files;
+      for (const auto& [path, content] : test.turned) {
+        files[path] = repository.exists(path) ? std::optional(repository.read(path)) : std::nullopt;
+      }
+      return files;
+    };
+    const auto prepareIn = [&](Changes& instance) {
+      return testing::runToEnd(io_, instance.prepare("thread:turn:group", repository.root().string(), test.history));
+    };
+    const auto applyIn = [&](Changes& instance, const std::string& token) {
+      return testing::runToEnd(io_, instance.apply("thread:turn:group", token, [] { return answer(true); }));
+    };
+
+    auto beforeQuitting = std::make_shared<Changes>(clock_, blocking_, temporary_.path());
+    auto prepared = prepareIn(*beforeQuitting);
+    ASSERT_TRUE(prepared.has_value()) << prepared.error().describe();
+    ASSERT_EQ(prepared->direction, "undo");
+    auto undone = applyIn(*beforeQuitting, prepared->token);
+    ASSERT_TRUE(undone.has_value()) << undone.error().describe();
+    const auto undoneFiles = readAll();
+    beforeQuitting.reset();
+
+    auto restarted = std::make_shared<Changes>(clock_, blocking_, temporary_.path());
+    auto found = prepareIn(*restarted);
+    ASSERT_TRUE(found.has_value()) << found.error().describe();
+    EXPECT_EQ(found->direction, "reapply");
+    EXPECT_EQ(found->files, prepared->files);
+    EXPECT_EQ(found->diff, prepared->diff);
+    EXPECT_EQ(readAll(), undoneFiles) << "preparing never touches the repository";
+
+    auto reapplied = applyIn(*restarted, found->token);
+    ASSERT_TRUE(reapplied.has_value()) << reapplied.error().describe();
+    EXPECT_EQ(reapplied->direction, "undo");
+    EXPECT_EQ(readAll(), test.turned);
+    auto undoneAgain = applyIn(*restarted, reapplied->token);
+    ASSERT_TRUE(undoneAgain.has_value()) << undoneAgain.error().describe();
+    EXPECT_EQ(readAll(), undoneFiles);
+  }
+  EXPECT_FALSE(scratchLeftBehind());
+}
+
+// A tree that is neither the turn's result nor the state before it (one of two files put back by hand)
+// can be neither undone nor re-applied: the undo's conflict is reported.
+TEST_F(MacOSConversationGitChangesTest, ATreeHalfWayBetweenIsAConflict) {
+  repository_.write("a.txt", "a\n");
+  repository_.write("b.txt", "b\n");
+  repository_.commitAll();
+  repository_.write("a.txt", "A\n");
+  const Changes::History history{{fileChange("a.txt", "update", "@@ -1 +1 @@\n-a\n+A\n"),
+                                  fileChange("b.txt", "update", "@@ -1 +1 @@\n-b\n+B\n")}};
+  auto prepared = prepare(history);
+  ASSERT_FALSE(prepared.has_value());
+  EXPECT_TRUE(prepared.error().is(ChangesKind::patchConflict)) << prepared.error().describe();
+  EXPECT_EQ(repository_.read("a.txt"), "A\n");
+  EXPECT_EQ(repository_.read("b.txt"), "b\n");
+  EXPECT_FALSE(scratchLeftBehind());
 }
 
 // Whatever touched a file after preparing, the apply is refused by its fingerprint and writes nothing.

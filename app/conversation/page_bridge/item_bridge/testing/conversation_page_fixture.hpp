@@ -52,7 +52,7 @@ class ConversationPageFixture : public RunningBusFixture {
   // A web item of our page for `threadID` (none: a new conversation), joined to the bridge.
   void makeItem(std::optional<std::string> threadID) {
     item_ = ConversationWebItem::make({foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES"),
-                                       std::move(threadID), std::nullopt, [] { return WayfernLanguage::english; },
+                                       std::move(threadID), std::nullopt, [this] { return pageLanguage_; },
                                        std::make_shared<NoExternalBrowser>(), nullptr});
     bridge_ = ConversationWebItemBridge::attach({item_, AgentRuntimeService{bus_}, &systemClock_, &encoding_, &defaults_, {}});
   }
@@ -95,6 +95,8 @@ class ConversationPageFixture : public RunningBusFixture {
   std::shared_ptr<ConversationWebItemBridge> bridge_;
   WebKitWebView* view_ = nullptr;
   std::unique_ptr<TestWindow> window_;
+  // The interface language the page is made in; set before makeItem.
+  WayfernLanguage pageLanguage_ = WayfernLanguage::english;
 };
 
 }  // namespace wayfern::testing
