@@ -5,11 +5,14 @@
 // saved, the row the list holds chosen), and through all of it the person's window keeps the focus, as
 // X11 (`_NET_ACTIVE_WINDOW` and the input focus) tells.
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "app/computer_use/real_applications/testing/background_delivery_fixture.hpp"
+#include "platform/desktop/x11/x11_properties.hpp"
+#include "platform/desktop/x11/xcb_connection.hpp"
 
 namespace wayfern {
 namespace {
@@ -51,7 +54,8 @@ class BackgroundClicksOnTheDesktopTest : public BackgroundDeliveryOnTheDesktopTe
     return client_->copyAttributeValue(element, "AXSelected") == platform::AccessibilityValue::boolean(true);
   }
 
-  // The innermost windows of `window`'s X tree (a plain X client's widgets), in its coordinates.
+  // The innermost windows of `window`'s X tree (a plain X client's widgets), window-local as a program
+  // sees them: counted from the window manager's frame, title bar included.
   struct Leaf {
     std::int16_t x = 0, y = 0;
     std::uint16_t width = 0, height = 0;
@@ -61,6 +65,13 @@ class BackgroundClicksOnTheDesktopTest : public BackgroundDeliveryOnTheDesktopTe
     if (!connection) return {};
     auto& opened = **connection;
     const auto deadline = std::chrono::steady_clock::now() + 2s;
+    const auto extents = opened.reply<xcb_get_property_reply_t>(
+        platform::requestProperty(opened.raw(), window.windowID, opened.atoms().netFrameExtents, XCB_ATOM_CARDINAL, 4),
+        deadline);
+    const auto frame = extents ? platform::frameExtentsOf(platform::propertyValues(extents->get(), XCB_ATOM_CARDINAL))
+                               : std::array<double, 4>{};
+    const auto left = static_cast<std::int16_t>(frame[0]);
+    const auto top = static_cast<std::int16_t>(frame[2]);
     std::vector<Leaf> leaves;
     std::vector<xcb_window_t> pending{window.windowID};
     while (!pending.empty()) {
@@ -74,7 +85,10 @@ class BackgroundClicksOnTheDesktopTest : public BackgroundDeliveryOnTheDesktopTe
         const auto geometry = opened.reply<xcb_get_geometry_reply_t>(xcb_get_geometry(opened.raw(), at), deadline);
         const auto origin = opened.reply<xcb_translate_coordinates_reply_t>(
             xcb_translate_coordinates(opened.raw(), at, window.windowID, 0, 0), deadline);
-        if (geometry && origin) leaves.push_back({(*origin)->dst_x, (*origin)->dst_y, (*geometry)->width, (*geometry)->height});
+        if (geometry && origin) {
+          leaves.push_back({static_cast<std::int16_t>((*origin)->dst_x + left), static_cast<std::int16_t>((*origin)->dst_y + top),
+                            (*geometry)->width, (*geometry)->height});
+        }
       }
       pending.insert(pending.end(), children, children + count);
     }
