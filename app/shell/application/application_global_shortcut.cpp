@@ -22,8 +22,13 @@ struct ApplicationGlobalShortcut::Opened {
 };
 
 ApplicationGlobalShortcut::ApplicationGlobalShortcut(foundation::Clock& clock, platform::AccessibilityBusStatus& accessibility,
-                                                     WayfernSettingsAccess settings, std::function<void()> trigger)
-    : clock_(clock), accessibility_(accessibility), settings_(std::move(settings)), trigger_(std::move(trigger)) {
+                                                     WayfernSettingsAccess settings, std::function<void()> trigger,
+                                                     std::function<void(const CompanionGlobalShortcutState&)> stateChanged)
+    : clock_(clock),
+      accessibility_(accessibility),
+      settings_(std::move(settings)),
+      trigger_(std::move(trigger)),
+      stateChanged_(std::move(stateChanged)) {
   accessibilityObserver_ = accessibility_.addChangeObserver([this] {
     if (controller_ && !stopped_) controller_->updateAccessibilityAuthorization(accessibilityAuthorization());
   });
@@ -77,10 +82,11 @@ boost::asio::awaitable<void> ApplicationGlobalShortcut::open(std::weak_ptr<Appli
                                                  .workspace = self->desktop_.get()}),
        .trigger = self->trigger_,
        .stateChanged =
-           [](const CompanionGlobalShortcutState& state) {
+           [stateChanged = self->stateChanged_](const CompanionGlobalShortcutState& state) {
              if (const auto* failure = state.failure()) {
                logApplicationEvent("the global shortcut is unavailable: " + failure->describe());
              }
+             if (stateChanged) stateChanged(state);
            },
        .accessibilityAuthorization = self->accessibilityAuthorization()});
   self->controller_->start();

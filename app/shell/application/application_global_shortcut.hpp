@@ -25,9 +25,11 @@ namespace wayfern {
 
 class ApplicationGlobalShortcut final : public std::enable_shared_from_this<ApplicationGlobalShortcut> {
  public:
-  // `accessibility` outlives this object; `trigger` runs when the shortcut is recognised.
+  // `accessibility` outlives this object; `trigger` runs when the shortcut is recognised, and
+  // `stateChanged` with each state the controller publishes.
   ApplicationGlobalShortcut(foundation::Clock& clock, platform::AccessibilityBusStatus& accessibility,
-                            WayfernSettingsAccess settings, std::function<void()> trigger);
+                            WayfernSettingsAccess settings, std::function<void()> trigger,
+                            std::function<void(const CompanionGlobalShortcutState&)> stateChanged);
   ~ApplicationGlobalShortcut();
   ApplicationGlobalShortcut(const ApplicationGlobalShortcut&) = delete;
   ApplicationGlobalShortcut& operator=(const ApplicationGlobalShortcut&) = delete;
@@ -49,6 +51,7 @@ class ApplicationGlobalShortcut final : public std::enable_shared_from_this<Appl
   platform::AccessibilityBusStatus& accessibility_;
   WayfernSettingsAccess settings_;
   std::function<void()> trigger_;
+  std::function<void(const CompanionGlobalShortcutState&)> stateChanged_;
   std::uint64_t accessibilityObserver_ = 0;
   std::shared_ptr<platform::X11ModifierKeySource> keys_;
   std::shared_ptr<platform::X11Desktop> desktop_;

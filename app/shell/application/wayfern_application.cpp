@@ -261,7 +261,7 @@ void WayfernApplication::launch() {
                               }},
           .extensionSettingsFailed =
               [this] {
-                const auto& extensions = composition_->agentExtensionSettings();
+                const auto& extensions = composition_->appModel()->agentExtensionSettings();
                 return extensions && (extensions->phase().kind == AgentExtensionSettingsPhase::Case::failed ||
                                       extensions->operationFailure().has_value());
               }},
@@ -276,6 +276,10 @@ void WayfernApplication::launch() {
       composition_->clock(), composition_->permissions().accessibilityBus(), composition_->settingsAccess(),
       [this] {
         if (!termination_.running) entries_.userActions->handleGlobalShortcutTrigger();
+      },
+      // The model keeps the state the controller last published.
+      [weak = std::weak_ptr(model)](const CompanionGlobalShortcutState& state) {
+        if (const auto alive = weak.lock()) alive->publishGlobalShortcutState(state);
       });
 
   // A new task in the companion of the window the mascot is on.
@@ -407,7 +411,7 @@ std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std
               [this, model] {
                 if (model->launchAtLogin() && !termination_.running) composition_->spawn(model->launchAtLogin()->refreshStatus());
               },
-          .startExtensionRefresh = [handle = composition_->agentExtensionSettings()] { return startExtensionRefresh(handle); },
+          .startExtensionRefresh = [handle = composition_->appModel()->agentExtensionSettings()] { return startExtensionRefresh(handle); },
           .agentRuntimeReady = launchState_.kind() == AgentRuntimeLaunchState::Case::ready},
       SettingsRootView::Parts{
           .makePage =

@@ -141,9 +141,10 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   agentExtensions_.browserConnectionPreparation = makeBrowserConnectionPreparationRelay();
   // The browser side reads the desktop the companions open once the application has launched.
   agentExtensions_.browserDesktop = std::make_shared<BrowserSideDesktop>(GLibMainContextExecutor{}, clock_, blocking_);
-  composeCompanionApplication(inputs, main);
-  onOtherWindows_.companions->whenComposed(
-      [companions = std::weak_ptr(onOtherWindows_.companions),
+  AppModel::MainContextServices mainContext;
+  mainContext.companionApplication = composeCompanionApplication(inputs, main);
+  mainContext.companionApplication->whenComposed(
+      [companions = std::weak_ptr(mainContext.companionApplication),
        desktop = agentExtensions_.browserDesktop](const CompanionApplicationService&) {
         if (const auto launch = companions.lock()) {
           const auto x11 = launch->desktop();
@@ -153,7 +154,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
 
   // Connected to the office tools once they are composed, below.
   auto officeToolsTool = std::make_shared<OfficeToolsDynamicToolDispatcher>();
-  auto runtime = composeRuntime(inputs, account, settings, officeToolsTool);
+  auto runtime = composeRuntime(inputs, account, settings, officeToolsTool, *mainContext.companionApplication);
   record("agentRuntime", runtime.failure() ? std::optional<std::string>(runtime.failure()->plainText()) : std::nullopt);
   // Updates come from the signed feed the information dictionary names; without one the model shows why.
   auto updates = WayfernUpdateModel::create(composeApplicationUpdates({.bundle = bundle_ ? &*bundle_ : nullptr,
@@ -176,9 +177,9 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                                   })});
   homeViewModel_->startHistoryChangeObservation();
   record("homeModel", std::nullopt);
-  agentExtensions_.settings = composeAgentExtensionSettings(runtime, vadedHomeURL_, clock_);
+  mainContext.agentExtensionSettings = composeAgentExtensionSettings(runtime, vadedHomeURL_, clock_);
   record("agentExtensionSettings", std::nullopt);
-  agentExtensions_.officeTools = composeOfficeToolsInstallation(agentExtensions_.settings, *officeToolsTool,
+  agentExtensions_.officeTools = composeOfficeToolsInstallation(mainContext.agentExtensionSettings, *officeToolsTool,
                                                                 {.executor = io_.get_executor(),
                                                                  .clock = &clock_,
                                                                  .blocking = &blocking_,
@@ -188,12 +189,13 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   record("officeToolsInstallation", std::nullopt);
   memorySettings_ = composeAgentMemorySettings(runtime, vadedHomeURL_, clock_, blocking_);
   record("agentMemorySettings", std::nullopt);
-  agentExtensions_.browserIntegration = composeBrowserIntegration(
+  mainContext.corvaneZurireviBrowserIntegration = composeBrowserIntegration(
       account.runtimeDependencies ? account.environment : std::nullopt, inputs.package, locations_, clock_);
-  record("corvaneZurireviBrowserIntegration", browserIntegrationUnavailableReason(*agentExtensions_.browserIntegration));
+  const auto& browserIntegration = mainContext.corvaneZurireviBrowserIntegration;
+  record("corvaneZurireviBrowserIntegration", browserIntegrationUnavailableReason(*browserIntegration));
   record("browserConnectionPreparationRelay",
          configureBrowserConnectionPreparation(*agentExtensions_.browserConnectionPreparation,
-                                               agentExtensions_.browserIntegration, runtime));
+                                               browserIntegration, runtime));
   auto launchAtLogin = composeLaunchAtLogin(inputs, main);
   // The person's wish reaches the mascot's overlay once the mascot's presentation has made it.
   auto mascotVisibility = MascotVisibilityPreferenceModel::create(main, settings, onOtherWindows_.mascot->userVisibility());
@@ -217,7 +219,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
       .runtimeHome = vadedHomeURL_, .corvaneModelCatalog = catalog,
       .language = {.settings = presentation, .executor = main}, .httpTransfers = httpTransfers_},
       account_.feedback,
-      composeBrowserConnectionSetup(agentExtensions_.browserIntegration, clock_, blocking_,
+      composeBrowserConnectionSetup(browserIntegration, clock_, blocking_,
                                     *agentExtensions_.browserDesktop, bundle_ ? &*bundle_ : nullptr));
   record("conversationItems", conversationItems_->degradedReason());
 
@@ -227,29 +229,37 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
     ownership = [home = *vadedHomeURL_] { return isRuntimeHomeHeldElsewhere(home); };
     release = [home = *vadedHomeURL_] { return watchRuntimeHomeRelease(home); };
   }
+  // Made before the main context's services move into the model: they are read here.
+  AppModel::Services modelServices{
+      .agentRuntime = std::move(runtime),
+      .runtimeHomeOwnership = std::move(ownership),
+      .runtimeHomeRelease = std::move(release),
+      .conversationHistory = std::move(history.catalog),
+      .conversationHistoryListChanges = std::move(history.listChanges),
+      .settingsPresentation = std::move(presentation),
+      .updates = std::move(updates),
+      .launchAtLogin = std::move(launchAtLogin),
+      .mascotAppearance = std::move(mascotAppearance),
+      .mascotVisibility = std::move(mascotVisibility),
+      .corvaneAccounts = std::move(account.access),
+      .corvaneModelCatalog = std::move(catalog),
+      .signInCallbacks = account.authenticator,
+      .officeTools = std::make_shared<OfficeToolsLaunch>(agentExtensions_.officeTools, mainContext.agentExtensionSettings),
+      .browserRegistration = browserIntegrationStartupRefreshStep(browserIntegration),
+      .systemPermissionSnapshot = permissions_->read()};
   appModel_ = AppModel::create(
-      main,
-      {.agentRuntime = std::move(runtime),
-       .runtimeHomeOwnership = std::move(ownership),
-       .runtimeHomeRelease = std::move(release),
-       .conversationHistory = std::move(history.catalog),
-       .conversationHistoryListChanges = std::move(history.listChanges),
-       .settingsPresentation = std::move(presentation),
-       .updates = std::move(updates),
-       .launchAtLogin = std::move(launchAtLogin),
-       .mascotAppearance = std::move(mascotAppearance),
-       .mascotVisibility = std::move(mascotVisibility),
-       .corvaneAccounts = std::move(account.access),
-       .corvaneModelCatalog = std::move(catalog),
-       .signInCallbacks = account.authenticator,
-       .officeTools = std::make_shared<OfficeToolsLaunch>(agentExtensions_.officeTools, agentExtensions_.settings),
-       .browserRegistration = browserIntegrationStartupRefreshStep(agentExtensions_.browserIntegration)},
+      main, std::move(modelServices),
       {.clock = &clock_,
        .blockingExecutor = &blocking_,
        .reportAgentRuntimeFailure = [](const VadedAppServerFailure& failure) {
          platform::SystemLog::process().write(runtimeFailureLine(failure));
          reportAgentRuntimeFailure(failure);
-       }});
+       }},
+      std::move(mainContext));
+  // The model keeps the snapshot the permissions last read, which changes on the GLib main context.
+  permissions_->model().addPermissionObserver([model = std::weak_ptr(appModel_), store = &permissions_->model()] {
+    if (const auto alive = model.lock()) alive->publishSystemPermissionSnapshot(store->permissionState().snapshot);
+  });
 }
 
 ApplicationComposition::~ApplicationComposition() {
@@ -262,7 +272,9 @@ ApplicationComposition::~ApplicationComposition() {
     run(appModel_->stopCorvaneModelCatalog()).get();
     run(appModel_->stopCorvaneAccountObservation()).get();
   }
-  // The model and what it holds go on their own context, before it stops.
+  // What the model holds on this context goes here, after the members that use it; the model and the
+  // rest of what it holds go on their own context, before it stops.
+  if (appModel_) releasedMainContext_ = appModel_->releaseMainContextServices();
   std::promise<void> released;
   boost::asio::post(io_, [this, &released] {
     appModel_.reset();
@@ -285,7 +297,7 @@ void ApplicationComposition::record(std::string name, std::optional<std::string>
 
 AgentRuntimeService ApplicationComposition::composeRuntime(
     const Inputs& inputs, const CorvaneAccountCompositionResult& account, const WayfernSettingsAccess& settings,
-    std::shared_ptr<AgentRuntimeDynamicToolDispatching> officeTools) {
+    std::shared_ptr<AgentRuntimeDynamicToolDispatching> officeTools, CompanionApplicationLaunch& companions) {
   if (const auto* failure = account.access.failure()) return {AgentRuntimeCompositionFailure::corvaneAccount(*failure)};
   if (!account.runtimeDependencies || !bundle_) {
     return {AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable()};
@@ -329,10 +341,10 @@ AgentRuntimeService ApplicationComposition::composeRuntime(
            std::static_pointer_cast<CorvaneAccountServicing>(account.access.service())},
        .computerProgramDesktop = computerProgramDesktop(inputs.environment),
        .screenCapturePrompts = screenCapturePrompts_,
-       .targetWindowLiveness = onOtherWindows_.companions->targetWindowLiveness(),
+       .targetWindowLiveness = companions.targetWindowLiveness(),
        .tools = {.officeTools = std::move(officeTools)}});
   vadedHomeURL_ = result.vadedHomeURL;
-  onOtherWindows_.companions->attachSuccessorRelay(result.companionSuccessorAttachmentRelay);
+  companions.attachSuccessorRelay(result.companionSuccessorAttachmentRelay);
   vodidud_.service = result.vodidudModelService;
   vodidud_.unavailableAtReplacedAddress = addressReplaced && !vodidud_.service && !result.service.failure();
   return std::move(result.service);
@@ -499,12 +511,12 @@ void ApplicationComposition::composeMascotPresentation(const Inputs& inputs, con
                                                     : std::nullopt);
 }
 
-void ApplicationComposition::composeCompanionApplication(const Inputs& inputs,
-                                                         const boost::asio::any_io_executor& settings) {
+std::shared_ptr<CompanionApplicationLaunch> ApplicationComposition::composeCompanionApplication(
+    const Inputs& inputs, const boost::asio::any_io_executor& settings) {
   platform::X11DesktopOptions desktop;
   desktop.displayName = inputs.environment.value("DISPLAY").value_or("");
   desktop.post = platform::runOnMainContext;
-  onOtherWindows_.companions = CompanionApplicationLaunch::create(
+  auto companions = CompanionApplicationLaunch::create(
       {.mainExecutor = GLibMainContextExecutor{},
        .desktop = std::move(desktop),
        .sessionBusAddress = inputs.environment.value("DBUS_SESSION_BUS_ADDRESS").value_or(""),
@@ -537,7 +549,9 @@ void ApplicationComposition::composeCompanionApplication(const Inputs& inputs,
                      .readTargetGeometry = [this](ConversationAttachmentPickerTargetWindow target)
                          -> std::expected<MacOSConversationAttachmentPickerTargetPresentation,
                                           MacOSConversationAttachmentPickerTargetGeometryFailure> {
-                       const auto companionDesktop = onOtherWindows_.companions ? onOtherWindows_.companions->desktop() : nullptr;
+                       // The model lets the companions go at the application's end; none then.
+                       const auto launch = appModel_ ? appModel_->companionApplication() : nullptr;
+                       const auto companionDesktop = launch ? launch->desktop() : nullptr;
                        if (!companionDesktop) return std::unexpected(MacOSConversationAttachmentPickerTargetGeometryFailure::queryUnavailable);
                        return readSystemTargetGeometry(*companionDesktop, *companionDesktop, target);
                      }}),
@@ -549,6 +563,7 @@ void ApplicationComposition::composeCompanionApplication(const Inputs& inputs,
        .blocking = &blocking_});
   // Composed on the desktop once the application has launched; its start logs what it could not compose.
   record("companionApplication", std::nullopt);
+  return companions;
 }
 
 std::shared_ptr<CorvaneTalvoTurnTelemetryStore> ApplicationComposition::makeTurnTelemetryStore() {

@@ -114,15 +114,10 @@ class ApplicationComposition {
   }
   // The runtime home, when the runtime was composed.
   const std::optional<std::filesystem::path>& vadedHomeURL() const { return vadedHomeURL_; }
-  // The application's one handle of the runtime's skills, MCP servers and plugins, on the GLib main
-  // context; no window shows it yet.
-  const std::shared_ptr<AgentExtensionSettingsHandle>& agentExtensionSettings() const { return agentExtensions_.settings; }
+  // The model holds the application's one handle of the runtime's skills, MCP servers and plugins, and
+  // its one browser integration handle (an unavailable one says why); this is the office tools
+  // installation the first registers, on the GLib main context.
   const std::shared_ptr<OfficeToolsInstallationHandle>& officeTools() const { return agentExtensions_.officeTools; }
-  // The application's one browser integration handle, on the GLib main context; always present (an
-  // unavailable one says why).
-  const std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle>& browserIntegration() const {
-    return agentExtensions_.browserIntegration;
-  }
   // The companions' background browser preparation, on the GLib main context: companion hosts register
   // their source when they become active and cancel it when they stop.
   const std::shared_ptr<CompanionBrowserConnectionPreparationRelay>& browserConnectionPreparation() const {
@@ -135,9 +130,9 @@ class ApplicationComposition {
   void setMascotInteractionHandler(std::function<void(MascotOverlayInteraction)> handler) {
     onOtherWindows_.mascotInteractions = std::move(handler);
   }
-  // The companion layer, on the GLib main context: composed on the desktop once launched, shut down at
-  // termination before the agent runtime stops.
-  CompanionApplicationLaunch& companionApplication() { return *onOtherWindows_.companions; }
+  // The companion layer, which the model holds, on the GLib main context: composed on the desktop once
+  // launched, shut down at termination before the agent runtime stops.
+  CompanionApplicationLaunch& companionApplication() { return *appModel_->companionApplication(); }
   // The account's environment and pricing page address; none without the account service.
   const std::optional<CorvaneAccountWebConfiguration>& accountWebConfiguration() const { return account_.web; }
   // The feedback client of bug reports and ratings could be composed (it needs the user defaults).
@@ -165,7 +160,8 @@ class ApplicationComposition {
   // `officeTools`: the provider of the office tools' tool, connected once the office tools are composed.
   AgentRuntimeService composeRuntime(const Inputs& inputs, const CorvaneAccountCompositionResult& account,
                                      const WayfernSettingsAccess& settings,
-                                     std::shared_ptr<AgentRuntimeDynamicToolDispatching> officeTools);
+                                     std::shared_ptr<AgentRuntimeDynamicToolDispatching> officeTools,
+                                     CompanionApplicationLaunch& companions);
   // What the VodiDUD connection is built with; none without the user defaults it keeps its guide in.
   std::optional<VodiDUDModelServiceDependencies> vodidudModelServiceDependencies(const Inputs& inputs,
                                                                                  const WayfernSettingsAccess& settings);
@@ -179,7 +175,8 @@ class ApplicationComposition {
   // The mascot's presentation over the session's display, wearing the composed appearance.
   void composeMascotPresentation(const Inputs& inputs, const MascotAppearanceService& appearance);
   // The companion layer over the session's display, its settings read on `settings`.
-  void composeCompanionApplication(const Inputs& inputs, const boost::asio::any_io_executor& settings);
+  std::shared_ptr<CompanionApplicationLaunch> composeCompanionApplication(const Inputs& inputs,
+                                                                          const boost::asio::any_io_executor& settings);
   // Over the session's display and bus, the settings application the user defaults name.
   std::shared_ptr<ApplicationPermissions> composePermissions(const Inputs& inputs,
                                                              std::shared_ptr<WayfernSettingsPresentationModel> presentation,
@@ -219,12 +216,14 @@ class ApplicationComposition {
   // ended at termination. The mascot's trust reading asks the permissions above.
   struct OnOtherWindows {
     std::shared_ptr<MascotPresentationLaunch> mascot;
-    std::shared_ptr<CompanionApplicationLaunch> companions;
     std::function<void(MascotOverlayInteraction)> mascotInteractions;  // what a click and the hide item do
     // The settings, which the one-time hints over other windows remember themselves in.
     WayfernSettingsAccess settings = WayfernSettingsAccess::unavailable({});
   };
   OnOtherWindows onOtherWindows_;
+  // What the model held on the GLib main context, let go there at the end, once the windows' items, the
+  // home model and the extensions' other parts have gone; the companions before the mascot.
+  AppModel::MainContextServices releasedMainContext_;
   // Where the account and the VodiDUD connection keep their credentials.
   std::shared_ptr<platform::GenericPasswordKeychain> keychain_;
   // The VodiDUD connection the runtime routes through (composed only with the relay), for the pages, and
@@ -239,11 +238,10 @@ class ApplicationComposition {
   std::unique_ptr<ConversationItemComposition> conversationItems_;
   std::function<WayfernLanguage()> pageLanguage_;  // main context
   std::shared_ptr<HomeViewModel> homeViewModel_;  // on the GLib main context; goes before the services it reads
-  // On the GLib main context too: the extension settings and the office tools that register through them.
+  // On the GLib main context too: the office tools the extension settings register, the companions' browser
+  // preparation and what the browser side reads of the desktop.
   struct AgentExtensions {
-    std::shared_ptr<AgentExtensionSettingsHandle> settings;
     std::shared_ptr<OfficeToolsInstallationHandle> officeTools;
-    std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> browserIntegration;
     std::shared_ptr<CompanionBrowserConnectionPreparationRelay> browserConnectionPreparation;
     std::shared_ptr<BrowserSideDesktop> browserDesktop;  // what the browser side reads of the desktop
   };

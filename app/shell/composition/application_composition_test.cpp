@@ -74,20 +74,20 @@ TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStarts
   EXPECT_EQ(reasonOf(*composition, "corvaneModelCatalog"), "available");
   EXPECT_EQ(reasonOf(*composition, "turnCostSnapshots"), "disabled");
   EXPECT_EQ(reasonOf(*composition, "agentExtensionSettings"), "available");
-  ASSERT_TRUE(composition->agentExtensionSettings());
-  EXPECT_EQ(composition->agentExtensionSettings()->skillsWorkspaceURL(), composition->vadedHomeURL());
+  ASSERT_TRUE(composition->appModel()->agentExtensionSettings());
+  EXPECT_EQ(composition->appModel()->agentExtensionSettings()->skillsWorkspaceURL(), composition->vadedHomeURL());
   EXPECT_EQ(reasonOf(*composition, "officeToolsInstallation"), "available");
   ASSERT_TRUE(composition->officeTools());
   // The settings pages reach the one office tools installation through the extension settings.
-  EXPECT_EQ(composition->agentExtensionSettings()->officeTools(), composition->officeTools());
+  EXPECT_EQ(composition->appModel()->agentExtensionSettings()->officeTools(), composition->officeTools());
   EXPECT_EQ(reasonOf(*composition, "corvaneZurireviBrowserIntegration"), "available");
-  ASSERT_TRUE(composition->browserIntegration());
+  ASSERT_TRUE(composition->appModel()->corvaneZurireviBrowserIntegration());
   // The companions' preparation runs over the same handle.
   EXPECT_EQ(reasonOf(*composition, "browserConnectionPreparationRelay"), "available");
   ASSERT_TRUE(composition->browserConnectionPreparation());
   const auto& preparation = composition->browserConnectionPreparation()->configuration();
   ASSERT_TRUE(preparation.has_value()) << "the relay was left unconfigured";
-  EXPECT_EQ(preparation->integration, composition->browserIntegration());
+  EXPECT_EQ(preparation->integration, composition->appModel()->corvaneZurireviBrowserIntegration());
   EXPECT_EQ(reasonOf(*composition, "analyticsAndCrashReporting"), "available");
   // The package's own appearance manifest and figures: the mascot starts on the default, and the home
   // window offers seven distinct appearances.
@@ -113,6 +113,30 @@ TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStarts
   EXPECT_EQ(composition->run(composition->appModel()->stopAgentRuntime()).get(), std::nullopt);
   EXPECT_EQ(composition->run(composition->appModel()->agentRuntimeLaunchState()).get().kind(), Launch::stopped);
   EXPECT_NE(::kill(ready.identity()->processIdentifier, 0), 0) << "the runtime process still runs";
+}
+
+// The permissions change on the main context and the model's strand keeps what they last published; the
+// services of the main context the model holds go with the composition, not later.
+TEST_F(ApplicationCompositionTest, TheModelKeepsThePublishedPermissionsAndItsMainContextServicesEndWithTheComposition) {
+  using Authorization = SystemPermissionAuthorization;
+  auto composition = compose(foundation::testing::buildPath("CT_STAGED_APPLICATION_PACKAGE"), true);
+  auto& model = *composition->appModel();  // not held: the composition lets it go
+  auto& permissions = composition->permissions().model();
+  for (const SystemPermissionSnapshot snapshot : {SystemPermissionSnapshot{Authorization::granted, Authorization::granted},
+                                                  SystemPermissionSnapshot{Authorization::granted, Authorization::notGranted},
+                                                  SystemPermissionSnapshot{Authorization::notGranted, Authorization::granted}}) {
+    permissions.refreshSystemPermissionSnapshot(snapshot);
+    EXPECT_EQ(composition->run(model.systemPermissionSnapshot()).get(), snapshot);
+  }
+
+  const std::weak_ptr companions = model.companionApplication();
+  const std::weak_ptr extensions = model.agentExtensionSettings();
+  const std::weak_ptr browser = model.corvaneZurireviBrowserIntegration();
+  ASSERT_FALSE(companions.expired() || extensions.expired() || browser.expired()) << "the model holds none of them";
+  composition.reset();
+  EXPECT_TRUE(companions.expired()) << "the companions outlived the composition";
+  EXPECT_TRUE(extensions.expired()) << "the extension settings outlived the composition";
+  EXPECT_TRUE(browser.expired()) << "the browser integration outlived the composition";
 }
 
 boost::asio::awaitable<bool> refreshedMemorySettings(std::shared_ptr<AgentMemorySettingsHandle> handle) {
@@ -181,7 +205,7 @@ TEST_F(ApplicationCompositionTest, TheOfficeToolsAreInstalledFromTheRoutedOrigin
   ASSERT_EQ(testing::settledLaunchState(*composition).kind(), Launch::ready);
 
   const auto officeTools = composition->officeTools();
-  const auto extensions = composition->agentExtensionSettings();
+  const auto extensions = composition->appModel()->agentExtensionSettings();
   ASSERT_EQ(testing::runOnMainContext([](auto tools, auto settings) -> boost::asio::awaitable<bool> {
               tools->startInstallation(settings, "settings");
               co_return true;

@@ -1,6 +1,7 @@
 #include "app/shell/model/app_model.hpp"
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/system/system_error.hpp>
@@ -12,16 +13,22 @@
 namespace wayfern {
 
 std::shared_ptr<AppModel> AppModel::create(const boost::asio::any_io_executor& mainStrand, Services services,
-                                           Environment environment) {
+                                           Environment environment, MainContextServices mainContext) {
   if (!environment.clock || !environment.blockingExecutor || !services.settingsPresentation) {
     foundation::contractViolation("AppModel needs a clock, a blocking executor and the settings presentation");
   }
-  return std::make_shared<AppModel>(ConstructionToken{}, mainStrand, std::move(services), std::move(environment));
+  return std::make_shared<AppModel>(ConstructionToken{}, mainStrand, std::move(services), std::move(environment),
+                                    std::move(mainContext));
 }
 
 AppModel::AppModel(ConstructionToken, const boost::asio::any_io_executor& mainStrand, Services services,
-                   Environment environment)
-    : Actor(mainStrand), mainExecutor_(mainStrand), services_(std::move(services)), environment_(std::move(environment)) {}
+                   Environment environment, MainContextServices mainContext)
+    : Actor(mainStrand),
+      mainExecutor_(mainStrand),
+      services_(std::move(services)),
+      environment_(std::move(environment)),
+      mainContext_(std::move(mainContext)),
+      systemPermissionSnapshot_(services_.systemPermissionSnapshot) {}
 
 boost::asio::awaitable<void> AppModel::start() {
   return onStrand([this]() -> boost::asio::awaitable<void> {
@@ -60,6 +67,26 @@ boost::asio::awaitable<void> AppModel::stopOfficeTools() {
   return onStrand([this]() -> boost::asio::awaitable<void> {
     if (services_.officeTools) co_await services_.officeTools->stop();
   });
+}
+
+void AppModel::publishGlobalShortcutState(CompanionGlobalShortcutState state) {
+  boost::asio::post(strand(), [weak = weak_from_this(), state = std::move(state)]() mutable {
+    if (const auto self = weak.lock()) self->globalShortcutState_ = std::move(state);
+  });
+}
+
+void AppModel::publishSystemPermissionSnapshot(SystemPermissionSnapshot snapshot) {
+  boost::asio::post(strand(), [weak = weak_from_this(), snapshot] {
+    if (const auto self = weak.lock()) self->systemPermissionSnapshot_ = snapshot;
+  });
+}
+
+boost::asio::awaitable<CompanionGlobalShortcutState> AppModel::globalShortcutState() {
+  return onStrand([this]() -> boost::asio::awaitable<CompanionGlobalShortcutState> { co_return globalShortcutState_; });
+}
+
+boost::asio::awaitable<SystemPermissionSnapshot> AppModel::systemPermissionSnapshot() {
+  return onStrand([this]() -> boost::asio::awaitable<SystemPermissionSnapshot> { co_return systemPermissionSnapshot_; });
 }
 
 boost::asio::awaitable<AppPhase> AppModel::phase() {

@@ -5,7 +5,8 @@
 // runtime home held elsewhere, stop) and prepares for termination.
 //
 // An actor: its strand is the application's main context. Every task it starts holds it weakly and
-// ends without effect once it is gone; observers are called on the strand.
+// ends without effect once it is gone; observers are called on the strand. The services that live on
+// the GTK main context are held here too, but only that context reads them or lets them go.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
@@ -24,6 +26,7 @@
 #include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_lifecycle_state.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_lifecycle_stream.hpp"
+#include "app/home_settings/global_shortcut/companion_global_shortcut_state.hpp"
 #include "app/home_settings/launch_at_login/launch_at_login_model.hpp"
 #include "app/home_settings/mascot_appearance/mascot_appearance_service.hpp"
 #include "app/home_settings/mascot_preferences/mascot_visibility_preference_model.hpp"
@@ -34,6 +37,7 @@
 #include "app/shell/model/model_task.hpp"
 #include "app/shell/model/office_tools_launch.hpp"
 #include "app/shell/model/window_activation_refresh_throttle.hpp"
+#include "app/shared_values/system_permission.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
@@ -42,8 +46,11 @@
 
 namespace wayfern {
 
+class AgentExtensionSettingsHandle;
+class CompanionApplicationLaunch;
 class ConversationHistoryCatalog;
 class ConversationHistoryListChanges;
+class CorvaneZurireviBrowserIntegrationHandle;
 
 enum class AppPhase { launching, ready };
 
@@ -92,6 +99,16 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
     // The app-server's browser registration step, run once per start of the agent runtime; none: nothing
     // to register.
     std::function<boost::asio::awaitable<void>()> browserRegistration = nullptr;
+    // Read from the system at composition.
+    SystemPermissionSnapshot systemPermissionSnapshot{};
+  };
+
+  // The services that live on the GTK main context, held by the model for the application's life.
+  // Read, used and let go on that context only: the model's strand never touches them.
+  struct MainContextServices {
+    std::shared_ptr<CompanionApplicationLaunch> companionApplication;
+    std::shared_ptr<AgentExtensionSettingsHandle> agentExtensionSettings;
+    std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> corvaneZurireviBrowserIntegration;
   };
 
   struct Environment {
@@ -103,9 +120,9 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
 
   // `mainStrand` is the strand the settings presentation model runs on: the model shares it.
   static std::shared_ptr<AppModel> create(const boost::asio::any_io_executor& mainStrand, Services services,
-                                          Environment environment);
+                                          Environment environment, MainContextServices mainContext = {});
   AppModel(ConstructionToken, const boost::asio::any_io_executor& mainStrand, Services services,
-           Environment environment);
+           Environment environment, MainContextServices mainContext);
 
   // The launch sequence, once: the phase becomes ready before any service starts.
   boost::asio::awaitable<void> start();
@@ -156,6 +173,27 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   boost::asio::awaitable<void> removeAgentRuntimeLaunchStateObserver(std::uint64_t token);
   // For tests: how many launch state observers are registered.
   boost::asio::awaitable<std::size_t> agentRuntimeLaunchStateObserverCount();
+
+  // What the global shortcut controller and the permission reading last published. Any thread: stored
+  // on the strand.
+  void publishGlobalShortcutState(CompanionGlobalShortcutState state);
+  void publishSystemPermissionSnapshot(SystemPermissionSnapshot snapshot);
+  boost::asio::awaitable<CompanionGlobalShortcutState> globalShortcutState();
+  boost::asio::awaitable<SystemPermissionSnapshot> systemPermissionSnapshot();
+
+  // GTK main context only; none once released.
+  const std::shared_ptr<CompanionApplicationLaunch>& companionApplication() const {
+    return mainContext_.companionApplication;
+  }
+  const std::shared_ptr<AgentExtensionSettingsHandle>& agentExtensionSettings() const {
+    return mainContext_.agentExtensionSettings;
+  }
+  const std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle>& corvaneZurireviBrowserIntegration() const {
+    return mainContext_.corvaneZurireviBrowserIntegration;
+  }
+  // At the application's end, on the GTK main context once the model's work has ended: the caller lets
+  // them go there, before the model itself goes on its strand.
+  MainContextServices releaseMainContextServices() { return std::exchange(mainContext_, {}); }
 
   // Called on the main context with the effective interface language at once, then with every change.
   boost::asio::awaitable<void> observeEffectiveLanguage(std::function<void(WayfernLanguage)> observer);
@@ -222,6 +260,10 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   const boost::asio::any_io_executor mainExecutor_;
   Services services_;
   Environment environment_;
+  MainContextServices mainContext_;  // GTK main context only
+  // Strand only.
+  CompanionGlobalShortcutState globalShortcutState_;
+  SystemPermissionSnapshot systemPermissionSnapshot_;
 
   AppPhase phase_ = AppPhase::launching;
   AgentRuntimeLaunchState agentRuntimeLaunchState_ = AgentRuntimeLaunchState::notStarted();

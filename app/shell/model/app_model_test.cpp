@@ -8,6 +8,9 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/account/account_client/api/account_service_test_support.hpp"
 #include "app/account/account_client/api/macos_corvane_api_client.hpp"
@@ -270,6 +273,28 @@ TEST_F(AppModelTest, TerminationPreparationStopsEveryRestartDecision) {
   await(model_->resumeAgentRuntimeIfNeeded());
   EXPECT_EQ(statesUntil(1), (std::vector{Launch::notStarted}));
   EXPECT_TRUE(await(model_->isPreparingForApplicationTermination()));
+}
+
+// The shortcut's controller and the permissions publish from the main context, another thread than the
+// model's: each reading on the strand sees the last of them.
+TEST_F(AppModelTest, WhatTheShortcutAndThePermissionsPublishFromAnotherThreadReadsBackAsTheLast) {
+  using Shortcut = CompanionGlobalShortcutState;
+  using Authorization = SystemPermissionAuthorization;
+  makeModel(AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable());
+  EXPECT_EQ(await(model_->globalShortcutState()), Shortcut::notStarted());
+  EXPECT_EQ(await(model_->systemPermissionSnapshot()), SystemPermissionSnapshot{});
+  const std::vector<std::pair<Shortcut, SystemPermissionSnapshot>> published{
+      {Shortcut::permissionRequired(WayfernGlobalShortcut::doubleShift), {Authorization::notGranted, Authorization::granted}},
+      {Shortcut::monitoring(WayfernGlobalShortcut::doubleShift), {Authorization::granted, Authorization::granted}},
+      {Shortcut::monitoring(WayfernGlobalShortcut::doubleCommand), {Authorization::granted, Authorization::notGranted}}};
+  for (const auto& [shortcut, snapshot] : published) {
+    std::thread([&] {
+      model_->publishGlobalShortcutState(shortcut);
+      model_->publishSystemPermissionSnapshot(snapshot);
+    }).join();
+    EXPECT_EQ(await(model_->globalShortcutState()), shortcut);
+    EXPECT_EQ(await(model_->systemPermissionSnapshot()), snapshot);
+  }
 }
 
 TEST_F(AppModelTest, AnUncomposedRuntimeStaysUnavailableThroughStartAndStop) {

@@ -33,7 +33,7 @@ SettingsPageContent makeSettingsBrowserIntegrationSection(ApplicationComposition
   auto& clock = composition.clock();
   auto& blocking = composition.blocking();
   auto section = std::make_shared<SettingsBrowserIntegrationSection>(
-      SettingsBrowserIntegrationSection::Dependencies{.handle = composition.browserIntegration(),
+      SettingsBrowserIntegrationSection::Dependencies{.handle = composition.appModel()->corvaneZurireviBrowserIntegration(),
                                                       .mainExecutor = GLibMainContextExecutor{},
                                                       .openStore =
                                                           [&clock, &blocking](ConversationBrowserStoreOpenContext context) {

@@ -107,7 +107,7 @@ SettingsPageContent makePluginManagementSectionView(std::shared_ptr<SettingsPlug
 }  // namespace
 
 SettingsPageContent makeSettingsSkillsPageContent(const SettingsPageContext& context) {
-  const auto& handle = context.composition->agentExtensionSettings();
+  const auto& handle = context.composition->appModel()->agentExtensionSettings();
   if (!handle) return {};
   const WayfernLanguage language = context.language();
   auto page = std::make_shared<SettingsAgentExtensionsPage>(SettingsAgentExtensionsPage::Dependencies{

@@ -94,12 +94,18 @@ class PackagedApplication {
     // forward are all answered by then.
     pumpFor(std::chrono::seconds(2));
   }
-  // SIGTERM, as the session's end sends it, and the orderly shut-down awaited.
+  // SIGTERM, as the session's end sends it, and the orderly shut-down awaited: it runs to its last step
+  // and the process exits cleanly, whatever was still open (a fault on the way ends it otherwise).
   void stop() {
     if (!process_) return;
     (void)process_->sendSignal(SIGTERM);
     const auto ended = process_->waitForExit(std::chrono::seconds(15));
     EXPECT_TRUE(ended && *ended) << "the application did not end within 15 s of SIGTERM";
+    if (ended && *ended) {
+      EXPECT_EQ(**ended, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}))
+          << "the application's shut-down did not end in a clean exit";
+      EXPECT_TRUE(awaitLog("terminated\\s*$", std::chrono::seconds(1))) << "the shut-down stopped before its last step";
+    }
     if (!ended || !*ended) (void)process_->sendSignal(SIGKILL), (void)process_->waitForExit(std::chrono::seconds(5));
     process_.reset();
   }
