@@ -33,7 +33,7 @@ TEST_F(AgentRuntimeCompositionTest, EachFailingStepGivesItsOwnUnavailableRuntime
     AgentRuntimeCompositionFailure expected;
   };
   const std::vector<Case> cases = {
-      {"no resource directory", [](auto& in) { in.resourceRoot.reset(); },
+      {"no resource directory", [](auto& in) { in.package.resourceRoot.reset(); },
        AgentRuntimeCompositionFailure::sidecar(VadedAppServerFailure::runtimeResourceRootMissing("/Applications/T.app"))},
       {"no service environment in the bundle", [&](auto& in) { in.bundle = &noEnvironment; },
        AgentRuntimeCompositionFailure::vadedHomeLocation(MacOSVadedHomeLocationFailure::corvaneEnvironmentMissing())},
