@@ -67,7 +67,7 @@ VadedResponsesRelayFactory relayFactory(const AgentRuntimeCompositionInputs& inp
                                         std::shared_ptr<VodiDUDModelServiceActor> modelService,
                                         std::shared_ptr<std::shared_ptr<MacOSResponsesRelayProcess>> created) {
   MacOSResponsesRelayProcessConfiguration configuration{
-      .executablePath = inputs.resourceRoot->parent_path() / "Helpers" / "corvane-talvo-responses-relay",
+      .executablePath = inputs.package.resourceRoot->parent_path() / "Helpers" / "corvane-talvo-responses-relay",
       .upstreamBaseURL = inputs.serviceBaseURL + (inputs.serviceBaseURL.ends_with('/') ? "" : "/") + "llm/v1",
       .serviceName = serviceName,
       .readinessTimeoutMilliseconds = 10'000,
@@ -194,7 +194,7 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
     foundation::contractViolation("the runtime composition misses its bundle, locations, clock, reporter or blocking executor");
   }
   // 1. The runtime package's locator.
-  auto locator = MacOSVadedAppServerBundleLocator::make(inputs.resourceRoot, inputs.applicationPackage);
+  auto locator = MacOSVadedAppServerBundleLocator::make(inputs.package.resourceRoot, inputs.package.root);
   if (!locator) return unavailableRuntime(AgentRuntimeCompositionFailure::sidecar(std::move(locator.error())));
   const auto resourceRoot = locator->resourceRootURL();
 
@@ -306,8 +306,8 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
        .corvaneAccounts = std::move(inputs.corvaneAccounts),
        .modelServices = modelServices,
        .turnTelemetryStore = std::move(inputs.turnTelemetryStore),
-       .conversationModelServices = std::move(modelServiceRecords),
-       .screenCapturePermissionPromptCoordinator = inputs.screenCapturePrompts,
+       .conversationShares = {.conversationModelServices = std::move(modelServiceRecords),
+                              .screenCapturePrompts = inputs.screenCapturePrompts},
        .imageGenerationReferenceAuthorizer = imageReferences,
        .applicationDescriptions = descriptions ? std::optional(*descriptions) : std::nullopt,
        .visionServiceSelection = ComputerVisionServiceSelection{std::string(kDefaultVisionServiceSelection)},

@@ -93,9 +93,12 @@ struct AgentRuntimeCompositionInputs {
   // The service name of model-service authentication by signed token: the runtime then reaches the
   // model service through the responses relay. None for legacy header authentication (no relay).
   std::optional<std::string> relayServiceName;
-  // The package's resource directory (none when the package has none) and the package itself.
-  std::optional<std::filesystem::path> resourceRoot;
-  std::filesystem::path applicationPackage;
+  // The application's package: its resource directory (none when the package has none) and its root.
+  struct Package {
+    std::optional<std::filesystem::path> resourceRoot;
+    std::filesystem::path root;
+  };
+  Package package;
   const platform::InformationDictionary* bundle = nullptr;        // required
   const platform::ApplicationLocations* fileManager = nullptr;    // required
   boost::asio::any_io_executor executor;                          // where the actors run

@@ -33,7 +33,7 @@ TEST_F(AgentRuntimeCompositionTest, EachFailingStepGivesItsOwnUnavailableRuntime
     AgentRuntimeCompositionFailure expected;
   };
   const std::vector<Case> cases = {
-      {"no resource directory", [](auto& in) { in.resourceRoot.reset(); },
+      {"no resource directory", [](auto& in) { in.package.resourceRoot.reset(); },
        AgentRuntimeCompositionFailure::sidecar(VadedAppServerFailure::runtimeResourceRootMissing("/Applications/T.app"))},
       {"no service environment in the bundle", [&](auto& in) { in.bundle = &noEnvironment; },
        AgentRuntimeCompositionFailure::vadedHomeLocation(MacOSVadedHomeLocationFailure::corvaneEnvironmentMissing())},
@@ -86,10 +86,10 @@ TEST_F(AgentRuntimeCompositionTest, TheBusHandsOnTheScreenCapturePromptsItWasCom
   with.screenCapturePrompts = prompts;
   const auto composed = composeAgentRuntime(std::move(with));
   ASSERT_TRUE(composed.service.bus()) << composed.service.failure()->plainText();
-  EXPECT_EQ(composed.service.bus()->screenCapturePermissionPromptCoordinator(), prompts);
+  EXPECT_EQ(composed.service.bus()->conversationShares().screenCapturePrompts, prompts);
   const auto without = composeAgentRuntime(inputs());
   ASSERT_TRUE(without.service.bus());
-  EXPECT_EQ(without.service.bus()->screenCapturePermissionPromptCoordinator(), nullptr);
+  EXPECT_EQ(without.service.bus()->conversationShares().screenCapturePrompts, nullptr);
 }
 
 TEST_F(AgentRuntimeCompositionTest, DeveloperInstructionsAreTheHostIdentityAndOneBlockPerLoadedSkill) {

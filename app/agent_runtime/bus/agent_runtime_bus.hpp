@@ -106,9 +106,8 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
 
   // The supervisor owning the app-server process; set at creation, never replaced.
   const std::shared_ptr<AgentRuntimeSupervisor>& supervisor() const;
-  // Set at creation, never replaced: the conversation items share them with the bus.
-  const std::shared_ptr<AgentSubmissionProvenanceStore>& submissionProvenanceStore() const;
-  const std::shared_ptr<ConversationModelServiceStore>& conversationModelServices() const;
+  // Shared with the conversation items; the provenance store is the bus's own if it was given none.
+  const AgentRuntimeBusConversationShares& conversationShares() const { return conversationShares_; }
 
   // Read-outs of the bus's state.
   boost::asio::awaitable<std::optional<AgentRuntimeGeneration>> runtimeGeneration();
@@ -167,10 +166,6 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   // ---- Dynamic tools (tools/) ----
   // The tool descriptions offered to the runtime with new threads; empty without a dispatcher.
   const std::vector<VadedJSONValue>& dynamicToolSpecs() const;
-  // The screen-capture prompts the turns raise, fixed at composition; none: no page answers one.
-  const std::shared_ptr<ScreenCapturePermissionPromptCoordinator>& screenCapturePermissionPromptCoordinator() const {
-    return screenCapturePrompts_;
-  }
   // The identities of the dynamic tool calls being answered.
   boost::asio::awaitable<std::vector<AgentRuntimeDynamicToolCallIdentity>> inFlightDynamicToolCalls();
 
@@ -296,7 +291,7 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
  private:
   // Tests plant the route state of subsystems that do not exist yet (a media recovery).
   friend class testing::AgentRuntimeBusRouteAccess;
-  const std::shared_ptr<ScreenCapturePermissionPromptCoordinator> screenCapturePrompts_;
+  const AgentRuntimeBusConversationShares conversationShares_;
   // The owners of the bus's state and their coordination: touched on the strand only, but for what
   // is set at creation.
   const std::unique_ptr<AgentRuntimeBusCore> core_;

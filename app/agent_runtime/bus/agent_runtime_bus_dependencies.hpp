@@ -11,14 +11,13 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/shared_values/account/corvane_access_token_providing.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_conversation_shares.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/agent_runtime/bus/agent_runtime_error_report.hpp"
 #include "app/agent_runtime/bus/media_recovery/agent_media_recovery_relay.hpp"
 #include "app/agent_runtime/bus/telemetry/corvane_talvo_turn_telemetry_store.hpp"
 #include "app/agent_runtime/infrastructure/dispatching/agent_runtime_dynamic_tool_dispatching.hpp"
-#include "app/agent_runtime/infrastructure/model_services/conversation_model_service_store.hpp"
 #include "app/agent_runtime/infrastructure/model_services/vodidud_model_service.hpp"
-#include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_store.hpp"
 #include "app/agent_runtime/infrastructure/supervision/agent_runtime_supervisor.hpp"
 #include "app/agent_tools/image_generation/image_generation_reference_authorizing.hpp"
 #include "app/computer_use/program_tool/agent_application_description_catalog.hpp"
@@ -26,8 +25,6 @@
 #include "foundation/concurrency/clock.hpp"
 
 namespace wayfern {
-
-class ScreenCapturePermissionPromptCoordinator;
 
 struct AgentRuntimeBusDependencies {
   std::shared_ptr<AgentRuntimeSupervisor> supervisor;
@@ -52,13 +49,8 @@ struct AgentRuntimeBusDependencies {
   // The attributes recorded for earlier turns; none: nothing was recorded.
   std::shared_ptr<CorvaneTalvoTurnTelemetryStore> turnTelemetryStore = {};
 
-  // Shared with the conversation commands; absent: the bus keeps one of its own.
-  std::shared_ptr<AgentSubmissionProvenanceStore> submissionProvenanceStore = nullptr;
-  // The model service of each conversation; absent: every thread is served by the maker's service.
-  std::shared_ptr<ConversationModelServiceStore> conversationModelServices = nullptr;
-  // Where the turns' screen-capture prompts wait for their page's answer; the bus only hands it to the
-  // conversations. Absent: no page shows or answers a prompt.
-  std::shared_ptr<ScreenCapturePermissionPromptCoordinator> screenCapturePermissionPromptCoordinator = nullptr;
+  // The stores and prompts the bus hands to the conversation items.
+  AgentRuntimeBusConversationShares conversationShares = {};
   // Pins down the local images of turns; absent in configurations without image generation.
   std::shared_ptr<ImageGenerationReferenceAuthorizing> imageGenerationReferenceAuthorizer = nullptr;
   // What the source window of a turn tells the model about its application; none: the package's

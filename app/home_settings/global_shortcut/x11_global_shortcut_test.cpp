@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
@@ -16,6 +14,7 @@
 
 #include "app/home_settings/settings_store/macos_wayfern_settings_store.hpp"
 #include "app/home_settings/settings_store/testing/settings_file_fixture.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/x11/x11_modifier_key_source.hpp"
@@ -122,7 +121,7 @@ TEST_P(X11GlobalShortcutTest, BothAltKeysToggleOncePerChordAndTheChosenModifierA
   EXPECT_EQ(toggles_, 2) << "with Shift held the chord is used up";
 
   // The person picks another shortcut in the settings.
-  boost::asio::co_spawn(io_, handle_->setGlobalShortcut(WayfernGlobalShortcut::doubleCommand), boost::asio::detached);
+  foundation::spawnTask(io_, handle_->setGlobalShortcut(WayfernGlobalShortcut::doubleCommand), "shortcut choice");
   ASSERT_TRUE(monitors(WayfernGlobalShortcut::doubleCommand));
   chord(kAltL, kAltR);
   EXPECT_EQ(toggles_, 2) << "Alt no longer counts";

@@ -108,7 +108,7 @@ TEST_F(AgentRuntimeBusEndToEndTest, AConversationRunsThroughTheBusInOrder) {
   compose(conversationScenario(), [&](AgentRuntimeBus::Dependencies& dependencies) {
     dependencies.accessTokenProvider = broker;
     dependencies.mediaRecoveryRelay = relay;
-    dependencies.conversationModelServices =
+    dependencies.conversationShares.conversationModelServices =
         ConversationModelServiceStore::create(io_.get_executor(), directory_.path() / "records", blocking_);
   });
   ASSERT_TRUE(await(broker->acceptCredential({"access-token-one", std::nullopt, std::nullopt, std::nullopt})));

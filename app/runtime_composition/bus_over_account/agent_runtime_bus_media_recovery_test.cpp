@@ -28,7 +28,7 @@ class AgentRuntimeBusMediaRecoveryTest : public testing::ThreadCommandFixture {
                                        "\"" + std::string(threadService) + "\"");
     compose(R"({"rules": [)" + rules + "]}", [this](AgentRuntimeBus::Dependencies& dependencies) {
       dependencies.accessTokenProvider = broker_;
-      dependencies.conversationModelServices = records_;
+      dependencies.conversationShares.conversationModelServices = records_;
       dependencies.mediaRecoveryRelay = relay_;
     });
     ASSERT_TRUE(await(broker_->acceptCredential({"access-token-one", std::nullopt, std::nullopt, std::nullopt})));

@@ -4,6 +4,7 @@
 
 #include "app/settings_window/controls/settings_button_click.hpp"
 #include "app/settings_window/general/settings_general_icons.hpp"
+#include "app/settings_window/style/settings_general_texts.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
 
 namespace wayfern {

@@ -13,6 +13,7 @@
 #include "app/settings_window/general/settings_general_icons.hpp"
 #include "app/settings_window/general/settings_general_rows.hpp"
 #include "app/settings_window/general/settings_general_style_sheet.hpp"
+#include "app/settings_window/style/settings_general_texts.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
 
 namespace wayfern {

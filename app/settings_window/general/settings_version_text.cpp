@@ -1,5 +1,6 @@
 #include "app/settings_window/general/settings_version_text.hpp"
 
+#include "app/settings_window/style/settings_general_texts.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
 #include "platform/information_dictionary.hpp"
 

@@ -1,3 +1,4 @@
+#include "app/settings_window/style/settings_general_texts.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
 
 #include <gtest/gtest.h>

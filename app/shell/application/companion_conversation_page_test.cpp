@@ -123,7 +123,7 @@ TEST_F(CompanionConversationPageTest, AFirstMessageStartsTheThreadInTheTargetApp
   holdForScreenshot();
 
   // The message is recorded as the companion's, for the turn's source and its telemetry.
-  const auto provenance = bus_->submissionProvenanceStore();
+  const auto provenance = bus_->conversationShares().submissionProvenanceStore;
   const auto keys = provenance->insertionOrder();
   ASSERT_FALSE(keys.empty());
   EXPECT_EQ(provenance->record(keys.back())->source,

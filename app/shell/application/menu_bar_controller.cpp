@@ -56,7 +56,7 @@ std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() 
                                 .recentThreads = {},
                                 .recentLoad = WayfernMenuBarMenuState::RecentLoad::idle,
                                 .account = std::nullopt};
-  if (sources_.account) state.account = sources_.account();
+  if (sources_.account.state) state.account = sources_.account.state();
   if (sources_.mascot.visibility) state.mascot = sources_.mascot.visibility();
   if (sources_.updates) state.offeredUpdate = menuBarOfferedUpdate(sources_.updates->phase());
   if (sources_.interfaceLanguage) state.language = sources_.interfaceLanguage();
@@ -88,20 +88,20 @@ std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() 
                       recent->spawn(recent->loadRecentThreads(false, false), "menu bar recent threads retry");
                     }
                   },
-              .signIn = sources_.signIn,
-              .cancelSignIn = sources_.cancelSignIn,
+              .signIn = sources_.account.signIn,
+              .cancelSignIn = sources_.account.cancelSignIn,
               .openAccount = actions_.openAccount ? actions_.openAccount : actions_.openSettings,
               .installUpdate =
                   [updates = sources_.updates] {
                     if (updates) updates->installAvailableUpdate();
                   },
-              .mascotVisible = sources_.mascot.visibility
-                                   ? std::function<bool()>([visibility = sources_.mascot.visibility] {
-                                       return visibility().visible;
-                                     })
-                                   : std::function<bool()>(),
-              .hideMascot = sources_.mascot.hide,
-              .showMascot = sources_.mascot.show,
+              .mascot = {.visible = sources_.mascot.visibility
+                                        ? std::function<bool()>([visibility = sources_.mascot.visibility] {
+                                            return visibility().visible;
+                                          })
+                                        : std::function<bool()>(),
+                         .hide = sources_.mascot.hide,
+                         .show = sources_.mascot.show},
               .requestAccessibility = sources_.permissions.requestAccessibility,
               .requestScreenCapture = sources_.permissions.requestScreenCapture,
               .quit = sources_.quit});

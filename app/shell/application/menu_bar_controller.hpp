@@ -39,9 +39,12 @@ class WayfernMenuBarController {
     std::function<WayfernLanguage()> interfaceLanguage = {};
     // The account as the home window's account model keeps it, and its sign-in and cancellation;
     // absent: the menu has no account section.
-    std::function<WayfernMenuBarMenuState::Account()> account = {};
-    std::function<void()> signIn = {};
-    std::function<void(const CorvaneSignInAttemptID&)> cancelSignIn = {};
+    struct Account {
+      std::function<WayfernMenuBarMenuState::Account()> state = {};
+      std::function<void()> signIn = {};
+      std::function<void(const CorvaneSignInAttemptID&)> cancelSignIn = {};
+    };
+    Account account = {};
     // The status item's icon: what it is decided from (absent: no mascot presentation and no permission
     // snapshot), and who is told each decided observation (the mascot's conditional visibility, the
     // Accessibility state, the content): where the launch hints follow the icon.

@@ -181,7 +181,7 @@ TEST_F(MenuBarControllerRecentTest,
   std::size_t accountState = 0;
   std::vector<std::string> chosen;
   auto controller = makeController(AgentRuntimeLaunchState::Case::ready, [&](WayfernMenuBarController::Sources& sources) {
-    sources.account = [&] { return WayfernMenuBarMenuState::Account{true, accountStates[accountState % 3], false}; };
+    sources.account.state = [&] { return WayfernMenuBarMenuState::Account{true, accountStates[accountState % 3], false}; };
     sources.selectRecentThread = [&](const ConversationHistorySummary& summary) { chosen.push_back(summary.id.rawValue()); };
   });
   ASSERT_TRUE(controller->start(application_));

@@ -219,9 +219,9 @@ void WayfernApplication::launch() {
                 composition_->homeViewModel()->selectHistoryThread(summary.id);
               },
           .interfaceLanguage = [this] { return language_; },
-          .account = [this] { return menuBarAccount_->account(); },
-          .signIn = [this] { menuBarAccount_->signIn(); },
-          .cancelSignIn = [this](const CorvaneSignInAttemptID&) { menuBarAccount_->cancelSignIn(); },
+          .account = {.state = [this] { return menuBarAccount_->account(); },
+                      .signIn = [this] { menuBarAccount_->signIn(); },
+                      .cancelSignIn = [this](const CorvaneSignInAttemptID&) { menuBarAccount_->cancelSignIn(); }},
           // The launch hints follow the icon's observations.
           .icon = {.inputs = [this] { return statusItemIconInputs(); },
                    .observed = [this](const MenuBarStatusItemIconObservation& observation) {

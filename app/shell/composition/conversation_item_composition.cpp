@@ -174,13 +174,13 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
   auto assembly = ConversationWebItemAssembly::assemble(
       {.bridge = bridge,
        .settings = inputs_.settings,
-       .submissionProvenance = bus ? bus->submissionProvenanceStore()
+       .submissionProvenance = bus ? bus->conversationShares().submissionProvenanceStore
                                    : std::make_shared<AgentSubmissionProvenanceStore>(kProvenanceRecordsWithoutRuntime),
        .accountGate = [accounts = inputs_.accounts] { return corvaneAuthenticationAccepted(accounts); },
        .clock = inputs_.clock,
        .blocking = inputs_.blocking,
        .workspacePreparation = std::move(workspace),
-       .modelServices = bus ? bus->conversationModelServices() : nullptr,
+       .modelServices = bus ? bus->conversationShares().conversationModelServices : nullptr,
        .privateTemporaryRoot = gitTemporaryRoot(),
        .threadAdopted = [adopted = std::move(request.threadAdopted), followUp,
                          main = bridge->mainExecutor()](const ThreadID& threadID) {
@@ -204,7 +204,7 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
       {inputs_.accounts, inputs_.accountWeb, effectiveLanguage, externalURLOpener, inputs_.vodidudModelService,
        std::move(request.requestNewConversation),
        // The runtime's turns raise the prompts: without a runtime no page shows or answers one.
-       bus ? bus->screenCapturePermissionPromptCoordinator() : nullptr, inputs_.clock});
+       bus ? bus->conversationShares().screenCapturePrompts : nullptr, inputs_.clock});
   *followUp = {accountCommands.modelService, assembly->commandItem()};
   std::function<void()> presentBugReport;
   if (ratings_) {

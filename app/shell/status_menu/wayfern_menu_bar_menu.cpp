@@ -163,8 +163,8 @@ MenuEntry mascotMenuEntry(const WayfernMenuBarMenuState& state, const WayfernMen
   const auto title = mascotVisibilityText(mascot.visible ? kMascotVisibilityHide : kMascotVisibilityShow, state.language);
   return MenuEntry{.label = title,
                    .action =
-                       [shownVisible = mascot.visible, visibleNow = actions.mascotVisible, hide = actions.hideMascot,
-                        show = actions.showMascot] {
+                       [shownVisible = mascot.visible, visibleNow = actions.mascot.visible, hide = actions.mascot.hide,
+                        show = actions.mascot.show] {
                          const bool visible = visibleNow ? visibleNow() : shownVisible;
                          logTelemetryMenuItemClicked(MenuItem::toggleMascot, {{"visible", visible ? "false" : "true"}});
                          const auto& action = visible ? hide : show;

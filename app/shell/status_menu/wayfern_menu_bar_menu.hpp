@@ -73,9 +73,12 @@ struct WayfernMenuBarMenuActions {
   std::function<void()> installUpdate;  // the update model installs the offered update
   // The mascot entry: whether the mascot is visible when the entry is chosen, and the two actions (the
   // hide asks for confirmation first).
-  std::function<bool()> mascotVisible = {};
-  std::function<void()> hideMascot = {};
-  std::function<void()> showMascot = {};
+  struct Mascot {
+    std::function<bool()> visible = {};
+    std::function<void()> hide = {};
+    std::function<void()> show = {};
+  };
+  Mascot mascot = {};
   // The application model's Accessibility request (its permission guide) and screen-capture prompt.
   std::function<void()> requestAccessibility = {};
   std::function<void()> requestScreenCapture = {};

@@ -199,9 +199,9 @@ TEST_F(WayfernMenuBarMenuTest, TheMascotEntryHidesOrShowsTheMascot) {
                                   .recentLoad = Load::ready, .account = std::nullopt};
     state.mascot = row.mascot;
     auto actions = recordingActions();
-    actions.mascotVisible = [&row] { return row.visibleWhenChosen; };
-    actions.hideMascot = [this] { chosen.push_back("hide"); };
-    actions.showMascot = [this] { chosen.push_back("show"); };
+    actions.mascot = {.visible = [&row] { return row.visibleWhenChosen; },
+                      .hide = [this] { chosen.push_back("hide"); },
+                      .show = [this] { chosen.push_back("show"); }};
     const auto menu = buildWayfernMenuBarMenu(state, actions);
     ASSERT_EQ(menuLabels(menu).at(2), row.label);
     if (row.chosen.empty()) continue;

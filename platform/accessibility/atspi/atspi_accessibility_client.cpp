@@ -153,8 +153,8 @@ AtspiAccessibilityClient::AtspiAccessibilityClient(std::unique_ptr<AtspiClientCo
           std::string peer;
           {
             std::lock_guard lock(core->mutex);
-            const auto found = core->applicationPeers.find(*activated.applicationProcessID);
-            if (found != core->applicationPeers.end()) peer = found->second;
+            const auto found = core->peers.applications.find(*activated.applicationProcessID);
+            if (found != core->peers.applications.end()) peer = found->second;
           }
           core->observers->deliver(core->applicationElementOf(*activated.applicationProcessID, peer), "AXFocusedWindowChanged");
         });

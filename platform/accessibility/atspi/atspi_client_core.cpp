@@ -68,13 +68,13 @@ std::optional<std::int32_t> AtspiClientCore::processOfPeer(const std::string& pe
                                                            std::chrono::milliseconds timeout) {
   {
     std::lock_guard lock(mutex);
-    if (const auto found = peerProcesses.find(peer); found != peerProcesses.end()) return found->second;
+    if (const auto found = peers.processes.find(peer); found != peers.processes.end()) return found->second;
   }
   const auto processID = bus->peerProcessID(peer, timeout);
   if (!processID) return std::nullopt;
   std::lock_guard lock(mutex);
-  if (peerProcesses.size() >= kAtspiFactsCacheLimit) peerProcesses.clear();
-  peerProcesses.emplace(peer, *processID);
+  if (peers.processes.size() >= kAtspiFactsCacheLimit) peers.processes.clear();
+  peers.processes.emplace(peer, *processID);
   return *processID;
 }
 
@@ -85,7 +85,7 @@ std::optional<int> toolkitMajorOf(AtspiClientCore& core, const AtspiTarget& targ
   const auto& peer = target.object.peer;
   {
     std::lock_guard lock(core.mutex);
-    if (const auto found = core.toolkitMajors.find(peer); found != core.toolkitMajors.end()) return found->second;
+    if (const auto found = core.peers.toolkitMajors.find(peer); found != core.peers.toolkitMajors.end()) return found->second;
   }
   const auto version = core.reads(target).toolkitVersion();
   if (!version) return std::nullopt;
@@ -93,8 +93,8 @@ std::optional<int> toolkitMajorOf(AtspiClientCore& core, const AtspiTarget& targ
   if (version->starts_with("3.")) major = 3;
   if (version->starts_with("4.")) major = 4;
   std::lock_guard lock(core.mutex);
-  if (core.toolkitMajors.size() >= kAtspiFactsCacheLimit) core.toolkitMajors.clear();
-  core.toolkitMajors.emplace(peer, major);
+  if (core.peers.toolkitMajors.size() >= kAtspiFactsCacheLimit) core.peers.toolkitMajors.clear();
+  core.peers.toolkitMajors.emplace(peer, major);
   return major;
 }
 
@@ -114,7 +114,7 @@ std::optional<std::string> AtspiClientCore::findApplicationPeer(std::int32_t pro
                                                                 std::chrono::milliseconds timeout) {
   {
     std::lock_guard lock(mutex);
-    if (const auto found = applicationPeers.find(processID); found != applicationPeers.end()) return found->second;
+    if (const auto found = peers.applications.find(processID); found != peers.applications.end()) return found->second;
   }
   const auto applications = reads(AtspiObject{std::string(kAtspiRegistryPeer), std::string(kAtspiRootPath)}, timeout)
                                 .children();
@@ -123,7 +123,7 @@ std::optional<std::string> AtspiClientCore::findApplicationPeer(std::int32_t pro
     const auto owner = processOfPeer(application.peer, timeout);
     if (owner && *owner == processID) {
       std::lock_guard lock(mutex);
-      applicationPeers[processID] = application.peer;
+      peers.applications[processID] = application.peer;
       return application.peer;
     }
   }
@@ -135,9 +135,7 @@ void AtspiClientCore::forgetTheOldBus() {
   std::lock_guard lock(mutex);
   if (reconnections == reconnectionsForgotten) return;
   reconnectionsForgotten = reconnections;
-  peerProcesses.clear();
-  toolkitMajors.clear();
-  applicationPeers.clear();
+  peers = {};
   facts.clear();
   childrenCounted.clear();
   frameWindows.clear();

@@ -90,10 +90,13 @@ struct AtspiClientCore {
 
   // Everything below is guarded by `mutex`.
   mutable std::mutex mutex;
-  std::unordered_map<std::string, std::int32_t> peerProcesses;
-  // The major version of each application's toolkit, as it said; nullopt: it named none.
-  std::unordered_map<std::string, std::optional<int>> toolkitMajors;
-  std::map<std::int32_t, std::string> applicationPeers;
+  // What was learnt of the bus's peers: each one's process, the major version of each application's
+  // toolkit as it said (nullopt: it named none), and the peer of each application's process.
+  struct Peers {
+    std::unordered_map<std::string, std::int32_t> processes;
+    std::unordered_map<std::string, std::optional<int>> toolkitMajors;
+    std::map<std::int32_t, std::string> applications;
+  } peers;
   std::unordered_map<AccessibilityElement, std::chrono::milliseconds> elementTimeouts;
   std::map<std::int32_t, std::chrono::milliseconds> applicationTimeouts;
   AtspiElementCache<AtspiElementFacts> facts{kAtspiElementCacheLimit};

@@ -3,28 +3,19 @@
 #include <utility>
 
 namespace wayfern {
-namespace {
-
-std::shared_ptr<AgentSubmissionProvenanceStore> busProvenanceStore(
-    std::shared_ptr<AgentSubmissionProvenanceStore> given, std::size_t recordLimit) {
-  return given ? std::move(given) : std::make_shared<AgentSubmissionProvenanceStore>(recordLimit);
-}
-
-}  // namespace
-
 AgentRuntimeBusCore::AgentRuntimeBusCore(AgentRuntimeBusStrandBinding binding,
                                          const boost::asio::any_io_executor& executor,
                                          AgentRuntimeBusDependencies dependencies, std::size_t provenanceRecordLimit)
     : binding_(binding),
       launch_(binding, *this, std::move(dependencies.supervisor), *dependencies.clock),
       commands_(binding, executor, launch_.supervisor(), launch_.clock()),
-      routes_(binding, busProvenanceStore(std::move(dependencies.submissionProvenanceStore), provenanceRecordLimit)),
+      routes_(binding, std::move(dependencies.conversationShares.submissionProvenanceStore)),
       records_(binding,
                {.provenanceStore = routes_.provenanceStore(),
                 .provenanceRecordLimit = provenanceRecordLimit,
                 .turnTelemetryStore = std::move(dependencies.turnTelemetryStore),
                 .recordedModelService =
-                    AgentRuntimeThreadModelServices::recordedModelServiceReader(dependencies.conversationModelServices),
+                    AgentRuntimeThreadModelServices::recordedModelServiceReader(dependencies.conversationShares.conversationModelServices),
                 .reportError = dependencies.reportError},
                routes_),
       toolCalls_(binding, *this, launch_.supervisor(), std::move(dependencies.reportError),
@@ -33,7 +24,7 @@ AgentRuntimeBusCore::AgentRuntimeBusCore(AgentRuntimeBusStrandBinding binding,
                    std::move(dependencies.corvaneAccounts)),
       serverRequests_(binding, *this, routes_, launch_.supervisor(), launch_.clock()),
       subscriptions_(binding, *this, routes_, commands_, launch_.clock()),
-      modelServices_(binding, *this, launch_.clock(), std::move(dependencies.conversationModelServices),
+      modelServices_(binding, *this, launch_.clock(), std::move(dependencies.conversationShares.conversationModelServices),
                      std::move(dependencies.modelServices), records_.turnTelemetry().store()),
       prewarm_(binding, *this, launch_.clock(), std::move(dependencies.personalizationSnapshot)),
       mediaRecovery_(binding, *this, routes_, launch_.clock(), records_.errorTelemetry().reporter(),

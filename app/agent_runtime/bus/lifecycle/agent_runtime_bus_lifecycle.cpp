@@ -27,11 +27,19 @@ AgentRuntimeBus::Dependencies checked(AgentRuntimeBus::Dependencies dependencies
   return dependencies;
 }
 
+// The conversations share the bus's provenance store, so one it keeps of its own is made here.
+AgentRuntimeBus::Dependencies withProvenanceStore(AgentRuntimeBus::Dependencies dependencies) {
+  auto& store = dependencies.conversationShares.submissionProvenanceStore;
+  if (!store) store = std::make_shared<AgentSubmissionProvenanceStore>(AgentRuntimeBus::maximumProvenanceRecordCount);
+  return dependencies;
+}
+
 }  // namespace
 
 std::shared_ptr<AgentRuntimeBus> AgentRuntimeBus::create(const boost::asio::any_io_executor& executor,
                                                          Dependencies dependencies) {
-  auto bus = std::make_shared<AgentRuntimeBus>(ConstructionToken{}, executor, checked(std::move(dependencies)));
+  auto bus = std::make_shared<AgentRuntimeBus>(ConstructionToken{}, executor,
+                                               withProvenanceStore(checked(std::move(dependencies))));
   bus->core_->bindLifetime(bus);
   return bus;
 }
@@ -39,7 +47,7 @@ std::shared_ptr<AgentRuntimeBus> AgentRuntimeBus::create(const boost::asio::any_
 AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_executor& executor,
                                  Dependencies dependencies)
     : Actor(executor),
-      screenCapturePrompts_(dependencies.screenCapturePermissionPromptCoordinator),
+      conversationShares_(dependencies.conversationShares),
       core_(std::make_unique<AgentRuntimeBusCore>(AgentRuntimeBusStrandBinding(strand()), executor,
                                                   std::move(dependencies), maximumProvenanceRecordCount)) {}
 

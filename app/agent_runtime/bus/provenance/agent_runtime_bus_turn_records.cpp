@@ -1,15 +1,10 @@
-// The bus's entries for its turn records: the provenance store it shares, what its provenance ledger
-// knows of a turn's submission, and the turn telemetry's stamps on a command result.
+// The bus's entries for its turn records: what its provenance ledger knows of a turn's submission, and the turn telemetry's stamps on a command result.
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/core/agent_runtime_bus_core.hpp"
 
 namespace wayfern {
-
-const std::shared_ptr<AgentSubmissionProvenanceStore>& AgentRuntimeBus::submissionProvenanceStore() const {
-  return core_->records().provenanceStore();
-}
 
 VadedJSONValue AgentRuntimeBus::attachTurnTelemetryAttribution(VadedJSONValue value, int depth) const {
   return core_->records().turnTelemetry().attachToCommandResult(std::move(value), depth);

@@ -197,8 +197,8 @@ TEST_F(AgentRuntimeBusTurnTelemetryTest, ATurnTakesItsConversationsServiceAndIsC
   compose(scenario,
           [&](AgentRuntimeBus::Dependencies& dependencies) {
             dependencies.turnTelemetryStore = store_;
-            dependencies.submissionProvenanceStore = submissions;
-            dependencies.conversationModelServices =
+            dependencies.conversationShares.submissionProvenanceStore = submissions;
+            dependencies.conversationShares.conversationModelServices =
                 ConversationModelServiceStore::create(io_.get_executor(), records, blocking_);
           });
   start();

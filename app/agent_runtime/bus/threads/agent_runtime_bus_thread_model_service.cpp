@@ -7,10 +7,6 @@
 
 namespace wayfern {
 
-const std::shared_ptr<ConversationModelServiceStore>& AgentRuntimeBus::conversationModelServices() const {
-  return core_->modelServices().records();
-}
-
 boost::asio::awaitable<AgentRuntimeBus::ModelServiceResult> AgentRuntimeBus::resolveThreadModelService(
     ThreadID threadID) {
   return onStrand([self = shared_from_this(), threadID = std::move(threadID)]() -> boost::asio::awaitable<ModelServiceResult> {

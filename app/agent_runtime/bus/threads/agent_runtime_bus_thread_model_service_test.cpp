@@ -23,7 +23,7 @@ class AgentRuntimeBusThreadModelServiceTest : public testing::RunningBusFixture 
  protected:
   void composeWithRecords(std::string_view scenario, std::optional<VodiDUDRouteState> route = std::nullopt) {
     compose(scenario, [&](AgentRuntimeBus::Dependencies& dependencies) {
-      dependencies.conversationModelServices = records_;
+      dependencies.conversationShares.conversationModelServices = records_;
       if (route) dependencies.modelServices = std::make_shared<testing::FixedVodiDUDModelService>(*route);
     });
     start();

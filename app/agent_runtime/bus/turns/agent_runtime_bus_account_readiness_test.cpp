@@ -40,7 +40,7 @@ class AgentRuntimeBusAccountTest : public testing::ThreadCommandFixture {
     foundation::testing::writeTestFile(recordDirectory() / "thread-1.json", "\"" + std::string(threadService) + "\"");
     compose(scenario, [&](AgentRuntimeBus::Dependencies& dependencies) {
       dependencies.corvaneAccounts = std::move(accounts);
-      dependencies.conversationModelServices = records_;
+      dependencies.conversationShares.conversationModelServices = records_;
       dependencies.modelServices = vodidud_;
     });
     start();

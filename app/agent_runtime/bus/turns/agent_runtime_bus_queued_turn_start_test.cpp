@@ -24,7 +24,7 @@ class AgentRuntimeBusQueuedTurnStartTest : public testing::ThreadCommandFixture 
     foundation::testing::writeTestFile(recordDirectory() / "thread-1.json", record);
     records_ = ConversationModelServiceStore::create(io_.get_executor(), recordDirectory(), blocking_);
     compose(scenario, [&](AgentRuntimeBus::Dependencies& dependencies) {
-      dependencies.conversationModelServices = records_;
+      dependencies.conversationShares.conversationModelServices = records_;
     });
     start();
   }

@@ -29,7 +29,7 @@ class AgentRuntimeBusTurnsDuringMediaRecoveryTest : public testing::ThreadComman
  protected:
   void composeSharingStore(std::string_view scenario) {
     compose(scenario, [this](AgentRuntimeBus::Dependencies& dependencies) {
-      dependencies.submissionProvenanceStore = store_;
+      dependencies.conversationShares.submissionProvenanceStore = store_;
     });
   }
 
@@ -177,7 +177,7 @@ TEST_F(AgentRuntimeBusTurnsDuringMediaRecoveryTest, AFollowUpOfAThreadWhoseTurns
   const auto records = directory_.path() / "conversation-model-services";
   foundation::testing::writeTestFile(records / "thread-1.json", "\"mixed\"");
   compose("{}", [&](AgentRuntimeBus::Dependencies& dependencies) {
-    dependencies.conversationModelServices = ConversationModelServiceStore::create(io_.get_executor(), records, blocking_);
+    dependencies.conversationShares.conversationModelServices = ConversationModelServiceStore::create(io_.get_executor(), records, blocking_);
   });
   start();
   const auto channel = openThreadChannel();

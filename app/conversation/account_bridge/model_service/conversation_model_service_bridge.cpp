@@ -65,8 +65,8 @@ boost::asio::awaitable<VodiDUDServiceSnapshot> ConversationModelServiceBridge::p
     VodiDUDServiceSnapshot projected = snapshot;
     if (!threadID && pending) {
       auto service = pending->second ? serviceNamed(&*pending->second) : std::nullopt;
-      if (!pending->second && bus->conversationModelServices()) {
-        const auto record = co_await bus->conversationModelServices()->load(pending->first);
+      if (!pending->second && bus->conversationShares().conversationModelServices) {
+        const auto record = co_await bus->conversationShares().conversationModelServices->load(pending->first);
         if (record && *record) service = serviceNamed(&**record);
       }
       const bool resolved = service.has_value();

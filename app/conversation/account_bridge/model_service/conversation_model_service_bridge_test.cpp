@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 class ConversationModelServiceBridgeTest : public testing::ConversationCommandsFixture {
  protected:
   ConversationModelServiceBridgeTest() {
-    startItem("{}", [this](AgentRuntimeBus::Dependencies& dependencies) { dependencies.conversationModelServices = records_; });
+    startItem("{}", [this](AgentRuntimeBus::Dependencies& dependencies) { dependencies.conversationShares.conversationModelServices = records_; });
   }
   ~ConversationModelServiceBridgeTest() override {
     onMain([this] {

@@ -68,7 +68,7 @@ class FirstMessageCoordinatorTest : public testing::RunningBusFixture {
     const std::string answer = R"({"on": "request", "method": "thread/start", "do": [{"op": "respond", "merge": {"thread": {"id": "thread-1"}, "cwd": ")" + cwd + R"("}}]})";
     compose(R"({"rules": [)" + rules + (rules.empty() ? "" : ", ") + answer + "]}",
             [modelServices](AgentRuntimeBus::Dependencies& dependencies) {
-              dependencies.conversationModelServices = modelServices;
+              dependencies.conversationShares.conversationModelServices = modelServices;
             });
     start();
     responses_ = openChannel(AgentRuntimeDeliveryScope::runtime());

@@ -30,7 +30,7 @@ class FirstMessageStartTest : public testing::RunningBusFixture {
                                     workspace().string() + R"("}}]})";
     compose(R"({"rules": [)" + rules + (rules.empty() ? "" : ", ") + threadStart + "]}",
             [modelServices](AgentRuntimeBus::Dependencies& dependencies) {
-              dependencies.conversationModelServices = modelServices;
+              dependencies.conversationShares.conversationModelServices = modelServices;
             });
     start();
     host_.bus = bus_;
