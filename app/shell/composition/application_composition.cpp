@@ -245,8 +245,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
       .corvaneModelCatalog = std::move(catalog),
       .signInCallbacks = account.authenticator,
       .officeTools = std::make_shared<OfficeToolsLaunch>(agentExtensions_.officeTools, mainContext.agentExtensionSettings),
-      .browserRegistration = browserIntegrationStartupRefreshStep(browserIntegration),
-      .systemPermissionSnapshot = permissions_->read()};
+      .browserRegistration = browserIntegrationStartupRefreshStep(browserIntegration)};
   appModel_ = AppModel::create(
       main, std::move(modelServices),
       {.clock = &clock_,
@@ -256,7 +255,9 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
          reportAgentRuntimeFailure(failure);
        }},
       std::move(mainContext));
-  // The model keeps the snapshot the permissions last read, which changes on the GLib main context.
+  // The model keeps the snapshot the permissions last read, which changes on the GLib main context; it
+  // starts from the one read now, published before anything asks the model for it.
+  appModel_->publishSystemPermissionSnapshot(permissions_->read());
   permissions_->model().addPermissionObserver([model = std::weak_ptr(appModel_), store = &permissions_->model()] {
     if (const auto alive = model.lock()) alive->publishSystemPermissionSnapshot(store->permissionState().snapshot);
   });
@@ -274,7 +275,7 @@ ApplicationComposition::~ApplicationComposition() {
   }
   // What the model holds on this context goes here, after the members that use it; the model and the
   // rest of what it holds go on their own context, before it stops.
-  if (appModel_) releasedMainContext_ = appModel_->releaseMainContextServices();
+  if (appModel_) onOtherWindows_.released = appModel_->releaseMainContextServices();
   std::promise<void> released;
   boost::asio::post(io_, [this, &released] {
     appModel_.reset();

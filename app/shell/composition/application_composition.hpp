@@ -219,11 +219,11 @@ class ApplicationComposition {
     std::function<void(MascotOverlayInteraction)> mascotInteractions;  // what a click and the hide item do
     // The settings, which the one-time hints over other windows remember themselves in.
     WayfernSettingsAccess settings = WayfernSettingsAccess::unavailable({});
+    // What the model held on the GLib main context, let go there at the end, once the windows' items,
+    // the home model and the extensions' other parts have gone; the companions before the mascot.
+    AppModel::MainContextServices released;
   };
   OnOtherWindows onOtherWindows_;
-  // What the model held on the GLib main context, let go there at the end, once the windows' items, the
-  // home model and the extensions' other parts have gone; the companions before the mascot.
-  AppModel::MainContextServices releasedMainContext_;
   // Where the account and the VodiDUD connection keep their credentials.
   std::shared_ptr<platform::GenericPasswordKeychain> keychain_;
   // The VodiDUD connection the runtime routes through (composed only with the relay), for the pages, and

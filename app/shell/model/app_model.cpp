@@ -27,8 +27,7 @@ AppModel::AppModel(ConstructionToken, const boost::asio::any_io_executor& mainSt
       mainExecutor_(mainStrand),
       services_(std::move(services)),
       environment_(std::move(environment)),
-      mainContext_(std::move(mainContext)),
-      systemPermissionSnapshot_(services_.systemPermissionSnapshot) {}
+      mainContext_(std::move(mainContext)) {}
 
 boost::asio::awaitable<void> AppModel::start() {
   return onStrand([this]() -> boost::asio::awaitable<void> {
@@ -71,22 +70,22 @@ boost::asio::awaitable<void> AppModel::stopOfficeTools() {
 
 void AppModel::publishGlobalShortcutState(CompanionGlobalShortcutState state) {
   boost::asio::post(strand(), [weak = weak_from_this(), state = std::move(state)]() mutable {
-    if (const auto self = weak.lock()) self->globalShortcutState_ = std::move(state);
+    if (const auto self = weak.lock()) self->published_.globalShortcut = std::move(state);
   });
 }
 
 void AppModel::publishSystemPermissionSnapshot(SystemPermissionSnapshot snapshot) {
   boost::asio::post(strand(), [weak = weak_from_this(), snapshot] {
-    if (const auto self = weak.lock()) self->systemPermissionSnapshot_ = snapshot;
+    if (const auto self = weak.lock()) self->published_.systemPermissions = snapshot;
   });
 }
 
 boost::asio::awaitable<CompanionGlobalShortcutState> AppModel::globalShortcutState() {
-  return onStrand([this]() -> boost::asio::awaitable<CompanionGlobalShortcutState> { co_return globalShortcutState_; });
+  return onStrand([this]() -> boost::asio::awaitable<CompanionGlobalShortcutState> { co_return published_.globalShortcut; });
 }
 
 boost::asio::awaitable<SystemPermissionSnapshot> AppModel::systemPermissionSnapshot() {
-  return onStrand([this]() -> boost::asio::awaitable<SystemPermissionSnapshot> { co_return systemPermissionSnapshot_; });
+  return onStrand([this]() -> boost::asio::awaitable<SystemPermissionSnapshot> { co_return published_.systemPermissions; });
 }
 
 boost::asio::awaitable<AppPhase> AppModel::phase() {

@@ -99,8 +99,6 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
     // The app-server's browser registration step, run once per start of the agent runtime; none: nothing
     // to register.
     std::function<boost::asio::awaitable<void>()> browserRegistration = nullptr;
-    // Read from the system at composition.
-    SystemPermissionSnapshot systemPermissionSnapshot{};
   };
 
   // The services that live on the GTK main context, held by the model for the application's life.
@@ -261,9 +259,11 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   Services services_;
   Environment environment_;
   MainContextServices mainContext_;  // GTK main context only
-  // Strand only.
-  CompanionGlobalShortcutState globalShortcutState_;
-  SystemPermissionSnapshot systemPermissionSnapshot_;
+  // What the shortcut controller and the permission reading last published (strand only).
+  struct Published {
+    CompanionGlobalShortcutState globalShortcut;
+    SystemPermissionSnapshot systemPermissions;
+  } published_;
 
   AppPhase phase_ = AppPhase::launching;
   AgentRuntimeLaunchState agentRuntimeLaunchState_ = AgentRuntimeLaunchState::notStarted();
@@ -282,13 +282,16 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   RecoveryRequestHandler recoveryRequestHandler_;
   bool isPreparingForApplicationTermination_ = false;
   CorvaneAccountState corvaneAccountState_ = CorvaneAccountState::Idle{};
-  CorvaneModelCatalogState corvaneModelCatalogState_{CorvaneModelCatalogState::Idle{}};
   std::vector<std::function<void(const CorvaneAccountState&)>> corvaneAccountStateObservers_;
-  std::vector<std::function<void(const CorvaneModelCatalogState&)>> corvaneModelCatalogStateObservers_;
   Slot corvaneAccountStateTask_;
   Slot corvaneAccountRefreshTask_;
-  Slot corvaneModelCatalogStateTask_;
-  Slot corvaneModelCatalogLoadTask_;
+  // The model catalog followed: its last state, who observes it, the tasks that follow and load it.
+  struct ModelCatalogFollowing {
+    CorvaneModelCatalogState state{CorvaneModelCatalogState::Idle{}};
+    std::vector<std::function<void(const CorvaneModelCatalogState&)>> observers;
+    Slot stateTask;
+    Slot loadTask;
+  } corvaneModelCatalog_;
   CorvaneAccountWindowActivationRefreshThrottle windowActivationRefreshThrottle_{kWindowActivationRefreshInterval};
 };
 

@@ -45,11 +45,11 @@ boost::asio::awaitable<void> endSlotTask(Slot& slot) {
 void AppModel::startCorvaneModelCatalog() {
   requireOwnStrand();
   const auto service = services_.corvaneModelCatalog.service();
-  if (corvaneModelCatalogLoadTask_.task || corvaneModelCatalogStateTask_.task || !service) return;
-  corvaneModelCatalogStateTask_ = {
+  if (corvaneModelCatalog_.loadTask.task || corvaneModelCatalog_.stateTask.task || !service) return;
+  corvaneModelCatalog_.stateTask = {
       ModelTask::start(strand(), followCorvaneModelCatalogState(weak_from_this(), service)), nextTaskID_++};
   const std::uint64_t id = nextTaskID_++;
-  corvaneModelCatalogLoadTask_ = {ModelTask::start(strand(), runCorvaneModelCatalogLoad(weak_from_this(), service, id)), id};
+  corvaneModelCatalog_.loadTask = {ModelTask::start(strand(), runCorvaneModelCatalogLoad(weak_from_this(), service, id)), id};
 }
 
 boost::asio::awaitable<void> AppModel::followCorvaneModelCatalogState(std::weak_ptr<AppModel> weak,
@@ -68,21 +68,21 @@ boost::asio::awaitable<void> AppModel::runCorvaneModelCatalogLoad(std::weak_ptr<
   // The outcome reaches the model through the state stream.
   (void)co_await service->load();
   const auto model = weak.lock();
-  if (model && model->corvaneModelCatalogLoadTask_.id == taskID) model->corvaneModelCatalogLoadTask_ = {};
+  if (model && model->corvaneModelCatalog_.loadTask.id == taskID) model->corvaneModelCatalog_.loadTask = {};
 }
 
 void AppModel::applyCorvaneModelCatalogState(CorvaneModelCatalogState state) {
   requireOwnStrand();
-  if (state == corvaneModelCatalogState_) return;
-  corvaneModelCatalogState_ = std::move(state);
-  const auto observers = corvaneModelCatalogStateObservers_;
-  for (const auto& observer : observers) observer(corvaneModelCatalogState_);
+  if (state == corvaneModelCatalog_.state) return;
+  corvaneModelCatalog_.state = std::move(state);
+  const auto observers = corvaneModelCatalog_.observers;
+  for (const auto& observer : observers) observer(corvaneModelCatalog_.state);
 }
 
 boost::asio::awaitable<void> AppModel::stopCorvaneModelCatalog() {
   return onStrand([this]() -> boost::asio::awaitable<void> {
-    co_await endSlotTask(corvaneModelCatalogLoadTask_);
-    co_await endSlotTask(corvaneModelCatalogStateTask_);
+    co_await endSlotTask(corvaneModelCatalog_.loadTask);
+    co_await endSlotTask(corvaneModelCatalog_.stateTask);
   });
 }
 
@@ -178,7 +178,7 @@ boost::asio::awaitable<CorvaneAccountState> AppModel::corvaneAccountState() {
 }
 
 boost::asio::awaitable<CorvaneModelCatalogState> AppModel::corvaneModelCatalogState() {
-  return onStrand([this]() -> boost::asio::awaitable<CorvaneModelCatalogState> { co_return corvaneModelCatalogState_; });
+  return onStrand([this]() -> boost::asio::awaitable<CorvaneModelCatalogState> { co_return corvaneModelCatalog_.state; });
 }
 
 boost::asio::awaitable<void> AppModel::observeCorvaneAccountState(std::function<void(const CorvaneAccountState&)> observer) {
@@ -192,8 +192,8 @@ boost::asio::awaitable<void> AppModel::observeCorvaneAccountState(std::function<
 boost::asio::awaitable<void> AppModel::observeCorvaneModelCatalogState(
     std::function<void(const CorvaneModelCatalogState&)> observer) {
   return onStrand([this, observer = std::move(observer)]() mutable -> boost::asio::awaitable<void> {
-    observer(corvaneModelCatalogState_);
-    corvaneModelCatalogStateObservers_.push_back(std::move(observer));
+    observer(corvaneModelCatalog_.state);
+    corvaneModelCatalog_.observers.push_back(std::move(observer));
     co_return;
   });
 }
