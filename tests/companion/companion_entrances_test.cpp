@@ -291,10 +291,10 @@ TEST_F(CompanionEntrancesTest, AMaximisedMousepadMakesRoomAndIsMaximisedAgainWhe
 }
 
 // The accessibility bus ends (its launcher and bus daemon killed, as a crash would) and a new launcher
-// starts: mousepad, whose toolkit does not find the new bus, cannot be followed, and the click on the
-// mascot says so in a dialog; mousepad started again, the application (not restarted) follows it on the
-// new bus and the companion opens.
-TEST_F(CompanionEntrancesTest, AfterTheAccessibilityBusIsRestartedTheMascotSaysWhatToDoAndThenOpensTheCompanion) {
+// starts: mousepad, whose toolkit does not find the new bus, is followed from the window server's facts as
+// an application without an accessibility tree, and the click on the mascot opens the companion beside it
+// with no dialog; mousepad started again, the application (not restarted) follows it on the new bus.
+TEST_F(CompanionEntrancesTest, AfterTheAccessibilityBusIsRestartedTheMascotStillOpensTheCompanion) {
   writeScenario();
   auto editor = startEditor();
   ASSERT_NO_FATAL_FAILURE(placeBesideTheHomeWindow(editor->window()));
@@ -324,7 +324,7 @@ TEST_F(CompanionEntrancesTest, AfterTheAccessibilityBusIsRestartedTheMascotSaysW
       *session_, "/bin/sh", {"-c", "setsid /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 </dev/null &"}));
   ASSERT_TRUE(wayfern::testing::pumpUntil(busOwned, 20s)) << "the new launcher never named its bus";
 
-  // Our windows on the screen whose title is the application's name: the home window, then the dialog.
+  // Our windows on the screen whose title is the application's name: the home window, and any dialog.
   const auto titledWindows = [&] {
     const auto found = wayfern::testing::outputOnDesktop(
         *session_, "/usr/bin/xdotool",
@@ -333,15 +333,11 @@ TEST_F(CompanionEntrancesTest, AfterTheAccessibilityBusIsRestartedTheMascotSaysW
   };
   const auto before = titledWindows();
   ASSERT_NO_FATAL_FAILURE(activate(editor->window()));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return mascotSitsOn(editor->window(), &figure); }, 20s));
+  ASSERT_NO_FATAL_FAILURE(openWithTheMascot(editor->window(), "bus-2-opened-without-the-bus.png"));
+  EXPECT_EQ(titledWindows(), before) << "a dialog showed";
+  ASSERT_TRUE(mascotSitsOn(editor->window(), &figure));
   ASSERT_TRUE(clickAt(figure->x + figure->width / 2, figure->y + figure->height / 2));
-  const bool told = awaitLog("the companion did not open", 30s) &&
-                    wayfern::testing::pumpUntil([&] { return titledWindows() == before + 1; }, 20s);
-  screenshot("bus-2-told-what-to-do.png");
-  ASSERT_TRUE(told) << "the click on the mascot showed no dialog";
-  EXPECT_FALSE(companionPanel().has_value());
-  ASSERT_TRUE(pressKeys("Return")) << "the dialog's OK";
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return titledWindows() == before; }, 20s)) << "the dialog stayed";
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }, 20s)) << "the companion stayed open";
 
   editor.reset();
   editor = startEditor();
