@@ -12,7 +12,8 @@
 //   open-lines NAME LINE|LINE...    lines of large black text on white         -> "ok opened NAME XID"
 //   bounds NAME CONTROL      where entry, slider or list lies on the screen    -> "ok X Y WIDTH HEIGHT"
 //   state NAME               what the pointer did to them -> "ok selection=TEXT|slider=VALUE|scroll=VALUE"
-//   scroll-position NAME     how far a scrolled list is scrolled -> "ok value=VALUE|page=PAGE|upper=UPPER"
+//   scroll-position NAME     how far a scrolled list is scrolled, once its window has laid itself out
+//                            -> "ok value=VALUE|page=PAGE|upper=UPPER"
 //   wheel-clicks NAME        the wheel clicks it took since last asked -> "ok clicks=N TIME:LAYOUTS..."
 //   full-state NAME          what was done to a full window -> "ok pressed=COUNT|chosen=ITEM|name=TEXT"
 //   pointer-presses NAME     the pointer presses it took since last asked -> "ok presses=N BUTTON:X,Y..."
@@ -182,7 +183,8 @@ void handle(Target& target, const TargetCommand& command) {
                         : verb == "scroll-position" ? scrolledListPosition(window)
                                                     : takeWheelClicks(window);
     if (!answer) return reply("error no scrolled list for: " + verb + " " + command.rest(0));
-    return reply("ok " + *answer);
+    if (verb == "wheel-clicks") return reply("ok " + *answer);
+    return afterTheNextFrame(window, [window] { reply("ok " + scrolledListPosition(window).value_or("")); });
   }
   if (verb == "full-state" && words.size() == 1) {
     GtkWindow* window = windowNamed(target, command);

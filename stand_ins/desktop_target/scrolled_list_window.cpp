@@ -100,4 +100,28 @@ std::optional<std::string> scrolledListPosition(GtkWindow* window) {
   return std::string(text);
 }
 
+void afterTheNextFrame(GtkWindow* window, std::function<void()> then) {
+  struct Pending {
+    GtkWindow* window;
+    GdkFrameClock* clock;
+    gulong handler = 0;
+    std::function<void()> then;
+  };
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window));
+  // A window off the screen draws no frames, and lays itself out only once it is back.
+  if (clock == nullptr || !gdk_surface_get_mapped(gtk_native_get_surface(GTK_NATIVE(window)))) return then();
+  // The window is held until the answer, so a close meanwhile cannot leave `then` a freed window.
+  auto* pending = new Pending{GTK_WINDOW(g_object_ref(window)), clock, 0, std::move(then)};
+  pending->handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Pending* done) {
+                                                g_signal_handler_disconnect(done->clock, done->handler);
+                                                auto run = std::move(done->then);
+                                                GtkWindow* held = done->window;
+                                                delete done;
+                                                run();
+                                                g_object_unref(held);
+                                              }),
+                                              pending);
+  gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_LAYOUT);
+}
+
 }  // namespace stand_in

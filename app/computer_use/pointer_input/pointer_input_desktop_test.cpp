@@ -153,7 +153,8 @@ TEST_F(PointerInputOnTheDesktop, EveryOneOfTwoHundredScrollsMovesTheListByExactl
     if (at == std::string::npos) return std::nullopt;
     return std::stod(answer->substr(at + 6));
   };
-  // The value once two reads a frame or more apart agree and it differs from `before`.
+  // The value once two reads agree and it differs from `before`. The target answers each read after a
+  // frame of its window: a list re-anchors its value at layout, which a starved target runs late.
   const auto restingValue = [&](double before) -> std::optional<double> {
     std::optional<double> last;
     std::optional<double> resting;

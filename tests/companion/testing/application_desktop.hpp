@@ -6,6 +6,7 @@
 // fixture may point at one its suite keeps instead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -121,7 +122,7 @@ class ApplicationDesktop : public ::testing::Test {
     return server_->frameOf(server_->topLevelOf(window));
   }
 
-  // The mascot sitting on the top edge of `window`'s frame.
+  // The mascot sitting on the top edge of `window`'s frame, shown where a click at its centre lands on it.
   bool mascotSitsOn(std::uint32_t window, std::optional<ScreenFrame>* overlayFrame = nullptr) const {
     const auto overlay = mascotOverlay();
     const auto frame = outerFrameOf(window);
@@ -129,7 +130,18 @@ class ApplicationDesktop : public ::testing::Test {
     const auto figure = server_->frameOf(*overlay);
     if (overlayFrame) *overlayFrame = figure;
     return figure && figure->x >= frame->x - 8 && figure->x + figure->width <= frame->x + frame->width + 8 &&
-           figure->y < frame->y && figure->y + figure->height > frame->y;
+           figure->y < frame->y && figure->y + figure->height > frame->y &&
+           takesClicksAt(*overlay, figure->width / 2, figure->height / 2);
+  }
+  // Without a compositing manager the overlay's shape follows what it has drawn, and is empty before its
+  // first drawing: a press there goes to the window below.
+  bool takesClicksAt(std::uint32_t window, int x, int y) const {
+    const auto covers = [&](xcb_shape_sk_t kind) {
+      return std::ranges::any_of(server_->shape(window, kind), [&](const xcb_rectangle_t& part) {
+        return x >= part.x && x < part.x + part.width && y >= part.y && y < part.y + part.height;
+      });
+    };
+    return covers(XCB_SHAPE_SK_BOUNDING) && covers(XCB_SHAPE_SK_INPUT);
   }
   // The companion panel beside `window`: its body (past the left shadow margin of 16) at the frame's right edge.
   bool panelBeside(std::uint32_t window, std::optional<ScreenFrame>* panelFrame = nullptr) const {

@@ -43,7 +43,12 @@ class ScriptedChild {
   fs::path path() const { return directory_.path() / "node"; }
   fs::path pidFile() const { return directory_.path() / "pid"; }
   fs::path file(const std::string& name) const { return directory_.path() / name; }
-  bool started() const { return fs::exists(pidFile()); }
+  // The shell creates the file before it writes the id: started once the whole line is there.
+  bool started() const {
+    std::string line;
+    std::ifstream file(pidFile());
+    return std::getline(file, line) && !file.eof() && processID() > 0;
+  }
   pid_t processID() const {
     pid_t pid = 0;
     std::ifstream(pidFile()) >> pid;

@@ -55,8 +55,11 @@ class SettingsMcpSectionSession : public ExtensionSettingsHandleFixture {
   // Runs the test's main thread (the io_context) and the GLib main loop until `done` holds.
   bool runBothUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    // Wakes the GLib loop every 2 ms, so the io_context and outside processes get their turn.
-    const guint ticker = g_timeout_add(2, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    // Wakes the GLib loop every 2 ms, so the io_context and outside processes get their turn. At the
+    // lowest priority: at the default one, a loaded machine that takes over 2 ms a turn finds it due at
+    // every turn, and GLib then never dispatches the view's idle update nor GTK's layout and drawing.
+    const guint ticker = g_timeout_add_full(
+        G_PRIORITY_LOW, 2, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
     bool met = false;
     while (!(met = done()) && std::chrono::steady_clock::now() < deadline) {
       main_.restart();
