@@ -229,6 +229,10 @@ void configureTransfer(MultiTransfer& transfer) {
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  // A transfer ended while its name lookup runs lets the lookup's thread finish alone: otherwise libcurl
+  // joins it, and the transfer thread (with every other transfer, and the application's quit) waits as
+  // long as an unanswering name server keeps the lookup, up to tens of seconds.
+  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onTransferHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
