@@ -334,10 +334,11 @@ TEST_F(CompanionEntrancesTest, AfterTheAccessibilityBusIsRestartedTheMascotStill
   const auto before = titledWindows();
   ASSERT_NO_FATAL_FAILURE(activate(editor->window()));
   ASSERT_NO_FATAL_FAILURE(openWithTheMascot(editor->window(), "bus-2-opened-without-the-bus.png"));
-  EXPECT_EQ(titledWindows(), before) << "a dialog showed";
   ASSERT_TRUE(mascotSitsOn(editor->window(), &figure));
   ASSERT_TRUE(clickAt(figure->x + figure->width / 2, figure->y + figure->height / 2));
   ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }, 20s)) << "the companion stayed open";
+  // The panel, titled as the application too, has gone: a dialog would still stand.
+  EXPECT_EQ(titledWindows(), before) << "a dialog showed";
 
   editor.reset();
   editor = startEditor();
