@@ -1,6 +1,6 @@
-// Text fields of GTK 3 dialogs behind the companion, written by a program the person asks for from its
-// panel: a form's entries and combo box, and the entries inside the combo boxes of an editor's find and
-// replace dialog. The values go in without the fields' focus, which would take the person's keyboard
+// Text fields behind the companion, written by a program the person asks for from its panel: a GTK 3
+// form's entries and combo box, the entries inside the combo boxes of a GTK 3 editor's find and replace
+// dialog, and a GTK 4 editor's document. The values go in without the fields' focus, which would take the person's keyboard
 // from the panel; what the form prints and the document the replacement changed say they took.
 #include <gtest/gtest.h>
 
@@ -32,6 +32,16 @@ await w.setValue(fields[1], 'three');
 await nodeSaying(w, '1 occurrence');
 await w.click(await nodeSaying(w, 'button \u201cReplace\u201d'));
 emit('Replaced');
+)js"},
+                    {"write", R"js(
+let listed;
+for (let attempt = 0; attempt < 50 && !listed; ++attempt) {
+  listed = (await computer.listWindows({ emit: false })).windows.find((window) => window.bundleIdentifier === 'org.gnome.TextEditor');
+  if (!listed) await pause(100);
+}
+const w = computer.getWindow(listed.windowId);
+await w.setValue(await nodeSaying(w, 'text area'), 'Written from the companion');
+emit('Written');
 )js"}});
   }
 };
@@ -85,6 +95,23 @@ TEST_F(TextFieldsThroughTheFrontDoor, AFindAndReplaceDialogsComboEntriesTakeTheW
     const auto* held = document.empty() ? nullptr : document.front().findString("text");
     text = held != nullptr ? *held : "(none)";
     return text == "apple three pear\n";
+  }, 20s)) << "the document holds \"" << text << "\"";
+}
+
+// GTK 4 lets nobody move its focus: the text goes in through the document's own text interface.
+TEST_F(TextFieldsThroughTheFrontDoor, AGtk4EditorsDocumentTakesTheText) {
+  const auto editor = startApplication("/usr/bin/gnome-text-editor", {"--standalone"});
+  ASSERT_TRUE(editor && editor->window());
+  ASSERT_NO_FATAL_FAILURE(place(editor->window(), 700, 200, 560, 520));
+  ASSERT_NO_FATAL_FAILURE(openTheCompanionBeside(editor->window()));
+  const std::string answer = ask("Please write in the editor");
+  EXPECT_PROGRAM_SUCCEEDED(answer);
+  std::string text;
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] {
+    const auto document = accessibleFacts(editor->processID(), "text");
+    const auto* held = document.empty() ? nullptr : document.front().findString("text");
+    text = held != nullptr ? *held : "(none)";
+    return text == "Written from the companion";
   }, 20s)) << "the document holds \"" << text << "\"";
 }
 
