@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the table of platform names in docs/linux-platform.md: every type of the production sources
+"""Writes the table of docs/platform-names.md: every type of the production sources
 whose name starts with a platform word of the design (MacOS, SkyLight, CG, AX, NS), by the folder that
 declares it, with the Linux mechanism docs/platform-mechanisms.tsv gives that folder.
 
@@ -18,9 +18,9 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import generated_page  # noqa: E402
 
-PAGE = "docs/linux-platform.md"
+PAGE = "docs/platform-names.md"
 MECHANISMS = "docs/platform-mechanisms.tsv"
-HEADING = "## Platform names"
+HEADING = "# Platform names"
 TABLE_HEAD = "| names | folder | the Linux mechanism |\n|---|---|---|\n"
 # A definition or an alias, not a forward declaration (`class X;`).
 DECLARATION = re.compile(r"^(?:class|struct|enum class|enum|using) +((?:MacOS|SkyLight|CG|AX|NS)[A-Z]\w*)\b(?!\s*;)",

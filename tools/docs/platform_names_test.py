@@ -14,9 +14,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import platform_names as names  # noqa: E402
 
-PAGE = """# The Linux platform
-
-## Platform names
+PAGE = """# Platform names
 
 Words before the table.
 
@@ -34,7 +32,7 @@ class PlatformNames(unittest.TestCase):
     def tree(self, files, mechanisms, page=PAGE):
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
-        files = {"docs/linux-platform.md": page, names.MECHANISMS: "# folder, mechanism\n" + mechanisms, **files}
+        files = {names.PAGE: page, names.MECHANISMS: "# folder, mechanism\n" + mechanisms, **files}
         for relative, text in files.items():
             path = os.path.join(folder.name, relative)
             os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -70,7 +68,7 @@ class PlatformNames(unittest.TestCase):
         self.assertEqual(status, 1)
         self.assertIn("run `python3 tools/docs/platform_names.py`", errors)
         self.assertEqual(self.run_script(root), (0, ""))
-        with open(os.path.join(root, "docs/linux-platform.md"), encoding="utf-8") as file:
+        with open(os.path.join(root, names.PAGE), encoding="utf-8") as file:
             page = file.read()
         self.assertEqual(page, PAGE.replace("| `MacOSGone` | `app/gone` | what it was |",
                                             "| `MacOSReader` | `app/x` | AT-SPI 2 reads |"))
@@ -86,7 +84,7 @@ class PlatformNames(unittest.TestCase):
             ("a mechanism line without its tab", {}, "app/x something\n", PAGE,
              "docs/platform-mechanisms.tsv:2: write `folder<TAB>mechanism`"),
             ("a page without the section", {"app/x/a.hpp": "class MacOSA {};\n"}, "app/x\tsomething\n",
-             "# The Linux platform\n", 'has no "## Platform names" section'),
+             "# The Linux platform\n", 'has no "# Platform names" section'),
         ]
         for name, files, mechanisms, page, message in cases:
             with self.subTest(name), self.assertRaises(SystemExit) as refusal:
