@@ -2,7 +2,8 @@
 // The service's browser connections, one object per discovery record the broker listed or was asked
 // for, shared by every call, session and observer of its target. Reconciliation with a fresh listing
 // drops what is no longer listed (and, through the owners' hooks, their state of unlisted targets) and
-// keeps the objects still listed, so an invalidation survives until its record is gone.
+// keeps the objects still listed, so an invalidation survives until its record is gone. Ordered by
+// discovery id, so the first match of a target is always the same connection.
 #include <expected>
 #include <functional>
 #include <map>

@@ -85,6 +85,7 @@ class ConnectedBrowserService final : public CorvaneZurireviBrowserService {
   std::shared_ptr<CorvaneZurireviBrowserConnectionBrokerClient> broker_;
   BrowserConnectionCache cache_;
   BrowserServiceSubsystems subsystems_;
+  // The clipboard and paste calls run one at a time under it.
   std::recursive_mutex clipboardOperationLock_;
   bool tornDown_ = false;
 };
