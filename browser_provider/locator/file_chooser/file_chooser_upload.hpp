@@ -1,7 +1,8 @@
 #pragma once
 // The provider's side of a file chooser's upload. Every request is one extension call on the chooser's connection,
 // addressed to the tab's top-level target, sent one after another on the calling thread. The chosen files' paths reach
-// the page's input only; no result or failure carries them.
+// the page's input only; no result or failure carries them. A file can still be swapped between its
+// re-read and the browser opening it; which chooser ids are active is the service's to keep.
 #include <cstddef>
 #include <expected>
 #include <memory>

@@ -1,6 +1,8 @@
 #pragma once
 // One locator evaluation: which tab, the plans, the operation and its values. It becomes one page script
-// run in the locator's isolated world of a frame; every value reaches the page as inert JSON.
+// run in the locator's isolated world of a frame; every value reaches the page as inert JSON. Chromium
+// reports what the script throws as "Uncaught (in promise) Error: <message>"; a DOMException (a selector
+// the browser refuses) reaches the text as "Uncaught (in promise)" alone.
 #include <cstdint>
 #include <expected>
 #include <optional>

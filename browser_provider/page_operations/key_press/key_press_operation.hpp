@@ -2,7 +2,9 @@
 // The two page sessions of a key press, each on the press's tab with the operation `press`, a deadline
 // 10 s after it is made and the cleanup every page session does: before the approval, the element target
 // re-read (the binding returned unchanged); after it, the approved press carried out and reported. A
-// locator press binds its element by the locator and then takes the same two steps.
+// locator press binds its element by the locator and then takes the same two steps. A key-down that
+// opens a dialog ends the press only while the tab's page events flow (the dialog observer enables them);
+// otherwise it ends at the session's deadline, as an unknown outcome either way.
 #include <chrono>
 #include <expected>
 

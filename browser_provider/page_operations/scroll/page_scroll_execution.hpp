@@ -2,7 +2,8 @@
 // An approved scroll carried out: the binding checked against the live page (a change is a stale
 // approval), checked once more right before input (a change is the scroll's own failure), the scroll point
 // chosen, then one pointer move and one mouse wheel. Once the wheel may have reached the page its failures
-// are outcomeUnknownAfterDispatch.
+// are outcomeUnknownAfterDispatch. A wheel of more than 1e9 px is refused only after the move; scroll
+// elements in child frames are refused.
 #include <cstdint>
 #include <expected>
 

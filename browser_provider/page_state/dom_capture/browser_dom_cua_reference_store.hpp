@@ -2,7 +2,7 @@
 // The DOM node ids a program is handed for the elements of a tab's DOM capture, kept per browser session and
 // tab across tool calls. Ids stay with their elements while the main-frame document lasts and are never
 // handed out again in it; a new document starts the numbering again at "1". Used only from the service's
-// calls, one at a time, so it has no lock.
+// calls, one at a time, so it has no lock. Closed tabs and dropped connections do not leave it yet.
 #include <cstdint>
 #include <expected>
 #include <map>

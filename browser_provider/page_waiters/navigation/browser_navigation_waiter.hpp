@@ -2,7 +2,8 @@
 // A deferred "browser.page.waitForURL" or "browser.page.waitForLoadState": one tab watched through a
 // debugger lease and an event subscription of its own. The service prepares it once, polls it on every
 // turn of the run loop until it hands back a result, and cancels it when the invocation ends; after any
-// result the waiter holds nothing of the browser. Used from one loop, one call at a time.
+// result the waiter holds nothing of the browser. Used from one loop, one call at a time. It does not say
+// which frame a same-document navigation happened in.
 #include <expected>
 #include <memory>
 #include <optional>

@@ -1,7 +1,9 @@
 #pragma once
 // One "Input.dispatchMouseEvent" of a pointer operation, sent to the tab itself (never a flat session),
 // without a deadline of its own, and interrupted when the page opens a JavaScript dialog: a handler that
-// opens one holds the event's answer until the dialog closes.
+// opens one holds the event's answer until the dialog closes. The broker interrupts an event only on a
+// tab whose dialogs an observer watches; elsewhere it waits for the session's deadline and ends as an
+// unknown outcome.
 #include <cstdint>
 #include <expected>
 #include <optional>

@@ -99,6 +99,8 @@ std::expected<BrowserNativeChromeWindow, BrowserNativeChromeWindowFailure> Brows
   if (*layer != 0) return std::unexpected(Failure::sourceWindowLayerUnsupported);
   const auto sourceBounds = usableBounds(*found);
   if (!sourceBounds) return std::unexpected(Failure::sourceWindowGeometryInvalid);
+  // Chromium counts the shadow a window declares around the frame it draws (_GTK_FRAME_EXTENTS) in the
+  // bounds its extension reports; the window list leaves it out.
   std::optional<platform::DesktopRect> browserBounds = *sourceBounds;
   if (found->find(key::boundsWithClientShadow) != nullptr) {
     browserBounds = usableBounds(*found, key::boundsWithClientShadow);

@@ -4,7 +4,9 @@
 // page-changing call. A node of the tab's top document is bound to an internal index and asked as the
 // index call's element click or element scroll; a node inside a child frame as a click or a wheel at the
 // point worked out in that frame. The execution works the request out again and refuses a stale approval
-// before any input. Scroll pages are 0.1 to 10, as for every page scroll.
+// before any input. Scroll pages are 0.1 to 10, as for every page scroll. A child-frame node's form shows
+// its point, not its role and name (those are bound through the arguments in the digest), and its scroll's
+// wheel size (the node's height or width) is not part of the request.
 #include <expected>
 #include <functional>
 #include <memory>

@@ -1,6 +1,11 @@
 // The locator's role library: the ARIA role of an element (explicit, else implicit from its HTML), its
 // accessible name (hidden content left out) and the role query. The page script wraps this text in a function
 // scope that declares `module`; nothing here touches the page's own globals or changes the document.
+// Where it differs from chromium's accessibility tree: aria-owns adds the owned elements' text to a name but
+// moves nothing in roles or hidden state; closed shadow roots are not entered; an unnamed form or section (or
+// an aside inside another section) has no role; a figure is named by its figcaption (the tree leaves it
+// unnamed); a role a custom element sets through ElementInternals is not seen; every white space, no-break
+// spaces included, collapses to one space.
 
 // A deprecated role taken for the one that replaced it.
 const roleAliases = new Map([["directory", "list"]]);
