@@ -36,7 +36,7 @@ bool HomeViewModel::removeThread(std::vector<ConversationHistorySummary>& list, 
 
 boost::asio::awaitable<void> HomeViewModel::handleHistoryListChange(ConversationHistoryListChange change) {
   using Case = ConversationHistoryListChange::Case;
-  const bool historyUnfiltered = !activeHistoryArchived_ && !activeHistorySearchTerm_;
+  const bool historyUnfiltered = !history_.activeHistoryArchived && !history_.activeHistorySearchTerm;
   const auto removeFrom = [this](std::vector<ConversationHistorySummary>& list, const ThreadID& thread) {
     if (removeThread(list, thread)) notify();
   };
@@ -47,15 +47,15 @@ boost::asio::awaitable<void> HomeViewModel::handleHistoryListChange(Conversation
     case Case::started: {
       const auto& summary = *change.startedSummary();
       startedThreadBuffer_.record(summary);
-      if (recentState_.kind != HomeThreadCollectionState::Case::idle) {
-        upsertStarted(recentThreads_, summary, kRecentLimit);
-        assign(recentState_, HomeThreadCollectionState::ready());
+      if (recent_.recentState.kind != HomeThreadCollectionState::Case::idle) {
+        upsertStarted(recent_.recentThreads, summary, kRecentLimit);
+        assign(recent_.recentState, HomeThreadCollectionState::ready());
       }
-      if (historyState_.kind != HomeThreadCollectionState::Case::idle && historyUnfiltered) {
-        upsertStarted(historyThreads_, summary, std::nullopt);
-        assign(historyState_, HomeThreadCollectionState::ready());
+      if (history_.historyState.kind != HomeThreadCollectionState::Case::idle && historyUnfiltered) {
+        upsertStarted(history_.historyThreads, summary, std::nullopt);
+        assign(history_.historyState, HomeThreadCollectionState::ready());
       }
-      if (activeHistorySearchTerm_ && !activeHistoryArchived_) co_await refreshHistoryIfLoaded();
+      if (history_.activeHistorySearchTerm && !history_.activeHistoryArchived) co_await refreshHistoryIfLoaded();
       co_return;
     }
     case Case::statusChanged: {
@@ -63,8 +63,8 @@ boost::asio::awaitable<void> HomeViewModel::handleHistoryListChange(Conversation
       const auto status = *change.threadChange()->status;
       startedThreadBuffer_.updateStatus(status, thread);
       const auto setStatus = [&](ConversationHistorySummary& row) { row.status = status; };
-      assign(recentThreads_, withThreadChanged(recentThreads_, thread, setStatus));
-      assign(historyThreads_, withThreadChanged(historyThreads_, thread, setStatus));
+      assign(recent_.recentThreads, withThreadChanged(recent_.recentThreads, thread, setStatus));
+      assign(history_.historyThreads, withThreadChanged(history_.historyThreads, thread, setStatus));
       co_await refreshThreadCollections();
       co_return;
     }
@@ -73,17 +73,17 @@ boost::asio::awaitable<void> HomeViewModel::handleHistoryListChange(Conversation
       const auto name = change.threadChange()->name;
       startedThreadBuffer_.updateName(name, thread);
       const auto setName = [&](ConversationHistorySummary& row) { row.name = name; };
-      assign(recentThreads_, withThreadChanged(recentThreads_, thread, setName));
-      assign(historyThreads_, withThreadChanged(historyThreads_, thread, setName));
-      if (activeHistorySearchTerm_) co_await refreshHistoryIfLoaded();
+      assign(recent_.recentThreads, withThreadChanged(recent_.recentThreads, thread, setName));
+      assign(history_.historyThreads, withThreadChanged(history_.historyThreads, thread, setName));
+      if (history_.activeHistorySearchTerm) co_await refreshHistoryIfLoaded();
       co_return;
     }
     case Case::archived: {
       const auto& thread = change.threadChange()->threadID;
       startedThreadBuffer_.remove(thread);
-      removeFrom(recentThreads_, thread);
-      if (!activeHistoryArchived_) {
-        removeFrom(historyThreads_, thread);
+      removeFrom(recent_.recentThreads, thread);
+      if (!history_.activeHistoryArchived) {
+        removeFrom(history_.historyThreads, thread);
         deselect(thread);
       }
       co_await refreshThreadCollections();
@@ -91,8 +91,8 @@ boost::asio::awaitable<void> HomeViewModel::handleHistoryListChange(Conversation
     }
     case Case::unarchived: {
       const auto& thread = change.threadChange()->threadID;
-      if (activeHistoryArchived_) {
-        removeFrom(historyThreads_, thread);
+      if (history_.activeHistoryArchived) {
+        removeFrom(history_.historyThreads, thread);
         deselect(thread);
       }
       co_await refreshThreadCollections();
@@ -101,8 +101,8 @@ boost::asio::awaitable<void> HomeViewModel::handleHistoryListChange(Conversation
     case Case::deleted: {
       const auto& thread = change.threadChange()->threadID;
       startedThreadBuffer_.remove(thread);
-      removeFrom(recentThreads_, thread);
-      removeFrom(historyThreads_, thread);
+      removeFrom(recent_.recentThreads, thread);
+      removeFrom(history_.historyThreads, thread);
       deselect(thread);
       co_await refreshThreadCollections();
       co_return;
