@@ -83,58 +83,58 @@ void HomeViewModel::spawn(boost::asio::awaitable<void> operation, foundation::Sp
 }
 
 boost::asio::awaitable<void> HomeViewModel::loadRecentThreads(bool preserveReadyState, bool forceReload) {
-  const auto generation = ++recent_.recentQueryGeneration;
-  const bool keeps = preserveReadyState && recent_.recentState.kind == HomeThreadCollectionState::Case::ready;
-  if (!keeps) assign(recent_.recentState, HomeThreadCollectionState::loading());
+  const auto generation = ++recent_.queryGeneration;
+  const bool keeps = preserveReadyState && recent_.state.kind == HomeThreadCollectionState::Case::ready;
+  if (!keeps) assign(recent_.state, HomeThreadCollectionState::loading());
   auto answer = co_await conversationHistory_->load(recentQuery(), kRecentLimit, forceReload);
-  if (generation != recent_.recentQueryGeneration) co_return;
+  if (generation != recent_.queryGeneration) co_return;
   if (answer) {
-    assign(recent_.recentThreads,
+    assign(recent_.threads,
            startedThreadBuffer_.mergeAllApplicationsPage(std::move(answer->threads), kRecentLimit, false, std::nullopt));
-    assign(recent_.recentState, HomeThreadCollectionState::ready());
+    assign(recent_.state, HomeThreadCollectionState::ready());
     co_return;
   }
   // A list already shown stays through a failed reload.
-  if (keeps || (recent_.recentState.kind == HomeThreadCollectionState::Case::ready && !recent_.recentThreads.empty())) co_return;
-  assign(recent_.recentState, HomeThreadCollectionState::failed(answer.error()));
+  if (keeps || (recent_.state.kind == HomeThreadCollectionState::Case::ready && !recent_.threads.empty())) co_return;
+  assign(recent_.state, HomeThreadCollectionState::failed(answer.error()));
 }
 
 boost::asio::awaitable<void> HomeViewModel::recoverRecentThreads(AgentRuntimeLaunchState launchState) {
   if (launchState.kind() != AgentRuntimeLaunchState::Case::ready) co_return;
-  if (recent_.recentState.kind == HomeThreadCollectionState::Case::idle || isPassingRuntimeFailure(recent_.recentState)) {
+  if (recent_.state.kind == HomeThreadCollectionState::Case::idle || isPassingRuntimeFailure(recent_.state)) {
     co_await loadRecentThreads(false, false);
   }
 }
 
 boost::asio::awaitable<void> HomeViewModel::loadHistoryPage(std::string searchTerm, bool archived,
                                                             bool preserveReadyState, bool forceReload) {
-  const auto generation = ++history_.historyQueryGeneration;
+  const auto generation = ++history_.queryGeneration;
   auto term = normalisedHistorySearchTerm(searchTerm);
-  const bool sameQuery = term == history_.activeHistorySearchTerm && archived == history_.activeHistoryArchived;
+  const bool sameQuery = term == history_.activeSearchTerm && archived == history_.activeArchived;
   if (!sameQuery) {
-    assign(history_.historyThreads, {});
-    assign(history_.historyHasMore, false);
+    assign(history_.threads, {});
+    assign(history_.hasMore, false);
     selectHistoryThread(std::nullopt);
   }
-  history_.activeHistorySearchTerm = term;
-  history_.activeHistoryArchived = archived;
-  assign(history_.isLoadingMoreHistory, false);
-  const bool keeps = sameQuery && preserveReadyState && history_.historyState.kind == HomeThreadCollectionState::Case::ready;
-  if (!keeps) assign(history_.historyState, HomeThreadCollectionState::loading());
+  history_.activeSearchTerm = term;
+  history_.activeArchived = archived;
+  assign(history_.isLoadingMore, false);
+  const bool keeps = sameQuery && preserveReadyState && history_.state.kind == HomeThreadCollectionState::Case::ready;
+  if (!keeps) assign(history_.state, HomeThreadCollectionState::loading());
   // Named, not a temporary inside the co_await: g++ 12 destroys such temporaries twice.
   const ConversationHistoryQuery query{ConversationHistoryScope::all(), term, archived};
   auto answer = co_await conversationHistory_->load(query, kHistoryPageSize, forceReload);
-  if (generation != history_.historyQueryGeneration) co_return;
+  if (generation != history_.queryGeneration) co_return;
   if (answer) {
-    assign(history_.historyThreads,
+    assign(history_.threads,
            startedThreadBuffer_.mergeAllApplicationsPage(std::move(answer->threads), std::nullopt, archived, term));
-    assign(history_.historyHasMore, answer->hasMore);
-    assign(history_.historyState, HomeThreadCollectionState::ready());
+    assign(history_.hasMore, answer->hasMore);
+    assign(history_.state, HomeThreadCollectionState::ready());
     validateHistorySelection();
     co_return;
   }
-  if (keeps || (history_.historyState.kind == HomeThreadCollectionState::Case::ready && !history_.historyThreads.empty())) co_return;
-  assign(history_.historyState, HomeThreadCollectionState::failed(answer.error()));
+  if (keeps || (history_.state.kind == HomeThreadCollectionState::Case::ready && !history_.threads.empty())) co_return;
+  assign(history_.state, HomeThreadCollectionState::failed(answer.error()));
 }
 
 boost::asio::awaitable<void> HomeViewModel::loadHistoryIfRuntimeReady(std::string searchTerm, bool archived,
@@ -145,47 +145,47 @@ boost::asio::awaitable<void> HomeViewModel::loadHistoryIfRuntimeReady(std::strin
 
 boost::asio::awaitable<void> HomeViewModel::loadMoreHistory(std::string searchTerm, bool archived) {
   const auto term = normalisedHistorySearchTerm(searchTerm);
-  if (term != history_.activeHistorySearchTerm || archived != history_.activeHistoryArchived) co_return;
-  if (history_.isLoadingMoreHistory || !history_.historyHasMore) co_return;
-  const auto generation = history_.historyQueryGeneration;
-  assign(history_.isLoadingMoreHistory, true);
+  if (term != history_.activeSearchTerm || archived != history_.activeArchived) co_return;
+  if (history_.isLoadingMore || !history_.hasMore) co_return;
+  const auto generation = history_.queryGeneration;
+  assign(history_.isLoadingMore, true);
   const ConversationHistoryQuery query{ConversationHistoryScope::all(), term, archived};
   auto answer = co_await conversationHistory_->loadMore(query, kHistoryPageSize);
-  if (generation != history_.historyQueryGeneration) co_return;  // the flag belongs to the query that superseded this one
+  if (generation != history_.queryGeneration) co_return;  // the flag belongs to the query that superseded this one
   if (answer) {
-    assign(history_.historyThreads,
+    assign(history_.threads,
            startedThreadBuffer_.mergeAllApplicationsPage(std::move(answer->threads), std::nullopt, archived, term));
-    assign(history_.historyHasMore, answer->hasMore);
-    assign(history_.historyState, HomeThreadCollectionState::ready());
+    assign(history_.hasMore, answer->hasMore);
+    assign(history_.state, HomeThreadCollectionState::ready());
   } else {
-    assign(history_.historyState, HomeThreadCollectionState::failed(answer.error()));
+    assign(history_.state, HomeThreadCollectionState::failed(answer.error()));
   }
-  assign(history_.isLoadingMoreHistory, false);
+  assign(history_.isLoadingMore, false);
 }
 
 boost::asio::awaitable<void> HomeViewModel::refreshThreadCollections() {
-  if (isLoaded(recent_.recentState)) co_await loadRecentThreads(true, true);
+  if (isLoaded(recent_.state)) co_await loadRecentThreads(true, true);
   co_await refreshHistoryIfLoaded();
 }
 
 boost::asio::awaitable<void> HomeViewModel::refreshHistoryIfLoaded() {
-  if (!isLoaded(history_.historyState)) co_return;
-  co_await loadHistoryPage(history_.activeHistorySearchTerm.value_or(""), history_.activeHistoryArchived, true, true);
+  if (!isLoaded(history_.state)) co_return;
+  co_await loadHistoryPage(history_.activeSearchTerm.value_or(""), history_.activeArchived, true, true);
 }
 
 void HomeViewModel::closeHistory() {
-  ++history_.historyQueryGeneration;
-  assign(history_.isLoadingMoreHistory, false);
+  ++history_.queryGeneration;
+  assign(history_.isLoadingMore, false);
   if (const auto item = historyConversation_) {
     releaseHistoryConversation(item, "home-history-closed");
     assign(historyConversation_, {});
   }
   assign(selectedThreadID_, {});
-  assign(history_.historyThreads, {});
-  assign(history_.historyHasMore, false);
-  assign(history_.historyState, HomeThreadCollectionState::idle());
-  history_.activeHistorySearchTerm.reset();
-  history_.activeHistoryArchived = false;
+  assign(history_.threads, {});
+  assign(history_.hasMore, false);
+  assign(history_.state, HomeThreadCollectionState::idle());
+  history_.activeSearchTerm.reset();
+  history_.activeArchived = false;
 }
 
 }  // namespace wayfern

@@ -62,14 +62,14 @@ class HomeViewModel : public std::enable_shared_from_this<HomeViewModel> {
   HomeViewModel& operator=(const HomeViewModel&) = delete;
 
   // ---- Observed members ----
-  const HomeThreadCollectionState& recentState() const { return recent_.recentState; }
-  const std::vector<ConversationHistorySummary>& recentThreads() const { return recent_.recentThreads; }
-  const HomeThreadCollectionState& historyState() const { return history_.historyState; }
-  const std::vector<ConversationHistorySummary>& historyThreads() const { return history_.historyThreads; }
-  bool historyHasMore() const { return history_.historyHasMore; }
+  const HomeThreadCollectionState& recentState() const { return recent_.state; }
+  const std::vector<ConversationHistorySummary>& recentThreads() const { return recent_.threads; }
+  const HomeThreadCollectionState& historyState() const { return history_.state; }
+  const std::vector<ConversationHistorySummary>& historyThreads() const { return history_.threads; }
+  bool historyHasMore() const { return history_.hasMore; }
   const std::optional<ThreadID>& selectedThreadID() const { return selectedThreadID_; }
   const std::shared_ptr<HomeHistoryConversation>& historyConversation() const { return historyConversation_; }
-  bool isLoadingMoreHistory() const { return history_.isLoadingMoreHistory; }
+  bool isLoadingMoreHistory() const { return history_.isLoadingMore; }
   const std::map<std::string, HomeThreadManagementOperation>& pendingThreadOperations() const {
     return pendingThreadOperations_;
   }
@@ -78,8 +78,8 @@ class HomeViewModel : public std::enable_shared_from_this<HomeViewModel> {
   void setThreadOperationFailure(std::optional<HomeThreadManagementFailure> failure);
 
   // The active history query: its normalised term (never empty) and archived filter.
-  const std::optional<std::string>& activeHistorySearchTerm() const { return history_.activeHistorySearchTerm; }
-  bool activeHistoryArchived() const { return history_.activeHistoryArchived; }
+  const std::optional<std::string>& activeHistorySearchTerm() const { return history_.activeSearchTerm; }
+  bool activeHistoryArchived() const { return history_.activeArchived; }
 
   // Called on the main thread after every change of an observed member; the token removes it.
   std::uint64_t addObserver(std::function<void()> observer);
@@ -163,20 +163,20 @@ class HomeViewModel : public std::enable_shared_from_this<HomeViewModel> {
 
   // A record: the recent threads as last loaded, and the query that produced them.
   struct RecentListing {
-    HomeThreadCollectionState recentState;
-    std::vector<ConversationHistorySummary> recentThreads;
-    std::uint64_t recentQueryGeneration = 0;
+    HomeThreadCollectionState state;
+    std::vector<ConversationHistorySummary> threads;
+    std::uint64_t queryGeneration = 0;
   };
   RecentListing recent_;
   // A record: the history list as last loaded: its threads, paging and the query that produced them.
   struct HistoryListing {
-    HomeThreadCollectionState historyState;
-    std::vector<ConversationHistorySummary> historyThreads;
-    bool historyHasMore = false;
-    bool isLoadingMoreHistory = false;
-    std::uint64_t historyQueryGeneration = 0;
-    std::optional<std::string> activeHistorySearchTerm;
-    bool activeHistoryArchived = false;
+    HomeThreadCollectionState state;
+    std::vector<ConversationHistorySummary> threads;
+    bool hasMore = false;
+    bool isLoadingMore = false;
+    std::uint64_t queryGeneration = 0;
+    std::optional<std::string> activeSearchTerm;
+    bool activeArchived = false;
   };
   HistoryListing history_;
   std::optional<ThreadID> selectedThreadID_;

@@ -36,7 +36,7 @@ bool HomeViewModel::removeThread(std::vector<ConversationHistorySummary>& list, 
 
 boost::asio::awaitable<void> HomeViewModel::handleHistoryListChange(ConversationHistoryListChange change) {
   using Case = ConversationHistoryListChange::Case;
-  const bool historyUnfiltered = !history_.activeHistoryArchived && !history_.activeHistorySearchTerm;
+  const bool historyUnfiltered = !history_.activeArchived && !history_.activeSearchTerm;
   const auto removeFrom = [this](std::vector<ConversationHistorySummary>& list, const ThreadID& thread) {
     if (removeThread(list, thread)) notify();
   };
@@ -47,15 +47,15 @@ boost::asio::awaitable<void> HomeViewModel::handleHistoryListChange(Conversation
     case Case::started: {
       const auto& summary = *change.startedSummary();
       startedThreadBuffer_.record(summary);
-      if (recent_.recentState.kind != HomeThreadCollectionState::Case::idle) {
-        upsertStarted(recent_.recentThreads, summary, kRecentLimit);
-        assign(recent_.recentState, HomeThreadCollectionState::ready());
+      if (recent_.state.kind != HomeThreadCollectionState::Case::idle) {
+        upsertStarted(recent_.threads, summary, kRecentLimit);
+        assign(recent_.state, HomeThreadCollectionState::ready());
       }
-      if (history_.historyState.kind != HomeThreadCollectionState::Case::idle && historyUnfiltered) {
-        upsertStarted(history_.historyThreads, summary, std::nullopt);
-        assign(history_.historyState, HomeThreadCollectionState::ready());
+      if (history_.state.kind != HomeThreadCollectionState::Case::idle && historyUnfiltered) {
+        upsertStarted(history_.threads, summary, std::nullopt);
+        assign(history_.state, HomeThreadCollectionState::ready());
       }
-      if (history_.activeHistorySearchTerm && !history_.activeHistoryArchived) co_await refreshHistoryIfLoaded();
+      if (history_.activeSearchTerm && !history_.activeArchived) co_await refreshHistoryIfLoaded();
       co_return;
     }
     case Case::statusChanged: {
@@ -63,8 +63,8 @@ boost::asio::awaitable<void> HomeViewModel::handleHistoryListChange(Conversation
       const auto status = *change.threadChange()->status;
       startedThreadBuffer_.updateStatus(status, thread);
       const auto setStatus = [&](ConversationHistorySummary& row) { row.status = status; };
-      assign(recent_.recentThreads, withThreadChanged(recent_.recentThreads, thread, setStatus));
-      assign(history_.historyThreads, withThreadChanged(history_.historyThreads, thread, setStatus));
+      assign(recent_.threads, withThreadChanged(recent_.threads, thread, setStatus));
+      assign(history_.threads, withThreadChanged(history_.threads, thread, setStatus));
       co_await refreshThreadCollections();
       co_return;
     }
@@ -73,17 +73,17 @@ boost::asio::awaitable<void> HomeViewModel::handleHistoryListChange(Conversation
       const auto name = change.threadChange()->name;
       startedThreadBuffer_.updateName(name, thread);
       const auto setName = [&](ConversationHistorySummary& row) { row.name = name; };
-      assign(recent_.recentThreads, withThreadChanged(recent_.recentThreads, thread, setName));
-      assign(history_.historyThreads, withThreadChanged(history_.historyThreads, thread, setName));
-      if (history_.activeHistorySearchTerm) co_await refreshHistoryIfLoaded();
+      assign(recent_.threads, withThreadChanged(recent_.threads, thread, setName));
+      assign(history_.threads, withThreadChanged(history_.threads, thread, setName));
+      if (history_.activeSearchTerm) co_await refreshHistoryIfLoaded();
       co_return;
     }
     case Case::archived: {
       const auto& thread = change.threadChange()->threadID;
       startedThreadBuffer_.remove(thread);
-      removeFrom(recent_.recentThreads, thread);
-      if (!history_.activeHistoryArchived) {
-        removeFrom(history_.historyThreads, thread);
+      removeFrom(recent_.threads, thread);
+      if (!history_.activeArchived) {
+        removeFrom(history_.threads, thread);
         deselect(thread);
       }
       co_await refreshThreadCollections();
@@ -91,8 +91,8 @@ boost::asio::awaitable<void> HomeViewModel::handleHistoryListChange(Conversation
     }
     case Case::unarchived: {
       const auto& thread = change.threadChange()->threadID;
-      if (history_.activeHistoryArchived) {
-        removeFrom(history_.historyThreads, thread);
+      if (history_.activeArchived) {
+        removeFrom(history_.threads, thread);
         deselect(thread);
       }
       co_await refreshThreadCollections();
@@ -101,8 +101,8 @@ boost::asio::awaitable<void> HomeViewModel::handleHistoryListChange(Conversation
     case Case::deleted: {
       const auto& thread = change.threadChange()->threadID;
       startedThreadBuffer_.remove(thread);
-      removeFrom(recent_.recentThreads, thread);
-      removeFrom(history_.historyThreads, thread);
+      removeFrom(recent_.threads, thread);
+      removeFrom(history_.threads, thread);
       deselect(thread);
       co_await refreshThreadCollections();
       co_return;

@@ -82,7 +82,7 @@ ConversationWindowView::ConversationWindowView(Dependencies dependencies) : depe
                                              }
                                            }});
   parts_.placeholderRecovery = std::make_unique<AgentRuntimeRecoveryView>(dependencies_.runtime, dependencies_.runtimeExecutor,
-                                                                    dependencies_.recoveryHandler);
+                                                                          dependencies_.recoveryHandler);
 
   GtkWidget* detail = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_append(GTK_BOX(detail), parts_.header->widget());
@@ -239,9 +239,11 @@ void ConversationWindowView::showConversation(std::shared_ptr<ConversationWebIte
     if (property != ConversationWebItem::Property::isDocumentLoading || !alive.lock()) return;
     if (item.lock() == conversation_) focusComposerWhenReady();
   });
-  parts_.surfaceRecovery = std::make_unique<AgentRuntimeRecoveryView>(dependencies_.runtime, dependencies_.runtimeExecutor,
-                                                                dependencies_.recoveryHandler);
-  parts_.surface = std::make_unique<ConversationWebSurface>(conversation_, parts_.surfaceRecovery->widget(), std::function<void()>{});
+  parts_.surfaceRecovery = std::make_unique<AgentRuntimeRecoveryView>(dependencies_.runtime,
+                                                                      dependencies_.runtimeExecutor,
+                                                                      dependencies_.recoveryHandler);
+  parts_.surface = std::make_unique<ConversationWebSurface>(conversation_, parts_.surfaceRecovery->widget(),
+                                                            std::function<void()>{});
   gtk_box_remove(GTK_BOX(widgets_.content), widgets_.placeholder);
   gtk_box_append(GTK_BOX(widgets_.content), parts_.surface->widget());
 }
@@ -253,7 +255,7 @@ void ConversationWindowView::modelChanged() {
   if (auto item = shown ? shown->webItem() : nullptr; item != conversation_) showConversation(std::move(item));
   const ConversationHistorySummary* selected = model.selectedSummary();
   parts_.header->show(selected, conversation_ != nullptr,
-                selected && model.pendingThreadOperations().contains(selected->id.rawValue()));
+                      selected && model.pendingThreadOperations().contains(selected->id.rawValue()));
   refreshTitle();
   if (model.threadOperationFailure() && isShown_) {
     showFailureAlert();
@@ -266,9 +268,9 @@ void ConversationWindowView::presentArchiveConfirmation(const ConversationHistor
   archiveCandidate_ = summary;
   if (widgets_.archiveDialog) return;
   widgets_.archiveDialog = makeWindowDialog(widgets_.root, GTK_MESSAGE_QUESTION, conversationWindowText("home.history.archive.confirm.title"),
-                                    conversationWindowText("home.history.archive.confirm.detail"),
-                                    {{conversationWindowText("home.history.archive"), GTK_RESPONSE_ACCEPT},
-                                     {conversationWindowText("common.cancel"), GTK_RESPONSE_CANCEL}});
+                                            conversationWindowText("home.history.archive.confirm.detail"),
+                                            {{conversationWindowText("home.history.archive"), GTK_RESPONSE_ACCEPT},
+                                             {conversationWindowText("common.cancel"), GTK_RESPONSE_CANCEL}});
   g_signal_connect(widgets_.archiveDialog, "response", G_CALLBACK(+[](GtkDialog*, int response, gpointer data) {
                      static_cast<ConversationWindowView*>(data)->archiveConfirmationAnswered(response);
                    }),

@@ -145,7 +145,8 @@ void WayfernSettingsPresentationModel::refreshEffectiveLanguage() {
 
 void WayfernSettingsPresentationModel::showFailure(const SettingsStoreFailure& failure) {
   assign(Field::failureCode, presented_.failureCode, std::optional<std::string>(failure.code()));
-  assign(Field::failureMessage, presented_.failureMessage, std::optional(settingsFailureMessage(failure, homeDirectory_)));
+  assign(Field::failureMessage, presented_.failureMessage,
+         std::optional(settingsFailureMessage(failure, homeDirectory_)));
 }
 
 void WayfernSettingsPresentationModel::showCompositionUnavailable() {

@@ -66,7 +66,8 @@ SettingsArchivedConversationsView::SettingsArchivedConversationsView(
   widgets_.search = gtk_text_new();
   const std::string placeholder = settingsArchivedConversationsText("home.history.search", language_);
   gtk_text_set_placeholder_text(GTK_TEXT(widgets_.search), placeholder.c_str());
-  gtk_accessible_update_property(GTK_ACCESSIBLE(widgets_.search), GTK_ACCESSIBLE_PROPERTY_LABEL, placeholder.c_str(), -1);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widgets_.search), GTK_ACCESSIBLE_PROPERTY_LABEL, placeholder.c_str(),
+                                 -1);
   gtk_widget_set_hexpand(widgets_.search, TRUE);
   gtk_widget_set_valign(widgets_.search, GTK_ALIGN_CENTER);
   g_signal_connect(widgets_.search, "changed", G_CALLBACK(+[](GtkEditable* editable, gpointer data) {
@@ -143,7 +144,7 @@ void SettingsArchivedConversationsView::renderOverlay(SettingsArchivedConversati
     }
     case SettingsArchivedConversationsOverlay::empty:
       gtk_box_append(GTK_BOX(widgets_.overlayHolder), archivedViewLabel(settingsArchivedConversationsText("home.history.empty", language_),
-                                                                "settings-archive-secondary"));
+                                                                        "settings-archive-secondary"));
       break;
     case SettingsArchivedConversationsOverlay::failed: {
       GtkWidget* failure = gtk_box_new(GTK_ORIENTATION_VERTICAL, 10);
@@ -157,7 +158,7 @@ void SettingsArchivedConversationsView::renderOverlay(SettingsArchivedConversati
       gtk_box_append(GTK_BOX(failure), archivedViewLabel(settingsArchivedConversationsText("home.history.failed.detail", language_),
                                                          "settings-archive-failure-detail"));
       widgets_.retry = SettingsActionButtonStyle::button(settingsArchivedConversationsText("common.retry", language_),
-                                                 SettingsActionButtonStyle::Role::standard);
+                                                         SettingsActionButtonStyle::Role::standard);
       gtk_widget_set_halign(widgets_.retry, GTK_ALIGN_CENTER);
       onSettingsButtonClicked(widgets_.retry, [this] { model_->retry(); });
       gtk_box_append(GTK_BOX(failure), widgets_.retry);
@@ -272,8 +273,9 @@ void SettingsArchivedConversationsView::renderFooter(SettingsArchivedConversatio
     gtk_widget_set_halign(spinner, GTK_ALIGN_CENTER);
     gtk_box_append(GTK_BOX(widgets_.footer), spinner);
   } else if (footer == SettingsArchivedConversationsFooter::loadMoreButton) {
-    widgets_.loadMore = SettingsActionButtonStyle::button(settingsArchivedConversationsText("home.history.loadMore", language_),
-                                                  SettingsActionButtonStyle::Role::standard);
+    widgets_.loadMore =
+        SettingsActionButtonStyle::button(settingsArchivedConversationsText("home.history.loadMore", language_),
+                                          SettingsActionButtonStyle::Role::standard);
     gtk_widget_set_halign(widgets_.loadMore, GTK_ALIGN_CENTER);
     onSettingsButtonClicked(widgets_.loadMore, [this] { model_->loadMore(); });
     gtk_box_append(GTK_BOX(widgets_.footer), widgets_.loadMore);

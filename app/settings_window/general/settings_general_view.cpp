@@ -138,7 +138,8 @@ void SettingsGeneralView::show(const SettingsGeneralModelValues& values) {
   const bool first = !shown_;
   shown_ = values;
   if (first) {
-    for (GtkWidget* content : {widgets_.launchContent, widgets_.shortcutContent, widgets_.appearanceContent, widgets_.languageContent}) {
+    for (GtkWidget* content : {widgets_.launchContent, widgets_.shortcutContent, widgets_.appearanceContent,
+                               widgets_.languageContent}) {
       gtk_widget_set_visible(gtk_widget_get_parent(content), TRUE);
     }
   }
@@ -151,15 +152,18 @@ void SettingsGeneralView::buildLaunchCard(const SettingsGeneralModelValues& valu
   gtk_switch_set_active(GTK_SWITCH(widgets_.launchSwitch), isOn(values.launchStatus));
   gtk_widget_set_sensitive(widgets_.launchSwitch, values.canChangeLaunchAtLogin && !values.isUpdatingLaunchAtLogin);
   const std::string title = settingsText(kSettingsLaunchAtLoginTitle, language_);
-  gtk_accessible_update_property(GTK_ACCESSIBLE(widgets_.launchSwitch), GTK_ACCESSIBLE_PROPERTY_LABEL, title.c_str(), -1);
-  g_signal_connect(widgets_.launchSwitch, "notify::active", G_CALLBACK(+[](GObject* toggle, GParamSpec*, gpointer view) {
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widgets_.launchSwitch), GTK_ACCESSIBLE_PROPERTY_LABEL, title.c_str(),
+                                 -1);
+  g_signal_connect(widgets_.launchSwitch, "notify::active",
+                   G_CALLBACK(+[](GObject* toggle, GParamSpec*, gpointer view) {
                      static_cast<SettingsGeneralView*>(view)->launchSwitchFlipped(gtk_switch_get_active(GTK_SWITCH(toggle)));
                    }),
                    this);
   gtk_box_append(GTK_BOX(widgets_.launchContent), settingsGeneralRow(title, widgets_.launchSwitch));
 
   const auto loginItemsLink = [this] {
-    widgets_.openLoginItems = gtk_button_new_with_label(settingsText(kSettingsLaunchAtLoginOpenSettings, language_).c_str());
+    widgets_.openLoginItems =
+        gtk_button_new_with_label(settingsText(kSettingsLaunchAtLoginOpenSettings, language_).c_str());
     gtk_widget_add_css_class(widgets_.openLoginItems, "settings-link");
     gtk_widget_set_halign(widgets_.openLoginItems, GTK_ALIGN_START);
     onSettingsButtonClicked(widgets_.openLoginItems, [this] { openLoginItemsClicked(); });
@@ -182,14 +186,14 @@ void SettingsGeneralView::buildLaunchCard(const SettingsGeneralModelValues& valu
     }
     case LaunchAtLoginStatus::unavailable:
       gtk_box_append(GTK_BOX(widgets_.launchContent), settingsGeneralLine(settingsText(kSettingsLaunchAtLoginUnavailable, language_),
-                                                                  SettingsGeneralLineStyle::failureCaption));
+                                                                          SettingsGeneralLineStyle::failureCaption));
       gtk_box_append(GTK_BOX(widgets_.launchContent), loginItemsLink());
       break;
   }
   widgets_.launchFailureCode = nullptr;
   if (values.launchFailureCode) {
     gtk_box_append(GTK_BOX(widgets_.launchContent), settingsGeneralLine(settingsText(kSettingsLaunchAtLoginUpdateFailed, language_),
-                                                                SettingsGeneralLineStyle::failureCaption));
+                                                                        SettingsGeneralLineStyle::failureCaption));
     widgets_.launchFailureCode = settingsGeneralLine(*values.launchFailureCode, SettingsGeneralLineStyle::caption);
     gtk_label_set_selectable(GTK_LABEL(widgets_.launchFailureCode), TRUE);
     gtk_box_append(GTK_BOX(widgets_.launchContent), widgets_.launchFailureCode);
@@ -251,7 +255,7 @@ void SettingsGeneralView::buildAppearanceCard(const SettingsGeneralModelValues& 
   gtk_box_append(GTK_BOX(widgets_.appearanceContent),
                  settingsGeneralRow(settingsText(kSettingsAppearanceTitle, language_), appearanceMenu_->widget()));
   gtk_box_append(GTK_BOX(widgets_.appearanceContent), settingsGeneralLine(settingsText(kSettingsAppearanceAccessibilityNote, language_),
-                                                                  SettingsGeneralLineStyle::note));
+                                                                          SettingsGeneralLineStyle::note));
 }
 
 void SettingsGeneralView::buildLanguageCard(const SettingsGeneralModelValues& values) {
@@ -308,17 +312,19 @@ void SettingsGeneralView::buildPermissionsCard() {
 
 void SettingsGeneralView::buildHelpCard() {
   widgets_.bugReportButton = SettingsActionButtonStyle::button(settingsText(kFeedbackReportTitle, language_),
-                                                       SettingsActionButtonStyle::Role::standard);
+                                                               SettingsActionButtonStyle::Role::standard);
   if (dependencies_.presentBugReport) {
     onSettingsButtonClicked(widgets_.bugReportButton, [this] {
       dependencies_.presentBugReport(shown_ ? shown_->effectiveLanguage : language_);
     });
   } else {
     gtk_widget_set_sensitive(widgets_.bugReportButton, FALSE);
-    gtk_widget_set_tooltip_text(widgets_.bugReportButton, "Bug reports cannot be sent from this copy of Corvane Talvo.");
+    gtk_widget_set_tooltip_text(widgets_.bugReportButton,
+                                "Bug reports cannot be sent from this copy of Corvane Talvo.");
   }
   GtkWidget* column = generalColumn(0);
-  gtk_box_append(GTK_BOX(column), settingsGeneralRow(settingsText(kFeedbackHelpTitle, language_), widgets_.bugReportButton));
+  gtk_box_append(GTK_BOX(column), settingsGeneralRow(settingsText(kFeedbackHelpTitle, language_),
+                                                     widgets_.bugReportButton));
   appendCard(SettingsCard::Style::compact, column);
 }
 

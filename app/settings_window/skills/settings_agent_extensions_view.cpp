@@ -55,9 +55,11 @@ SettingsAgentExtensionsView::SettingsAgentExtensionsView(std::shared_ptr<Setting
   SettingsSkillsStyleSheet::apply();
 
   widgets_.pageRefreshButton = SettingsRefreshButton::make(language_, [page = page_] { page->refresh(); });
-  widgets_.pageFailureCard = SettingsCard::make(SettingsCard::Style::compact, failureRow(language_, widgets_.pageRefreshButton));
+  widgets_.pageFailureCard = SettingsCard::make(SettingsCard::Style::compact, failureRow(language_,
+                                                                                         widgets_.pageRefreshButton));
   scroll_.append(widgets_.pageFailureCard);
-  widgets_.operationFailureCard = SettingsCard::make(SettingsCard::Style::compact, SettingsFailureLabel::make(language_));
+  widgets_.operationFailureCard = SettingsCard::make(SettingsCard::Style::compact,
+                                                     SettingsFailureLabel::make(language_));
   scroll_.append(widgets_.operationFailureCard);
 
   appendSection(parts.makeBrowserIntegrationSection);

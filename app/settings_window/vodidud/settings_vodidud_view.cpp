@@ -88,7 +88,7 @@ SettingsVodiDUDView::SettingsVodiDUDView(std::shared_ptr<SettingsVodiDUDPageMode
   widgets_.failureMessage = vodidudViewLabel("", true);
   gtk_box_append(GTK_BOX(rows), widgets_.failureMessage);
   widgets_.report = SettingsActionButtonStyle::button(homeAccountText("feedback.reportTitle", language_),
-                                              SettingsActionButtonStyle::Role::standard);
+                                                      SettingsActionButtonStyle::Role::standard);
   gtk_widget_set_halign(widgets_.report, GTK_ALIGN_START);
   onSettingsButtonClicked(widgets_.report, [this] { model_->reportFailure(); });
   gtk_box_append(GTK_BOX(rows), widgets_.report);
@@ -98,12 +98,12 @@ SettingsVodiDUDView::SettingsVodiDUDView(std::shared_ptr<SettingsVodiDUDPageMode
   gtk_widget_set_size_request(widgets_.spinner, kVodiDUDSmallSpinner, kVodiDUDSmallSpinner);
   gtk_widget_set_valign(widgets_.spinner, GTK_ALIGN_CENTER);
   widgets_.cancel = SettingsActionButtonStyle::button(settingsText(kSettingsVodidudCancel, language_),
-                                              SettingsActionButtonStyle::Role::standard);
+                                                      SettingsActionButtonStyle::Role::standard);
   onSettingsButtonClicked(widgets_.cancel, [this] { model_->cancelConnection(); });
   widgets_.primary = SettingsActionButtonStyle::button("", SettingsActionButtonStyle::Role::standard);
   onSettingsButtonClicked(widgets_.primary, [this] { model_->connect(); });
   widgets_.disconnect = SettingsActionButtonStyle::button(settingsText(kSettingsVodidudDisconnect, language_),
-                                                  SettingsActionButtonStyle::Role::standard);
+                                                          SettingsActionButtonStyle::Role::standard);
   onSettingsButtonClicked(widgets_.disconnect, [this] { model_->disconnect(); });
   for (GtkWidget* item : {widgets_.spinner, widgets_.cancel, widgets_.primary, widgets_.disconnect}) {
     gtk_widget_set_valign(item, GTK_ALIGN_CENTER);
@@ -145,7 +145,8 @@ void SettingsVodiDUDView::render() {
   if (rows.routeFailureCode) vodidudViewSetText(widgets_.routeFailure, text(failureMessageKey(*rows.routeFailureCode)));
   gtk_widget_set_visible(widgets_.failureMessage, rows.shownFailureCode.has_value());
   gtk_widget_set_visible(widgets_.report, rows.shownFailureCode.has_value());
-  if (rows.shownFailureCode) vodidudViewSetText(widgets_.failureMessage, text(failureMessageKey(*rows.shownFailureCode)));
+  if (rows.shownFailureCode) vodidudViewSetText(widgets_.failureMessage,
+                                                text(failureMessageKey(*rows.shownFailureCode)));
 
   gtk_widget_set_visible(widgets_.spinner, content.isBusy);
   gtk_spinner_set_spinning(GTK_SPINNER(widgets_.spinner), content.isBusy);

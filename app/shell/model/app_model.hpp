@@ -276,17 +276,17 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   };
   // A record: the runtime's start, lifecycle and restart tasks, and when it last recovered.
   struct AgentRuntimeFollowing {
-    Slot agentRuntimeStartTask, agentRuntimeLifecycleTask, agentRuntimeAutomaticRestartTask;
-    std::optional<foundation::ContinuousClock::time_point> agentRuntimeRecoveredAt;
+    Slot startTask, lifecycleTask, automaticRestartTask;
+    std::optional<foundation::ContinuousClock::time_point> recoveredAt;
   } agentRuntime_;
   std::uint64_t nextTaskID_ = 1;
   RecoveryRequestHandler recoveryRequestHandler_;
   bool isPreparingForApplicationTermination_ = false;
   // A record: the account followed: its last state, who observes it, the tasks that follow and refresh it.
   struct CorvaneAccountFollowing {
-    CorvaneAccountState corvaneAccountState = CorvaneAccountState::Idle{};
-    std::vector<std::function<void(const CorvaneAccountState&)>> corvaneAccountStateObservers;
-    Slot corvaneAccountStateTask, corvaneAccountRefreshTask;
+    CorvaneAccountState state = CorvaneAccountState::Idle{};
+    std::vector<std::function<void(const CorvaneAccountState&)>> observers;
+    Slot stateTask, refreshTask;
   } corvaneAccount_;
   // The model catalog followed: its last state, who observes it, the tasks that follow and load it.
   struct ModelCatalogFollowing {

@@ -228,17 +228,17 @@ class StatusMenuTestHost {
       report_.revisions.insert(layout.revision);
     }
     const std::string at = atRevision(layout);
-    if (layout.revision < lastShown_.lastRevision) {
-      fault("the layout's revision went back from " + std::to_string(lastShown_.lastRevision) + at);
+    if (layout.revision < lastShown_.revision) {
+      fault("the layout's revision went back from " + std::to_string(lastShown_.revision) + at);
     }
-    if (lastShown_.lastRevision != 0 && layout.revision != lastShown_.lastRevision && announced != layout.revision) {
+    if (lastShown_.revision != 0 && layout.revision != lastShown_.revision && announced != layout.revision) {
       fault("no LayoutUpdated announced the layout" + at + "; the last one announced " + std::to_string(announced));
     }
     if (const auto seen = lastShown_.printedAt.find(layout.revision); seen != lastShown_.printedAt.end() && seen->second != layout.printed) {
       fault("the layout changed without a new revision" + at + ": " + seen->second + " then " + layout.printed);
     }
     lastShown_.printedAt[layout.revision] = layout.printed;
-    lastShown_.lastRevision = layout.revision;
+    lastShown_.revision = layout.revision;
 
     for (const auto& [id, item] : layout.items) {
       if (id == layout.root) continue;
@@ -251,9 +251,9 @@ class StatusMenuTestHost {
         fault("item " + std::to_string(id) + " has no label" + at);
       }
       // What this host shows for an id it kept stays unless the menu said the item's properties changed.
-      if (const auto shown = lastShown_.shown.find(id); shown != lastShown_.shown.end() && shown->second != properties &&
-                                              !updatedBetween(id, lastShown_.shownAt, arrived.sequence)) {
-        fault("item " + std::to_string(id) + " was " + label(shown->second) + " and is " + label(properties) +
+      if (const auto kept = lastShown_.shown.find(id); kept != lastShown_.shown.end() && kept->second != properties &&
+                                                       !updatedBetween(id, lastShown_.shownAt, arrived.sequence)) {
+        fault("item " + std::to_string(id) + " was " + label(kept->second) + " and is " + label(properties) +
               " without ItemsPropertiesUpdated" + at);
       }
     }
@@ -401,10 +401,11 @@ class StatusMenuTestHost {
     if (!incoming) return message;
     auto* host = static_cast<StatusMenuTestHost*>(data);
     std::lock_guard lock(host->mutex_);
-    ++host->filterShared_.sequence;
+    auto& shared = host->filterShared_;
+    ++shared.sequence;
     const auto type = g_dbus_message_get_message_type(message);
     if (type == G_DBUS_MESSAGE_TYPE_METHOD_RETURN || type == G_DBUS_MESSAGE_TYPE_ERROR) {
-      host->filterShared_.arrivedAtAnswer[g_dbus_message_get_reply_serial(message)] = {host->filterShared_.announced, host->filterShared_.sequence};
+      shared.arrivedAtAnswer[g_dbus_message_get_reply_serial(message)] = {shared.announced, shared.sequence};
       return message;
     }
     if (type != G_DBUS_MESSAGE_TYPE_SIGNAL ||
@@ -417,18 +418,17 @@ class StatusMenuTestHost {
       gint32 parent = 0;
       g_variant_get(body, "(ui)", &revision, &parent);
       ++host->report_.layoutUpdates;
-      if (revision <= host->filterShared_.announced) {
-        host->note("LayoutUpdated went from revision " + std::to_string(host->filterShared_.announced) + " to " +
+      if (revision <= shared.announced) {
+        host->note("LayoutUpdated went from revision " + std::to_string(shared.announced) + " to " +
                    std::to_string(revision));
       }
-      host->filterShared_.announced = revision;
+      shared.announced = revision;
     } else if (g_strcmp0(g_dbus_message_get_member(message), "ItemsPropertiesUpdated") == 0) {
-      GVariantIter* updated = nullptr;
-      GVariantIter* removed = nullptr;
+      GVariantIter *updated = nullptr, *removed = nullptr;
       g_variant_get(body, "(a(ia{sv})a(ias))", &updated, &removed);
       gint32 id = 0;
-      while (g_variant_iter_loop(updated, "(i@a{sv})", &id, nullptr)) host->filterShared_.updatesOf[id].insert(host->filterShared_.sequence);
-      while (g_variant_iter_loop(removed, "(i@as)", &id, nullptr)) host->filterShared_.updatesOf[id].insert(host->filterShared_.sequence);
+      while (g_variant_iter_loop(updated, "(i@a{sv})", &id, nullptr)) shared.updatesOf[id].insert(shared.sequence);
+      while (g_variant_iter_loop(removed, "(i@as)", &id, nullptr)) shared.updatesOf[id].insert(shared.sequence);
       g_variant_iter_free(updated);
       g_variant_iter_free(removed);
     }
@@ -450,7 +450,7 @@ class StatusMenuTestHost {
   Report report_;
   // A record: the layout the host's thread last read and printed, and the answer it came with.
   struct LastShown {
-    std::uint32_t lastRevision = 0;
+    std::uint32_t revision = 0;
     std::map<std::uint32_t, std::string> printedAt;
     std::map<int, Properties> shown;
     std::uint64_t shownAt = 0;  // the answer what is shown came with

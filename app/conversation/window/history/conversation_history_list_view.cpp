@@ -42,7 +42,8 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeVie
   gtk_widget_set_size_request(widgets_.root, 250, -1);
 
   widgets_.searchEntry = gtk_search_entry_new();
-  g_object_set(widgets_.searchEntry, "placeholder-text", conversationWindowText("home.history.search").c_str(), nullptr);
+  const std::string placeholder = conversationWindowText("home.history.search");
+  g_object_set(widgets_.searchEntry, "placeholder-text", placeholder.c_str(), nullptr);
   gtk_widget_set_margin_start(widgets_.searchEntry, 8);
   gtk_widget_set_margin_end(widgets_.searchEntry, 8);
   gtk_widget_set_margin_top(widgets_.searchEntry, 8);
@@ -205,8 +206,12 @@ void ConversationHistoryListView::makeStates() {
                                          "history retry");
                    }),
                    this);
-  for (GtkWidget* part : {icon, title, detail, widgets_.retryButton}) gtk_box_append(GTK_BOX(widgets_.failedState), part);
-  for (GtkWidget* state : {widgets_.loadingState, widgets_.emptyState, widgets_.failedState}) gtk_box_append(GTK_BOX(widgets_.stateBox), state);
+  for (GtkWidget* part : {icon, title, detail, widgets_.retryButton}) {
+    gtk_box_append(GTK_BOX(widgets_.failedState), part);
+  }
+  for (GtkWidget* state : {widgets_.loadingState, widgets_.emptyState, widgets_.failedState}) {
+    gtk_box_append(GTK_BOX(widgets_.stateBox), state);
+  }
 }
 
 void ConversationHistoryListView::makeContextMenu() {

@@ -78,11 +78,11 @@ SettingsMcpConfigurationSectionView::SettingsMcpConfigurationSectionView(
   gtk_widget_set_size_request(spacer, 16, -1);
   gtk_box_append(GTK_BOX(header), spacer);
   widgets_.restart = SettingsActionButtonStyle::button(settingsText(kSettingsExtensionsMcpRestart, language_),
-                                               SettingsActionButtonStyle::Role::standard);
+                                                       SettingsActionButtonStyle::Role::standard);
   gtk_widget_set_name(widgets_.restart, "settingsMcpRestart");
   onSettingsButtonClicked(widgets_.restart, whileAlive([](auto& view) { view.section_->restart(); }));
   widgets_.add = settingsMcpIconButton(settingsIconName("plus"), settingsText(kSettingsExtensionsMcpConfigurationAdd, language_),
-                               SettingsActionButtonStyle::Role::standard);
+                                       SettingsActionButtonStyle::Role::standard);
   gtk_widget_set_name(widgets_.add, "settingsMcpAdd");
   onSettingsButtonClicked(widgets_.add, whileAlive([](auto& view) { view.section_->add(); }));
   gtk_box_append(GTK_BOX(header), widgets_.restart);
@@ -144,9 +144,9 @@ void SettingsMcpConfigurationSectionView::update() {
                       {handle_->mcpStartupStatuses(), handle_->awaitingOAuthServerNames(), handle_->pendingOAuthServerNames()}};
   gtk_widget_set_sensitive(widgets_.restart, sources.content.restartEnabled);
   gtk_widget_set_sensitive(widgets_.add, sources.content.addEnabled);
-  if (drawnList_.drawn != sources) {
+  if (drawnList_.sources != sources) {
     updateList(sources);
-    drawnList_.drawn = std::move(sources);
+    drawnList_.sources = std::move(sources);
   }
   updateEditor();
   updateDeletion();
@@ -185,7 +185,7 @@ void SettingsMcpConfigurationSectionView::updateDeletion() {
 
 void SettingsMcpConfigurationSectionView::updateList(const ListSources& sources) {
   const auto& content = sources.content;
-  for (GtkWidget* notice : std::exchange(drawnList_.drawnNotices, {})) gtk_box_remove(GTK_BOX(widgets_.list), notice);
+  for (GtkWidget* notice : std::exchange(drawnList_.notices, {})) gtk_box_remove(GTK_BOX(widgets_.list), notice);
 
   // The rows in order, each from its own server's part of the handle's members.
   std::vector<std::pair<std::string, RowInputs>> wanted;
@@ -213,7 +213,7 @@ void SettingsMcpConfigurationSectionView::updateList(const ListSources& sources)
 
   std::map<std::string, DrawnRow> rows;
   for (auto& [key, inputs] : wanted) {
-    auto drawn = drawnList_.drawnRows.extract(key);
+    auto drawn = drawnList_.rows.extract(key);
     if (!drawn.empty() && drawn.mapped().inputs == inputs) {
       rows.emplace(key, std::move(drawn.mapped()));
       continue;
@@ -222,8 +222,8 @@ void SettingsMcpConfigurationSectionView::updateList(const ListSources& sources)
     GtkWidget* widget = rowWidget(inputs);
     rows.emplace(key, DrawnRow{std::move(inputs), widget});
   }
-  for (const auto& [key, row] : drawnList_.drawnRows) gtk_box_remove(GTK_BOX(widgets_.list), row.widget);
-  drawnList_.drawnRows = std::move(rows);
+  for (const auto& [key, row] : drawnList_.rows) gtk_box_remove(GTK_BOX(widgets_.list), row.widget);
+  drawnList_.rows = std::move(rows);
 
   GtkWidget* previous = nullptr;
   const auto place = [&](GtkWidget* widget) {
@@ -235,13 +235,13 @@ void SettingsMcpConfigurationSectionView::updateList(const ListSources& sources)
     previous = widget;
   };
   const auto placeNotice = [&](GtkWidget* notice) {
-    drawnList_.drawnNotices.push_back(notice);
+    drawnList_.notices.push_back(notice);
     place(notice);
   };
   if (content.listFailureRow) placeNotice(failureRow(*content.listFailureRow, &SettingsMcpConfigurationSection::refreshList));
   if (content.configured == SectionConfigured::emptyLabel) placeNotice(sectionEmptyLabel(language_));
   if (content.configured == SectionConfigured::loading) placeNotice(sectionLoadingRow(language_));
-  for (const auto& [key, inputs] : wanted) place(drawnList_.drawnRows.at(key).widget);
+  for (const auto& [key, inputs] : wanted) place(drawnList_.rows.at(key).widget);
   if (content.configurationFailureRow) {
     placeNotice(failureRow(*content.configurationFailureRow, &SettingsMcpConfigurationSection::refreshConfiguration));
   }
@@ -299,7 +299,8 @@ GtkWidget* SettingsMcpConfigurationSectionView::serverRow(const AgentMcpServer& 
             if (!view || !(*view)->presenters_.presentResource) return;
             // One viewer at a time: the one shown before closes.
             (*view)->dialogs_.resourceViewer.reset();
-            (*view)->dialogs_.resourceViewer = (*view)->presenters_.presentResource((*view)->widgets_.card, owner, resource);
+            (*view)->dialogs_.resourceViewer = (*view)->presenters_.presentResource((*view)->widgets_.card, owner,
+                                                                                    resource);
           },
       .openWebsite = presenters_.openURL ? presenters_.openURL : std::function<void(const std::string&)>(openSectionWebsite),
       .expandedChanged = rememberExpansion(server.name)};

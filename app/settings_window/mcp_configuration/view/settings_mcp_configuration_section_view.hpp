@@ -110,9 +110,9 @@ class SettingsMcpConfigurationSectionView {
   Widgets widgets_;
   // A record: what the list shows now, so that a row whose inputs stayed keeps its widget.
   struct DrawnList {
-    std::optional<ListSources> drawn;
-    std::map<std::string, DrawnRow> drawnRows;  // by server name
-    std::vector<GtkWidget*> drawnNotices;        // the failure rows and the empty or loading row
+    std::optional<ListSources> sources;
+    std::map<std::string, DrawnRow> rows;  // by server name
+    std::vector<GtkWidget*> notices;       // the failure rows and the empty or loading row
     std::set<std::string> expandedRows;
   };
   DrawnList drawnList_;
