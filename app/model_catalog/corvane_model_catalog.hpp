@@ -18,6 +18,7 @@ namespace wayfern {
 // The request format of a route's upstream: the same cases and texts as the model information's.
 using CorvaneModelAPIFormat = CorvaneModelAPIType;
 
+// A record: one route of the catalog, its wire identifiers, limits and reasoning levels.
 struct CorvaneModelRoute {
   std::string id;
   std::string wireModelID;

@@ -87,6 +87,7 @@ struct AgentRuntimeCompositionResult {
   std::shared_ptr<WebSearchExecuting> webSearch = nullptr;
 };
 
+// A record: what the composition root hands the agent runtime's composition, once.
 struct AgentRuntimeCompositionInputs {
   std::string serviceBaseURL;  // the maker's model-service base, absolute
   CorvaneServiceEnvironment environment = CorvaneServiceEnvironment::production;

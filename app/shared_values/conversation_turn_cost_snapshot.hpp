@@ -10,6 +10,7 @@
 
 namespace wayfern {
 
+// A record: the figures of one completed turn's cost, as the page shows them.
 // Stored with the field names as keys, every key always written and required when read.
 struct ConversationTurnCostPresentationSnapshot {
   std::string routeID;

@@ -7,6 +7,7 @@
 
 namespace relay {
 
+// A record: the fields of one diagnostic line, written as the relay saw the request.
 struct RelayRequestDiagnostic {
   std::string kind = "request";
   std::string occurredAt = {};

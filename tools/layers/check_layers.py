@@ -9,7 +9,8 @@
                                    (never adds one)
 
 It fails, with no baseline, on a folder the table does not know, on an include in angle brackets that
-names a project file, and on a malformed table. Include and link violations count once per
+names a project file, on a struct marked as a record that is no plain aggregate, and on a malformed
+table. Include and link violations count once per
 `source folder -> target folder` pair; loops once per pair of folders.
 """
 
@@ -52,10 +53,16 @@ class Findings:
         self.loops = {**self.group_loops, **self.sub_folder_loops}
         self.header_lines = {path: sizes.header_lines(text) for path, text in self.tree.texts.items()
                              if path.endswith(HEADER_SUFFIXES)}
-        self.class_members = {}
+        self.class_members, self.record_problems = {}, []
         for path, text in self.tree.texts.items():
             if path.endswith(HEADER_SUFFIXES):
-                for name, _, data, _ in sizes.classes(text):
+                records = {line: (name, problem) for name, line, _, problem in sizes.records(text)}
+                self.record_problems += [f"{path}:{line} {name}: marked as a record, but a record is a plain "
+                                         f"aggregate and this one has {problem}"
+                                         for line, (name, problem) in sorted(records.items()) if problem]
+                for name, _, data, line in sizes.classes(text):
+                    if line in records and records[line][1] is None:
+                        continue  # its size is that of what it records
                     key = f"{path} {name}"
                     self.class_members[key] = max(data, self.class_members.get(key, 0))
 
@@ -114,6 +121,7 @@ def problems(root):
                 for folder in findings.unknown_folders]
     messages += [f"{path}:{line}: #include <{included}> names a project file: write it in quotes, as "
                  f"\"{included}\", so the rules see it" for path, line, included in findings.angle_includes]
+    messages += findings.record_problems
     for name, current in pair_rules(findings):
         _, entries = baselines.read(root, name)
         messages += filter(None, [baselines.unsorted_problem(name, entries)])

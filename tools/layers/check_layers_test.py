@@ -266,6 +266,73 @@ class CheckLayersTest(unittest.TestCase):
         self.assertEqual(verdict({path: "#pragma once\n" + not_members}), [])  # 4 data members
         self.assertFails(verdict({path: f"#pragma once\nstruct Wide {{\n{many}}};\n"}), "Wide: 16 data members")
 
+    def test_a_struct_marked_as_a_record_is_held_to_what_it_records_not_to_the_limit(self):
+        path = "app/feature/view/wide.hpp"
+        fields = "".join(f"  int field{n} = 0;\n" for n in range(20))
+        marked = {
+            "a one-line marker": "// A record: the figures of one request.\n",
+            "a marker going on over lines": "// A record: the figures of one request, as the relay\n// wrote them.\n",
+        }
+        extras = {
+            "nothing else": "",
+            "a defaulted comparison": "  bool operator==(const Wide&) const = default;\n",
+            "a defaulted friend comparison": "  friend auto operator<=>(const Wide&, const Wide&) = default;\n",
+            "nested types, aliases and constants": "  enum class Kind { a, b };\n  using Name = int;\n"
+                                                   "  static constexpr int limit = 3;\n  struct Part {\n    int x;\n  };\n",
+            "a public base and an access label": None,
+        }
+        for marker_case, marker in marked.items():
+            for extra_case, extra in extras.items():
+                with self.subTest(marker=marker_case, extra=extra_case):
+                    head = "struct Wide : public Base {\n public:\n" if extra is None else "struct Wide {\n"
+                    text = f"#pragma once\nstruct Base {{}};\n{marker}{head}{fields}{extra or ''}}};\n"
+                    self.assertEqual(verdict({path: text}), [])
+        # The marker counts only directly above the struct, and only as the first line of its comment.
+        for case, above in {"a blank line between": "// A record: the figures.\n\n",
+                            "the marker not first": "// The figures.\n// A record: of one request.\n",
+                            "another comment style": "/* A record: the figures. */\n"}.items():
+            with self.subTest(case):
+                self.assertFails(verdict({path: f"#pragma once\n{above}struct Wide {{\n{fields}}};\n"}),
+                                 f"{path} Wide: 20 data members, over the limit of 15")
+
+    def test_a_marked_struct_that_is_no_plain_aggregate_fails_saying_why(self):
+        path = "app/feature/view/marked.hpp"
+        marker = "// A record: what a scan found.\n"
+        cases = {
+            "a constructor": ("struct Found {\n  Found(int a) : a(a) {}\n", "a constructor"),
+            "a defaulted constructor": ("struct Found {\n  Found() = default;\n", "a constructor"),
+            "a destructor": ("struct Found {\n  ~Found();\n", "a destructor"),
+            "a member function": ("struct Found {\n  int total() const { return a; }\n", "the member function `total`"),
+            "a static member function": ("struct Found {\n  static Found parse(std::string_view text);\n",
+                                         "the member function `parse`"),
+            "an assignment operator": ("struct Found {\n  Found& operator=(const Found&);\n",
+                                       "the member function `operator=`"),
+            "a comparison not defaulted": ("struct Found {\n  bool operator==(const Found&) const;\n",
+                                           "the member function `operator==`"),
+            "a hidden friend with a body": ("struct Found {\n  friend void swap(Found&, Found&) {}\n",
+                                            "a friend other than a defaulted comparison"),
+            "private members": ("struct Found {\n private:\n  int hidden = 0;\n public:\n", "private members"),
+            "protected members": ("struct Found {\n protected:\n  int hidden = 0;\n public:\n", "protected members"),
+            "a class": ("class Found {\n public:\n", "the keyword `class`"),
+            "a virtual base": ("struct Found : virtual Base {\n", "a virtual base"),
+            "a private base": ("struct Found : private Base {\n", "a private or protected base"),
+            "a marker saying nothing": ("struct Found {\n", "a marker that does not say what it records"),
+        }
+        for case, (head, why) in cases.items():
+            with self.subTest(case):
+                above = "// A record:\n" if case == "a marker saying nothing" else marker
+                text = f"#pragma once\nstruct Base {{}};\n{above}{head}  int a = 0;\n}};\n"
+                self.assertFails(verdict({path: text}), f"{path}:4 Found: marked as a record", f"this one has {why}")
+        both = f"#pragma once\n{marker}class Found {{\n  Found();\n  int a = 0;\n}};\n"
+        self.assertFails(verdict({path: both}), "this one has the keyword `class` (a record is a struct, its "
+                                                "members public); a constructor")
+
+    def test_lines_keep_their_numbers_past_block_comments_and_raw_strings(self):
+        path = "app/feature/view/marked.hpp"
+        text = ('#pragma once\n/* two\nlines */\nconst char* text = R"(one\ntwo)";\n'
+                "// A record: what a scan found.\nstruct Found {\n  Found();\n};\n")
+        self.assertFails(verdict({path: text}), f"{path}:7 Found: marked as a record")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -98,7 +98,7 @@ void MacOSResponsesRelayDiagnostics::handleLine(std::string_view line) {
     failure.schemaVersion = record->schemaVersion;
     return emitFailure(failure);
   }
-  if (!record->isValid()) return emitFailure(ChannelFailure::of(ChannelFailure::Case::invalidRecord));
+  if (!isValid(*record)) return emitFailure(ChannelFailure::of(ChannelFailure::Case::invalidRecord));
   if (emit_) emit_({*record});
 }
 

@@ -142,7 +142,7 @@ TEST(RelayDiagnosticRecordTest, RecordRules) {
   for (const auto& [members, valid] : cases) {
     const auto decoded = record(members);
     ASSERT_TRUE(decoded.has_value()) << members;
-    EXPECT_EQ(decoded->isValid(), valid) << members;
+    EXPECT_EQ(isValid(*decoded), valid) << members;
   }
   EXPECT_FALSE(decodeResponsesRelayDiagnostic(R"({"schemaVersion":1,"kind":"request"})").has_value())
       << "occurredAt is required";
@@ -150,7 +150,7 @@ TEST(RelayDiagnosticRecordTest, RecordRules) {
       R"({"schemaVersion":1,"kind":"request","occurredAt":"2026-12-17T10:00:00Z","phase":"request","outcome":"cancelled",)"
       R"("terminalObserved":true,"inspectionIncomplete":false,"requestCancelled":true,"causeTruncated":false})");
   ASSERT_TRUE(withoutEOF.has_value());
-  EXPECT_FALSE(withoutEOF->isValid());
+  EXPECT_FALSE(isValid(*withoutEOF));
 }
 
 }  // namespace

@@ -63,23 +63,27 @@ bool isInternetDateTimeInUTC(std::string_view text) {
   return digitsAt(rest, 1, rest.size() - 1).has_value();
 }
 
-bool ResponsesRelayDiagnostic::isValid() const {
-  if (occurredAt.size() > kOccurredAtLimit || !isInternetDateTimeInUTC(occurredAt)) return false;
+bool isValid(const ResponsesRelayDiagnostic& record) {
+  if (record.occurredAt.size() > kOccurredAtLimit || !isInternetDateTimeInUTC(record.occurredAt)) return false;
   const std::array<const std::optional<std::string>*, 13> shortTexts{
-      &upstream,  &threadId, &turnId,          &requestKind,       &clientRequestId,   &upstreamRequestId, &cfRay,
-      &responseId, &model,   &reasoningEffort, &lastEventType,     &terminalEventType, &upstreamErrorCode};
+      &record.upstream,      &record.threadId,          &record.turnId,          &record.requestKind,
+      &record.clientRequestId, &record.upstreamRequestId, &record.cfRay,          &record.responseId,
+      &record.model,         &record.reasoningEffort,   &record.lastEventType,   &record.terminalEventType,
+      &record.upstreamErrorCode};
   for (const auto* text : shortTexts) {
     if (!within(*text, kShortTextLimit)) return false;
   }
-  if (!within(readError, kErrorTextLimit) || !within(writeError, kErrorTextLimit) ||
-      !within(upstreamErrorMessage, kMessageTextLimit)) {
+  if (!within(record.readError, kErrorTextLimit) || !within(record.writeError, kErrorTextLimit) ||
+      !within(record.upstreamErrorMessage, kMessageTextLimit)) {
     return false;
   }
-  if (httpStatus && (*httpStatus < 100 || *httpStatus > 999)) return false;
-  if (!notNegative(elapsedMs) || !notNegative(upstreamBytes) || !notNegative(downstreamBytes)) return false;
-  if (kind == "overflow") {
-    if (!droppedRecords || *droppedRecords == 0 || service || phase || outcome || readError || writeError ||
-        upstreamErrorMessage) {
+  if (record.httpStatus && (*record.httpStatus < 100 || *record.httpStatus > 999)) return false;
+  if (!notNegative(record.elapsedMs) || !notNegative(record.upstreamBytes) || !notNegative(record.downstreamBytes)) {
+    return false;
+  }
+  if (record.kind == "overflow") {
+    if (!record.droppedRecords || *record.droppedRecords == 0 || record.service || record.phase || record.outcome ||
+        record.readError || record.writeError || record.upstreamErrorMessage) {
       return false;
     }
     for (const auto* text : shortTexts) {
@@ -87,50 +91,52 @@ bool ResponsesRelayDiagnostic::isValid() const {
     }
     return true;
   }
-  if (kind == "request") {
-    return phase && outcome && isOneOf(*phase, {"request", "response_headers", "response_stream"}) &&
-           isOneOf(*outcome, {"upstream_transport_error", "upstream_read_error", "downstream_write_error", "cancelled",
-                              "terminal_not_observed", "upstream_error_event", "upstream_incomplete",
-                              "response_not_consumed", "http_error", "stream_inspection_failed"}) &&
-           (!service || isOneOf(*service, {"corvane", "vodidud"})) && terminalObserved && inspectionIncomplete &&
-           upstreamEOF && requestCancelled && causeTruncated;
+  if (record.kind == "request") {
+    return record.phase && record.outcome &&
+           isOneOf(*record.phase, {"request", "response_headers", "response_stream"}) &&
+           isOneOf(*record.outcome, {"upstream_transport_error", "upstream_read_error", "downstream_write_error",
+                                     "cancelled", "terminal_not_observed", "upstream_error_event",
+                                     "upstream_incomplete", "response_not_consumed", "http_error",
+                                     "stream_inspection_failed"}) &&
+           (!record.service || isOneOf(*record.service, {"corvane", "vodidud"})) && record.terminalObserved &&
+           record.inspectionIncomplete && record.upstreamEOF && record.requestCancelled && record.causeTruncated;
   }
   return false;
 }
 
-std::string ResponsesRelayDiagnostic::jsonText() const {
+std::string jsonText(const ResponsesRelayDiagnostic& record) {
   foundation::JsonObjectWriter writer;
-  writer.set("schemaVersion", schemaVersion).set("kind", kind).set("occurredAt", occurredAt);
-  writer.setIfPresent("service", service)
-      .setIfPresent("upstream", upstream)
-      .setIfPresent("threadId", threadId)
-      .setIfPresent("turnId", turnId)
-      .setIfPresent("requestKind", requestKind)
-      .setIfPresent("clientRequestId", clientRequestId)
-      .setIfPresent("upstreamRequestId", upstreamRequestId)
-      .setIfPresent("cfRay", cfRay)
-      .setIfPresent("responseId", responseId)
-      .setIfPresent("model", model)
-      .setIfPresent("reasoningEffort", reasoningEffort)
-      .setIfPresent("phase", phase)
-      .setIfPresent("outcome", outcome)
-      .setIfPresent("httpStatus", httpStatus)
-      .setIfPresent("elapsedMs", elapsedMs)
-      .setIfPresent("upstreamBytes", upstreamBytes)
-      .setIfPresent("downstreamBytes", downstreamBytes)
-      .setIfPresent("lastEventType", lastEventType)
-      .setIfPresent("terminalEventType", terminalEventType)
-      .setIfPresent("terminalObserved", terminalObserved)
-      .setIfPresent("terminalBytesWritten", terminalBytesWritten)
-      .setIfPresent("inspectionIncomplete", inspectionIncomplete)
-      .setIfPresent("upstreamEOF", upstreamEOF)
-      .setIfPresent("requestCancelled", requestCancelled)
-      .setIfPresent("readError", readError)
-      .setIfPresent("writeError", writeError)
-      .setIfPresent("upstreamErrorCode", upstreamErrorCode)
-      .setIfPresent("upstreamErrorMessage", upstreamErrorMessage)
-      .setIfPresent("causeTruncated", causeTruncated)
-      .setIfPresent("droppedRecords", droppedRecords);
+  writer.set("schemaVersion", record.schemaVersion).set("kind", record.kind).set("occurredAt", record.occurredAt);
+  writer.setIfPresent("service", record.service)
+      .setIfPresent("upstream", record.upstream)
+      .setIfPresent("threadId", record.threadId)
+      .setIfPresent("turnId", record.turnId)
+      .setIfPresent("requestKind", record.requestKind)
+      .setIfPresent("clientRequestId", record.clientRequestId)
+      .setIfPresent("upstreamRequestId", record.upstreamRequestId)
+      .setIfPresent("cfRay", record.cfRay)
+      .setIfPresent("responseId", record.responseId)
+      .setIfPresent("model", record.model)
+      .setIfPresent("reasoningEffort", record.reasoningEffort)
+      .setIfPresent("phase", record.phase)
+      .setIfPresent("outcome", record.outcome)
+      .setIfPresent("httpStatus", record.httpStatus)
+      .setIfPresent("elapsedMs", record.elapsedMs)
+      .setIfPresent("upstreamBytes", record.upstreamBytes)
+      .setIfPresent("downstreamBytes", record.downstreamBytes)
+      .setIfPresent("lastEventType", record.lastEventType)
+      .setIfPresent("terminalEventType", record.terminalEventType)
+      .setIfPresent("terminalObserved", record.terminalObserved)
+      .setIfPresent("terminalBytesWritten", record.terminalBytesWritten)
+      .setIfPresent("inspectionIncomplete", record.inspectionIncomplete)
+      .setIfPresent("upstreamEOF", record.upstreamEOF)
+      .setIfPresent("requestCancelled", record.requestCancelled)
+      .setIfPresent("readError", record.readError)
+      .setIfPresent("writeError", record.writeError)
+      .setIfPresent("upstreamErrorCode", record.upstreamErrorCode)
+      .setIfPresent("upstreamErrorMessage", record.upstreamErrorMessage)
+      .setIfPresent("causeTruncated", record.causeTruncated)
+      .setIfPresent("droppedRecords", record.droppedRecords);
   return foundation::writeJson(writer.done()).value_or(R"({"diagnosticSerializationFailed":true})");
 }
 

@@ -9,6 +9,7 @@
 
 namespace wayfern {
 
+// A record: the members of one diagnostic line, each absent when the relay left it out.
 struct ResponsesRelayDiagnostic {
   std::int64_t schemaVersion = 0;
   std::string kind;
@@ -44,13 +45,13 @@ struct ResponsesRelayDiagnostic {
   std::optional<bool> causeTruncated;
   std::optional<std::uint64_t> droppedRecords;
 
-  // Whether the record obeys the rules of its kind (the schema version aside).
-  bool isValid() const;
-  // Compact JSON, keys in ascending order, absent members left out, "/" not escaped.
-  std::string jsonText() const;
-
   friend bool operator==(const ResponsesRelayDiagnostic&, const ResponsesRelayDiagnostic&) = default;
 };
+
+// Whether the record obeys the rules of its kind (the schema version aside).
+bool isValid(const ResponsesRelayDiagnostic& record);
+// Compact JSON, keys in ascending order, absent members left out, "/" not escaped.
+std::string jsonText(const ResponsesRelayDiagnostic& record);
 
 // The record of the JSON text after the marker; nothing when it is not one (a required member missing,
 // a member of the wrong type, a number out of range).

@@ -63,7 +63,7 @@ std::map<std::string, std::string> ResponsesRelayDiagnosticEvidence::reportAttri
 
 std::string ResponsesRelayDiagnosticEvidence::jsonText() const {
   if (const auto* failure = std::get_if<ResponsesRelayDiagnosticChannelFailure>(&value)) return failure->jsonText();
-  return std::get<ResponsesRelayDiagnostic>(value).jsonText();
+  return wayfern::jsonText(std::get<ResponsesRelayDiagnostic>(value));
 }
 
 }  // namespace wayfern

@@ -26,6 +26,7 @@
 
 namespace wayfern {
 
+// A record: the bus's collaborators, handed over once at its creation.
 struct AgentRuntimeBusDependencies {
   std::shared_ptr<AgentRuntimeSupervisor> supervisor;
   foundation::Clock* clock = nullptr;  // required; outlives the bus

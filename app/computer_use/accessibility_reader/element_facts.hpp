@@ -15,6 +15,7 @@
 
 namespace wayfern {
 
+// A record: what one read of an element found, compared before and after an action.
 struct MacOSComputerElementFacts {
   std::optional<std::string> identifier;
   std::string role;

@@ -83,58 +83,58 @@ void HomeViewModel::spawn(boost::asio::awaitable<void> operation, foundation::Sp
 }
 
 boost::asio::awaitable<void> HomeViewModel::loadRecentThreads(bool preserveReadyState, bool forceReload) {
-  const auto generation = ++recentQueryGeneration_;
-  const bool keeps = preserveReadyState && recentState_.kind == HomeThreadCollectionState::Case::ready;
-  if (!keeps) assign(recentState_, HomeThreadCollectionState::loading());
+  const auto generation = ++recent_.queryGeneration;
+  const bool keeps = preserveReadyState && recent_.state.kind == HomeThreadCollectionState::Case::ready;
+  if (!keeps) assign(recent_.state, HomeThreadCollectionState::loading());
   auto answer = co_await conversationHistory_->load(recentQuery(), kRecentLimit, forceReload);
-  if (generation != recentQueryGeneration_) co_return;
+  if (generation != recent_.queryGeneration) co_return;
   if (answer) {
-    assign(recentThreads_,
+    assign(recent_.threads,
            startedThreadBuffer_.mergeAllApplicationsPage(std::move(answer->threads), kRecentLimit, false, std::nullopt));
-    assign(recentState_, HomeThreadCollectionState::ready());
+    assign(recent_.state, HomeThreadCollectionState::ready());
     co_return;
   }
   // A list already shown stays through a failed reload.
-  if (keeps || (recentState_.kind == HomeThreadCollectionState::Case::ready && !recentThreads_.empty())) co_return;
-  assign(recentState_, HomeThreadCollectionState::failed(answer.error()));
+  if (keeps || (recent_.state.kind == HomeThreadCollectionState::Case::ready && !recent_.threads.empty())) co_return;
+  assign(recent_.state, HomeThreadCollectionState::failed(answer.error()));
 }
 
 boost::asio::awaitable<void> HomeViewModel::recoverRecentThreads(AgentRuntimeLaunchState launchState) {
   if (launchState.kind() != AgentRuntimeLaunchState::Case::ready) co_return;
-  if (recentState_.kind == HomeThreadCollectionState::Case::idle || isPassingRuntimeFailure(recentState_)) {
+  if (recent_.state.kind == HomeThreadCollectionState::Case::idle || isPassingRuntimeFailure(recent_.state)) {
     co_await loadRecentThreads(false, false);
   }
 }
 
 boost::asio::awaitable<void> HomeViewModel::loadHistoryPage(std::string searchTerm, bool archived,
                                                             bool preserveReadyState, bool forceReload) {
-  const auto generation = ++historyQueryGeneration_;
+  const auto generation = ++history_.queryGeneration;
   auto term = normalisedHistorySearchTerm(searchTerm);
-  const bool sameQuery = term == activeHistorySearchTerm_ && archived == activeHistoryArchived_;
+  const bool sameQuery = term == history_.activeSearchTerm && archived == history_.activeArchived;
   if (!sameQuery) {
-    assign(historyThreads_, {});
-    assign(historyHasMore_, false);
+    assign(history_.threads, {});
+    assign(history_.hasMore, false);
     selectHistoryThread(std::nullopt);
   }
-  activeHistorySearchTerm_ = term;
-  activeHistoryArchived_ = archived;
-  assign(isLoadingMoreHistory_, false);
-  const bool keeps = sameQuery && preserveReadyState && historyState_.kind == HomeThreadCollectionState::Case::ready;
-  if (!keeps) assign(historyState_, HomeThreadCollectionState::loading());
+  history_.activeSearchTerm = term;
+  history_.activeArchived = archived;
+  assign(history_.isLoadingMore, false);
+  const bool keeps = sameQuery && preserveReadyState && history_.state.kind == HomeThreadCollectionState::Case::ready;
+  if (!keeps) assign(history_.state, HomeThreadCollectionState::loading());
   // Named, not a temporary inside the co_await: g++ 12 destroys such temporaries twice.
   const ConversationHistoryQuery query{ConversationHistoryScope::all(), term, archived};
   auto answer = co_await conversationHistory_->load(query, kHistoryPageSize, forceReload);
-  if (generation != historyQueryGeneration_) co_return;
+  if (generation != history_.queryGeneration) co_return;
   if (answer) {
-    assign(historyThreads_,
+    assign(history_.threads,
            startedThreadBuffer_.mergeAllApplicationsPage(std::move(answer->threads), std::nullopt, archived, term));
-    assign(historyHasMore_, answer->hasMore);
-    assign(historyState_, HomeThreadCollectionState::ready());
+    assign(history_.hasMore, answer->hasMore);
+    assign(history_.state, HomeThreadCollectionState::ready());
     validateHistorySelection();
     co_return;
   }
-  if (keeps || (historyState_.kind == HomeThreadCollectionState::Case::ready && !historyThreads_.empty())) co_return;
-  assign(historyState_, HomeThreadCollectionState::failed(answer.error()));
+  if (keeps || (history_.state.kind == HomeThreadCollectionState::Case::ready && !history_.threads.empty())) co_return;
+  assign(history_.state, HomeThreadCollectionState::failed(answer.error()));
 }
 
 boost::asio::awaitable<void> HomeViewModel::loadHistoryIfRuntimeReady(std::string searchTerm, bool archived,
@@ -145,47 +145,47 @@ boost::asio::awaitable<void> HomeViewModel::loadHistoryIfRuntimeReady(std::strin
 
 boost::asio::awaitable<void> HomeViewModel::loadMoreHistory(std::string searchTerm, bool archived) {
   const auto term = normalisedHistorySearchTerm(searchTerm);
-  if (term != activeHistorySearchTerm_ || archived != activeHistoryArchived_) co_return;
-  if (isLoadingMoreHistory_ || !historyHasMore_) co_return;
-  const auto generation = historyQueryGeneration_;
-  assign(isLoadingMoreHistory_, true);
+  if (term != history_.activeSearchTerm || archived != history_.activeArchived) co_return;
+  if (history_.isLoadingMore || !history_.hasMore) co_return;
+  const auto generation = history_.queryGeneration;
+  assign(history_.isLoadingMore, true);
   const ConversationHistoryQuery query{ConversationHistoryScope::all(), term, archived};
   auto answer = co_await conversationHistory_->loadMore(query, kHistoryPageSize);
-  if (generation != historyQueryGeneration_) co_return;  // the flag belongs to the query that superseded this one
+  if (generation != history_.queryGeneration) co_return;  // the flag belongs to the query that superseded this one
   if (answer) {
-    assign(historyThreads_,
+    assign(history_.threads,
            startedThreadBuffer_.mergeAllApplicationsPage(std::move(answer->threads), std::nullopt, archived, term));
-    assign(historyHasMore_, answer->hasMore);
-    assign(historyState_, HomeThreadCollectionState::ready());
+    assign(history_.hasMore, answer->hasMore);
+    assign(history_.state, HomeThreadCollectionState::ready());
   } else {
-    assign(historyState_, HomeThreadCollectionState::failed(answer.error()));
+    assign(history_.state, HomeThreadCollectionState::failed(answer.error()));
   }
-  assign(isLoadingMoreHistory_, false);
+  assign(history_.isLoadingMore, false);
 }
 
 boost::asio::awaitable<void> HomeViewModel::refreshThreadCollections() {
-  if (isLoaded(recentState_)) co_await loadRecentThreads(true, true);
+  if (isLoaded(recent_.state)) co_await loadRecentThreads(true, true);
   co_await refreshHistoryIfLoaded();
 }
 
 boost::asio::awaitable<void> HomeViewModel::refreshHistoryIfLoaded() {
-  if (!isLoaded(historyState_)) co_return;
-  co_await loadHistoryPage(activeHistorySearchTerm_.value_or(""), activeHistoryArchived_, true, true);
+  if (!isLoaded(history_.state)) co_return;
+  co_await loadHistoryPage(history_.activeSearchTerm.value_or(""), history_.activeArchived, true, true);
 }
 
 void HomeViewModel::closeHistory() {
-  ++historyQueryGeneration_;
-  assign(isLoadingMoreHistory_, false);
+  ++history_.queryGeneration;
+  assign(history_.isLoadingMore, false);
   if (const auto item = historyConversation_) {
     releaseHistoryConversation(item, "home-history-closed");
     assign(historyConversation_, {});
   }
   assign(selectedThreadID_, {});
-  assign(historyThreads_, {});
-  assign(historyHasMore_, false);
-  assign(historyState_, HomeThreadCollectionState::idle());
-  activeHistorySearchTerm_.reset();
-  activeHistoryArchived_ = false;
+  assign(history_.threads, {});
+  assign(history_.hasMore, false);
+  assign(history_.state, HomeThreadCollectionState::idle());
+  history_.activeSearchTerm.reset();
+  history_.activeArchived = false;
 }
 
 }  // namespace wayfern

@@ -62,14 +62,14 @@ class HomeViewModel : public std::enable_shared_from_this<HomeViewModel> {
   HomeViewModel& operator=(const HomeViewModel&) = delete;
 
   // ---- Observed members ----
-  const HomeThreadCollectionState& recentState() const { return recentState_; }
-  const std::vector<ConversationHistorySummary>& recentThreads() const { return recentThreads_; }
-  const HomeThreadCollectionState& historyState() const { return historyState_; }
-  const std::vector<ConversationHistorySummary>& historyThreads() const { return historyThreads_; }
-  bool historyHasMore() const { return historyHasMore_; }
+  const HomeThreadCollectionState& recentState() const { return recent_.state; }
+  const std::vector<ConversationHistorySummary>& recentThreads() const { return recent_.threads; }
+  const HomeThreadCollectionState& historyState() const { return history_.state; }
+  const std::vector<ConversationHistorySummary>& historyThreads() const { return history_.threads; }
+  bool historyHasMore() const { return history_.hasMore; }
   const std::optional<ThreadID>& selectedThreadID() const { return selectedThreadID_; }
   const std::shared_ptr<HomeHistoryConversation>& historyConversation() const { return historyConversation_; }
-  bool isLoadingMoreHistory() const { return isLoadingMoreHistory_; }
+  bool isLoadingMoreHistory() const { return history_.isLoadingMore; }
   const std::map<std::string, HomeThreadManagementOperation>& pendingThreadOperations() const {
     return pendingThreadOperations_;
   }
@@ -78,8 +78,8 @@ class HomeViewModel : public std::enable_shared_from_this<HomeViewModel> {
   void setThreadOperationFailure(std::optional<HomeThreadManagementFailure> failure);
 
   // The active history query: its normalised term (never empty) and archived filter.
-  const std::optional<std::string>& activeHistorySearchTerm() const { return activeHistorySearchTerm_; }
-  bool activeHistoryArchived() const { return activeHistoryArchived_; }
+  const std::optional<std::string>& activeHistorySearchTerm() const { return history_.activeSearchTerm; }
+  bool activeHistoryArchived() const { return history_.activeArchived; }
 
   // Called on the main thread after every change of an observed member; the token removes it.
   std::uint64_t addObserver(std::function<void()> observer);
@@ -161,21 +161,29 @@ class HomeViewModel : public std::enable_shared_from_this<HomeViewModel> {
   const HomeThreadManagementService managementService_;
   const std::shared_ptr<HomeHistoryConversationFactory> conversations_;
 
-  HomeThreadCollectionState recentState_;
-  std::vector<ConversationHistorySummary> recentThreads_;
-  HomeThreadCollectionState historyState_;
-  std::vector<ConversationHistorySummary> historyThreads_;
-  bool historyHasMore_ = false;
+  // A record: the recent threads as last loaded, and the query that produced them.
+  struct RecentListing {
+    HomeThreadCollectionState state;
+    std::vector<ConversationHistorySummary> threads;
+    std::uint64_t queryGeneration = 0;
+  };
+  RecentListing recent_;
+  // A record: the history list as last loaded: its threads, paging and the query that produced them.
+  struct HistoryListing {
+    HomeThreadCollectionState state;
+    std::vector<ConversationHistorySummary> threads;
+    bool hasMore = false;
+    bool isLoadingMore = false;
+    std::uint64_t queryGeneration = 0;
+    std::optional<std::string> activeSearchTerm;
+    bool activeArchived = false;
+  };
+  HistoryListing history_;
   std::optional<ThreadID> selectedThreadID_;
   std::shared_ptr<HomeHistoryConversation> historyConversation_;
-  bool isLoadingMoreHistory_ = false;
   std::map<std::string, HomeThreadManagementOperation> pendingThreadOperations_;  // by thread id text
   std::optional<HomeThreadManagementFailure> threadOperationFailure_;
 
-  std::uint64_t recentQueryGeneration_ = 0;
-  std::uint64_t historyQueryGeneration_ = 0;
-  std::optional<std::string> activeHistorySearchTerm_;
-  bool activeHistoryArchived_ = false;
   std::optional<foundation::OwnedTask<void>> historyChangeObservationTask_;
   ConversationHistoryStartedThreadBuffer startedThreadBuffer_;
 

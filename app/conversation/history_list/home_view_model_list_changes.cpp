@@ -36,7 +36,7 @@ bool HomeViewModel::removeThread(std::vector<ConversationHistorySummary>& list, 
 
 boost::asio::awaitable<void> HomeViewModel::handleHistoryListChange(ConversationHistoryListChange change) {
   using Case = ConversationHistoryListChange::Case;
-  const bool historyUnfiltered = !activeHistoryArchived_ && !activeHistorySearchTerm_;
+  const bool historyUnfiltered = !history_.activeArchived && !history_.activeSearchTerm;
   const auto removeFrom = [this](std::vector<ConversationHistorySummary>& list, const ThreadID& thread) {
     if (removeThread(list, thread)) notify();
   };
@@ -47,15 +47,15 @@ boost::asio::awaitable<void> HomeViewModel::handleHistoryListChange(Conversation
     case Case::started: {
       const auto& summary = *change.startedSummary();
       startedThreadBuffer_.record(summary);
-      if (recentState_.kind != HomeThreadCollectionState::Case::idle) {
-        upsertStarted(recentThreads_, summary, kRecentLimit);
-        assign(recentState_, HomeThreadCollectionState::ready());
+      if (recent_.state.kind != HomeThreadCollectionState::Case::idle) {
+        upsertStarted(recent_.threads, summary, kRecentLimit);
+        assign(recent_.state, HomeThreadCollectionState::ready());
       }
-      if (historyState_.kind != HomeThreadCollectionState::Case::idle && historyUnfiltered) {
-        upsertStarted(historyThreads_, summary, std::nullopt);
-        assign(historyState_, HomeThreadCollectionState::ready());
+      if (history_.state.kind != HomeThreadCollectionState::Case::idle && historyUnfiltered) {
+        upsertStarted(history_.threads, summary, std::nullopt);
+        assign(history_.state, HomeThreadCollectionState::ready());
       }
-      if (activeHistorySearchTerm_ && !activeHistoryArchived_) co_await refreshHistoryIfLoaded();
+      if (history_.activeSearchTerm && !history_.activeArchived) co_await refreshHistoryIfLoaded();
       co_return;
     }
     case Case::statusChanged: {
@@ -63,8 +63,8 @@ boost::asio::awaitable<void> HomeViewModel::handleHistoryListChange(Conversation
       const auto status = *change.threadChange()->status;
       startedThreadBuffer_.updateStatus(status, thread);
       const auto setStatus = [&](ConversationHistorySummary& row) { row.status = status; };
-      assign(recentThreads_, withThreadChanged(recentThreads_, thread, setStatus));
-      assign(historyThreads_, withThreadChanged(historyThreads_, thread, setStatus));
+      assign(recent_.threads, withThreadChanged(recent_.threads, thread, setStatus));
+      assign(history_.threads, withThreadChanged(history_.threads, thread, setStatus));
       co_await refreshThreadCollections();
       co_return;
     }
@@ -73,17 +73,17 @@ boost::asio::awaitable<void> HomeViewModel::handleHistoryListChange(Conversation
       const auto name = change.threadChange()->name;
       startedThreadBuffer_.updateName(name, thread);
       const auto setName = [&](ConversationHistorySummary& row) { row.name = name; };
-      assign(recentThreads_, withThreadChanged(recentThreads_, thread, setName));
-      assign(historyThreads_, withThreadChanged(historyThreads_, thread, setName));
-      if (activeHistorySearchTerm_) co_await refreshHistoryIfLoaded();
+      assign(recent_.threads, withThreadChanged(recent_.threads, thread, setName));
+      assign(history_.threads, withThreadChanged(history_.threads, thread, setName));
+      if (history_.activeSearchTerm) co_await refreshHistoryIfLoaded();
       co_return;
     }
     case Case::archived: {
       const auto& thread = change.threadChange()->threadID;
       startedThreadBuffer_.remove(thread);
-      removeFrom(recentThreads_, thread);
-      if (!activeHistoryArchived_) {
-        removeFrom(historyThreads_, thread);
+      removeFrom(recent_.threads, thread);
+      if (!history_.activeArchived) {
+        removeFrom(history_.threads, thread);
         deselect(thread);
       }
       co_await refreshThreadCollections();
@@ -91,8 +91,8 @@ boost::asio::awaitable<void> HomeViewModel::handleHistoryListChange(Conversation
     }
     case Case::unarchived: {
       const auto& thread = change.threadChange()->threadID;
-      if (activeHistoryArchived_) {
-        removeFrom(historyThreads_, thread);
+      if (history_.activeArchived) {
+        removeFrom(history_.threads, thread);
         deselect(thread);
       }
       co_await refreshThreadCollections();
@@ -101,8 +101,8 @@ boost::asio::awaitable<void> HomeViewModel::handleHistoryListChange(Conversation
     case Case::deleted: {
       const auto& thread = change.threadChange()->threadID;
       startedThreadBuffer_.remove(thread);
-      removeFrom(recentThreads_, thread);
-      removeFrom(historyThreads_, thread);
+      removeFrom(recent_.threads, thread);
+      removeFrom(history_.threads, thread);
       deselect(thread);
       co_await refreshThreadCollections();
       co_return;

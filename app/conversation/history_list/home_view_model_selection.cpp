@@ -18,7 +18,7 @@ void HomeViewModel::selectHistoryThread(std::optional<ThreadID> thread) {
 
 const ConversationHistorySummary* HomeViewModel::selectedSummary() const {
   if (!selectedThreadID_) return nullptr;
-  for (const auto* list : {&historyThreads_, &recentThreads_}) {
+  for (const auto* list : {&history_.threads, &recent_.threads}) {
     const auto found = std::ranges::find(*list, *selectedThreadID_, &ConversationHistorySummary::id);
     if (found != list->end()) return &*found;
   }
@@ -85,7 +85,7 @@ void HomeViewModel::validateHistorySelection() {
   if (historyConversation_ && historyConversation_->hasFirstMessageCoordinator()) return;
   if (!selectedThreadID_) return;
   const auto& selected = *selectedThreadID_;
-  if (std::ranges::none_of(historyThreads_, [&](const auto& row) { return row.id == selected; })) {
+  if (std::ranges::none_of(history_.threads, [&](const auto& row) { return row.id == selected; })) {
     selectHistoryThread(std::nullopt);
   }
 }

@@ -33,7 +33,7 @@ ThreadOperationEvents eventsOf(HomeThreadManagementOperation operation) {
 boost::asio::awaitable<bool> HomeViewModel::archiveHistoryThread(ConversationHistorySummary summary,
                                                                  std::string searchText) {
   std::optional<HomeThreadManagementFailure> refused;
-  if (!historyListsThread(historyThreads_, summary.id) || activeHistoryArchived_) {
+  if (!historyListsThread(history_.threads, summary.id) || history_.activeArchived) {
     refused = HomeThreadManagementFailure::selectionStale();
   } else if (summary.status.kind() == ConversationHistoryThreadStatus::Case::active) {
     refused = HomeThreadManagementFailure::activeThreadCannotBeArchived();
@@ -47,7 +47,7 @@ boost::asio::awaitable<bool> HomeViewModel::archiveHistoryThread(ConversationHis
 
 boost::asio::awaitable<bool> HomeViewModel::restoreHistoryThread(ConversationHistorySummary summary,
                                                                  std::string searchText) {
-  if (!historyListsThread(historyThreads_, summary.id) || !activeHistoryArchived_) {
+  if (!historyListsThread(history_.threads, summary.id) || !history_.activeArchived) {
     assign(threadOperationFailure_, std::optional(HomeThreadManagementFailure::selectionStale()));
     co_return false;
   }
@@ -76,9 +76,9 @@ boost::asio::awaitable<bool> HomeViewModel::performThreadOperation(ThreadID thre
   }
   logTelemetryEvent(events.operationName + "_succeeded", {{"surface", events.surface}});
   if (selectedThreadID_ == thread) selectHistoryThread(std::nullopt);
-  if (removeThread(historyThreads_, thread)) notify();
+  if (removeThread(history_.threads, thread)) notify();
   // The pending entry stays through the reloads, so the same thread is refused until they end.
-  co_await loadHistoryPage(std::move(searchText), activeHistoryArchived_, false, false);
+  co_await loadHistoryPage(std::move(searchText), history_.activeArchived, false, false);
   co_await loadRecentThreads(false, false);
   removePendingThreadOperation(thread);
   co_return true;

@@ -68,12 +68,12 @@ boost::asio::awaitable<void> archiveThread(std::shared_ptr<HomeViewModel> model,
 ConversationWindowView::ConversationWindowView(Dependencies dependencies) : dependencies_(std::move(dependencies)) {
   installConversationWindowStyle();
   const auto& model = dependencies_.model;
-  list_ = std::make_unique<ConversationHistoryListView>(
+  parts_.list = std::make_unique<ConversationHistoryListView>(
       model, ConversationHistoryListView::Callbacks{
                  .searchTermChanged = [this](const std::string& term) { searchTermChanged(term); },
-                 .searchTerm = [this] { return searchTerm_; },
+                 .searchTerm = [this] { return historyLoad_.searchTerm; },
                  .archive = [this](const ConversationHistorySummary& summary) { presentArchiveConfirmation(summary); }});
-  header_ = std::make_unique<ConversationWindowHeaderBar>(
+  parts_.header = std::make_unique<ConversationWindowHeaderBar>(
       ConversationWindowHeaderBar::Actions{.openHome = dependencies_.openHome,
                                            .reportProblem = {},
                                            .archive = [this] {
@@ -81,37 +81,37 @@ ConversationWindowView::ConversationWindowView(Dependencies dependencies) : depe
                                                presentArchiveConfirmation(*selected);
                                              }
                                            }});
-  placeholderRecovery_ = std::make_unique<AgentRuntimeRecoveryView>(dependencies_.runtime, dependencies_.runtimeExecutor,
-                                                                    dependencies_.recoveryHandler);
+  parts_.placeholderRecovery = std::make_unique<AgentRuntimeRecoveryView>(dependencies_.runtime, dependencies_.runtimeExecutor,
+                                                                          dependencies_.recoveryHandler);
 
   GtkWidget* detail = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_append(GTK_BOX(detail), header_->widget());
+  gtk_box_append(GTK_BOX(detail), parts_.header->widget());
   gtk_box_append(GTK_BOX(detail), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL));
   // Above the conversation or the placeholder, so it stays in view whichever is shown.
   if (dependencies_.settingsPresentation) {
-    settingsNotice_ = std::make_unique<SettingsNoticeView>(dependencies_.settingsPresentation, dependencies_.settingsExecutor);
-    gtk_box_append(GTK_BOX(detail), settingsNotice_->widget());
+    parts_.settingsNotice = std::make_unique<SettingsNoticeView>(dependencies_.settingsPresentation, dependencies_.settingsExecutor);
+    gtk_box_append(GTK_BOX(detail), parts_.settingsNotice->widget());
   }
-  content_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_widget_set_vexpand(content_, TRUE);
-  placeholder_ = makeConversationPlaceholder(placeholderRecovery_->widget());
-  g_object_ref_sink(placeholder_);
-  gtk_box_append(GTK_BOX(content_), placeholder_);
-  gtk_box_append(GTK_BOX(detail), content_);
+  widgets_.content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_widget_set_vexpand(widgets_.content, TRUE);
+  widgets_.placeholder = makeConversationPlaceholder(parts_.placeholderRecovery->widget());
+  g_object_ref_sink(widgets_.placeholder);
+  gtk_box_append(GTK_BOX(widgets_.content), widgets_.placeholder);
+  gtk_box_append(GTK_BOX(detail), widgets_.content);
 
-  root_ = gtk_paned_new(GTK_ORIENTATION_HORIZONTAL);
-  g_object_ref_sink(root_);
-  gtk_widget_add_css_class(root_, "conversation-window-surface");
-  gtk_widget_set_size_request(root_, kMinimumWidth, kMinimumHeight);
-  gtk_paned_set_start_child(GTK_PANED(root_), list_->widget());
-  gtk_paned_set_end_child(GTK_PANED(root_), detail);
-  gtk_paned_set_resize_start_child(GTK_PANED(root_), FALSE);
-  gtk_paned_set_shrink_start_child(GTK_PANED(root_), FALSE);
-  gtk_paned_set_shrink_end_child(GTK_PANED(root_), FALSE);
-  gtk_paned_set_position(GTK_PANED(root_), 290);
+  widgets_.root = gtk_paned_new(GTK_ORIENTATION_HORIZONTAL);
+  g_object_ref_sink(widgets_.root);
+  gtk_widget_add_css_class(widgets_.root, "conversation-window-surface");
+  gtk_widget_set_size_request(widgets_.root, kMinimumWidth, kMinimumHeight);
+  gtk_paned_set_start_child(GTK_PANED(widgets_.root), parts_.list->widget());
+  gtk_paned_set_end_child(GTK_PANED(widgets_.root), detail);
+  gtk_paned_set_resize_start_child(GTK_PANED(widgets_.root), FALSE);
+  gtk_paned_set_shrink_start_child(GTK_PANED(widgets_.root), FALSE);
+  gtk_paned_set_shrink_end_child(GTK_PANED(widgets_.root), FALSE);
+  gtk_paned_set_position(GTK_PANED(widgets_.root), 290);
 
-  g_signal_connect(root_, "map", G_CALLBACK(+[](GtkWidget*, gpointer data) { static_cast<ConversationWindowView*>(data)->shown(); }), this);
-  g_signal_connect(root_, "unmap", G_CALLBACK(+[](GtkWidget*, gpointer data) { static_cast<ConversationWindowView*>(data)->hidden(); }), this);
+  g_signal_connect(widgets_.root, "map", G_CALLBACK(+[](GtkWidget*, gpointer data) { static_cast<ConversationWindowView*>(data)->shown(); }), this);
+  g_signal_connect(widgets_.root, "unmap", G_CALLBACK(+[](GtkWidget*, gpointer data) { static_cast<ConversationWindowView*>(data)->hidden(); }), this);
 
   observerToken_ = model->addObserver([this] { modelChanged(); });
   modelChanged();
@@ -119,14 +119,14 @@ ConversationWindowView::ConversationWindowView(Dependencies dependencies) : depe
 
 ConversationWindowView::~ConversationWindowView() {
   alive_.reset();
-  closeDialog(archiveDialog_);
-  closeDialog(failureAlert_);
+  closeDialog(widgets_.archiveDialog);
+  closeDialog(widgets_.failureAlert);
   cancelLoad();
-  g_signal_handlers_disconnect_by_data(root_, this);
+  g_signal_handlers_disconnect_by_data(widgets_.root, this);
   dependencies_.model->removeObserver(observerToken_);
   showConversation(nullptr);
-  g_object_unref(placeholder_);
-  g_object_unref(root_);
+  g_object_unref(widgets_.placeholder);
+  g_object_unref(widgets_.root);
 }
 
 std::string ConversationWindowView::title() const { return title_; }
@@ -150,42 +150,42 @@ void ConversationWindowView::refreshTitle() {
 
 void ConversationWindowView::setLaunchState(const AgentRuntimeLaunchState& state) {
   launchState_ = state;
-  list_->setLaunchState(state);
+  parts_.list->setLaunchState(state);
   scheduleLoad();
 }
 
 void ConversationWindowView::searchTermChanged(const std::string& term) {
-  searchTerm_ = term;
+  historyLoad_.searchTerm = term;
   scheduleLoad();
 }
 
 void ConversationWindowView::scheduleLoad() {
   if (!isShown_) return;
-  ConversationHistoryLoadRequest request{searchTerm_, launchState_};
+  ConversationHistoryLoadRequest request{historyLoad_.searchTerm, launchState_};
   // The same request keeps its running delay; a new one starts the delay again.
-  if (loadTimer_ != 0 && scheduledRequest_ == request) return;
+  if (historyLoad_.loadTimer != 0 && historyLoad_.scheduledRequest == request) return;
   cancelLoad();
-  scheduledRequest_ = std::move(request);
-  loadTimer_ = g_timeout_add(kLoadDelayMilliseconds, +[](gpointer data) -> gboolean {
+  historyLoad_.scheduledRequest = std::move(request);
+  historyLoad_.loadTimer = g_timeout_add(kLoadDelayMilliseconds, +[](gpointer data) -> gboolean {
     auto* self = static_cast<ConversationWindowView*>(data);
-    self->loadTimer_ = 0;
+    self->historyLoad_.loadTimer = 0;
     const auto& model = self->dependencies_.model;
-    model->spawn(model->loadHistoryIfRuntimeReady(self->searchTerm_, false, self->launchState_),
+    model->spawn(model->loadHistoryIfRuntimeReady(self->historyLoad_.searchTerm, false, self->launchState_),
                  "conversation window history load");
     return G_SOURCE_REMOVE;
   }, this);
 }
 
 void ConversationWindowView::cancelLoad() {
-  if (loadTimer_ != 0) g_source_remove(loadTimer_);
-  loadTimer_ = 0;
+  if (historyLoad_.loadTimer != 0) g_source_remove(historyLoad_.loadTimer);
+  historyLoad_.loadTimer = 0;
 }
 
 void ConversationWindowView::shown() {
   isShown_ = true;
   // Started by the composition already; this restarts one that something stopped.
   dependencies_.model->startHistoryChangeObservation();
-  scheduledRequest_.reset();
+  historyLoad_.scheduledRequest.reset();
   scheduleLoad();
   modelChanged();  // a failure left from before shows again
 }
@@ -194,10 +194,10 @@ void ConversationWindowView::hidden() {
   isShown_ = false;
   // No dialog outlives the window on screen; a failure still set shows again when it reopens.
   archiveCandidate_.reset();
-  closeDialog(archiveDialog_);
-  closeDialog(failureAlert_);
+  closeDialog(widgets_.archiveDialog);
+  closeDialog(widgets_.failureAlert);
   cancelLoad();
-  scheduledRequest_.reset();
+  historyLoad_.scheduledRequest.reset();
   // The change observation goes on: the home window's and the status menu's recent lists follow it.
   dependencies_.model->closeHistory();
 }
@@ -206,7 +206,7 @@ void ConversationWindowView::openNewConversation() {
   if (!dependencies_.model->showNewTaskConversation() || !conversation_) return;
   // Typing goes to the new conversation, not to whatever had the focus (the search field, on a window just
   // opened), from now on: nothing has it until the page is ready and its composer takes it.
-  if (GtkRoot* window = gtk_widget_get_root(root_); GTK_IS_WINDOW(window)) {
+  if (GtkRoot* window = gtk_widget_get_root(widgets_.root); GTK_IS_WINDOW(window)) {
     gtk_window_set_focus(GTK_WINDOW(window), nullptr);
   }
   composerFocusUntil_ = std::chrono::system_clock::now() + kComposerFocusWindow;
@@ -223,11 +223,11 @@ void ConversationWindowView::focusComposerWhenReady() {
 }
 
 void ConversationWindowView::showConversation(std::shared_ptr<ConversationWebItem> item) {
-  if (surface_) {
-    gtk_box_remove(GTK_BOX(content_), surface_->widget());
-    surface_.reset();
-    surfaceRecovery_.reset();
-    gtk_box_append(GTK_BOX(content_), placeholder_);
+  if (parts_.surface) {
+    gtk_box_remove(GTK_BOX(widgets_.content), parts_.surface->widget());
+    parts_.surface.reset();
+    parts_.surfaceRecovery.reset();
+    gtk_box_append(GTK_BOX(widgets_.content), widgets_.placeholder);
   }
   composerFocusUntil_.reset();
   conversation_ = std::move(item);
@@ -239,11 +239,13 @@ void ConversationWindowView::showConversation(std::shared_ptr<ConversationWebIte
     if (property != ConversationWebItem::Property::isDocumentLoading || !alive.lock()) return;
     if (item.lock() == conversation_) focusComposerWhenReady();
   });
-  surfaceRecovery_ = std::make_unique<AgentRuntimeRecoveryView>(dependencies_.runtime, dependencies_.runtimeExecutor,
-                                                                dependencies_.recoveryHandler);
-  surface_ = std::make_unique<ConversationWebSurface>(conversation_, surfaceRecovery_->widget(), std::function<void()>{});
-  gtk_box_remove(GTK_BOX(content_), placeholder_);
-  gtk_box_append(GTK_BOX(content_), surface_->widget());
+  parts_.surfaceRecovery = std::make_unique<AgentRuntimeRecoveryView>(dependencies_.runtime,
+                                                                      dependencies_.runtimeExecutor,
+                                                                      dependencies_.recoveryHandler);
+  parts_.surface = std::make_unique<ConversationWebSurface>(conversation_, parts_.surfaceRecovery->widget(),
+                                                            std::function<void()>{});
+  gtk_box_remove(GTK_BOX(widgets_.content), widgets_.placeholder);
+  gtk_box_append(GTK_BOX(widgets_.content), parts_.surface->widget());
 }
 
 void ConversationWindowView::modelChanged() {
@@ -252,37 +254,37 @@ void ConversationWindowView::modelChanged() {
   const auto& shown = model.historyConversation();
   if (auto item = shown ? shown->webItem() : nullptr; item != conversation_) showConversation(std::move(item));
   const ConversationHistorySummary* selected = model.selectedSummary();
-  header_->show(selected, conversation_ != nullptr,
-                selected && model.pendingThreadOperations().contains(selected->id.rawValue()));
+  parts_.header->show(selected, conversation_ != nullptr,
+                      selected && model.pendingThreadOperations().contains(selected->id.rawValue()));
   refreshTitle();
   if (model.threadOperationFailure() && isShown_) {
     showFailureAlert();
   } else {
-    closeDialog(failureAlert_);
+    closeDialog(widgets_.failureAlert);
   }
 }
 
 void ConversationWindowView::presentArchiveConfirmation(const ConversationHistorySummary& summary) {
   archiveCandidate_ = summary;
-  if (archiveDialog_) return;
-  archiveDialog_ = makeWindowDialog(root_, GTK_MESSAGE_QUESTION, conversationWindowText("home.history.archive.confirm.title"),
-                                    conversationWindowText("home.history.archive.confirm.detail"),
-                                    {{conversationWindowText("home.history.archive"), GTK_RESPONSE_ACCEPT},
-                                     {conversationWindowText("common.cancel"), GTK_RESPONSE_CANCEL}});
-  g_signal_connect(archiveDialog_, "response", G_CALLBACK(+[](GtkDialog*, int response, gpointer data) {
+  if (widgets_.archiveDialog) return;
+  widgets_.archiveDialog = makeWindowDialog(widgets_.root, GTK_MESSAGE_QUESTION, conversationWindowText("home.history.archive.confirm.title"),
+                                            conversationWindowText("home.history.archive.confirm.detail"),
+                                            {{conversationWindowText("home.history.archive"), GTK_RESPONSE_ACCEPT},
+                                             {conversationWindowText("common.cancel"), GTK_RESPONSE_CANCEL}});
+  g_signal_connect(widgets_.archiveDialog, "response", G_CALLBACK(+[](GtkDialog*, int response, gpointer data) {
                      static_cast<ConversationWindowView*>(data)->archiveConfirmationAnswered(response);
                    }),
                    this);
-  gtk_window_present(GTK_WINDOW(archiveDialog_));
+  gtk_window_present(GTK_WINDOW(widgets_.archiveDialog));
 }
 
 void ConversationWindowView::archiveConfirmationAnswered(int response) {
   auto candidate = std::move(archiveCandidate_);
   archiveCandidate_.reset();
-  closeDialog(archiveDialog_);
+  closeDialog(widgets_.archiveDialog);
   if (response == GTK_RESPONSE_ACCEPT && candidate) {
     logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::threadArchiveConfirmed, Surface::conversation);
-    dependencies_.model->spawn(archiveThread(dependencies_.model, *candidate, searchTerm_), "conversation window archive");
+    dependencies_.model->spawn(archiveThread(dependencies_.model, *candidate, historyLoad_.searchTerm), "conversation window archive");
   } else if (response == GTK_RESPONSE_CANCEL) {
     logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::threadArchiveCancelled, Surface::conversation);
   }
@@ -290,22 +292,22 @@ void ConversationWindowView::archiveConfirmationAnswered(int response) {
 
 void ConversationWindowView::showFailureAlert() {
   const auto code = dependencies_.model->threadOperationFailure()->code();
-  if (failureAlert_ && code == failureAlertCode_) return;
-  closeDialog(failureAlert_);
+  if (widgets_.failureAlert && code == failureAlertCode_) return;
+  closeDialog(widgets_.failureAlert);
   failureAlertCode_ = code;
-  failureAlert_ = makeWindowDialog(
-      root_, GTK_MESSAGE_WARNING, conversationWindowText("home.history.operation.failed.title"),
+  widgets_.failureAlert = makeWindowDialog(
+      widgets_.root, GTK_MESSAGE_WARNING, conversationWindowText("home.history.operation.failed.title"),
       fmt::format(fmt::runtime(conversationWindowText("home.history.operation.failed.detail")), code),
       {{conversationWindowText("common.ok"), GTK_RESPONSE_OK}});
-  g_signal_connect(failureAlert_, "response", G_CALLBACK(+[](GtkDialog*, int response, gpointer data) {
+  g_signal_connect(widgets_.failureAlert, "response", G_CALLBACK(+[](GtkDialog*, int response, gpointer data) {
                      static_cast<ConversationWindowView*>(data)->failureAlertAnswered(response);
                    }),
                    this);
-  gtk_window_present(GTK_WINDOW(failureAlert_));
+  gtk_window_present(GTK_WINDOW(widgets_.failureAlert));
 }
 
 void ConversationWindowView::failureAlertAnswered(int response) {
-  closeDialog(failureAlert_);
+  closeDialog(widgets_.failureAlert);
   if (response == GTK_RESPONSE_OK) {
     const auto& failure = dependencies_.model->threadOperationFailure();
     const auto code = failure ? failure->code() : std::string("unknown");

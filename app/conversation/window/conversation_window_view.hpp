@@ -48,7 +48,7 @@ class ConversationWindowView {
   ConversationWindowView(const ConversationWindowView&) = delete;
   ConversationWindowView& operator=(const ConversationWindowView&) = delete;
 
-  GtkWidget* widget() const { return root_; }
+  GtkWidget* widget() const { return widgets_.root; }
   std::string title() const;
   // The language of the window's title while no thread is selected.
   void setLanguage(WayfernLanguage language);
@@ -61,14 +61,14 @@ class ConversationWindowView {
 
   // The page shown (the model's shown conversation's), and the parts tests look at.
   const std::shared_ptr<ConversationWebItem>& historyConversation() const { return conversation_; }
-  ConversationHistoryListView& historyList() { return *list_; }
-  ConversationWindowHeaderBar& headerBar() { return *header_; }
-  ConversationWebSurface* surface() const { return surface_.get(); }
-  AgentRuntimeRecoveryView& placeholderRecoveryView() { return *placeholderRecovery_; }
-  SettingsNoticeView* settingsNotice() const { return settingsNotice_.get(); }
+  ConversationHistoryListView& historyList() { return *parts_.list; }
+  ConversationWindowHeaderBar& headerBar() { return *parts_.header; }
+  ConversationWebSurface* surface() const { return parts_.surface.get(); }
+  AgentRuntimeRecoveryView& placeholderRecoveryView() { return *parts_.placeholderRecovery; }
+  SettingsNoticeView* settingsNotice() const { return parts_.settingsNotice.get(); }
   // The archive confirmation and the failure alert while shown (GtkMessageDialog), else null.
-  GtkWidget* archiveDialog() const { return archiveDialog_; }
-  GtkWidget* failureAlert() const { return failureAlert_; }
+  GtkWidget* archiveDialog() const { return widgets_.archiveDialog; }
+  GtkWidget* failureAlert() const { return widgets_.failureAlert; }
 
  private:
   void searchTermChanged(const std::string& term);
@@ -87,31 +87,43 @@ class ConversationWindowView {
   void hidden();
 
   Dependencies dependencies_;
-  std::string searchTerm_;
+  // A record: the history load the search asks for: its term, the request waiting and the timer that sends it.
+  struct HistoryLoad {
+    std::string searchTerm;
+    std::optional<ConversationHistoryLoadRequest> scheduledRequest;
+    unsigned loadTimer = 0;
+  };
+  HistoryLoad historyLoad_;
   AgentRuntimeLaunchState launchState_ = AgentRuntimeLaunchState::notStarted();
-  std::optional<ConversationHistoryLoadRequest> scheduledRequest_;
-  unsigned loadTimer_ = 0;
   bool isShown_ = false;
   std::string title_;
   WayfernLanguage language_ = WayfernLanguage::english;
   std::optional<ConversationHistorySummary> archiveCandidate_;
-  GtkWidget* archiveDialog_ = nullptr;
-  GtkWidget* failureAlert_ = nullptr;
+  // A record: the widgets the view builds once and updates in place.
+  struct Widgets {
+    GtkWidget* archiveDialog = nullptr;
+    GtkWidget* failureAlert = nullptr;
+    GtkWidget* root = nullptr;
+    GtkWidget* content = nullptr;
+    GtkWidget* placeholder = nullptr;
+  };
+  Widgets widgets_;
   std::string failureAlertCode_;
   std::uint64_t observerToken_ = 0;
   std::shared_ptr<ConversationWebItem> conversation_;
   // The new conversation's composer is to take the focus once its page is ready, until then.
   std::optional<std::chrono::system_clock::time_point> composerFocusUntil_;
-  std::unique_ptr<ConversationHistoryListView> list_;
-  std::unique_ptr<ConversationWindowHeaderBar> header_;
-  std::unique_ptr<AgentRuntimeRecoveryView> placeholderRecovery_;
-  std::unique_ptr<AgentRuntimeRecoveryView> surfaceRecovery_;
-  std::unique_ptr<SettingsNoticeView> settingsNotice_;
-  std::unique_ptr<ConversationWebSurface> surface_;
+  // A record: the views the window is made of, built once with it.
+  struct Parts {
+    std::unique_ptr<ConversationHistoryListView> list;
+    std::unique_ptr<ConversationWindowHeaderBar> header;
+    std::unique_ptr<AgentRuntimeRecoveryView> placeholderRecovery;
+    std::unique_ptr<AgentRuntimeRecoveryView> surfaceRecovery;
+    std::unique_ptr<SettingsNoticeView> settingsNotice;
+    std::unique_ptr<ConversationWebSurface> surface;
+  };
+  Parts parts_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  GtkWidget* root_ = nullptr;
-  GtkWidget* content_ = nullptr;
-  GtkWidget* placeholder_ = nullptr;
 };
 
 }  // namespace wayfern

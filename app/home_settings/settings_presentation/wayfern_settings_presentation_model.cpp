@@ -49,18 +49,18 @@ void WayfernSettingsPresentationModel::start() {
 }
 
 asio::awaitable<void> WayfernSettingsPresentationModel::selectTheme(WayfernTheme theme) {
-  return select(theme == theme_, &WayfernSettingsPresentationModel::isSavingTheme_, Field::isSavingTheme,
+  return select(theme == presented_.theme, &Presented::isSavingTheme, Field::isSavingTheme,
                 [theme](WayfernSettingsHandle& handle) { return handle.setTheme(theme); });
 }
 
 asio::awaitable<void> WayfernSettingsPresentationModel::selectLanguagePreference(WayfernLanguagePreference preference) {
-  return select(preference == languagePreference_, &WayfernSettingsPresentationModel::isSavingLanguage_,
+  return select(preference == presented_.languagePreference, &Presented::isSavingLanguage,
                 Field::isSavingLanguage,
                 [preference](WayfernSettingsHandle& handle) { return handle.setLanguagePreference(preference); });
 }
 
 asio::awaitable<void> WayfernSettingsPresentationModel::selectGlobalShortcut(WayfernGlobalShortcut shortcut) {
-  return select(globalShortcut_ == shortcut, &WayfernSettingsPresentationModel::isSavingGlobalShortcut_,
+  return select(presented_.globalShortcut == shortcut, &Presented::isSavingGlobalShortcut,
                 Field::isSavingGlobalShortcut,
                 [shortcut](WayfernSettingsHandle& handle) { return handle.setGlobalShortcut(shortcut); });
 }
@@ -90,21 +90,21 @@ asio::awaitable<void> WayfernSettingsPresentationModel::observeSettings(
 }
 
 asio::awaitable<void> WayfernSettingsPresentationModel::select(bool isShown,
-                                                               bool WayfernSettingsPresentationModel::*saving,
+                                                               bool Presented::*saving,
                                                                Field savingField, HandleUpdate update) {
-  if (isShown || this->*saving) co_return;
+  if (isShown || presented_.*saving) co_return;
   const auto& handle = access_.handle();
   if (!handle) {
     showCompositionUnavailable();
     co_return;
   }
   const auto self = shared_from_this();  // the model outlives its own saves
-  assign(savingField, this->*saving, true);
+  assign(savingField, presented_.*saving, true);
   clearFailure();
   // The handle publishes the outcome; the fields change only through that state.
   const auto saved = co_await update(*handle);
   if (!saved) showFailure(saved.error());
-  assign(savingField, this->*saving, false);
+  assign(savingField, presented_.*saving, false);
 }
 
 void WayfernSettingsPresentationModel::apply(const WayfernSettingsState& state) {
@@ -123,20 +123,20 @@ void WayfernSettingsPresentationModel::apply(const WayfernSettingsState& state) 
 }
 
 void WayfernSettingsPresentationModel::showValues(const WayfernSettingsValues& values) {
-  assign(Field::theme, theme_, values.theme);
-  assign(Field::languagePreference, languagePreference_, values.languagePreference);
-  assign(Field::globalShortcut, globalShortcut_, std::optional(values.globalShortcut));
+  assign(Field::theme, presented_.theme, values.theme);
+  assign(Field::languagePreference, presented_.languagePreference, values.languagePreference);
+  assign(Field::globalShortcut, presented_.globalShortcut, std::optional(values.globalShortcut));
   refreshEffectiveLanguage();
-  appearance_->applyTheme(theme_);
+  appearance_->applyTheme(presented_.theme);
 }
 
 void WayfernSettingsPresentationModel::refreshEffectiveLanguage() {
   // An explicit choice never consults the system's languages.
   WayfernLanguage candidate = WayfernLanguage::english;
-  if (const auto chosen = explicitLanguage(languagePreference_)) {
+  if (const auto chosen = explicitLanguage(presented_.languagePreference)) {
     candidate = *chosen;
   } else {
-    candidate = effectiveInterfaceLanguage(languagePreference_, locale_->preferredLanguageIdentifiers());
+    candidate = effectiveInterfaceLanguage(presented_.languagePreference, locale_->preferredLanguageIdentifiers());
   }
   if (candidate == effectiveLanguage_) return;
   assign(Field::effectiveLanguage, effectiveLanguage_, candidate);
@@ -144,18 +144,19 @@ void WayfernSettingsPresentationModel::refreshEffectiveLanguage() {
 }
 
 void WayfernSettingsPresentationModel::showFailure(const SettingsStoreFailure& failure) {
-  assign(Field::failureCode, failureCode_, std::optional<std::string>(failure.code()));
-  assign(Field::failureMessage, failureMessage_, std::optional(settingsFailureMessage(failure, homeDirectory_)));
+  assign(Field::failureCode, presented_.failureCode, std::optional<std::string>(failure.code()));
+  assign(Field::failureMessage, presented_.failureMessage,
+         std::optional(settingsFailureMessage(failure, homeDirectory_)));
 }
 
 void WayfernSettingsPresentationModel::showCompositionUnavailable() {
-  assign(Field::failureCode, failureCode_, std::optional<std::string>(kCompositionUnavailableCode));
-  assign(Field::failureMessage, failureMessage_, std::optional<std::string>(kCompositionUnavailableMessage));
+  assign(Field::failureCode, presented_.failureCode, std::optional<std::string>(kCompositionUnavailableCode));
+  assign(Field::failureMessage, presented_.failureMessage, std::optional<std::string>(kCompositionUnavailableMessage));
 }
 
 void WayfernSettingsPresentationModel::clearFailure() {
-  assign(Field::failureCode, failureCode_, std::optional<std::string>());
-  assign(Field::failureMessage, failureMessage_, std::optional<std::string>());
+  assign(Field::failureCode, presented_.failureCode, std::optional<std::string>());
+  assign(Field::failureMessage, presented_.failureMessage, std::optional<std::string>());
 }
 
 template <typename T>

@@ -78,25 +78,36 @@ class WayfernSettingsPresentationModel final : public std::enable_shared_from_th
   // For tests: how many change observers are registered.
   std::size_t changeObserverCount() const { return changeObservers_.size(); }
 
-  WayfernTheme theme() const { return theme_; }
-  WayfernLanguagePreference languagePreference() const { return languagePreference_; }
+  WayfernTheme theme() const { return presented_.theme; }
+  WayfernLanguagePreference languagePreference() const { return presented_.languagePreference; }
   // Absent until the first settings state.
-  std::optional<WayfernGlobalShortcut> globalShortcut() const { return globalShortcut_; }
+  std::optional<WayfernGlobalShortcut> globalShortcut() const { return presented_.globalShortcut; }
   WayfernLanguage effectiveLanguage() const { return effectiveLanguage_; }
-  bool isSavingTheme() const { return isSavingTheme_; }
-  bool isSavingLanguage() const { return isSavingLanguage_; }
-  bool isSavingGlobalShortcut() const { return isSavingGlobalShortcut_; }
-  const std::optional<std::string>& failureCode() const { return failureCode_; }
+  bool isSavingTheme() const { return presented_.isSavingTheme; }
+  bool isSavingLanguage() const { return presented_.isSavingLanguage; }
+  bool isSavingGlobalShortcut() const { return presented_.isSavingGlobalShortcut; }
+  const std::optional<std::string>& failureCode() const { return presented_.failureCode; }
   // What the person is told with the failure code: what is wrong, where (paths below the home directory
   // given at creation shown from "~") and what to do.
-  const std::optional<std::string>& failureMessage() const { return failureMessage_; }
+  const std::optional<std::string>& failureMessage() const { return presented_.failureMessage; }
 
  private:
   using HandleUpdate = std::function<boost::asio::awaitable<SettingsStoreResult>(WayfernSettingsHandle&)>;
+  // A record: the stored choices and the saving progress the settings pages show.
+  struct Presented {
+    WayfernTheme theme = WayfernTheme::followSystem;
+    WayfernLanguagePreference languagePreference = WayfernLanguagePreference::followSystem;
+    std::optional<WayfernGlobalShortcut> globalShortcut;
+    bool isSavingTheme = false;
+    bool isSavingLanguage = false;
+    bool isSavingGlobalShortcut = false;
+    std::optional<std::string> failureCode;
+    std::optional<std::string> failureMessage;
+  };
 
   static boost::asio::awaitable<void> observeSettings(std::weak_ptr<WayfernSettingsPresentationModel> model,
                                                       std::shared_ptr<WayfernSettingsHandle> handle);
-  boost::asio::awaitable<void> select(bool isShown, bool WayfernSettingsPresentationModel::*saving,
+  boost::asio::awaitable<void> select(bool isShown, bool Presented::*saving,
                                       WayfernSettingsPresentationField savingField, HandleUpdate update);
   void apply(const WayfernSettingsState& state);
   void showValues(const WayfernSettingsValues& values);
@@ -113,15 +124,8 @@ class WayfernSettingsPresentationModel final : public std::enable_shared_from_th
   const std::shared_ptr<SystemLocale> locale_;
   const std::filesystem::path homeDirectory_;
 
-  WayfernTheme theme_ = WayfernTheme::followSystem;
-  WayfernLanguagePreference languagePreference_ = WayfernLanguagePreference::followSystem;
-  std::optional<WayfernGlobalShortcut> globalShortcut_;
+  Presented presented_;
   WayfernLanguage effectiveLanguage_;
-  bool isSavingTheme_ = false;
-  bool isSavingLanguage_ = false;
-  bool isSavingGlobalShortcut_ = false;
-  std::optional<std::string> failureCode_;
-  std::optional<std::string> failureMessage_;
 
   bool started_ = false;
   std::optional<foundation::OwnedTask<void>> observationTask_;

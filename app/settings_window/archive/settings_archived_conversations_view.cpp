@@ -63,35 +63,36 @@ SettingsArchivedConversationsView::SettingsArchivedConversationsView(
   GtkWidget* glass = gtk_image_new_from_icon_name("system-search-symbolic");
   gtk_widget_set_valign(glass, GTK_ALIGN_CENTER);
   gtk_box_append(GTK_BOX(searchRow), glass);
-  search_ = gtk_text_new();
+  widgets_.search = gtk_text_new();
   const std::string placeholder = settingsArchivedConversationsText("home.history.search", language_);
-  gtk_text_set_placeholder_text(GTK_TEXT(search_), placeholder.c_str());
-  gtk_accessible_update_property(GTK_ACCESSIBLE(search_), GTK_ACCESSIBLE_PROPERTY_LABEL, placeholder.c_str(), -1);
-  gtk_widget_set_hexpand(search_, TRUE);
-  gtk_widget_set_valign(search_, GTK_ALIGN_CENTER);
-  g_signal_connect(search_, "changed", G_CALLBACK(+[](GtkEditable* editable, gpointer data) {
+  gtk_text_set_placeholder_text(GTK_TEXT(widgets_.search), placeholder.c_str());
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widgets_.search), GTK_ACCESSIBLE_PROPERTY_LABEL, placeholder.c_str(),
+                                 -1);
+  gtk_widget_set_hexpand(widgets_.search, TRUE);
+  gtk_widget_set_valign(widgets_.search, GTK_ALIGN_CENTER);
+  g_signal_connect(widgets_.search, "changed", G_CALLBACK(+[](GtkEditable* editable, gpointer data) {
                      static_cast<SettingsArchivedConversationsView*>(data)->model_->setSearchTerm(gtk_editable_get_text(editable));
                    }),
                    this);
-  gtk_box_append(GTK_BOX(searchRow), search_);
+  gtk_box_append(GTK_BOX(searchRow), widgets_.search);
   scroll_.append(SettingsCard::make(SettingsCard::Style::compact, searchRow));
 
   // The list card: the rows and the footer, at least 148 high, with the state overlay centred over them.
   GtkWidget* stack = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_set_valign(stack, GTK_ALIGN_START);
-  rows_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  footer_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_append(GTK_BOX(stack), rows_);
-  gtk_box_append(GTK_BOX(stack), footer_);
-  listArea_ = gtk_overlay_new();
-  gtk_widget_set_hexpand(listArea_, TRUE);
-  gtk_widget_set_size_request(listArea_, -1, kArchivedListMinimumHeight);
-  gtk_overlay_set_child(GTK_OVERLAY(listArea_), stack);
-  overlayHolder_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_widget_set_halign(overlayHolder_, GTK_ALIGN_CENTER);
-  gtk_widget_set_valign(overlayHolder_, GTK_ALIGN_CENTER);
-  gtk_overlay_add_overlay(GTK_OVERLAY(listArea_), overlayHolder_);
-  scroll_.append(SettingsCard::make(SettingsCard::Style::spacious, listArea_));
+  widgets_.rows = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  widgets_.footer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_append(GTK_BOX(stack), widgets_.rows);
+  gtk_box_append(GTK_BOX(stack), widgets_.footer);
+  widgets_.listArea = gtk_overlay_new();
+  gtk_widget_set_hexpand(widgets_.listArea, TRUE);
+  gtk_widget_set_size_request(widgets_.listArea, -1, kArchivedListMinimumHeight);
+  gtk_overlay_set_child(GTK_OVERLAY(widgets_.listArea), stack);
+  widgets_.overlayHolder = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_widget_set_halign(widgets_.overlayHolder, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(widgets_.overlayHolder, GTK_ALIGN_CENTER);
+  gtk_overlay_add_overlay(GTK_OVERLAY(widgets_.listArea), widgets_.overlayHolder);
+  scroll_.append(SettingsCard::make(SettingsCard::Style::spacious, widgets_.listArea));
 
   GtkAdjustment* scrolled = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroll_.widget()));
   for (const char* signal : {"changed", "value-changed"}) {
@@ -108,7 +109,7 @@ SettingsArchivedConversationsView::SettingsArchivedConversationsView(
 SettingsArchivedConversationsView::~SettingsArchivedConversationsView() {
   alert_.reset();
   model_->removeObserver(observer_);
-  g_signal_handlers_disconnect_by_data(search_, this);
+  g_signal_handlers_disconnect_by_data(widgets_.search, this);
   g_signal_handlers_disconnect_by_data(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroll_.widget())), this);
   if (pendingRowBuild_) g_source_remove(pendingRowBuild_);
   // Load more, retry and restore go on; the load task and the list's observation end with the page.
@@ -126,8 +127,8 @@ void SettingsArchivedConversationsView::render() {
 void SettingsArchivedConversationsView::renderOverlay(SettingsArchivedConversationsOverlay overlay) {
   if (shownOverlay_ == overlay) return;
   shownOverlay_ = overlay;
-  archivedViewClear(overlayHolder_);
-  retry_ = nullptr;
+  archivedViewClear(widgets_.overlayHolder);
+  widgets_.retry = nullptr;
   switch (overlay) {
     case SettingsArchivedConversationsOverlay::none:
       break;
@@ -138,12 +139,12 @@ void SettingsArchivedConversationsView::renderOverlay(SettingsArchivedConversati
       gtk_box_append(GTK_BOX(loading), spinner);
       gtk_box_append(GTK_BOX(loading), archivedViewLabel(settingsArchivedConversationsText("home.history.loading", language_),
                                                          "settings-archive-secondary"));
-      gtk_box_append(GTK_BOX(overlayHolder_), loading);
+      gtk_box_append(GTK_BOX(widgets_.overlayHolder), loading);
       break;
     }
     case SettingsArchivedConversationsOverlay::empty:
-      gtk_box_append(GTK_BOX(overlayHolder_), archivedViewLabel(settingsArchivedConversationsText("home.history.empty", language_),
-                                                                "settings-archive-secondary"));
+      gtk_box_append(GTK_BOX(widgets_.overlayHolder), archivedViewLabel(settingsArchivedConversationsText("home.history.empty", language_),
+                                                                        "settings-archive-secondary"));
       break;
     case SettingsArchivedConversationsOverlay::failed: {
       GtkWidget* failure = gtk_box_new(GTK_ORIENTATION_VERTICAL, 10);
@@ -156,16 +157,16 @@ void SettingsArchivedConversationsView::renderOverlay(SettingsArchivedConversati
       gtk_box_append(GTK_BOX(failure), title);
       gtk_box_append(GTK_BOX(failure), archivedViewLabel(settingsArchivedConversationsText("home.history.failed.detail", language_),
                                                          "settings-archive-failure-detail"));
-      retry_ = SettingsActionButtonStyle::button(settingsArchivedConversationsText("common.retry", language_),
-                                                 SettingsActionButtonStyle::Role::standard);
-      gtk_widget_set_halign(retry_, GTK_ALIGN_CENTER);
-      onSettingsButtonClicked(retry_, [this] { model_->retry(); });
-      gtk_box_append(GTK_BOX(failure), retry_);
-      gtk_box_append(GTK_BOX(overlayHolder_), failure);
+      widgets_.retry = SettingsActionButtonStyle::button(settingsArchivedConversationsText("common.retry", language_),
+                                                         SettingsActionButtonStyle::Role::standard);
+      gtk_widget_set_halign(widgets_.retry, GTK_ALIGN_CENTER);
+      onSettingsButtonClicked(widgets_.retry, [this] { model_->retry(); });
+      gtk_box_append(GTK_BOX(failure), widgets_.retry);
+      gtk_box_append(GTK_BOX(widgets_.overlayHolder), failure);
       break;
     }
   }
-  gtk_widget_set_visible(overlayHolder_, overlay != SettingsArchivedConversationsOverlay::none);
+  gtk_widget_set_visible(widgets_.overlayHolder, overlay != SettingsArchivedConversationsOverlay::none);
 }
 
 void SettingsArchivedConversationsView::renderRows(std::vector<SettingsArchivedConversationRow> rows) {
@@ -173,7 +174,7 @@ void SettingsArchivedConversationsView::renderRows(std::vector<SettingsArchivedC
   shownRows_ = std::move(rows);
   // As many rows as were built again, so that a change of one row leaves the view where it was.
   const std::size_t built = rowWidgets_.size();
-  archivedViewClear(rows_);
+  archivedViewClear(widgets_.rows);
   restoreButtons_.clear();
   rowWidgets_.clear();
   buildRowsNearView(built);
@@ -198,7 +199,7 @@ void SettingsArchivedConversationsView::buildRowsNearView(std::size_t atLeast) {
   if (page > 0) {
     const graphene_point_t origin{0, 0};
     graphene_point_t rowsTop{0, 0};
-    if (!gtk_widget_compute_point(rows_, scroll_.column(), &origin, &rowsTop)) rowsTop.y = 0;
+    if (!gtk_widget_compute_point(widgets_.rows, scroll_.column(), &origin, &rowsTop)) rowsTop.y = 0;
     const double reach = gtk_adjustment_get_value(scrolled) + 2 * page - rowsTop.y;
     wanted = reach > 0 ? static_cast<std::size_t>(std::ceil(reach / (kArchivedRowMinimumHeight + 1))) : 0;
   }
@@ -207,18 +208,18 @@ void SettingsArchivedConversationsView::buildRowsNearView(std::size_t atLeast) {
     const SettingsArchivedConversationRow& row = shownRows_[index];
     GtkWidget* widget = rowWidget(row);
     rowWidgets_.push_back(widget);
-    gtk_box_append(GTK_BOX(rows_), widget);
+    gtk_box_append(GTK_BOX(widgets_.rows), widget);
     if (!row.hasSeparator) continue;
     GtkWidget* separator = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_widget_add_css_class(separator, "settings-archive-separator");
     gtk_widget_set_hexpand(separator, TRUE);
-    gtk_box_append(GTK_BOX(rows_), separator);
+    gtk_box_append(GTK_BOX(widgets_.rows), separator);
   }
   showFooterUnderTheLastRow();
 }
 
 void SettingsArchivedConversationsView::showFooterUnderTheLastRow() {
-  gtk_widget_set_visible(footer_, shownFooter_ && *shownFooter_ != SettingsArchivedConversationsFooter::none &&
+  gtk_widget_set_visible(widgets_.footer, shownFooter_ && *shownFooter_ != SettingsArchivedConversationsFooter::none &&
                                       rowWidgets_.size() == shownRows_.size());
 }
 
@@ -262,21 +263,22 @@ GtkWidget* SettingsArchivedConversationsView::rowWidget(const SettingsArchivedCo
 void SettingsArchivedConversationsView::renderFooter(SettingsArchivedConversationsFooter footer) {
   if (shownFooter_ == footer) return;
   shownFooter_ = footer;
-  archivedViewClear(footer_);
-  loadMore_ = nullptr;
+  archivedViewClear(widgets_.footer);
+  widgets_.loadMore = nullptr;
   showFooterUnderTheLastRow();
-  gtk_widget_set_margin_top(footer_, kArchivedFooterInset);
-  gtk_widget_set_margin_bottom(footer_, kArchivedFooterInset);
+  gtk_widget_set_margin_top(widgets_.footer, kArchivedFooterInset);
+  gtk_widget_set_margin_bottom(widgets_.footer, kArchivedFooterInset);
   if (footer == SettingsArchivedConversationsFooter::loadingMore) {
     GtkWidget* spinner = archivedViewSpinner(kArchivedRegularSpinner);
     gtk_widget_set_halign(spinner, GTK_ALIGN_CENTER);
-    gtk_box_append(GTK_BOX(footer_), spinner);
+    gtk_box_append(GTK_BOX(widgets_.footer), spinner);
   } else if (footer == SettingsArchivedConversationsFooter::loadMoreButton) {
-    loadMore_ = SettingsActionButtonStyle::button(settingsArchivedConversationsText("home.history.loadMore", language_),
-                                                  SettingsActionButtonStyle::Role::standard);
-    gtk_widget_set_halign(loadMore_, GTK_ALIGN_CENTER);
-    onSettingsButtonClicked(loadMore_, [this] { model_->loadMore(); });
-    gtk_box_append(GTK_BOX(footer_), loadMore_);
+    widgets_.loadMore =
+        SettingsActionButtonStyle::button(settingsArchivedConversationsText("home.history.loadMore", language_),
+                                          SettingsActionButtonStyle::Role::standard);
+    gtk_widget_set_halign(widgets_.loadMore, GTK_ALIGN_CENTER);
+    onSettingsButtonClicked(widgets_.loadMore, [this] { model_->loadMore(); });
+    gtk_box_append(GTK_BOX(widgets_.footer), widgets_.loadMore);
   }
 }
 

@@ -38,8 +38,8 @@ class SettingsArchivedConversationsView {
   const SettingsArchivedConversationsPageModel& model() const { return *model_; }
 
   // For tests: what a person reads, types into and clicks.
-  GtkWidget* searchField() const { return search_; }
-  GtkWidget* listArea() const { return listArea_; }
+  GtkWidget* searchField() const { return widgets_.search; }
+  GtkWidget* listArea() const { return widgets_.listArea; }
   SettingsArchivedConversationsOverlay shownOverlay() const {
     return shownOverlay_.value_or(SettingsArchivedConversationsOverlay::none);
   }
@@ -49,8 +49,8 @@ class SettingsArchivedConversationsView {
   const std::vector<GtkWidget*>& rowWidgets() const { return rowWidgets_; }
   // The rows the list holds, built or not.
   std::size_t rowCount() const { return shownRows_.size(); }
-  GtkWidget* loadMoreButton() const { return loadMore_; }
-  GtkWidget* retryButton() const { return retry_; }
+  GtkWidget* loadMoreButton() const { return widgets_.loadMore; }
+  GtkWidget* retryButton() const { return widgets_.retry; }
   const SettingsArchivedConversationsAlertWindow* alert() const { return alert_.get(); }
 
  private:
@@ -71,13 +71,17 @@ class SettingsArchivedConversationsView {
   const HomeThreadTimestampLabel::Now now_;
   std::uint64_t observer_ = 0;
   SettingsDetailScrollView scroll_;
-  GtkWidget* search_;
-  GtkWidget* listArea_;
-  GtkWidget* rows_;
-  GtkWidget* footer_;
-  GtkWidget* overlayHolder_;
-  GtkWidget* loadMore_ = nullptr;
-  GtkWidget* retry_ = nullptr;
+  // A record: the widgets the view builds once and updates in place.
+  struct Widgets {
+    GtkWidget* search = nullptr;
+    GtkWidget* listArea = nullptr;
+    GtkWidget* rows = nullptr;
+    GtkWidget* footer = nullptr;
+    GtkWidget* overlayHolder = nullptr;
+    GtkWidget* loadMore = nullptr;
+    GtkWidget* retry = nullptr;
+  };
+  Widgets widgets_;
   std::vector<GtkWidget*> restoreButtons_;
   std::vector<GtkWidget*> rowWidgets_;
   std::vector<SettingsArchivedConversationRow> shownRows_;

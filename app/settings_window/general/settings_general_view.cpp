@@ -74,24 +74,24 @@ SettingsGeneralView::SettingsGeneralView(Dependencies dependencies, WayfernLangu
     : dependencies_(std::move(dependencies)), language_(language) {
   SettingsGeneralStyleSheet::apply();
   SettingsDetailScrollView scroll;
-  scroll_ = GTK_WIDGET(g_object_ref_sink(scroll.widget()));
-  column_ = scroll.column();
+  widgets_.scroll = GTK_WIDGET(g_object_ref_sink(scroll.widget()));
+  widgets_.column = scroll.column();
 
   // The first four cards show once the models were first read.
-  launchContent_ = appendCard(SettingsCard::Style::compact, generalColumn(8), false);
-  shortcutContent_ = appendCard(SettingsCard::Style::compact, generalColumn(8), false);
-  appearanceContent_ = appendCard(SettingsCard::Style::compact, generalColumn(4), false);
-  languageContent_ = appendCard(SettingsCard::Style::compact, generalColumn(0), false);
+  widgets_.launchContent = appendCard(SettingsCard::Style::compact, generalColumn(8), false);
+  widgets_.shortcutContent = appendCard(SettingsCard::Style::compact, generalColumn(8), false);
+  widgets_.appearanceContent = appendCard(SettingsCard::Style::compact, generalColumn(4), false);
+  widgets_.languageContent = appendCard(SettingsCard::Style::compact, generalColumn(0), false);
   if (dependencies_.permissions) {
-    permissionsContent_ = appendCard(SettingsCard::Style::spacious, generalColumn(16));
+    widgets_.permissionsContent = appendCard(SettingsCard::Style::spacious, generalColumn(16));
     buildPermissionsCard();
     permissionObserver_ = dependencies_.permissions->addPermissionObserver([this] { buildPermissionsCard(); });
   }
   buildHelpCard();
   buildAboutCard();
-  failureCard_ = gtk_widget_get_parent(appendCard(SettingsCard::Style::compact, SettingsFailureLabel::make(language_), false));
+  widgets_.failureCard = gtk_widget_get_parent(appendCard(SettingsCard::Style::compact, SettingsFailureLabel::make(language_), false));
 
-  g_signal_connect(scroll_, "map", G_CALLBACK(+[](GtkWidget*, gpointer view) {
+  g_signal_connect(widgets_.scroll, "map", G_CALLBACK(+[](GtkWidget*, gpointer view) {
                      auto* page = static_cast<SettingsGeneralView*>(view);
                      page->followWindowActivity();
                      page->serveNavigationRequest();
@@ -109,20 +109,20 @@ SettingsGeneralView::~SettingsGeneralView() {
     g_signal_handler_disconnect(activityWindow_, activityHandler_);
     g_object_remove_weak_pointer(G_OBJECT(activityWindow_), reinterpret_cast<gpointer*>(&activityWindow_));
   }
-  g_signal_handlers_disconnect_by_data(scroll_, this);
-  if (launchSwitch_) g_signal_handlers_disconnect_by_data(launchSwitch_, this);
+  g_signal_handlers_disconnect_by_data(widgets_.scroll, this);
+  if (widgets_.launchSwitch) g_signal_handlers_disconnect_by_data(widgets_.launchSwitch, this);
   if (GtkWidget* list = languageList()) g_signal_handlers_disconnect_by_data(list, this);
-  g_object_unref(scroll_);
+  g_object_unref(widgets_.scroll);
 }
 
 GtkWidget* SettingsGeneralView::appendCard(SettingsCard::Style style, GtkWidget* content, bool visible) {
   GtkWidget* card = SettingsCard::make(style, content);
   gtk_widget_set_visible(card, visible);
-  gtk_box_append(GTK_BOX(column_), card);
+  gtk_box_append(GTK_BOX(widgets_.column), card);
   return content;
 }
 
-GtkWidget* SettingsGeneralView::languageList() const { return languagePicker_ ? findListView(languagePicker_) : nullptr; }
+GtkWidget* SettingsGeneralView::languageList() const { return widgets_.languagePicker ? findListView(widgets_.languagePicker) : nullptr; }
 
 void SettingsGeneralView::show(const SettingsGeneralModelValues& values) {
   const auto changed = [&](auto member) { return !shown_ || (*shown_).*member != values.*member; };
@@ -134,42 +134,46 @@ void SettingsGeneralView::show(const SettingsGeneralModelValues& values) {
   if (changed(&V::globalShortcut) || changed(&V::isSavingGlobalShortcut)) buildShortcutCard(values);
   if (changed(&V::theme) || changed(&V::isSavingTheme)) buildAppearanceCard(values);
   if (changed(&V::languagePreference) || changed(&V::isSavingLanguage)) buildLanguageCard(values);
-  gtk_widget_set_visible(failureCard_, values.failureCode.has_value());
+  gtk_widget_set_visible(widgets_.failureCard, values.failureCode.has_value());
   const bool first = !shown_;
   shown_ = values;
   if (first) {
-    for (GtkWidget* content : {launchContent_, shortcutContent_, appearanceContent_, languageContent_}) {
+    for (GtkWidget* content : {widgets_.launchContent, widgets_.shortcutContent, widgets_.appearanceContent,
+                               widgets_.languageContent}) {
       gtk_widget_set_visible(gtk_widget_get_parent(content), TRUE);
     }
   }
 }
 
 void SettingsGeneralView::buildLaunchCard(const SettingsGeneralModelValues& values) {
-  if (launchSwitch_) g_signal_handlers_disconnect_by_data(launchSwitch_, this);
-  clearBox(launchContent_);
-  launchSwitch_ = gtk_switch_new();
-  gtk_switch_set_active(GTK_SWITCH(launchSwitch_), isOn(values.launchStatus));
-  gtk_widget_set_sensitive(launchSwitch_, values.canChangeLaunchAtLogin && !values.isUpdatingLaunchAtLogin);
+  if (widgets_.launchSwitch) g_signal_handlers_disconnect_by_data(widgets_.launchSwitch, this);
+  clearBox(widgets_.launchContent);
+  widgets_.launchSwitch = gtk_switch_new();
+  gtk_switch_set_active(GTK_SWITCH(widgets_.launchSwitch), isOn(values.launchStatus));
+  gtk_widget_set_sensitive(widgets_.launchSwitch, values.canChangeLaunchAtLogin && !values.isUpdatingLaunchAtLogin);
   const std::string title = settingsText(kSettingsLaunchAtLoginTitle, language_);
-  gtk_accessible_update_property(GTK_ACCESSIBLE(launchSwitch_), GTK_ACCESSIBLE_PROPERTY_LABEL, title.c_str(), -1);
-  g_signal_connect(launchSwitch_, "notify::active", G_CALLBACK(+[](GObject* toggle, GParamSpec*, gpointer view) {
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widgets_.launchSwitch), GTK_ACCESSIBLE_PROPERTY_LABEL, title.c_str(),
+                                 -1);
+  g_signal_connect(widgets_.launchSwitch, "notify::active",
+                   G_CALLBACK(+[](GObject* toggle, GParamSpec*, gpointer view) {
                      static_cast<SettingsGeneralView*>(view)->launchSwitchFlipped(gtk_switch_get_active(GTK_SWITCH(toggle)));
                    }),
                    this);
-  gtk_box_append(GTK_BOX(launchContent_), settingsGeneralRow(title, launchSwitch_));
+  gtk_box_append(GTK_BOX(widgets_.launchContent), settingsGeneralRow(title, widgets_.launchSwitch));
 
   const auto loginItemsLink = [this] {
-    openLoginItems_ = gtk_button_new_with_label(settingsText(kSettingsLaunchAtLoginOpenSettings, language_).c_str());
-    gtk_widget_add_css_class(openLoginItems_, "settings-link");
-    gtk_widget_set_halign(openLoginItems_, GTK_ALIGN_START);
-    onSettingsButtonClicked(openLoginItems_, [this] { openLoginItemsClicked(); });
-    return openLoginItems_;
+    widgets_.openLoginItems =
+        gtk_button_new_with_label(settingsText(kSettingsLaunchAtLoginOpenSettings, language_).c_str());
+    gtk_widget_add_css_class(widgets_.openLoginItems, "settings-link");
+    gtk_widget_set_halign(widgets_.openLoginItems, GTK_ALIGN_START);
+    onSettingsButtonClicked(widgets_.openLoginItems, [this] { openLoginItemsClicked(); });
+    return widgets_.openLoginItems;
   };
-  openLoginItems_ = nullptr;
+  widgets_.openLoginItems = nullptr;
   switch (values.launchStatus) {
     case LaunchAtLoginStatus::notRegistered:
     case LaunchAtLoginStatus::enabled:
-      gtk_box_append(GTK_BOX(launchContent_),
+      gtk_box_append(GTK_BOX(widgets_.launchContent),
                      settingsGeneralLine(settingsText(kSettingsLaunchAtLoginDetail, language_), SettingsGeneralLineStyle::caption));
       break;
     case LaunchAtLoginStatus::requiresApproval: {
@@ -177,35 +181,35 @@ void SettingsGeneralView::buildLaunchCard(const SettingsGeneralModelValues& valu
       gtk_box_append(GTK_BOX(line), settingsGeneralLine(settingsText(kSettingsLaunchAtLoginApprovalRequired, language_),
                                                         SettingsGeneralLineStyle::caption));
       gtk_box_append(GTK_BOX(line), loginItemsLink());
-      gtk_box_append(GTK_BOX(launchContent_), line);
+      gtk_box_append(GTK_BOX(widgets_.launchContent), line);
       break;
     }
     case LaunchAtLoginStatus::unavailable:
-      gtk_box_append(GTK_BOX(launchContent_), settingsGeneralLine(settingsText(kSettingsLaunchAtLoginUnavailable, language_),
-                                                                  SettingsGeneralLineStyle::failureCaption));
-      gtk_box_append(GTK_BOX(launchContent_), loginItemsLink());
+      gtk_box_append(GTK_BOX(widgets_.launchContent), settingsGeneralLine(settingsText(kSettingsLaunchAtLoginUnavailable, language_),
+                                                                          SettingsGeneralLineStyle::failureCaption));
+      gtk_box_append(GTK_BOX(widgets_.launchContent), loginItemsLink());
       break;
   }
-  launchFailureCode_ = nullptr;
+  widgets_.launchFailureCode = nullptr;
   if (values.launchFailureCode) {
-    gtk_box_append(GTK_BOX(launchContent_), settingsGeneralLine(settingsText(kSettingsLaunchAtLoginUpdateFailed, language_),
-                                                                SettingsGeneralLineStyle::failureCaption));
-    launchFailureCode_ = settingsGeneralLine(*values.launchFailureCode, SettingsGeneralLineStyle::caption);
-    gtk_label_set_selectable(GTK_LABEL(launchFailureCode_), TRUE);
-    gtk_box_append(GTK_BOX(launchContent_), launchFailureCode_);
+    gtk_box_append(GTK_BOX(widgets_.launchContent), settingsGeneralLine(settingsText(kSettingsLaunchAtLoginUpdateFailed, language_),
+                                                                        SettingsGeneralLineStyle::failureCaption));
+    widgets_.launchFailureCode = settingsGeneralLine(*values.launchFailureCode, SettingsGeneralLineStyle::caption);
+    gtk_label_set_selectable(GTK_LABEL(widgets_.launchFailureCode), TRUE);
+    gtk_box_append(GTK_BOX(widgets_.launchContent), widgets_.launchFailureCode);
   }
 }
 
 void SettingsGeneralView::buildShortcutCard(const SettingsGeneralModelValues& values) {
-  clearBox(shortcutContent_);
+  clearBox(widgets_.shortcutContent);
   shortcutMenu_.reset();
-  shortcutProgress_ = nullptr;
+  widgets_.shortcutProgress = nullptr;
   const std::string title = settingsText(kSettingsShortcutTitle, language_);
   if (!values.globalShortcut) {
-    shortcutProgress_ = gtk_spinner_new();
-    gtk_spinner_start(GTK_SPINNER(shortcutProgress_));
-    gtk_widget_set_size_request(shortcutProgress_, 16, 16);
-    gtk_box_append(GTK_BOX(shortcutContent_), settingsGeneralRow(title, shortcutProgress_));
+    widgets_.shortcutProgress = gtk_spinner_new();
+    gtk_spinner_start(GTK_SPINNER(widgets_.shortcutProgress));
+    gtk_widget_set_size_request(widgets_.shortcutProgress, 16, 16);
+    gtk_box_append(GTK_BOX(widgets_.shortcutContent), settingsGeneralRow(title, widgets_.shortcutProgress));
   } else {
     SettingsSelectionMenu<WayfernGlobalShortcut>::Contents contents{
         .accessibilityTitle = settingsText(kSettingsShortcutPicker, language_),
@@ -220,22 +224,22 @@ void SettingsGeneralView::buildShortcutCard(const SettingsGeneralModelValues& va
                                        {{"selection_value", std::string(rawValue(shortcut))}});
           models_->selectGlobalShortcut(shortcut);
         });
-    gtk_box_append(GTK_BOX(shortcutContent_), settingsGeneralRow(title, shortcutMenu_->widget()));
+    gtk_box_append(GTK_BOX(widgets_.shortcutContent), settingsGeneralRow(title, shortcutMenu_->widget()));
   }
-  shortcutFailure_ = nullptr;
+  widgets_.shortcutFailure = nullptr;
   if (dependencies_.globalShortcutFailed && dependencies_.globalShortcutFailed()) {
-    shortcutFailure_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
-    gtk_widget_add_css_class(shortcutFailure_, "settings-shortcut-failure");
+    widgets_.shortcutFailure = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+    gtk_widget_add_css_class(widgets_.shortcutFailure, "settings-shortcut-failure");
     GtkWidget* icon = gtk_image_new_from_icon_name(settingsGeneralIconName("exclamationmark.triangle.fill"));
     gtk_image_set_pixel_size(GTK_IMAGE(icon), 12);
-    gtk_box_append(GTK_BOX(shortcutFailure_), icon);
-    gtk_box_append(GTK_BOX(shortcutFailure_), gtk_label_new(settingsText(kSettingsShortcutUnavailable, language_).c_str()));
-    gtk_box_append(GTK_BOX(shortcutContent_), shortcutFailure_);
+    gtk_box_append(GTK_BOX(widgets_.shortcutFailure), icon);
+    gtk_box_append(GTK_BOX(widgets_.shortcutFailure), gtk_label_new(settingsText(kSettingsShortcutUnavailable, language_).c_str()));
+    gtk_box_append(GTK_BOX(widgets_.shortcutContent), widgets_.shortcutFailure);
   }
 }
 
 void SettingsGeneralView::buildAppearanceCard(const SettingsGeneralModelValues& values) {
-  clearBox(appearanceContent_);
+  clearBox(widgets_.appearanceContent);
   SettingsSelectionMenu<WayfernTheme>::Contents contents{
       .accessibilityTitle = settingsText(kSettingsAppearanceMode, language_),
       .selection = values.theme,
@@ -248,15 +252,15 @@ void SettingsGeneralView::buildAppearanceCard(const SettingsGeneralModelValues& 
                                  {{"selection_value", std::string(rawValue(theme))}});
     models_->selectTheme(theme);
   });
-  gtk_box_append(GTK_BOX(appearanceContent_),
+  gtk_box_append(GTK_BOX(widgets_.appearanceContent),
                  settingsGeneralRow(settingsText(kSettingsAppearanceTitle, language_), appearanceMenu_->widget()));
-  gtk_box_append(GTK_BOX(appearanceContent_), settingsGeneralLine(settingsText(kSettingsAppearanceAccessibilityNote, language_),
-                                                                  SettingsGeneralLineStyle::note));
+  gtk_box_append(GTK_BOX(widgets_.appearanceContent), settingsGeneralLine(settingsText(kSettingsAppearanceAccessibilityNote, language_),
+                                                                          SettingsGeneralLineStyle::note));
 }
 
 void SettingsGeneralView::buildLanguageCard(const SettingsGeneralModelValues& values) {
   if (GtkWidget* list = languageList()) g_signal_handlers_disconnect_by_data(list, this);
-  clearBox(languageContent_);
+  clearBox(widgets_.languageContent);
   GtkStringList* items = gtk_string_list_new(nullptr);
   for (const auto preference : kAllWayfernLanguagePreferences) {
     const auto language = explicitLanguage(preference);
@@ -264,11 +268,11 @@ void SettingsGeneralView::buildLanguageCard(const SettingsGeneralModelValues& va
                                        : settingsText(kSettingsLanguageFollowSystem, language_);
     gtk_string_list_append(items, title.c_str());
   }
-  languagePicker_ = gtk_drop_down_new(G_LIST_MODEL(items), nullptr);
-  gtk_widget_add_css_class(languagePicker_, "settings-language-picker");
-  gtk_drop_down_set_selected(GTK_DROP_DOWN(languagePicker_), static_cast<guint>(values.languagePreference));
-  gtk_widget_set_sensitive(languagePicker_, !values.isSavingLanguage);
-  gtk_accessible_update_property(GTK_ACCESSIBLE(languagePicker_), GTK_ACCESSIBLE_PROPERTY_LABEL,
+  widgets_.languagePicker = gtk_drop_down_new(G_LIST_MODEL(items), nullptr);
+  gtk_widget_add_css_class(widgets_.languagePicker, "settings-language-picker");
+  gtk_drop_down_set_selected(GTK_DROP_DOWN(widgets_.languagePicker), static_cast<guint>(values.languagePreference));
+  gtk_widget_set_sensitive(widgets_.languagePicker, !values.isSavingLanguage);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widgets_.languagePicker), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                  settingsText(kSettingsLanguagePicker, language_).c_str(), -1);
   // The item list reports every pick, the current item's too; the drop-down's selection only changes.
   if (GtkWidget* list = languageList()) {
@@ -277,11 +281,11 @@ void SettingsGeneralView::buildLanguageCard(const SettingsGeneralModelValues& va
                      }),
                      this);
   }
-  gtk_box_append(GTK_BOX(languageContent_), settingsGeneralRow(settingsText(kSettingsLanguageTitle, language_), languagePicker_));
+  gtk_box_append(GTK_BOX(widgets_.languageContent), settingsGeneralRow(settingsText(kSettingsLanguageTitle, language_), widgets_.languagePicker));
 }
 
 void SettingsGeneralView::buildPermissionsCard() {
-  clearBox(permissionsContent_);
+  clearBox(widgets_.permissionsContent);
   GtkWidget* header = generalColumn(4);
   GtkWidget* title = gtk_label_new(settingsText(kSettingsPermissionsTitle, language_).c_str());
   gtk_widget_add_css_class(title, "settings-permissions-title");
@@ -289,7 +293,7 @@ void SettingsGeneralView::buildPermissionsCard() {
   gtk_box_append(GTK_BOX(header), title);
   gtk_box_append(GTK_BOX(header), settingsGeneralLine(settingsText(kSettingsPermissionsOptionalNote, language_),
                                                       SettingsGeneralLineStyle::note));
-  gtk_box_append(GTK_BOX(permissionsContent_), header);
+  gtk_box_append(GTK_BOX(widgets_.permissionsContent), header);
 
   const SystemPermissionSnapshot& snapshot = dependencies_.permissions->permissionState().snapshot;
   const std::array<SystemPermissionAuthorization, 2> states{snapshot.accessibility, snapshot.screenCapture};
@@ -303,22 +307,24 @@ void SettingsGeneralView::buildPermissionsCard() {
     permissionControls_[row] = {made.allowButton, made.badge};
     gtk_box_append(GTK_BOX(rows), made.row);
   }
-  gtk_box_append(GTK_BOX(permissionsContent_), rows);
+  gtk_box_append(GTK_BOX(widgets_.permissionsContent), rows);
 }
 
 void SettingsGeneralView::buildHelpCard() {
-  bugReportButton_ = SettingsActionButtonStyle::button(settingsText(kFeedbackReportTitle, language_),
-                                                       SettingsActionButtonStyle::Role::standard);
+  widgets_.bugReportButton = SettingsActionButtonStyle::button(settingsText(kFeedbackReportTitle, language_),
+                                                               SettingsActionButtonStyle::Role::standard);
   if (dependencies_.presentBugReport) {
-    onSettingsButtonClicked(bugReportButton_, [this] {
+    onSettingsButtonClicked(widgets_.bugReportButton, [this] {
       dependencies_.presentBugReport(shown_ ? shown_->effectiveLanguage : language_);
     });
   } else {
-    gtk_widget_set_sensitive(bugReportButton_, FALSE);
-    gtk_widget_set_tooltip_text(bugReportButton_, "Bug reports cannot be sent from this copy of Corvane Talvo.");
+    gtk_widget_set_sensitive(widgets_.bugReportButton, FALSE);
+    gtk_widget_set_tooltip_text(widgets_.bugReportButton,
+                                "Bug reports cannot be sent from this copy of Corvane Talvo.");
   }
   GtkWidget* column = generalColumn(0);
-  gtk_box_append(GTK_BOX(column), settingsGeneralRow(settingsText(kFeedbackHelpTitle, language_), bugReportButton_));
+  gtk_box_append(GTK_BOX(column), settingsGeneralRow(settingsText(kFeedbackHelpTitle, language_),
+                                                     widgets_.bugReportButton));
   appendCard(SettingsCard::Style::compact, column);
 }
 
@@ -330,11 +336,11 @@ void SettingsGeneralView::buildAboutCard() {
   gtk_label_set_xalign(GTK_LABEL(title), 0);
   gtk_widget_set_hexpand(title, TRUE);
   gtk_widget_set_margin_end(title, 16);
-  versionLabel_ = gtk_label_new("");
-  gtk_widget_add_css_class(versionLabel_, "settings-version");
-  gtk_label_set_selectable(GTK_LABEL(versionLabel_), TRUE);
+  widgets_.versionLabel = gtk_label_new("");
+  gtk_widget_add_css_class(widgets_.versionLabel, "settings-version");
+  gtk_label_set_selectable(GTK_LABEL(widgets_.versionLabel), TRUE);
   gtk_box_append(GTK_BOX(versionRow), title);
-  gtk_box_append(GTK_BOX(versionRow), versionLabel_);
+  gtk_box_append(GTK_BOX(versionRow), widgets_.versionLabel);
   gtk_box_append(GTK_BOX(column), versionRow);
   gtk_box_append(GTK_BOX(column), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL));
   share_ = std::make_unique<SettingsShareAppView>(
@@ -344,7 +350,7 @@ void SettingsGeneralView::buildAboutCard() {
 }
 
 void SettingsGeneralView::setVersion(const SettingsBundleVersion& version) {
-  gtk_label_set_text(GTK_LABEL(versionLabel_),
+  gtk_label_set_text(GTK_LABEL(widgets_.versionLabel),
                      settingsVersionText(version, shown_ ? shown_->effectiveLanguage : language_).c_str());
 }
 
@@ -403,7 +409,7 @@ void SettingsGeneralView::moveFocusToShortcut() {
 }
 
 void SettingsGeneralView::followWindowActivity() {
-  GtkRoot* root = gtk_widget_get_root(scroll_);
+  GtkRoot* root = gtk_widget_get_root(widgets_.scroll);
   GtkWidget* window = GTK_IS_WINDOW(root) ? GTK_WIDGET(root) : nullptr;
   if (window == activityWindow_) return;
   if (activityWindow_) {

@@ -55,25 +55,25 @@ class SettingsGeneralView {
   SettingsGeneralView(const SettingsGeneralView&) = delete;
   SettingsGeneralView& operator=(const SettingsGeneralView&) = delete;
 
-  GtkWidget* widget() const { return scroll_; }
+  GtkWidget* widget() const { return widgets_.scroll; }
   // The package's version, once it has been read; until then the line is empty.
   void setVersion(const SettingsBundleVersion& version);
   void serveNavigationRequest();
 
   // What tests reach: the controls as they are now (none where not shown).
-  GtkWidget* launchSwitch() const { return launchSwitch_; }
-  GtkWidget* openLoginItemsButton() const { return openLoginItems_; }
-  GtkWidget* launchFailureCode() const { return launchFailureCode_; }
-  GtkWidget* shortcutProgress() const { return shortcutProgress_; }
-  GtkWidget* shortcutFailure() const { return shortcutFailure_; }
+  GtkWidget* launchSwitch() const { return widgets_.launchSwitch; }
+  GtkWidget* openLoginItemsButton() const { return widgets_.openLoginItems; }
+  GtkWidget* launchFailureCode() const { return widgets_.launchFailureCode; }
+  GtkWidget* shortcutProgress() const { return widgets_.shortcutProgress; }
+  GtkWidget* shortcutFailure() const { return widgets_.shortcutFailure; }
   SettingsSelectionMenu<WayfernGlobalShortcut>* shortcutMenu() const { return shortcutMenu_.get(); }
   SettingsSelectionMenu<WayfernTheme>* appearanceMenu() const { return appearanceMenu_.get(); }
-  GtkWidget* languagePicker() const { return languagePicker_; }
+  GtkWidget* languagePicker() const { return widgets_.languagePicker; }
   GtkWidget* allowButton(int row) const { return permissionControls_[row].allowButton; }
   GtkWidget* allowedBadge(int row) const { return permissionControls_[row].badge; }
-  GtkWidget* bugReportButton() const { return bugReportButton_; }
-  GtkWidget* versionLabel() const { return versionLabel_; }
-  GtkWidget* failureCard() const { return failureCard_; }
+  GtkWidget* bugReportButton() const { return widgets_.bugReportButton; }
+  GtkWidget* versionLabel() const { return widgets_.versionLabel; }
+  GtkWidget* failureCard() const { return widgets_.failureCard; }
   SettingsShareAppView& shareView() const { return *share_; }
   // The language picker's list of items, present once the picker exists.
   GtkWidget* languageList() const;
@@ -106,26 +106,30 @@ class SettingsGeneralView {
   std::shared_ptr<SettingsGeneralModels> models_;
   std::optional<SettingsGeneralModelValues> shown_;
 
-  GtkWidget* scroll_;
-  GtkWidget* column_;
-  GtkWidget* launchContent_;
-  GtkWidget* shortcutContent_;
-  GtkWidget* appearanceContent_;
-  GtkWidget* languageContent_;
-  GtkWidget* permissionsContent_ = nullptr;
-  GtkWidget* failureCard_;
+  // A record: the widgets the view builds once and updates in place.
+  struct Widgets {
+    GtkWidget* scroll = nullptr;
+    GtkWidget* column = nullptr;
+    GtkWidget* launchContent = nullptr;
+    GtkWidget* shortcutContent = nullptr;
+    GtkWidget* appearanceContent = nullptr;
+    GtkWidget* languageContent = nullptr;
+    GtkWidget* permissionsContent = nullptr;
+    GtkWidget* failureCard = nullptr;
+    GtkWidget* launchSwitch = nullptr;
+    GtkWidget* openLoginItems = nullptr;
+    GtkWidget* launchFailureCode = nullptr;
+    GtkWidget* shortcutProgress = nullptr;
+    GtkWidget* shortcutFailure = nullptr;
+    GtkWidget* languagePicker = nullptr;
+    GtkWidget* bugReportButton = nullptr;
+    GtkWidget* versionLabel = nullptr;
+  };
+  Widgets widgets_;
 
-  GtkWidget* launchSwitch_ = nullptr;
-  GtkWidget* openLoginItems_ = nullptr;
-  GtkWidget* launchFailureCode_ = nullptr;
-  GtkWidget* shortcutProgress_ = nullptr;
-  GtkWidget* shortcutFailure_ = nullptr;
   std::unique_ptr<SettingsSelectionMenu<WayfernGlobalShortcut>> shortcutMenu_;
   std::unique_ptr<SettingsSelectionMenu<WayfernTheme>> appearanceMenu_;
-  GtkWidget* languagePicker_ = nullptr;
   PermissionControls permissionControls_[2];
-  GtkWidget* bugReportButton_ = nullptr;
-  GtkWidget* versionLabel_ = nullptr;
   std::unique_ptr<SettingsShareAppView> share_;
 
   std::uint64_t permissionObserver_ = 0;

@@ -64,28 +64,28 @@ SettingsMemoryView::SettingsMemoryView(std::shared_ptr<SettingsMemoryPage> page,
   GtkWidget* header = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
   gtk_box_append(GTK_BOX(header), settingsWrappingLabel(settingsText(kSettingsMemoryTitle, language_), "settings-memory-title"));
   gtk_box_append(GTK_BOX(header), settingsWrappingLabel(settingsText(kSettingsMemoryDetail, language_), "settings-memory-detail"));
-  help_ = settingsLearnMoreLink(language_, [this] { page_->openHelp(); });
-  gtk_box_append(GTK_BOX(header), help_);
+  widgets_.help = settingsLearnMoreLink(language_, [this] { page_->openHelp(); });
+  gtk_box_append(GTK_BOX(header), widgets_.help);
   scroll_.append(header);
 
   // The memory section: one of its cards shows at a time, the update-failure card under the settings.
-  section_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, SettingsDetailScrollView::spacing);
+  widgets_.section = gtk_box_new(GTK_ORIENTATION_VERTICAL, SettingsDetailScrollView::spacing);
   GtkWidget* loading = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
   GtkWidget* spinner = gtk_spinner_new();
   gtk_spinner_start(GTK_SPINNER(spinner));
   gtk_box_append(GTK_BOX(loading), spinner);
   gtk_box_append(GTK_BOX(loading), settingsWrappingLabel(settingsText(kSettingsMemoryLoading, language_), "settings-memory-loading"));
-  loadingCard_ = SettingsCard::make(SettingsCard::Style::compact, loading);
-  gtk_box_append(GTK_BOX(section_), loadingCard_);
+  widgets_.loadingCard = SettingsCard::make(SettingsCard::Style::compact, loading);
+  gtk_box_append(GTK_BOX(widgets_.section), widgets_.loadingCard);
 
   GtkWidget* loadFailedLabel = nullptr;
-  loadFailureRefresh_ = SettingsRefreshButton::make(language_, [this] { page_->refresh(); });
-  loadFailureCard_ = SettingsCard::make(
+  widgets_.loadFailureRefresh = SettingsRefreshButton::make(language_, [this] { page_->refresh(); });
+  widgets_.loadFailureCard = SettingsCard::make(
       SettingsCard::Style::compact,
       memoryNoticeWithRefresh(memoryNotice("exclamationmark.triangle.fill", settingsText(kSettingsMemoryLoadFailed, language_),
                                            &loadFailedLabel),
-                              loadFailureRefresh_));
-  gtk_box_append(GTK_BOX(section_), loadFailureCard_);
+                              widgets_.loadFailureRefresh));
+  gtk_box_append(GTK_BOX(widgets_.section), widgets_.loadFailureCard);
 
   GtkWidget* rows = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_set_hexpand(rows, TRUE);
@@ -102,27 +102,27 @@ SettingsMemoryView::SettingsMemoryView(std::shared_ptr<SettingsMemoryPage> page,
   gtk_box_append(GTK_BOX(rows), externalContextRow_.row);
   gtk_box_append(GTK_BOX(rows), memoryDivider());
   gtk_box_append(GTK_BOX(rows), resetRow_.row);
-  settingsCard_ = SettingsCard::make(SettingsCard::Style::spacious, rows);
-  gtk_box_append(GTK_BOX(section_), settingsCard_);
+  widgets_.settingsCard = SettingsCard::make(SettingsCard::Style::spacious, rows);
+  gtk_box_append(GTK_BOX(widgets_.section), widgets_.settingsCard);
 
-  updateFailureRefresh_ = SettingsRefreshButton::make(language_, [this] { page_->refresh(); });
-  updateFailureCard_ = SettingsCard::make(
+  widgets_.updateFailureRefresh = SettingsRefreshButton::make(language_, [this] { page_->refresh(); });
+  widgets_.updateFailureCard = SettingsCard::make(
       SettingsCard::Style::compact,
-      memoryNoticeWithRefresh(memoryNotice("exclamationmark.triangle.fill", "", &updateFailureMessage_), updateFailureRefresh_));
-  gtk_box_append(GTK_BOX(section_), updateFailureCard_);
-  scroll_.append(section_);
+      memoryNoticeWithRefresh(memoryNotice("exclamationmark.triangle.fill", "", &widgets_.updateFailureMessage), widgets_.updateFailureRefresh));
+  gtk_box_append(GTK_BOX(widgets_.section), widgets_.updateFailureCard);
+  scroll_.append(widgets_.section);
 
-  resetResult_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  GtkWidget* failedNotice = memoryNotice("exclamationmark.triangle.fill", "", &resetFailureMessage_);
+  widgets_.resetResult = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  GtkWidget* failedNotice = memoryNotice("exclamationmark.triangle.fill", "", &widgets_.resetFailureMessage);
   gtk_widget_add_css_class(failedNotice, "subheadline");
-  resetFailureCard_ = SettingsCard::make(SettingsCard::Style::compact, failedNotice);
+  widgets_.resetFailureCard = SettingsCard::make(SettingsCard::Style::compact, failedNotice);
   GtkWidget* succeededLabel = nullptr;
   GtkWidget* succeededNotice = memoryNotice("checkmark", settingsText(kSettingsMemoryResetSucceeded, language_), &succeededLabel);
   gtk_widget_add_css_class(succeededNotice, "succeeded");
-  resetSucceededCard_ = SettingsCard::make(SettingsCard::Style::compact, succeededNotice);
-  gtk_box_append(GTK_BOX(resetResult_), resetFailureCard_);
-  gtk_box_append(GTK_BOX(resetResult_), resetSucceededCard_);
-  scroll_.append(resetResult_);
+  widgets_.resetSucceededCard = SettingsCard::make(SettingsCard::Style::compact, succeededNotice);
+  gtk_box_append(GTK_BOX(widgets_.resetResult), widgets_.resetFailureCard);
+  gtk_box_append(GTK_BOX(widgets_.resetResult), widgets_.resetSucceededCard);
+  scroll_.append(widgets_.resetResult);
 
   g_signal_connect(scroll_.widget(), "map", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      static_cast<SettingsMemoryView*>(data)->mapped();
@@ -210,12 +210,12 @@ void SettingsMemoryView::render() {
   using ResetResult = SettingsMemoryContent::ResetResult;
   const SettingsMemoryContent content = page_->content();
   rendering_ = true;
-  gtk_widget_set_visible(section_, content.section != Section::nothing);
-  gtk_widget_set_visible(loadingCard_, content.section == Section::loading);
-  gtk_widget_set_visible(loadFailureCard_, content.section == Section::loadFailure);
-  gtk_widget_set_visible(settingsCard_, content.settingsCard.has_value());
+  gtk_widget_set_visible(widgets_.section, content.section != Section::nothing);
+  gtk_widget_set_visible(widgets_.loadingCard, content.section == Section::loading);
+  gtk_widget_set_visible(widgets_.loadFailureCard, content.section == Section::loadFailure);
+  gtk_widget_set_visible(widgets_.settingsCard, content.settingsCard.has_value());
   if (const auto& card = content.settingsCard) {
-    gtk_widget_set_sensitive(settingsCard_, card->isCardEnabled);
+    gtk_widget_set_sensitive(widgets_.settingsCard, card->isCardEnabled);
     gtk_switch_set_active(GTK_SWITCH(memoriesRow_.control), card->isEnabled);
     gtk_switch_set_active(GTK_SWITCH(externalContextRow_.control), card->allowsExternalContext);
     for (const auto operation : {AgentMemorySettingsOperation::enabled, AgentMemorySettingsOperation::externalContext,
@@ -229,16 +229,16 @@ void SettingsMemoryView::render() {
       gtk_widget_set_sensitive(control, card->controlsEnabled);
     }
   }
-  gtk_widget_set_visible(updateFailureCard_, content.updateFailureCard.has_value());
+  gtk_widget_set_visible(widgets_.updateFailureCard, content.updateFailureCard.has_value());
   if (const auto& failure = content.updateFailureCard) {
-    gtk_label_set_text(GTK_LABEL(updateFailureMessage_), memoryText(failure->textKey, language_).c_str());
-    gtk_widget_set_sensitive(updateFailureRefresh_, failure->refreshEnabled);
+    gtk_label_set_text(GTK_LABEL(widgets_.updateFailureMessage), memoryText(failure->textKey, language_).c_str());
+    gtk_widget_set_sensitive(widgets_.updateFailureRefresh, failure->refreshEnabled);
   }
-  gtk_widget_set_visible(resetResult_, content.resetResult != ResetResult::nothing);
-  gtk_widget_set_visible(resetFailureCard_, content.resetResult == ResetResult::failed);
-  gtk_widget_set_visible(resetSucceededCard_, content.resetResult == ResetResult::succeeded);
+  gtk_widget_set_visible(widgets_.resetResult, content.resetResult != ResetResult::nothing);
+  gtk_widget_set_visible(widgets_.resetFailureCard, content.resetResult == ResetResult::failed);
+  gtk_widget_set_visible(widgets_.resetSucceededCard, content.resetResult == ResetResult::succeeded);
   if (content.resetResult == ResetResult::failed) {
-    gtk_label_set_text(GTK_LABEL(resetFailureMessage_), memoryText(content.resetResultKey, language_).c_str());
+    gtk_label_set_text(GTK_LABEL(widgets_.resetFailureMessage), memoryText(content.resetResultKey, language_).c_str());
   }
   rendering_ = false;
 

@@ -39,21 +39,21 @@ class SettingsMemoryView {
 
   // For tests: the parts as a person finds them.
   const SettingsInstructionsView& instructions() const { return *instructions_; }
-  GtkWidget* helpLink() const { return help_; }
-  GtkWidget* loadingCard() const { return loadingCard_; }
-  GtkWidget* loadFailureCard() const { return loadFailureCard_; }
-  GtkWidget* loadFailureRefresh() const { return loadFailureRefresh_; }
-  GtkWidget* settingsCard() const { return settingsCard_; }
+  GtkWidget* helpLink() const { return widgets_.help; }
+  GtkWidget* loadingCard() const { return widgets_.loadingCard; }
+  GtkWidget* loadFailureCard() const { return widgets_.loadFailureCard; }
+  GtkWidget* loadFailureRefresh() const { return widgets_.loadFailureRefresh; }
+  GtkWidget* settingsCard() const { return widgets_.settingsCard; }
   GtkWidget* memoriesSwitch() const { return memoriesRow_.control; }
   GtkWidget* externalContextSwitch() const { return externalContextRow_.control; }
   GtkWidget* resetButton() const { return resetRow_.control; }
   GtkWidget* progressOf(AgentMemorySettingsOperation operation) const;
-  GtkWidget* updateFailureCard() const { return updateFailureCard_; }
-  GtkWidget* updateFailureMessage() const { return updateFailureMessage_; }
-  GtkWidget* updateFailureRefresh() const { return updateFailureRefresh_; }
-  GtkWidget* resetFailureCard() const { return resetFailureCard_; }
-  GtkWidget* resetFailureMessage() const { return resetFailureMessage_; }
-  GtkWidget* resetSucceededCard() const { return resetSucceededCard_; }
+  GtkWidget* updateFailureCard() const { return widgets_.updateFailureCard; }
+  GtkWidget* updateFailureMessage() const { return widgets_.updateFailureMessage; }
+  GtkWidget* updateFailureRefresh() const { return widgets_.updateFailureRefresh; }
+  GtkWidget* resetFailureCard() const { return widgets_.resetFailureCard; }
+  GtkWidget* resetFailureMessage() const { return widgets_.resetFailureMessage; }
+  GtkWidget* resetSucceededCard() const { return widgets_.resetSucceededCard; }
   const SettingsConfirmationAlert* resetConfirmation() const { return resetConfirmation_.get(); }
 
  private:
@@ -76,22 +76,26 @@ class SettingsMemoryView {
   const WayfernLanguage language_;
   SettingsDetailScrollView scroll_;
   std::unique_ptr<SettingsInstructionsView> instructions_;
-  GtkWidget* help_ = nullptr;
-  GtkWidget* section_ = nullptr;
-  GtkWidget* loadingCard_ = nullptr;
-  GtkWidget* loadFailureCard_ = nullptr;
-  GtkWidget* loadFailureRefresh_ = nullptr;
-  GtkWidget* settingsCard_ = nullptr;
+  // A record: the widgets the view builds once and updates in place.
+  struct Widgets {
+    GtkWidget* help = nullptr;
+    GtkWidget* section = nullptr;
+    GtkWidget* loadingCard = nullptr;
+    GtkWidget* loadFailureCard = nullptr;
+    GtkWidget* loadFailureRefresh = nullptr;
+    GtkWidget* settingsCard = nullptr;
+    GtkWidget* updateFailureCard = nullptr;
+    GtkWidget* updateFailureMessage = nullptr;
+    GtkWidget* updateFailureRefresh = nullptr;
+    GtkWidget* resetResult = nullptr;
+    GtkWidget* resetFailureCard = nullptr;
+    GtkWidget* resetFailureMessage = nullptr;
+    GtkWidget* resetSucceededCard = nullptr;
+  };
+  Widgets widgets_;
   Row memoriesRow_;
   Row externalContextRow_;
   Row resetRow_;
-  GtkWidget* updateFailureCard_ = nullptr;
-  GtkWidget* updateFailureMessage_ = nullptr;
-  GtkWidget* updateFailureRefresh_ = nullptr;
-  GtkWidget* resetResult_ = nullptr;
-  GtkWidget* resetFailureCard_ = nullptr;
-  GtkWidget* resetFailureMessage_ = nullptr;
-  GtkWidget* resetSucceededCard_ = nullptr;
   std::unique_ptr<SettingsConfirmationAlert> resetConfirmation_;
   std::optional<foundation::OwnedTask<void>> shown_;
   GtkWidget* watchedWindow_ = nullptr;  // the window whose activity is followed while the view is mapped; cleared if it goes

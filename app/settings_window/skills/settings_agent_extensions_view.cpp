@@ -54,22 +54,24 @@ SettingsAgentExtensionsView::SettingsAgentExtensionsView(std::shared_ptr<Setting
     : page_(std::move(page)), language_(language) {
   SettingsSkillsStyleSheet::apply();
 
-  pageRefreshButton_ = SettingsRefreshButton::make(language_, [page = page_] { page->refresh(); });
-  pageFailureCard_ = SettingsCard::make(SettingsCard::Style::compact, failureRow(language_, pageRefreshButton_));
-  scroll_.append(pageFailureCard_);
-  operationFailureCard_ = SettingsCard::make(SettingsCard::Style::compact, SettingsFailureLabel::make(language_));
-  scroll_.append(operationFailureCard_);
+  widgets_.pageRefreshButton = SettingsRefreshButton::make(language_, [page = page_] { page->refresh(); });
+  widgets_.pageFailureCard = SettingsCard::make(SettingsCard::Style::compact, failureRow(language_,
+                                                                                         widgets_.pageRefreshButton));
+  scroll_.append(widgets_.pageFailureCard);
+  widgets_.operationFailureCard = SettingsCard::make(SettingsCard::Style::compact,
+                                                     SettingsFailureLabel::make(language_));
+  scroll_.append(widgets_.operationFailureCard);
 
   appendSection(parts.makeBrowserIntegrationSection);
   appendSection(parts.makeOfficeToolsSection);
 
-  skillsContent_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-  gtk_widget_set_margin_top(skillsContent_, 12);
-  gtk_widget_set_hexpand(skillsContent_, TRUE);
-  skillsGroup_ = SettingsSkillsDisclosureStyle::make(
-      skillsLabel(settingsText(kSettingsExtensionsSkills, language_), "settings-skills-title"), skillsContent_);
-  skillsCard_ = SettingsCard::make(SettingsCard::Style::spacious, skillsGroup_);
-  scroll_.append(skillsCard_);
+  widgets_.skillsContent = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  gtk_widget_set_margin_top(widgets_.skillsContent, 12);
+  gtk_widget_set_hexpand(widgets_.skillsContent, TRUE);
+  widgets_.skillsGroup = SettingsSkillsDisclosureStyle::make(
+      skillsLabel(settingsText(kSettingsExtensionsSkills, language_), "settings-skills-title"), widgets_.skillsContent);
+  widgets_.skillsCard = SettingsCard::make(SettingsCard::Style::spacious, widgets_.skillsGroup);
+  scroll_.append(widgets_.skillsCard);
 
   appendSection(parts.makeMcpConfigurationSection);
   appendSection(parts.makePluginManagementSection);
@@ -115,49 +117,49 @@ void SettingsAgentExtensionsView::startShown() { shownTask_ = page_->startShown(
 
 void SettingsAgentExtensionsView::render() {
   const SettingsAgentExtensionsContent content = page_->content();
-  gtk_widget_set_visible(pageFailureCard_, content.showsPageFailure);
-  gtk_widget_set_visible(operationFailureCard_, content.showsOperationFailure);
+  gtk_widget_set_visible(widgets_.pageFailureCard, content.showsPageFailure);
+  gtk_widget_set_visible(widgets_.operationFailureCard, content.showsOperationFailure);
   if (drawnSkills_ != content.skills) drawSkills(content.skills);
 }
 
 void SettingsAgentExtensionsView::drawSkills(const SettingsSkillsContent& skills) {
   for (const auto& [path, drawn] : drawnRows_) g_signal_handlers_disconnect_by_data(drawn.toggle, this);
   drawnRows_.clear();
-  clearChildren(skillsContent_);
-  skillsFailureRow_ = skillsRefreshButton_ = loadingIndicator_ = emptyLabel_ = nullptr;
+  clearChildren(widgets_.skillsContent);
+  widgets_.skillsFailureRow = widgets_.skillsRefreshButton = widgets_.loadingIndicator = widgets_.emptyLabel = nullptr;
 
   if (skills.showsFailureRow) {
-    skillsRefreshButton_ = SettingsRefreshButton::make(language_, [page = page_] { page->refreshSkills(); });
-    gtk_widget_set_sensitive(skillsRefreshButton_, skills.refreshEnabled);
-    skillsFailureRow_ = failureRow(language_, skillsRefreshButton_);
-    gtk_box_append(GTK_BOX(skillsContent_), skillsFailureRow_);
+    widgets_.skillsRefreshButton = SettingsRefreshButton::make(language_, [page = page_] { page->refreshSkills(); });
+    gtk_widget_set_sensitive(widgets_.skillsRefreshButton, skills.refreshEnabled);
+    widgets_.skillsFailureRow = failureRow(language_, widgets_.skillsRefreshButton);
+    gtk_box_append(GTK_BOX(widgets_.skillsContent), widgets_.skillsFailureRow);
   }
   switch (skills.body) {
     case SettingsSkillsContent::Body::rows:
-      for (const auto& row : skills.rows) gtk_box_append(GTK_BOX(skillsContent_), makeSkillRow(row));
+      for (const auto& row : skills.rows) gtk_box_append(GTK_BOX(widgets_.skillsContent), makeSkillRow(row));
       break;
     case SettingsSkillsContent::Body::loading: {
-      loadingIndicator_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kSkillsRowSpacing);
+      widgets_.loadingIndicator = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kSkillsRowSpacing);
       GtkWidget* spinner = gtk_spinner_new();
       gtk_spinner_start(GTK_SPINNER(spinner));
-      gtk_box_append(GTK_BOX(loadingIndicator_), spinner);
-      gtk_box_append(GTK_BOX(loadingIndicator_),
+      gtk_box_append(GTK_BOX(widgets_.loadingIndicator), spinner);
+      gtk_box_append(GTK_BOX(widgets_.loadingIndicator),
                      skillsLabel(settingsText(kSettingsExtensionsLoading, language_), "settings-skills-loading"));
-      gtk_box_append(GTK_BOX(skillsContent_), loadingIndicator_);
+      gtk_box_append(GTK_BOX(widgets_.skillsContent), widgets_.loadingIndicator);
       break;
     }
     case SettingsSkillsContent::Body::empty: {
-      emptyLabel_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-      gtk_widget_add_css_class(emptyLabel_, "settings-skills-empty");
-      gtk_widget_set_hexpand(emptyLabel_, TRUE);
-      gtk_widget_set_margin_top(emptyLabel_, 6);
-      gtk_widget_set_margin_bottom(emptyLabel_, 6);
+      widgets_.emptyLabel = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+      gtk_widget_add_css_class(widgets_.emptyLabel, "settings-skills-empty");
+      gtk_widget_set_hexpand(widgets_.emptyLabel, TRUE);
+      gtk_widget_set_margin_top(widgets_.emptyLabel, 6);
+      gtk_widget_set_margin_bottom(widgets_.emptyLabel, 6);
       GtkWidget* symbol = gtk_image_new_from_icon_name(settingsIconName("shippingbox"));
       gtk_accessible_update_state(GTK_ACCESSIBLE(symbol), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
-      gtk_box_append(GTK_BOX(emptyLabel_), symbol);
-      gtk_box_append(GTK_BOX(emptyLabel_),
+      gtk_box_append(GTK_BOX(widgets_.emptyLabel), symbol);
+      gtk_box_append(GTK_BOX(widgets_.emptyLabel),
                      skillsLabel(settingsText(kSettingsExtensionsSkillsEmpty, language_), "settings-skills-empty"));
-      gtk_box_append(GTK_BOX(skillsContent_), emptyLabel_);
+      gtk_box_append(GTK_BOX(widgets_.skillsContent), widgets_.emptyLabel);
       break;
     }
   }

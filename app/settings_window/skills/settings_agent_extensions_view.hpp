@@ -43,15 +43,15 @@ class SettingsAgentExtensionsView {
 
   // For tests: the parts as drawn now (the two failure cards always, hidden when not shown; the others
   // none when not shown).
-  GtkWidget* pageFailureCard() const { return pageFailureCard_; }
-  GtkWidget* pageRefreshButton() const { return pageRefreshButton_; }
-  GtkWidget* operationFailureCard() const { return operationFailureCard_; }
-  GtkWidget* skillsCard() const { return skillsCard_; }
-  GtkWidget* skillsGroup() const { return skillsGroup_; }
-  GtkWidget* skillsFailureRow() const { return skillsFailureRow_; }
-  GtkWidget* skillsRefreshButton() const { return skillsRefreshButton_; }
-  GtkWidget* loadingIndicator() const { return loadingIndicator_; }
-  GtkWidget* emptyLabel() const { return emptyLabel_; }
+  GtkWidget* pageFailureCard() const { return widgets_.pageFailureCard; }
+  GtkWidget* pageRefreshButton() const { return widgets_.pageRefreshButton; }
+  GtkWidget* operationFailureCard() const { return widgets_.operationFailureCard; }
+  GtkWidget* skillsCard() const { return widgets_.skillsCard; }
+  GtkWidget* skillsGroup() const { return widgets_.skillsGroup; }
+  GtkWidget* skillsFailureRow() const { return widgets_.skillsFailureRow; }
+  GtkWidget* skillsRefreshButton() const { return widgets_.skillsRefreshButton; }
+  GtkWidget* loadingIndicator() const { return widgets_.loadingIndicator; }
+  GtkWidget* emptyLabel() const { return widgets_.emptyLabel; }
   // The row of the skill at `path`, its toggle and its progress indicator.
   GtkWidget* skillRow(const std::string& path) const;
   GtkWidget* skillToggle(const std::string& path) const;
@@ -84,16 +84,20 @@ class SettingsAgentExtensionsView {
   bool widgetsDestroyed_ = false;
   std::optional<SettingsSkillsContent> drawnSkills_;
 
-  GtkWidget* pageFailureCard_ = nullptr;
-  GtkWidget* pageRefreshButton_ = nullptr;
-  GtkWidget* operationFailureCard_ = nullptr;
-  GtkWidget* skillsCard_ = nullptr;
-  GtkWidget* skillsGroup_ = nullptr;
-  GtkWidget* skillsContent_ = nullptr;
-  GtkWidget* skillsFailureRow_ = nullptr;
-  GtkWidget* skillsRefreshButton_ = nullptr;
-  GtkWidget* loadingIndicator_ = nullptr;
-  GtkWidget* emptyLabel_ = nullptr;
+  // A record: the widgets the view builds once and updates in place.
+  struct Widgets {
+    GtkWidget* pageFailureCard = nullptr;
+    GtkWidget* pageRefreshButton = nullptr;
+    GtkWidget* operationFailureCard = nullptr;
+    GtkWidget* skillsCard = nullptr;
+    GtkWidget* skillsGroup = nullptr;
+    GtkWidget* skillsContent = nullptr;
+    GtkWidget* skillsFailureRow = nullptr;
+    GtkWidget* skillsRefreshButton = nullptr;
+    GtkWidget* loadingIndicator = nullptr;
+    GtkWidget* emptyLabel = nullptr;
+  };
+  Widgets widgets_;
   std::map<std::string, DrawnSkill> drawnRows_;
 };
 

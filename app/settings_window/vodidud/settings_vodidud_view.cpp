@@ -68,44 +68,44 @@ SettingsVodiDUDView::SettingsVodiDUDView(std::shared_ptr<SettingsVodiDUDPageMode
   gtk_widget_add_css_class(title, "settings-vodidud-title");
   gtk_box_append(GTK_BOX(header), title);
   gtk_box_append(GTK_BOX(header), vodidudViewSpacer(8));
-  status_ = vodidudViewLabel("", true);
-  gtk_box_append(GTK_BOX(header), status_);
+  widgets_.status = vodidudViewLabel("", true);
+  gtk_box_append(GTK_BOX(header), widgets_.status);
   gtk_box_append(GTK_BOX(rows), header);
   gtk_box_append(GTK_BOX(rows), vodidudViewLabel(settingsText(kSettingsVodidudDescription, language_), true));
 
-  email_ = vodidudViewLabel("", false);
-  gtk_label_set_selectable(GTK_LABEL(email_), TRUE);
-  emailRow_ = vodidudViewValueRow(settingsText(kSettingsVodidudAccount, language_), email_);
-  gtk_box_append(GTK_BOX(rows), emailRow_);
-  plan_ = vodidudViewLabel("", false);
-  planRow_ = vodidudViewValueRow(settingsText(kSettingsVodidudPlan, language_), plan_);
-  gtk_box_append(GTK_BOX(rows), planRow_);
-  usage_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, kVodiDUDRowSpacing);
-  gtk_box_append(GTK_BOX(rows), usage_);
+  widgets_.email = vodidudViewLabel("", false);
+  gtk_label_set_selectable(GTK_LABEL(widgets_.email), TRUE);
+  widgets_.emailRow = vodidudViewValueRow(settingsText(kSettingsVodidudAccount, language_), widgets_.email);
+  gtk_box_append(GTK_BOX(rows), widgets_.emailRow);
+  widgets_.plan = vodidudViewLabel("", false);
+  widgets_.planRow = vodidudViewValueRow(settingsText(kSettingsVodidudPlan, language_), widgets_.plan);
+  gtk_box_append(GTK_BOX(rows), widgets_.planRow);
+  widgets_.usage = gtk_box_new(GTK_ORIENTATION_VERTICAL, kVodiDUDRowSpacing);
+  gtk_box_append(GTK_BOX(rows), widgets_.usage);
 
-  routeFailure_ = vodidudViewLabel("", true);
-  gtk_box_append(GTK_BOX(rows), routeFailure_);
-  failureMessage_ = vodidudViewLabel("", true);
-  gtk_box_append(GTK_BOX(rows), failureMessage_);
-  report_ = SettingsActionButtonStyle::button(homeAccountText("feedback.reportTitle", language_),
-                                              SettingsActionButtonStyle::Role::standard);
-  gtk_widget_set_halign(report_, GTK_ALIGN_START);
-  onSettingsButtonClicked(report_, [this] { model_->reportFailure(); });
-  gtk_box_append(GTK_BOX(rows), report_);
+  widgets_.routeFailure = vodidudViewLabel("", true);
+  gtk_box_append(GTK_BOX(rows), widgets_.routeFailure);
+  widgets_.failureMessage = vodidudViewLabel("", true);
+  gtk_box_append(GTK_BOX(rows), widgets_.failureMessage);
+  widgets_.report = SettingsActionButtonStyle::button(homeAccountText("feedback.reportTitle", language_),
+                                                      SettingsActionButtonStyle::Role::standard);
+  gtk_widget_set_halign(widgets_.report, GTK_ALIGN_START);
+  onSettingsButtonClicked(widgets_.report, [this] { model_->reportFailure(); });
+  gtk_box_append(GTK_BOX(rows), widgets_.report);
 
   GtkWidget* actions = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kVodiDUDActionSpacing);
-  spinner_ = gtk_spinner_new();
-  gtk_widget_set_size_request(spinner_, kVodiDUDSmallSpinner, kVodiDUDSmallSpinner);
-  gtk_widget_set_valign(spinner_, GTK_ALIGN_CENTER);
-  cancel_ = SettingsActionButtonStyle::button(settingsText(kSettingsVodidudCancel, language_),
-                                              SettingsActionButtonStyle::Role::standard);
-  onSettingsButtonClicked(cancel_, [this] { model_->cancelConnection(); });
-  primary_ = SettingsActionButtonStyle::button("", SettingsActionButtonStyle::Role::standard);
-  onSettingsButtonClicked(primary_, [this] { model_->connect(); });
-  disconnect_ = SettingsActionButtonStyle::button(settingsText(kSettingsVodidudDisconnect, language_),
-                                                  SettingsActionButtonStyle::Role::standard);
-  onSettingsButtonClicked(disconnect_, [this] { model_->disconnect(); });
-  for (GtkWidget* item : {spinner_, cancel_, primary_, disconnect_}) {
+  widgets_.spinner = gtk_spinner_new();
+  gtk_widget_set_size_request(widgets_.spinner, kVodiDUDSmallSpinner, kVodiDUDSmallSpinner);
+  gtk_widget_set_valign(widgets_.spinner, GTK_ALIGN_CENTER);
+  widgets_.cancel = SettingsActionButtonStyle::button(settingsText(kSettingsVodidudCancel, language_),
+                                                      SettingsActionButtonStyle::Role::standard);
+  onSettingsButtonClicked(widgets_.cancel, [this] { model_->cancelConnection(); });
+  widgets_.primary = SettingsActionButtonStyle::button("", SettingsActionButtonStyle::Role::standard);
+  onSettingsButtonClicked(widgets_.primary, [this] { model_->connect(); });
+  widgets_.disconnect = SettingsActionButtonStyle::button(settingsText(kSettingsVodidudDisconnect, language_),
+                                                          SettingsActionButtonStyle::Role::standard);
+  onSettingsButtonClicked(widgets_.disconnect, [this] { model_->disconnect(); });
+  for (GtkWidget* item : {widgets_.spinner, widgets_.cancel, widgets_.primary, widgets_.disconnect}) {
     gtk_widget_set_valign(item, GTK_ALIGN_CENTER);
     gtk_box_append(GTK_BOX(actions), item);
   }
@@ -132,42 +132,43 @@ std::string SettingsVodiDUDView::text(std::string_view key) const {
 
 void SettingsVodiDUDView::render() {
   const SettingsVodiDUDPageContent content = model_->content();
-  vodidudViewSetText(status_, text(content.statusKey));
+  vodidudViewSetText(widgets_.status, text(content.statusKey));
 
-  gtk_widget_set_visible(emailRow_, content.email.has_value());
-  vodidudViewSetText(email_, content.email.value_or(""));
-  gtk_widget_set_visible(planRow_, content.plan.has_value());
-  vodidudViewSetText(plan_, content.plan.value_or(""));
+  gtk_widget_set_visible(widgets_.emailRow, content.email.has_value());
+  vodidudViewSetText(widgets_.email, content.email.value_or(""));
+  gtk_widget_set_visible(widgets_.planRow, content.plan.has_value());
+  vodidudViewSetText(widgets_.plan, content.plan.value_or(""));
   renderUsage(content.usage);
 
   const auto& rows = content.failureRows;
-  gtk_widget_set_visible(routeFailure_, rows.routeFailureCode.has_value());
-  if (rows.routeFailureCode) vodidudViewSetText(routeFailure_, text(failureMessageKey(*rows.routeFailureCode)));
-  gtk_widget_set_visible(failureMessage_, rows.shownFailureCode.has_value());
-  gtk_widget_set_visible(report_, rows.shownFailureCode.has_value());
-  if (rows.shownFailureCode) vodidudViewSetText(failureMessage_, text(failureMessageKey(*rows.shownFailureCode)));
+  gtk_widget_set_visible(widgets_.routeFailure, rows.routeFailureCode.has_value());
+  if (rows.routeFailureCode) vodidudViewSetText(widgets_.routeFailure, text(failureMessageKey(*rows.routeFailureCode)));
+  gtk_widget_set_visible(widgets_.failureMessage, rows.shownFailureCode.has_value());
+  gtk_widget_set_visible(widgets_.report, rows.shownFailureCode.has_value());
+  if (rows.shownFailureCode) vodidudViewSetText(widgets_.failureMessage,
+                                                text(failureMessageKey(*rows.shownFailureCode)));
 
-  gtk_widget_set_visible(spinner_, content.isBusy);
-  gtk_spinner_set_spinning(GTK_SPINNER(spinner_), content.isBusy);
-  gtk_widget_set_visible(cancel_, content.isBusy);
-  gtk_widget_set_visible(primary_, !content.isBusy);
-  if (!content.isBusy) gtk_button_set_label(GTK_BUTTON(primary_), text(content.primaryButtonKey).c_str());
-  gtk_widget_set_sensitive(primary_, content.isPrimaryButtonEnabled);
-  gtk_widget_set_visible(disconnect_, !content.isBusy && content.showsDisconnect);
+  gtk_widget_set_visible(widgets_.spinner, content.isBusy);
+  gtk_spinner_set_spinning(GTK_SPINNER(widgets_.spinner), content.isBusy);
+  gtk_widget_set_visible(widgets_.cancel, content.isBusy);
+  gtk_widget_set_visible(widgets_.primary, !content.isBusy);
+  if (!content.isBusy) gtk_button_set_label(GTK_BUTTON(widgets_.primary), text(content.primaryButtonKey).c_str());
+  gtk_widget_set_sensitive(widgets_.primary, content.isPrimaryButtonEnabled);
+  gtk_widget_set_visible(widgets_.disconnect, !content.isBusy && content.showsDisconnect);
 }
 
 void SettingsVodiDUDView::renderUsage(const std::vector<VodiDUDUsageBlockPresentation>& blocks) {
-  if (blocks == shownUsage_ && gtk_widget_get_first_child(usage_)) return;
+  if (blocks == shownUsage_ && gtk_widget_get_first_child(widgets_.usage)) return;
   shownUsage_ = blocks;
-  while (GtkWidget* child = gtk_widget_get_first_child(usage_)) gtk_box_remove(GTK_BOX(usage_), child);
-  gtk_widget_set_visible(usage_, !blocks.empty());
+  while (GtkWidget* child = gtk_widget_get_first_child(widgets_.usage)) gtk_box_remove(GTK_BOX(widgets_.usage), child);
+  gtk_widget_set_visible(widgets_.usage, !blocks.empty());
   for (const VodiDUDUsageBlockPresentation& block : blocks) {
     GtkWidget* stack = gtk_box_new(GTK_ORIENTATION_VERTICAL, kVodiDUDBlockSpacing);
     if (block.name) gtk_box_append(GTK_BOX(stack), vodidudViewLabel(*block.name, false));
     for (const auto* window : {&block.primary, &block.secondary}) {
       if (*window) gtk_box_append(GTK_BOX(stack), usageWindowSection(**window));
     }
-    gtk_box_append(GTK_BOX(usage_), stack);
+    gtk_box_append(GTK_BOX(widgets_.usage), stack);
   }
 }
 

@@ -29,12 +29,12 @@ class SettingsVodiDUDView {
   GtkWidget* widget() const { return scroll_.widget(); }
 
   // For tests: the widgets a person reads and clicks.
-  GtkWidget* statusLabel() const { return status_; }
-  GtkWidget* primaryButton() const { return primary_; }
-  GtkWidget* disconnectButton() const { return disconnect_; }
-  GtkWidget* cancelButton() const { return cancel_; }
-  GtkWidget* reportButton() const { return report_; }
-  GtkWidget* usageBlocks() const { return usage_; }
+  GtkWidget* statusLabel() const { return widgets_.status; }
+  GtkWidget* primaryButton() const { return widgets_.primary; }
+  GtkWidget* disconnectButton() const { return widgets_.disconnect; }
+  GtkWidget* cancelButton() const { return widgets_.cancel; }
+  GtkWidget* reportButton() const { return widgets_.report; }
+  GtkWidget* usageBlocks() const { return widgets_.usage; }
 
  private:
   void render();
@@ -46,19 +46,23 @@ class SettingsVodiDUDView {
   const WayfernLanguage language_;
   std::uint64_t observer_ = 0;
   SettingsDetailScrollView scroll_;
-  GtkWidget* status_;
-  GtkWidget* emailRow_;
-  GtkWidget* email_;
-  GtkWidget* planRow_;
-  GtkWidget* plan_;
-  GtkWidget* usage_;
-  GtkWidget* routeFailure_;
-  GtkWidget* failureMessage_;
-  GtkWidget* report_;
-  GtkWidget* spinner_;
-  GtkWidget* cancel_;
-  GtkWidget* primary_;
-  GtkWidget* disconnect_;
+  // A record: the widgets the view builds once and updates in place.
+  struct Widgets {
+    GtkWidget* status = nullptr;
+    GtkWidget* emailRow = nullptr;
+    GtkWidget* email = nullptr;
+    GtkWidget* planRow = nullptr;
+    GtkWidget* plan = nullptr;
+    GtkWidget* usage = nullptr;
+    GtkWidget* routeFailure = nullptr;
+    GtkWidget* failureMessage = nullptr;
+    GtkWidget* report = nullptr;
+    GtkWidget* spinner = nullptr;
+    GtkWidget* cancel = nullptr;
+    GtkWidget* primary = nullptr;
+    GtkWidget* disconnect = nullptr;
+  };
+  Widgets widgets_;
   // What the usage container shows, so that an unchanged snapshot keeps its widgets.
   std::vector<VodiDUDUsageBlockPresentation> shownUsage_;
 };

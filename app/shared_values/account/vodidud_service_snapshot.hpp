@@ -11,6 +11,7 @@
 
 namespace wayfern {
 
+// A record: the connection's state at one moment, field by field as the page receives it.
 struct VodiDUDServiceSnapshot {
   bool connectionGuideDismissed = false;
   // "notConnected", "connecting", "connected" or "reconnect".

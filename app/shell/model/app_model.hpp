@@ -274,23 +274,25 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
     std::shared_ptr<ModelTask> task;
     std::uint64_t id = 0;
   };
-  Slot agentRuntimeStartTask_;
-  Slot agentRuntimeLifecycleTask_;
-  Slot agentRuntimeAutomaticRestartTask_;
+  // A record: the runtime's start, lifecycle and restart tasks, and when it last recovered.
+  struct AgentRuntimeFollowing {
+    Slot startTask, lifecycleTask, automaticRestartTask;
+    std::optional<foundation::ContinuousClock::time_point> recoveredAt;
+  } agentRuntime_;
   std::uint64_t nextTaskID_ = 1;
-  std::optional<foundation::ContinuousClock::time_point> agentRuntimeRecoveredAt_;
   RecoveryRequestHandler recoveryRequestHandler_;
   bool isPreparingForApplicationTermination_ = false;
-  CorvaneAccountState corvaneAccountState_ = CorvaneAccountState::Idle{};
-  std::vector<std::function<void(const CorvaneAccountState&)>> corvaneAccountStateObservers_;
-  Slot corvaneAccountStateTask_;
-  Slot corvaneAccountRefreshTask_;
+  // A record: the account followed: its last state, who observes it, the tasks that follow and refresh it.
+  struct CorvaneAccountFollowing {
+    CorvaneAccountState state = CorvaneAccountState::Idle{};
+    std::vector<std::function<void(const CorvaneAccountState&)>> observers;
+    Slot stateTask, refreshTask;
+  } corvaneAccount_;
   // The model catalog followed: its last state, who observes it, the tasks that follow and load it.
   struct ModelCatalogFollowing {
     CorvaneModelCatalogState state{CorvaneModelCatalogState::Idle{}};
     std::vector<std::function<void(const CorvaneModelCatalogState&)>> observers;
-    Slot stateTask;
-    Slot loadTask;
+    Slot stateTask, loadTask;
   } corvaneModelCatalog_;
   CorvaneAccountWindowActivationRefreshThrottle windowActivationRefreshThrottle_{kWindowActivationRefreshInterval};
 };

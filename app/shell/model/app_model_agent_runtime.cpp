@@ -36,7 +36,7 @@ boost::asio::awaitable<void> throwIfCancelled() {
 
 void AppModel::launchAgentRuntime(bool recovery) {
   requireOwnStrand();
-  if (agentRuntimeStartTask_.task || isPreparingForApplicationTermination_) return;
+  if (agentRuntime_.startTask.task || isPreparingForApplicationTermination_) return;
   const auto bus = services_.agentRuntime.bus();
   if (!bus) {
     setAgentRuntimeLaunchState(AgentRuntimeLaunchState::unavailable(*services_.agentRuntime.failure()));
@@ -44,13 +44,13 @@ void AppModel::launchAgentRuntime(bool recovery) {
   }
   setAgentRuntimeLaunchState(AgentRuntimeLaunchState::starting());
   const auto id = nextTaskID_++;
-  agentRuntimeStartTask_ = {ModelTask::start(strand(), runStartTask(weak_from_this(), bus, recovery, id)), id};
+  agentRuntime_.startTask = {ModelTask::start(strand(), runStartTask(weak_from_this(), bus, recovery, id)), id};
 }
 
 boost::asio::awaitable<void> AppModel::runStartTask(std::weak_ptr<AppModel> weak, std::shared_ptr<AgentRuntimeBus> bus,
                                                     bool recovery, std::uint64_t taskID) {
   const auto clearOwnSlot = [taskID](AppModel& owner) {
-    if (owner.agentRuntimeStartTask_.id == taskID) owner.agentRuntimeStartTask_ = {};
+    if (owner.agentRuntime_.startTask.id == taskID) owner.agentRuntime_.startTask = {};
   };
   std::optional<VadedAppServerFailure> failure;
   try {
@@ -58,7 +58,7 @@ boost::asio::awaitable<void> AppModel::runStartTask(std::weak_ptr<AppModel> weak
       co_return;
     } else {
       model->recoveryRequestHandler_ = [weak] { return runRecoveryRequest(weak); };
-      if (!model->agentRuntimeLifecycleTask_.task) co_await model->observeAgentRuntimeLifecycle(bus);
+      if (!model->agentRuntime_.lifecycleTask.task) co_await model->observeAgentRuntimeLifecycle(bus);
     }
     co_await bus->publishWorkAvailability(AgentRuntimeWorkAvailability::starting());
     if (recovery) {
@@ -73,9 +73,9 @@ boost::asio::awaitable<void> AppModel::runStartTask(std::weak_ptr<AppModel> weak
       if (!model) co_return;
       if (identity) {
         if (recovery) {
-          model->agentRuntimeRecoveredAt_ = model->environment_.clock->continuousNow();
+          model->agentRuntime_.recoveredAt = model->environment_.clock->continuousNow();
         } else {
-          model->agentRuntimeRecoveredAt_.reset();
+          model->agentRuntime_.recoveredAt.reset();
         }
         model->setAgentRuntimeLaunchState(AgentRuntimeLaunchState::ready(std::move(*identity)));
         if (model->services_.officeTools) model->services_.officeTools->agentRuntimeStarted();
@@ -114,13 +114,13 @@ boost::asio::awaitable<void> AppModel::runStartTask(std::weak_ptr<AppModel> weak
 
 bool AppModel::scheduleAutomaticAgentRuntimeRestart(const VadedAppServerFailure& failure) {
   requireOwnStrand();
-  if (isPreparingForApplicationTermination_ || agentRuntimeAutomaticRestartTask_.task) return false;
+  if (isPreparingForApplicationTermination_ || agentRuntime_.automaticRestartTask.task) return false;
   const auto id = nextTaskID_++;
   if (isOwnershipFailure(failure)) {
     const auto bus = services_.agentRuntime.bus();
     if (!bus || !services_.runtimeHomeOwnership) return false;
-    agentRuntimeAutomaticRestartTask_ = {
-        ModelTask::start(strand(), runOwnershipWait(weak_from_this(), agentRuntimeStartTask_.task, failure, bus, id)), id};
+    agentRuntime_.automaticRestartTask = {
+        ModelTask::start(strand(), runOwnershipWait(weak_from_this(), agentRuntime_.startTask.task, failure, bus, id)), id};
     // The failure stays visible while the wait runs.
     return false;
   }
@@ -129,19 +129,19 @@ bool AppModel::scheduleAutomaticAgentRuntimeRestart(const VadedAppServerFailure&
     if (!timeout || !timeout->exited) return false;
   }
   if (failure.kind() == FailureCase::terminationTimedOut) return false;
-  if (agentRuntimeRecoveredAt_ &&
-      environment_.clock->continuousNow() - *agentRuntimeRecoveredAt_ < kAutomaticRestartGuard) {
+  if (agentRuntime_.recoveredAt &&
+      environment_.clock->continuousNow() - *agentRuntime_.recoveredAt < kAutomaticRestartGuard) {
     return false;
   }
-  agentRuntimeAutomaticRestartTask_ = {
-      ModelTask::start(strand(), runAutomaticRestart(weak_from_this(), agentRuntimeStartTask_.task, id)), id};
+  agentRuntime_.automaticRestartTask = {
+      ModelTask::start(strand(), runAutomaticRestart(weak_from_this(), agentRuntime_.startTask.task, id)), id};
   return true;
 }
 
 void AppModel::cancelAutomaticRestart() {
   requireOwnStrand();
-  if (agentRuntimeAutomaticRestartTask_.task) agentRuntimeAutomaticRestartTask_.task->cancel();
-  agentRuntimeAutomaticRestartTask_ = {};
+  if (agentRuntime_.automaticRestartTask.task) agentRuntime_.automaticRestartTask.task->cancel();
+  agentRuntime_.automaticRestartTask = {};
 }
 
 boost::asio::awaitable<void> AppModel::runAutomaticRestart(std::weak_ptr<AppModel> weak,
@@ -150,7 +150,7 @@ boost::asio::awaitable<void> AppModel::runAutomaticRestart(std::weak_ptr<AppMode
   co_await throwIfCancelled();
   auto model = weak.lock();
   if (!model || model->isPreparingForApplicationTermination_) co_return;
-  if (model->agentRuntimeAutomaticRestartTask_.id == taskID) model->agentRuntimeAutomaticRestartTask_ = {};
+  if (model->agentRuntime_.automaticRestartTask.id == taskID) model->agentRuntime_.automaticRestartTask = {};
   if (model->agentRuntimeLaunchState_.kind() == LaunchCase::failed) model->launchAgentRuntime(true);
 }
 
@@ -163,7 +163,7 @@ boost::asio::awaitable<void> AppModel::runOwnershipWait(std::weak_ptr<AppModel> 
            model->agentRuntimeLaunchState_ == AgentRuntimeLaunchState::failed(failure);
   };
   const auto clearOwnSlot = [taskID](AppModel& model) {
-    if (model.agentRuntimeAutomaticRestartTask_.id == taskID) model.agentRuntimeAutomaticRestartTask_ = {};
+    if (model.agentRuntime_.automaticRestartTask.id == taskID) model.agentRuntime_.automaticRestartTask = {};
   };
   // The holder letting the lock file go wakes the wait at once; the interval's look remains for an
   // engine that uses the home without the lock.
@@ -223,9 +223,9 @@ boost::asio::awaitable<void> AppModel::observeAgentRuntimeLifecycle(std::shared_
   requireOwnStrand();
   auto stream = std::make_shared<VadedAppServerLifecycleStream>(foundation::StreamBuffering::newestOnly());
   co_await bus->supervisor()->sidecar().addLifecycleObserver(stream->continuation(), foundation::Uuid::random());
-  if (agentRuntimeLifecycleTask_.task) co_return;
+  if (agentRuntime_.lifecycleTask.task) co_return;
   const auto id = nextTaskID_++;
-  agentRuntimeLifecycleTask_ = {ModelTask::start(strand(), followLifecycle(weak_from_this(), std::move(stream))), id};
+  agentRuntime_.lifecycleTask = {ModelTask::start(strand(), followLifecycle(weak_from_this(), std::move(stream))), id};
 }
 
 boost::asio::awaitable<void> AppModel::followLifecycle(std::weak_ptr<AppModel> weak,
@@ -239,8 +239,8 @@ boost::asio::awaitable<void> AppModel::followLifecycle(std::weak_ptr<AppModel> w
 
 boost::asio::awaitable<void> AppModel::cancelAgentRuntimeLifecycleObservation() {
   requireOwnStrand();
-  auto task = std::move(agentRuntimeLifecycleTask_.task);
-  agentRuntimeLifecycleTask_ = {};
+  auto task = std::move(agentRuntime_.lifecycleTask.task);
+  agentRuntime_.lifecycleTask = {};
   if (!task) co_return;
   task->cancel();
   co_await task->ended();
@@ -258,7 +258,7 @@ void AppModel::applyAgentRuntimeLifecycleState(const VadedAppServerLifecycleStat
       if (agentRuntimeLaunchState_.kind() == LaunchCase::stopping) setAgentRuntimeLaunchState(AgentRuntimeLaunchState::stopped());
       return;
     case StateCase::failed: {
-      if (agentRuntimeStartTask_.task || isPreparingForApplicationTermination_ ||
+      if (agentRuntime_.startTask.task || isPreparingForApplicationTermination_ ||
           agentRuntimeLaunchState_.kind() != LaunchCase::ready) {
         return;
       }
@@ -277,12 +277,12 @@ void AppModel::applyAgentRuntimeLifecycleState(const VadedAppServerLifecycleStat
 
 boost::asio::awaitable<void> AppModel::startAgentRuntimeIfIdle() {
   return onStrand([this]() -> boost::asio::awaitable<void> {
-    if (isPreparingForApplicationTermination_ || agentRuntimeStartTask_.task) co_return;
+    if (isPreparingForApplicationTermination_ || agentRuntime_.startTask.task) co_return;
     const auto kind = agentRuntimeLaunchState_.kind();
     if (kind != LaunchCase::failed && kind != LaunchCase::notStarted && kind != LaunchCase::stopped) co_return;
     cancelAutomaticRestart();
     launchAgentRuntime(true);
-    if (auto task = agentRuntimeStartTask_.task) co_await task->ended();
+    if (auto task = agentRuntime_.startTask.task) co_await task->ended();
   });
 }
 
@@ -296,7 +296,7 @@ boost::asio::awaitable<AppModel::RecoveryRequestHandler> AppModel::recoveryReque
 
 boost::asio::awaitable<void> AppModel::resumeAgentRuntimeIfNeeded() {
   return onStrand([this]() -> boost::asio::awaitable<void> {
-    if (agentRuntimeStartTask_.task) co_return;
+    if (agentRuntime_.startTask.task) co_return;
     switch (agentRuntimeLaunchState_.kind()) {
       case LaunchCase::notStarted:
         launchAgentRuntime(false);
@@ -316,8 +316,8 @@ boost::asio::awaitable<void> AppModel::resumeAgentRuntimeIfNeeded() {
 boost::asio::awaitable<std::optional<VadedAppServerFailure>> AppModel::stopAgentRuntime() {
   return onStrand([this]() -> boost::asio::awaitable<std::optional<VadedAppServerFailure>> {
     cancelAutomaticRestart();
-    if (auto start = std::move(agentRuntimeStartTask_.task)) {
-      agentRuntimeStartTask_ = {};
+    if (auto start = std::move(agentRuntime_.startTask.task)) {
+      agentRuntime_.startTask = {};
       start->cancel();
       co_await start->ended();
     }

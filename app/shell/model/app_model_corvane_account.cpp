@@ -91,9 +91,9 @@ boost::asio::awaitable<void> AppModel::stopCorvaneModelCatalog() {
 void AppModel::startCorvaneAccountObservation() {
   requireOwnStrand();
   const auto service = services_.corvaneAccounts.service();
-  if (corvaneAccountRefreshTask_.task || corvaneAccountStateTask_.task || !service) return;
-  corvaneAccountStateTask_ = {ModelTask::start(strand(), followCorvaneAccountState(weak_from_this(), service)),
-                              nextTaskID_++};
+  if (corvaneAccount_.refreshTask.task || corvaneAccount_.stateTask.task || !service) return;
+  corvaneAccount_.stateTask = {ModelTask::start(strand(), followCorvaneAccountState(weak_from_this(), service)),
+                               nextTaskID_++};
   startCorvaneAccountRefresh(/*onlyWhenSignedIn=*/false);
 }
 
@@ -104,25 +104,25 @@ boost::asio::awaitable<void> AppModel::followCorvaneAccountState(std::weak_ptr<A
   while (auto state = co_await states->next()) {
     const auto model = weak.lock();
     if (!model) co_return;
-    const bool hadAccount = model->corvaneAccountState_.hasAccount();
+    const bool hadAccount = model->corvaneAccount_.state.hasAccount();
     model->applyObservedCorvaneAccountState(std::move(*state));
-    if (model->corvaneAccountState_.hasAccount() && !hadAccount) co_await model->resumeAgentRuntimeIfNeeded();
+    if (model->corvaneAccount_.state.hasAccount() && !hadAccount) co_await model->resumeAgentRuntimeIfNeeded();
   }
 }
 
 void AppModel::applyObservedCorvaneAccountState(CorvaneAccountState state) {
   requireOwnStrand();
-  if (state == corvaneAccountState_) return;
+  if (state == corvaneAccount_.state) return;
   reportFailedAccountState(state);
-  corvaneAccountState_ = std::move(state);
-  const auto observers = corvaneAccountStateObservers_;
-  for (const auto& observer : observers) observer(corvaneAccountState_);
+  corvaneAccount_.state = std::move(state);
+  const auto observers = corvaneAccount_.observers;
+  for (const auto& observer : observers) observer(corvaneAccount_.state);
 }
 
 void AppModel::startCorvaneAccountRefresh(bool onlyWhenSignedIn) {
   requireOwnStrand();
   const std::uint64_t id = nextTaskID_++;
-  corvaneAccountRefreshTask_ = {
+  corvaneAccount_.refreshTask = {
       ModelTask::start(strand(), runCorvaneAccountRefresh(weak_from_this(), services_.corvaneAccounts.service(),
                                                           onlyWhenSignedIn, id)),
       id};
@@ -135,7 +135,7 @@ boost::asio::awaitable<void> AppModel::runCorvaneAccountRefresh(std::weak_ptr<Ap
   // A failed refresh reaches the model as its published state.
   if (!onlyWhenSignedIn || (co_await service->state()).isSignedIn()) (void)co_await service->refresh();
   const auto model = weak.lock();
-  if (model && model->corvaneAccountRefreshTask_.id == taskID) model->corvaneAccountRefreshTask_ = {};
+  if (model && model->corvaneAccount_.refreshTask.id == taskID) model->corvaneAccount_.refreshTask = {};
 }
 
 boost::asio::awaitable<void> AppModel::refreshCorvaneAccountOnWindowActivation() {
@@ -143,15 +143,15 @@ boost::asio::awaitable<void> AppModel::refreshCorvaneAccountOnWindowActivation()
     if (isPreparingForApplicationTermination_ || phase_ != AppPhase::ready) co_return;
     if (!windowActivationRefreshThrottle_.admit(environment_.clock->continuousNow())) co_return;
     // The admission is spent even when nothing is refreshed.
-    if (corvaneAccountRefreshTask_.task || !services_.corvaneAccounts.service()) co_return;
+    if (corvaneAccount_.refreshTask.task || !services_.corvaneAccounts.service()) co_return;
     startCorvaneAccountRefresh(/*onlyWhenSignedIn=*/true);
   });
 }
 
 boost::asio::awaitable<void> AppModel::stopCorvaneAccountObservation() {
   return onStrand([this]() -> boost::asio::awaitable<void> {
-    co_await endSlotTask(corvaneAccountRefreshTask_);
-    co_await endSlotTask(corvaneAccountStateTask_);
+    co_await endSlotTask(corvaneAccount_.refreshTask);
+    co_await endSlotTask(corvaneAccount_.stateTask);
     if (const auto service = services_.corvaneAccounts.service()) co_await service->stopAccessTokenUpdates();
   });
 }
@@ -174,7 +174,7 @@ boost::asio::awaitable<void> AppModel::openURLs(std::vector<std::string> urls) {
 // Reading and observing the mirrored states.
 
 boost::asio::awaitable<CorvaneAccountState> AppModel::corvaneAccountState() {
-  return onStrand([this]() -> boost::asio::awaitable<CorvaneAccountState> { co_return corvaneAccountState_; });
+  return onStrand([this]() -> boost::asio::awaitable<CorvaneAccountState> { co_return corvaneAccount_.state; });
 }
 
 boost::asio::awaitable<CorvaneModelCatalogState> AppModel::corvaneModelCatalogState() {
@@ -183,8 +183,8 @@ boost::asio::awaitable<CorvaneModelCatalogState> AppModel::corvaneModelCatalogSt
 
 boost::asio::awaitable<void> AppModel::observeCorvaneAccountState(std::function<void(const CorvaneAccountState&)> observer) {
   return onStrand([this, observer = std::move(observer)]() mutable -> boost::asio::awaitable<void> {
-    observer(corvaneAccountState_);
-    corvaneAccountStateObservers_.push_back(std::move(observer));
+    observer(corvaneAccount_.state);
+    corvaneAccount_.observers.push_back(std::move(observer));
     co_return;
   });
 }

@@ -40,7 +40,7 @@ struct X11ReplyError {
 // A protocol error concerns one request (a window gone, say); the others end the whole exchange.
 inline bool endsTheExchange(const X11ReplyError& error) { return error.kind != X11ReplyError::Kind::protocolError; }
 
-// The atoms the backend reads or watches, interned once per connection.
+// A record: the atoms the backend reads or watches, interned once per connection.
 struct X11Atoms {
   xcb_atom_t wmState = XCB_ATOM_NONE;
   xcb_atom_t gtkFrameExtents = XCB_ATOM_NONE;

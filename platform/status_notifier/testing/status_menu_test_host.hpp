@@ -157,8 +157,8 @@ class StatusMenuTestHost {
     Arrived arrived;
     {
       std::lock_guard lock(mutex_);
-      arrived = arrivedAtAnswer_[serial];
-      arrivedAtAnswer_.erase(serial);
+      arrived = filterShared_.arrivedAtAnswer[serial];
+      filterShared_.arrivedAtAnswer.erase(serial);
     }
     if (g_dbus_message_to_gerror(reply, &error)) {
       std::string reason = error->message;
@@ -175,8 +175,8 @@ class StatusMenuTestHost {
   // Whether ItemsPropertiesUpdated named item `id` after the message `after` and up to `until`.
   bool updatedBetween(int id, std::uint64_t after, std::uint64_t until) {
     std::lock_guard lock(mutex_);
-    const auto found = updatesOf_.find(id);
-    if (found == updatesOf_.end()) return false;
+    const auto found = filterShared_.updatesOf.find(id);
+    if (found == filterShared_.updatesOf.end()) return false;
     const auto next = found->second.upper_bound(after);
     return next != found->second.end() && *next <= until;
   }
@@ -228,17 +228,17 @@ class StatusMenuTestHost {
       report_.revisions.insert(layout.revision);
     }
     const std::string at = atRevision(layout);
-    if (layout.revision < lastRevision_) {
-      fault("the layout's revision went back from " + std::to_string(lastRevision_) + at);
+    if (layout.revision < lastShown_.revision) {
+      fault("the layout's revision went back from " + std::to_string(lastShown_.revision) + at);
     }
-    if (lastRevision_ != 0 && layout.revision != lastRevision_ && announced != layout.revision) {
+    if (lastShown_.revision != 0 && layout.revision != lastShown_.revision && announced != layout.revision) {
       fault("no LayoutUpdated announced the layout" + at + "; the last one announced " + std::to_string(announced));
     }
-    if (const auto seen = printedAt_.find(layout.revision); seen != printedAt_.end() && seen->second != layout.printed) {
+    if (const auto seen = lastShown_.printedAt.find(layout.revision); seen != lastShown_.printedAt.end() && seen->second != layout.printed) {
       fault("the layout changed without a new revision" + at + ": " + seen->second + " then " + layout.printed);
     }
-    printedAt_[layout.revision] = layout.printed;
-    lastRevision_ = layout.revision;
+    lastShown_.printedAt[layout.revision] = layout.printed;
+    lastShown_.revision = layout.revision;
 
     for (const auto& [id, item] : layout.items) {
       if (id == layout.root) continue;
@@ -251,15 +251,15 @@ class StatusMenuTestHost {
         fault("item " + std::to_string(id) + " has no label" + at);
       }
       // What this host shows for an id it kept stays unless the menu said the item's properties changed.
-      if (const auto shown = shown_.find(id); shown != shown_.end() && shown->second != properties &&
-                                              !updatedBetween(id, shownAt_, arrived.sequence)) {
-        fault("item " + std::to_string(id) + " was " + label(shown->second) + " and is " + label(properties) +
+      if (const auto kept = lastShown_.shown.find(id); kept != lastShown_.shown.end() && kept->second != properties &&
+                                                       !updatedBetween(id, lastShown_.shownAt, arrived.sequence)) {
+        fault("item " + std::to_string(id) + " was " + label(kept->second) + " and is " + label(properties) +
               " without ItemsPropertiesUpdated" + at);
       }
     }
-    shown_.clear();
-    for (const auto& [id, item] : layout.items) shown_[id] = item.properties;
-    shownAt_ = arrived.sequence;
+    lastShown_.shown.clear();
+    for (const auto& [id, item] : layout.items) lastShown_.shown[id] = item.properties;
+    lastShown_.shownAt = arrived.sequence;
   }
 
   // The items' properties read after the layout: each id still names the item the layout gave it to.
@@ -365,7 +365,7 @@ class StatusMenuTestHost {
 
   std::uint32_t announcedNow() {
     std::lock_guard lock(mutex_);
-    return announced_;
+    return filterShared_.announced;
   }
 
   void run() {
@@ -401,10 +401,11 @@ class StatusMenuTestHost {
     if (!incoming) return message;
     auto* host = static_cast<StatusMenuTestHost*>(data);
     std::lock_guard lock(host->mutex_);
-    ++host->sequence_;
+    auto& shared = host->filterShared_;
+    ++shared.sequence;
     const auto type = g_dbus_message_get_message_type(message);
     if (type == G_DBUS_MESSAGE_TYPE_METHOD_RETURN || type == G_DBUS_MESSAGE_TYPE_ERROR) {
-      host->arrivedAtAnswer_[g_dbus_message_get_reply_serial(message)] = {host->announced_, host->sequence_};
+      shared.arrivedAtAnswer[g_dbus_message_get_reply_serial(message)] = {shared.announced, shared.sequence};
       return message;
     }
     if (type != G_DBUS_MESSAGE_TYPE_SIGNAL ||
@@ -417,45 +418,44 @@ class StatusMenuTestHost {
       gint32 parent = 0;
       g_variant_get(body, "(ui)", &revision, &parent);
       ++host->report_.layoutUpdates;
-      if (revision <= host->announced_) {
-        host->note("LayoutUpdated went from revision " + std::to_string(host->announced_) + " to " +
+      if (revision <= shared.announced) {
+        host->note("LayoutUpdated went from revision " + std::to_string(shared.announced) + " to " +
                    std::to_string(revision));
       }
-      host->announced_ = revision;
+      shared.announced = revision;
     } else if (g_strcmp0(g_dbus_message_get_member(message), "ItemsPropertiesUpdated") == 0) {
-      GVariantIter* updated = nullptr;
-      GVariantIter* removed = nullptr;
+      GVariantIter *updated = nullptr, *removed = nullptr;
       g_variant_get(body, "(a(ia{sv})a(ias))", &updated, &removed);
       gint32 id = 0;
-      while (g_variant_iter_loop(updated, "(i@a{sv})", &id, nullptr)) host->updatesOf_[id].insert(host->sequence_);
-      while (g_variant_iter_loop(removed, "(i@as)", &id, nullptr)) host->updatesOf_[id].insert(host->sequence_);
+      while (g_variant_iter_loop(updated, "(i@a{sv})", &id, nullptr)) shared.updatesOf[id].insert(shared.sequence);
+      while (g_variant_iter_loop(removed, "(i@as)", &id, nullptr)) shared.updatesOf[id].insert(shared.sequence);
       g_variant_iter_free(updated);
       g_variant_iter_free(removed);
     }
     return message;
   }
-
   std::string itemName_;
   std::function<bool(std::string_view)> clickable_;
   GDBusConnection* connection_;
   unsigned filter_ = 0;
   std::mt19937 random_{7};
-
   std::mutex mutex_;  // what the filter shares with the host's thread
-  std::uint32_t announced_ = 0;
-  std::uint64_t sequence_ = 0;
-  std::map<guint32, Arrived> arrivedAtAnswer_;
-  std::map<int, std::set<std::uint64_t>> updatesOf_;  // the messages that named the item
+  // A record: what the D-Bus filter records for the host's thread, under mutex_.
+  struct FilterShared {
+    std::uint32_t announced = 0;
+    std::uint64_t sequence = 0;
+    std::map<guint32, Arrived> arrivedAtAnswer;
+    std::map<int, std::set<std::uint64_t>> updatesOf;  // the messages that named the item
+  } filterShared_;
   Report report_;
-
-  // The host's thread only.
-  std::uint32_t lastRevision_ = 0;
-  std::map<std::uint32_t, std::string> printedAt_;
-  std::map<int, Properties> shown_;
-  std::uint64_t shownAt_ = 0;  // the answer what is shown came with
-
-  std::atomic<bool> stopping_{false};
-  std::atomic<bool> finished_{false};
+  // A record: the layout the host's thread last read and printed, and the answer it came with.
+  struct LastShown {
+    std::uint32_t revision = 0;
+    std::map<std::uint32_t, std::string> printedAt;
+    std::map<int, Properties> shown;
+    std::uint64_t shownAt = 0;  // the answer what is shown came with
+  } lastShown_;
+  std::atomic<bool> stopping_{false}, finished_{false};
   std::atomic<int> openings_{0};
   std::thread thread_;
 };

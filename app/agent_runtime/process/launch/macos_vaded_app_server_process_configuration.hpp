@@ -29,7 +29,7 @@ using VadedResponsesRelayFactory =
 
 class MacOSVadedAppServerProcessConfiguration {
  public:
-  // The field values; the defaults are the ones the application runs with.
+  // A record: the field values; the defaults are the ones the application runs with.
   struct Fields {
     std::optional<MacOSVadedAppServerBundleLocator> locator;  // required by the process object
     std::filesystem::path vadedHomeURL;  // absolute; the runtime home (VADED_HOME)

@@ -54,7 +54,7 @@ std::expected<std::string, WriterFailure> MacOSVadedCorvaneAgentModelCatalogWrit
   const auto templates = packagedTemplates(instructionURL_, buildValues_);
   if (!templates) return std::unexpected(WriterFailure::catalogInvalid());
   const VadedCorvaneAgentModelCatalogDocument document{
-      VadedCorvaneAgentModel::makeModels(catalog, *templates, toolDiscoveryModels_)};
+      makeVadedCorvaneAgentModels(catalog, *templates, toolDiscoveryModels_)};
   auto encoded = document.encodeValidated();
   if (!encoded) return std::unexpected(WriterFailure::catalogInvalid());
   return std::move(*encoded);

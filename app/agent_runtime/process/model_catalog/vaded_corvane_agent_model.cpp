@@ -83,7 +83,7 @@ VadedCorvaneAgentModel makeModel(const CorvaneModelInfoCatalog& catalog, const C
 
 }  // namespace
 
-std::vector<VadedCorvaneAgentModel> VadedCorvaneAgentModel::makeModels(
+std::vector<VadedCorvaneAgentModel> makeVadedCorvaneAgentModels(
     const CorvaneModelInfoCatalog& catalog,
     const std::map<std::string, VadedModelInstructionTemplate>& templatesByModel,
     const std::set<std::string>& toolDiscoveryModels) {

@@ -17,6 +17,7 @@
 
 namespace wayfern {
 
+// A record: one model of the runtime's catalog, field by field as the catalog file writes it.
 struct VadedCorvaneAgentModel {
   std::string slug;
   bool preferWebSockets = false;
@@ -52,16 +53,16 @@ struct VadedCorvaneAgentModel {
   std::optional<VadedModelInstructionTemplate> modelMessages;
   std::vector<std::string> experimentalSupportedTools;
 
-  // One model per catalog entry, in catalog order; `priority` is the entry's position counting from 1.
-  // `templatesByModel` maps request names to their instructions; an entry it does not name gets no
-  // `modelMessages`. `toolDiscoveryModels` names the models offered the tool-search tool.
-  static std::vector<VadedCorvaneAgentModel> makeModels(
-      const CorvaneModelInfoCatalog& catalog,
-      const std::map<std::string, VadedModelInstructionTemplate>& templatesByModel,
-      const std::set<std::string>& toolDiscoveryModels);
-
   friend bool operator==(const VadedCorvaneAgentModel&, const VadedCorvaneAgentModel&) = default;
 };
+
+// One model per catalog entry, in catalog order; `priority` is the entry's position counting from 1.
+// `templatesByModel` maps request names to their instructions; an entry it does not name gets no
+// `modelMessages`. `toolDiscoveryModels` names the models offered the tool-search tool.
+std::vector<VadedCorvaneAgentModel> makeVadedCorvaneAgentModels(
+    const CorvaneModelInfoCatalog& catalog,
+    const std::map<std::string, VadedModelInstructionTemplate>& templatesByModel,
+    const std::set<std::string>& toolDiscoveryModels);
 
 foundation::Json toJSON(const VadedCorvaneAgentModel& model);
 

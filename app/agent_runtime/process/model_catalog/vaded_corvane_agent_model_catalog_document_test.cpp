@@ -21,7 +21,7 @@ Models validModels() {
       foundation::decodeJSON<VadedModelInstructionCatalog>(testing::testInstructionCatalogJSON());
   // Only the file digest is not compared here.
   const auto templates = instructions->templatesByModel(testing::buildValuesFor(""));
-  return VadedCorvaneAgentModel::makeModels(testing::testModelInfoCatalog(), *templates, {});
+  return makeVadedCorvaneAgentModels(testing::testModelInfoCatalog(), *templates, {});
 }
 
 struct ValidationCase {

@@ -20,7 +20,7 @@ CorvaneModelInfoCatalog catalogOf(std::vector<CorvaneModelInfo> models) {
 }
 
 TEST(AgentModelMaking, FollowsTheCatalogWithPrioritiesFromOne) {
-  const auto models = VadedCorvaneAgentModel::makeModels(
+  const auto models = makeVadedCorvaneAgentModels(
       catalogOf({testing::modelInfo("plain-chat", "Plain", "No reasoning", {"text"}, 8000, /*reasoning=*/false),
                  testing::modelInfo("nlm-6-luna", "Luna", "Direct", {"text", "image"}, 9000),
                  testing::modelInfo("dovuve/nlm-5.5", "Older", "Steady", {"text"}, 7000)}),
@@ -68,7 +68,7 @@ TEST(AgentModelMaking, RequestNameDecidesToolsFamilyAndReasoning) {
   for (const auto& c : cases) entries.push_back(testing::modelInfo(c.requestName, "Name", "About", {"text"}, 1000));
 
   const auto models =
-      VadedCorvaneAgentModel::makeModels(catalogOf(entries), kTemplates, {"nlm-6-luna", "deepseek-flash"});
+      makeVadedCorvaneAgentModels(catalogOf(entries), kTemplates, {"nlm-6-luna", "deepseek-flash"});
 
   ASSERT_EQ(models.size(), cases.size());
   for (std::size_t index = 0; index < cases.size(); ++index) {

@@ -36,23 +36,24 @@ ConversationHistoryListView::RowTexts ConversationHistoryListView::rowTexts(cons
 
 ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeViewModel> model, Callbacks callbacks)
     : model_(std::move(model)), callbacks_(std::move(callbacks)) {
-  root_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  g_object_ref_sink(root_);
-  gtk_widget_add_css_class(root_, "conversation-history-column");
-  gtk_widget_set_size_request(root_, 250, -1);
+  widgets_.root = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  g_object_ref_sink(widgets_.root);
+  gtk_widget_add_css_class(widgets_.root, "conversation-history-column");
+  gtk_widget_set_size_request(widgets_.root, 250, -1);
 
-  searchEntry_ = gtk_search_entry_new();
-  g_object_set(searchEntry_, "placeholder-text", conversationWindowText("home.history.search").c_str(), nullptr);
-  gtk_widget_set_margin_start(searchEntry_, 8);
-  gtk_widget_set_margin_end(searchEntry_, 8);
-  gtk_widget_set_margin_top(searchEntry_, 8);
-  gtk_widget_set_margin_bottom(searchEntry_, 8);
-  g_signal_connect(searchEntry_, "changed", G_CALLBACK(+[](GtkEditable* editable, gpointer data) {
+  widgets_.searchEntry = gtk_search_entry_new();
+  const std::string placeholder = conversationWindowText("home.history.search");
+  g_object_set(widgets_.searchEntry, "placeholder-text", placeholder.c_str(), nullptr);
+  gtk_widget_set_margin_start(widgets_.searchEntry, 8);
+  gtk_widget_set_margin_end(widgets_.searchEntry, 8);
+  gtk_widget_set_margin_top(widgets_.searchEntry, 8);
+  gtk_widget_set_margin_bottom(widgets_.searchEntry, 8);
+  g_signal_connect(widgets_.searchEntry, "changed", G_CALLBACK(+[](GtkEditable* editable, gpointer data) {
                      auto* self = static_cast<ConversationHistoryListView*>(data);
                      if (self->callbacks_.searchTermChanged) self->callbacks_.searchTermChanged(gtk_editable_get_text(editable));
                    }),
                    this);
-  gtk_box_append(GTK_BOX(root_), searchEntry_);
+  gtk_box_append(GTK_BOX(widgets_.root), widgets_.searchEntry);
 
   items_ = gtk_string_list_new(nullptr);
   selection_ = gtk_single_selection_new(G_LIST_MODEL(g_object_ref(items_)));
@@ -133,33 +134,33 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeVie
                    }),
                    this);
 
-  listView_ = gtk_list_view_new(GTK_SELECTION_MODEL(g_object_ref(selection_)), factory);
-  gtk_list_view_set_single_click_activate(GTK_LIST_VIEW(listView_), TRUE);
-  gtk_widget_set_margin_start(listView_, 8);
-  gtk_widget_set_margin_end(listView_, 8);
-  gtk_widget_set_margin_bottom(listView_, 16);
-  g_signal_connect(listView_, "activate", G_CALLBACK(+[](GtkListView*, guint position, gpointer data) {
+  widgets_.listView = gtk_list_view_new(GTK_SELECTION_MODEL(g_object_ref(selection_)), factory);
+  gtk_list_view_set_single_click_activate(GTK_LIST_VIEW(widgets_.listView), TRUE);
+  gtk_widget_set_margin_start(widgets_.listView, 8);
+  gtk_widget_set_margin_end(widgets_.listView, 8);
+  gtk_widget_set_margin_bottom(widgets_.listView, 16);
+  g_signal_connect(widgets_.listView, "activate", G_CALLBACK(+[](GtkListView*, guint position, gpointer data) {
                      static_cast<ConversationHistoryListView*>(data)->activate(position);
                    }),
                    this);
 
-  scroller_ = gtk_scrolled_window_new();
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller_), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
-  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller_), listView_);
-  gtk_widget_set_vexpand(scroller_, TRUE);
+  widgets_.scroller = gtk_scrolled_window_new();
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(widgets_.scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(widgets_.scroller), widgets_.listView);
+  gtk_widget_set_vexpand(widgets_.scroller, TRUE);
 
-  stateBox_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
-  gtk_widget_set_halign(stateBox_, GTK_ALIGN_CENTER);
-  gtk_widget_set_valign(stateBox_, GTK_ALIGN_CENTER);
-  gtk_widget_set_margin_start(stateBox_, 16);
-  gtk_widget_set_margin_end(stateBox_, 16);
-  gtk_widget_add_css_class(stateBox_, "conversation-history-state");
+  widgets_.stateBox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  gtk_widget_set_halign(widgets_.stateBox, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(widgets_.stateBox, GTK_ALIGN_CENTER);
+  gtk_widget_set_margin_start(widgets_.stateBox, 16);
+  gtk_widget_set_margin_end(widgets_.stateBox, 16);
+  gtk_widget_add_css_class(widgets_.stateBox, "conversation-history-state");
   makeStates();
 
   GtkWidget* overlay = gtk_overlay_new();
-  gtk_overlay_set_child(GTK_OVERLAY(overlay), scroller_);
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), stateBox_);
-  gtk_box_append(GTK_BOX(root_), overlay);
+  gtk_overlay_set_child(GTK_OVERLAY(overlay), widgets_.scroller);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), widgets_.stateBox);
+  gtk_box_append(GTK_BOX(widgets_.root), overlay);
 
   makeContextMenu();
   observerToken_ = model_->addObserver([this] { refresh(); });
@@ -169,23 +170,23 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeVie
 ConversationHistoryListView::~ConversationHistoryListView() {
   model_->removeObserver(observerToken_);
   g_signal_handlers_disconnect_by_data(archiveAction_, this);
-  gtk_widget_unparent(contextMenu_);
+  gtk_widget_unparent(widgets_.contextMenu);
   g_object_unref(archiveAction_);
   g_object_unref(selection_);
   g_object_unref(items_);
-  g_object_unref(root_);
+  g_object_unref(widgets_.root);
 }
 
 void ConversationHistoryListView::makeStates() {
-  loadingState_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  widgets_.loadingState = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
   GtkWidget* spinner = gtk_spinner_new();
   gtk_spinner_set_spinning(GTK_SPINNER(spinner), TRUE);
-  gtk_box_append(GTK_BOX(loadingState_), spinner);
-  gtk_box_append(GTK_BOX(loadingState_), gtk_label_new(conversationWindowText("home.history.loading").c_str()));
+  gtk_box_append(GTK_BOX(widgets_.loadingState), spinner);
+  gtk_box_append(GTK_BOX(widgets_.loadingState), gtk_label_new(conversationWindowText("home.history.loading").c_str()));
 
-  emptyState_ = gtk_label_new(conversationWindowText("home.history.empty").c_str());
+  widgets_.emptyState = gtk_label_new(conversationWindowText("home.history.empty").c_str());
 
-  failedState_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  widgets_.failedState = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
   GtkWidget* icon = gtk_image_new_from_icon_name("dialog-warning-symbolic");
   gtk_image_set_pixel_size(GTK_IMAGE(icon), 32);
   GtkWidget* title = gtk_label_new(conversationWindowText("home.history.failed.title").c_str());
@@ -196,17 +197,21 @@ void ConversationHistoryListView::makeStates() {
   gtk_label_set_wrap(GTK_LABEL(detail), TRUE);
   gtk_label_set_justify(GTK_LABEL(detail), GTK_JUSTIFY_CENTER);
   gtk_label_set_max_width_chars(GTK_LABEL(detail), 28);
-  retryButton_ = gtk_button_new_with_label(conversationWindowText("common.retry").c_str());
-  gtk_widget_set_halign(retryButton_, GTK_ALIGN_CENTER);
-  g_signal_connect(retryButton_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
+  widgets_.retryButton = gtk_button_new_with_label(conversationWindowText("common.retry").c_str());
+  gtk_widget_set_halign(widgets_.retryButton, GTK_ALIGN_CENTER);
+  g_signal_connect(widgets_.retryButton, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
                      auto* self = static_cast<ConversationHistoryListView*>(data);
                      logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::threadsRetryClicked, Surface::conversation);
                      self->model_->spawn(self->model_->loadHistoryPage(self->currentSearchTerm(), false, false, false),
                                          "history retry");
                    }),
                    this);
-  for (GtkWidget* part : {icon, title, detail, retryButton_}) gtk_box_append(GTK_BOX(failedState_), part);
-  for (GtkWidget* state : {loadingState_, emptyState_, failedState_}) gtk_box_append(GTK_BOX(stateBox_), state);
+  for (GtkWidget* part : {icon, title, detail, widgets_.retryButton}) {
+    gtk_box_append(GTK_BOX(widgets_.failedState), part);
+  }
+  for (GtkWidget* state : {widgets_.loadingState, widgets_.emptyState, widgets_.failedState}) {
+    gtk_box_append(GTK_BOX(widgets_.stateBox), state);
+  }
 }
 
 void ConversationHistoryListView::makeContextMenu() {
@@ -217,7 +222,7 @@ void ConversationHistoryListView::makeContextMenu() {
                    this);
   GSimpleActionGroup* group = g_simple_action_group_new();
   g_action_map_add_action(G_ACTION_MAP(group), G_ACTION(archiveAction_));
-  gtk_widget_insert_action_group(listView_, "history", G_ACTION_GROUP(group));
+  gtk_widget_insert_action_group(widgets_.listView, "history", G_ACTION_GROUP(group));
   g_object_unref(group);
 
   GMenu* menu = g_menu_new();
@@ -225,9 +230,9 @@ void ConversationHistoryListView::makeContextMenu() {
   GIcon* icon = g_themed_icon_new("package-x-generic-symbolic");
   g_menu_item_set_icon(archive, icon);
   g_menu_append_item(menu, archive);
-  contextMenu_ = gtk_popover_menu_new_from_model(G_MENU_MODEL(menu));
-  gtk_popover_set_has_arrow(GTK_POPOVER(contextMenu_), FALSE);
-  gtk_widget_set_parent(contextMenu_, listView_);
+  widgets_.contextMenu = gtk_popover_menu_new_from_model(G_MENU_MODEL(menu));
+  gtk_popover_set_has_arrow(GTK_POPOVER(widgets_.contextMenu), FALSE);
+  gtk_widget_set_parent(widgets_.contextMenu, widgets_.listView);
   g_object_unref(icon);
   g_object_unref(archive);
   g_object_unref(menu);
@@ -243,12 +248,12 @@ bool ConversationHistoryListView::openContextMenu(unsigned position, GtkWidget* 
                                                   !model_->pendingThreadOperations().contains(summary.id.rawValue()));
   // Under the pointer's row when a click opened it.
   graphene_rect_t bounds;
-  if (row && gtk_widget_compute_bounds(row, listView_, &bounds)) {
+  if (row && gtk_widget_compute_bounds(row, widgets_.listView, &bounds)) {
     GdkRectangle target{static_cast<int>(bounds.origin.x), static_cast<int>(bounds.origin.y),
                         static_cast<int>(bounds.size.width), static_cast<int>(bounds.size.height)};
-    gtk_popover_set_pointing_to(GTK_POPOVER(contextMenu_), &target);
+    gtk_popover_set_pointing_to(GTK_POPOVER(widgets_.contextMenu), &target);
   }
-  gtk_popover_popup(GTK_POPOVER(contextMenu_));
+  gtk_popover_popup(GTK_POPOVER(widgets_.contextMenu));
   return true;
 }
 
@@ -258,7 +263,7 @@ bool ConversationHistoryListView::canArchiveFromContextMenu() const {
 
 void ConversationHistoryListView::archiveFromContextMenu() {
   if (!canArchiveFromContextMenu()) return;
-  gtk_popover_popdown(GTK_POPOVER(contextMenu_));
+  gtk_popover_popdown(GTK_POPOVER(widgets_.contextMenu));
   for (const auto& summary : model_->historyThreads()) {
     if (summary.id != *contextThreadID_) continue;
     logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::archiveThread, Surface::conversation);
@@ -294,9 +299,9 @@ void ConversationHistoryListView::refresh() {
   refreshItems();
   // Without rows the scroller itself is the Tab stop, and then shows the focus ring (the rows show their own).
   if (shownRows_.empty()) {
-    gtk_widget_add_css_class(scroller_, "without-rows");
+    gtk_widget_add_css_class(widgets_.scroller, "without-rows");
   } else {
-    gtk_widget_remove_css_class(scroller_, "without-rows");
+    gtk_widget_remove_css_class(widgets_.scroller, "without-rows");
   }
   refreshOverlay();
   refreshSelection();
@@ -343,15 +348,15 @@ void ConversationHistoryListView::refreshOverlay() {
   const auto launch = launchState_.kind();
   const bool silent = launch == Launch::unavailable || launch == Launch::failed || launch == Launch::stopped;
   const bool shown = !silent && model_->historyThreads().empty();
-  gtk_widget_set_visible(stateBox_, shown);
+  gtk_widget_set_visible(widgets_.stateBox, shown);
   using State = HomeThreadCollectionState::Case;
   const auto state = model_->historyState().kind;
-  gtk_widget_set_visible(loadingState_, shown && (state == State::idle || state == State::loading));
-  gtk_widget_set_visible(emptyState_, shown && state == State::ready);
+  gtk_widget_set_visible(widgets_.loadingState, shown && (state == State::idle || state == State::loading));
+  gtk_widget_set_visible(widgets_.emptyState, shown && state == State::ready);
   // An empty answer to a search says that nothing matched, not that there is no history.
   const char* emptyKey = model_->activeHistorySearchTerm() ? "home.history.noMatches" : "home.history.empty";
-  gtk_label_set_text(GTK_LABEL(emptyState_), conversationWindowText(emptyKey).c_str());
-  gtk_widget_set_visible(failedState_, shown && state == State::failed);
+  gtk_label_set_text(GTK_LABEL(widgets_.emptyState), conversationWindowText(emptyKey).c_str());
+  gtk_widget_set_visible(widgets_.failedState, shown && state == State::failed);
 }
 
 void ConversationHistoryListView::refreshSelection() {

@@ -30,14 +30,14 @@ class ConversationHistoryListView {
   ConversationHistoryListView(const ConversationHistoryListView&) = delete;
   ConversationHistoryListView& operator=(const ConversationHistoryListView&) = delete;
 
-  GtkWidget* widget() const { return root_; }
+  GtkWidget* widget() const { return widgets_.root; }
   void setLaunchState(const AgentRuntimeLaunchState& state);
 
   // For tests and measurements: the parts of the column.
-  GtkWidget* searchEntry() const { return searchEntry_; }
-  GtkWidget* listView() const { return listView_; }
-  GtkWidget* stateOverlay() const { return stateBox_; }
-  GtkWidget* retryButton() const { return retryButton_; }
+  GtkWidget* searchEntry() const { return widgets_.searchEntry; }
+  GtkWidget* listView() const { return widgets_.listView; }
+  GtkWidget* stateOverlay() const { return widgets_.stateBox; }
+  GtkWidget* retryButton() const { return widgets_.retryButton; }
   // Row activation as a click does it: a thread opens, the footer loads more.
   void activate(unsigned position);
   // The row's context menu as a secondary click on `row` opens it; false for the footer.
@@ -73,19 +73,23 @@ class ConversationHistoryListView {
   AgentRuntimeLaunchState launchState_ = AgentRuntimeLaunchState::notStarted();
   std::vector<ShownRow> shownRows_;
   bool footerShown_ = false;
-  GtkWidget* root_ = nullptr;
-  GtkWidget* searchEntry_ = nullptr;
-  GtkWidget* listView_ = nullptr;
-  GtkWidget* scroller_ = nullptr;  // takes the Tab focus itself while the list has no rows
-  GtkWidget* stateBox_ = nullptr;
-  GtkWidget* loadingState_ = nullptr;
-  GtkWidget* emptyState_ = nullptr;
-  GtkWidget* failedState_ = nullptr;
-  GtkWidget* retryButton_ = nullptr;
+  // A record: the widgets the view builds once and updates in place.
+  struct Widgets {
+    GtkWidget* root = nullptr;
+    GtkWidget* searchEntry = nullptr;
+    GtkWidget* listView = nullptr;
+    GtkWidget* scroller = nullptr;  // takes the Tab focus itself while the list has no rows
+    GtkWidget* stateBox = nullptr;
+    GtkWidget* loadingState = nullptr;
+    GtkWidget* emptyState = nullptr;
+    GtkWidget* failedState = nullptr;
+    GtkWidget* retryButton = nullptr;
+    GtkWidget* contextMenu = nullptr;
+  };
+  Widgets widgets_;
   GtkStringList* items_ = nullptr;
   GtkSingleSelection* selection_ = nullptr;
   GSimpleAction* archiveAction_ = nullptr;
-  GtkWidget* contextMenu_ = nullptr;
   std::optional<ThreadID> contextThreadID_;
 };
 

@@ -77,25 +77,25 @@ SettingsMcpConfigurationSectionView::SettingsMcpConfigurationSectionView(
   GtkWidget* spacer = sectionSpacer();
   gtk_widget_set_size_request(spacer, 16, -1);
   gtk_box_append(GTK_BOX(header), spacer);
-  restart_ = SettingsActionButtonStyle::button(settingsText(kSettingsExtensionsMcpRestart, language_),
-                                               SettingsActionButtonStyle::Role::standard);
-  gtk_widget_set_name(restart_, "settingsMcpRestart");
-  onSettingsButtonClicked(restart_, whileAlive([](auto& view) { view.section_->restart(); }));
-  add_ = settingsMcpIconButton(settingsIconName("plus"), settingsText(kSettingsExtensionsMcpConfigurationAdd, language_),
-                               SettingsActionButtonStyle::Role::standard);
-  gtk_widget_set_name(add_, "settingsMcpAdd");
-  onSettingsButtonClicked(add_, whileAlive([](auto& view) { view.section_->add(); }));
-  gtk_box_append(GTK_BOX(header), restart_);
-  gtk_box_append(GTK_BOX(header), add_);
+  widgets_.restart = SettingsActionButtonStyle::button(settingsText(kSettingsExtensionsMcpRestart, language_),
+                                                       SettingsActionButtonStyle::Role::standard);
+  gtk_widget_set_name(widgets_.restart, "settingsMcpRestart");
+  onSettingsButtonClicked(widgets_.restart, whileAlive([](auto& view) { view.section_->restart(); }));
+  widgets_.add = settingsMcpIconButton(settingsIconName("plus"), settingsText(kSettingsExtensionsMcpConfigurationAdd, language_),
+                                       SettingsActionButtonStyle::Role::standard);
+  gtk_widget_set_name(widgets_.add, "settingsMcpAdd");
+  onSettingsButtonClicked(widgets_.add, whileAlive([](auto& view) { view.section_->add(); }));
+  gtk_box_append(GTK_BOX(header), widgets_.restart);
+  gtk_box_append(GTK_BOX(header), widgets_.add);
   gtk_widget_set_hexpand(header, TRUE);
 
-  list_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  widgets_.list = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 16);
   gtk_widget_set_hexpand(column, TRUE);
   gtk_box_append(GTK_BOX(column), header);
-  gtk_box_append(GTK_BOX(column), list_);
-  card_ = g_object_ref_sink(SettingsCard::make(SettingsCard::Style::spacious, column));
-  gtk_widget_set_name(card_, "settingsMcpSection");
+  gtk_box_append(GTK_BOX(column), widgets_.list);
+  widgets_.card = g_object_ref_sink(SettingsCard::make(SettingsCard::Style::spacious, column));
+  gtk_widget_set_name(widgets_.card, "settingsMcpSection");
 
   observation_ = section_->addObserver([this] { scheduleUpdate(); });
   update();
@@ -108,14 +108,14 @@ SettingsMcpConfigurationSectionView::~SettingsMcpConfigurationSectionView() {
   shownTask_.reset();
   section_->removeObserver(observation_);
   if (pendingUpdate_ != 0) g_source_remove(pendingUpdate_);
-  deletionDialog_.reset();
-  editor_.reset();
-  resourceViewer_.reset();
-  g_object_unref(card_);
+  dialogs_.deletionDialog.reset();
+  dialogs_.editor.reset();
+  dialogs_.resourceViewer.reset();
+  g_object_unref(widgets_.card);
 }
 
 GtkWidget* SettingsMcpConfigurationSectionView::deletionDialog() const {
-  return deletionDialog_ ? deletionDialog_->dialog() : nullptr;
+  return dialogs_.deletionDialog ? dialogs_.deletionDialog->dialog() : nullptr;
 }
 
 std::function<void()> SettingsMcpConfigurationSectionView::whileAlive(
@@ -142,11 +142,11 @@ void SettingsMcpConfigurationSectionView::scheduleUpdate() {
 void SettingsMcpConfigurationSectionView::update() {
   ListSources sources{section_->content(),
                       {handle_->mcpStartupStatuses(), handle_->awaitingOAuthServerNames(), handle_->pendingOAuthServerNames()}};
-  gtk_widget_set_sensitive(restart_, sources.content.restartEnabled);
-  gtk_widget_set_sensitive(add_, sources.content.addEnabled);
-  if (drawn_ != sources) {
+  gtk_widget_set_sensitive(widgets_.restart, sources.content.restartEnabled);
+  gtk_widget_set_sensitive(widgets_.add, sources.content.addEnabled);
+  if (drawnList_.sources != sources) {
     updateList(sources);
-    drawn_ = std::move(sources);
+    drawnList_.sources = std::move(sources);
   }
   updateEditor();
   updateDeletion();
@@ -155,29 +155,29 @@ void SettingsMcpConfigurationSectionView::update() {
 void SettingsMcpConfigurationSectionView::updateEditor() {
   const auto& draft = section_->draft();
   if (!draft) {
-    editorDraft_.reset();
-    editor_.reset();
+    dialogs_.editorDraft.reset();
+    dialogs_.editor.reset();
     return;
   }
-  if (editorDraft_ == draft->id) return;
+  if (dialogs_.editorDraft == draft->id) return;
   // A new draft gets a sheet of its own.
-  editor_.reset();
-  editorDraft_ = draft->id;
-  if (presenters_.presentEditor) editor_ = presenters_.presentEditor(card_, section_);
+  dialogs_.editor.reset();
+  dialogs_.editorDraft = draft->id;
+  if (presenters_.presentEditor) dialogs_.editor = presenters_.presentEditor(widgets_.card, section_);
 }
 
 void SettingsMcpConfigurationSectionView::updateDeletion() {
   const auto& pending = section_->pendingDeletion();
   if (!pending) {
-    confirmedServer_.reset();
-    deletionDialog_.reset();
+    dialogs_.confirmedServer.reset();
+    dialogs_.deletionDialog.reset();
     return;
   }
   // Asked once per request: after Delete the server stays pending until its removal ends.
-  if (confirmedServer_ == pending) return;
-  confirmedServer_ = pending;
-  deletionDialog_ = std::make_unique<SettingsMcpDeletionDialog>(
-      card_, pending->name, language_,
+  if (dialogs_.confirmedServer == pending) return;
+  dialogs_.confirmedServer = pending;
+  dialogs_.deletionDialog = std::make_unique<SettingsMcpDeletionDialog>(
+      widgets_.card, pending->name, language_,
       SettingsMcpDeletionDialog::Answers{
           .confirm = whileAlive([](auto& view) { view.section_->confirmDeletion(); }),
           .cancel = whileAlive([](auto& view) { view.section_->setDeletionPresented(false); })});
@@ -185,7 +185,7 @@ void SettingsMcpConfigurationSectionView::updateDeletion() {
 
 void SettingsMcpConfigurationSectionView::updateList(const ListSources& sources) {
   const auto& content = sources.content;
-  for (GtkWidget* notice : std::exchange(drawnNotices_, {})) gtk_box_remove(GTK_BOX(list_), notice);
+  for (GtkWidget* notice : std::exchange(drawnList_.notices, {})) gtk_box_remove(GTK_BOX(widgets_.list), notice);
 
   // The rows in order, each from its own server's part of the handle's members.
   std::vector<std::pair<std::string, RowInputs>> wanted;
@@ -213,35 +213,35 @@ void SettingsMcpConfigurationSectionView::updateList(const ListSources& sources)
 
   std::map<std::string, DrawnRow> rows;
   for (auto& [key, inputs] : wanted) {
-    auto drawn = drawnRows_.extract(key);
+    auto drawn = drawnList_.rows.extract(key);
     if (!drawn.empty() && drawn.mapped().inputs == inputs) {
       rows.emplace(key, std::move(drawn.mapped()));
       continue;
     }
-    if (!drawn.empty()) gtk_box_remove(GTK_BOX(list_), drawn.mapped().widget);
+    if (!drawn.empty()) gtk_box_remove(GTK_BOX(widgets_.list), drawn.mapped().widget);
     GtkWidget* widget = rowWidget(inputs);
     rows.emplace(key, DrawnRow{std::move(inputs), widget});
   }
-  for (const auto& [key, row] : drawnRows_) gtk_box_remove(GTK_BOX(list_), row.widget);
-  drawnRows_ = std::move(rows);
+  for (const auto& [key, row] : drawnList_.rows) gtk_box_remove(GTK_BOX(widgets_.list), row.widget);
+  drawnList_.rows = std::move(rows);
 
   GtkWidget* previous = nullptr;
   const auto place = [&](GtkWidget* widget) {
-    if (gtk_widget_get_parent(widget) == list_) {
-      gtk_box_reorder_child_after(GTK_BOX(list_), widget, previous);
+    if (gtk_widget_get_parent(widget) == widgets_.list) {
+      gtk_box_reorder_child_after(GTK_BOX(widgets_.list), widget, previous);
     } else {
-      gtk_box_insert_child_after(GTK_BOX(list_), widget, previous);
+      gtk_box_insert_child_after(GTK_BOX(widgets_.list), widget, previous);
     }
     previous = widget;
   };
   const auto placeNotice = [&](GtkWidget* notice) {
-    drawnNotices_.push_back(notice);
+    drawnList_.notices.push_back(notice);
     place(notice);
   };
   if (content.listFailureRow) placeNotice(failureRow(*content.listFailureRow, &SettingsMcpConfigurationSection::refreshList));
   if (content.configured == SectionConfigured::emptyLabel) placeNotice(sectionEmptyLabel(language_));
   if (content.configured == SectionConfigured::loading) placeNotice(sectionLoadingRow(language_));
-  for (const auto& [key, inputs] : wanted) place(drawnRows_.at(key).widget);
+  for (const auto& [key, inputs] : wanted) place(drawnList_.rows.at(key).widget);
   if (content.configurationFailureRow) {
     placeNotice(failureRow(*content.configurationFailureRow, &SettingsMcpConfigurationSection::refreshConfiguration));
   }
@@ -298,8 +298,9 @@ GtkWidget* SettingsMcpConfigurationSectionView::serverRow(const AgentMcpServer& 
             const auto view = self.lock();
             if (!view || !(*view)->presenters_.presentResource) return;
             // One viewer at a time: the one shown before closes.
-            (*view)->resourceViewer_.reset();
-            (*view)->resourceViewer_ = (*view)->presenters_.presentResource((*view)->card_, owner, resource);
+            (*view)->dialogs_.resourceViewer.reset();
+            (*view)->dialogs_.resourceViewer = (*view)->presenters_.presentResource((*view)->widgets_.card, owner,
+                                                                                    resource);
           },
       .openWebsite = presenters_.openURL ? presenters_.openURL : std::function<void(const std::string&)>(openSectionWebsite),
       .expandedChanged = rememberExpansion(server.name)};
@@ -307,7 +308,7 @@ GtkWidget* SettingsMcpConfigurationSectionView::serverRow(const AgentMcpServer& 
                                           .isEnabled = isEnabled,
                                           .sources = sources,
                                           .configurationContent = configurationContent,
-                                          .expanded = expandedRows_.contains(server.name),
+                                          .expanded = drawnList_.expandedRows.contains(server.name),
                                           .language = language_},
                                          std::move(actions));
 }
@@ -317,9 +318,9 @@ std::function<void(bool)> SettingsMcpConfigurationSectionView::rememberExpansion
     const auto view = self.lock();
     if (!view) return;
     if (expanded) {
-      (*view)->expandedRows_.insert(serverName);
+      (*view)->drawnList_.expandedRows.insert(serverName);
     } else {
-      (*view)->expandedRows_.erase(serverName);
+      (*view)->drawnList_.expandedRows.erase(serverName);
     }
   };
 }
@@ -340,7 +341,7 @@ GtkWidget* SettingsMcpConfigurationSectionView::configuredDisclosure(const Setti
   gtk_expander_set_label_widget(GTK_EXPANDER(expander), label);
   gtk_expander_set_child(GTK_EXPANDER(expander), block);
   const std::string& serverName = entry.block.server.name;
-  gtk_expander_set_expanded(GTK_EXPANDER(expander), expandedRows_.contains(serverName));
+  gtk_expander_set_expanded(GTK_EXPANDER(expander), drawnList_.expandedRows.contains(serverName));
   settingsMcpOnExpandedChanged(expander, rememberExpansion(serverName));
   return expander;
 }

@@ -52,7 +52,7 @@ class SettingsMcpConfigurationSectionView {
   SettingsMcpConfigurationSectionView& operator=(const SettingsMcpConfigurationSectionView&) = delete;
 
   // The card; the view keeps a reference of its own until it goes.
-  GtkWidget* widget() const { return card_; }
+  GtkWidget* widget() const { return widgets_.card; }
   const std::shared_ptr<SettingsMcpConfigurationSection>& section() const { return section_; }
   // The open delete confirmation's dialog, if any.
   GtkWidget* deletionDialog() const;
@@ -100,19 +100,31 @@ class SettingsMcpConfigurationSectionView {
   const SettingsMcpSectionPresenters presenters_;
   const std::shared_ptr<SettingsMcpConfigurationSection> section_;
   const std::shared_ptr<SettingsMcpConfigurationSectionView*> self_;
-  GtkWidget* card_ = nullptr;
-  GtkWidget* restart_ = nullptr;
-  GtkWidget* add_ = nullptr;
-  GtkWidget* list_ = nullptr;
-  std::optional<ListSources> drawn_;
-  std::map<std::string, DrawnRow> drawnRows_;  // by server name
-  std::vector<GtkWidget*> drawnNotices_;        // the failure rows and the empty or loading row
-  std::set<std::string> expandedRows_;
-  std::optional<foundation::Uuid> editorDraft_;
-  std::shared_ptr<void> editor_;
-  std::shared_ptr<void> resourceViewer_;
-  std::optional<AgentMcpConfiguredServer> confirmedServer_;
-  std::unique_ptr<SettingsMcpDeletionDialog> deletionDialog_;
+  // A record: the widgets the view builds once and updates in place.
+  struct Widgets {
+    GtkWidget* card = nullptr;
+    GtkWidget* restart = nullptr;
+    GtkWidget* add = nullptr;
+    GtkWidget* list = nullptr;
+  };
+  Widgets widgets_;
+  // A record: what the list shows now, so that a row whose inputs stayed keeps its widget.
+  struct DrawnList {
+    std::optional<ListSources> sources;
+    std::map<std::string, DrawnRow> rows;  // by server name
+    std::vector<GtkWidget*> notices;       // the failure rows and the empty or loading row
+    std::set<std::string> expandedRows;
+  };
+  DrawnList drawnList_;
+  // A record: the editor, resource viewer and deletion dialog the section has open, and what they work on.
+  struct OpenDialogs {
+    std::optional<foundation::Uuid> editorDraft;
+    std::shared_ptr<void> editor;
+    std::shared_ptr<void> resourceViewer;
+    std::optional<AgentMcpConfiguredServer> confirmedServer;
+    std::unique_ptr<SettingsMcpDeletionDialog> deletionDialog;
+  };
+  OpenDialogs dialogs_;
   unsigned pendingUpdate_ = 0;
   std::uint64_t observation_ = 0;
   std::optional<foundation::OwnedTask<void>> shownTask_;
