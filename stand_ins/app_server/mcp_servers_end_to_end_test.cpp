@@ -279,6 +279,25 @@ TEST_F(McpServersTest, WhatTheServerLeftHoldingItsOutputIsKilledWithItsGroupWhen
   EXPECT_FALSE(isRunning(left)) << "the process the server left still runs";
 }
 
+// The application stops the runtime with SIGTERM and waits for it with a kill deadline: the stand-in ends at
+// once, and its server, whose input ends with it, follows.
+TEST_F(McpServersTest, ASigtermEndsTheStandInAtOnceAndItsServerWithTheEndOfItsInput) {
+  start(scenarioCalling({"quit"}), serverOverrides(foundation::testing::buildPath("CT_STAND_IN_MCP_TOOL_SERVER")));
+  receivedByServer(record, "initialize");
+  const std::int64_t server = *jsonLines(record / "launch.json").at(0).find("pid")->ifInteger();
+  const auto signalled = std::chrono::steady_clock::now();
+  child_->sendSignal(SIGTERM);
+  const auto ended = child_->waitForExit(5s);
+  ASSERT_TRUE(ended) << "the stand-in still runs 5 s after SIGTERM";
+  EXPECT_EQ(*ended, (platform::ChildTermination{platform::ChildTermination::Kind::signalled, SIGTERM}));
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s);
+  for (auto deadline = std::chrono::steady_clock::now() + 5s;
+       isRunning(server) && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_FALSE(isRunning(server)) << "the server outlived the end of its input by 5 s";
+}
+
 TEST_F(McpServersTest, AServerThatQuitsIsReapedAtOnceAndWhatItWroteOnItsStandardErrorIsLogged) {
   start(scenarioCalling({"quit"}), serverOverrides(foundation::testing::buildPath("CT_STAND_IN_MCP_TOOL_SERVER")));
   startTurn(startThread(home()), "Use the browser");

@@ -76,17 +76,44 @@ gboolean settle(gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
-// Asks the window manager to activate the pending window, as a pager does; a request that cannot be made
-// (no window, or one without an X11 surface) ends the activation as a refused open does.
-void startActivation() {
+// Asks the window manager to activate the pending window, as a pager does, and settles from the first
+// check again: a request while one settles asks anew, for the window may have been minimised or covered
+// since the running one was answered. A request that cannot be made (no window, or one without an X11
+// surface) ends the activation as a refused open does.
+void requestActivation() {
   GtkWindow* pending = windowOf(pendingWindowReference());
   if (pending == nullptr || !platform::requestWindowActivation(pending)) {
-    g_weak_ref_set(&pendingWindowReference(), nullptr);
+    if (activationTimer != 0) g_source_remove(activationTimer);
+    endActivation();
     return;
   }
   bringForward(pending);
   settleChecks = 0;
-  activationTimer = g_timeout_add(MacOSHomeWindowActivator::kSettleIntervalMilliseconds, settle, nullptr);
+  if (activationTimer == 0) {
+    activationTimer = g_timeout_add(MacOSHomeWindowActivator::kSettleIntervalMilliseconds, settle, nullptr);
+  }
+}
+
+// The window brought forward once more from the main loop, for a window the home scene is still putting
+// up; one minimised since the activation was minimised by the person and stays so.
+struct LaterPresentation {
+  GWeakRef window;
+  bool wasMinimized;
+};
+
+void presentAgainFromTheMainLoop(GtkWindow* window) {
+  auto* later = new LaterPresentation{{}, isMinimized(window)};
+  g_weak_ref_init(&later->window, window);
+  g_idle_add_once(+[](gpointer data) {
+    auto* presentation = static_cast<LaterPresentation*>(data);
+    GtkWindow* still = windowOf(presentation->window);
+    if (still && still == MacOSHomeWindowActivator::registeredHomeWindow() &&
+        (presentation->wasMinimized || !isMinimized(still))) {
+      bringForward(still);
+    }
+    g_weak_ref_clear(&presentation->window);
+    delete presentation;
+  }, later);
 }
 
 }  // namespace
@@ -105,19 +132,11 @@ void MacOSHomeWindowActivator::activateHomeWindow(GtkWindow* window) {
   GtkWindow* target = window ? window : registeredHomeWindow();
   g_weak_ref_set(&pendingWindowReference(), target);
   if (target) {
+    presentAgainFromTheMainLoop(target);
     bringForward(target);
-    // Once more from the main loop, for a window the home scene is still putting up.
-    auto* later = processWeakReference();
-    g_weak_ref_set(later, target);
-    g_idle_add_once(+[](gpointer data) {
-      auto* reference = static_cast<GWeakRef*>(data);
-      if (GtkWindow* still = windowOf(*reference); still && still == registeredHomeWindow()) bringForward(still);
-      g_weak_ref_clear(reference);
-      delete reference;
-    }, later);
   }
   if (!applicationIsActive()) {
-    if (!isActivating()) startActivation();
+    if (target || !isActivating()) requestActivation();
     return;
   }
   if (!isActivating()) g_weak_ref_set(&pendingWindowReference(), nullptr);

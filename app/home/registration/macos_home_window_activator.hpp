@@ -5,8 +5,9 @@
 // stealing prevention), so after presenting it the activator asks the window manager as a pager does
 // (`_NET_ACTIVE_WINDOW`, source indication 2) and then checks every 20 ms, at most 50 times, until one of
 // our windows is the active one and the window is active and shown. One activation runs at a time; a
-// request meanwhile presents its window and becomes the one the running activation settles. The windows
-// are held without keeping them alive. GTK main context only; nothing fails to the caller.
+// request meanwhile presents its window, asks the window manager again and becomes the one the running
+// activation settles. A window minimised after its activation is not brought back by it. The windows are
+// held without keeping them alive. GTK main context only; nothing fails to the caller.
 typedef struct _GtkWindow GtkWindow;
 
 namespace wayfern {
@@ -25,7 +26,8 @@ class MacOSHomeWindowActivator {
   static bool isActivating();
 
   // `window`, or the registered one when null: de-minimised and presented, and presented again from the
-  // main loop while it is still the registered one; then the application activated unless it is already.
+  // main loop while it is still the registered one and not minimised since; then the application
+  // activated unless it is already.
   static void activateHomeWindow(GtkWindow* window = nullptr);
 };
 

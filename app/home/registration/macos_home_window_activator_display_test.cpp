@@ -103,6 +103,30 @@ TEST_F(HomeWindowActivatorDisplayTest, AMinimisedHomeWindowComesBackActive) {
   EXPECT_EQ(server().activeWindow(), testing::xidOf(home));
 }
 
+// Minimised before the main loop turns again, as a person quick on the button does (or a window manager
+// that answers late): the activation's later presentation leaves the window minimised, and a request
+// while that activation still settles asks the window manager again and brings it back.
+TEST_F(HomeWindowActivatorDisplayTest, AWindowMinimisedRightAfterItsActivationStaysSoUntilTheNextRequest) {
+  GtkWindow* home = shownWindowBehindTheOtherProgram("Minimised After");
+  const std::uint32_t window = testing::xidOf(home);
+  MacOSHomeWindowActivator::setRegisteredHomeWindow(home);
+  MacOSHomeWindowActivator::activateHomeWindow();
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"windowminimize", "--sync", std::to_string(window)}));
+  ASSERT_FALSE(server().frameOf(window)) << "never minimised";
+  const auto viewableOrSettled = [&] { return server().frameOf(window) || !MacOSHomeWindowActivator::isActivating(); };
+  ASSERT_TRUE(testing::pumpUntil(viewableOrSettled, 10s));
+  EXPECT_FALSE(testing::pumpUntil([&] { return server().frameOf(window).has_value(); }, 500ms))
+      << "the activation brought back a window minimised after it";
+
+  MacOSHomeWindowActivator::activateHomeWindow();
+  ASSERT_TRUE(MacOSHomeWindowActivator::isActivating());
+  ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"windowminimize", "--sync", std::to_string(window)}));
+  MacOSHomeWindowActivator::activateHomeWindow();
+  ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }, 10s));
+  EXPECT_TRUE(testing::pumpUntil([&] { return server().frameOf(window) && server().activeWindow() == window; }))
+      << "a request while the activation settled left the minimised window where it was";
+}
+
 TEST_F(HomeWindowActivatorDisplayTest, ARequestWhileTheApplicationIsActiveStartsNothingAndKeepsNoWindow) {
   GtkWindow* home = shownWindowBehindTheOtherProgram("Active Home");
   MacOSHomeWindowActivator::activateHomeWindow(home);

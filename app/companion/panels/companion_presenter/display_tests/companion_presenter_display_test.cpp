@@ -108,10 +108,18 @@ class CompanionPresenterDisplayTest : public testing::TargetWindowDesktopTest {
     ASSERT_TRUE(presenter_->applyDirective(directive(1, frame)));
   }
 
-  // Beside `window` (the target unless given), its left margin over the window's right part.
+  // Beside `window` (the target unless given), its left margin over the window's right part. The window
+  // manager may still be putting the window up although it already named it active: its frame is waited for.
   ScreenFrame besideTarget(int shift = 0, std::uint32_t window = 0) {
-    const ScreenFrame target = server().frameOf(window != 0 ? window : targetWindow_).value_or(ScreenFrame{});
-    return {target.x + target.width - 200 + shift, target.y, kPanelWidth, kPanelHeight};
+    const std::uint32_t beside = window != 0 ? window : targetWindow_;
+    std::optional<ScreenFrame> target;
+    const bool shown = testing::pumpUntil([&] {
+      target = server().frameOf(beside);
+      return target && target->width > 0 && target->height > 0;
+    });
+    if (!shown) ADD_FAILURE() << "window " << beside << " is not viewable on the display";
+    const ScreenFrame read = target.value_or(ScreenFrame{});
+    return {read.x + read.width - 200 + shift, read.y, kPanelWidth, kPanelHeight};
   }
   CompanionSurfaceDirective directive(std::uint64_t sequence, const ScreenFrame& frame, bool visible = true,
                                       std::uint64_t revision = 1) {
@@ -131,9 +139,15 @@ class CompanionPresenterDisplayTest : public testing::TargetWindowDesktopTest {
   bool directlyAbove(std::uint32_t window) {
     return server().stackingIndexOf(panelWindow()) == server().stackingIndexOf(window) + 1;
   }
-  // Frame within a pixel of `frame`, as the server has it.
+  // Frame within a pixel of `frame`, as the server has it once the window manager has caught up.
   void expectShownAt(const ScreenFrame& frame, const std::string& context) {
-    const auto shown = server().frameOf(panelWindow());
+    std::optional<ScreenFrame> shown;
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+    (void)testing::pumpUntil([&] {
+      shown = server().frameOf(panelWindow());
+      return shown && near(shown->x, frame.x) && near(shown->y, frame.y) && near(shown->width, frame.width) &&
+             near(shown->height, frame.height);
+    });
     ASSERT_TRUE(shown) << context << ": the panel is not viewable";
     EXPECT_LE(std::abs(shown->x - frame.x), 1) << context << " " << *shown;
     EXPECT_LE(std::abs(shown->y - frame.y), 1) << context << " " << *shown;
@@ -310,14 +324,20 @@ TEST_F(CompanionPresenterDisplayTest, AfterAClickInThePanelTypingLandsInItsField
   ASSERT_NO_FATAL_FAILURE(makePresenter());
   const ScreenFrame frame = besideTarget();
   ASSERT_TRUE(presenter_->applyDirective(directive(1, frame)));
-  ASSERT_TRUE(testing::pumpUntil([&] { return gtk_widget_get_mapped(entry_); }));
-  testing::pumpFor(200ms);
+  ASSERT_NO_FATAL_FAILURE(expectShownAt(frame, "before the click"));
+  // The field laid out inside the panel: where it is before that is no place to click.
+  GtkWidget* panel = GTK_WIDGET(presenter_->ownedPanel()->window().window());
   graphene_point_t origin{0, 0}, inWindow{0, 0};
-  ASSERT_TRUE(gtk_widget_compute_point(entry_, GTK_WIDGET(presenter_->ownedPanel()->window().window()), &origin, &inWindow));
+  ASSERT_TRUE(testing::pumpUntil([&] {
+    return gtk_widget_get_mapped(entry_) && gtk_widget_get_width(entry_) > 0 &&
+           gtk_widget_compute_point(entry_, panel, &origin, &inWindow) && inWindow.x >= 0 && inWindow.y >= 0 &&
+           inWindow.x + 20 < gtk_widget_get_width(panel) && inWindow.y + 10 < gtk_widget_get_height(panel);
+  })) << "the field was not laid out inside the panel (at " << inWindow.x << ", " << inWindow.y << ")";
   ASSERT_TRUE(press(frame.x + int(inWindow.x) + 20, frame.y + int(inWindow.y) + 10));
+  EXPECT_TRUE(testing::pumpUntil([&] { return !interactions_.empty(); }));
   EXPECT_EQ(interactions_, std::vector<std::string>{"clicked"});
   ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"type", "--delay", "20", "hello"}));
-  EXPECT_TRUE(testing::pumpUntil([&] { return std::string(gtk_editable_get_text(GTK_EDITABLE(entry_))) == "hello"; }, 3s))
+  EXPECT_TRUE(testing::pumpUntil([&] { return std::string(gtk_editable_get_text(GTK_EDITABLE(entry_))) == "hello"; }))
       << "the field holds \"" << gtk_editable_get_text(GTK_EDITABLE(entry_)) << "\"";
   EXPECT_EQ(frontmostApplication(), target_->processID()) << "the panel's application became the frontmost one";
   EXPECT_NE(server().activeWindow(), panelWindow()) << "the window manager made the panel active";
@@ -325,8 +345,7 @@ TEST_F(CompanionPresenterDisplayTest, AfterAClickInThePanelTypingLandsInItsField
 
   // The coordinator's own request: key, not main, and not reported back as the panel becoming key.
   ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"windowfocus", "--sync", std::to_string(targetWindow_)}));
-  testing::pumpFor(200ms);
-  ASSERT_FALSE(presenter_->ownedPanel()->isKeyWindow());
+  ASSERT_TRUE(testing::pumpUntil([&] { return !presenter_->ownedPanel()->isKeyWindow(); }));
   interactions_.clear();
   ASSERT_TRUE(presenter_->makeDesktopPanelKey());
   EXPECT_TRUE(presenter_->ownedPanel()->window().read().hasInputFocus);
@@ -336,7 +355,8 @@ TEST_F(CompanionPresenterDisplayTest, AfterAClickInThePanelTypingLandsInItsField
   // A drag of the header's empty space reaches the coordinator through the presenter.
   const int x = frame.x + 300, y = frame.y + 16 + 20;
   ASSERT_TRUE(drag(x, y, 30, 20));
-  ASSERT_FALSE(interactions_.empty());
+  ASSERT_TRUE(testing::pumpUntil([&] { return !interactions_.empty() && interactions_.back().starts_with("dragEnded"); }))
+      << (interactions_.empty() ? "nothing" : interactions_.back());
   EXPECT_EQ(interactions_.back(), "dragEnded 30,20");
 }
 
