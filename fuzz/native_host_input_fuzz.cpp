@@ -115,10 +115,8 @@ void checkFramedForExtension(native_host::CorvaneZurireviLocalNativeTransportSes
   auto reader = extensionSession();
   require(reader.receive(kExtensionHello).has_value());
   std::vector<native_host::CorvaneZurireviBusinessMessage> delivered;
-  for (const CorvaneZurireviJSONValue& frame : *frames) {
-    const auto text = native_host::encodedData(frame);
-    require(text.has_value());
-    auto received = reader.receive(*text);
+  for (const std::string& frame : *frames) {
+    auto received = reader.receive(frame);
     require(received.has_value());
     for (auto& one : received->deliveredMessages) delivered.push_back(std::move(one));
   }
@@ -150,7 +148,9 @@ void fromClient(const std::vector<std::string>& frames) {
       const auto* dispatch = std::get_if<native_host::DispatchToExtension>(&action);
       if (dispatch == nullptr) continue;
       require(!dispatch->requestID.empty() && dispatch->requestID.size() <= native_host::kMaximumRequestIDCharacters);
-      checkFramedForExtension(host, dispatch->message);
+      const auto message = native_host::parseJSONValue(dispatch->messageText());
+      require(message.has_value() && native_host::encodedData(*message) == dispatch->messageText());
+      checkFramedForExtension(host, *message);
       require(bridge.markDispatched(dispatch->requestID).has_value());
     }
   }

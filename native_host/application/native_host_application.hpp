@@ -71,7 +71,7 @@ class CorvaneZurireviNativeHostApplication {
   Step handleClientInput();
   Step flushNativeOutput();
   Step carryOut(const CorvaneZurireviNativeHostBridgeSession::Actions& actions);
-  Step enqueueExtensionFrames(const std::vector<CorvaneZurireviJSONValue>& frames, std::optional<std::string> requestID);
+  Step enqueueExtensionFrames(std::vector<std::string> payloads, std::optional<std::string> requestID);
   bool finished() const;
   int finish(std::optional<std::string> code, int status);
 

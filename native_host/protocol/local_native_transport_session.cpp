@@ -3,6 +3,7 @@
 #include <array>
 
 #include "foundation/text/base64.hpp"
+#include "native_host/protocol/fast_base64.hpp"
 #include "foundation/text/utf8.hpp"
 #include "foundation/text/uuid.hpp"
 #include "native_host/protocol/semantic_version.hpp"
@@ -39,13 +40,29 @@ std::optional<std::array<std::int64_t, 4>> extensionVersionNumbers(std::string_v
 
 std::int64_t majorOf(std::string_view version) { return parseSemanticVersion(version)->major; }
 
-CorvaneZurireviJSONValue chunkFrame(const std::string& messageID, std::int64_t sequence, bool final,
-                                    std::string_view bytes) {
-  return foundation::JsonObject{{"data", foundation::base64Encode(bytes)},
-                                {"final", final},
-                                {"kind", "local:chunk"},
-                                {"messageId", messageID},
-                                {"sequence", sequence}};
+// The canonical text of a chunk frame, written straight: its data is most of it, and base64 needs no escape.
+std::string chunkFrameText(std::string_view messageIDText, std::int64_t sequence, bool final, std::string_view bytes) {
+  const std::string tail = std::string(final ? "\",\"final\":true" : "\",\"final\":false") +
+                           ",\"kind\":\"local:chunk\",\"messageId\":" + std::string(messageIDText) +
+                           ",\"sequence\":" + std::to_string(sequence) + "}";
+  constexpr std::string_view head = "{\"data\":\"";
+  std::string frame;
+  frame.reserve(head.size() + base64EncodedSize(bytes.size()) + tail.size());
+  frame.append(head);
+  appendBase64(frame, bytes);
+  frame.append(tail);
+  return frame;
+}
+
+// {"kind":"local:message","message":...}: the two members in the writer's order.
+std::string wholeMessageFrame(std::string_view messageText) {
+  constexpr std::string_view head = "{\"kind\":\"local:message\",\"message\":";
+  std::string frame;
+  frame.reserve(head.size() + messageText.size() + 1);
+  frame.append(head);
+  frame.append(messageText);
+  frame += '}';
+  return frame;
 }
 
 }  // namespace
@@ -219,20 +236,25 @@ CorvaneZurireviLocalNativeTransportSession::Result CorvaneZurireviLocalNativeTra
   return result;
 }
 
-std::expected<std::vector<CorvaneZurireviJSONValue>, CorvaneZurireviLocalNativeTransportFailure>
+std::expected<std::vector<std::string>, CorvaneZurireviLocalNativeTransportFailure>
 CorvaneZurireviLocalNativeTransportSession::makeFrames(const CorvaneZurireviJSONValue& message) {
   if (std::holds_alternative<AwaitingHello>(state_)) return std::unexpected(TransportFailure::handshakeRequired());
   if (std::holds_alternative<Closed>(state_)) return std::unexpected(TransportFailure::sessionClosed());
-  const auto limits = std::get<Ready>(state_).limits;
   const auto serialized = encodedData(message);
   if (!serialized) return invalid(TransportViolation::invalidMessage);
-  const auto length = static_cast<std::int64_t>(serialized->size());
+  return makeFramesOfText(*serialized);
+}
+
+std::expected<std::vector<std::string>, CorvaneZurireviLocalNativeTransportFailure>
+CorvaneZurireviLocalNativeTransportSession::makeFramesOfText(std::string_view text) {
+  if (std::holds_alternative<AwaitingHello>(state_)) return std::unexpected(TransportFailure::handshakeRequired());
+  if (std::holds_alternative<Closed>(state_)) return std::unexpected(TransportFailure::sessionClosed());
+  const auto limits = std::get<Ready>(state_).limits;
+  const auto length = static_cast<std::int64_t>(text.size());
   if (length > limits.messageBytes) {
     return std::unexpected(TransportFailure::payloadTooLarge({LocalResource::messageBytes, limits.messageBytes}));
   }
-  if (length <= limits.chunkBytes) {
-    return std::vector<CorvaneZurireviJSONValue>{foundation::JsonObject{{"kind", "local:message"}, {"message", message}}};
-  }
+  if (length <= limits.chunkBytes) return std::vector<std::string>{wholeMessageFrame(text)};
   const std::string messageID = makeMessageID_(++outboundMessageCounter_);
   if (messageID.empty() || !hasAtMostCharacters(messageID, kMaximumIdentifierCharacters)) {
     return invalid(TransportViolation::invalidGeneratedMessageID);
@@ -241,13 +263,13 @@ CorvaneZurireviLocalNativeTransportSession::makeFrames(const CorvaneZurireviJSON
   if (count > kMaximumChunksPerMessage) {
     return std::unexpected(TransportFailure::resourceLimit({LocalResource::chunksPerMessage, kMaximumChunksPerMessage}));
   }
-  std::vector<CorvaneZurireviJSONValue> frames;
+  const std::string messageIDText = *encodedData(messageID);
+  std::vector<std::string> frames;
   frames.reserve(static_cast<std::size_t>(count));
-  const std::string_view text = *serialized;
   for (std::int64_t index = 0; index < count; ++index) {
     const auto start = static_cast<std::size_t>(index * limits.chunkBytes);
-    frames.push_back(chunkFrame(messageID, index, index == count - 1,
-                                text.substr(start, static_cast<std::size_t>(limits.chunkBytes))));
+    frames.push_back(chunkFrameText(messageIDText, index, index == count - 1,
+                                    text.substr(start, static_cast<std::size_t>(limits.chunkBytes))));
   }
   return frames;
 }

@@ -83,10 +83,13 @@ class CorvaneZurireviLocalNativeTransportSession {
   // One inbound frame's payload. Any failure closes the session first.
   std::expected<CorvaneZurireviLocalNativeReceiveResult, CorvaneZurireviLocalNativeTransportFailure> receive(
       std::string_view payload);
-  // The frames that carry one business message, in writing order. A failure changes nothing but the
-  // outbound message counter.
-  std::expected<std::vector<CorvaneZurireviJSONValue>, CorvaneZurireviLocalNativeTransportFailure> makeFrames(
+  // The texts of the frames that carry one business message, in writing order. A failure changes
+  // nothing but the outbound message counter.
+  std::expected<std::vector<std::string>, CorvaneZurireviLocalNativeTransportFailure> makeFrames(
       const CorvaneZurireviJSONValue& message);
+  // The same for a message given as its canonical text, which goes into the frames as it is.
+  std::expected<std::vector<std::string>, CorvaneZurireviLocalNativeTransportFailure> makeFramesOfText(
+      std::string_view canonicalText);
   void close();
 
   const State& state() const { return state_; }

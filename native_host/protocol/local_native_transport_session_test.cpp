@@ -293,16 +293,16 @@ TEST(LocalNativeTransport, CutsLongOutboundMessagesIntoFullChunksUnderNumberedId
   fixture.ready();
   const auto whole = fixture.session.makeFrames(std::string(14, 'a'));
   ASSERT_TRUE(whole);
-  EXPECT_EQ(*whole, (std::vector<Json>{JsonObject{{"kind", "local:message"}, {"message", std::string(14, 'a')}}}));
+  EXPECT_EQ(*whole, (std::vector<std::string>{*encodedData(JsonObject{{"kind", "local:message"}, {"message", std::string(14, 'a')}})}));
   const std::string seventeen = "\"" + std::string(15, 'a') + "\"";
   const auto chunked = fixture.session.makeFrames(std::string(15, 'a'));
   ASSERT_TRUE(chunked);
-  EXPECT_EQ(*chunked, (std::vector<Json>{chunk("m1", 0, false, b64(seventeen.substr(0, 16))),
-                                         chunk("m1", 1, true, b64(seventeen.substr(16)))}));
+  EXPECT_EQ(*chunked, (std::vector<std::string>{*encodedData(chunk("m1", 0, false, b64(seventeen.substr(0, 16)))),
+                                                 *encodedData(chunk("m1", 1, true, b64(seventeen.substr(16))))}));
   const auto next = fixture.session.makeFrames(std::string(40, 'b'));
   ASSERT_TRUE(next);
   EXPECT_EQ(next->size(), 3u);
-  EXPECT_EQ(*next->front().findString("messageId"), "m2");
+  EXPECT_EQ(*parseJSONValue(next->front())->findString("messageId"), "m2");
 }
 
 TEST(LocalNativeTransport, RefusesOutboundMessagesBeyondItsLimitsAndStaysReady) {
