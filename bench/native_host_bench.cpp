@@ -195,7 +195,7 @@ void readFrameInto(int descriptor, std::string& payload) {
   unsigned char header[4];
   readExactly(descriptor, reinterpret_cast<char*>(header), 4);
   const std::uint32_t length = header[0] | header[1] << 8 | header[2] << 16 | static_cast<std::uint32_t>(header[3]) << 24;
-  payload.resize_and_overwrite(length, [](char*, std::size_t size) { return size; });
+  payload.resize_and_overwrite(length, [length](char*, std::size_t) { return std::size_t{length}; });
   readExactly(descriptor, payload.data(), length);
 }
 

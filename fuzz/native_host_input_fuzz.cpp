@@ -103,8 +103,7 @@ std::vector<std::string> framesOf(std::string_view input, std::size_t piece) {
 }
 
 void checkDelivered(const native_host::CorvaneZurireviBusinessMessage& message) {
-  const auto again = native_host::parseJSONValue(message.serialized);
-  require(again.has_value() && *again == message.value);
+  require(native_host::parseJSONValue(message.serialized).has_value());
 }
 
 // The host frames the message for the extension; a session reading those frames gets it whole.
@@ -120,7 +119,7 @@ void checkFramedForExtension(native_host::CorvaneZurireviLocalNativeTransportSes
     require(received.has_value());
     for (auto& one : received->deliveredMessages) delivered.push_back(std::move(one));
   }
-  require(delivered.size() == 1 && delivered.front().value == message);
+  require(delivered.size() == 1 && delivered.front().value() == message);
 }
 
 void fromExtension(const std::vector<std::string>& frames) {
@@ -132,7 +131,7 @@ void fromExtension(const std::vector<std::string>& frames) {
     if (!received) return;
     for (auto& message : received->deliveredMessages) {
       checkDelivered(message);
-      if (!bridge.receiveFromExtension(std::move(message.value))) return;
+      if (!bridge.receiveFromExtension(std::move(message.serialized))) return;
     }
   }
 }

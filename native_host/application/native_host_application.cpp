@@ -217,7 +217,7 @@ CorvaneZurireviNativeHostApplication::Step CorvaneZurireviNativeHostApplication:
     }
     for (auto& message : received->deliveredMessages) {
       if (!bridgeSession_) return std::unexpected(BridgeFailure::clientUnavailable());
-      auto actions = bridgeSession_->receiveFromExtension(std::move(message.value));
+      auto actions = bridgeSession_->receiveFromExtension(std::move(message.serialized));
       if (!actions) return std::unexpected(std::move(actions.error()));
       if (auto done = carryOut(*actions); !done) return done;
     }
@@ -261,13 +261,13 @@ CorvaneZurireviNativeHostApplication::Step CorvaneZurireviNativeHostApplication:
 }
 
 CorvaneZurireviNativeHostApplication::Step CorvaneZurireviNativeHostApplication::carryOut(
-    const CorvaneZurireviNativeHostBridgeSession::Actions& actions) {
-  for (const auto& action : actions) {
-    if (const auto* send = std::get_if<SendToClient>(&action)) {
+    CorvaneZurireviNativeHostBridgeSession::Actions& actions) {
+  for (auto& action : actions) {
+    if (auto* send = std::get_if<SendToClient>(&action)) {
       if (!clientChannel_) return std::unexpected(BridgeFailure::clientUnavailable());
-      const auto text = encodedData(send->envelope);
-      if (!text) return std::unexpected(BridgeFailure::invalidEnvelope(CorvaneZurireviNativeHostBridgeViolation::invalidJSON));
-      if (auto queued = clientChannel_->enqueueFrames({&*text, 1}, std::nullopt); !queued) return lifted(queued);
+      std::vector<std::string> payload;
+      payload.push_back(std::move(send->text));
+      if (auto queued = clientChannel_->enqueueFrames(std::move(payload), std::nullopt); !queued) return lifted(queued);
     } else if (const auto* dispatch = std::get_if<DispatchToExtension>(&action)) {
       auto frames = transportSession_.makeFramesOfText(dispatch->messageText());
       if (!frames) return std::unexpected(std::move(frames.error()));

@@ -230,21 +230,36 @@ CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeS
 }
 
 CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeSession::receiveFromExtension(
-    CorvaneZurireviJSONValue message) {
+    const CorvaneZurireviJSONValue& message) {
+  auto text = encodedData(message);
+  if (!text) return closing(BridgeFailure::invalidEnvelope(BridgeViolation::invalidZurireviResponse));
+  return receiveFromExtension(std::move(*text));
+}
+
+CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeSession::receiveFromExtension(
+    std::string messageText) {
   if (!std::holds_alternative<Ready>(state_)) return std::unexpected(BridgeFailure::clientUnavailable());
-  const auto* object = message.ifObject();
-  const auto* kind = message.findString("kind");
-  if (object == nullptr || object->empty() || kind == nullptr) {
+  const auto outline = outlineJSONText(messageText);
+  if (!outline || !outline->isObject || outline->members.empty()) {
     return closing(BridgeFailure::invalidEnvelope(BridgeViolation::invalidZurireviResponse));
   }
-  if (contains(kAnswerKinds, *kind)) return routeAnswer(std::move(message));
+  // Only the members that route the message are read.
+  CorvaneZurireviJSONValue members = foundation::JsonObject{};
+  for (const auto& member : outline->members) {
+    if (member.name == "kind" || member.name == "requestId" || member.name == "subscriptionId") {
+      members.ifObject()->emplace(member.name, *parseJSONValue(member.text));
+    }
+  }
+  const auto* kind = members.findString("kind");
+  if (kind == nullptr) return closing(BridgeFailure::invalidEnvelope(BridgeViolation::invalidZurireviResponse));
+  if (contains(kAnswerKinds, *kind)) return routeAnswer(members, std::move(messageText));
   if (*kind == "api:error") {
-    if (message.findString("requestId") != nullptr) return routeAnswer(std::move(message));
-    return forward(std::move(message));
+    if (members.findString("requestId") != nullptr) return routeAnswer(members, std::move(messageText));
+    return forward(messageText);
   }
   if (*kind == "api:event") {
-    if (boundedStringMember(message, "subscriptionId", kMaximumSubscriptionIDCharacters) != nullptr) {
-      return forward(std::move(message));
+    if (boundedStringMember(members, "subscriptionId", kMaximumSubscriptionIDCharacters) != nullptr) {
+      return forward(messageText);
     }
     return closing(BridgeFailure::invalidEnvelope(BridgeViolation::invalidZurireviResponse));
   }
@@ -252,8 +267,8 @@ CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeS
 }
 
 CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeSession::routeAnswer(
-    CorvaneZurireviJSONValue message) {
-  const std::string* requestID = message.findString("requestId");
+    const CorvaneZurireviJSONValue& members, std::string messageText) {
+  const std::string* requestID = members.findString("requestId");
   if (requestID == nullptr || requestID->empty() || !hasAtMostCharacters(*requestID, kMaximumRequestIDCharacters)) {
     return closing(BridgeFailure::invalidEnvelope(BridgeViolation::unknownRequestIdentifier));
   }
@@ -265,18 +280,27 @@ CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeS
     case RequestState::queued:
       return closing(BridgeFailure::invalidEnvelope(BridgeViolation::unexpectedZurireviMessage));
     case RequestState::dispatched:
-      return forward(std::move(message));
+      return forward(messageText);
     case RequestState::abandonedAfterDispatch:
       break;
   }
   return Actions{};
 }
 
+// The host envelope's text with the message's own bytes in its place among the members, which the
+// writer's order puts between "kind" and "protocolVersion".
 CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeSession::forward(
-    CorvaneZurireviJSONValue message) const {
-  auto envelope = hostEnvelope("bridge:operator");
-  envelope["message"] = std::move(message);
-  return only(SendToClient{std::move(envelope)});
+    std::string_view messageText) const {
+  const std::string envelope = *encodedData(hostEnvelope("bridge:operator"));
+  constexpr std::string_view after = ",\"protocolVersion\":";
+  const auto at = envelope.find(after);
+  std::string text;
+  text.reserve(envelope.size() + messageText.size() + 12);
+  text.append(envelope, 0, at);
+  text.append(",\"message\":");
+  text.append(messageText);
+  text.append(envelope, at);
+  return only(SendToClient{std::move(text)});
 }
 
 foundation::JsonObject CorvaneZurireviNativeHostBridgeSession::hostEnvelope(std::string_view kind) const {

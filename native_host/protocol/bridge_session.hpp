@@ -33,7 +33,10 @@ struct CorvaneZurireviNativeHostBridgeIdentity {
 };
 
 struct SendToClient {
-  CorvaneZurireviJSONValue envelope;
+  explicit SendToClient(std::string envelopeText) : text(std::move(envelopeText)) {}
+  // A host envelope holds no number without JSON text.
+  SendToClient(const CorvaneZurireviJSONValue& envelope) : text(*encodedData(envelope)) {}
+  std::string text;
   friend bool operator==(const SendToClient&, const SendToClient&) = default;
 };
 struct DispatchToExtension {
@@ -84,8 +87,9 @@ class CorvaneZurireviNativeHostBridgeSession {
   Outcome receiveFromClient(std::string payload);
   Outcome receiveFromClient(std::string_view payload) { return receiveFromClient(std::string(payload)); }
   Outcome receiveFromClient(const char* payload) { return receiveFromClient(std::string(payload)); }
-  // One business message of the extension, taken over: it goes on to the client as it is.
-  Outcome receiveFromExtension(CorvaneZurireviJSONValue message);
+  // One business message of the extension, as its checked text: it goes on to the client as it is.
+  Outcome receiveFromExtension(std::string messageText);
+  Outcome receiveFromExtension(const CorvaneZurireviJSONValue& message);
   // The first byte of the request's frames went to the extension: it can no longer be withdrawn.
   std::expected<void, CorvaneZurireviNativeHostBridgeFailure> markDispatched(std::string_view requestID);
   bool hasPendingRequests() const { return !requests_.empty(); }
@@ -110,10 +114,10 @@ class CorvaneZurireviNativeHostBridgeSession {
   Outcome request(const ClientFrame& frame);
   Outcome cancellation(const CorvaneZurireviJSONValue& envelope);
   // By the message's own request id.
-  Outcome routeAnswer(CorvaneZurireviJSONValue message);
+  Outcome routeAnswer(const CorvaneZurireviJSONValue& members, std::string messageText);
   // Every host envelope after the handshake: kind, version, identity, generation and session id.
   foundation::JsonObject hostEnvelope(std::string_view kind) const;
-  Outcome forward(CorvaneZurireviJSONValue message) const;
+  Outcome forward(std::string_view messageText) const;
   std::unexpected<CorvaneZurireviNativeHostBridgeFailure> closing(CorvaneZurireviNativeHostBridgeFailure failure);
 
   CorvaneZurireviNativeHostBridgeIdentity identity_;

@@ -238,6 +238,41 @@ TEST(BridgeSession, PassesARequestsMessageOnInTheHostsOneForm) {
   }
 }
 
+// The extension's answer reaches the client as the bytes it wrote, inside the host's envelope; a text
+// the host's reader refuses ends the session.
+TEST(BridgeSession, PassesTheExtensionsTextOnAsItCame) {
+  const std::string answer = "{\"requestId\":\"1\",\"kind\":\"api:result\",\"value\":{\"z\":\"" +
+                             std::string(70'000, 'v') + "\",\"a\":[1.25,\"\\u00e9\"]}}";
+  BridgeFixture fixture;
+  fixture.ready();
+  fixture.dispatched("1");
+  const auto outcome = fixture.session.receiveFromExtension(answer);
+  ASSERT_TRUE(outcome);
+  ASSERT_EQ(outcome->size(), 1u);
+  const auto& text = std::get<SendToClient>(outcome->front()).text;
+  EXPECT_NE(text.find(",\"message\":" + answer + ",\"protocolVersion\":"), std::string::npos);
+  auto envelope = parseJSONValue(text);
+  ASSERT_TRUE(envelope);
+  EXPECT_EQ(*envelope, operatorEnvelope(*parseJSONValue(answer)));
+
+  const std::string refused[] = {
+      "{\"requestId\":\"1\",\"kind\":\"api:result\",\"kind\":\"api:pong\"}",
+      "{\"requestId\":\"1\",\"kind\":\"api:result\",\"v\":\"\xff\"}",
+      "{\"requestId\":\"1\",\"kind\":\"api:result\"",
+      "[{\"requestId\":\"1\",\"kind\":\"api:result\"}]",
+      "{}",
+  };
+  for (const auto& message : refused) {
+    BridgeFixture another;
+    another.ready();
+    another.dispatched("1");
+    const auto closed = another.session.receiveFromExtension(message);
+    ASSERT_FALSE(closed) << message;
+    EXPECT_EQ(closed.error(), BridgeFailure::invalidEnvelope(BridgeViolation::invalidZurireviResponse)) << message;
+    EXPECT_TRUE(std::holds_alternative<Session::Closed>(another.session.state())) << message;
+  }
+}
+
 TEST(BridgeSession, CancelsQueuedRequestsAtOnceAndDispatchedOnesWithUnknownOutcome) {
   BridgeFixture fixture;
   fixture.ready();

@@ -63,7 +63,8 @@ class Scanner {
     if (!value(0, &outline_.members)) return std::nullopt;
     skipWhiteSpace();
     if (position_ != text_.size()) return std::nullopt;
-    outline_.canonical = canonical_;
+    outline_.canonical = canonical_ && ordered_;
+    outline_.canonicalButForOrder = canonical_;
     return std::move(outline_);
   }
 
@@ -114,7 +115,8 @@ class Scanner {
       const std::string_view rawName = text_.substr(nameStart, position_ - 1 - nameStart);
       if (!names.insert(name).second) return false;
       // Sorted as the writer sorts; a name with an escape is left to the writer.
-      if (rawName.find('\\') != std::string_view::npos || (!first && rawName <= previousRawName)) canonical_ = false;
+      if (rawName.find('\\') != std::string_view::npos) canonical_ = false;
+      if (!first && rawName <= previousRawName) ordered_ = false;
       previousRawName = rawName;
       first = false;
       skipWhiteSpace();
@@ -143,10 +145,14 @@ class Scanner {
     auto inner = std::make_unique<JSONTextOutline>();
     inner->isObject = position_ < text_.size() && text_[position_] == '{';
     const bool outerCanonical = canonical_;
+    const bool outerOrdered = ordered_;
     canonical_ = true;
+    ordered_ = true;
     if (!value(enclosing, &inner->members)) return false;
-    inner->canonical = canonical_;
+    inner->canonical = canonical_ && ordered_;
+    inner->canonicalButForOrder = canonical_;
     canonical_ = outerCanonical && canonical_;
+    ordered_ = outerOrdered && ordered_;
     outline_.inner = std::move(inner);
     return true;
   }
@@ -331,7 +337,8 @@ class Scanner {
   std::string_view text_;
   std::string_view innerMember_;
   std::size_t position_ = 0;
-  bool canonical_ = true;
+  bool canonical_ = true;  // but for the order of members
+  bool ordered_ = true;
   JSONTextOutline outline_;
 };
 

@@ -20,6 +20,8 @@ struct JSONTextOutline {
   // The text is byte for byte what `encodedData` writes for its value (compact, members sorted,
   // the writer's escapes, integers only), so it can stand for that text.
   bool canonical = false;
+  // Canonical but perhaps for the order of some object's members: the canonical text is as long.
+  bool canonicalButForOrder = false;
   // The same of the value of the top-level member named when outlining, where there is one.
   std::unique_ptr<JSONTextOutline> inner;
 

@@ -21,6 +21,9 @@ void expectAgreesWithTheReader(std::string_view text, const std::string& label) 
   if (outline->canonical) {
     EXPECT_EQ(encodedData(*value), std::string(text)) << label;
   }
+  if (outline->canonicalButForOrder) {
+    EXPECT_EQ(encodedData(*value)->size(), text.size()) << label;
+  }
   if (const auto* object = value->ifObject()) {
     ASSERT_EQ(outline->members.size(), object->size()) << label;
     for (const auto& member : outline->members) {
@@ -71,6 +74,7 @@ TEST(JSONTextOutline, ClaimsCanonicalForTheWritersOwnText) {
       {"\"caf\xc3\xa9 \\u001f\\n\\\"\\\\ /\"", true},
       {"{\"a\":1, \"b\":2}", false},
       {"{\"b\":1,\"a\":2}", false},
+      {"{\"z\":{\"b\":[{\"y\":1,\"x\":\"\\n\"}],\"a\":2},\"m\":0}", false},
       {"\"\\/\"", false},
       {"\"\\u0041\"", false},
       {"1.5", false},
@@ -80,6 +84,10 @@ TEST(JSONTextOutline, ClaimsCanonicalForTheWritersOwnText) {
     const auto outline = outlineJSONText(testCase.text);
     ASSERT_TRUE(outline) << testCase.text;
     EXPECT_EQ(outline->canonical, testCase.canonical) << testCase.text;
+    // Only member order keeps the last two from it.
+    EXPECT_EQ(outline->canonicalButForOrder, testCase.canonical || testCase.text.starts_with("{\"b\"") ||
+                                                 testCase.text.starts_with("{\"z\""))
+        << testCase.text;
     if (testCase.canonical) {
       EXPECT_EQ(encodedData(*parseJSONValue(testCase.text)), testCase.text);
     }

@@ -101,15 +101,22 @@ void CorvaneZurireviLocalNativeTransportSession::close() {
 CorvaneZurireviLocalNativeTransportSession::Result CorvaneZurireviLocalNativeTransportSession::receive(
     std::string_view payload) {
   if (std::holds_alternative<Closed>(state_)) return std::unexpected(TransportFailure::sessionClosed());
-  auto frame = parseJSONValue(payload);
-  auto result = frame ? dispatch(*frame) : invalid(TransportViolation::invalidJSON);
+  const auto outline = outlineJSONText(payload, "message");
+  Result result = invalid(TransportViolation::invalidJSON);
+  if (outline && !outline->isObject) result = invalid(TransportViolation::frameMustBeObject);
+  if (outline && outline->isObject) {
+    CorvaneZurireviJSONValue frame = foundation::JsonObject{};
+    for (const auto& member : outline->members) {
+      if (member.name != "message") frame.ifObject()->emplace(member.name, *parseJSONValue(member.text));
+    }
+    result = dispatch(frame, *outline);
+  }
   if (!result) close();
   return result;
 }
 
 CorvaneZurireviLocalNativeTransportSession::Result CorvaneZurireviLocalNativeTransportSession::dispatch(
-    CorvaneZurireviJSONValue& frame) {
-  if (frame.ifObject() == nullptr) return invalid(TransportViolation::frameMustBeObject);
+    const CorvaneZurireviJSONValue& frame, const JSONTextOutline& outline) {
   const auto* kind = frame.findString("kind");
   if (kind == nullptr || kind->empty()) return invalid(TransportViolation::missingOrInvalidKind);
   if (std::holds_alternative<AwaitingHello>(state_)) {
@@ -117,7 +124,7 @@ CorvaneZurireviLocalNativeTransportSession::Result CorvaneZurireviLocalNativeTra
     return std::unexpected(TransportFailure::handshakeRequired());
   }
   const auto limits = std::get<Ready>(state_).limits;
-  if (*kind == "local:message") return inboundMessage(frame, limits);
+  if (*kind == "local:message") return inboundMessage(outline, limits);
   if (*kind == "local:chunk") return inboundChunk(frame, limits);
   if (*kind == "local:hello" || *kind == "local:ready") return std::unexpected(TransportFailure::unexpectedFrame({*kind}));
   return invalid(TransportViolation::missingOrInvalidKind);
@@ -164,19 +171,24 @@ CorvaneZurireviLocalNativeTransportSession::Result CorvaneZurireviLocalNativeTra
 }
 
 CorvaneZurireviLocalNativeTransportSession::Result CorvaneZurireviLocalNativeTransportSession::inboundMessage(
-    CorvaneZurireviJSONValue& frame, const Limits& limits) {
-  const auto member = frame.ifObject()->find("message");
-  if (member == frame.ifObject()->end()) return invalid(TransportViolation::invalidMessage);
-  auto* message = &member->second;
-  auto serialized = encodedData(*message);
-  if (!serialized) return invalid(TransportViolation::invalidMessage);
-  const auto length = static_cast<std::int64_t>(serialized->size());
+    const JSONTextOutline& outline, const Limits& limits) {
+  const auto* member = outline.find("message");
+  if (member == nullptr) return invalid(TransportViolation::invalidMessage);
+  std::string serialized;
+  if (outline.inner->canonicalButForOrder) {
+    serialized = member->text;
+  } else {
+    auto written = encodedData(*parseJSONValue(member->text));
+    if (!written) return invalid(TransportViolation::invalidMessage);
+    serialized = std::move(*written);
+  }
+  const auto length = static_cast<std::int64_t>(serialized.size());
   if (length > limits.messageBytes) {
     return std::unexpected(TransportFailure::payloadTooLarge({LocalResource::messageBytes, limits.messageBytes}));
   }
   if (length > limits.chunkBytes) return invalid(TransportViolation::unchunkedMessageExceedsChunkLimit);
   CorvaneZurireviLocalNativeReceiveResult result;
-  result.deliveredMessages.push_back({std::move(*message), std::move(*serialized)});
+  result.deliveredMessages.push_back({std::move(serialized)});
   return result;
 }
 
@@ -195,11 +207,11 @@ CorvaneZurireviLocalNativeTransportSession::Result CorvaneZurireviLocalNativeTra
   if (static_cast<std::int64_t>(data->size()) > longestText) {
     return std::unexpected(TransportFailure::payloadTooLarge({LocalResource::chunkBytes, limits.chunkBytes}));
   }
-  const auto decoded = data->empty() || data->size() % 4 != 0 ? std::nullopt : foundation::base64Decode(*data);
-  if (!decoded || decoded->empty() || foundation::base64Encode(*decoded) != *data) {
+  // Only the one text base64 writes for the bytes is taken.
+  if (!decodeCanonicalBase64(*data, decodedChunk_) || decodedChunk_.empty()) {
     return invalid(TransportViolation::invalidChunkBase64);
   }
-  const auto decodedBytes = static_cast<std::int64_t>(decoded->size());
+  const auto decodedBytes = static_cast<std::int64_t>(decodedChunk_.size());
   if (decodedBytes > limits.chunkBytes) {
     return std::unexpected(TransportFailure::payloadTooLarge({LocalResource::chunkBytes, limits.chunkBytes}));
   }
@@ -220,7 +232,7 @@ CorvaneZurireviLocalNativeTransportSession::Result CorvaneZurireviLocalNativeTra
     return std::unexpected(TransportFailure::resourceLimit({LocalResource::bufferedBytes, limits.bufferedBytes}));
   }
   if (open == assemblies_.end()) open = assemblies_.emplace(*messageID, Assembly{}).first;
-  open->second.data.append(*decoded);
+  open->second.data.append(decodedChunk_);
   ++open->second.nextSequence;
   bufferedBytes_ += decodedBytes;
   if (!*final->ifBool()) return CorvaneZurireviLocalNativeReceiveResult{};
@@ -229,10 +241,9 @@ CorvaneZurireviLocalNativeTransportSession::Result CorvaneZurireviLocalNativeTra
   assemblies_.erase(open);
   bufferedBytes_ -= static_cast<std::int64_t>(joined.size());
   if (!foundation::text::isValidUTF8(joined)) return invalid(TransportViolation::invalidChunkUTF8);
-  auto value = parseJSONValue(joined);
-  if (!value) return invalid(TransportViolation::invalidChunkJSON);
+  if (!outlineJSONText(joined)) return invalid(TransportViolation::invalidChunkJSON);
   CorvaneZurireviLocalNativeReceiveResult result;
-  result.deliveredMessages.push_back({std::move(*value), std::move(joined)});
+  result.deliveredMessages.push_back({std::move(joined)});
   return result;
 }
 

@@ -204,7 +204,8 @@ TEST(LocalNativeTransport, DeliversWholeMessagesThatFitOneChunk) {
     }
     ASSERT_TRUE(result) << testCase.name;
     ASSERT_EQ(result->deliveredMessages.size(), 1u);
-    EXPECT_EQ(result->deliveredMessages[0], (CorvaneZurireviBusinessMessage{testCase.message, testCase.serialized}));
+    EXPECT_EQ(result->deliveredMessages[0].serialized, testCase.serialized) << testCase.name;
+    EXPECT_EQ(result->deliveredMessages[0].value(), testCase.message) << testCase.name;
   }
 }
 
@@ -220,7 +221,7 @@ TEST(LocalNativeTransport, JoinsChunksInOrderAndDeliversTheBytesAsReceived) {
   ASSERT_TRUE(last);
   ASSERT_EQ(last->deliveredMessages.size(), 1u);
   EXPECT_EQ(last->deliveredMessages[0].serialized, message);
-  EXPECT_EQ(last->deliveredMessages[0].value, (JsonObject{{"a", "x/y"}, {"b", 1}}));
+  EXPECT_EQ(last->deliveredMessages[0].value(), (JsonObject{{"a", "x/y"}, {"b", 1}}));
   EXPECT_EQ(fixture.session.bufferedBytes(), 0);
   EXPECT_EQ(fixture.session.openAssemblies(), 0u);
   // The identifier is free again.
