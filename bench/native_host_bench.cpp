@@ -190,11 +190,27 @@ class RelayingHost {
   JsonObject session_;
 };
 
-// Reads the extension's frames until one is final: the chunks of one message.
+// One frame into `payload`, whose room is reused from frame to frame as a reader of a port would.
+void readFrameInto(int descriptor, std::string& payload) {
+  unsigned char header[4];
+  readExactly(descriptor, reinterpret_cast<char*>(header), 4);
+  const std::uint32_t length = header[0] | header[1] << 8 | header[2] << 16 | static_cast<std::uint32_t>(header[3]) << 24;
+  payload.resize_and_overwrite(length, [length](char*, std::size_t) { return std::size_t{length}; });
+  readExactly(descriptor, payload.data(), length);
+}
+
+// Reads the extension's frames until one is final: the chunks of one message. The host writes a
+// frame's members sorted, so "final" is in a chunk's last bytes and "kind" in a whole message's first.
 void readWholeChunkedMessage(int descriptor) {
+  std::string frame;
   for (;;) {
-    const auto frame = readFrame(descriptor);
-    if (frame.find("\"final\":true") != std::string::npos || frame.find("\"local:message\"") != std::string::npos) return;
+    readFrameInto(descriptor, frame);
+    const std::string_view text = frame;
+    const auto tail = text.substr(text.size() > 256 ? text.size() - 256 : 0);
+    if (tail.find("\"final\":true") != std::string_view::npos ||
+        text.substr(0, 64).find("\"local:message\"") != std::string_view::npos) {
+      return;
+    }
   }
 }
 

@@ -103,8 +103,7 @@ std::vector<std::string> framesOf(std::string_view input, std::size_t piece) {
 }
 
 void checkDelivered(const native_host::CorvaneZurireviBusinessMessage& message) {
-  const auto again = native_host::parseJSONValue(message.serialized);
-  require(again.has_value() && *again == message.value);
+  require(native_host::parseJSONValue(message.serialized).has_value());
 }
 
 // The host frames the message for the extension; a session reading those frames gets it whole.
@@ -115,14 +114,12 @@ void checkFramedForExtension(native_host::CorvaneZurireviLocalNativeTransportSes
   auto reader = extensionSession();
   require(reader.receive(kExtensionHello).has_value());
   std::vector<native_host::CorvaneZurireviBusinessMessage> delivered;
-  for (const CorvaneZurireviJSONValue& frame : *frames) {
-    const auto text = native_host::encodedData(frame);
-    require(text.has_value());
-    auto received = reader.receive(*text);
+  for (const std::string& frame : *frames) {
+    auto received = reader.receive(frame);
     require(received.has_value());
     for (auto& one : received->deliveredMessages) delivered.push_back(std::move(one));
   }
-  require(delivered.size() == 1 && delivered.front().value == message);
+  require(delivered.size() == 1 && delivered.front().value() == message);
 }
 
 void fromExtension(const std::vector<std::string>& frames) {
@@ -134,7 +131,7 @@ void fromExtension(const std::vector<std::string>& frames) {
     if (!received) return;
     for (auto& message : received->deliveredMessages) {
       checkDelivered(message);
-      if (!bridge.receiveFromExtension(std::move(message.value))) return;
+      if (!bridge.receiveFromExtension(std::move(message.serialized))) return;
     }
   }
 }
@@ -150,7 +147,9 @@ void fromClient(const std::vector<std::string>& frames) {
       const auto* dispatch = std::get_if<native_host::DispatchToExtension>(&action);
       if (dispatch == nullptr) continue;
       require(!dispatch->requestID.empty() && dispatch->requestID.size() <= native_host::kMaximumRequestIDCharacters);
-      checkFramedForExtension(host, dispatch->message);
+      const auto message = native_host::parseJSONValue(dispatch->messageText());
+      require(message.has_value() && native_host::encodedData(*message) == dispatch->messageText());
+      checkFramedForExtension(host, *message);
       require(bridge.markDispatched(dispatch->requestID).has_value());
     }
   }

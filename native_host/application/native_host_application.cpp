@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,16 @@ std::expected<void, FramedFailure> setNonBlocking(int descriptor) {
     return std::unexpected(FramedFailure::readFailed({errno}));
   }
   return {};
+}
+
+// A pipe to the browser holds 64 KiB unless asked for more: a chunk frame then takes a dozen writes, each
+// waiting for the reader. Where the system allows a frame's room the host takes it; where not, it
+// goes on with the pipe as it is.
+void widenPipe(int descriptor) {
+  struct stat status{};
+  if (::fstat(descriptor, &status) == 0 && S_ISFIFO(status.st_mode)) {
+    (void)::fcntl(descriptor, F_SETPIPE_SZ, static_cast<int>(kNativeFrameBytes));
+  }
 }
 
 struct CodeAndStatus {
@@ -100,6 +111,7 @@ CorvaneZurireviNativeHostApplication::Step CorvaneZurireviNativeHostApplication:
   nativeInputChannel_.emplace(descriptors_.input, kNativeInputLimits);
   if (auto set = setNonBlocking(descriptors_.input); !set) return lifted(set);
   nativeOutputChannel_.emplace(descriptors_.output, kNativeOutputLimits);
+  widenPipe(descriptors_.output);
   return lifted(setNonBlocking(descriptors_.output));
 }
 
@@ -186,7 +198,13 @@ CorvaneZurireviNativeHostApplication::Step CorvaneZurireviNativeHostApplication:
   for (const auto& payload : read->frames) {
     auto received = transportSession_.receive(payload);
     if (!received) return std::unexpected(std::move(received.error()));
-    if (auto queued = enqueueExtensionFrames(received->outboundFrames, std::nullopt); !queued) return queued;
+    std::vector<std::string> outbound;
+    for (const auto& frame : received->outboundFrames) {
+      auto text = encodedData(frame);
+      if (!text) return std::unexpected(BridgeFailure::invalidEnvelope(CorvaneZurireviNativeHostBridgeViolation::invalidJSON));
+      outbound.push_back(std::move(*text));
+    }
+    if (auto queued = enqueueExtensionFrames(std::move(outbound), std::nullopt); !queued) return queued;
     if (received->becameReady) {
       const auto& metadata = *received->becameReady;
       // On disk before the ready frame queued above can be written.
@@ -199,7 +217,7 @@ CorvaneZurireviNativeHostApplication::Step CorvaneZurireviNativeHostApplication:
     }
     for (auto& message : received->deliveredMessages) {
       if (!bridgeSession_) return std::unexpected(BridgeFailure::clientUnavailable());
-      auto actions = bridgeSession_->receiveFromExtension(std::move(message.value));
+      auto actions = bridgeSession_->receiveFromExtension(std::move(message.serialized));
       if (!actions) return std::unexpected(std::move(actions.error()));
       if (auto done = carryOut(*actions); !done) return done;
     }
@@ -232,8 +250,8 @@ CorvaneZurireviNativeHostApplication::Step CorvaneZurireviNativeHostApplication:
   if (!clientChannel_ || !bridgeSession_) return std::unexpected(ApplicationFailure::bridgeSessionUnavailable());
   auto read = clientChannel_->readAvailableFrames();
   if (!read) return std::unexpected(std::move(read.error()));
-  for (const auto& payload : read->frames) {
-    auto actions = bridgeSession_->receiveFromClient(payload);
+  for (auto& payload : read->frames) {
+    auto actions = bridgeSession_->receiveFromClient(std::move(payload));
     if (!actions) return std::unexpected(std::move(actions.error()));
     if (auto done = carryOut(*actions); !done) return done;
   }
@@ -243,17 +261,17 @@ CorvaneZurireviNativeHostApplication::Step CorvaneZurireviNativeHostApplication:
 }
 
 CorvaneZurireviNativeHostApplication::Step CorvaneZurireviNativeHostApplication::carryOut(
-    const CorvaneZurireviNativeHostBridgeSession::Actions& actions) {
-  for (const auto& action : actions) {
-    if (const auto* send = std::get_if<SendToClient>(&action)) {
+    CorvaneZurireviNativeHostBridgeSession::Actions& actions) {
+  for (auto& action : actions) {
+    if (auto* send = std::get_if<SendToClient>(&action)) {
       if (!clientChannel_) return std::unexpected(BridgeFailure::clientUnavailable());
-      const auto text = encodedData(send->envelope);
-      if (!text) return std::unexpected(BridgeFailure::invalidEnvelope(CorvaneZurireviNativeHostBridgeViolation::invalidJSON));
-      if (auto queued = clientChannel_->enqueueFrames({&*text, 1}, std::nullopt); !queued) return lifted(queued);
+      std::vector<std::string> payload;
+      payload.push_back(std::move(send->text));
+      if (auto queued = clientChannel_->enqueueFrames(std::move(payload), std::nullopt); !queued) return lifted(queued);
     } else if (const auto* dispatch = std::get_if<DispatchToExtension>(&action)) {
-      auto frames = transportSession_.makeFrames(dispatch->message);
+      auto frames = transportSession_.makeFramesOfText(dispatch->messageText());
       if (!frames) return std::unexpected(std::move(frames.error()));
-      if (auto queued = enqueueExtensionFrames(*frames, dispatch->requestID); !queued) return queued;
+      if (auto queued = enqueueExtensionFrames(std::move(*frames), dispatch->requestID); !queued) return queued;
     } else {
       const auto& cancel = std::get<CancelQueuedExtensionFrames>(action);
       if (!nativeOutputChannel_ || !nativeOutputChannel_->cancelQueuedFrames(cancel.requestID)) {
@@ -265,16 +283,9 @@ CorvaneZurireviNativeHostApplication::Step CorvaneZurireviNativeHostApplication:
 }
 
 CorvaneZurireviNativeHostApplication::Step CorvaneZurireviNativeHostApplication::enqueueExtensionFrames(
-    const std::vector<CorvaneZurireviJSONValue>& frames, std::optional<std::string> requestID) {
+    std::vector<std::string> payloads, std::optional<std::string> requestID) {
   if (!nativeOutputChannel_) return std::unexpected(ApplicationFailure::bridgeSessionUnavailable());
-  std::vector<std::string> payloads;
-  payloads.reserve(frames.size());
-  for (const auto& frame : frames) {
-    auto text = encodedData(frame);
-    if (!text) return std::unexpected(BridgeFailure::invalidEnvelope(CorvaneZurireviNativeHostBridgeViolation::invalidJSON));
-    payloads.push_back(std::move(*text));
-  }
-  return lifted(nativeOutputChannel_->enqueueFrames(payloads, std::move(requestID)));
+  return lifted(nativeOutputChannel_->enqueueFrames(std::move(payloads), std::move(requestID)));
 }
 
 CorvaneZurireviNativeHostApplication::Step CorvaneZurireviNativeHostApplication::flushNativeOutput() {

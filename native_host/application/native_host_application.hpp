@@ -70,8 +70,9 @@ class CorvaneZurireviNativeHostApplication {
   Step acceptBridgeClient();
   Step handleClientInput();
   Step flushNativeOutput();
-  Step carryOut(const CorvaneZurireviNativeHostBridgeSession::Actions& actions);
-  Step enqueueExtensionFrames(const std::vector<CorvaneZurireviJSONValue>& frames, std::optional<std::string> requestID);
+  // The actions' texts are taken over.
+  Step carryOut(CorvaneZurireviNativeHostBridgeSession::Actions& actions);
+  Step enqueueExtensionFrames(std::vector<std::string> payloads, std::optional<std::string> requestID);
   bool finished() const;
   int finish(std::optional<std::string> code, int status);
 

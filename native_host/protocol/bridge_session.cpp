@@ -75,18 +75,27 @@ std::unexpected<BridgeFailure> CorvaneZurireviNativeHostBridgeSession::closing(B
 }
 
 CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeSession::receiveFromClient(
-    std::string_view payload) {
+    std::string payload) {
   if (std::holds_alternative<Closed>(state_)) return std::unexpected(BridgeFailure::sessionClosed());
-  auto envelope = parseJSONValue(payload);
-  auto outcome = envelope ? handleEnvelope(*envelope) : envelopeRefused(BridgeViolation::invalidJSON);
+  const auto outline = outlineJSONText(payload, "message");
+  Outcome outcome = envelopeRefused(BridgeViolation::invalidJSON);
+  if (outline && !outline->isObject) outcome = envelopeRefused(BridgeViolation::envelopeMustBeObject);
+  if (outline && outline->isObject) {
+    ClientFrame frame{foundation::JsonObject{}, outline->find("message"), outline->inner.get(), &payload};
+    auto& members = *frame.envelope.ifObject();
+    for (const auto& member : outline->members) {
+      if (&member != frame.message) members.emplace(member.name, *parseJSONValue(member.text));
+    }
+    outcome = handleEnvelope(frame);
+  }
   // A second cancel of an abandoned request is reported but changes nothing.
   if (!outcome && outcome.error().kind() != BridgeFailure::Case::outcomeUnknownAfterDispatch) close();
   return outcome;
 }
 
 CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeSession::handleEnvelope(
-    CorvaneZurireviJSONValue& envelope) {
-  if (envelope.ifObject() == nullptr) return envelopeRefused(BridgeViolation::envelopeMustBeObject);
+    const ClientFrame& frame) {
+  const auto& envelope = frame.envelope;
   const auto* kind = envelope.findString("kind");
   if (kind == nullptr || kind->empty()) return envelopeRefused(BridgeViolation::missingOrInvalidKind);
   if (std::holds_alternative<AwaitingHello>(state_)) {
@@ -96,7 +105,7 @@ CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeS
   if (auto members = checkSessionMembers(envelope, std::get<Ready>(state_)); !members) {
     return std::unexpected(members.error());
   }
-  if (*kind == "bridge:request") return request(envelope);
+  if (*kind == "bridge:request") return request(frame);
   if (*kind == "bridge:cancel") return cancellation(envelope);
   if (*kind == "bridge:hello" || *kind == "bridge:ready") return envelopeRefused(BridgeViolation::unexpectedEnvelope);
   return envelopeRefused(BridgeViolation::missingOrInvalidKind);
@@ -158,22 +167,40 @@ std::expected<void, BridgeFailure> CorvaneZurireviNativeHostBridgeSession::check
 }
 
 CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeSession::request(
-    CorvaneZurireviJSONValue& envelope) {
-  const auto* requestID = boundedStringMember(envelope, "requestId", kMaximumRequestIDCharacters);
-  const auto* message = envelope.find("message");
-  const auto* messageKind = message ? message->findString("kind") : nullptr;
-  const auto* messageRequestID = message ? message->findString("requestId") : nullptr;
-  if (requestID == nullptr || message == nullptr || message->ifObject() == nullptr || messageKind == nullptr ||
-      !contains(kRequestMessageKinds, *messageKind) || messageRequestID == nullptr || *messageRequestID != *requestID ||
-      !isDecimalWithoutLeadingZero(*requestID)) {
+    const ClientFrame& frame) {
+  const auto* requestID = boundedStringMember(frame.envelope, "requestId", kMaximumRequestIDCharacters);
+  const auto* outline = frame.messageOutline;
+  const auto messageMember = [&](std::string_view name) -> std::optional<CorvaneZurireviJSONValue> {
+    const auto* member = outline->find(name);
+    if (member == nullptr) return std::nullopt;
+    return parseJSONValue(member->text);
+  };
+  const bool isObject = frame.message != nullptr && outline != nullptr && outline->isObject;
+  const auto messageKind = isObject ? messageMember("kind") : std::nullopt;
+  const auto messageRequestID = isObject ? messageMember("requestId") : std::nullopt;
+  const auto* kind = messageKind ? messageKind->ifString() : nullptr;
+  const auto* id = messageRequestID ? messageRequestID->ifString() : nullptr;
+  if (requestID == nullptr || !isObject || kind == nullptr || !contains(kRequestMessageKinds, *kind) || id == nullptr ||
+      *id != *requestID || !isDecimalWithoutLeadingZero(*requestID)) {
     return envelopeRefused(BridgeViolation::invalidRequest);
   }
   if (!isGreaterDecimal(*requestID, lastAcceptedRequestID_)) {
     return envelopeRefused(BridgeViolation::duplicateRequestIdentifier);
   }
-  lastAcceptedRequestID_ = *requestID;
-  requests_[*requestID] = RequestState::queued;
-  return only(DispatchToExtension{*requestID, std::move(envelope.ifObject()->find("message")->second)});
+  // A text written other than as the host writes it is written again, so the extension always gets one form.
+  std::optional<std::string> written;
+  if (!outline->canonical) {
+    written = encodedData(*parseJSONValue(frame.message->text));
+    if (!written) return envelopeRefused(BridgeViolation::invalidRequest);
+  }
+  const std::string accepted = *requestID;
+  lastAcceptedRequestID_ = accepted;
+  requests_[accepted] = RequestState::queued;
+  if (written) return only(DispatchToExtension{accepted, std::move(*written)});
+  const auto start = static_cast<std::size_t>(frame.message->text.data() - frame.payload->data());
+  const auto length = frame.message->text.size();
+  // The frame's views end here: the text they point into moves on.
+  return only(DispatchToExtension{accepted, std::move(*frame.payload), start, length});
 }
 
 CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeSession::cancellation(
@@ -203,21 +230,36 @@ CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeS
 }
 
 CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeSession::receiveFromExtension(
-    CorvaneZurireviJSONValue message) {
+    const CorvaneZurireviJSONValue& message) {
+  auto text = encodedData(message);
+  if (!text) return closing(BridgeFailure::invalidEnvelope(BridgeViolation::invalidZurireviResponse));
+  return receiveFromExtension(std::move(*text));
+}
+
+CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeSession::receiveFromExtension(
+    std::string messageText) {
   if (!std::holds_alternative<Ready>(state_)) return std::unexpected(BridgeFailure::clientUnavailable());
-  const auto* object = message.ifObject();
-  const auto* kind = message.findString("kind");
-  if (object == nullptr || object->empty() || kind == nullptr) {
+  const auto outline = outlineJSONText(messageText);
+  if (!outline || !outline->isObject || outline->members.empty()) {
     return closing(BridgeFailure::invalidEnvelope(BridgeViolation::invalidZurireviResponse));
   }
-  if (contains(kAnswerKinds, *kind)) return routeAnswer(std::move(message));
+  // Only the members that route the message are read.
+  CorvaneZurireviJSONValue members = foundation::JsonObject{};
+  for (const auto& member : outline->members) {
+    if (member.name == "kind" || member.name == "requestId" || member.name == "subscriptionId") {
+      members.ifObject()->emplace(member.name, *parseJSONValue(member.text));
+    }
+  }
+  const auto* kind = members.findString("kind");
+  if (kind == nullptr) return closing(BridgeFailure::invalidEnvelope(BridgeViolation::invalidZurireviResponse));
+  if (contains(kAnswerKinds, *kind)) return routeAnswer(members, std::move(messageText));
   if (*kind == "api:error") {
-    if (message.findString("requestId") != nullptr) return routeAnswer(std::move(message));
-    return forward(std::move(message));
+    if (members.findString("requestId") != nullptr) return routeAnswer(members, std::move(messageText));
+    return forward(messageText);
   }
   if (*kind == "api:event") {
-    if (boundedStringMember(message, "subscriptionId", kMaximumSubscriptionIDCharacters) != nullptr) {
-      return forward(std::move(message));
+    if (boundedStringMember(members, "subscriptionId", kMaximumSubscriptionIDCharacters) != nullptr) {
+      return forward(messageText);
     }
     return closing(BridgeFailure::invalidEnvelope(BridgeViolation::invalidZurireviResponse));
   }
@@ -225,8 +267,8 @@ CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeS
 }
 
 CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeSession::routeAnswer(
-    CorvaneZurireviJSONValue message) {
-  const std::string* requestID = message.findString("requestId");
+    const CorvaneZurireviJSONValue& members, std::string messageText) {
+  const std::string* requestID = members.findString("requestId");
   if (requestID == nullptr || requestID->empty() || !hasAtMostCharacters(*requestID, kMaximumRequestIDCharacters)) {
     return closing(BridgeFailure::invalidEnvelope(BridgeViolation::unknownRequestIdentifier));
   }
@@ -238,18 +280,27 @@ CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeS
     case RequestState::queued:
       return closing(BridgeFailure::invalidEnvelope(BridgeViolation::unexpectedZurireviMessage));
     case RequestState::dispatched:
-      return forward(std::move(message));
+      return forward(messageText);
     case RequestState::abandonedAfterDispatch:
       break;
   }
   return Actions{};
 }
 
+// The host envelope's text with the message's own bytes in its place among the members, which the
+// writer's order puts between "kind" and "protocolVersion".
 CorvaneZurireviNativeHostBridgeSession::Outcome CorvaneZurireviNativeHostBridgeSession::forward(
-    CorvaneZurireviJSONValue message) const {
-  auto envelope = hostEnvelope("bridge:operator");
-  envelope["message"] = std::move(message);
-  return only(SendToClient{std::move(envelope)});
+    std::string_view messageText) const {
+  const std::string envelope = *encodedData(hostEnvelope("bridge:operator"));
+  constexpr std::string_view after = ",\"protocolVersion\":";
+  const auto at = envelope.find(after);
+  std::string text;
+  text.reserve(envelope.size() + messageText.size() + 12);
+  text.append(envelope, 0, at);
+  text.append(",\"message\":");
+  text.append(messageText);
+  text.append(envelope, at);
+  return only(SendToClient{std::move(text)});
 }
 
 foundation::JsonObject CorvaneZurireviNativeHostBridgeSession::hostEnvelope(std::string_view kind) const {

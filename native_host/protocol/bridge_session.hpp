@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "native_host/protocol/bridge_failure.hpp"
+#include "native_host/protocol/json_text_outline.hpp"
 #include "native_host/protocol/json_value.hpp"
 
 namespace native_host {
@@ -32,13 +33,27 @@ struct CorvaneZurireviNativeHostBridgeIdentity {
 };
 
 struct SendToClient {
-  CorvaneZurireviJSONValue envelope;
+  explicit SendToClient(std::string envelopeText) : text(std::move(envelopeText)) {}
+  // A host envelope holds no number without JSON text.
+  SendToClient(const CorvaneZurireviJSONValue& envelope) : text(*encodedData(envelope)) {}
+  std::string text;
   friend bool operator==(const SendToClient&, const SendToClient&) = default;
 };
 struct DispatchToExtension {
+  DispatchToExtension(std::string id, std::string canonicalText)
+      : requestID(std::move(id)), text(std::move(canonicalText)), messageLength(text.size()) {}
+  // The message as it stands in the client's frame, which is kept instead of copied out.
+  DispatchToExtension(std::string id, std::string frame, std::size_t start, std::size_t length)
+      : requestID(std::move(id)), text(std::move(frame)), messageStart(start), messageLength(length) {}
   std::string requestID;
-  CorvaneZurireviJSONValue message;
-  friend bool operator==(const DispatchToExtension&, const DispatchToExtension&) = default;
+  std::string text;
+  std::size_t messageStart = 0;
+  std::size_t messageLength = 0;
+  // The message's canonical text.
+  std::string_view messageText() const { return std::string_view(text).substr(messageStart, messageLength); }
+  friend bool operator==(const DispatchToExtension& left, const DispatchToExtension& right) {
+    return left.requestID == right.requestID && left.messageText() == right.messageText();
+  }
 };
 struct CancelQueuedExtensionFrames {
   std::string requestID;
@@ -68,10 +83,13 @@ class CorvaneZurireviNativeHostBridgeSession {
   CorvaneZurireviNativeHostBridgeSession(CorvaneZurireviNativeHostBridgeIdentity identity,
                                          std::function<std::string()> makeBridgeSessionID);
 
-  // One client frame's bytes.
-  Outcome receiveFromClient(std::string_view payload);
-  // One business message of the extension, taken over: it goes on to the client as it is.
-  Outcome receiveFromExtension(CorvaneZurireviJSONValue message);
+  // One client frame's bytes; taken over, a request's message is passed on from where it stands.
+  Outcome receiveFromClient(std::string payload);
+  Outcome receiveFromClient(std::string_view payload) { return receiveFromClient(std::string(payload)); }
+  Outcome receiveFromClient(const char* payload) { return receiveFromClient(std::string(payload)); }
+  // One business message of the extension, as its checked text: it goes on to the client as it is.
+  Outcome receiveFromExtension(std::string messageText);
+  Outcome receiveFromExtension(const CorvaneZurireviJSONValue& message);
   // The first byte of the request's frames went to the extension: it can no longer be withdrawn.
   std::expected<void, CorvaneZurireviNativeHostBridgeFailure> markDispatched(std::string_view requestID);
   bool hasPendingRequests() const { return !requests_.empty(); }
@@ -82,18 +100,24 @@ class CorvaneZurireviNativeHostBridgeSession {
   const std::string& lastAcceptedRequestID() const { return lastAcceptedRequestID_; }
 
  private:
-  // The envelope is the session's to take from: a request's message moves on, however large.
-  Outcome handleEnvelope(CorvaneZurireviJSONValue& envelope);
+  // A client frame's members but its message, read; the message outlined, its bytes passed on as they are.
+  struct ClientFrame {
+    CorvaneZurireviJSONValue envelope;
+    const JSONTextOutline::Member* message = nullptr;
+    const JSONTextOutline* messageOutline = nullptr;
+    std::string* payload = nullptr;  // the frame's text, which a request's action takes over
+  };
+  Outcome handleEnvelope(const ClientFrame& frame);
   Outcome hello(const CorvaneZurireviJSONValue& envelope);
   std::expected<void, CorvaneZurireviNativeHostBridgeFailure> checkSessionMembers(
       const CorvaneZurireviJSONValue& envelope, const Ready& ready) const;
-  Outcome request(CorvaneZurireviJSONValue& envelope);
+  Outcome request(const ClientFrame& frame);
   Outcome cancellation(const CorvaneZurireviJSONValue& envelope);
   // By the message's own request id.
-  Outcome routeAnswer(CorvaneZurireviJSONValue message);
+  Outcome routeAnswer(const CorvaneZurireviJSONValue& members, std::string messageText);
   // Every host envelope after the handshake: kind, version, identity, generation and session id.
   foundation::JsonObject hostEnvelope(std::string_view kind) const;
-  Outcome forward(CorvaneZurireviJSONValue message) const;
+  Outcome forward(std::string_view messageText) const;
   std::unexpected<CorvaneZurireviNativeHostBridgeFailure> closing(CorvaneZurireviNativeHostBridgeFailure failure);
 
   CorvaneZurireviNativeHostBridgeIdentity identity_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace native_host {
@@ -188,8 +189,88 @@ TEST(BridgeSession, AcceptsOnlyIncreasingDecimalRequestIds) {
   const std::string id(128, '9');
   const auto outcome = longest.send(requestEnvelope(id));
   ASSERT_TRUE(outcome);
-  const Session::Actions expected{DispatchToExtension{id, requestEnvelope(id).at("message")}};
+  const Session::Actions expected{DispatchToExtension{id, *encodedData(requestEnvelope(id).at("message"))}};
   EXPECT_EQ(*outcome, expected);
+}
+
+// A request's message goes on as the bytes that came, in the one form the host writes: a text in
+// another form is written again; a frame whose text the host cannot read is refused whole.
+TEST(BridgeSession, PassesARequestsMessageOnInTheHostsOneForm) {
+  const std::string session = ",\"bridgeSessionId\":\"" + std::string(kSessionID) +
+                              "\",\"browserInstanceId\":\"browser-1\",\"connectionId\":\"connection-1\"," +
+                              "\"protocolVersion\":\"2.0.0\",\"runtimeGeneration\":\"" + std::string(kGeneration) + "\"";
+  const auto frame = [&](std::string_view message) {
+    return "{\"kind\":\"bridge:request\",\"message\":" + std::string(message) + ",\"requestId\":\"1\"" + session + "}";
+  };
+  const std::string canonical = "{\"kind\":\"api:call\",\"params\":{\"text\":\"" + std::string(70'000, 'x') +
+                                "\\n\"},\"requestId\":\"1\"}";
+  const struct {
+    std::string name;
+    std::string frame;
+    std::optional<std::string> passed;  // nothing: refused
+  } cases[] = {
+      {"a canonical message, byte for byte", frame(canonical), canonical},
+      {"spaces and order written again", frame("{ \"requestId\" : \"1\", \"kind\":\"api:call\", \"n\": 1.50 }"),
+       "{\"kind\":\"api:call\",\"n\":1.5,\"requestId\":\"1\"}"},
+      {"an escaped slash written plain", frame("{\"kind\":\"api:call\",\"requestId\":\"1\",\"u\":\"a\\/b\"}"),
+       "{\"kind\":\"api:call\",\"requestId\":\"1\",\"u\":\"a/b\"}"},
+      {"truncated", frame(canonical).substr(0, 60'000), std::nullopt},
+      {"a repeated member deep in the message",
+       frame("{\"kind\":\"api:call\",\"p\":{\"a\":1,\"a\":2},\"requestId\":\"1\"}"), std::nullopt},
+      {"invalid UTF-8 in the message", frame("{\"kind\":\"api:call\",\"requestId\":\"1\",\"t\":\"\xc3\"}"), std::nullopt},
+      {"a second message member", frame(canonical + ",\"message\":{}"), std::nullopt},
+      {"an envelope that is an array", "[" + frame(canonical) + "]", std::nullopt},
+      {"a message nested too deep",
+       frame("{\"kind\":\"api:call\",\"requestId\":\"1\",\"d\":" + std::string(520, '[') + std::string(520, ']') + "}"),
+       std::nullopt},
+  };
+  for (const auto& testCase : cases) {
+    BridgeFixture fixture;
+    fixture.ready();
+    const auto outcome = fixture.session.receiveFromClient(testCase.frame);
+    if (!testCase.passed) {
+      ASSERT_FALSE(outcome) << testCase.name;
+      EXPECT_TRUE(std::holds_alternative<Session::Closed>(fixture.session.state())) << testCase.name;
+      continue;
+    }
+    ASSERT_TRUE(outcome) << testCase.name;
+    EXPECT_EQ(*outcome, (Session::Actions{DispatchToExtension{"1", *testCase.passed}})) << testCase.name;
+  }
+}
+
+// The extension's answer reaches the client as the bytes it wrote, inside the host's envelope; a text
+// the host's reader refuses ends the session.
+TEST(BridgeSession, PassesTheExtensionsTextOnAsItCame) {
+  const std::string answer = "{\"requestId\":\"1\",\"kind\":\"api:result\",\"value\":{\"z\":\"" +
+                             std::string(70'000, 'v') + "\",\"a\":[1.25,\"\\u00e9\"]}}";
+  BridgeFixture fixture;
+  fixture.ready();
+  fixture.dispatched("1");
+  const auto outcome = fixture.session.receiveFromExtension(answer);
+  ASSERT_TRUE(outcome);
+  ASSERT_EQ(outcome->size(), 1u);
+  const auto& text = std::get<SendToClient>(outcome->front()).text;
+  EXPECT_NE(text.find(",\"message\":" + answer + ",\"protocolVersion\":"), std::string::npos);
+  auto envelope = parseJSONValue(text);
+  ASSERT_TRUE(envelope);
+  EXPECT_EQ(*envelope, operatorEnvelope(*parseJSONValue(answer)));
+
+  const std::string refused[] = {
+      "{\"requestId\":\"1\",\"kind\":\"api:result\",\"kind\":\"api:pong\"}",
+      "{\"requestId\":\"1\",\"kind\":\"api:result\",\"v\":\"\xff\"}",
+      "{\"requestId\":\"1\",\"kind\":\"api:result\"",
+      "[{\"requestId\":\"1\",\"kind\":\"api:result\"}]",
+      "{}",
+  };
+  for (const auto& message : refused) {
+    BridgeFixture another;
+    another.ready();
+    another.dispatched("1");
+    const auto closed = another.session.receiveFromExtension(message);
+    ASSERT_FALSE(closed) << message;
+    EXPECT_EQ(closed.error(), BridgeFailure::invalidEnvelope(BridgeViolation::invalidZurireviResponse)) << message;
+    EXPECT_TRUE(std::holds_alternative<Session::Closed>(another.session.state())) << message;
+  }
 }
 
 TEST(BridgeSession, CancelsQueuedRequestsAtOnceAndDispatchedOnesWithUnknownOutcome) {

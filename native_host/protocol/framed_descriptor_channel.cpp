@@ -22,11 +22,19 @@ std::uint32_t littleEndianLength(const char* header) {
   return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
 }
 
+// Smaller payloads are copied behind their header, so a frame takes one write.
+constexpr std::size_t kLargestCopiedPayload = 65'536;
+
+std::string frameHeader(std::size_t payloadBytes) {
+  std::string header;
+  const auto length = static_cast<std::uint32_t>(payloadBytes);
+  for (int shift = 0; shift < 32; shift += 8) header.push_back(static_cast<char>((length >> shift) & 0xFF));
+  return header;
+}
+
 std::string encodedFrame(std::string_view payload) {
-  std::string frame;
+  std::string frame = frameHeader(payload.size());
   frame.reserve(4 + payload.size());
-  const auto length = static_cast<std::uint32_t>(payload.size());
-  for (int shift = 0; shift < 32; shift += 8) frame.push_back(static_cast<char>((length >> shift) & 0xFF));
   frame.append(payload);
   return frame;
 }
@@ -53,11 +61,16 @@ CorvaneZurireviFramedDescriptorChannel::CorvaneZurireviFramedDescriptorChannel(i
 
 std::expected<ReadFrames, FramedFailure> CorvaneZurireviFramedDescriptorChannel::readAvailableFrames() {
   ReadFrames result;
-  std::array<char, kReadPiece> scratch;
   for (;;) {
-    const auto count = calls_.read(descriptor_, scratch.data(), scratch.size());
+    // Straight into the buffer, whose room a large frame's header has already made.
+    const std::size_t before = inboundBuffer_.size();
+    const std::size_t room = std::max(kReadPiece, inboundBuffer_.capacity() - before);
+    ::ssize_t count = 0;
+    inboundBuffer_.resize_and_overwrite(before + room, [&](char* data, std::size_t) {
+      count = calls_.read(descriptor_, data + before, room);
+      return before + (count > 0 ? static_cast<std::size_t>(count) : 0);
+    });
     if (count > 0) {
-      inboundBuffer_.append(scratch.data(), static_cast<std::size_t>(count));
       if (auto split = splitFrames(result.frames); !split) return std::unexpected(split.error());
       continue;
     }
@@ -89,6 +102,14 @@ std::expected<void, FramedFailure> CorvaneZurireviFramedDescriptorChannel::split
       inboundBuffer_.reserve(inboundOffset_ + 4 + size);
       break;
     }
+    if (inboundOffset_ == 0 && 4 + size == inboundBuffer_.size() && size > kLargestCopiedPayload) {
+      // The buffer holds just this frame: it becomes the payload instead of being copied.
+      std::string payload = std::move(inboundBuffer_);
+      payload.erase(0, 4);
+      frames.push_back(std::move(payload));
+      inboundBuffer_ = std::string();
+      break;
+    }
     frames.emplace_back(inboundBuffer_, inboundOffset_ + 4, size);
     inboundOffset_ += 4 + size;
   }
@@ -103,9 +124,9 @@ void CorvaneZurireviFramedDescriptorChannel::compactInbound(bool force) {
   }
 }
 
-std::expected<void, FramedFailure> CorvaneZurireviFramedDescriptorChannel::enqueueFrames(
-    std::span<const std::string> payloads, std::optional<std::string> requestID) {
-  std::int64_t newBytes = 0;
+std::expected<void, FramedFailure> CorvaneZurireviFramedDescriptorChannel::checkEnqueue(
+    std::span<const std::string> payloads, std::int64_t& newBytes) const {
+  newBytes = 0;
   for (const auto& payload : payloads) {
     const auto length = static_cast<std::int64_t>(payload.size());
     if (length == 0) return std::unexpected(FramedFailure::emptyFrame());
@@ -124,7 +145,29 @@ std::expected<void, FramedFailure> CorvaneZurireviFramedDescriptorChannel::enque
     return std::unexpected(
         FramedFailure::queueLimit({CorvaneZurireviNativeHostBridgeResource::queuedBytes, limits_.maximumQueuedBytes}));
   }
-  for (const auto& payload : payloads) outboundFrames_.push_back({encodedFrame(payload), requestID, 0});
+  return {};
+}
+
+std::expected<void, FramedFailure> CorvaneZurireviFramedDescriptorChannel::enqueueFrames(
+    std::span<const std::string> payloads, std::optional<std::string> requestID) {
+  std::int64_t newBytes = 0;
+  if (auto checked = checkEnqueue(payloads, newBytes); !checked) return checked;
+  for (const auto& payload : payloads) outboundFrames_.push_back({{}, encodedFrame(payload), requestID, 0});
+  queuedBytes_ += newBytes;
+  return {};
+}
+
+std::expected<void, FramedFailure> CorvaneZurireviFramedDescriptorChannel::enqueueFrames(
+    std::vector<std::string>&& payloads, std::optional<std::string> requestID) {
+  std::int64_t newBytes = 0;
+  if (auto checked = checkEnqueue(payloads, newBytes); !checked) return checked;
+  for (auto& payload : payloads) {
+    if (payload.size() <= kLargestCopiedPayload) {
+      outboundFrames_.push_back({{}, encodedFrame(payload), requestID, 0});
+    } else {
+      outboundFrames_.push_back({frameHeader(payload.size()), std::move(payload), requestID, 0});
+    }
+  }
   queuedBytes_ += newBytes;
   return {};
 }
@@ -133,12 +176,15 @@ std::expected<std::vector<std::string>, FramedFailure> CorvaneZurireviFramedDesc
   std::vector<std::string> started;
   while (outboundFrameOffset_ < outboundFrames_.size()) {
     auto& frame = outboundFrames_[outboundFrameOffset_];
-    const auto count = calls_.write(descriptor_, frame.data.data() + frame.offset, frame.data.size() - frame.offset);
+    const bool inHeader = frame.offset < frame.header.size();
+    const std::string& piece = inHeader ? frame.header : frame.data;
+    const std::size_t within = inHeader ? frame.offset : frame.offset - frame.header.size();
+    const auto count = calls_.write(descriptor_, piece.data() + within, piece.size() - within);
     if (count > 0) {
       if (frame.offset == 0 && frame.requestID) started.push_back(*frame.requestID);
       frame.offset += static_cast<std::size_t>(count);
       queuedBytes_ -= count;
-      if (frame.offset == frame.data.size()) ++outboundFrameOffset_;
+      if (frame.offset == frame.size()) ++outboundFrameOffset_;
       continue;
     }
     if (count == 0) return std::unexpected(FramedFailure::writeFailed({errno}));
@@ -170,7 +216,7 @@ bool CorvaneZurireviFramedDescriptorChannel::cancelQueuedFrames(std::string_view
   }
   std::int64_t removedBytes = 0;
   for (auto frame = first; frame != outboundFrames_.end(); ++frame) {
-    if (belongs(*frame)) removedBytes += static_cast<std::int64_t>(frame->data.size());
+    if (belongs(*frame)) removedBytes += static_cast<std::int64_t>(frame->size());
   }
   if (removedBytes == 0) return false;
   outboundFrames_.erase(std::remove_if(first, outboundFrames_.end(), belongs), outboundFrames_.end());

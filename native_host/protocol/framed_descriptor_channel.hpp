@@ -60,6 +60,9 @@ class CorvaneZurireviFramedDescriptorChannel {
   // Queues the payloads as consecutive frames tagged with `requestID`; all or none.
   std::expected<void, CorvaneZurireviFramedDescriptorFailure> enqueueFrames(std::span<const std::string> payloads,
                                                                            std::optional<std::string> requestID);
+  // The same, taking the payloads over: a large one is written from where it is, not copied.
+  std::expected<void, CorvaneZurireviFramedDescriptorFailure> enqueueFrames(std::vector<std::string>&& payloads,
+                                                                           std::optional<std::string> requestID);
 
   // Writes until the queue is empty or the descriptor would block; the request id of every tagged frame
   // whose first byte went out in this call, one entry per frame.
@@ -75,10 +78,15 @@ class CorvaneZurireviFramedDescriptorChannel {
 
  private:
   struct OutboundFrame {
-    std::string data;  // header and payload
+    std::string header;  // empty when `data` begins with it
+    std::string data;    // the payload, or header and payload
     std::optional<std::string> requestID;
-    std::size_t offset = 0;
+    std::size_t offset = 0;  // of header and data together
+    std::size_t size() const { return header.size() + data.size(); }
   };
+
+  std::expected<void, CorvaneZurireviFramedDescriptorFailure> checkEnqueue(std::span<const std::string> payloads,
+                                                                          std::int64_t& newBytes) const;
 
   std::expected<void, CorvaneZurireviFramedDescriptorFailure> splitFrames(std::vector<std::string>& frames);
   void compactInbound(bool force);

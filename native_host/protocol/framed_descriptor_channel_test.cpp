@@ -257,3 +257,49 @@ TEST(FramedDescriptorChannel, CarriesTheLargestClientFrameOverARealSocket) {
 
 }  // namespace
 }  // namespace native_host
+
+namespace native_host {
+namespace {
+
+// Payloads taken over (a large one written from where it is, behind its own header) come out as the
+// same frames as copied ones, however the writes are cut, and a reader splits large and small frames
+// of one read in order.
+TEST(FramedDescriptorChannel, TakenOverPayloadsTravelAsTheSameFramesInOrder) {
+  const std::vector<std::string> payloads{std::string(70'000, 'L'), "s", std::string(65'537, 'M'), std::string(65'536, 'e')};
+  std::string expected;
+  for (const auto& payload : payloads) expected += frame(payload);
+  ScriptedWrites writes;
+  writes.script = {2, 3, 69'999, -EINTR, 7, 65'540};
+  CorvaneZurireviFramedDescriptorChannel channel(-1, kClientLimits, writes.calls());
+  ASSERT_TRUE(channel.enqueueFrames(std::vector<std::string>(payloads), "4"));
+  EXPECT_EQ(channel.queuedBytes(), static_cast<std::int64_t>(expected.size()));
+  std::vector<std::string> started;
+  for (int round = 0; round < 2 && channel.hasQueuedFrames(); ++round) {
+    auto written = channel.writeQueuedFrames();
+    ASSERT_TRUE(written);
+    started.insert(started.end(), written->begin(), written->end());
+    writes.script = std::deque<::ssize_t>(16, 1 << 20);
+  }
+  EXPECT_EQ(writes.written, expected);
+  EXPECT_EQ(started, std::vector<std::string>(4, "4"));
+  EXPECT_EQ(channel.queuedBytes(), 0);
+
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends), 0);
+  UniqueDescriptor left(ends[0]), right(ends[1]);
+  CorvaneZurireviFramedDescriptorChannel sender(left.get(), kClientLimits);
+  CorvaneZurireviFramedDescriptorChannel receiver(right.get(), kClientLimits);
+  ASSERT_TRUE(sender.enqueueFrames(std::vector<std::string>(payloads), std::nullopt));
+  std::vector<std::string> received;
+  while (received.size() < payloads.size()) {
+    ASSERT_TRUE(sender.writeQueuedFrames());
+    auto read = receiver.readAvailableFrames();
+    ASSERT_TRUE(read);
+    ASSERT_FALSE(read->ended);
+    for (auto& one : read->frames) received.push_back(std::move(one));
+  }
+  EXPECT_TRUE(received == payloads);
+}
+
+}  // namespace
+}  // namespace native_host

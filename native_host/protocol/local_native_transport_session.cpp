@@ -3,6 +3,7 @@
 #include <array>
 
 #include "foundation/text/base64.hpp"
+#include "native_host/protocol/fast_base64.hpp"
 #include "foundation/text/utf8.hpp"
 #include "foundation/text/uuid.hpp"
 #include "native_host/protocol/semantic_version.hpp"
@@ -39,13 +40,29 @@ std::optional<std::array<std::int64_t, 4>> extensionVersionNumbers(std::string_v
 
 std::int64_t majorOf(std::string_view version) { return parseSemanticVersion(version)->major; }
 
-CorvaneZurireviJSONValue chunkFrame(const std::string& messageID, std::int64_t sequence, bool final,
-                                    std::string_view bytes) {
-  return foundation::JsonObject{{"data", foundation::base64Encode(bytes)},
-                                {"final", final},
-                                {"kind", "local:chunk"},
-                                {"messageId", messageID},
-                                {"sequence", sequence}};
+// The canonical text of a chunk frame, written straight: its data is most of it, and base64 needs no escape.
+std::string chunkFrameText(std::string_view messageIDText, std::int64_t sequence, bool final, std::string_view bytes) {
+  const std::string tail = std::string(final ? "\",\"final\":true" : "\",\"final\":false") +
+                           ",\"kind\":\"local:chunk\",\"messageId\":" + std::string(messageIDText) +
+                           ",\"sequence\":" + std::to_string(sequence) + "}";
+  constexpr std::string_view head = "{\"data\":\"";
+  std::string frame;
+  frame.reserve(head.size() + base64EncodedSize(bytes.size()) + tail.size());
+  frame.append(head);
+  appendBase64(frame, bytes);
+  frame.append(tail);
+  return frame;
+}
+
+// {"kind":"local:message","message":...}: the two members in the writer's order.
+std::string wholeMessageFrame(std::string_view messageText) {
+  constexpr std::string_view head = "{\"kind\":\"local:message\",\"message\":";
+  std::string frame;
+  frame.reserve(head.size() + messageText.size() + 1);
+  frame.append(head);
+  frame.append(messageText);
+  frame += '}';
+  return frame;
 }
 
 }  // namespace
@@ -84,15 +101,22 @@ void CorvaneZurireviLocalNativeTransportSession::close() {
 CorvaneZurireviLocalNativeTransportSession::Result CorvaneZurireviLocalNativeTransportSession::receive(
     std::string_view payload) {
   if (std::holds_alternative<Closed>(state_)) return std::unexpected(TransportFailure::sessionClosed());
-  auto frame = parseJSONValue(payload);
-  auto result = frame ? dispatch(*frame) : invalid(TransportViolation::invalidJSON);
+  const auto outline = outlineJSONText(payload, "message");
+  Result result = invalid(TransportViolation::invalidJSON);
+  if (outline && !outline->isObject) result = invalid(TransportViolation::frameMustBeObject);
+  if (outline && outline->isObject) {
+    CorvaneZurireviJSONValue frame = foundation::JsonObject{};
+    for (const auto& member : outline->members) {
+      if (member.name != "message") frame.ifObject()->emplace(member.name, *parseJSONValue(member.text));
+    }
+    result = dispatch(frame, *outline);
+  }
   if (!result) close();
   return result;
 }
 
 CorvaneZurireviLocalNativeTransportSession::Result CorvaneZurireviLocalNativeTransportSession::dispatch(
-    CorvaneZurireviJSONValue& frame) {
-  if (frame.ifObject() == nullptr) return invalid(TransportViolation::frameMustBeObject);
+    const CorvaneZurireviJSONValue& frame, const JSONTextOutline& outline) {
   const auto* kind = frame.findString("kind");
   if (kind == nullptr || kind->empty()) return invalid(TransportViolation::missingOrInvalidKind);
   if (std::holds_alternative<AwaitingHello>(state_)) {
@@ -100,7 +124,7 @@ CorvaneZurireviLocalNativeTransportSession::Result CorvaneZurireviLocalNativeTra
     return std::unexpected(TransportFailure::handshakeRequired());
   }
   const auto limits = std::get<Ready>(state_).limits;
-  if (*kind == "local:message") return inboundMessage(frame, limits);
+  if (*kind == "local:message") return inboundMessage(outline, limits);
   if (*kind == "local:chunk") return inboundChunk(frame, limits);
   if (*kind == "local:hello" || *kind == "local:ready") return std::unexpected(TransportFailure::unexpectedFrame({*kind}));
   return invalid(TransportViolation::missingOrInvalidKind);
@@ -147,19 +171,24 @@ CorvaneZurireviLocalNativeTransportSession::Result CorvaneZurireviLocalNativeTra
 }
 
 CorvaneZurireviLocalNativeTransportSession::Result CorvaneZurireviLocalNativeTransportSession::inboundMessage(
-    CorvaneZurireviJSONValue& frame, const Limits& limits) {
-  const auto member = frame.ifObject()->find("message");
-  if (member == frame.ifObject()->end()) return invalid(TransportViolation::invalidMessage);
-  auto* message = &member->second;
-  auto serialized = encodedData(*message);
-  if (!serialized) return invalid(TransportViolation::invalidMessage);
-  const auto length = static_cast<std::int64_t>(serialized->size());
+    const JSONTextOutline& outline, const Limits& limits) {
+  const auto* member = outline.find("message");
+  if (member == nullptr) return invalid(TransportViolation::invalidMessage);
+  std::string serialized;
+  if (outline.inner->canonicalButForOrder) {
+    serialized = member->text;
+  } else {
+    auto written = encodedData(*parseJSONValue(member->text));
+    if (!written) return invalid(TransportViolation::invalidMessage);
+    serialized = std::move(*written);
+  }
+  const auto length = static_cast<std::int64_t>(serialized.size());
   if (length > limits.messageBytes) {
     return std::unexpected(TransportFailure::payloadTooLarge({LocalResource::messageBytes, limits.messageBytes}));
   }
   if (length > limits.chunkBytes) return invalid(TransportViolation::unchunkedMessageExceedsChunkLimit);
   CorvaneZurireviLocalNativeReceiveResult result;
-  result.deliveredMessages.push_back({std::move(*message), std::move(*serialized)});
+  result.deliveredMessages.push_back({std::move(serialized)});
   return result;
 }
 
@@ -178,11 +207,11 @@ CorvaneZurireviLocalNativeTransportSession::Result CorvaneZurireviLocalNativeTra
   if (static_cast<std::int64_t>(data->size()) > longestText) {
     return std::unexpected(TransportFailure::payloadTooLarge({LocalResource::chunkBytes, limits.chunkBytes}));
   }
-  const auto decoded = data->empty() || data->size() % 4 != 0 ? std::nullopt : foundation::base64Decode(*data);
-  if (!decoded || decoded->empty() || foundation::base64Encode(*decoded) != *data) {
+  // Only the one text base64 writes for the bytes is taken.
+  if (!decodeCanonicalBase64(*data, decodedChunk_) || decodedChunk_.empty()) {
     return invalid(TransportViolation::invalidChunkBase64);
   }
-  const auto decodedBytes = static_cast<std::int64_t>(decoded->size());
+  const auto decodedBytes = static_cast<std::int64_t>(decodedChunk_.size());
   if (decodedBytes > limits.chunkBytes) {
     return std::unexpected(TransportFailure::payloadTooLarge({LocalResource::chunkBytes, limits.chunkBytes}));
   }
@@ -203,7 +232,7 @@ CorvaneZurireviLocalNativeTransportSession::Result CorvaneZurireviLocalNativeTra
     return std::unexpected(TransportFailure::resourceLimit({LocalResource::bufferedBytes, limits.bufferedBytes}));
   }
   if (open == assemblies_.end()) open = assemblies_.emplace(*messageID, Assembly{}).first;
-  open->second.data.append(*decoded);
+  open->second.data.append(decodedChunk_);
   ++open->second.nextSequence;
   bufferedBytes_ += decodedBytes;
   if (!*final->ifBool()) return CorvaneZurireviLocalNativeReceiveResult{};
@@ -212,27 +241,31 @@ CorvaneZurireviLocalNativeTransportSession::Result CorvaneZurireviLocalNativeTra
   assemblies_.erase(open);
   bufferedBytes_ -= static_cast<std::int64_t>(joined.size());
   if (!foundation::text::isValidUTF8(joined)) return invalid(TransportViolation::invalidChunkUTF8);
-  auto value = parseJSONValue(joined);
-  if (!value) return invalid(TransportViolation::invalidChunkJSON);
+  if (!outlineJSONText(joined)) return invalid(TransportViolation::invalidChunkJSON);
   CorvaneZurireviLocalNativeReceiveResult result;
-  result.deliveredMessages.push_back({std::move(*value), std::move(joined)});
+  result.deliveredMessages.push_back({std::move(joined)});
   return result;
 }
 
-std::expected<std::vector<CorvaneZurireviJSONValue>, CorvaneZurireviLocalNativeTransportFailure>
+std::expected<std::vector<std::string>, CorvaneZurireviLocalNativeTransportFailure>
 CorvaneZurireviLocalNativeTransportSession::makeFrames(const CorvaneZurireviJSONValue& message) {
   if (std::holds_alternative<AwaitingHello>(state_)) return std::unexpected(TransportFailure::handshakeRequired());
   if (std::holds_alternative<Closed>(state_)) return std::unexpected(TransportFailure::sessionClosed());
-  const auto limits = std::get<Ready>(state_).limits;
   const auto serialized = encodedData(message);
   if (!serialized) return invalid(TransportViolation::invalidMessage);
-  const auto length = static_cast<std::int64_t>(serialized->size());
+  return makeFramesOfText(*serialized);
+}
+
+std::expected<std::vector<std::string>, CorvaneZurireviLocalNativeTransportFailure>
+CorvaneZurireviLocalNativeTransportSession::makeFramesOfText(std::string_view text) {
+  if (std::holds_alternative<AwaitingHello>(state_)) return std::unexpected(TransportFailure::handshakeRequired());
+  if (std::holds_alternative<Closed>(state_)) return std::unexpected(TransportFailure::sessionClosed());
+  const auto limits = std::get<Ready>(state_).limits;
+  const auto length = static_cast<std::int64_t>(text.size());
   if (length > limits.messageBytes) {
     return std::unexpected(TransportFailure::payloadTooLarge({LocalResource::messageBytes, limits.messageBytes}));
   }
-  if (length <= limits.chunkBytes) {
-    return std::vector<CorvaneZurireviJSONValue>{foundation::JsonObject{{"kind", "local:message"}, {"message", message}}};
-  }
+  if (length <= limits.chunkBytes) return std::vector<std::string>{wholeMessageFrame(text)};
   const std::string messageID = makeMessageID_(++outboundMessageCounter_);
   if (messageID.empty() || !hasAtMostCharacters(messageID, kMaximumIdentifierCharacters)) {
     return invalid(TransportViolation::invalidGeneratedMessageID);
@@ -241,13 +274,13 @@ CorvaneZurireviLocalNativeTransportSession::makeFrames(const CorvaneZurireviJSON
   if (count > kMaximumChunksPerMessage) {
     return std::unexpected(TransportFailure::resourceLimit({LocalResource::chunksPerMessage, kMaximumChunksPerMessage}));
   }
-  std::vector<CorvaneZurireviJSONValue> frames;
+  const std::string messageIDText = *encodedData(messageID);
+  std::vector<std::string> frames;
   frames.reserve(static_cast<std::size_t>(count));
-  const std::string_view text = *serialized;
   for (std::int64_t index = 0; index < count; ++index) {
     const auto start = static_cast<std::size_t>(index * limits.chunkBytes);
-    frames.push_back(chunkFrame(messageID, index, index == count - 1,
-                                text.substr(start, static_cast<std::size_t>(limits.chunkBytes))));
+    frames.push_back(chunkFrameText(messageIDText, index, index == count - 1,
+                                    text.substr(start, static_cast<std::size_t>(limits.chunkBytes))));
   }
   return frames;
 }

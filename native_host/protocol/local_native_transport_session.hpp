@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "native_host/protocol/json_text_outline.hpp"
 #include "native_host/protocol/json_value.hpp"
 #include "native_host/protocol/local_native_transport_failure.hpp"
 
@@ -42,10 +43,12 @@ struct CorvaneZurireviConnectionMetadata {
   friend bool operator==(const CorvaneZurireviConnectionMetadata&, const CorvaneZurireviConnectionMetadata&) = default;
 };
 
+// Checked as JSON when received; read into a value only by whoever needs one.
 struct CorvaneZurireviBusinessMessage {
-  CorvaneZurireviJSONValue value;
-  // The canonical text of a whole message; the joined bytes as received of a chunked one.
+  // The text as received where it is as long as its canonical text (which the limits are judged on),
+  // else the canonical text, of a whole message; the joined bytes as received of a chunked one.
   std::string serialized;
+  CorvaneZurireviJSONValue value() const { return *parseJSONValue(serialized); }
   friend bool operator==(const CorvaneZurireviBusinessMessage&, const CorvaneZurireviBusinessMessage&) = default;
 };
 
@@ -83,10 +86,13 @@ class CorvaneZurireviLocalNativeTransportSession {
   // One inbound frame's payload. Any failure closes the session first.
   std::expected<CorvaneZurireviLocalNativeReceiveResult, CorvaneZurireviLocalNativeTransportFailure> receive(
       std::string_view payload);
-  // The frames that carry one business message, in writing order. A failure changes nothing but the
-  // outbound message counter.
-  std::expected<std::vector<CorvaneZurireviJSONValue>, CorvaneZurireviLocalNativeTransportFailure> makeFrames(
+  // The texts of the frames that carry one business message, in writing order. A failure changes
+  // nothing but the outbound message counter.
+  std::expected<std::vector<std::string>, CorvaneZurireviLocalNativeTransportFailure> makeFrames(
       const CorvaneZurireviJSONValue& message);
+  // The same for a message given as its canonical text, which goes into the frames as it is.
+  std::expected<std::vector<std::string>, CorvaneZurireviLocalNativeTransportFailure> makeFramesOfText(
+      std::string_view canonicalText);
   void close();
 
   const State& state() const { return state_; }
@@ -101,16 +107,17 @@ class CorvaneZurireviLocalNativeTransportSession {
   };
   using Result = std::expected<CorvaneZurireviLocalNativeReceiveResult, CorvaneZurireviLocalNativeTransportFailure>;
 
-  // The frame is the session's to take from: a whole message moves on, however large.
-  Result dispatch(CorvaneZurireviJSONValue& frame);
+  // The frame's members but a whole message's, read; the message itself outlined, not read.
+  Result dispatch(const CorvaneZurireviJSONValue& frame, const JSONTextOutline& outline);
   Result handshake(const CorvaneZurireviJSONValue& hello);
-  Result inboundMessage(CorvaneZurireviJSONValue& frame, const Limits& limits);
+  Result inboundMessage(const JSONTextOutline& outline, const Limits& limits);
   Result inboundChunk(const CorvaneZurireviJSONValue& frame, const Limits& limits);
 
   State state_ = AwaitingHello{};
   std::map<std::string, Assembly, std::less<>> assemblies_;
   std::int64_t bufferedBytes_ = 0;
   std::int64_t outboundMessageCounter_ = 0;
+  std::string decodedChunk_;  // room reused from chunk to chunk
   ConnectionIDMaker makeConnectionID_;
   MessageIDMaker makeMessageID_;
 };

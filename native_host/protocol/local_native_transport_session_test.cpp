@@ -204,7 +204,8 @@ TEST(LocalNativeTransport, DeliversWholeMessagesThatFitOneChunk) {
     }
     ASSERT_TRUE(result) << testCase.name;
     ASSERT_EQ(result->deliveredMessages.size(), 1u);
-    EXPECT_EQ(result->deliveredMessages[0], (CorvaneZurireviBusinessMessage{testCase.message, testCase.serialized}));
+    EXPECT_EQ(result->deliveredMessages[0].serialized, testCase.serialized) << testCase.name;
+    EXPECT_EQ(result->deliveredMessages[0].value(), testCase.message) << testCase.name;
   }
 }
 
@@ -220,7 +221,7 @@ TEST(LocalNativeTransport, JoinsChunksInOrderAndDeliversTheBytesAsReceived) {
   ASSERT_TRUE(last);
   ASSERT_EQ(last->deliveredMessages.size(), 1u);
   EXPECT_EQ(last->deliveredMessages[0].serialized, message);
-  EXPECT_EQ(last->deliveredMessages[0].value, (JsonObject{{"a", "x/y"}, {"b", 1}}));
+  EXPECT_EQ(last->deliveredMessages[0].value(), (JsonObject{{"a", "x/y"}, {"b", 1}}));
   EXPECT_EQ(fixture.session.bufferedBytes(), 0);
   EXPECT_EQ(fixture.session.openAssemblies(), 0u);
   // The identifier is free again.
@@ -293,16 +294,16 @@ TEST(LocalNativeTransport, CutsLongOutboundMessagesIntoFullChunksUnderNumberedId
   fixture.ready();
   const auto whole = fixture.session.makeFrames(std::string(14, 'a'));
   ASSERT_TRUE(whole);
-  EXPECT_EQ(*whole, (std::vector<Json>{JsonObject{{"kind", "local:message"}, {"message", std::string(14, 'a')}}}));
+  EXPECT_EQ(*whole, (std::vector<std::string>{*encodedData(JsonObject{{"kind", "local:message"}, {"message", std::string(14, 'a')}})}));
   const std::string seventeen = "\"" + std::string(15, 'a') + "\"";
   const auto chunked = fixture.session.makeFrames(std::string(15, 'a'));
   ASSERT_TRUE(chunked);
-  EXPECT_EQ(*chunked, (std::vector<Json>{chunk("m1", 0, false, b64(seventeen.substr(0, 16))),
-                                         chunk("m1", 1, true, b64(seventeen.substr(16)))}));
+  EXPECT_EQ(*chunked, (std::vector<std::string>{*encodedData(chunk("m1", 0, false, b64(seventeen.substr(0, 16)))),
+                                                 *encodedData(chunk("m1", 1, true, b64(seventeen.substr(16))))}));
   const auto next = fixture.session.makeFrames(std::string(40, 'b'));
   ASSERT_TRUE(next);
   EXPECT_EQ(next->size(), 3u);
-  EXPECT_EQ(*next->front().findString("messageId"), "m2");
+  EXPECT_EQ(*parseJSONValue(next->front())->findString("messageId"), "m2");
 }
 
 TEST(LocalNativeTransport, RefusesOutboundMessagesBeyondItsLimitsAndStaysReady) {
