@@ -34,7 +34,7 @@
 #include "app/agent_tools/extensions/parsing/agent_extension_settings_response_parser.hpp"
 #include "app/agent_tools/extensions/plugins/agent_plugin_catalog.hpp"
 #include "app/agent_tools/extensions/runtime_requests/agent_extension_runtime_request.hpp"
-#include "app/runtime_composition/agent_runtime_composition.hpp"
+#include "app/runtime_service/agent_runtime_service.hpp"
 #include "foundation/concurrency/observer_list.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/shared_outcome.hpp"

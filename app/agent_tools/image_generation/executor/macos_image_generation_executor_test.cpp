@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/agent_tools/image_generation/macos_image_generation_reference_authorization_store.hpp"
+#include "app/agent_tools/image_generation/testing/referenced_file_identity.hpp"
 #include "app/agent_tools/image_generation/png_stream/testing/test_png_files.hpp"
 #include "app/account/model_service_exchange/testing/fixed_access_token_provider.hpp"
 #include "foundation/concurrency/system_clock.hpp"
@@ -105,7 +105,7 @@ class MacOSImageGenerationExecutorTest : public ::testing::Test {
 
   std::vector<ImageGenerationReferencedFileAuthorization> authorize(const std::vector<std::string>& paths) {
     std::vector<ImageGenerationReferencedFileAuthorization> authorizations;
-    for (const auto& path : paths) authorizations.push_back(buildReferenceAuthorizations({path})->at(path));
+    for (const auto& path : paths) authorizations.push_back(testing::referencedFileIdentity(path));
     return authorizations;
   }
 

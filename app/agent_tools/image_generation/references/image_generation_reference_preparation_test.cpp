@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/agent_tools/image_generation/macos_image_generation_reference_authorization_store.hpp"
+#include "app/agent_tools/image_generation/testing/referenced_file_identity.hpp"
 #include "app/agent_tools/image_generation/png_stream/testing/png_recompression_failure_printing.hpp"
 #include "app/agent_tools/image_generation/png_stream/testing/test_png_files.hpp"
 #include "app/agent_tools/image_generation/references/reference_upload_size.hpp"
@@ -61,9 +61,7 @@ class ReferencePreparationTest : public ::testing::Test {
   const std::filesystem::path& requestDirectory() const { return request_.path(); }
 
   ImageGenerationReferencedFileAuthorization authorize(const std::filesystem::path& file) const {
-    auto built = buildReferenceAuthorizations({file.string()});
-    EXPECT_TRUE(built.has_value()) << file;
-    return built ? built->begin()->second : ImageGenerationReferencedFileAuthorization{};
+    return testing::referencedFileIdentity(file);
   }
 
   ImageGenerationReferencedFileAuthorization writeAndAuthorize(std::string_view name, std::string_view bytes) const {

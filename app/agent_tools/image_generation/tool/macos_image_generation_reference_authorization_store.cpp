@@ -1,4 +1,4 @@
-#include "app/agent_tools/image_generation/macos_image_generation_reference_authorization_store.hpp"
+#include "app/agent_tools/image_generation/tool/macos_image_generation_reference_authorization_store.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,18 +9,6 @@
 #include "foundation/files/unique_descriptor.hpp"
 
 namespace wayfern {
-
-std::string_view ImageGenerationReferenceAuthorizationFailure::code() const {
-  switch (kind) {
-    case Case::invalidPath:
-      return "invalidPath";
-    case Case::unavailable:
-      return "unavailable";
-    case Case::identityChanged:
-      break;
-  }
-  return "identityChanged";
-}
 
 std::optional<std::string> normalizedReferencePath(std::string_view path) {
   if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) return std::nullopt;

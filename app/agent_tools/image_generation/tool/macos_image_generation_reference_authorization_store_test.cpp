@@ -1,4 +1,4 @@
-#include "app/agent_tools/image_generation/macos_image_generation_reference_authorization_store.hpp"
+#include "app/agent_tools/image_generation/tool/macos_image_generation_reference_authorization_store.hpp"
 
 #include <gtest/gtest.h>
 

@@ -16,8 +16,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/agent_tools/image_generation/image_generation_reference_authorizing.hpp"
-#include "app/agent_tools/image_generation/image_generation_referenced_file_authorization.hpp"
+#include "app/agent_tools/image_generation/tool/image_generation_referenced_file_authorizing.hpp"
+#include "app/image_references/image_generation_reference_authorizing.hpp"
 
 namespace wayfern {
 
@@ -33,7 +33,8 @@ std::optional<std::string> normalizedReferencePath(std::string_view path);
 std::expected<ImageGenerationReferenceAuthorizations, ImageGenerationReferenceAuthorizationFailure>
 buildReferenceAuthorizations(const std::vector<std::string>& paths);
 
-class MacOSImageGenerationReferenceAuthorizationStore final : public ImageGenerationReferenceAuthorizing {
+class MacOSImageGenerationReferenceAuthorizationStore final : public ImageGenerationReferenceAuthorizing,
+                                                             public ImageGenerationReferencedFileAuthorizing {
  public:
   explicit MacOSImageGenerationReferenceAuthorizationStore(const std::filesystem::path& agentRuntimeHome);
 

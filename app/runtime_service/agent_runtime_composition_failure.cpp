@@ -1,4 +1,4 @@
-#include "app/runtime_composition/agent_runtime_composition_failure.hpp"
+#include "app/runtime_service/agent_runtime_composition_failure.hpp"
 
 #include <utility>
 

@@ -1,14 +1,13 @@
 #pragma once
-// What the runtime bus and the image tool ask of the image reference authoriser: pin down the identity
-// of the local images a user attaches to a turn when the turn is submitted or steered, and hand the tool
-// the identities of the files one call names, so that image generation uploads exactly those files.
+// What the runtime bus asks of the image reference authoriser: pin down the identity of the local images
+// a user attaches to a turn when the turn is submitted or steered, so that the image tool, asking for
+// the files one call names (ImageGenerationReferencedFileAuthorizing), uploads exactly those files.
 #include <expected>
 #include <string>
 #include <vector>
 
 #include "app/shared_values/thread_id.hpp"
-#include "app/agent_tools/image_generation/image_generation_reference_authorization_failure.hpp"
-#include "app/agent_tools/image_generation/image_generation_referenced_file_authorization.hpp"
+#include "app/image_references/image_generation_reference_authorization_failure.hpp"
 
 namespace wayfern {
 
@@ -32,14 +31,6 @@ class ImageGenerationReferenceAuthorizing {
   virtual void dropTurnReferences(const ThreadID& threadID, const AgentTurnID& turnID) = 0;
   // The runtime is gone: nothing stays authorised.
   virtual void revokeAll() = 0;
-
-  // One authorisation per path of an image tool call, in order (a path named twice is listed twice):
-  // the identity the turn pinned for it, else that of the file as it is now. The first path that
-  // cannot be authorised ends it.
-  virtual std::expected<std::vector<ImageGenerationReferencedFileAuthorization>,
-                        ImageGenerationReferenceAuthorizationFailure>
-  referencedFileAuthorizations(const ThreadID& threadID, const AgentTurnID& turnID,
-                               const std::vector<std::string>& paths) const = 0;
 };
 
 }  // namespace wayfern
