@@ -35,6 +35,7 @@
 #include "app/agent_tools/extensions/plugins/agent_plugin_catalog.hpp"
 #include "app/agent_tools/extensions/runtime_requests/agent_extension_runtime_request.hpp"
 #include "app/runtime_service/agent_runtime_service.hpp"
+#include "foundation/concurrency/clock.hpp"
 #include "foundation/concurrency/observer_list.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/shared_outcome.hpp"

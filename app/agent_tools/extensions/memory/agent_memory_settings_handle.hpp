@@ -28,6 +28,7 @@
 #include "app/agent_tools/extensions/memory/agent_memory_settings_snapshot.hpp"
 #include "app/agent_tools/extensions/personalization/agent_personalization_instructions_handle.hpp"
 #include "app/runtime_service/agent_runtime_service.hpp"
+#include "foundation/concurrency/clock.hpp"
 #include "foundation/concurrency/observer_list.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 

@@ -39,12 +39,12 @@ std::string_view statusOf(const WebResearchOperationOutcome& outcome) {
 // The operation's header line and its text items cut to what is left of its share.
 std::vector<ContentItem> assembledItems(WebResearchRunRequest::Kind kind, WebResearchOperationOutcome outcome,
                                         std::int64_t share) {
-  VadedJSONObject header{{"webOperation", webResearchKindRawValue(kind)}, {"status", statusOf(outcome)}};
+  foundation::JsonObject header{{"webOperation", webResearchKindRawValue(kind)}, {"status", statusOf(outcome)}};
   if (outcome.host && foundation::text::graphemeCount(*outcome.host) <= WebResearchRunExecutor::kMaximumHostCharacters) {
     header["host"] = *outcome.host;
   }
   // A header of texts and a host always writes.
-  std::string text = foundation::writeJson(VadedJSONValue(std::move(header))).value() + "\n";
+  std::string text = foundation::writeJson(foundation::Json(std::move(header))).value() + "\n";
   std::string body;
   bool firstText = true;
   std::vector<ContentItem> images;

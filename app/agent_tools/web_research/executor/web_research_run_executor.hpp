@@ -22,7 +22,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/account/tool_records/web_search_executing.hpp"
+#include "app/agent_tools/web_research/records/web_search_executing.hpp"
 #include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_response.hpp"
 #include "app/agent_tools/web_research/documents/macos_web_research_document_service.hpp"
 #include "app/agent_tools/web_research/rendering/web_research_operation_renderer.hpp"

@@ -26,7 +26,7 @@ WebResearchRunRequest::Operation operation(Kind kind, std::string_view arguments
 }
 
 // The parsed header line of an operation's text item, and the text after it.
-std::pair<VadedJSONValue, std::string> headerAndBody(const ContentItem& item) {
+std::pair<foundation::Json, std::string> headerAndBody(const ContentItem& item) {
   const auto& text = item.value();
   const auto lineEnd = text.find('\n');
   return {foundation::readJson(text.substr(0, lineEnd)).value(), text.substr(lineEnd + 1)};

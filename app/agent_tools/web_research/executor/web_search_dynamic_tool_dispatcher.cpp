@@ -8,7 +8,7 @@ WebSearchDynamicToolDispatcher::WebSearchDynamicToolDispatcher(
     std::shared_ptr<WebResearchRunExecutor> runner, std::function<std::chrono::system_clock::time_point()> wallClock)
     : runner_(std::move(runner)), wallClock_(std::move(wallClock)) {}
 
-std::vector<VadedJSONValue> WebSearchDynamicToolDispatcher::toolSpecification() { return {webResearchToolDescription()}; }
+std::vector<foundation::Json> WebSearchDynamicToolDispatcher::toolSpecification() { return {webResearchToolDescription()}; }
 
 WebResearchEvidenceStore::Scope WebSearchDynamicToolDispatcher::scopeOf(const AgentRuntimeGeneration& generation,
                                                                         const ThreadID& threadID) {

@@ -21,7 +21,7 @@ class WebSearchDynamicToolDispatcher final : public AgentRuntimeDynamicToolDispa
       std::function<std::chrono::system_clock::time_point()> wallClock = [] { return std::chrono::system_clock::now(); });
 
   // The tool namespace offered to the runtime, with its one function: one element.
-  static std::vector<VadedJSONValue> toolSpecification();
+  static std::vector<foundation::Json> toolSpecification();
   // The generation's upper-case UUID text and the thread's id.
   static WebResearchEvidenceStore::Scope scopeOf(const AgentRuntimeGeneration& generation, const ThreadID& threadID);
 

@@ -33,12 +33,12 @@ Outcome answered(std::vector<AgentRuntimeDynamicToolOutputContentItem> items) {
   return Outcome::answered(std::move(items), true);
 }
 
-std::string textArgument(const VadedJSONObject& arguments, std::string_view name) {
+std::string textArgument(const foundation::JsonObject& arguments, std::string_view name) {
   const auto* text = findString(arguments, name);
   return text ? *text : std::string();
 }
 
-std::optional<std::int64_t> integerArgument(const VadedJSONObject& arguments, std::string_view name) {
+std::optional<std::int64_t> integerArgument(const foundation::JsonObject& arguments, std::string_view name) {
   const auto* member = findMember(arguments, name);
   const auto* value = member ? member->ifInteger() : nullptr;
   return value ? std::optional(*value) : std::nullopt;
@@ -61,7 +61,7 @@ WebResearchOperationRenderer::WebResearchOperationRenderer(MacOSWebResearchDocum
                                                            WebResearchSearchRenderer::WallClock wallClock)
     : documents_(documents), readers_(readers), wallClock_(wallClock), search_(documents, std::move(wallClock)) {}
 
-boost::asio::awaitable<Outcome> WebResearchOperationRenderer::performOperation(Kind kind, VadedJSONObject arguments,
+boost::asio::awaitable<Outcome> WebResearchOperationRenderer::performOperation(Kind kind, foundation::JsonObject arguments,
                                                                              std::optional<WebSearchOutcome> search,
                                                                              std::int64_t budget, Scope scope) {
   if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
@@ -77,7 +77,7 @@ boost::asio::awaitable<Outcome> WebResearchOperationRenderer::performOperation(K
   co_return Outcome::failure(std::move(failure));
 }
 
-boost::asio::awaitable<Outcome> WebResearchOperationRenderer::perform(Kind kind, const VadedJSONObject& arguments,
+boost::asio::awaitable<Outcome> WebResearchOperationRenderer::perform(Kind kind, const foundation::JsonObject& arguments,
                                                                       std::optional<WebSearchOutcome> search,
                                                                       std::int64_t budget, Scope scope) {
   std::optional<boost::asio::awaitable<Outcome>> document;
@@ -111,7 +111,7 @@ boost::asio::awaitable<Outcome> WebResearchOperationRenderer::perform(Kind kind,
   co_return co_await std::move(rendering);
 }
 
-Outcome WebResearchOperationRenderer::time(const VadedJSONObject& arguments) const {
+Outcome WebResearchOperationRenderer::time(const foundation::JsonObject& arguments) const {
   const auto offset = textArgument(arguments, "utc_offset");
   const auto timestamp = WebResearchClock::timestampText(offset, wallClock_());
   if (!timestamp) return Outcome::failure("invalidUTCOffset");
@@ -119,7 +119,7 @@ Outcome WebResearchOperationRenderer::time(const VadedJSONObject& arguments) con
       fmt::format("{} UTC{}; observed at {}", timestamp->localText, timestamp->utcOffset, timestamp->utcText))});
 }
 
-boost::asio::awaitable<Outcome> WebResearchOperationRenderer::open(const VadedJSONObject& arguments,
+boost::asio::awaitable<Outcome> WebResearchOperationRenderer::open(const foundation::JsonObject& arguments,
                                                                    std::int64_t budget, Scope scope) {
   const auto line = integerArgument(arguments, "lineno").value_or(0);
   if (line < 0) co_return failed(Case::invalidReadRange);
@@ -130,7 +130,7 @@ boost::asio::awaitable<Outcome> WebResearchOperationRenderer::open(const VadedJS
   co_return co_await std::move(reading);
 }
 
-boost::asio::awaitable<Outcome> WebResearchOperationRenderer::click(const VadedJSONObject& arguments,
+boost::asio::awaitable<Outcome> WebResearchOperationRenderer::click(const foundation::JsonObject& arguments,
                                                                     std::int64_t budget, Scope scope) {
   const auto reference = textArgument(arguments, "ref_id");
   const auto id = integerArgument(arguments, "id");
@@ -147,7 +147,7 @@ boost::asio::awaitable<Outcome> WebResearchOperationRenderer::click(const VadedJ
   co_return co_await std::move(reading);
 }
 
-boost::asio::awaitable<Outcome> WebResearchOperationRenderer::find(const VadedJSONObject& arguments,
+boost::asio::awaitable<Outcome> WebResearchOperationRenderer::find(const foundation::JsonObject& arguments,
                                                                    std::int64_t budget, Scope scope) {
   const auto pattern = textArgument(arguments, "pattern");
   if (pattern.empty() || foundation::text::graphemeCount(pattern) > kMaximumPatternCharacters) {
@@ -163,7 +163,7 @@ boost::asio::awaitable<Outcome> WebResearchOperationRenderer::find(const VadedJS
   co_return answered({AgentRuntimeDynamicToolOutputContentItem::inputText(renderFinding(finding, budget))});
 }
 
-boost::asio::awaitable<Outcome> WebResearchOperationRenderer::screenshot(const VadedJSONObject& arguments,
+boost::asio::awaitable<Outcome> WebResearchOperationRenderer::screenshot(const foundation::JsonObject& arguments,
                                                                          Scope scope) {
   const auto page = integerArgument(arguments, "pageno").value_or(-1);
   if (page < 0) co_return failed(Case::invalidPage);

@@ -37,7 +37,7 @@ std::optional<Kind> webResearchKindFromRawValue(std::string_view rawValue) {
 }
 
 std::expected<WebResearchRunRequest, WebResearchRunRequest::ParseFailure> WebResearchRunRequest::parse(
-    const VadedJSONValue& arguments, std::chrono::system_clock::time_point now) {
+    const foundation::Json& arguments, std::chrono::system_clock::time_point now) {
   if (auto failure = validateSchema(arguments, webResearchInputSchema(), "arguments")) {
     return std::unexpected(std::move(*failure));
   }

@@ -22,7 +22,7 @@ WebSearchFailure searchFailureOf(ModelServiceExchangeFailure failure) {
     case ToolCase::responseNotHTTP: return WebSearchFailure::plain(SearchCase::responseNotHTTP);
     case ToolCase::rejected: break;
   }
-  return WebSearchFailure::rejected(std::move(*failure.rejection));
+  return rejectedSearch(*failure.rejection);
 }
 
 // {"query": ..., "num_results": ...}; nothing for a query that is not UTF-8.
@@ -34,6 +34,12 @@ std::optional<std::string> searchRequestBody(const WebSearchRequest& request) {
 }
 
 }  // namespace
+
+WebSearchFailure rejectedSearch(const CorvaneMeterProxyErrorEvidence& evidence) {
+  foundation::JsonObject shown;
+  addModelFacingEvidence(shown, evidence);
+  return WebSearchFailure::rejected(std::move(shown));
+}
 
 CorvaneURLSessionConfiguration MacOSWebSearchExecutor::sessionConfiguration() {
   CorvaneURLSessionConfiguration configuration;

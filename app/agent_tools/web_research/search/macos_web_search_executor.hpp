@@ -17,10 +17,13 @@
 
 #include "app/account/model_service/corvane_model_service_authentication.hpp"
 #include "app/account/model_service_exchange/model_service_tool_exchange.hpp"
-#include "app/account/tool_records/web_search_executing.hpp"
+#include "app/agent_tools/web_research/records/web_search_executing.hpp"
 #include "foundation/concurrency/actor.hpp"
 
 namespace wayfern {
+
+// A refusal of the search endpoint, with only what the model may be shown of the service's evidence.
+WebSearchFailure rejectedSearch(const CorvaneMeterProxyErrorEvidence& evidence);
 
 class MacOSWebSearchExecutor final : public foundation::Actor, public WebSearchExecuting {
  public:

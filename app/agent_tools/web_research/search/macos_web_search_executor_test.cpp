@@ -141,11 +141,11 @@ TEST_F(MacOSWebSearchExecutorTest, EachSearchFailsOnItsOwn) {
   EXPECT_EQ(std::get<WebSearchResponse>(outcomes[1]).query, "q");
   EXPECT_EQ(outcomes[2], WebSearchOutcome(WebSearchFailure::responseTooLarge(2'097'152)));
 
-  EXPECT_EQ(outcomes[3], WebSearchOutcome(WebSearchFailure::rejected(
+  EXPECT_EQ(outcomes[3], WebSearchOutcome(rejectedSearch(
                              CorvaneMeterProxyErrorEvidence::init(401, R"({"code":1001,"message":"token invalid"})"))));
-  EXPECT_EQ(outcomes[4], WebSearchOutcome(WebSearchFailure::rejected(CorvaneMeterProxyErrorEvidence::init(
+  EXPECT_EQ(outcomes[4], WebSearchOutcome(rejectedSearch(CorvaneMeterProxyErrorEvidence::init(
                              200, R"({"code":1101,"message":"usage limited","query":"q","results":null})"))));
-  EXPECT_EQ(outcomes[5], WebSearchOutcome(WebSearchFailure::rejected(CorvaneMeterProxyErrorEvidence::init(302, ""))));
+  EXPECT_EQ(outcomes[5], WebSearchOutcome(rejectedSearch(CorvaneMeterProxyErrorEvidence::init(302, ""))));
   EXPECT_EQ(outcomes[6], WebSearchOutcome(WebSearchFailure::responseDecodingFailed("response", "invalidOrExcessiveJSON")));
   EXPECT_EQ(outcomes[7], WebSearchOutcome(WebSearchFailure::responseSchemaMismatch("query")));
   EXPECT_EQ(outcomes[8], WebSearchOutcome(WebSearchFailure::responseSchemaMismatch("responseLimits")));
@@ -191,6 +191,27 @@ TEST_F(MacOSWebSearchExecutorTest, CancellingTheBatchEndsEverySearch) {
   io_.run();
   const std::vector<WebSearchOutcome> cancelled(2, WebSearchFailure::transport(-999));
   EXPECT_EQ(outcome.get(), cancelled);
+}
+
+// Only what the model may be shown of the refusal: no messages, a provider code only when bounded.
+TEST(RejectedSearch, RendersTheModelFacingEvidence) {
+  using Meaning = CorvaneMeterProxyErrorMeaning::Plain;
+  const auto evidence = [](CorvaneMeterProxyErrorMeaning meaning, std::optional<std::string> code,
+                           std::optional<std::int64_t> businessCode = std::nullopt) {
+    return CorvaneMeterProxyErrorEvidence{429, std::move(code), "message", "raw", "type", meaning, businessCode};
+  };
+  const std::pair<CorvaneMeterProxyErrorEvidence, const char*> rows[] = {
+      {evidence(Meaning::quotaExhausted, "valid_code"),
+       R"({"corvaneMeaning":"quotaExhausted","error":"requestRejected","providerCode":"NO_QUOTA_REMAINING","statusCode":429})"},
+      {evidence(Meaning::rateLimited, std::string(129, 'a')),
+       R"({"corvaneMeaning":"rateLimited","error":"requestRejected","statusCode":429})"},
+      {evidence(Meaning::rateLimited, "a b"), R"({"corvaneMeaning":"rateLimited","error":"requestRejected","statusCode":429})"},
+      {evidence(Meaning::rateLimited, "", 0),
+       R"({"corvaneBusinessCode":0,"corvaneMeaning":"rateLimited","error":"requestRejected","statusCode":429})"},
+  };
+  for (const auto& [given, expected] : rows) {
+    EXPECT_EQ(*foundation::writeJson(renderModelServiceErrorEvidence(rejectedSearch(given))), expected);
+  }
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/account/tool_records/web_search_failure.hpp"
-#include "app/account/tool_records/web_search_records.hpp"
+#include "app/agent_tools/web_research/records/web_search_failure.hpp"
+#include "app/agent_tools/web_research/records/web_search_records.hpp"
 #include "app/agent_tools/web_research/search/corvane_search_response.hpp"
 
 namespace wayfern {

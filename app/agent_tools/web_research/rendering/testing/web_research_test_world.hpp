@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/account/tool_records/web_search_executing.hpp"
+#include "app/agent_tools/web_research/records/web_search_executing.hpp"
 #include "app/agent_tools/web_research/rendering/web_research_operation_outcome.hpp"
 #include "app/agent_tools/web_research/loader/macos_web_research_document_loader.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"

@@ -1,4 +1,4 @@
-#include "app/account/tool_records/folded_text.hpp"
+#include "app/agent_tools/web_research/records/folded_text.hpp"
 
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>

@@ -1,4 +1,4 @@
-#include "app/account/tool_records/web_research_failure.hpp"
+#include "app/agent_tools/web_research/records/web_research_failure.hpp"
 
 #include "foundation/contract/contract_violation.hpp"
 

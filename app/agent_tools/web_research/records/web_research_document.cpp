@@ -1,9 +1,9 @@
-#include "app/account/tool_records/web_research_document.hpp"
+#include "app/agent_tools/web_research/records/web_research_document.hpp"
 
 #include <algorithm>
 #include <set>
 
-#include "app/account/tool_records/folded_text.hpp"
+#include "app/agent_tools/web_research/records/folded_text.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace wayfern {

@@ -1,4 +1,4 @@
-#include "app/account/tool_records/web_research_clock.hpp"
+#include "app/agent_tools/web_research/records/web_research_clock.hpp"
 
 #include <fmt/format.h>
 

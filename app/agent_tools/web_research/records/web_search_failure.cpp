@@ -1,12 +1,12 @@
-#include "app/account/tool_records/web_search_failure.hpp"
+#include "app/agent_tools/web_research/records/web_search_failure.hpp"
 
 #include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 
-WebSearchFailure WebSearchFailure::rejected(CorvaneMeterProxyErrorEvidence evidence) {
+WebSearchFailure WebSearchFailure::rejected(foundation::JsonObject modelFacingEvidence) {
   WebSearchFailure failure(Case::rejected);
-  failure.rejection_ = std::move(evidence);
+  failure.rejection_ = std::move(modelFacingEvidence);
   return failure;
 }
 
@@ -36,9 +36,9 @@ std::string_view WebSearchFailure::code() const {
   }
 }
 
-VadedJSONValue renderModelServiceErrorEvidence(const WebSearchFailure& failure) {
+foundation::Json renderModelServiceErrorEvidence(const WebSearchFailure& failure) {
   using Case = WebSearchFailure::Case;
-  VadedJSONObject object{{"error", failure.code()}};
+  foundation::JsonObject object{{"error", failure.code()}};
   switch (failure.kind_) {
     case Case::transport:
       object["transportCode"] = failure.number_;
@@ -47,7 +47,7 @@ VadedJSONValue renderModelServiceErrorEvidence(const WebSearchFailure& failure) 
       object["limit"] = failure.number_;
       break;
     case Case::rejected:
-      addModelFacingEvidence(object, *failure.rejection_);
+      for (const auto& [name, value] : failure.rejection_) object[name] = value;
       break;
     case Case::responseDecodingFailed:
       object["field"] = failure.field_;
@@ -62,7 +62,7 @@ VadedJSONValue renderModelServiceErrorEvidence(const WebSearchFailure& failure) 
     default:
       break;
   }
-  return VadedJSONValue(std::move(object));
+  return foundation::Json(std::move(object));
 }
 
 }  // namespace wayfern

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/account/model_service/corvane_meter_proxy_error_evidence.hpp"
+#include "foundation/json/json.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {
@@ -16,7 +16,7 @@ class WebSearchFailure {
   FOUNDATION_NAMED_NESTED_ENUM(Case,
     transport,               // code
     responseTooLarge,        // limit
-    rejected,                // proxy error evidence
+    rejected,                // what the model may see of the refusal
     responseDecodingFailed,  // field, reason
     responseSchemaMismatch,  // field
     invalidSourceURL,        // index
@@ -28,7 +28,8 @@ class WebSearchFailure {
 
   static WebSearchFailure transport(std::int64_t code) { return WebSearchFailure(Case::transport, code); }
   static WebSearchFailure responseTooLarge(std::int64_t limit) { return WebSearchFailure(Case::responseTooLarge, limit); }
-  static WebSearchFailure rejected(CorvaneMeterProxyErrorEvidence evidence);
+  // The members of the service's refusal that the model may be shown, as the account renders them.
+  static WebSearchFailure rejected(foundation::JsonObject modelFacingEvidence);
   static WebSearchFailure responseDecodingFailed(std::string field, std::string reason);
   static WebSearchFailure responseSchemaMismatch(std::string field);
   static WebSearchFailure invalidSourceURL(std::int64_t index) { return WebSearchFailure(Case::invalidSourceURL, index); }
@@ -41,16 +42,16 @@ class WebSearchFailure {
   friend bool operator==(const WebSearchFailure&, const WebSearchFailure&) = default;
 
  private:
-  friend VadedJSONValue renderModelServiceErrorEvidence(const WebSearchFailure& failure);
+  friend foundation::Json renderModelServiceErrorEvidence(const WebSearchFailure& failure);
   explicit WebSearchFailure(Case kind, std::int64_t number = 0) : kind_(kind), number_(number) {}
   Case kind_;
   std::int64_t number_;  // code, limit or index
   std::string field_;
   std::string reason_;
-  std::optional<CorvaneMeterProxyErrorEvidence> rejection_;
+  foundation::JsonObject rejection_;
 };
 
 // {"error": code, ...}: the case's payload; for a rejection only the evidence the model may see.
-VadedJSONValue renderModelServiceErrorEvidence(const WebSearchFailure& failure);
+foundation::Json renderModelServiceErrorEvidence(const WebSearchFailure& failure);
 
 }  // namespace wayfern

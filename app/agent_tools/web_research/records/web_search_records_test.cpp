@@ -1,4 +1,4 @@
-#include "app/account/tool_records/web_search_records.hpp"
+#include "app/agent_tools/web_research/records/web_search_records.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/account/tool_records/web_research_document.hpp"
+#include "app/agent_tools/web_research/records/web_research_document.hpp"
 #include "foundation/concurrency/actor.hpp"
 
 namespace wayfern {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/account/tool_records/web_research_failure.hpp"
+#include "app/agent_tools/web_research/records/web_research_failure.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {

@@ -5,8 +5,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/account/tool_records/web_search_failure.hpp"
-#include "app/account/tool_records/web_search_records.hpp"
+#include "app/agent_tools/web_research/records/web_search_failure.hpp"
+#include "app/agent_tools/web_research/records/web_search_records.hpp"
 
 namespace wayfern {
 
