@@ -29,7 +29,7 @@ using ImageData = std::expected<std::string, WebResearchFailure>;
 Outcome failed(Case kind) { return Outcome::failure(failureText(WebResearchFailure::plain(kind))); }
 Outcome failed(const WebResearchFailure& failure) { return Outcome::failure(failureText(failure)); }
 
-Outcome answered(std::vector<AgentRuntimeDynamicToolOutputContentItem> items) {
+Outcome answered(std::vector<WebResearchContentItem> items) {
   return Outcome::answered(std::move(items), true);
 }
 
@@ -115,7 +115,7 @@ Outcome WebResearchOperationRenderer::time(const foundation::JsonObject& argumen
   const auto offset = textArgument(arguments, "utc_offset");
   const auto timestamp = WebResearchClock::timestampText(offset, wallClock_());
   if (!timestamp) return Outcome::failure("invalidUTCOffset");
-  return answered({AgentRuntimeDynamicToolOutputContentItem::inputText(
+  return answered({WebResearchContentItem::text(
       fmt::format("{} UTC{}; observed at {}", timestamp->localText, timestamp->utcOffset, timestamp->utcText))});
 }
 
@@ -160,7 +160,7 @@ boost::asio::awaitable<Outcome> WebResearchOperationRenderer::find(const foundat
   if (!matches) co_return failed(matches.error());
   const MacOSWebResearchDocumentService::Finding finding{std::move(opened->reference), std::move(opened->document),
                                                          std::move(*matches)};
-  co_return answered({AgentRuntimeDynamicToolOutputContentItem::inputText(renderFinding(finding, budget))});
+  co_return answered({WebResearchContentItem::text(renderFinding(finding, budget))});
 }
 
 boost::asio::awaitable<Outcome> WebResearchOperationRenderer::screenshot(const foundation::JsonObject& arguments,
@@ -184,10 +184,10 @@ boost::asio::awaitable<Outcome> WebResearchOperationRenderer::screenshot(const f
   if (!rendered) co_return failed(rendered.error());
   const MacOSWebResearchDocumentService::PageImage image{std::move(opened->reference), fields.finalURL,
                                                          fields.contentSHA256, page, std::move(rendered->first)};
-  co_return answered({AgentRuntimeDynamicToolOutputContentItem::inputText(
+  co_return answered({WebResearchContentItem::text(
                           fmt::format("[{}] PDF page {} (zero-based)\nSource: {}\nSHA-256: {}", image.reference,
                                       image.pageIndex, image.sourceURL, image.contentSHA256)),
-                      AgentRuntimeDynamicToolOutputContentItem::inputImage("data:image/png;base64," + rendered->second)});
+                      WebResearchContentItem::image("data:image/png;base64," + rendered->second)});
 }
 
 boost::asio::awaitable<Outcome> WebResearchOperationRenderer::readFrom(MacOSWebResearchDocumentService::OpenedDocument opened,
@@ -195,7 +195,7 @@ boost::asio::awaitable<Outcome> WebResearchOperationRenderer::readFrom(MacOSWebR
   auto excerpt = opened.document.excerpt(line, budget);
   if (!excerpt) co_return failed(excerpt.error());
   const Reading reading{std::move(opened.reference), std::move(opened.document), std::move(*excerpt)};
-  std::vector items{AgentRuntimeDynamicToolOutputContentItem::inputText(readingText(reading))};
+  std::vector items{WebResearchContentItem::text(readingText(reading))};
   const auto& fields = reading.document.fields();
   if (fields.kind == WebResearchDocument::Kind::image) {
     const std::string_view data = fields.originalData;
@@ -206,7 +206,7 @@ boost::asio::awaitable<Outcome> WebResearchOperationRenderer::readFrom(MacOSWebR
     });
     auto preview = co_await std::move(previewing);
     if (!preview) co_return failed(preview.error());
-    items.push_back(AgentRuntimeDynamicToolOutputContentItem::inputImage(std::move(*preview)));
+    items.push_back(WebResearchContentItem::image(std::move(*preview)));
   }
   co_return answered(std::move(items));
 }

@@ -228,7 +228,7 @@ boost::asio::awaitable<WebResearchOperationOutcome> WebResearchSearchRenderer::r
     success = counts.headers >= 1;
   }
   const auto outcome = WebResearchOperationOutcome::answered(
-      {AgentRuntimeDynamicToolOutputContentItem::inputText(std::move(text))}, success, partial);
+      {WebResearchContentItem::text(std::move(text))}, success, partial);
   co_return outcome;
 }
 

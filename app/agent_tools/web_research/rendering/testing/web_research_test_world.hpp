@@ -27,7 +27,7 @@ namespace wayfern {
 // Readable outcomes in failed expectations.
 inline void PrintTo(const WebResearchOperationOutcome& outcome, std::ostream* out) {
   *out << "{success " << outcome.success << ", partial " << outcome.partial << ", host " << outcome.host.value_or("none");
-  for (const auto& item : outcome.items) *out << ", " << item.jsonValue().findString("type")->c_str() << " \"" << item.value() << "\"";
+  for (const auto& item : outcome.items) *out << ", " << (item.kind() == WebResearchContentItem::Case::text ? "text" : "image") << " \"" << item.value() << "\"";
   *out << "}";
 }
 

@@ -1,6 +1,7 @@
-#include "app/agent_tools/web_research/executor/web_search_dynamic_tool_dispatcher.hpp"
+#include "app/agent_tools/web_research_tool/web_search_dynamic_tool_dispatcher.hpp"
 
 #include "app/agent_tools/dynamic_tools/agent_tool_descriptions.hpp"
+#include "app/agent_tools/web_research_tool/web_research_runtime_values.hpp"
 
 namespace wayfern {
 
@@ -22,14 +23,12 @@ boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> WebSearchDynamicToolDispa
   }
   auto request = WebResearchRunRequest::parse(call.arguments, wallClock_());
   if (!request) {
-    co_return AgentRuntimeDynamicToolResponse{
-        .contentItems = {AgentRuntimeDynamicToolOutputContentItem::inputText(
-            webResearchRunRequestFailureText(request.error()))},
-        .success = false};
+    co_return runtimeResponse({.contentItems = {WebResearchContentItem::text(webResearchRunRequestFailureText(request.error()))},
+                               .success = false});
   }
   auto running = runner_->run(std::move(request->operations), std::move(request->responseLength),
                               scopeOf(call.identity.runtimeGeneration, call.identity.threadID));
-  co_return co_await std::move(running);
+  co_return runtimeResponse(co_await std::move(running));
 }
 
 boost::asio::awaitable<void> WebSearchDynamicToolDispatcher::releaseThread(AgentRuntimeGeneration generation,

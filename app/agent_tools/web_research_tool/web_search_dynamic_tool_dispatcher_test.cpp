@@ -1,4 +1,4 @@
-#include "app/agent_tools/web_research/executor/web_search_dynamic_tool_dispatcher.hpp"
+#include "app/agent_tools/web_research_tool/web_search_dynamic_tool_dispatcher.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 namespace wayfern {
 namespace {
 
-using ContentItem = AgentRuntimeDynamicToolOutputContentItem;
 
 AgentRuntimeDynamicToolCall researchCall(std::string_view arguments, std::string thread = "thr_1",
                                          std::optional<std::string> toolNamespace = "corvane_talvo_web",
@@ -76,7 +75,7 @@ TEST_F(WebSearchDynamicToolDispatcherTest, RejectedArgumentsAreAnsweredWithoutRu
   };
   for (const auto& [arguments, text] : cases) {
     EXPECT_EQ(answerOf(researchCall(arguments)),
-              (AgentRuntimeDynamicToolResponse{{ContentItem::inputText(text)}, false}))
+              (AgentRuntimeDynamicToolResponse{{AgentRuntimeDynamicToolOutputContentItem::inputText(text)}, false}))
         << arguments;
   }
   EXPECT_TRUE(world_.web.requests().empty());

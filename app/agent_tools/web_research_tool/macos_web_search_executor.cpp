@@ -1,4 +1,4 @@
-#include "app/agent_tools/web_research/search/macos_web_search_executor.hpp"
+#include "app/agent_tools/web_research_tool/macos_web_search_executor.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/deferred.hpp>

@@ -1,4 +1,4 @@
-#include "app/agent_tools/web_research/search/macos_web_search_executor.hpp"
+#include "app/agent_tools/web_research_tool/macos_web_search_executor.hpp"
 
 #include <gtest/gtest.h>
 
