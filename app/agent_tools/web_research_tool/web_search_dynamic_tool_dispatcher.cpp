@@ -1,6 +1,6 @@
 #include "app/agent_tools/web_research_tool/web_search_dynamic_tool_dispatcher.hpp"
 
-#include "app/agent_tools/dynamic_tools/agent_tool_descriptions.hpp"
+#include "app/agent_tools/web_research/request/web_research_tool_description.hpp"
 #include "app/agent_tools/web_research_tool/web_research_runtime_values.hpp"
 
 namespace wayfern {

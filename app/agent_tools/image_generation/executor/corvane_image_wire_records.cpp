@@ -4,8 +4,8 @@
 
 namespace wayfern {
 
-VadedJSONValue toJSON(const CorvaneImageGenerationRequest& request) {
-  return VadedJSONObject{
+foundation::Json toJSON(const CorvaneImageGenerationRequest& request) {
+  return foundation::JsonObject{
       {"model", request.model}, {"prompt", request.prompt}, {"size", request.size}, {"n", request.numberOfImages}};
 }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/agent_runtime/protocol/vaded_json_value.hpp"
+#include "foundation/json/json.hpp"
 
 namespace wayfern {
 
@@ -24,7 +24,7 @@ struct CorvaneImageGenerationRequest {
 };
 
 // Exactly {"model", "prompt", "size", "n"}.
-VadedJSONValue toJSON(const CorvaneImageGenerationRequest& request);
+foundation::Json toJSON(const CorvaneImageGenerationRequest& request);
 
 struct CorvaneImageResponseItem {
   std::string base64JSON;  // "b64_json": the image bytes in standard base64

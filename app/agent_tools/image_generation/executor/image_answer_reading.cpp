@@ -36,7 +36,7 @@ std::optional<std::string> usableImage(const CorvaneImageResponse& response) {
 }  // namespace
 
 ImageAnswerReading readImageAnswer(const ImageGenerationTransportResponse& answer, const ImageAnswerPlaces& places,
-                                   std::vector<VadedJSONValue> referenceProcessing) {
+                                   std::vector<foundation::Json> referenceProcessing) {
   if (answer.status < 100) return std::unexpected(ImageGenerationFailure::plain(ImageGenerationFailure::Case::responseNotHTTP));
   struct stat captured {};
   if (::stat(places.responseFile.c_str(), &captured) != 0) {

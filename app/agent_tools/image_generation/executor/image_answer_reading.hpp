@@ -33,6 +33,6 @@ struct ImageAnswerPlaces {
 // "b64_json" is strict base64 of a PNG that decodes whole. The generated result lists
 // `referenceProcessing` as given.
 ImageAnswerReading readImageAnswer(const ImageGenerationTransportResponse& answer, const ImageAnswerPlaces& places,
-                                   std::vector<VadedJSONValue> referenceProcessing);
+                                   std::vector<foundation::Json> referenceProcessing);
 
 }  // namespace wayfern

@@ -51,7 +51,7 @@ std::expected<std::filesystem::path, std::error_code> keepCopy(const std::filesy
 ImageGenerationExecution retainImageResponse(const std::filesystem::path& responseFile, const ImageAnswerHead& head,
                                              std::string_view localInterpretation,
                                              const std::filesystem::path& evidenceDirectory) {
-  VadedJSONObject evidence{
+  foundation::JsonObject evidence{
       {"status", "responseAvailable"},
       {"requestSent", true},
       {"responseReceived", true},

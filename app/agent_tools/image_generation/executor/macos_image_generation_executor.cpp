@@ -217,7 +217,7 @@ boost::asio::awaitable<ImageGenerationExecution> MacOSImageGenerationExecutor::s
     co_return std::unexpected(std::move(answer.error()));
   }
 
-  std::vector<VadedJSONValue> referenceProcessing;
+  std::vector<foundation::Json> referenceProcessing;
   for (const auto& reference : prepared.references) referenceProcessing.push_back(referenceProcessingEntry(reference));
   auto reading = blocking_.run([answer = std::move(*answer),
                                 places = ImageAnswerPlaces{prepared.files->responseBody(), configuration_.outputDirectory,

@@ -222,9 +222,9 @@ TEST_F(MacOSImageGenerationExecutorTest, ALargePngIsUploadedAsItsLosslesslyShrun
   const auto ending = generate(requestFor("Sharpen it", {big.string()}), authorize({big.string()}));
   ASSERT_TRUE(ending) << failureText(ending);
   const auto& entry = std::get<ImageGenerationResult>(ending->value).referenceProcessing.at(0);
-  EXPECT_EQ(*entry.find("compressed"), VadedJSONValue(true));
+  EXPECT_EQ(*entry.find("compressed"), foundation::Json(true));
   EXPECT_EQ(*entry.findString("processing"), "losslessOptimized");
-  EXPECT_EQ(*entry.find("originalBytes"), VadedJSONValue(originalBytes));
+  EXPECT_EQ(*entry.find("originalBytes"), foundation::Json(originalBytes));
   const auto uploadedBytes = *entry.find("uploadedBytes")->ifInteger();
   EXPECT_LT(uploadedBytes, originalBytes);
 
@@ -270,14 +270,14 @@ TEST_F(MacOSImageGenerationExecutorTest, ACompleteAnswerWithoutAUsableImageIsKep
     const auto& evidence = kept->jsonValue;
     EXPECT_EQ(*evidence.findString("status"), "responseAvailable") << c.name;
     EXPECT_EQ(*evidence.findString("localInterpretation"), c.interpretation) << c.name;
-    EXPECT_EQ(*evidence.find("httpStatus"), VadedJSONValue(200)) << c.name;
-    EXPECT_EQ(*evidence.find("responseRetained"), VadedJSONValue(true)) << c.name;
-    EXPECT_EQ(*evidence.find("imageDecodedByApp"), VadedJSONValue(false)) << c.name;
+    EXPECT_EQ(*evidence.find("httpStatus"), foundation::Json(200)) << c.name;
+    EXPECT_EQ(*evidence.find("responseRetained"), foundation::Json(true)) << c.name;
+    EXPECT_EQ(*evidence.find("imageDecodedByApp"), foundation::Json(false)) << c.name;
     EXPECT_EQ(*evidence.findString("contentType"), "application/json") << c.name;
     const std::filesystem::path copy(*evidence.findString("responseFilePath"));
     EXPECT_EQ(copy.parent_path().parent_path(), home() / "image_response_evidence") << c.name;
     EXPECT_EQ(fileText(copy), c.answer.body) << c.name;
-    EXPECT_EQ(*evidence.find("responseByteCount"), VadedJSONValue(static_cast<std::int64_t>(c.answer.body.size())));
+    EXPECT_EQ(*evidence.find("responseByteCount"), foundation::Json(static_cast<std::int64_t>(c.answer.body.size())));
     expectNoRequestDirectoryLeft();
   }
   EXPECT_FALSE(std::filesystem::exists(home() / "generated_images")) << "no image was saved";
@@ -308,7 +308,7 @@ TEST_F(MacOSImageGenerationExecutorTest, AnEvidenceDirectoryOthersCouldReachIsNo
     const auto answer = ending.error().modelFacingResponse();
     EXPECT_EQ(*answer.findString("status"), "responseRetentionFailed") << c.name;
     EXPECT_EQ(*answer.findString("error"), "responseRetentionFailed") << c.name;
-    EXPECT_EQ(*answer.find("responseRetained"), VadedJSONValue(false)) << c.name;
+    EXPECT_EQ(*answer.find("responseRetained"), foundation::Json(false)) << c.name;
     EXPECT_EQ(*answer.findString("retentionError"), "Permission denied") << c.name;
     EXPECT_EQ(answer.find("responseFilePath"), nullptr) << c.name;
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << c.name;
@@ -324,7 +324,7 @@ TEST_F(MacOSImageGenerationExecutorTest, AnImageThatCannotBeSavedIsReportedAsRec
   ASSERT_FALSE(ending);
   const auto answer = ending.error().modelFacingResponse();
   EXPECT_EQ(*answer.findString("error"), "landingFailed");
-  EXPECT_EQ(*answer.find("serviceSucceeded"), VadedJSONValue(true));
+  EXPECT_EQ(*answer.find("serviceSucceeded"), foundation::Json(true));
   EXPECT_FALSE(answer.findString("reason")->empty());
   expectNoRequestDirectoryLeft();
 }
@@ -351,7 +351,7 @@ TEST_F(MacOSImageGenerationExecutorTest, RefusalsAreReportedAndACredentialReject
     ASSERT_FALSE(ending) << c.name;
     EXPECT_EQ(ending.error().kind(), ImageGenerationFailure::Case::rejected) << c.name;
     const auto answer = ending.error().modelFacingResponse();
-    EXPECT_EQ(*answer.find("statusCode"), VadedJSONValue(c.status)) << c.name;
+    EXPECT_EQ(*answer.find("statusCode"), foundation::Json(c.status)) << c.name;
     EXPECT_EQ(answer.find("resultUnknown") != nullptr, c.resultUnknown) << c.name;
     expectNoRequestDirectoryLeft();
   }

@@ -255,7 +255,7 @@ TEST_F(ReferencePreparationTest, APngAboveTheUnchangedLimitIsUploadedShrunk) {
   RecordProperty("uploadedBytes", std::to_string(reference.info.byteCount));
   EXPECT_EQ(reference.info.byteCount, static_cast<std::int64_t>(std::filesystem::file_size(reference.file)));
   EXPECT_EQ(testing::decodeTestPNG(reference.file), testing::decodeTestPNG(sourceFile("big.png")));
-  const VadedJSONValue expected(VadedJSONObject{
+  const foundation::Json expected(foundation::JsonObject{
       {"path", authorization.path}, {"originalBytes", 9'000'000}, {"originalWidth", 2500},
       {"originalHeight", 2500}, {"uploadedBytes", reference.info.byteCount}, {"uploadedWidth", 2500},
       {"uploadedHeight", 2500}, {"uploadedMimeType", "image/png"}, {"compressed", true}, {"qualityPreserved", true},

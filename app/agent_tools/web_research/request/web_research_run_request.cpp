@@ -1,6 +1,6 @@
 #include "app/agent_tools/web_research/request/web_research_run_request.hpp"
 
-#include "app/agent_tools/dynamic_tools/agent_tool_descriptions.hpp"
+#include "app/agent_tools/web_research/request/web_research_tool_description.hpp"
 #include "foundation/json/string_enum.hpp"
 
 namespace wayfern {

@@ -1,5 +1,10 @@
-#include "app/agent_tools/dynamic_tools/agent_tool_descriptions.hpp"
-#include "app/agent_tools/dynamic_tools/parsed_tool_description.hpp"
+#include "app/agent_tools/web_research/request/web_research_tool_description.hpp"
+
+#include <string>
+#include <utility>
+
+#include "foundation/contract/contract_violation.hpp"
+#include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
@@ -153,7 +158,10 @@ These take precedence over the other instructions of this tool.
 This tool uses Corvane public search and static source reading. If a page cannot be opened or its content cannot be retrieved with this tool, you may use an available Browser tool to access it. Choose that tool explicitly from the returned evidence; failed retrieval does not establish that the information is absent. Weather, sports and finance operations return source evidence, not a normalized live data feed. Image search discovers image URLs on source pages; open a selected image to verify its pixels. Search snippets, publication or modification dates, HTTP cache dates and event times are distinct evidence; read the source when a conclusion depends on them.)text";
 
 foundation::Json webResearchNamespace() {
-  auto description = parsedToolDescription(kWebResearchNamespace, kWebResearchNamespaceText);
+  // A constant of ours that always parses: a failure is a programming error.
+  auto parsed = foundation::readJson(kWebResearchNamespaceText);
+  if (!parsed) foundation::contractViolation("the web research tool description does not parse");
+  auto description = std::move(*parsed);
   auto& run = (*description.ifObject())["tools"].ifArray()->front();
   (*run.ifObject())["description"] = std::string(kWebResearchRunDescription);
   return description;
