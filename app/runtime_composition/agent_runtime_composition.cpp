@@ -9,7 +9,7 @@
 #include "app/account/relay_supervision/responses_relay_credential_channel.hpp"
 #include "app/account/relay_supervision/responses_relay_media_recovery_channel.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
-#include "app/agent_tools/image_generation/executor/macos_image_generation_executor.hpp"
+#include "app/agent_tools/image_generation/tool/executor/macos_image_generation_executor.hpp"
 #include "app/agent_tools/image_generation/tool/macos_image_generation_reference_authorization_store.hpp"
 #include "app/agent_tools/personalization/macos_agent_personalization_store.hpp"
 #include "app/agent_runtime/bus/browser/agent_browser_turn_source_relay.hpp"

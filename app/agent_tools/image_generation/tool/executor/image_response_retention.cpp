@@ -1,4 +1,4 @@
-#include "app/agent_tools/image_generation/executor/image_response_retention.hpp"
+#include "app/agent_tools/image_generation/tool/executor/image_response_retention.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

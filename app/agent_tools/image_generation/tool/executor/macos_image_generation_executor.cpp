@@ -1,4 +1,4 @@
-#include "app/agent_tools/image_generation/executor/macos_image_generation_executor.hpp"
+#include "app/agent_tools/image_generation/tool/executor/macos_image_generation_executor.hpp"
 
 #include <boost/asio/this_coro.hpp>
 
@@ -8,10 +8,10 @@
 #include <stop_token>
 #include <system_error>
 
-#include "app/agent_tools/image_generation/executor/corvane_image_wire_records.hpp"
-#include "app/agent_tools/image_generation/executor/image_answer_reading.hpp"
-#include "app/agent_tools/image_generation/executor/macos_image_generation_files.hpp"
-#include "app/agent_tools/image_generation/executor/multipart_edit_body.hpp"
+#include "app/agent_tools/image_generation/tool/executor/corvane_image_wire_records.hpp"
+#include "app/agent_tools/image_generation/tool/executor/image_answer_reading.hpp"
+#include "app/agent_tools/image_generation/tool/executor/macos_image_generation_files.hpp"
+#include "app/agent_tools/image_generation/tool/executor/multipart_edit_body.hpp"
 #include "app/agent_tools/image_generation/png_stream/create_exclusive_file.hpp"
 #include "app/agent_tools/image_generation/transport/macos_image_generation_transport.hpp"
 #include "app/shared_values/account/corvane_access_token_providing.hpp"

@@ -1,4 +1,4 @@
-#include "app/agent_tools/image_generation/executor/macos_image_generation_files.hpp"
+#include "app/agent_tools/image_generation/tool/executor/macos_image_generation_files.hpp"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "app/agent_tools/image_generation/executor/corvane_image_wire_records.hpp"
+#include "app/agent_tools/image_generation/tool/executor/corvane_image_wire_records.hpp"
 
 #include "foundation/json/json_text.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/agent_tools/image_generation/executor/generated_image_file.hpp"
+#include "app/agent_tools/image_generation/tool/executor/generated_image_file.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

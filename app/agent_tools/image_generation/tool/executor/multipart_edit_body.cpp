@@ -1,4 +1,4 @@
-#include "app/agent_tools/image_generation/executor/multipart_edit_body.hpp"
+#include "app/agent_tools/image_generation/tool/executor/multipart_edit_body.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

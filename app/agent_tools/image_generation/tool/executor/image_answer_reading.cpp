@@ -1,4 +1,4 @@
-#include "app/agent_tools/image_generation/executor/image_answer_reading.hpp"
+#include "app/agent_tools/image_generation/tool/executor/image_answer_reading.hpp"
 
 #include <sys/stat.h>
 
@@ -8,9 +8,9 @@
 #include <strings.h>
 
 #include "app/account/model_service_exchange/model_service_tool_exchange.hpp"
-#include "app/agent_tools/image_generation/executor/corvane_image_wire_records.hpp"
-#include "app/agent_tools/image_generation/executor/generated_image_file.hpp"
-#include "app/agent_tools/image_generation/executor/image_response_retention.hpp"
+#include "app/agent_tools/image_generation/tool/executor/corvane_image_wire_records.hpp"
+#include "app/agent_tools/image_generation/tool/executor/generated_image_file.hpp"
+#include "app/agent_tools/image_generation/tool/executor/image_response_retention.hpp"
 #include "platform/image_codec/png_decodability.hpp"
 #include "foundation/text/base64.hpp"
 
