@@ -5,7 +5,7 @@
 #include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "app/agent_tools/web_research/search/web_search_response_validation.hpp"
+#include "app/agent_tools/web_research_tool/search/web_search_response_validation.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/utf8.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/agent_tools/web_research/search/web_search_response_validation.hpp"
+#include "app/agent_tools/web_research_tool/search/web_search_response_validation.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 
 #include "app/agent_tools/web_research/records/web_search_failure.hpp"
 #include "app/agent_tools/web_research/records/web_search_records.hpp"
-#include "app/agent_tools/web_research/search/corvane_search_response.hpp"
+#include "app/agent_tools/web_research_tool/search/corvane_search_response.hpp"
 
 namespace wayfern {
 

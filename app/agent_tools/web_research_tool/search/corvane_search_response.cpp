@@ -1,4 +1,4 @@
-#include "app/agent_tools/web_research/search/corvane_search_response.hpp"
+#include "app/agent_tools/web_research_tool/search/corvane_search_response.hpp"
 
 #include <variant>
 
