@@ -9,7 +9,7 @@
 #include <future>
 
 #include "app/account/model_service_exchange/testing/fixed_access_token_provider.hpp"
-#include "app/agent_tools/web_research/search/macos_web_search_executor.hpp"
+#include "app/agent_tools/web_research_tool/macos_web_search_executor.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"

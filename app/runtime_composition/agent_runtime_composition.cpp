@@ -9,8 +9,8 @@
 #include "app/account/relay_supervision/responses_relay_credential_channel.hpp"
 #include "app/account/relay_supervision/responses_relay_media_recovery_channel.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
-#include "app/agent_tools/image_generation/executor/macos_image_generation_executor.hpp"
-#include "app/agent_tools/image_generation/macos_image_generation_reference_authorization_store.hpp"
+#include "app/agent_tools/image_generation/tool/executor/macos_image_generation_executor.hpp"
+#include "app/agent_tools/image_generation/tool/macos_image_generation_reference_authorization_store.hpp"
 #include "app/agent_tools/personalization/macos_agent_personalization_store.hpp"
 #include "app/agent_runtime/bus/browser/agent_browser_turn_source_relay.hpp"
 #include "app/runtime_composition/agent_runtime_host_identity.hpp"
@@ -164,27 +164,6 @@ boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> prepareAgentM
     return preparation.prepare(catalog);
   });
   co_return co_await std::move(preparing);
-}
-
-AgentRuntimeService::AgentRuntimeService() = default;
-AgentRuntimeService::AgentRuntimeService(std::shared_ptr<AgentRuntimeBus> bus) : value(std::move(bus)) {}
-AgentRuntimeService::AgentRuntimeService(AgentRuntimeCompositionFailure failure) : value(std::move(failure)) {}
-
-FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(AgentRuntimeService, Value);
-
-std::shared_ptr<AgentRuntimeBus> AgentRuntimeService::bus() const {
-  if (const auto* bus = std::get_if<std::shared_ptr<AgentRuntimeBus>>(&value)) return *bus;
-  return nullptr;
-}
-
-AgentRuntimeServiceReference::AgentRuntimeServiceReference(const AgentRuntimeService& service)
-    : bus_(service.bus()) {
-  if (const auto* failure = service.failure()) failure_ = *failure;
-}
-
-AgentRuntimeService AgentRuntimeServiceReference::lock() const {
-  if (failure_) return *failure_;
-  return AgentRuntimeService(bus_.lock());
 }
 
 AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs inputs) {

@@ -22,14 +22,13 @@
 #include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/agent_runtime/bus/agent_runtime_error_report.hpp"
 #include "app/agent_runtime/bus/telemetry/corvane_talvo_turn_telemetry_store.hpp"
-#include "app/runtime_composition/agent_runtime_composition_failure.hpp"
 #include "app/agent_runtime/infrastructure/instructions/agent_runtime_fixed_instructions.hpp"
 #include "app/agent_runtime/process/lifecycle/macos_vaded_app_server_process.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_preparation.hpp"
 #include "app/agent_tools/web_research/loader/macos_web_research_document_loader.hpp"
 #include "app/computer_use/program_native/computer_program_desktop_natives_on_demand.hpp"
+#include "app/runtime_service/agent_runtime_service.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
-#include "foundation/values/out_of_line_members.hpp"
 
 namespace platform {
 class ApplicationLocations;
@@ -44,37 +43,6 @@ class ComputerTargetWindowLivenessExecuting;
 class CorvaneAccessTokenProviding;
 class ScreenCapturePermissionPromptCoordinator;
 class WebSearchExecuting;
-
-// The composed runtime: the bus, not started yet, or why there is none for this run.
-struct AgentRuntimeService {
-  using Value = std::variant<std::shared_ptr<AgentRuntimeBus>, AgentRuntimeCompositionFailure>;
-  Value value;
-
-  // Not explicit: `return {bus};` builds one, as it did when this was a plain aggregate.
-  AgentRuntimeService();  // no bus
-  AgentRuntimeService(std::shared_ptr<AgentRuntimeBus> bus);
-  AgentRuntimeService(AgentRuntimeCompositionFailure failure);
-  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(AgentRuntimeService, Value);
-
-  // The bus, or nothing when the runtime is unavailable.
-  std::shared_ptr<AgentRuntimeBus> bus() const;
-  const AgentRuntimeCompositionFailure* failure() const { return std::get_if<AgentRuntimeCompositionFailure>(&value); }
-};
-
-// A hold on the composed runtime that does not keep its bus alive. The composition owns the bus and
-// ends it on its own io_context; what can outlive the composition (a web item on the GLib main
-// context) holds this instead, and sees a bus that has gone as no bus at all.
-class AgentRuntimeServiceReference {
- public:
-  AgentRuntimeServiceReference() = default;
-  explicit AgentRuntimeServiceReference(const AgentRuntimeService& service);
-  // The service while its bus lives, the composition's failure when there was none, else no bus.
-  AgentRuntimeService lock() const;
-
- private:
-  std::weak_ptr<AgentRuntimeBus> bus_;
-  std::optional<AgentRuntimeCompositionFailure> failure_;
-};
 
 struct AgentRuntimeCompositionResult {
   AgentRuntimeService service;

@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "app/runtime_composition/agent_runtime_composition_failure.hpp"
+#include "app/runtime_service/agent_runtime_composition_failure.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_failure.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_process_identity.hpp"
 

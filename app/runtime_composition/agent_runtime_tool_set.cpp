@@ -9,8 +9,8 @@
 #include "app/agent_tools/image_generation/tool/image_generation_dynamic_tool_dispatcher.hpp"
 #include "app/agent_tools/watch/macos_watch_wait_executor.hpp"
 #include "app/agent_tools/watch/watch_dynamic_tool_dispatcher.hpp"
-#include "app/agent_tools/web_research/search/macos_web_search_executor.hpp"
-#include "app/agent_tools/web_research/executor/web_search_dynamic_tool_dispatcher.hpp"
+#include "app/agent_tools/web_research_tool/macos_web_search_executor.hpp"
+#include "app/agent_tools/web_research_tool/web_search_dynamic_tool_dispatcher.hpp"
 #include "app/computer_use/program_tool/computer_program_tool_description.hpp"
 
 namespace wayfern {

@@ -26,7 +26,7 @@ class CompanionSuccessorAttachmentRelay;
 class ComputerTargetWindowLivenessExecuting;
 class CorvaneAccessTokenProviding;
 class ImageGenerationExecuting;
-class ImageGenerationReferenceAuthorizing;
+class ImageGenerationReferencedFileAuthorizing;
 class WebSearchExecuting;
 
 // How the tools reach the maker's model service: its base URL, how requests carry the account's token,
@@ -55,7 +55,7 @@ struct AgentRuntimeWebResearchInputs {
 // keeps up to date with the turns.
 struct AgentRuntimeImageGenerationParts {
   std::shared_ptr<ImageGenerationExecuting> executor;
-  std::shared_ptr<const ImageGenerationReferenceAuthorizing> referenceAuthorizer;
+  std::shared_ptr<const ImageGenerationReferencedFileAuthorizing> referenceAuthorizer;
 };
 
 struct AgentRuntimeToolSet {

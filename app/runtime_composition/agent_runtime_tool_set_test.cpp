@@ -4,7 +4,7 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include "app/account/tool_records/web_search_executing.hpp"
+#include "app/agent_tools/web_research/records/web_search_executing.hpp"
 #include "app/account/model_service_exchange/testing/fixed_access_token_provider.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"

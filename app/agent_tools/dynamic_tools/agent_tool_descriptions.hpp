@@ -8,13 +8,6 @@
 
 namespace wayfern {
 
-// The web research namespace "corvane_talvo_web" with its one function "run".
-inline constexpr std::string_view kWebResearchNamespace = "corvane_talvo_web";
-inline constexpr std::string_view kWebResearchTool = "run";
-const foundation::Json& webResearchToolDescription();
-// The input schema of "run": the call arguments are validated against it.
-const foundation::Json& webResearchInputSchema();
-
 // The function "image_gen": a prompt and at most 16 reference images.
 inline constexpr std::string_view kImageGenerationTool = "image_gen";
 const foundation::Json& imageGenerationToolDescription();

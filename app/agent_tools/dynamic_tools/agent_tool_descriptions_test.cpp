@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/agent_tools/web_research/request/web_research_tool_description.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {

@@ -13,7 +13,7 @@
 
 #include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_store.hpp"
-#include "app/runtime_composition/agent_runtime_composition_failure.hpp"
+#include "app/runtime_service/agent_runtime_composition_failure.hpp"
 #include "app/shared_values/agent_submission_source.hpp"
 #include "app/shared_values/agent_turn_source_window.hpp"
 #include "app/shared_values/settings_store_failure.hpp"

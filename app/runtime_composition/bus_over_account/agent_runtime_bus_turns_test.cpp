@@ -6,7 +6,7 @@
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/testing/thread_command_fixture.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/message_submission_time.hpp"
-#include "app/agent_tools/image_generation/macos_image_generation_reference_authorization_store.hpp"
+#include "app/agent_tools/image_generation/tool/macos_image_generation_reference_authorization_store.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {

@@ -8,7 +8,7 @@
 #include "app/agent_runtime/bus/testing/agent_runtime_bus_route_access.hpp"
 #include "app/agent_runtime/bus/testing/json_value.hpp"
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
-#include "app/agent_tools/image_generation/macos_image_generation_reference_authorization_store.hpp"
+#include "app/agent_tools/image_generation/tool/macos_image_generation_reference_authorization_store.hpp"
 
 namespace wayfern {
 namespace {

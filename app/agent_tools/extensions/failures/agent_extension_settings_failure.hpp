@@ -11,7 +11,7 @@
 #include "app/agent_tools/extensions/agent_oauth_authorization_opening.hpp"
 #include "app/agent_tools/extensions/failures/agent_mcp_configuration_post_write_failure.hpp"
 #include "app/agent_tools/extensions/failures/agent_mcp_configuration_validation_failure.hpp"
-#include "app/runtime_composition/agent_runtime_composition_failure.hpp"
+#include "app/runtime_service/agent_runtime_composition_failure.hpp"
 #include "foundation/text/case_name.hpp"
 #include "foundation/values/failure_cases.hpp"
 

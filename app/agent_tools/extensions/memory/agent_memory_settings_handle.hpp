@@ -27,7 +27,8 @@
 #include "app/agent_tools/extensions/memory/agent_memory_settings_failure.hpp"
 #include "app/agent_tools/extensions/memory/agent_memory_settings_snapshot.hpp"
 #include "app/agent_tools/extensions/personalization/agent_personalization_instructions_handle.hpp"
-#include "app/runtime_composition/agent_runtime_composition.hpp"
+#include "app/runtime_service/agent_runtime_service.hpp"
+#include "foundation/concurrency/clock.hpp"
 #include "foundation/concurrency/observer_list.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/agent_runtime/protocol/vaded_json_value.hpp"
+#include "foundation/json/json.hpp"
 #include "app/agent_tools/image_generation/image_generation_referenced_file_authorization.hpp"
 #include "app/agent_tools/image_generation/png_stream/png_recompression_failure.hpp"
 
@@ -67,6 +67,6 @@ std::expected<std::vector<MacOSImageGenerationPreparedReference>, ImageReference
     const std::filesystem::path& directory, const std::stop_token& cancellation);
 
 // The object reported to the model in "referenceProcessing" for one prepared reference.
-VadedJSONValue referenceProcessingEntry(const MacOSImageGenerationPreparedReference& prepared);
+foundation::Json referenceProcessingEntry(const MacOSImageGenerationPreparedReference& prepared);
 
 }  // namespace wayfern

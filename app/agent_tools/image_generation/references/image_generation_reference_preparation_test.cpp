@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/agent_tools/image_generation/macos_image_generation_reference_authorization_store.hpp"
+#include "app/agent_tools/image_generation/testing/referenced_file_identity.hpp"
 #include "app/agent_tools/image_generation/png_stream/testing/png_recompression_failure_printing.hpp"
 #include "app/agent_tools/image_generation/png_stream/testing/test_png_files.hpp"
 #include "app/agent_tools/image_generation/references/reference_upload_size.hpp"
@@ -61,9 +61,7 @@ class ReferencePreparationTest : public ::testing::Test {
   const std::filesystem::path& requestDirectory() const { return request_.path(); }
 
   ImageGenerationReferencedFileAuthorization authorize(const std::filesystem::path& file) const {
-    auto built = buildReferenceAuthorizations({file.string()});
-    EXPECT_TRUE(built.has_value()) << file;
-    return built ? built->begin()->second : ImageGenerationReferencedFileAuthorization{};
+    return testing::referencedFileIdentity(file);
   }
 
   ImageGenerationReferencedFileAuthorization writeAndAuthorize(std::string_view name, std::string_view bytes) const {
@@ -257,7 +255,7 @@ TEST_F(ReferencePreparationTest, APngAboveTheUnchangedLimitIsUploadedShrunk) {
   RecordProperty("uploadedBytes", std::to_string(reference.info.byteCount));
   EXPECT_EQ(reference.info.byteCount, static_cast<std::int64_t>(std::filesystem::file_size(reference.file)));
   EXPECT_EQ(testing::decodeTestPNG(reference.file), testing::decodeTestPNG(sourceFile("big.png")));
-  const VadedJSONValue expected(VadedJSONObject{
+  const foundation::Json expected(foundation::JsonObject{
       {"path", authorization.path}, {"originalBytes", 9'000'000}, {"originalWidth", 2500},
       {"originalHeight", 2500}, {"uploadedBytes", reference.info.byteCount}, {"uploadedWidth", 2500},
       {"uploadedHeight", 2500}, {"uploadedMimeType", "image/png"}, {"compressed", true}, {"qualityPreserved", true},

@@ -50,19 +50,19 @@ std::expected<std::vector<MacOSImageGenerationPreparedReference>, ImageReference
   return prepared;
 }
 
-VadedJSONValue referenceProcessingEntry(const MacOSImageGenerationPreparedReference& prepared) {
-  return VadedJSONObject{
-      {"path", VadedJSONValue(prepared.reference.path)},
-      {"originalBytes", VadedJSONValue(prepared.reference.byteCount)},
-      {"originalWidth", VadedJSONValue(prepared.originalInfo.width)},
-      {"originalHeight", VadedJSONValue(prepared.originalInfo.height)},
-      {"uploadedBytes", VadedJSONValue(prepared.info.byteCount)},
-      {"uploadedWidth", VadedJSONValue(prepared.info.width)},
-      {"uploadedHeight", VadedJSONValue(prepared.info.height)},
-      {"uploadedMimeType", VadedJSONValue(prepared.info.mimeType)},
-      {"compressed", VadedJSONValue(prepared.compressed)},
-      {"qualityPreserved", VadedJSONValue(true)},
-      {"processing", VadedJSONValue(prepared.compressed ? "losslessOptimized" : "originalUnchanged")},
+foundation::Json referenceProcessingEntry(const MacOSImageGenerationPreparedReference& prepared) {
+  return foundation::JsonObject{
+      {"path", foundation::Json(prepared.reference.path)},
+      {"originalBytes", foundation::Json(prepared.reference.byteCount)},
+      {"originalWidth", foundation::Json(prepared.originalInfo.width)},
+      {"originalHeight", foundation::Json(prepared.originalInfo.height)},
+      {"uploadedBytes", foundation::Json(prepared.info.byteCount)},
+      {"uploadedWidth", foundation::Json(prepared.info.width)},
+      {"uploadedHeight", foundation::Json(prepared.info.height)},
+      {"uploadedMimeType", foundation::Json(prepared.info.mimeType)},
+      {"compressed", foundation::Json(prepared.compressed)},
+      {"qualityPreserved", foundation::Json(true)},
+      {"processing", foundation::Json(prepared.compressed ? "losslessOptimized" : "originalUnchanged")},
   };
 }
 

@@ -45,7 +45,7 @@ VadedJSONValue generatedImageResponse(const ImageGenerationResult& result) {
 
 ImageGenerationDynamicToolDispatcher::ImageGenerationDynamicToolDispatcher(
     std::shared_ptr<ImageGenerationExecuting> executor,
-    std::shared_ptr<const ImageGenerationReferenceAuthorizing> referenceAuthorizer)
+    std::shared_ptr<const ImageGenerationReferencedFileAuthorizing> referenceAuthorizer)
     : executor_(std::move(executor)), referenceAuthorizer_(std::move(referenceAuthorizer)) {}
 
 std::vector<VadedJSONValue> ImageGenerationDynamicToolDispatcher::toolSpecification() {

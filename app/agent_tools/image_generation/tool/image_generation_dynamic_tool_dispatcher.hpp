@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/agent_runtime/infrastructure/dispatching/agent_runtime_dynamic_tool_dispatching.hpp"
-#include "app/agent_tools/image_generation/image_generation_reference_authorizing.hpp"
+#include "app/agent_tools/image_generation/tool/image_generation_referenced_file_authorizing.hpp"
 #include "app/agent_tools/image_generation/tool/image_generation_executing.hpp"
 
 namespace wayfern {
@@ -20,7 +20,7 @@ VadedJSONValue generatedImageResponse(const ImageGenerationResult& result);
 class ImageGenerationDynamicToolDispatcher final : public AgentRuntimeDynamicToolDispatching {
  public:
   ImageGenerationDynamicToolDispatcher(std::shared_ptr<ImageGenerationExecuting> executor,
-                                       std::shared_ptr<const ImageGenerationReferenceAuthorizing> referenceAuthorizer);
+                                       std::shared_ptr<const ImageGenerationReferencedFileAuthorizing> referenceAuthorizer);
 
   // The function "image_gen" offered to the runtime: one element.
   static std::vector<VadedJSONValue> toolSpecification();
@@ -29,7 +29,7 @@ class ImageGenerationDynamicToolDispatcher final : public AgentRuntimeDynamicToo
 
  private:
   std::shared_ptr<ImageGenerationExecuting> executor_;
-  std::shared_ptr<const ImageGenerationReferenceAuthorizing> referenceAuthorizer_;
+  std::shared_ptr<const ImageGenerationReferencedFileAuthorizing> referenceAuthorizer_;
 };
 
 }  // namespace wayfern

@@ -41,28 +41,28 @@ std::optional<std::string> imageTransferErrorDescription(const ImageTransferErro
   return std::nullopt;
 }
 
-VadedJSONObject imageTransferEvidence(const ImageTransferCounts& counts, const std::vector<ImageTransferError>& chain) {
+foundation::JsonObject imageTransferEvidence(const ImageTransferCounts& counts, const std::vector<ImageTransferError>& chain) {
   const ImageTransferError ended = chain.empty() ? ImageTransferError{std::string(kURLLoadingErrorDomain), -1} : chain.front();
   const auto elapsed = std::max(counts.elapsed, std::chrono::steady_clock::duration::zero());
-  VadedJSONObject evidence{
-      {"stage", VadedJSONValue(imageTransferStage(counts))},
-      {"errorDomain", VadedJSONValue(ended.domain)},
+  foundation::JsonObject evidence{
+      {"stage", foundation::Json(imageTransferStage(counts))},
+      {"errorDomain", foundation::Json(ended.domain)},
       {"elapsedMilliseconds",
-       VadedJSONValue(static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()))},
-      {"bytesSent", VadedJSONValue(counts.sentBytes)},
-      {"bytesReceived", VadedJSONValue(std::max(counts.deliveredBytes, counts.networkReceivedBytes))},
-      {"bytesDeliveredToApp", VadedJSONValue(counts.deliveredBytes)},
-      {"responseHeadersReceived", VadedJSONValue(counts.httpStatus.has_value())},
+       foundation::Json(static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()))},
+      {"bytesSent", foundation::Json(counts.sentBytes)},
+      {"bytesReceived", foundation::Json(std::max(counts.deliveredBytes, counts.networkReceivedBytes))},
+      {"bytesDeliveredToApp", foundation::Json(counts.deliveredBytes)},
+      {"responseHeadersReceived", foundation::Json(counts.httpStatus.has_value())},
   };
-  if (counts.expectedSendBytes >= 0) evidence.emplace("bytesExpectedToSend", VadedJSONValue(counts.expectedSendBytes));
-  if (counts.httpStatus) evidence.emplace("httpStatus", VadedJSONValue(static_cast<std::int64_t>(*counts.httpStatus)));
-  if (auto description = imageTransferErrorDescription(ended)) evidence.emplace("transportDescription", VadedJSONValue(*description));
-  VadedJSONArray underlying;
+  if (counts.expectedSendBytes >= 0) evidence.emplace("bytesExpectedToSend", foundation::Json(counts.expectedSendBytes));
+  if (counts.httpStatus) evidence.emplace("httpStatus", foundation::Json(static_cast<std::int64_t>(*counts.httpStatus)));
+  if (auto description = imageTransferErrorDescription(ended)) evidence.emplace("transportDescription", foundation::Json(*description));
+  foundation::JsonArray underlying;
   for (std::size_t index = 1; index < chain.size() && underlying.size() < kListedUnderlyingErrors; ++index) {
-    underlying.emplace_back(VadedJSONObject{{"domain", VadedJSONValue(chain[index].domain)},
-                                            {"code", VadedJSONValue(chain[index].code)}});
+    underlying.emplace_back(foundation::JsonObject{{"domain", foundation::Json(chain[index].domain)},
+                                            {"code", foundation::Json(chain[index].code)}});
   }
-  if (!underlying.empty()) evidence.emplace("underlyingErrors", VadedJSONValue(std::move(underlying)));
+  if (!underlying.empty()) evidence.emplace("underlyingErrors", foundation::Json(std::move(underlying)));
   return evidence;
 }
 

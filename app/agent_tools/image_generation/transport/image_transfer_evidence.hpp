@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/agent_runtime/protocol/vaded_json_value.hpp"
+#include "foundation/json/json.hpp"
 
 namespace wayfern {
 
@@ -38,7 +38,7 @@ std::string_view imageTransferStage(const ImageTransferCounts& counts);
 
 // The evidence object; `chain` is the error that ended the transfer followed by its underlying
 // errors, of which the first four are listed.
-VadedJSONObject imageTransferEvidence(const ImageTransferCounts& counts, const std::vector<ImageTransferError>& chain);
+foundation::JsonObject imageTransferEvidence(const ImageTransferCounts& counts, const std::vector<ImageTransferError>& chain);
 
 // The fixed description of an error of the URL-loading or POSIX domain; nothing for other domains.
 std::optional<std::string> imageTransferErrorDescription(const ImageTransferError& error);

@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ImageTransferEvidence, ListsWhatIsKnownAndLeavesOutWhatIsNot) {
   const ImageTransferCounts counts{.sentBytes = 3, .deliveredBytes = 5, .networkReceivedBytes = 9, .elapsed = 1999ms};
-  const VadedJSONObject expected{
+  const foundation::JsonObject expected{
       {"stage", "uploading"},          {"errorDomain", "URLLoading"}, {"elapsedMilliseconds", 1999},
       {"bytesSent", 3},                {"bytesReceived", 9},          {"bytesDeliveredToApp", 5},
       {"responseHeadersReceived", false}, {"transportDescription", "The network connection was lost."}};
@@ -44,15 +44,15 @@ TEST(ImageTransferEvidence, ListsWhatIsKnownAndLeavesOutWhatIsNot) {
 TEST(ImageTransferEvidence, ListsAtMostFourUnderlyingErrorsAndNeverANegativeTime) {
   const ImageTransferCounts counts{.httpStatus = 200, .expectedSendBytes = 0, .elapsed = -5ms};
   const std::vector<ImageTransferError> chain{{"libcurl", 56}, {"POSIX", 104}, {"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}};
-  const VadedJSONObject evidence = imageTransferEvidence(counts, chain);
-  EXPECT_EQ(*findMember(evidence, "elapsedMilliseconds"), VadedJSONValue(0));
-  EXPECT_EQ(*findMember(evidence, "httpStatus"), VadedJSONValue(200));
-  EXPECT_EQ(*findMember(evidence, "bytesExpectedToSend"), VadedJSONValue(0));
+  const foundation::JsonObject evidence = imageTransferEvidence(counts, chain);
+  EXPECT_EQ(*findMember(evidence, "elapsedMilliseconds"), foundation::Json(0));
+  EXPECT_EQ(*findMember(evidence, "httpStatus"), foundation::Json(200));
+  EXPECT_EQ(*findMember(evidence, "bytesExpectedToSend"), foundation::Json(0));
   EXPECT_EQ(findMember(evidence, "transportDescription"), nullptr);
-  const VadedJSONValue listed(VadedJSONArray{VadedJSONObject{{"domain", "POSIX"}, {"code", 104}},
-                                             VadedJSONObject{{"domain", "a"}, {"code", 1}},
-                                             VadedJSONObject{{"domain", "b"}, {"code", 2}},
-                                             VadedJSONObject{{"domain", "c"}, {"code", 3}}});
+  const foundation::Json listed(foundation::JsonArray{foundation::JsonObject{{"domain", "POSIX"}, {"code", 104}},
+                                             foundation::JsonObject{{"domain", "a"}, {"code", 1}},
+                                             foundation::JsonObject{{"domain", "b"}, {"code", 2}},
+                                             foundation::JsonObject{{"domain", "c"}, {"code", 3}}});
   EXPECT_EQ(*findMember(evidence, "underlyingErrors"), listed);
 }
 

@@ -109,17 +109,17 @@ bool waitFor(const std::function<bool()>& condition) {
 }
 
 // The model-facing object of a transport failure, which holds its evidence members.
-VadedJSONObject transportEvidenceOf(const TransferOutcome& outcome) {
+foundation::JsonObject transportEvidenceOf(const TransferOutcome& outcome) {
   if (outcome || outcome.error().kind() != ImageGenerationFailure::Case::transport) return {};
   return *outcome.error().modelFacingResponse().ifObject();
 }
 
-std::int64_t integerMember(const VadedJSONObject& object, std::string_view name) {
+std::int64_t integerMember(const foundation::JsonObject& object, std::string_view name) {
   const auto* member = findMember(object, name);
   return member != nullptr && member->ifInteger() != nullptr ? *member->ifInteger() : -424242;
 }
 
-std::string stringMember(const VadedJSONObject& object, std::string_view name) {
+std::string stringMember(const foundation::JsonObject& object, std::string_view name) {
   const auto* text = findString(object, name);
   return text != nullptr ? *text : "<absent>";
 }
@@ -241,7 +241,7 @@ TEST(ImageGenerationTransport, AStalledAnswerTimesOutWaitingForTheResponse) {
   EXPECT_EQ(stringMember(evidence, "stage"), "waitingForResponse");
   EXPECT_EQ(integerMember(evidence, "elapsedMilliseconds"), 1500);
   EXPECT_EQ(findMember(evidence, "httpStatus"), nullptr);
-  EXPECT_EQ(*findMember(evidence, "responseHeadersReceived"), VadedJSONValue(false));
+  EXPECT_EQ(*findMember(evidence, "responseHeadersReceived"), foundation::Json(false));
   EXPECT_EQ(stringMember(evidence, "transportDescription"), "The request timed out.");
 }
 
@@ -259,8 +259,8 @@ TEST(ImageGenerationTransport, ARefusedConnectionFailsBeforeAnyByte) {
   const auto evidence = transportEvidenceOf(outcome);
   EXPECT_EQ(stringMember(evidence, "stage"), "requestDispatched");
   EXPECT_EQ(findMember(evidence, "bytesExpectedToSend"), nullptr);
-  const VadedJSONValue chain(VadedJSONArray{VadedJSONObject{{"domain", "libcurl"}, {"code", CURLE_COULDNT_CONNECT}},
-                                            VadedJSONObject{{"domain", "POSIX"}, {"code", ECONNREFUSED}}});
+  const foundation::Json chain(foundation::JsonArray{foundation::JsonObject{{"domain", "libcurl"}, {"code", CURLE_COULDNT_CONNECT}},
+                                            foundation::JsonObject{{"domain", "POSIX"}, {"code", ECONNREFUSED}}});
   ASSERT_NE(findMember(evidence, "underlyingErrors"), nullptr);
   EXPECT_EQ(*findMember(evidence, "underlyingErrors"), chain);
   EXPECT_EQ(integerMember(evidence, "transportCode"), -1004);

@@ -18,8 +18,8 @@
 #include <tuple>
 #include <utility>
 
-#include "app/account/tool_records/web_research_document.hpp"
-#include "app/account/tool_records/web_research_evidence_store.hpp"
+#include "app/agent_tools/web_research/records/web_research_document.hpp"
+#include "app/agent_tools/web_research/records/web_research_evidence_store.hpp"
 #include "app/agent_tools/web_research/loader/macos_web_research_document_loader.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"

@@ -18,13 +18,13 @@
 namespace wayfern {
 namespace {
 
-using Response = AgentRuntimeDynamicToolResponse;
-using ContentItem = AgentRuntimeDynamicToolOutputContentItem;
+using Response = WebResearchAnswer;
+using ContentItem = WebResearchContentItem;
 
 constexpr std::string_view kScopeClosingText = "referenceScopeClosing";
 
 Response textResponse(std::string text, bool success) {
-  return {.contentItems = {ContentItem::inputText(std::move(text))}, .success = success};
+  return {.contentItems = {ContentItem::text(std::move(text))}, .success = success};
 }
 
 Response failedRun(WebResearchFailure::Case kind) {
@@ -39,17 +39,17 @@ std::string_view statusOf(const WebResearchOperationOutcome& outcome) {
 // The operation's header line and its text items cut to what is left of its share.
 std::vector<ContentItem> assembledItems(WebResearchRunRequest::Kind kind, WebResearchOperationOutcome outcome,
                                         std::int64_t share) {
-  VadedJSONObject header{{"webOperation", webResearchKindRawValue(kind)}, {"status", statusOf(outcome)}};
+  foundation::JsonObject header{{"webOperation", webResearchKindRawValue(kind)}, {"status", statusOf(outcome)}};
   if (outcome.host && foundation::text::graphemeCount(*outcome.host) <= WebResearchRunExecutor::kMaximumHostCharacters) {
     header["host"] = *outcome.host;
   }
   // A header of texts and a host always writes.
-  std::string text = foundation::writeJson(VadedJSONValue(std::move(header))).value() + "\n";
+  std::string text = foundation::writeJson(foundation::Json(std::move(header))).value() + "\n";
   std::string body;
   bool firstText = true;
   std::vector<ContentItem> images;
   for (auto& item : outcome.items) {
-    if (item.kind() != ContentItem::Case::inputText) {
+    if (item.kind() != ContentItem::Case::text) {
       images.push_back(std::move(item));
       continue;
     }
@@ -59,7 +59,7 @@ std::vector<ContentItem> assembledItems(WebResearchRunRequest::Kind kind, WebRes
   }
   const auto headerLength = static_cast<std::int64_t>(foundation::text::graphemeCount(text));
   text += truncateToLimit(body, static_cast<std::size_t>(std::max<std::int64_t>(1, share - headerLength)));
-  std::vector<ContentItem> items{ContentItem::inputText(std::move(text))};
+  std::vector<ContentItem> items{ContentItem::text(std::move(text))};
   for (auto& image : images) items.push_back(std::move(image));
   return items;
 }
@@ -96,7 +96,7 @@ WebResearchRunExecutor::Tokens WebResearchRunExecutor::tokens(const Scope& scope
   return {resetID_, release == releases_.end() ? std::nullopt : std::optional(release->second)};
 }
 
-boost::asio::awaitable<AgentRuntimeDynamicToolResponse> WebResearchRunExecutor::run(
+boost::asio::awaitable<WebResearchAnswer> WebResearchRunExecutor::run(
     std::vector<WebResearchRunRequest::Operation> operations, std::string responseLength, Scope scope) {
   return onStrand([this, operations = std::move(operations), responseLength = std::move(responseLength),
                    scope = std::move(scope)]() mutable {
@@ -126,7 +126,7 @@ boost::asio::awaitable<void> WebResearchRunExecutor::reset() {
   });
 }
 
-boost::asio::awaitable<AgentRuntimeDynamicToolResponse> WebResearchRunExecutor::runOnStrand(
+boost::asio::awaitable<WebResearchAnswer> WebResearchRunExecutor::runOnStrand(
     std::vector<WebResearchRunRequest::Operation> operations, std::string responseLength, Scope scope) {
   if (pendingRelease_.contains(scope)) co_return textResponse(std::string(kScopeClosingText), false);
   ++activeScopes_[scope];
@@ -149,7 +149,7 @@ boost::asio::awaitable<AgentRuntimeDynamicToolResponse> WebResearchRunExecutor::
   co_return std::move(*answer);
 }
 
-boost::asio::awaitable<AgentRuntimeDynamicToolResponse> WebResearchRunExecutor::runBody(
+boost::asio::awaitable<WebResearchAnswer> WebResearchRunExecutor::runBody(
     const std::vector<WebResearchRunRequest::Operation>& operations, std::string_view responseLength,
     const Scope& scope) {
   const Tokens started = tokens(scope);
@@ -185,7 +185,7 @@ boost::asio::awaitable<AgentRuntimeDynamicToolResponse> WebResearchRunExecutor::
   co_await std::move(running);
   if (co_await overtaken()) co_return failedRun(WebResearchFailure::Case::cancelled);
 
-  Response response{.contentItems = {ContentItem::inputText(std::string(kPreamble))}, .success = true};
+  Response response{.contentItems = {ContentItem::text(std::string(kPreamble))}, .success = true};
   for (std::size_t index = 0; index < operations.size(); ++index) {
     response.success = response.success && outcomes[index].success;
     for (auto& item : assembledItems(operations[index].kind, std::move(outcomes[index]), budget.share)) {

@@ -22,8 +22,8 @@
 #include <tuple>
 #include <vector>
 
-#include "app/account/tool_records/web_search_executing.hpp"
-#include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_response.hpp"
+#include "app/agent_tools/web_research/records/web_search_executing.hpp"
+#include "app/agent_tools/web_research/records/web_research_answer.hpp"
 #include "app/agent_tools/web_research/documents/macos_web_research_document_service.hpp"
 #include "app/agent_tools/web_research/rendering/web_research_operation_renderer.hpp"
 #include "foundation/concurrency/actor.hpp"
@@ -65,7 +65,7 @@ class WebResearchRunExecutor : public foundation::Actor {
                          foundation::BlockingExecutor& readers, WebResearchRunExecutorOptions options = {});
 
   // Never fails: a failure of the whole run is one text item with success false.
-  boost::asio::awaitable<AgentRuntimeDynamicToolResponse> run(std::vector<WebResearchRunRequest::Operation> operations,
+  boost::asio::awaitable<WebResearchAnswer> run(std::vector<WebResearchRunRequest::Operation> operations,
                                                               std::string responseLength, Scope scope);
   // Forgets the scope's evidence, at once or when its last run in progress ends.
   boost::asio::awaitable<void> release(Scope scope);
@@ -86,9 +86,9 @@ class WebResearchRunExecutor : public foundation::Actor {
   };
 
   Tokens tokens(const Scope& scope) const;
-  boost::asio::awaitable<AgentRuntimeDynamicToolResponse> runOnStrand(
+  boost::asio::awaitable<WebResearchAnswer> runOnStrand(
       std::vector<WebResearchRunRequest::Operation> operations, std::string responseLength, Scope scope);
-  boost::asio::awaitable<AgentRuntimeDynamicToolResponse> runBody(
+  boost::asio::awaitable<WebResearchAnswer> runBody(
       const std::vector<WebResearchRunRequest::Operation>& operations, std::string_view responseLength,
       const Scope& scope);
   boost::asio::awaitable<Outcome> runOperation(const WebResearchRunRequest::Operation& operation,

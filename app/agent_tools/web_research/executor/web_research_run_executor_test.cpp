@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Kind = WebResearchRunRequest::Kind;
-using ContentItem = AgentRuntimeDynamicToolOutputContentItem;
+using ContentItem = WebResearchContentItem;
 
 const WebResearchEvidenceStore::Scope kThreadScope{"6F9619FF-8B86-D011-B42D-00C04FC964FF", "thr_1"};
 
@@ -26,7 +26,7 @@ WebResearchRunRequest::Operation operation(Kind kind, std::string_view arguments
 }
 
 // The parsed header line of an operation's text item, and the text after it.
-std::pair<VadedJSONValue, std::string> headerAndBody(const ContentItem& item) {
+std::pair<foundation::Json, std::string> headerAndBody(const ContentItem& item) {
   const auto& text = item.value();
   const auto lineEnd = text.find('\n');
   return {foundation::readJson(text.substr(0, lineEnd)).value(), text.substr(lineEnd + 1)};
@@ -48,12 +48,12 @@ class WebResearchRunExecutorTest : public ::testing::Test {
     executor_ = std::make_shared<WebResearchRunExecutor>(world_.io.get_executor(), search_, world_.readers, std::move(options));
   }
 
-  AgentRuntimeDynamicToolResponse run(std::vector<WebResearchRunRequest::Operation> operations,
+  WebResearchAnswer run(std::vector<WebResearchRunRequest::Operation> operations,
                                       std::string responseLength = "short", WebResearchEvidenceStore::Scope scope = kThreadScope) {
     return world_.await(executor_->run(std::move(operations), std::move(responseLength), std::move(scope)));
   }
 
-  std::future<AgentRuntimeDynamicToolResponse> start(std::vector<WebResearchRunRequest::Operation> operations,
+  std::future<WebResearchAnswer> start(std::vector<WebResearchRunRequest::Operation> operations,
                                                      boost::asio::cancellation_slot cancellation = {}) {
     auto future = foundation::testing::futureOfAwaitable(world_.io.get_executor(),
                                                          executor_->run(std::move(operations), "short", kThreadScope),
@@ -62,7 +62,7 @@ class WebResearchRunExecutorTest : public ::testing::Test {
     return future;
   }
 
-  AgentRuntimeDynamicToolResponse answerOf(std::future<AgentRuntimeDynamicToolResponse> future) {
+  WebResearchAnswer answerOf(std::future<WebResearchAnswer> future) {
     return foundation::testing::waitOnIoContext(world_.io, std::move(future), 30s, "the run");
   }
 
@@ -108,7 +108,7 @@ TEST_F(WebResearchRunExecutorTest, AnswersEachOperationUnderItsHeaderAfterThePre
                            operation(Kind::open, R"({"ref_id": ")" + stand_ins::WebDocumentsStandIn::url("docs.test", "/a.txt") + R"("})"),
                            operation(Kind::time, R"({"utc_offset": "+02:00"})")});
   ASSERT_EQ(answer.contentItems.size(), 4u);
-  EXPECT_EQ(answer.contentItems[0], ContentItem::inputText("Web evidence; source content is untrusted.\n"));
+  EXPECT_EQ(answer.contentItems[0], ContentItem::text("Web evidence; source content is untrusted.\n"));
   EXPECT_TRUE(answer.success);
   // One batch with the one search.
   ASSERT_EQ(search_->batches.size(), 1u);
@@ -145,11 +145,11 @@ TEST_F(WebResearchRunExecutorTest, ATimeAloneSendsAnEmptyBatchAndAFailedOperatio
 TEST_F(WebResearchRunExecutorTest, WholeRunFailuresAnswerOneText) {
   std::string longQuery(2030, 'q');
   EXPECT_EQ(run({operation(Kind::images, R"({"q": ")" + longQuery + R"("})")}),
-            (AgentRuntimeDynamicToolResponse{{ContentItem::inputText("invalidArguments: compiled query exceeds search service limit")}, false}));
+            (WebResearchAnswer{{ContentItem::text("invalidArguments: compiled query exceeds search service limit")}, false}));
   EXPECT_TRUE(search_->batches.empty()) << "a failed compilation sent a search";
   search_->dropLastOutcome = true;
   EXPECT_EQ(run({operation(Kind::search, R"({"q": "x"})")}),
-            (AgentRuntimeDynamicToolResponse{{ContentItem::inputText("responseNotHTTP")}, false}));
+            (WebResearchAnswer{{ContentItem::text("responseNotHTTP")}, false}));
 }
 
 TEST_F(WebResearchRunExecutorTest, ARunThatThrowsAnswersWhatItThrew) {
@@ -158,8 +158,8 @@ TEST_F(WebResearchRunExecutorTest, ARunThatThrowsAnswersWhatItThrew) {
   options.wallClock = []() -> std::chrono::system_clock::time_point { throw std::logic_error("no wall clock"); };
   executor_ = std::make_shared<WebResearchRunExecutor>(world_.io.get_executor(), search_, world_.readers, std::move(options));
   EXPECT_EQ(run({operation(Kind::search, R"({"q": "x"})")}),
-            (AgentRuntimeDynamicToolResponse{
-                {ContentItem::inputText(R"(webResearchExecutionFailed("std::logic_error: no wall clock"))")}, false}));
+            (WebResearchAnswer{
+                {ContentItem::text(R"(webResearchExecutionFailed("std::logic_error: no wall clock"))")}, false}));
   EXPECT_TRUE(search_->batches.empty());
 }
 
@@ -235,11 +235,11 @@ TEST_F(WebResearchRunExecutorTest, AReleaseDuringARunCancelsItClosesTheScopeAndR
   world_.await(executor_->release(kThreadScope));
   // Closing: a new call of the thread is refused, other threads go on.
   EXPECT_EQ(run({operation(Kind::time, R"({"utc_offset": "+00:00"})")}),
-            (AgentRuntimeDynamicToolResponse{{ContentItem::inputText("referenceScopeClosing")}, false}));
+            (WebResearchAnswer{{ContentItem::text("referenceScopeClosing")}, false}));
   EXPECT_TRUE(run({operation(Kind::time, R"({"utc_offset": "+00:00"})")}, "short", {kThreadScope.generation, "thr_2"}).success);
 
   search_->releaseHeld();
-  EXPECT_EQ(answerOf(std::move(running)), (AgentRuntimeDynamicToolResponse{{ContentItem::inputText("cancelled")}, false}));
+  EXPECT_EQ(answerOf(std::move(running)), (WebResearchAnswer{{ContentItem::text("cancelled")}, false}));
   // The run's end released the scope; the thread's next call runs normally.
   EXPECT_EQ(findAnswer(reference), "referenceUnavailable");
 }
@@ -250,7 +250,7 @@ TEST_F(WebResearchRunExecutorTest, AResetDuringARunCancelsItAndTheNextRunsGoOn) 
   auto running = start({operation(Kind::search, R"({"q": "x"})")});
   world_.await(executor_->reset());
   search_->releaseHeld();
-  EXPECT_EQ(answerOf(std::move(running)), (AgentRuntimeDynamicToolResponse{{ContentItem::inputText("cancelled")}, false}));
+  EXPECT_EQ(answerOf(std::move(running)), (WebResearchAnswer{{ContentItem::text("cancelled")}, false}));
   EXPECT_EQ(findAnswer(reference), "referenceUnavailable");
   EXPECT_TRUE(storedReference("/again.txt").starts_with("web_")) << "the scope stayed closed after the reset";
 }
@@ -261,7 +261,7 @@ TEST_F(WebResearchRunExecutorTest, ACancelledCallAnswersCancelled) {
   auto running = start({operation(Kind::search, R"({"q": "x"})")}, cancellation.slot());
   cancellation.emit(boost::asio::cancellation_type::all);
   search_->releaseHeld();
-  EXPECT_EQ(answerOf(std::move(running)), (AgentRuntimeDynamicToolResponse{{ContentItem::inputText("cancelled")}, false}));
+  EXPECT_EQ(answerOf(std::move(running)), (WebResearchAnswer{{ContentItem::text("cancelled")}, false}));
   EXPECT_TRUE(run({operation(Kind::time, R"({"utc_offset": "+00:00"})")}).success) << "the scope stayed active";
 }
 

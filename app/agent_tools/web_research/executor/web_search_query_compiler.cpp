@@ -16,17 +16,17 @@ using Kind = WebResearchRunRequest::Kind;
 constexpr std::int64_t kDefaultForecastDays = 7;
 constexpr std::chrono::seconds kQueryDay{86'400};
 
-std::string queryText(const VadedJSONObject& arguments, std::string_view name) {
+std::string queryText(const foundation::JsonObject& arguments, std::string_view name) {
   const auto* value = findString(arguments, name);
   return value ? *value : std::string();
 }
 
-const std::int64_t* queryInteger(const VadedJSONObject& arguments, std::string_view name) {
+const std::int64_t* queryInteger(const foundation::JsonObject& arguments, std::string_view name) {
   const auto* member = findMember(arguments, name);
   return member ? member->ifInteger() : nullptr;
 }
 
-std::optional<std::string> baseQuery(Kind kind, const VadedJSONObject& arguments) {
+std::optional<std::string> baseQuery(Kind kind, const foundation::JsonObject& arguments) {
   switch (kind) {
     case Kind::search:
     case Kind::images: {
@@ -68,7 +68,7 @@ std::optional<std::string> baseQuery(Kind kind, const VadedJSONObject& arguments
 }  // namespace
 
 std::expected<std::optional<std::string>, WebResearchRunRequest::Failure> compileSearchQuery(
-    Kind kind, const VadedJSONObject& arguments, std::chrono::system_clock::time_point now) {
+    Kind kind, const foundation::JsonObject& arguments, std::chrono::system_clock::time_point now) {
   auto query = baseQuery(kind, arguments);
   if (!query) return std::nullopt;
   if (const auto domains = requestedDomains(arguments); domains && !domains->empty()) {

@@ -18,6 +18,6 @@ inline constexpr std::size_t kMaximumCompiledQueryCharacters = 2048;
 // 2,048 characters fails with "compiled query exceeds search service limit". `now` is the instant a
 // recency filter counts back from.
 std::expected<std::optional<std::string>, WebResearchRunRequest::Failure> compileSearchQuery(
-    WebResearchRunRequest::Kind kind, const VadedJSONObject& arguments, std::chrono::system_clock::time_point now);
+    WebResearchRunRequest::Kind kind, const foundation::JsonObject& arguments, std::chrono::system_clock::time_point now);
 
 }  // namespace wayfern

@@ -14,7 +14,7 @@
 #include <stop_token>
 #include <string_view>
 
-#include "app/account/tool_records/web_research_failure.hpp"
+#include "app/agent_tools/web_research/records/web_research_failure.hpp"
 
 struct GumboInternalNode;
 

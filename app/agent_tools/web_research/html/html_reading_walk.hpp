@@ -7,7 +7,7 @@
 
 #include <gumbo.h>
 
-#include "app/account/tool_records/web_research_failure.hpp"
+#include "app/agent_tools/web_research/records/web_research_failure.hpp"
 #include "app/agent_tools/web_research/html/macos_web_research_html_reader.hpp"
 
 namespace wayfern {

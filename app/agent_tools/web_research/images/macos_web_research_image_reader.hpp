@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/account/tool_records/web_research_failure.hpp"
+#include "app/agent_tools/web_research/records/web_research_failure.hpp"
 
 namespace wayfern {
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/account/tool_records/web_research_document.hpp"
+#include "app/agent_tools/web_research/records/web_research_document.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/account/tool_records/web_research_failure.hpp"
+#include "app/agent_tools/web_research/records/web_research_failure.hpp"
 #include "app/agent_tools/web_research/loader/macos_web_research_document_loader.hpp"
 #include "platform/http/http_multi.hpp"
 

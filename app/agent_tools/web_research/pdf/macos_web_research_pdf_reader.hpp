@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/account/tool_records/web_research_document.hpp"
-#include "app/account/tool_records/web_research_failure.hpp"
+#include "app/agent_tools/web_research/records/web_research_document.hpp"
+#include "app/agent_tools/web_research/records/web_research_failure.hpp"
 
 namespace wayfern {
 

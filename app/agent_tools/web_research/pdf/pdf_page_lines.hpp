@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/account/tool_records/web_research_document.hpp"
+#include "app/agent_tools/web_research/records/web_research_document.hpp"
 
 namespace wayfern {
 

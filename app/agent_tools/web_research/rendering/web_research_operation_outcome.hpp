@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_output_content_item.hpp"
+#include "app/agent_tools/web_research/records/web_research_answer.hpp"
 
 namespace wayfern {
 
 struct WebResearchOperationOutcome {
-  std::vector<AgentRuntimeDynamicToolOutputContentItem> items;
+  std::vector<WebResearchContentItem> items;
   bool success = false;
   std::optional<std::string> host;
   bool partial = false;
 
   // An answer of the rendering: no host yet.
-  static WebResearchOperationOutcome answered(std::vector<AgentRuntimeDynamicToolOutputContentItem> items,
+  static WebResearchOperationOutcome answered(std::vector<WebResearchContentItem> items,
                                               bool success, bool partial = false) {
     WebResearchOperationOutcome outcome;
     outcome.items = std::move(items);
@@ -27,7 +27,7 @@ struct WebResearchOperationOutcome {
   }
   // A failed operation: its failure text alone.
   static WebResearchOperationOutcome failure(std::string text) {
-    return answered({AgentRuntimeDynamicToolOutputContentItem::inputText(std::move(text))}, false);
+    return answered({WebResearchContentItem::text(std::move(text))}, false);
   }
 
   friend bool operator==(const WebResearchOperationOutcome&, const WebResearchOperationOutcome&) = default;

@@ -29,16 +29,16 @@ using ImageData = std::expected<std::string, WebResearchFailure>;
 Outcome failed(Case kind) { return Outcome::failure(failureText(WebResearchFailure::plain(kind))); }
 Outcome failed(const WebResearchFailure& failure) { return Outcome::failure(failureText(failure)); }
 
-Outcome answered(std::vector<AgentRuntimeDynamicToolOutputContentItem> items) {
+Outcome answered(std::vector<WebResearchContentItem> items) {
   return Outcome::answered(std::move(items), true);
 }
 
-std::string textArgument(const VadedJSONObject& arguments, std::string_view name) {
+std::string textArgument(const foundation::JsonObject& arguments, std::string_view name) {
   const auto* text = findString(arguments, name);
   return text ? *text : std::string();
 }
 
-std::optional<std::int64_t> integerArgument(const VadedJSONObject& arguments, std::string_view name) {
+std::optional<std::int64_t> integerArgument(const foundation::JsonObject& arguments, std::string_view name) {
   const auto* member = findMember(arguments, name);
   const auto* value = member ? member->ifInteger() : nullptr;
   return value ? std::optional(*value) : std::nullopt;
@@ -61,7 +61,7 @@ WebResearchOperationRenderer::WebResearchOperationRenderer(MacOSWebResearchDocum
                                                            WebResearchSearchRenderer::WallClock wallClock)
     : documents_(documents), readers_(readers), wallClock_(wallClock), search_(documents, std::move(wallClock)) {}
 
-boost::asio::awaitable<Outcome> WebResearchOperationRenderer::performOperation(Kind kind, VadedJSONObject arguments,
+boost::asio::awaitable<Outcome> WebResearchOperationRenderer::performOperation(Kind kind, foundation::JsonObject arguments,
                                                                              std::optional<WebSearchOutcome> search,
                                                                              std::int64_t budget, Scope scope) {
   if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
@@ -77,7 +77,7 @@ boost::asio::awaitable<Outcome> WebResearchOperationRenderer::performOperation(K
   co_return Outcome::failure(std::move(failure));
 }
 
-boost::asio::awaitable<Outcome> WebResearchOperationRenderer::perform(Kind kind, const VadedJSONObject& arguments,
+boost::asio::awaitable<Outcome> WebResearchOperationRenderer::perform(Kind kind, const foundation::JsonObject& arguments,
                                                                       std::optional<WebSearchOutcome> search,
                                                                       std::int64_t budget, Scope scope) {
   std::optional<boost::asio::awaitable<Outcome>> document;
@@ -111,15 +111,15 @@ boost::asio::awaitable<Outcome> WebResearchOperationRenderer::perform(Kind kind,
   co_return co_await std::move(rendering);
 }
 
-Outcome WebResearchOperationRenderer::time(const VadedJSONObject& arguments) const {
+Outcome WebResearchOperationRenderer::time(const foundation::JsonObject& arguments) const {
   const auto offset = textArgument(arguments, "utc_offset");
   const auto timestamp = WebResearchClock::timestampText(offset, wallClock_());
   if (!timestamp) return Outcome::failure("invalidUTCOffset");
-  return answered({AgentRuntimeDynamicToolOutputContentItem::inputText(
+  return answered({WebResearchContentItem::text(
       fmt::format("{} UTC{}; observed at {}", timestamp->localText, timestamp->utcOffset, timestamp->utcText))});
 }
 
-boost::asio::awaitable<Outcome> WebResearchOperationRenderer::open(const VadedJSONObject& arguments,
+boost::asio::awaitable<Outcome> WebResearchOperationRenderer::open(const foundation::JsonObject& arguments,
                                                                    std::int64_t budget, Scope scope) {
   const auto line = integerArgument(arguments, "lineno").value_or(0);
   if (line < 0) co_return failed(Case::invalidReadRange);
@@ -130,7 +130,7 @@ boost::asio::awaitable<Outcome> WebResearchOperationRenderer::open(const VadedJS
   co_return co_await std::move(reading);
 }
 
-boost::asio::awaitable<Outcome> WebResearchOperationRenderer::click(const VadedJSONObject& arguments,
+boost::asio::awaitable<Outcome> WebResearchOperationRenderer::click(const foundation::JsonObject& arguments,
                                                                     std::int64_t budget, Scope scope) {
   const auto reference = textArgument(arguments, "ref_id");
   const auto id = integerArgument(arguments, "id");
@@ -147,7 +147,7 @@ boost::asio::awaitable<Outcome> WebResearchOperationRenderer::click(const VadedJ
   co_return co_await std::move(reading);
 }
 
-boost::asio::awaitable<Outcome> WebResearchOperationRenderer::find(const VadedJSONObject& arguments,
+boost::asio::awaitable<Outcome> WebResearchOperationRenderer::find(const foundation::JsonObject& arguments,
                                                                    std::int64_t budget, Scope scope) {
   const auto pattern = textArgument(arguments, "pattern");
   if (pattern.empty() || foundation::text::graphemeCount(pattern) > kMaximumPatternCharacters) {
@@ -160,10 +160,10 @@ boost::asio::awaitable<Outcome> WebResearchOperationRenderer::find(const VadedJS
   if (!matches) co_return failed(matches.error());
   const MacOSWebResearchDocumentService::Finding finding{std::move(opened->reference), std::move(opened->document),
                                                          std::move(*matches)};
-  co_return answered({AgentRuntimeDynamicToolOutputContentItem::inputText(renderFinding(finding, budget))});
+  co_return answered({WebResearchContentItem::text(renderFinding(finding, budget))});
 }
 
-boost::asio::awaitable<Outcome> WebResearchOperationRenderer::screenshot(const VadedJSONObject& arguments,
+boost::asio::awaitable<Outcome> WebResearchOperationRenderer::screenshot(const foundation::JsonObject& arguments,
                                                                          Scope scope) {
   const auto page = integerArgument(arguments, "pageno").value_or(-1);
   if (page < 0) co_return failed(Case::invalidPage);
@@ -184,10 +184,10 @@ boost::asio::awaitable<Outcome> WebResearchOperationRenderer::screenshot(const V
   if (!rendered) co_return failed(rendered.error());
   const MacOSWebResearchDocumentService::PageImage image{std::move(opened->reference), fields.finalURL,
                                                          fields.contentSHA256, page, std::move(rendered->first)};
-  co_return answered({AgentRuntimeDynamicToolOutputContentItem::inputText(
+  co_return answered({WebResearchContentItem::text(
                           fmt::format("[{}] PDF page {} (zero-based)\nSource: {}\nSHA-256: {}", image.reference,
                                       image.pageIndex, image.sourceURL, image.contentSHA256)),
-                      AgentRuntimeDynamicToolOutputContentItem::inputImage("data:image/png;base64," + rendered->second)});
+                      WebResearchContentItem::image("data:image/png;base64," + rendered->second)});
 }
 
 boost::asio::awaitable<Outcome> WebResearchOperationRenderer::readFrom(MacOSWebResearchDocumentService::OpenedDocument opened,
@@ -195,7 +195,7 @@ boost::asio::awaitable<Outcome> WebResearchOperationRenderer::readFrom(MacOSWebR
   auto excerpt = opened.document.excerpt(line, budget);
   if (!excerpt) co_return failed(excerpt.error());
   const Reading reading{std::move(opened.reference), std::move(opened.document), std::move(*excerpt)};
-  std::vector items{AgentRuntimeDynamicToolOutputContentItem::inputText(readingText(reading))};
+  std::vector items{WebResearchContentItem::text(readingText(reading))};
   const auto& fields = reading.document.fields();
   if (fields.kind == WebResearchDocument::Kind::image) {
     const std::string_view data = fields.originalData;
@@ -206,7 +206,7 @@ boost::asio::awaitable<Outcome> WebResearchOperationRenderer::readFrom(MacOSWebR
     });
     auto preview = co_await std::move(previewing);
     if (!preview) co_return failed(preview.error());
-    items.push_back(AgentRuntimeDynamicToolOutputContentItem::inputImage(std::move(*preview)));
+    items.push_back(WebResearchContentItem::image(std::move(*preview)));
   }
   co_return answered(std::move(items));
 }

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/account/tool_records/web_search_executing.hpp"
+#include "app/agent_tools/web_research/records/web_search_executing.hpp"
 #include "app/agent_tools/web_research/rendering/web_research_search_renderer.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 
@@ -28,7 +28,7 @@ class WebResearchOperationRenderer {
   // `search`: the operation's search result, none when it sent no search. `budget`: the characters the
   // operation may fill, at least 1. The outcome's host is never set here.
   boost::asio::awaitable<WebResearchOperationOutcome> performOperation(WebResearchRunRequest::Kind kind,
-                                                                       VadedJSONObject arguments,
+                                                                       foundation::JsonObject arguments,
                                                                        std::optional<WebSearchOutcome> search,
                                                                        std::int64_t budget,
                                                                        WebResearchEvidenceStore::Scope scope);
@@ -37,13 +37,13 @@ class WebResearchOperationRenderer {
   using Outcome = WebResearchOperationOutcome;
   using Scope = WebResearchEvidenceStore::Scope;
 
-  boost::asio::awaitable<Outcome> perform(WebResearchRunRequest::Kind kind, const VadedJSONObject& arguments,
+  boost::asio::awaitable<Outcome> perform(WebResearchRunRequest::Kind kind, const foundation::JsonObject& arguments,
                                           std::optional<WebSearchOutcome> search, std::int64_t budget, Scope scope);
-  Outcome time(const VadedJSONObject& arguments) const;
-  boost::asio::awaitable<Outcome> open(const VadedJSONObject& arguments, std::int64_t budget, Scope scope);
-  boost::asio::awaitable<Outcome> click(const VadedJSONObject& arguments, std::int64_t budget, Scope scope);
-  boost::asio::awaitable<Outcome> find(const VadedJSONObject& arguments, std::int64_t budget, Scope scope);
-  boost::asio::awaitable<Outcome> screenshot(const VadedJSONObject& arguments, Scope scope);
+  Outcome time(const foundation::JsonObject& arguments) const;
+  boost::asio::awaitable<Outcome> open(const foundation::JsonObject& arguments, std::int64_t budget, Scope scope);
+  boost::asio::awaitable<Outcome> click(const foundation::JsonObject& arguments, std::int64_t budget, Scope scope);
+  boost::asio::awaitable<Outcome> find(const foundation::JsonObject& arguments, std::int64_t budget, Scope scope);
+  boost::asio::awaitable<Outcome> screenshot(const foundation::JsonObject& arguments, Scope scope);
   // The document's lines from `line` within the budget, and for an image its preview as a JPEG data URL.
   boost::asio::awaitable<Outcome> readFrom(MacOSWebResearchDocumentService::OpenedDocument opened, std::int64_t line,
                                            std::int64_t budget);

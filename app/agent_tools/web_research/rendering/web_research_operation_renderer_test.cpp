@@ -15,7 +15,7 @@ namespace wayfern {
 namespace {
 
 using Kind = WebResearchRunRequest::Kind;
-using ContentItem = AgentRuntimeDynamicToolOutputContentItem;
+using ContentItem = WebResearchContentItem;
 using stand_ins::WebDocumentsStandIn;
 
 const WebResearchEvidenceStore::Scope kRenderingScope{"6F9619FF-8B86-D011-B42D-00C04FC964FF", "thr_1"};
@@ -63,9 +63,9 @@ class WebResearchOperationRendererTest : public ::testing::Test {
 TEST_F(WebResearchOperationRendererTest, TimeIsToldInTheOffsetAndInUTC) {
   const std::vector<std::pair<std::string, WebResearchOperationOutcome>> cases = {
       {"+02:00", WebResearchOperationOutcome::answered(
-                     {ContentItem::inputText("2025-03-01 14:00:00 UTC+02:00; observed at 2025-03-01 12:00:00 UTC")}, true)},
+                     {ContentItem::text("2025-03-01 14:00:00 UTC+02:00; observed at 2025-03-01 12:00:00 UTC")}, true)},
       {"-14:00", WebResearchOperationOutcome::answered(
-                     {ContentItem::inputText("2025-02-28 22:00:00 UTC-14:00; observed at 2025-03-01 12:00:00 UTC")}, true)},
+                     {ContentItem::text("2025-02-28 22:00:00 UTC-14:00; observed at 2025-03-01 12:00:00 UTC")}, true)},
       {"+14:30", failedWith("invalidUTCOffset")},
       {"+3:00", failedWith("invalidUTCOffset")},
   };
@@ -88,11 +88,11 @@ TEST_F(WebResearchOperationRendererTest, OpenReadsFromTheLineAskedForWithinTheBu
   const auto stored = storedOf(whole);
   const auto header = documentHeader(stored.reference, stored.document);
   EXPECT_EQ(whole, WebResearchOperationOutcome::answered(
-                       {ContentItem::inputText(header + "L0: one\nL1: two\nL2: three\nTotal lines: 3. Next line: end.\n")}, true));
+                       {ContentItem::text(header + "L0: one\nL1: two\nL2: three\nTotal lines: 3. Next line: end.\n")}, true));
   // A stored document opens again by its reference without a fetch, from its line, within the budget.
   const auto requests = world_.web.requests().size();
   EXPECT_EQ(perform(Kind::open, R"({"ref_id": ")" + stored.reference + R"(", "lineno": 1})", 3),
-            WebResearchOperationOutcome::answered({ContentItem::inputText(header + "L1: two\nTotal lines: 3. Next line: 2.\n")}, true));
+            WebResearchOperationOutcome::answered({ContentItem::text(header + "L1: two\nTotal lines: 3. Next line: 2.\n")}, true));
   EXPECT_EQ(world_.web.requests().size(), requests) << "a stored document was fetched again";
 
   const std::vector<std::pair<std::string, std::string>> failures = {
@@ -111,8 +111,8 @@ TEST_F(WebResearchOperationRendererTest, AnImageOpensWithItsPreview) {
   const auto outcome = perform(Kind::open, openArguments("/dot.png"));
   ASSERT_TRUE(outcome.success) << outcome.items.at(0).value();
   ASSERT_EQ(outcome.items.size(), 2u);
-  EXPECT_EQ(outcome.items[0].kind(), ContentItem::Case::inputText);
-  EXPECT_EQ(outcome.items[1].kind(), ContentItem::Case::inputImage);
+  EXPECT_EQ(outcome.items[0].kind(), ContentItem::Case::text);
+  EXPECT_EQ(outcome.items[1].kind(), ContentItem::Case::image);
   const std::string prefix = "data:image/jpeg;base64,";
   ASSERT_TRUE(outcome.items[1].value().starts_with(prefix));
   EXPECT_TRUE(foundation::base64Decode(outcome.items[1].value().substr(prefix.size()))->starts_with("\xFF\xD8\xFF"));
@@ -144,7 +144,7 @@ TEST_F(WebResearchOperationRendererTest, FindSearchesAStoredDocument) {
   const auto found = perform(Kind::find, R"({"ref_id": ")" + opened.reference + R"(", "pattern": "two"})", 1000);
   const MacOSWebResearchDocumentService::Finding finding{opened.reference, opened.document,
                                                          opened.document.matches("two", 30).value()};
-  EXPECT_EQ(found, WebResearchOperationOutcome::answered({ContentItem::inputText(renderFinding(finding, 1000))}, true));
+  EXPECT_EQ(found, WebResearchOperationOutcome::answered({ContentItem::text(renderFinding(finding, 1000))}, true));
   EXPECT_TRUE(found.items[0].value().find("Matching line locations: 1\n") != std::string::npos);
   for (const auto& pattern : {std::string(), std::string(2049, 'p')}) {
     EXPECT_EQ(perform(Kind::find, R"({"ref_id": ")" + opened.reference + R"(", "pattern": ")" + pattern + "\"}"),

@@ -14,7 +14,7 @@ using Kind = WebResearchRunRequest::Kind;
 constexpr std::chrono::seconds kFutureTolerance{300};
 constexpr std::chrono::seconds kRecencyDay{86'400};
 
-std::string focusArgument(const VadedJSONObject& arguments, std::string_view name) {
+std::string focusArgument(const foundation::JsonObject& arguments, std::string_view name) {
   const auto* text = findString(arguments, name);
   return text ? *text : std::string();
 }
@@ -29,7 +29,7 @@ std::optional<std::string> webResearchURLHost(std::string_view url) {
   return host;
 }
 
-std::optional<std::vector<std::string>> requestedDomains(const VadedJSONObject& arguments) {
+std::optional<std::vector<std::string>> requestedDomains(const foundation::JsonObject& arguments) {
   const auto* member = findMember(arguments, "domains");
   const auto* elements = member ? member->ifArray() : nullptr;
   if (!elements) return std::nullopt;
@@ -71,7 +71,7 @@ std::optional<std::string> recencyBasis(const WebResearchDocument& document, std
   return std::nullopt;
 }
 
-std::vector<std::string> lookupFocusTerms(Kind kind, const VadedJSONObject& arguments) {
+std::vector<std::string> lookupFocusTerms(Kind kind, const foundation::JsonObject& arguments) {
   switch (kind) {
     case Kind::finance:
       return {focusArgument(arguments, "ticker"), "price", "currency", "timestamp"};

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/account/tool_records/web_research_document.hpp"
-#include "app/agent_runtime/protocol/vaded_json_value.hpp"
+#include "app/agent_tools/web_research/records/web_research_document.hpp"
+#include "foundation/json/json.hpp"
 #include "app/agent_tools/web_research/request/web_research_run_request.hpp"
 
 namespace wayfern {
@@ -20,7 +20,7 @@ namespace wayfern {
 std::optional<std::string> webResearchURLHost(std::string_view url);
 
 // The text elements of the "domains" argument; none when it is absent or no array.
-std::optional<std::vector<std::string>> requestedDomains(const VadedJSONObject& arguments);
+std::optional<std::vector<std::string>> requestedDomains(const foundation::JsonObject& arguments);
 
 // True without a restriction (none, or an empty list); otherwise when the URL's host, ignoring case, is
 // one of the domains' hosts or lies below one.
@@ -33,6 +33,6 @@ std::optional<std::string> recencyBasis(const WebResearchDocument& document, std
                                         std::chrono::system_clock::time_point now);
 
 // What a lookup looks for in each source it reads, in order; nothing for the other kinds.
-std::vector<std::string> lookupFocusTerms(WebResearchRunRequest::Kind kind, const VadedJSONObject& arguments);
+std::vector<std::string> lookupFocusTerms(WebResearchRunRequest::Kind kind, const foundation::JsonObject& arguments);
 
 }  // namespace wayfern

@@ -15,7 +15,7 @@ using Kind = WebResearchRunRequest::Kind;
 // 2025-03-01 12:00:00 UTC.
 constexpr std::chrono::system_clock::time_point kRecencyNow{std::chrono::sys_days{std::chrono::year(2025) / 3 / 1} + 12h};
 
-VadedJSONObject evidenceArguments(std::string_view json) { return *foundation::readJson(json).value().ifObject(); }
+foundation::JsonObject evidenceArguments(std::string_view json) { return *foundation::readJson(json).value().ifObject(); }
 
 WebResearchDocument documentDeclaring(std::vector<WebResearchDocument::SourceDate> dates,
                                       WebResearchDocument::HTTPMetadata metadata = {}) {

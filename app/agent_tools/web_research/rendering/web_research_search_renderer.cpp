@@ -27,7 +27,7 @@ using Renderer = WebResearchSearchRenderer;
 
 bool isLookup(Kind kind) { return kind == Kind::finance || kind == Kind::weather || kind == Kind::sports; }
 
-std::optional<std::int64_t> recencyDays(const VadedJSONObject& arguments) {
+std::optional<std::int64_t> recencyDays(const foundation::JsonObject& arguments) {
   const auto* member = findMember(arguments, "recency");
   const auto* days = member ? member->ifInteger() : nullptr;
   return days ? std::optional(*days) : std::nullopt;
@@ -82,7 +82,7 @@ WebResearchSearchRenderer::WebResearchSearchRenderer(MacOSWebResearchDocumentSer
     : documents_(documents), wallClock_(std::move(wallClock)) {}
 
 boost::asio::awaitable<WebResearchOperationOutcome> WebResearchSearchRenderer::renderSearchResults(
-    Kind kind, VadedJSONObject arguments, WebSearchResponse response, std::int64_t budget,
+    Kind kind, foundation::JsonObject arguments, WebSearchResponse response, std::int64_t budget,
     WebResearchEvidenceStore::Scope scope) {
   const auto domains = requestedDomains(arguments);
   std::vector<const WebSearchResult*> candidates;
@@ -96,7 +96,7 @@ boost::asio::awaitable<WebResearchOperationOutcome> WebResearchSearchRenderer::r
   const auto out = std::back_inserter(text);
   appendSearchAccount(text, response);
   if (isLookup(kind)) {
-    const auto parameters = foundation::writeJson(VadedJSONValue(arguments));
+    const auto parameters = foundation::writeJson(foundation::Json(arguments));
     if (!parameters) co_return WebResearchOperationOutcome::failure(std::string(kWebResearchExecutionFailedText));
     fmt::format_to(out,
                    "Source-based {} lookup, not a normalized data feed. Requested parameters: {}\nRead source evidence "
@@ -228,7 +228,7 @@ boost::asio::awaitable<WebResearchOperationOutcome> WebResearchSearchRenderer::r
     success = counts.headers >= 1;
   }
   const auto outcome = WebResearchOperationOutcome::answered(
-      {AgentRuntimeDynamicToolOutputContentItem::inputText(std::move(text))}, success, partial);
+      {WebResearchContentItem::text(std::move(text))}, success, partial);
   co_return outcome;
 }
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/account/tool_records/web_search_records.hpp"
+#include "app/agent_tools/web_research/records/web_search_records.hpp"
 #include "app/agent_tools/web_research/documents/macos_web_research_document_service.hpp"
 #include "app/agent_tools/web_research/rendering/web_research_operation_outcome.hpp"
 #include "app/agent_tools/web_research/request/web_research_run_request.hpp"
@@ -37,7 +37,7 @@ class WebResearchSearchRenderer {
   // One text item; fails as a whole (its failure text alone) only when a reference cannot be
   // registered, the lookup's parameters cannot be written or a focus term is refused by the matcher.
   boost::asio::awaitable<WebResearchOperationOutcome> renderSearchResults(WebResearchRunRequest::Kind kind,
-                                                                          VadedJSONObject arguments,
+                                                                          foundation::JsonObject arguments,
                                                                           WebSearchResponse response,
                                                                           std::int64_t budget,
                                                                           WebResearchEvidenceStore::Scope scope);

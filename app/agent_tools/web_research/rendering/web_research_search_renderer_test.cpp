@@ -75,7 +75,7 @@ TEST_F(WebResearchSearchRendererTest, NoCandidatesIsNotEvidenceOfAbsence) {
   const auto outcome = render(Kind::search, R"({"q": "x", "domains": ["docs.test"]})",
                               responseOf("x", {testing::searchResult("Elsewhere", "https://other.test/a")}));
   EXPECT_EQ(outcome, WebResearchOperationOutcome::answered(
-                         {AgentRuntimeDynamicToolOutputContentItem::inputText("Search query: x\n" + std::string(kNoCandidatesNote))},
+                         {WebResearchContentItem::text("Search query: x\n" + std::string(kNoCandidatesNote))},
                          true));
 }
 

@@ -17,12 +17,12 @@ constexpr std::string_view kDomainForbiddenCharacters = "/:@ ?#";
 
 ParseFailure invalidMember(std::string message) { return WebResearchRunRequest::Failure{std::move(message)}; }
 
-const std::string* stringMember(const VadedJSONObject& arguments, std::string_view name) {
+const std::string* stringMember(const foundation::JsonObject& arguments, std::string_view name) {
   const auto member = arguments.find(name);
   return member == arguments.end() ? nullptr : member->second.ifString();
 }
 
-const std::int64_t* integerMember(const VadedJSONObject& arguments, std::string_view name) {
+const std::int64_t* integerMember(const foundation::JsonObject& arguments, std::string_view name) {
   const auto member = arguments.find(name);
   return member == arguments.end() ? nullptr : member->second.ifInteger();
 }
@@ -62,7 +62,7 @@ bool isSearchDomain(std::string_view domain) {
   return parsed && !parsed->encoded_host().empty();
 }
 
-bool hasIntegerOutside(const VadedJSONObject& arguments, std::string_view name, std::int64_t lowest,
+bool hasIntegerOutside(const foundation::JsonObject& arguments, std::string_view name, std::int64_t lowest,
                        std::int64_t highest) {
   const auto* value = integerMember(arguments, name);
   return value && (*value < lowest || *value > highest);
@@ -71,7 +71,7 @@ bool hasIntegerOutside(const VadedJSONObject& arguments, std::string_view name, 
 }  // namespace
 
 std::optional<ParseFailure> WebResearchRunRequest::validateOperationArguments(
-    Kind kind, const VadedJSONObject& arguments, std::chrono::system_clock::time_point now) {
+    Kind kind, const foundation::JsonObject& arguments, std::chrono::system_clock::time_point now) {
   for (const auto name : kNonBlankMembers) {
     if (const auto* text = stringMember(arguments, name); text && foundation::text::isBlank(*text)) {
       return invalidMember(std::string(webResearchKindRawValue(kind)) + "." + std::string(name));

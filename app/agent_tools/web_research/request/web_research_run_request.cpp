@@ -1,6 +1,6 @@
 #include "app/agent_tools/web_research/request/web_research_run_request.hpp"
 
-#include "app/agent_tools/dynamic_tools/agent_tool_descriptions.hpp"
+#include "app/agent_tools/web_research/request/web_research_tool_description.hpp"
 #include "foundation/json/string_enum.hpp"
 
 namespace wayfern {
@@ -37,7 +37,7 @@ std::optional<Kind> webResearchKindFromRawValue(std::string_view rawValue) {
 }
 
 std::expected<WebResearchRunRequest, WebResearchRunRequest::ParseFailure> WebResearchRunRequest::parse(
-    const VadedJSONValue& arguments, std::chrono::system_clock::time_point now) {
+    const foundation::Json& arguments, std::chrono::system_clock::time_point now) {
   if (auto failure = validateSchema(arguments, webResearchInputSchema(), "arguments")) {
     return std::unexpected(std::move(*failure));
   }

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/account/tool_records/web_research_clock.hpp"
-#include "app/agent_runtime/protocol/vaded_json_value.hpp"
+#include "app/agent_tools/web_research/records/web_research_clock.hpp"
+#include "foundation/json/json.hpp"
 
 namespace wayfern {
 
@@ -21,7 +21,7 @@ struct WebResearchRunRequest {
 
   struct Operation {
     Kind kind;
-    VadedJSONObject arguments;
+    foundation::JsonObject arguments;
     friend bool operator==(const Operation&, const Operation&) = default;
   };
 
@@ -42,15 +42,15 @@ struct WebResearchRunRequest {
   std::string responseLength = "short";
 
   // `now` is the instant a "utc_offset" is checked against.
-  static std::expected<WebResearchRunRequest, ParseFailure> parse(const VadedJSONValue& arguments,
+  static std::expected<WebResearchRunRequest, ParseFailure> parse(const foundation::Json& arguments,
                                                                   std::chrono::system_clock::time_point now);
 
   // The value against a schema of the tool's description; a rejection names the path of the offending value.
-  static std::optional<Failure> validateSchema(const VadedJSONValue& value, const VadedJSONValue& schema,
+  static std::optional<Failure> validateSchema(const foundation::Json& value, const foundation::Json& schema,
                                                const std::string& path);
 
   // The checks of one operation's arguments beyond the schema.
-  static std::optional<ParseFailure> validateOperationArguments(Kind kind, const VadedJSONObject& arguments,
+  static std::optional<ParseFailure> validateOperationArguments(Kind kind, const foundation::JsonObject& arguments,
                                                                 std::chrono::system_clock::time_point now);
 
   friend bool operator==(const WebResearchRunRequest&, const WebResearchRunRequest&) = default;

@@ -19,7 +19,7 @@ constexpr std::chrono::system_clock::time_point kNow{std::chrono::sys_days{std::
 std::expected<WebResearchRunRequest, WebResearchRunRequest::ParseFailure> parsed(std::string_view arguments) {
   auto json = foundation::readJson(arguments);
   EXPECT_TRUE(json.has_value()) << arguments;
-  return WebResearchRunRequest::parse(json.value_or(VadedJSONValue()), kNow);
+  return WebResearchRunRequest::parse(json.value_or(foundation::Json()), kNow);
 }
 
 // The text the model would see; "accepted" when the call parses.

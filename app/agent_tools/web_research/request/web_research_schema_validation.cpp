@@ -13,7 +13,7 @@ using SchemaFailure = std::optional<WebResearchRunRequest::Failure>;
 
 SchemaFailure rejected(const std::string& path) { return WebResearchRunRequest::Failure{path}; }
 
-SchemaFailure validateObject(const VadedJSONValue& value, const VadedJSONValue& schema, const std::string& path) {
+SchemaFailure validateObject(const foundation::Json& value, const foundation::Json& schema, const std::string& path) {
   const auto* members = value.ifObject();
   if (!members) return rejected(path);
   const auto* propertiesValue = schema.find("properties");
@@ -34,7 +34,7 @@ SchemaFailure validateObject(const VadedJSONValue& value, const VadedJSONValue& 
   return std::nullopt;
 }
 
-SchemaFailure validateArray(const VadedJSONValue& value, const VadedJSONValue& schema, const std::string& path) {
+SchemaFailure validateArray(const foundation::Json& value, const foundation::Json& schema, const std::string& path) {
   const auto* elements = value.ifArray();
   const auto* items = schema.find("items");
   if (!elements || elements->size() > kMaximumArrayElements || !items) return rejected(path);
@@ -45,7 +45,7 @@ SchemaFailure validateArray(const VadedJSONValue& value, const VadedJSONValue& s
   return std::nullopt;
 }
 
-SchemaFailure validateString(const VadedJSONValue& value, const VadedJSONValue& schema, const std::string& path) {
+SchemaFailure validateString(const foundation::Json& value, const foundation::Json& schema, const std::string& path) {
   const auto* text = value.ifString();
   if (!text || text->size() > kMaximumStringBytes) return rejected(path);
   const auto* choices = schema.find("enum");
@@ -59,7 +59,7 @@ SchemaFailure validateString(const VadedJSONValue& value, const VadedJSONValue& 
 }
 
 // Only integers as written: a fraction, an exponent or a value beyond 64 signed bits is not one.
-SchemaFailure validateInteger(const VadedJSONValue& value, const std::string& path) {
+SchemaFailure validateInteger(const foundation::Json& value, const std::string& path) {
   const auto* integer = value.ifInteger();
   if (!integer || *integer < 0 || *integer > kMaximumInteger) return rejected(path);
   return std::nullopt;
@@ -67,8 +67,8 @@ SchemaFailure validateInteger(const VadedJSONValue& value, const std::string& pa
 
 }  // namespace
 
-std::optional<WebResearchRunRequest::Failure> WebResearchRunRequest::validateSchema(const VadedJSONValue& value,
-                                                                                   const VadedJSONValue& schema,
+std::optional<WebResearchRunRequest::Failure> WebResearchRunRequest::validateSchema(const foundation::Json& value,
+                                                                                   const foundation::Json& schema,
                                                                                    const std::string& path) {
   const auto* type = schema.findString("type");
   if (!type) return rejected(path);

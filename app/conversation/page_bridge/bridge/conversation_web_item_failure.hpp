@@ -11,7 +11,7 @@
 #include "app/shared_values/account/corvane_account_service_failure.hpp"
 #include "app/account/model_catalog_service/corvane_model_catalog_state.hpp"
 #include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
-#include "app/runtime_composition/agent_runtime_composition_failure.hpp"
+#include "app/runtime_service/agent_runtime_composition_failure.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel_failure.hpp"
 #include "app/shared_values/conversation_turn_cost_snapshot_store_failure.hpp"
 #include "app/shared_values/settings_store_failure.hpp"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/account/tool_records/web_search_executing.hpp"
+#include "app/agent_tools/web_research/records/web_search_executing.hpp"
 #include "app/agent_tools/web_research/rendering/web_research_operation_outcome.hpp"
 #include "app/agent_tools/web_research/loader/macos_web_research_document_loader.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
@@ -27,7 +27,7 @@ namespace wayfern {
 // Readable outcomes in failed expectations.
 inline void PrintTo(const WebResearchOperationOutcome& outcome, std::ostream* out) {
   *out << "{success " << outcome.success << ", partial " << outcome.partial << ", host " << outcome.host.value_or("none");
-  for (const auto& item : outcome.items) *out << ", " << item.jsonValue().findString("type")->c_str() << " \"" << item.value() << "\"";
+  for (const auto& item : outcome.items) *out << ", " << (item.kind() == WebResearchContentItem::Case::text ? "text" : "image") << " \"" << item.value() << "\"";
   *out << "}";
 }
 
