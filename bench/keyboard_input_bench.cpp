@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/computer_use/action_pause/action_pause.hpp"
-#include "app/computer_use/input/keyboard/xtest_keyboard_executor.hpp"
+#include "app/computer_use/keyboard_input/xtest_keyboard_executor.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 #include "platform/desktop/testing/posted_work.hpp"

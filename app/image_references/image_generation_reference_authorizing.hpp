@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "app/image_references/image_generation_reference_authorization_failure.hpp"
 
 namespace wayfern {

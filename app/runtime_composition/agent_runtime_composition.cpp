@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/agent_tools/computer_use/computer_program_dynamic_tool_dispatcher.hpp"
+#include "app/agent_tools/computer_use/computer_target_operation_telemetry.hpp"
 #include "app/model_catalog/corvane_model_families.hpp"
 #include "app/account/relay_supervision/macos_responses_relay_process.hpp"
 #include "app/account/relay_supervision/responses_relay_credential_channel.hpp"
@@ -101,6 +102,7 @@ std::shared_ptr<ComputerProgramNativeRouting> computerProgramNatives(const Agent
   auto options = *inputs.computerProgramDesktop;
   options.applicationDescriptions = descriptions;
   options.screenCapturePermissionPrompter = inputs.screenCapturePrompts;
+  options.targetOperations = std::make_shared<ComputerTargetOperationTelemetry>();
   // Descriptions ask the model service's vision route with the account's credential, signed as the
   // runtime's requests are (by token for the relay's service, else with the legacy headers).
   options.vision = ComputerProgramVisionOptions{.modelServiceBaseURL = inputs.serviceBaseURL,

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/shared_values/agent_browser_turn_source.hpp"
-#include "app/shared_values/uuid_identifiers.hpp"
+#include "app/agent_ids/uuid_identifiers.hpp"
 
 namespace wayfern {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <unordered_set>
 
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 
 namespace wayfern {
 

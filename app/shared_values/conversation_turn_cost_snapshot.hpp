@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "foundation/json/json_record.hpp"
 
 namespace wayfern {

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "app/shared_values/conversation_turn_cost_snapshot.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 
 namespace wayfern {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/shared_values/resolved_permission_configuration.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "foundation/json/json_coding.hpp"
 
 namespace wayfern {

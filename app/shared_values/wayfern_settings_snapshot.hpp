@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "app/shared_values/settings_revision.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "app/shared_values/thread_permission_recovery_snapshot.hpp"
 #include "app/shared_values/wayfern_settings_values.hpp"
 #include "foundation/json/json_record.hpp"

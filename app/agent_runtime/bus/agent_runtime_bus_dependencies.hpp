@@ -21,7 +21,7 @@
 #include "app/agent_runtime/infrastructure/supervision/agent_runtime_supervisor.hpp"
 #include "app/image_references/image_generation_reference_authorizing.hpp"
 #include "app/computer_use/program_tool/agent_application_description_catalog.hpp"
-#include "app/shared_values/computer_vision_service_selection.hpp"
+#include "app/computer_use/tool_values/computer_vision_service_selection.hpp"
 #include "foundation/concurrency/clock.hpp"
 
 namespace wayfern {

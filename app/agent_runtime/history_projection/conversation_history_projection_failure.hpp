@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "foundation/text/case_name.hpp"
 #include "foundation/values/failure_cases.hpp"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "app/agent_runtime/history_projection/conversation_history_target_application_resolution.hpp"
 #include "app/agent_runtime/history_projection/conversation_history_thread_status.hpp"
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "app/companion/successor/agent_dynamic_tool_call_id.hpp"
-#include "app/shared_values/thread_id.hpp"
-#include "app/shared_values/uuid_identifiers.hpp"
+#include "app/agent_ids/thread_id.hpp"
+#include "app/agent_ids/uuid_identifiers.hpp"
 
 namespace wayfern {
 

@@ -11,7 +11,7 @@
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 #include "app/browser_integration/page_setup/browser_connection_setup_page_failure.hpp"
 #include "app/shared_values/agent_submission_source.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 
 namespace wayfern {
 

@@ -7,7 +7,7 @@
 
 #include "app/browser_integration/turn_source/macos_browser_turn_source_service.hpp"
 #include "app/shared_values/agent_browser_turn_source_resolving.hpp"
-#include "app/shared_values/uuid_identifiers.hpp"
+#include "app/agent_ids/uuid_identifiers.hpp"
 
 namespace wayfern {
 

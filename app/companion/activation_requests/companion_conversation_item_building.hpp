@@ -9,7 +9,7 @@
 #include "app/companion/hosts/companion_conversation_item.hpp"
 #include "app/companion/hosts/companion_conversation_item_making.hpp"
 #include "app/shared_values/agent_submission_source.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 
 namespace wayfern {
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <limits>
 
-#include "app/companion/desktop/testing/document_editor.hpp"
+#include "app/computer_use/real_applications/testing/document_editor.hpp"
 #include "app/companion/desktop/testing/fixed_running_applications.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/test_support.hpp"

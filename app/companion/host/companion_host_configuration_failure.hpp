@@ -7,7 +7,7 @@
 
 #include "app/companion/binding_model/companion_activation_id.hpp"
 #include "app/shared_values/surface_command.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "app/windows/observation_model/window_identity.hpp"
 #include "foundation/values/failure_cases.hpp"
 

@@ -18,7 +18,7 @@
 #include "app/conversation/page_bridge/bridge/conversation_presentation_results.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_composer_focus.hpp"
 #include "app/shared_values/agent_submission_source.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 
 typedef struct _GtkWidget GtkWidget;
 

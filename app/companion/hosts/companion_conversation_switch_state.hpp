@@ -12,7 +12,7 @@
 #include "app/companion/registry/companion_activation_registry_error.hpp"
 #include "app/companion/registry/companion_conversation_binding_switch.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_web_item_failure.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "app/windows/observation_model/observation_cases.hpp"
 
 namespace wayfern {

@@ -10,7 +10,7 @@
 #include "app/companion/successor/agent_dynamic_tool_call_id.hpp"
 #include "app/companion/successor_activation/companion_agent_successor_activation_error.hpp"
 #include "app/computer_use/observation/liveness/target_window_liveness.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "app/windows/observation_model/window_identity.hpp"
 
 namespace wayfern {

@@ -10,7 +10,7 @@
 #include "app/companion/activation/companion_activation_request.hpp"
 #include "app/companion/activation_requests/companion_activation_request_factory_failure.hpp"
 #include "app/companion/registry/companion_activation_claim.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 
 namespace wayfern {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/companion/desktop/testing/document_editor.hpp"
+#include "app/computer_use/real_applications/testing/document_editor.hpp"
 #include "app/companion/target_window/macos_companion_target_activator.hpp"
 #include "app/companion/target_window/macos_companion_target_main_window_reader.hpp"
 #include "app/companion/target_window/macos_companion_target_window_zurirevi.hpp"

@@ -37,7 +37,7 @@
 #include "app/computer_use/accessibility_enablement/running_applications.hpp"
 #include "app/computer_use/accessibility_enablement/web_area_readiness.hpp"
 #include "app/computer_use/focus_control/synthetic_background_focus_controller.hpp"
-#include "app/computer_use/native_service/computer_tool_call_scope.hpp"
+#include "app/computer_use/call_scope/computer_tool_call_scope.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/json/json.hpp"
 #include "platform/accessibility/accessibility_client.hpp"

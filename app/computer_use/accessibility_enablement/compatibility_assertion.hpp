@@ -20,7 +20,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/computer_use/accessibility_enablement/compatibility_preferences.hpp"
-#include "app/computer_use/native_service/computer_tool_call_scope.hpp"
+#include "app/computer_use/call_scope/computer_tool_call_scope.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/json/json.hpp"
 #include "foundation/text/uuid.hpp"

@@ -22,7 +22,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/computer_use/native_service/computer_tool_call_scope.hpp"
+#include "app/computer_use/call_scope/computer_tool_call_scope.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/json/json.hpp"

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "app/computer_use/native_service/computer_element_id_alias_failure.hpp"
-#include "app/computer_use/native_service/computer_tool_call_scope.hpp"
+#include "app/computer_use/call_scope/computer_tool_call_scope.hpp"
 #include "app/computer_use/request_model/computer_element_reference.hpp"
 #include "foundation/concurrency/clock.hpp"
 

@@ -13,7 +13,7 @@
 #include "app/computer_use/native_service/computer_capture_executing.hpp"
 #include "app/computer_use/native_service/computer_native_call_answer.hpp"
 #include "app/computer_use/native_service/computer_screen_capture_permission_request.hpp"
-#include "app/computer_use/native_service/computer_tool_call_scope.hpp"
+#include "app/computer_use/call_scope/computer_tool_call_scope.hpp"
 #include "app/computer_use/native_service/computer_vision_executing.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "platform/desktop/window_list_queries.hpp"

@@ -9,7 +9,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/computer_use/native_service/computer_read_alias_arguments.hpp"
-#include "app/computer_use/native_service/computer_tool_call_scope.hpp"
+#include "app/computer_use/call_scope/computer_tool_call_scope.hpp"
 #include "app/computer_use/request_model/computer_scan_scroll_request.hpp"
 #include "app/computer_use/request_model/computer_scan_scroll_result.hpp"
 #include "foundation/json/json.hpp"

@@ -11,8 +11,8 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/computer_use/native_service/computer_native_call_answer.hpp"
-#include "app/computer_use/native_service/computer_tool_call_scope.hpp"
-#include "app/home_settings/screen_capture_prompt/screen_capture_permission_prompting.hpp"
+#include "app/computer_use/call_scope/computer_tool_call_scope.hpp"
+#include "app/computer_use/screen_capture_prompting/screen_capture_permission_prompting.hpp"
 
 namespace wayfern {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/computer_use/tool_values/computer_tool_content_item.hpp"
-#include "app/shared_values/computer_vision_service_selection.hpp"
-#include "app/computer_use/native_service/computer_tool_call_scope.hpp"
+#include "app/computer_use/tool_values/computer_vision_service_selection.hpp"
+#include "app/computer_use/call_scope/computer_tool_call_scope.hpp"
 #include "app/computer_use/request_model/computer_scroll_window_routing_failure.hpp"
 #include "foundation/json/json.hpp"
 #include "foundation/text/case_name.hpp"

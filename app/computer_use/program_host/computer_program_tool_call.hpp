@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "app/shared_values/computer_vision_service_selection.hpp"
-#include "app/shared_values/thread_id.hpp"
-#include "app/shared_values/uuid_identifiers.hpp"
+#include "app/computer_use/tool_values/computer_vision_service_selection.hpp"
+#include "app/agent_ids/thread_id.hpp"
+#include "app/agent_ids/uuid_identifiers.hpp"
 #include "foundation/json/json.hpp"
 
 namespace wayfern {

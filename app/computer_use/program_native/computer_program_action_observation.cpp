@@ -4,24 +4,24 @@ namespace wayfern {
 
 namespace {
 
-bool memberIsTrue(const VadedJSONValue& value, std::string_view name) {
+bool memberIsTrue(const foundation::Json& value, std::string_view name) {
   const auto* member = value.find(name);
-  return member != nullptr && *member == VadedJSONValue(true);
+  return member != nullptr && *member == foundation::Json(true);
 }
 
-void setMember(ComputerProgramNativeResult& result, const char* name, const VadedJSONValue& member) {
+void setMember(ComputerProgramNativeResult& result, const char* name, const foundation::Json& member) {
   if (auto* value = result.value.ifObject()) (*value)[name] = member;
 }
 
 }  // namespace
 
-boost::asio::awaitable<void> ComputerProgramActionObservation::afterPreparation(const std::optional<VadedJSONValue>& preparation) {
+boost::asio::awaitable<void> ComputerProgramActionObservation::afterPreparation(const std::optional<foundation::Json>& preparation) {
   if (!preparation || !memberIsTrue(*preparation, "changed")) co_return;
   auto registering = parts_.settler.registerSettle(scope_, binding_.process);
   co_await std::move(registering);
 }
 
-boost::asio::awaitable<std::optional<VadedJSONValue>> ComputerProgramActionObservation::settle() {
+boost::asio::awaitable<std::optional<foundation::Json>> ComputerProgramActionObservation::settle() {
   if (method_.observation != ComputerProgramNativeObservation::always) co_return std::nullopt;
   const auto& process = binding_.process;
   auto settling = parts_.settler.settle(binding_.windowID, process.processID, process.startSeconds, process.startMicroseconds,
@@ -39,7 +39,7 @@ boost::asio::awaitable<void> ComputerProgramActionObservation::captureBaseline()
 }
 
 boost::asio::awaitable<void> ComputerProgramActionObservation::complete(ComputerProgramNativeResult& result,
-                                                                        const std::optional<VadedJSONValue>& settleStatus) {
+                                                                        const std::optional<foundation::Json>& settleStatus) {
   const bool submitted = ComputerProgramNativeResult::mayHaveSubmittedInput(result);
   if (submitted) {
     auto registering = parts_.settler.registerSettle(scope_, binding_.process);
@@ -50,7 +50,7 @@ boost::asio::awaitable<void> ComputerProgramActionObservation::complete(Computer
     if (!result.content.empty()) {
       result.content.insert(result.content.begin(),
                             ComputerToolContentItem::inputText(ComputerProgramNativeResult::renderText(
-                                VadedJSONObject{{"observationSettle", *settleStatus}})));
+                                foundation::JsonObject{{"observationSettle", *settleStatus}})));
     }
   }
   auto feedback = addWindowFeedback(result, submitted);

@@ -9,7 +9,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/computer_use/input/menu_protection/menu_protection.hpp"
-#include "app/computer_use/native_service/computer_tool_call_scope.hpp"
+#include "app/computer_use/call_scope/computer_tool_call_scope.hpp"
 #include "app/computer_use/observation/feedback/program_action_window_observations.hpp"
 #include "app/computer_use/observation/settler/observation_settler.hpp"
 #include "app/computer_use/program_native/computer_program_native_call_context.hpp"
@@ -40,14 +40,14 @@ class ComputerProgramActionObservation {
         windowObservations_(context.windowObservations) {}
 
   // A preparation that changed the target makes the observation that follows wait for it.
-  boost::asio::awaitable<void> afterPreparation(const std::optional<VadedJSONValue>& preparation);
+  boost::asio::awaitable<void> afterPreparation(const std::optional<foundation::Json>& preparation);
   // The settle status of an observation method, when a settle was pending.
-  boost::asio::awaitable<std::optional<VadedJSONValue>> settle();
+  boost::asio::awaitable<std::optional<foundation::Json>> settle();
   // The menu watch and the baseline of an input action, just before it is routed.
   boost::asio::awaitable<void> captureBaseline();
   // The settle registration, "observationSettle", "actionWindowFeedback", "postObservationWindowFeedback",
   // "menuProtection" and "menuProtectionWarning" (which asks for the user's attention).
-  boost::asio::awaitable<void> complete(ComputerProgramNativeResult& result, const std::optional<VadedJSONValue>& settleStatus);
+  boost::asio::awaitable<void> complete(ComputerProgramNativeResult& result, const std::optional<foundation::Json>& settleStatus);
 
  private:
   const ComputerProgramActionObservationParts& parts_;

@@ -52,10 +52,10 @@ AppWindowListing listApplicationWindows(ComputerProgramNativeRouterParts& parts,
   return listing;
 }
 
-ComputerProgramNativeResult selectedWindow(std::uint32_t windowID, std::string_view evidence, const VadedJSONArray& failures,
-                                           const VadedJSONArray& preparations) {
+ComputerProgramNativeResult selectedWindow(std::uint32_t windowID, std::string_view evidence, const foundation::JsonArray& failures,
+                                           const foundation::JsonArray& preparations) {
   ComputerProgramNativeResult result;
-  VadedJSONObject value{{"windowId", windowID}, {"selectionEvidence", std::string(evidence)},
+  foundation::JsonObject value{{"windowId", windowID}, {"selectionEvidence", std::string(evidence)},
                         {"accessibilityPreparation", preparations}};
   if (!failures.empty()) value["focusObservationFailures"] = failures;
   result.value = std::move(value);
@@ -80,7 +80,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> selectComputerProgramAppWind
     if (!listing.failure && !listing.candidates.empty()) break;
     if (parts.clock.now() >= deadline) {
       if (listing.failure) co_return ComputerProgramNativeResult::failureWithValue(listing.failure->jsonValue());
-      co_return ComputerProgramNativeResult::failureWithValue(VadedJSONObject{
+      co_return ComputerProgramNativeResult::failureWithValue(foundation::JsonObject{
           {"error", "appWindowUnavailable"}, {"bundleIdentifier", bundleIdentifier}, {"decisionRequired", true}});
     }
     try {
@@ -93,8 +93,8 @@ boost::asio::awaitable<ComputerProgramNativeResult> selectComputerProgramAppWind
   for (const auto& candidate : listing.candidates) processes.insert(candidate.processID);
   if (processes.contains(parts.ownProcessID())) co_return ComputerProgramNativeRouter::selfApplicationRefusal(std::nullopt);
   std::set<std::uint32_t> primaryWindows;
-  VadedJSONArray focusFailures;
-  VadedJSONArray preparations;
+  foundation::JsonArray focusFailures;
+  foundation::JsonArray preparations;
   for (const auto processID : processes) {
     if (processes.size() == 1) {
       // Only a single owner is prepared: with several, none is known to be the one the program wants.
@@ -110,7 +110,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> selectComputerProgramAppWind
     auto focusCall = parts.blocking.run([&focus = parts.focus, processID] { return focus.focusedWindow(processID); });
     const auto focused = co_await std::move(focusCall);
     if (!focused) {
-      focusFailures.push_back(VadedJSONObject{{"processId", processID}, {"error", focused.error()}});
+      focusFailures.push_back(foundation::JsonObject{{"processId", processID}, {"error", focused.error()}});
       continue;
     }
     if (!*focused || (*focused)->processID != processID) continue;
@@ -123,7 +123,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> selectComputerProgramAppWind
   if (listing.candidates.size() == 1) {
     co_return selectedWindow(listing.candidates.front().windowID, "onlyStandardWindow", focusFailures, preparations);
   }
-  VadedJSONObject value{{"error", "appWindowSelectionRequired"},
+  foundation::JsonObject value{{"error", "appWindowSelectionRequired"},
                         {"bundleIdentifier", bundleIdentifier},
                         {"windows", listWindowsResultJSON(listing.candidates, listing.truncated, {})},
                         {"decisionRequired", true}};

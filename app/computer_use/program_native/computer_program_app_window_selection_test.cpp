@@ -96,7 +96,7 @@ TEST_F(AppWindowSelectionTest, ThreeHundredWindowsAreCutToTwoHundredFiftySix) {
   const auto result = select();
   const auto& listing = *result.value.find("windows");
   EXPECT_EQ(listing.find("windows")->ifArray()->size(), 256U);
-  EXPECT_EQ(*listing.find("truncated"), VadedJSONValue(true));
+  EXPECT_EQ(*listing.find("truncated"), foundation::Json(true));
 }
 
 TEST_F(AppWindowSelectionTest, WaitsForAWindowThatOpensLate) {

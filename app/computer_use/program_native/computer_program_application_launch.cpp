@@ -9,10 +9,10 @@ namespace wayfern {
 
 namespace {
 
-VadedJSONValue optionalText(const std::optional<std::string>& text) { return text ? VadedJSONValue(*text) : VadedJSONValue(); }
+foundation::Json optionalText(const std::optional<std::string>& text) { return text ? foundation::Json(*text) : foundation::Json(); }
 
-VadedJSONValue runningApplicationDescription(const ComputerProgramRunningApplication& application) {
-  return VadedJSONObject{{"bundleIdentifier", optionalText(application.bundleIdentifier)},
+foundation::Json runningApplicationDescription(const ComputerProgramRunningApplication& application) {
+  return foundation::JsonObject{{"bundleIdentifier", optionalText(application.bundleIdentifier)},
                          {"displayName", optionalText(application.localizedName)},
                          {"path", optionalText(application.bundlePath)}};
 }
@@ -21,7 +21,7 @@ ComputerProgramNativeResult launchedApplicationAnswer(const std::string& bundleI
                                                       const std::optional<std::string>& displayName,
                                                       const std::optional<std::string>& path, bool wasRunning) {
   ComputerProgramNativeResult result;
-  result.value = VadedJSONObject{{"bundleIdentifier", bundleIdentifier},
+  result.value = foundation::JsonObject{{"bundleIdentifier", bundleIdentifier},
                                  {"displayName", optionalText(displayName)},
                                  {"path", optionalText(path)},
                                  {"wasRunning", wasRunning}};
@@ -31,7 +31,7 @@ ComputerProgramNativeResult launchedApplicationAnswer(const std::string& bundleI
 
 ComputerProgramNativeResult identityFailure(std::string_view code, const std::string& identity) {
   return ComputerProgramNativeResult::failureWithValue(
-      VadedJSONObject{{"error", std::string(code)}, {"identity", identity}, {"decisionRequired", true}});
+      foundation::JsonObject{{"error", std::string(code)}, {"identity", identity}, {"decisionRequired", true}});
 }
 
 }  // namespace
@@ -70,9 +70,9 @@ ApplicationLookup lookUpApplication(const std::string& identity, ComputerProgram
     }
   }
   if (matches.size() >= 2) {
-    VadedJSONArray descriptions;
+    foundation::JsonArray descriptions;
     for (const auto& match : matches) descriptions.push_back(runningApplicationDescription(match));
-    return ComputerProgramNativeResult::failureWithValue(VadedJSONObject{{"error", "appSelectionRequired"},
+    return ComputerProgramNativeResult::failureWithValue(foundation::JsonObject{{"error", "appSelectionRequired"},
                                                                          {"identity", identity},
                                                                          {"matches", std::move(descriptions)},
                                                                          {"decisionRequired", true}});
@@ -113,7 +113,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> launchComputerProgramApplica
   auto launching = blocking.run([&applications, location] { return applications.launch(location); });
   const auto launched = co_await std::move(launching);
   if (!launched) {
-    co_return ComputerProgramNativeResult::failureWithValue(VadedJSONObject{{"error", "applicationLaunchFailed"},
+    co_return ComputerProgramNativeResult::failureWithValue(foundation::JsonObject{{"error", "applicationLaunchFailed"},
                                                                             {"identity", identity},
                                                                             {"cause", launched.error()},
                                                                             {"decisionRequired", true}});

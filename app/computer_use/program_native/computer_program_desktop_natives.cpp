@@ -35,9 +35,9 @@
 #include "app/computer_use/observation/listing/list_windows_executor.hpp"
 #include "app/computer_use/observation/settler/observation_initial_delay.hpp"
 #include "app/computer_use/page_scroll/resolved_page_scroll.hpp"
-#include "app/computer_use/input/keyboard/xtest_keyboard_executor.hpp"
-#include "app/computer_use/input/scroll_poster/blocking_window_addressed_scroll_poster.hpp"
-#include "app/computer_use/input/scroll_poster/x11_window_addressed_event_framework.hpp"
+#include "app/computer_use/keyboard_input/xtest_keyboard_executor.hpp"
+#include "app/computer_use/scroll_poster/blocking_window_addressed_scroll_poster.hpp"
+#include "app/computer_use/scroll_poster/x11_window_addressed_event_framework.hpp"
 #include "app/computer_use/vision/macos_computer_view_image_executor.hpp"
 #include "app/computer_use/pointer_input/xtest_pointer_executor.hpp"
 #include "app/computer_use/program_native/computer_program_accessibility_executors.hpp"
@@ -67,6 +67,7 @@ struct ComputerProgramDesktopNatives::Stack {
   foundation::Clock& clock;
   foundation::BlockingExecutor& blocking;
   std::shared_ptr<platform::X11Desktop> desktop;
+  std::shared_ptr<ComputerTargetOperationReporting> targetOperations;
   // Every window activation of the agent's input goes through it.
   std::optional<MacOSComputerAgentWindowActivation> activations;
   std::unique_ptr<platform::AtspiAccessibilityClient> client;
@@ -312,6 +313,7 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
   service.clock = &clock;
   service.captureExecutor = stack->capture;
   service.screenCapturePermissionPrompter = options.screenCapturePermissionPrompter;
+  stack->targetOperations = std::move(options.targetOperations);
   stack->vision = openVision(options.vision, executor);
   service.describeExecutor = stack->vision;
   service.viewImageComputerUseExecutor = stack->vision;
@@ -349,7 +351,8 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
                                                          std::move(catalog), platform::readProcessInstanceIdentity,
                                                          [] { return static_cast<std::int32_t>(::getpid()); },
                                                          service.elementIDAliasStore.get(), &*stack->enablement,
-                                                         stack->pointer.get(), &*stack->actionObservation, stack->keyboard.get()});
+                                                         stack->pointer.get(), &*stack->actionObservation, stack->keyboard.get(),
+                                                         stack->targetOperations.get()});
   // A program's background focus leases are its own until it ends.
   ComputerProgramRouterNatives::ProgramEnd programEnd;
   if (auto* controller = stack->backgroundFocusController ? &*stack->backgroundFocusController : nullptr) {

@@ -14,8 +14,9 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include "app/account/model_service/corvane_model_service_authentication.hpp"
+#include "app/computer_use/program_native/computer_target_operation_reporting.hpp"
 #include "app/computer_use/program_tool/agent_application_description_catalog.hpp"
-#include "app/home_settings/screen_capture_prompt/screen_capture_permission_prompting.hpp"
+#include "app/computer_use/screen_capture_prompting/screen_capture_permission_prompting.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "platform/desktop/main_context_post.hpp"
@@ -59,6 +60,8 @@ struct ComputerProgramDesktopOptions {
   std::optional<ComputerProgramVisionOptions> vision = std::nullopt;
   // Asks the user when a capture is refused for lack of access; none: the refusal is answered as it is.
   std::shared_ptr<ScreenCapturePermissionPrompting> screenCapturePermissionPrompter = nullptr;
+  // Where the bound native calls of runtime turns are reported; none: they are not.
+  std::shared_ptr<ComputerTargetOperationReporting> targetOperations = nullptr;
 };
 
 class ComputerProgramNativeRouter;

@@ -11,7 +11,7 @@ struct NumberingPass {
   ComputerProgramElementNumbering numbering;
   std::set<std::string, std::less<>> seen;
 
-  bool numberList(VadedJSONValue& list) {
+  bool numberList(foundation::Json& list) {
     auto* entries = list.ifArray();
     if (entries == nullptr) return false;
     for (auto& entry : *entries) {
@@ -41,10 +41,10 @@ struct NumberingPass {
 
 }  // namespace
 
-std::optional<VadedJSONValue> ComputerProgramElementNumbering::apply(const VadedJSONValue& value, bool complete) {
+std::optional<foundation::Json> ComputerProgramElementNumbering::apply(const foundation::Json& value, bool complete) {
   if (value.ifObject() == nullptr) return std::nullopt;
   NumberingPass pass{*this, {}};
-  VadedJSONValue numbered = value;
+  foundation::Json numbered = value;
   auto& object = *numbered.ifObject();
   for (const std::string_view name : {"elements", "scrollRegions"}) {
     if (auto member = object.find(name); member != object.end()) {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/agent_runtime/protocol/vaded_json_value.hpp"
+#include "foundation/json/json.hpp"
 
 namespace wayfern {
 
@@ -16,7 +16,7 @@ struct ComputerProgramElementNumbering {
   std::int64_t nextNumber = 0;
 
   // The numbered value, or nothing when its shape is not an observation's (the numbering is then unchanged).
-  std::optional<VadedJSONValue> apply(const VadedJSONValue& value, bool complete);
+  std::optional<foundation::Json> apply(const foundation::Json& value, bool complete);
 
   friend bool operator==(const ComputerProgramElementNumbering&, const ComputerProgramElementNumbering&) = default;
 };

@@ -7,7 +7,7 @@
 namespace wayfern {
 namespace {
 
-VadedJSONValue numberingJSON(std::string_view text) { return foundation::readJson(text).value(); }
+foundation::Json numberingJSON(std::string_view text) { return foundation::readJson(text).value(); }
 
 TEST(ElementNumberingTest, NumbersInDocumentOrderAndKeepsNumbersAcrossObservations) {
   ComputerProgramElementNumbering numbering;

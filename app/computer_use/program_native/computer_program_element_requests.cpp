@@ -48,9 +48,9 @@ boost::asio::awaitable<ComputerProgramNativeResult> activate(ComputerProgramNati
                                                              ComputerPointerElementActivation activation,
                                                              const ComputerProgramNativeCallContext& context) {
   const auto action = std::string(foundation::caseName(activation));
-  VadedJSONValue arguments = VadedJSONObject{
+  foundation::Json arguments = foundation::JsonObject{
       {"windowId", windowID},
-      {"actions", VadedJSONArray{VadedJSONObject{{"elementId", alias}, {"operation", "performAction"}, {"action", action}}}},
+      {"actions", foundation::JsonArray{foundation::JsonObject{{"elementId", alias}, {"operation", "performAction"}, {"action", action}}}},
       {"interActionDelayMs", 0}};
   auto activating = router.routeNativeMethod("accessibility", std::move(arguments), context);
   auto result = co_await std::move(activating);

@@ -8,7 +8,7 @@
 namespace wayfern {
 
 boost::asio::awaitable<ComputerToolOutcome> ComputerProgramExecutorServices::perform(
-    ComputerProgramServiceOperation operation, VadedJSONValue arguments, const ComputerProgramNativeCallContext& context) {
+    ComputerProgramServiceOperation operation, foundation::Json arguments, const ComputerProgramNativeCallContext& context) {
   using Operation = ComputerProgramServiceOperation;
   const auto& service = parts_.service;
   switch (operation) {
@@ -41,7 +41,7 @@ boost::asio::awaitable<ComputerToolOutcome> ComputerProgramExecutorServices::per
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramExecutorServices::observeAccessibility(
-    VadedJSONValue arguments, const ComputerProgramNativeCallContext& context, std::optional<foundation::Clock::TimePoint> deadline) {
+    foundation::Json arguments, const ComputerProgramNativeCallContext& context, std::optional<foundation::Clock::TimePoint> deadline) {
   const auto request = ComputerInspectRequest::decode(arguments);
   if (!request) co_return ComputerProgramNativeResult::failureWithValue(request.error().jsonValue());
   if (auto search = request->searchRequest()) {
@@ -68,7 +68,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramExecutorServi
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramExecutorServices::runAccessibilityBatch(
-    VadedJSONValue arguments, const ComputerProgramNativeCallContext& context) {
+    foundation::Json arguments, const ComputerProgramNativeCallContext& context) {
   auto request = ComputerAccessibilityRequest::decode(arguments);
   if (!request) co_return ComputerProgramNativeResult::failureWithValue(request.error().jsonValue());
   // A revealed element is shown by the alias the program named it with.
@@ -93,7 +93,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramExecutorServi
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramExecutorServices::captureForProgram(
-    VadedJSONValue arguments, bool recognizeText, const ComputerProgramNativeCallContext& context) {
+    foundation::Json arguments, bool recognizeText, const ComputerProgramNativeCallContext& context) {
   const auto windowID = decodeCaptureArguments(arguments);
   if (!windowID) co_return ComputerProgramNativeResult::failureWithValue(windowID.error().jsonValue());
   // Recognition reads a lossless image; a plain screenshot may be JPEG.

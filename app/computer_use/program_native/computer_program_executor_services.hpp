@@ -20,13 +20,13 @@ class ComputerProgramExecutorServices final : public ComputerProgramNativeServic
   explicit ComputerProgramExecutorServices(Parts parts) : parts_(std::move(parts)) {}
 
   boost::asio::awaitable<ComputerToolOutcome> perform(ComputerProgramServiceOperation operation,
-                                                      VadedJSONValue arguments,
+                                                      foundation::Json arguments,
                                                       const ComputerProgramNativeCallContext& context) override;
   boost::asio::awaitable<ComputerProgramNativeResult> observeAccessibility(
-      VadedJSONValue arguments, const ComputerProgramNativeCallContext& context, std::optional<foundation::Clock::TimePoint> deadline) override;
-  boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(VadedJSONValue arguments,
+      foundation::Json arguments, const ComputerProgramNativeCallContext& context, std::optional<foundation::Clock::TimePoint> deadline) override;
+  boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(foundation::Json arguments,
                                                                             const ComputerProgramNativeCallContext& context) override;
-  boost::asio::awaitable<ComputerProgramNativeResult> captureForProgram(VadedJSONValue arguments, bool recognizeText,
+  boost::asio::awaitable<ComputerProgramNativeResult> captureForProgram(foundation::Json arguments, bool recognizeText,
                                                                         const ComputerProgramNativeCallContext& context) override;
 
   const ComputerNativeService& service() const { return parts_.service; }

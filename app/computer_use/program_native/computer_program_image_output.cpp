@@ -143,7 +143,7 @@ std::optional<ComputerProgramImageInfo> inspectComputerProgramImage(std::string_
 
 namespace ComputerProgramImageOutput {
 
-ComputerProgramNativeResult imageResult(std::string bytes, std::string_view mimeType, VadedJSONValue value, bool success,
+ComputerProgramNativeResult imageResult(std::string bytes, std::string_view mimeType, foundation::Json value, bool success,
                                         bool emit, ComputerProgramImageOutputBudget* budget) {
   const auto size = static_cast<std::int64_t>(bytes.size());
   if (bytes.empty() || size > ComputerProgramImageOutputBudget::kMaximumImageBytes) {
@@ -158,7 +158,7 @@ ComputerProgramNativeResult imageResult(std::string bytes, std::string_view mime
   }
   if (budget == nullptr || !budget->admit(size)) {
     return ComputerProgramNativeResult::failureWithValue(
-        VadedJSONObject{{"error", "imageOutputBudgetExceeded"},
+        foundation::JsonObject{{"error", "imageOutputBudgetExceeded"},
                         {"decisionRequired", true},
                         {"image", std::move(value)},
                         {"maxImageBytes", ComputerProgramImageOutputBudget::kMaximumImageBytes},
@@ -174,7 +174,7 @@ ComputerProgramNativeResult imageResult(std::string bytes, std::string_view mime
   return result;
 }
 
-boost::asio::awaitable<ComputerProgramNativeResult> emitImage(VadedJSONValue arguments, const ComputerProgramNativeCallContext& context) {
+boost::asio::awaitable<ComputerProgramNativeResult> emitImage(foundation::Json arguments, const ComputerProgramNativeCallContext& context) {
   const auto* object = arguments.ifObject();
   const auto* text = object != nullptr && object->size() == 1 ? findString(*object, "base64") : nullptr;
   if (text == nullptr || text->size() > kMaximumEmittedBase64Bytes) co_return readImageFailure("invalidImageBytes");
@@ -184,11 +184,11 @@ boost::asio::awaitable<ComputerProgramNativeResult> emitImage(VadedJSONValue arg
   }
   const auto info = inspectComputerProgramImage(*bytes);
   if (!info) co_return readImageFailure("invalidImageBytes");
-  co_return imageResult(std::move(*bytes), info->mimeType, VadedJSONObject{{"width", info->width}, {"height", info->height}},
+  co_return imageResult(std::move(*bytes), info->mimeType, foundation::JsonObject{{"width", info->width}, {"height", info->height}},
                         true, context.emitImages, context.imageBudget.get());
 }
 
-boost::asio::awaitable<ComputerProgramNativeResult> readImage(VadedJSONValue arguments, foundation::BlockingExecutor& blocking,
+boost::asio::awaitable<ComputerProgramNativeResult> readImage(foundation::Json arguments, foundation::BlockingExecutor& blocking,
                                                               const ComputerProgramNativeCallContext& context) {
   const auto* object = arguments.ifObject();
   const auto* path = object != nullptr && object->size() == 1 ? findString(*object, "path") : nullptr;
@@ -204,7 +204,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> readImage(VadedJSONValue arg
   const auto info = inspectComputerProgramImage(*bytes);
   if (!info) co_return readImageFailure("invalidImage");
   co_return imageResult(std::move(*bytes), info->mimeType,
-                        VadedJSONObject{{"path", *path}, {"width", info->width}, {"height", info->height},
+                        foundation::JsonObject{{"path", *path}, {"width", info->width}, {"height", info->height},
                                         {"coordinateSpace", "imagePixels"}},
                         true, context.emitImages, context.imageBudget.get());
 }

@@ -44,13 +44,13 @@ std::optional<ComputerProgramImageInfo> inspectComputerProgramImage(std::string_
 
 namespace ComputerProgramImageOutput {
 
-ComputerProgramNativeResult imageResult(std::string bytes, std::string_view mimeType, VadedJSONValue value, bool success,
+ComputerProgramNativeResult imageResult(std::string bytes, std::string_view mimeType, foundation::Json value, bool success,
                                         bool emit, ComputerProgramImageOutputBudget* budget);
 // "emitImage" and "readImage" under the image-output flag and budget of the call's context. A path that ends in
 // ".region-image.json" names a scan's region-image recipe: the program gets the picture it describes,
 // drawn from the page files it names once each is proven unchanged. Files are read on `blocking`.
-boost::asio::awaitable<ComputerProgramNativeResult> emitImage(VadedJSONValue arguments, const ComputerProgramNativeCallContext& context);
-boost::asio::awaitable<ComputerProgramNativeResult> readImage(VadedJSONValue arguments, foundation::BlockingExecutor& blocking,
+boost::asio::awaitable<ComputerProgramNativeResult> emitImage(foundation::Json arguments, const ComputerProgramNativeCallContext& context);
+boost::asio::awaitable<ComputerProgramNativeResult> readImage(foundation::Json arguments, foundation::BlockingExecutor& blocking,
                                                               const ComputerProgramNativeCallContext& context);
 // A written window capture as the program gets it, successful unless a window's text recognition
 // failed: for "ocr" the rendered capture alone, otherwise with the target window's image under the

@@ -72,18 +72,18 @@ TEST(ImageOutputBudgetTest, AdmitsEightImagesAndSixteenMebibytesOfEncodedCost) {
 TEST(ImageOutputTest, ImageResultHonoursTheFlagAndTheBudget) {
   const auto bytes = pngHeader(2, 2);
   ComputerProgramImageOutputBudget budget;
-  const auto shown = ComputerProgramImageOutput::imageResult(bytes, "image/png", VadedJSONObject{{"width", 2}}, true, true, &budget);
+  const auto shown = ComputerProgramImageOutput::imageResult(bytes, "image/png", foundation::JsonObject{{"width", 2}}, true, true, &budget);
   ASSERT_EQ(shown.content.size(), 2U);
   EXPECT_EQ(shown.content[0].value(), R"({"width":2})");
   EXPECT_EQ(shown.content[1].value(), "data:image/png;base64," + foundation::base64Encode(bytes));
   EXPECT_EQ(shown.imageData, bytes);
   for (int image = 1; image < 8; ++image) ComputerProgramImageOutput::imageResult(bytes, "image/png", {}, true, true, &budget);
-  const auto refused = ComputerProgramImageOutput::imageResult(bytes, "image/png", VadedJSONObject{{"width", 2}}, true, true, &budget);
+  const auto refused = ComputerProgramImageOutput::imageResult(bytes, "image/png", foundation::JsonObject{{"width", 2}}, true, true, &budget);
   EXPECT_FALSE(refused.success);
   EXPECT_EQ(refused.value, testing::routerJSON(R"({"error":"imageOutputBudgetExceeded","decisionRequired":true,"image":{"width":2},
                                                   "maxImageBytes":8388608,"maxCallEncodedBytes":16777216,"maxCallImages":8})"));
   // Not shown to the model: the program still gets the bytes, and the budget is not touched.
-  const auto hidden = ComputerProgramImageOutput::imageResult(bytes, "image/png", VadedJSONObject{}, true, false, &budget);
+  const auto hidden = ComputerProgramImageOutput::imageResult(bytes, "image/png", foundation::JsonObject{}, true, false, &budget);
   EXPECT_TRUE(hidden.success);
   EXPECT_TRUE(hidden.content.empty());
   EXPECT_EQ(hidden.imageData, bytes);
@@ -95,23 +95,23 @@ TEST(ImageOutputTest, ReadsAnImageFileAndEmitsBytesOfTheProgram) {
   foundation::testing::TemporaryDirectory directory;
   const auto path = (directory.path() / "shot.png").string();
   std::ofstream(path, std::ios::binary) << pngHeader(3, 4);
-  const auto call = [&](std::string method, VadedJSONValue arguments, bool emit) {
+  const auto call = [&](std::string method, foundation::Json arguments, bool emit) {
     auto routed = world.router().routeNativeMethod(std::move(method), std::move(arguments),
                                                    {.scope = ComputerToolCallScope::debug(), .emitImages = emit});
     return world.run(std::move(routed));
   };
-  const auto read = call("readImage", VadedJSONObject{{"path", path}}, false);
-  EXPECT_EQ(read.value, (VadedJSONValue(VadedJSONObject{{"path", path}, {"width", 3}, {"height", 4}, {"coordinateSpace", "imagePixels"}})));
+  const auto read = call("readImage", foundation::JsonObject{{"path", path}}, false);
+  EXPECT_EQ(read.value, (foundation::Json(foundation::JsonObject{{"path", path}, {"width", 3}, {"height", 4}, {"coordinateSpace", "imagePixels"}})));
   EXPECT_EQ(read.imageData, pngHeader(3, 4));
-  const auto emitted = call("emitImage", VadedJSONObject{{"base64", foundation::base64Encode(pngHeader(3, 4))}}, false);
+  const auto emitted = call("emitImage", foundation::JsonObject{{"base64", foundation::base64Encode(pngHeader(3, 4))}}, false);
   EXPECT_EQ(emitted.value, testing::routerJSON(R"({"width":3,"height":4})"));
-  const auto tooLong = call("emitImage", VadedJSONObject{{"base64", std::string(11'184'813, 'A')}}, false);
+  const auto tooLong = call("emitImage", foundation::JsonObject{{"base64", std::string(11'184'813, 'A')}}, false);
   EXPECT_EQ(*tooLong.value.findString("error"), "invalidImageBytes");
   std::ofstream(directory.path() / "empty.png", std::ios::binary).flush();
-  EXPECT_EQ(*call("readImage", VadedJSONObject{{"path", (directory.path() / "empty.png").string()}}, false).value.findString("error"),
+  EXPECT_EQ(*call("readImage", foundation::JsonObject{{"path", (directory.path() / "empty.png").string()}}, false).value.findString("error"),
             "imageFileLimitExceeded");
   std::ofstream(directory.path() / "note.png", std::ios::binary) << "not an image";
-  EXPECT_EQ(*call("readImage", VadedJSONObject{{"path", (directory.path() / "note.png").string()}}, false).value.findString("error"),
+  EXPECT_EQ(*call("readImage", foundation::JsonObject{{"path", (directory.path() / "note.png").string()}}, false).value.findString("error"),
             "invalidImage");
 }
 
@@ -140,7 +140,7 @@ class RegionImageReading : public ::testing::Test {
   }
 
   ComputerProgramNativeResult readImage(const std::string& path) {
-    auto routed = world.router().routeNativeMethod("readImage", VadedJSONObject{{"path", path}},
+    auto routed = world.router().routeNativeMethod("readImage", foundation::JsonObject{{"path", path}},
                                                    {.scope = ComputerToolCallScope::debug(), .emitImages = false});
     return world.run(std::move(routed));
   }
@@ -161,7 +161,7 @@ TEST_F(RegionImageReading, AProgramReadsTheTilesPictureDrawnFromThePageFiles) {
   ASSERT_TRUE(recipe.ends_with(".region-image.json")) << recipe;
   const auto read = readImage(recipe);
   ASSERT_TRUE(read.success) << ComputerProgramNativeResult::renderText(read.value);
-  EXPECT_EQ(read.value, (VadedJSONValue(VadedJSONObject{{"path", recipe}, {"width", 200}, {"height", 140}, {"coordinateSpace", "imagePixels"}})));
+  EXPECT_EQ(read.value, (foundation::Json(foundation::JsonObject{{"path", recipe}, {"width", 200}, {"height", 140}, {"coordinateSpace", "imagePixels"}})));
   ASSERT_TRUE(read.imageData.has_value());
   const std::vector<std::uint8_t> bytes(read.imageData->begin(), read.imageData->end());
   const auto picture = decodeCapturedImage(bytes);

@@ -6,15 +6,14 @@
 
 #include "app/computer_use/program_native/computer_program_app_window_selection.hpp"
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
-#include "app/computer_use/program_native/computer_target_operation_telemetry.hpp"
 
 namespace wayfern {
 
 struct ComputerProgramNativeRouter::BoundCall {
   std::uint32_t window = 0;
-  VadedJSONValue bindingToCompare;
+  foundation::Json bindingToCompare;
   bool compareWindowNumber = true;
-  VadedJSONValue effectiveArguments;
+  foundation::Json effectiveArguments;
   platform::ProcessInstanceIdentity owner;
 };
 
@@ -27,7 +26,7 @@ bool bindingCancelled(const boost::asio::cancellation_state& state) {
   return state.cancelled() != boost::asio::cancellation_type::none;
 }
 
-std::optional<std::uint32_t> handleWindowNumber(const VadedJSONValue* value, std::int64_t smallest = 1) {
+std::optional<std::uint32_t> handleWindowNumber(const foundation::Json* value, std::int64_t smallest = 1) {
   if (value == nullptr || value->ifInteger() == nullptr || *value->ifInteger() < smallest ||
       *value->ifInteger() > std::numeric_limits<std::uint32_t>::max()) {
     return std::nullopt;
@@ -35,18 +34,18 @@ std::optional<std::uint32_t> handleWindowNumber(const VadedJSONValue* value, std
   return static_cast<std::uint32_t>(*value->ifInteger());
 }
 
-ComputerProgramNativeResult observationWindowChanged(VadedJSONValue windowBinding) {
+ComputerProgramNativeResult observationWindowChanged(foundation::Json windowBinding) {
   auto refusal = ComputerProgramNativeResult::failure("elementObservationWindowChanged");
   refusal.windowBinding = std::move(windowBinding);
   return refusal;
 }
 
-bool requiresObservedWindow(const VadedJSONObject& target) { return target.contains("requiresObservedWindow"); }
+bool requiresObservedWindow(const foundation::JsonObject& target) { return target.contains("requiresObservedWindow"); }
 
 }  // namespace
 
 boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::dispatchNativeCall(
-    std::string method, VadedJSONValue arguments, VadedJSONValue windowTarget, ComputerProgramNativeCallContext context) {
+    std::string method, foundation::Json arguments, foundation::Json windowTarget, ComputerProgramNativeCallContext context) {
   // The one self-application check of the call: binding refuses a bound window of this application too.
   const auto* entry = findComputerProgramNativeMethod(method);
   // An unknown method is bound and refused like any other before it answers "unknownComputerMethod".
@@ -60,7 +59,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   auto binding = co_await bindCall(traits, arguments, windowTarget, context);
   if (auto* refusal = std::get_if<ComputerProgramNativeResult>(&binding)) co_return std::move(*refusal);
   auto bound = std::get<BoundCall>(std::move(binding));
-  std::optional<VadedJSONValue> preparation;
+  std::optional<foundation::Json> preparation;
   if (traits.readsAccessibility) {
     auto preparing = prepareAccessibility(bound.owner, scope, bound.window);
     preparation = co_await std::move(preparing);
@@ -68,7 +67,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   const MacOSComputerProgramWindowBinding windowBinding{bound.window, bound.owner};
   std::optional<ComputerProgramActionObservation> observation;
   if (parts_.actionObservation != nullptr) observation.emplace(*parts_.actionObservation, traits, windowBinding, context);
-  std::optional<VadedJSONValue> settleStatus;
+  std::optional<foundation::Json> settleStatus;
   if (observation) {
     auto registering = observation->afterPreparation(preparation);
     co_await std::move(registering);
@@ -109,14 +108,14 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   auto bindingRouting = currentProgramWindowBinding.withValue(windowBinding, std::move(routing));
   auto result = co_await std::move(bindingRouting);
   if (!result.success) {
-    VadedJSONObject target{{"target_app_pid", bound.owner.processID}, {"native_method", method}};
+    foundation::JsonObject target{{"target_app_pid", bound.owner.processID}, {"native_method", method}};
     if (knownBundle) target["target_app_bundle_id"] = *knownBundle;
     if (knownName) target["target_app_name"] = *knownName;
     if (auto* value = result.value.ifObject()) (*value)["targetApplication"] = target;
     if (!result.content.empty()) {
       result.content.insert(result.content.begin(),
                             ComputerToolContentItem::inputText(ComputerProgramNativeResult::renderText(
-                                VadedJSONObject{{"targetApplication", std::move(target)}})));
+                                foundation::JsonObject{{"targetApplication", std::move(target)}})));
     }
   }
   if (preparation) {
@@ -124,12 +123,18 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
     if (!result.content.empty()) {
       result.content.insert(result.content.begin(),
                             ComputerToolContentItem::inputText(ComputerProgramNativeResult::renderText(
-                                VadedJSONObject{{"accessibilityPreparation", *preparation}})));
+                                foundation::JsonObject{{"accessibilityPreparation", *preparation}})));
     }
   }
-  if (!scope.isDebug()) {
-    logComputerTargetOperation(scope, method, result.success, parts_.clock.continuousNow() - started, bound.owner.processID,
-                               knownBundle, knownName);
+  if (const auto& turn = scope.runtimeTurn(); turn && parts_.targetOperations) {
+    parts_.targetOperations->report({.threadID = turn->threadID,
+                                     .turnID = turn->turnID,
+                                     .method = method,
+                                     .succeeded = result.success,
+                                     .duration = parts_.clock.continuousNow() - started,
+                                     .targetProcessID = bound.owner.processID,
+                                     .bundleIdentifier = knownBundle,
+                                     .name = knownName});
   }
   if (observation) {
     auto completing = observation->complete(result, settleStatus);
@@ -142,8 +147,8 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
 }
 
 boost::asio::awaitable<std::variant<ComputerProgramNativeRouter::BoundCall, ComputerProgramNativeResult>>
-ComputerProgramNativeRouter::bindCall(const ComputerProgramNativeMethodTraits& traits, const VadedJSONValue& arguments,
-                                      const VadedJSONValue& windowTarget, const ComputerProgramNativeCallContext& context) {
+ComputerProgramNativeRouter::bindCall(const ComputerProgramNativeMethodTraits& traits, const foundation::Json& arguments,
+                                      const foundation::Json& windowTarget, const ComputerProgramNativeCallContext& context) {
   const auto invalidHandle = [] { return ComputerProgramNativeResult::failure("invalidWindowHandleBinding"); };
   const auto* target = windowTarget.ifObject();
   if (target == nullptr || target->empty()) co_return invalidHandle();
@@ -162,10 +167,10 @@ ComputerProgramNativeRouter::bindCall(const ComputerProgramNativeMethodTraits& t
   const auto* binding = findMember(*target, "binding");
   if (binding == nullptr) co_return invalidHandle();
   const auto* application = findMember(*target, "application");
-  if (application != nullptr && *application != VadedJSONValue(true)) {
+  if (application != nullptr && *application != foundation::Json(true)) {
     co_return ComputerProgramNativeResult::failure("invalidApplicationHandleBinding");
   }
-  if (const auto* observed = findMember(*target, "requiresObservedWindow"); observed != nullptr && *observed != VadedJSONValue(true)) {
+  if (const auto* observed = findMember(*target, "requiresObservedWindow"); observed != nullptr && *observed != foundation::Json(true)) {
     co_return ComputerProgramNativeResult::failure("invalidObservedWindowBinding");
   }
   const auto* bundle = findMember(*target, "applicationBundleIdentifier");
@@ -183,7 +188,7 @@ ComputerProgramNativeRouter::bindCall(const ComputerProgramNativeMethodTraits& t
   }
   const auto record = co_await exactWindowRecord(call->window, std::nullopt);
   const auto unavailable = [&](std::string cause) {
-    return ComputerProgramNativeResult::failureWithValue(VadedJSONObject{{"error", "windowIdentityUnavailable"},
+    return ComputerProgramNativeResult::failureWithValue(foundation::JsonObject{{"error", "windowIdentityUnavailable"},
                                                                          {"windowId", *targetWindow},
                                                                          {"cause", std::move(cause)},
                                                                          {"decisionRequired", true}});
@@ -206,7 +211,7 @@ ComputerProgramNativeRouter::bindCall(const ComputerProgramNativeMethodTraits& t
 }
 
 boost::asio::awaitable<std::variant<ComputerProgramNativeRouter::BoundCall, ComputerProgramNativeResult>>
-ComputerProgramNativeRouter::followApplication(const VadedJSONObject& target, const VadedJSONValue& arguments,
+ComputerProgramNativeRouter::followApplication(const foundation::JsonObject& target, const foundation::Json& arguments,
                                                const ComputerProgramNativeCallContext& context) {
   const auto* bindingValue = findMember(target, "binding");
   const auto binding = MacOSComputerProgramWindowBinding::fromJSON(*bindingValue);
@@ -249,9 +254,9 @@ ComputerProgramNativeRouter::followApplication(const VadedJSONObject& target, co
 }
 
 boost::asio::awaitable<std::variant<ComputerProgramNativeRouter::BoundCall, ComputerProgramNativeResult>>
-ComputerProgramNativeRouter::moveToFocusedWindow(const VadedJSONObject& target, const VadedJSONValue& arguments,
+ComputerProgramNativeRouter::moveToFocusedWindow(const foundation::JsonObject& target, const foundation::Json& arguments,
                                                  const platform::ProcessInstanceIdentity& process,
-                                                 VadedJSONValue bindingToCompare) {
+                                                 foundation::Json bindingToCompare) {
   auto snapshotting = parts_.blocking.run([&focus = parts_.focus, processID = process.processID] {
     return focus.focusedWindow(processID);
   });
@@ -260,7 +265,7 @@ ComputerProgramNativeRouter::moveToFocusedWindow(const VadedJSONObject& target, 
   if (!*focused || (*focused)->processID != process.processID) co_return ComputerProgramNativeResult::failure("appWindowUnavailable");
   const auto focusedWindow = (*focused)->windowID;
   if (focusedWindow != *handleWindowNumber(findMember(target, "windowId")) && requiresObservedWindow(target)) {
-    VadedJSONValue successor;
+    foundation::Json successor;
     const auto record = co_await exactWindowRecord(focusedWindow, std::nullopt);
     if (record) {
       const auto identity = parts_.readIdentity(record->processID);

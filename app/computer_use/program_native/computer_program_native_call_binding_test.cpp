@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/computer_use/program_native/testing/native_router_fixture.hpp"
-#include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 
 namespace wayfern {
 namespace {
@@ -103,7 +104,7 @@ TEST_F(NativeCallBindingTest, OwnWindowsAllowOnlyListingsAndGeometry) {
   const auto ownTarget = std::string(R"({"windowId":9,"binding":null})");
   const auto inspect = world_.dispatch("inspect", R"({"windowId":9})", ownTarget);
   EXPECT_EQ(errorOf(inspect), "selfApplicationUnsupported");
-  EXPECT_EQ(*inspect.value.find("windowId"), VadedJSONValue(9));
+  EXPECT_EQ(*inspect.value.find("windowId"), foundation::Json(9));
   const auto listing = world_.dispatch("listWindows", R"({"windowId":9})", ownTarget);
   EXPECT_EQ(errorOf(listing), "unavailable");  // routed: the listing executor is not built
   EXPECT_FALSE(listing.windowBinding.isNull());
@@ -186,8 +187,15 @@ TEST_F(NativeCallBindingTest, FailedCallNamesItsTargetApplication) {
             routerJSON(R"({"target_app_pid":500,"native_method":"captureScreenshot","target_app_bundle_id":"org.example.Editor","target_app_name":"Editor"})"));
 }
 
-TEST_F(NativeCallBindingTest, BoundCallsOfARuntimeTurnAreLoggedAndDebugCallsAreNot) {
-  testing::ScopedRecordingClient analytics;
+class RecordedTargetOperations final : public ComputerTargetOperationReporting {
+ public:
+  void report(const ComputerTargetOperation& operation) override { operations.push_back(operation); }
+  std::vector<ComputerTargetOperation> operations;
+};
+
+TEST_F(NativeCallBindingTest, BoundCallsOfARuntimeTurnAreReportedAndDebugCallsAreNot) {
+  RecordedTargetOperations reported;
+  world_.router().parts().targetOperations = &reported;
   const auto turn = ComputerToolCallScope::runtime(
       AgentRuntimeGeneration{*foundation::Uuid::parse("00000000-0000-0000-0000-000000000001")},
       *ThreadID::initValidatingAppServerValue("thread-1"), *AgentTurnID::initValidatingAppServerValue("turn-1"));
@@ -195,16 +203,15 @@ TEST_F(NativeCallBindingTest, BoundCallsOfARuntimeTurnAreLoggedAndDebugCallsAreN
                                                  routerJSON(windowTarget(12)), {turn});
   world_.run(std::move(call));
   world_.dispatch("getWindowGeometry", R"({"windowId":12})", windowTarget(12));  // the debug scope
-  const auto events = analytics->callsOf<testing::LoggedEvent>();
-  ASSERT_EQ(events.size(), 1U);
-  EXPECT_EQ(events[0].name, "computer_target_operation");
-  const auto& parameters = events[0].parameters;
-  EXPECT_EQ(*findString(parameters, "tool_name"), "captureScreenshot");
-  EXPECT_EQ(*findString(parameters, "outcome"), "failed");
-  EXPECT_EQ(*findString(parameters, "tool_family"), "computer");
-  EXPECT_EQ(*findString(parameters, "thread_id"), "thread-1");
-  EXPECT_NE(findMember(parameters, "duration_ms"), nullptr);
-  EXPECT_EQ(*findString(parameters, "app_bundle_id"), "org.example.Editor");
+  ASSERT_EQ(reported.operations.size(), 1U);
+  const auto& operation = reported.operations[0];
+  EXPECT_EQ(operation.threadID.rawValue(), "thread-1");
+  EXPECT_EQ(operation.turnID.rawValue(), "turn-1");
+  EXPECT_EQ(operation.method, "captureScreenshot");
+  EXPECT_FALSE(operation.succeeded);
+  EXPECT_EQ(operation.targetProcessID, 500);
+  EXPECT_EQ(operation.bundleIdentifier, "org.example.Editor");
+  EXPECT_EQ(operation.name, "Editor");
 }
 
 }  // namespace

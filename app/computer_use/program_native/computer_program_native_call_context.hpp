@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/computer_use/input/windows/program_window_binding.hpp"
-#include "app/computer_use/native_service/computer_tool_call_scope.hpp"
+#include "app/computer_use/call_scope/computer_tool_call_scope.hpp"
 #include "foundation/text/uuid.hpp"
 
 namespace wayfern {

@@ -34,7 +34,7 @@ ComputerProgramNativeResult refusal(Failure failure) {
 }
 
 template <class Request, Handler<Request> handler>
-Result decodedThen(Router& router, VadedJSONValue arguments, const Context& context) {
+Result decodedThen(Router& router, foundation::Json arguments, const Context& context) {
   auto request = Request::decode(std::move(arguments));
   if (!request) co_return refusal(std::move(request).error());
   auto running = handler(router, std::move(*request), context);
@@ -94,7 +94,7 @@ Result resolveAppWindow(Router& router, ComputerProgramAppWindowRequest request,
   return selectComputerProgramAppWindow(std::move(request), context, router);
 }
 Result describe(Router& router, ComputerProgramDescribeRequest request, const Context& context) {
-  VadedJSONObject images{{"images", VadedJSONArray{VadedJSONObject{{"windowId", std::move(request.windowID)}}}},
+  foundation::JsonObject images{{"images", foundation::JsonArray{foundation::JsonObject{{"windowId", std::move(request.windowID)}}}},
                          {"prompt", std::move(request.prompt)}};
   if (request.computerUse) images["computerUse"] = std::move(*request.computerUse);
   return router.projectedOperation(Operation::describeImages, std::move(images), context, false);

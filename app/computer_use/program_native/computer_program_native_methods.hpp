@@ -40,7 +40,7 @@ struct ComputerProgramNativeMethodTraits {
 // Decodes the method's request record from the arguments and runs its handler; bad arguments are answered
 // with the method's refusal and never reach the handler.
 using ComputerProgramNativeMethodRun = boost::asio::awaitable<ComputerProgramNativeResult> (*)(
-    ComputerProgramNativeRouter& router, VadedJSONValue arguments, const ComputerProgramNativeCallContext& context);
+    ComputerProgramNativeRouter& router, foundation::Json arguments, const ComputerProgramNativeCallContext& context);
 
 struct ComputerProgramNativeMethod {
   std::string_view name;

@@ -15,7 +15,7 @@ namespace {
 
 // A record of the plain mapping whose object has its members and no other, or the failure `code`.
 template <class Request>
-ComputerProgramDecodedRequest<Request> exactRecord(const VadedJSONValue& arguments, std::size_t members, std::string_view code) {
+ComputerProgramDecodedRequest<Request> exactRecord(const foundation::Json& arguments, std::size_t members, std::string_view code) {
   const auto* object = arguments.ifObject();
   auto request = object != nullptr && object->size() == members ? foundation::decodeJSON<Request>(arguments)
                                                                 : std::unexpected(foundation::dataCorrupted("not the record"));
@@ -37,29 +37,29 @@ std::unexpected<ComputerProgramNativeResult> refusedPointer(ComputerPointerReque
 
 }  // namespace
 
-ComputerProgramDecodedRequest<ComputerProgramPassThroughArguments> ComputerProgramPassThroughArguments::decode(VadedJSONValue arguments) {
+ComputerProgramDecodedRequest<ComputerProgramPassThroughArguments> ComputerProgramPassThroughArguments::decode(foundation::Json arguments) {
   return ComputerProgramPassThroughArguments{std::move(arguments)};
 }
 
-ComputerProgramDecodedRequest<ComputerProgramWindowGeometryRequest> ComputerProgramWindowGeometryRequest::decode(VadedJSONValue arguments) {
+ComputerProgramDecodedRequest<ComputerProgramWindowGeometryRequest> ComputerProgramWindowGeometryRequest::decode(foundation::Json arguments) {
   auto request = exactRecord<ComputerProgramWindowGeometryRequest>(arguments, 1, "invalidWindowGeometryArguments");
   if (request && request->windowID == 0) return std::unexpected(ComputerProgramNativeResult::failure("invalidWindowGeometryArguments"));
   return request;
 }
 
-ComputerProgramDecodedRequest<ComputerProgramApplicationIdentityRequest> ComputerProgramApplicationIdentityRequest::decode(VadedJSONValue arguments) {
+ComputerProgramDecodedRequest<ComputerProgramApplicationIdentityRequest> ComputerProgramApplicationIdentityRequest::decode(foundation::Json arguments) {
   return exactRecord<ComputerProgramApplicationIdentityRequest>(arguments, 1, "invalidAppIdentity");
 }
 
-ComputerProgramDecodedRequest<ComputerProgramAppWindowRequest> ComputerProgramAppWindowRequest::decode(VadedJSONValue arguments) {
+ComputerProgramDecodedRequest<ComputerProgramAppWindowRequest> ComputerProgramAppWindowRequest::decode(foundation::Json arguments) {
   return exactRecord<ComputerProgramAppWindowRequest>(arguments, 1, "invalidAppIdentity");
 }
 
-ComputerProgramDecodedRequest<ComputerProgramDescribeRequest> ComputerProgramDescribeRequest::decode(VadedJSONValue arguments) {
+ComputerProgramDecodedRequest<ComputerProgramDescribeRequest> ComputerProgramDescribeRequest::decode(foundation::Json arguments) {
   // Any values, passed on as they came: the description service checks them.
   const auto* object = arguments.ifObject();
   bool valid = object != nullptr && object->contains("windowId") && object->contains("prompt");
-  for (const auto& [name, member] : object != nullptr ? *object : VadedJSONObject{}) {
+  for (const auto& [name, member] : object != nullptr ? *object : foundation::JsonObject{}) {
     valid = valid && (name == "windowId" || name == "prompt" || name == "computerUse");
   }
   if (!valid) return std::unexpected(ComputerProgramNativeResult::failure("invalidDescribeArguments"));
@@ -68,7 +68,7 @@ ComputerProgramDecodedRequest<ComputerProgramDescribeRequest> ComputerProgramDes
                                         computerUse != nullptr ? std::optional(*computerUse) : std::nullopt};
 }
 
-ComputerProgramDecodedRequest<ComputerProgramElementClickRequest> ComputerProgramElementClickRequest::decode(VadedJSONValue arguments) {
+ComputerProgramDecodedRequest<ComputerProgramElementClickRequest> ComputerProgramElementClickRequest::decode(foundation::Json arguments) {
   const auto* object = arguments.ifObject();
   const auto invalid = [] { return std::unexpected(ComputerProgramNativeResult::failure("invalidElementClickArguments")); };
   if (object == nullptr) return invalid();
@@ -103,7 +103,7 @@ ComputerProgramDecodedRequest<ComputerProgramElementClickRequest> ComputerProgra
   return request;
 }
 
-ComputerProgramDecodedRequest<ComputerProgramElementScrollRequest> ComputerProgramElementScrollRequest::decode(VadedJSONValue arguments) {
+ComputerProgramDecodedRequest<ComputerProgramElementScrollRequest> ComputerProgramElementScrollRequest::decode(foundation::Json arguments) {
   const auto* object = arguments.ifObject();
   const auto invalid = [] { return std::unexpected(ComputerProgramNativeResult::failure("invalidElementScrollArguments")); };
   if (object == nullptr || object->size() != 4) return invalid();

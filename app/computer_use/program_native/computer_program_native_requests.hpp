@@ -21,14 +21,14 @@ using ComputerProgramDecodedRequest = std::expected<Request, ComputerProgramNati
 
 // The arguments of a method whose service decodes them itself, passed on whole.
 struct ComputerProgramPassThroughArguments {
-  VadedJSONValue arguments;
-  static ComputerProgramDecodedRequest<ComputerProgramPassThroughArguments> decode(VadedJSONValue arguments);
+  foundation::Json arguments;
+  static ComputerProgramDecodedRequest<ComputerProgramPassThroughArguments> decode(foundation::Json arguments);
 };
 
 // "getWindowGeometry": {"windowId"} alone.
 struct ComputerProgramWindowGeometryRequest {
   std::uint32_t windowID = 0;
-  static ComputerProgramDecodedRequest<ComputerProgramWindowGeometryRequest> decode(VadedJSONValue arguments);
+  static ComputerProgramDecodedRequest<ComputerProgramWindowGeometryRequest> decode(foundation::Json arguments);
 };
 foundation::Json toJSON(const ComputerProgramWindowGeometryRequest& request);
 foundation::Decoded<ComputerProgramWindowGeometryRequest> fromJSON(const foundation::Json& json,
@@ -37,7 +37,7 @@ foundation::Decoded<ComputerProgramWindowGeometryRequest> fromJSON(const foundat
 // "resolveApplication": {"identity"} alone, a bundle identifier, name or path.
 struct ComputerProgramApplicationIdentityRequest {
   std::string identity;
-  static ComputerProgramDecodedRequest<ComputerProgramApplicationIdentityRequest> decode(VadedJSONValue arguments);
+  static ComputerProgramDecodedRequest<ComputerProgramApplicationIdentityRequest> decode(foundation::Json arguments);
 };
 foundation::Json toJSON(const ComputerProgramApplicationIdentityRequest& request);
 foundation::Decoded<ComputerProgramApplicationIdentityRequest> fromJSON(
@@ -46,7 +46,7 @@ foundation::Decoded<ComputerProgramApplicationIdentityRequest> fromJSON(
 // "resolveAppWindow": {"bundleIdentifier"} alone.
 struct ComputerProgramAppWindowRequest {
   std::string bundleIdentifier;
-  static ComputerProgramDecodedRequest<ComputerProgramAppWindowRequest> decode(VadedJSONValue arguments);
+  static ComputerProgramDecodedRequest<ComputerProgramAppWindowRequest> decode(foundation::Json arguments);
 };
 foundation::Json toJSON(const ComputerProgramAppWindowRequest& request);
 foundation::Decoded<ComputerProgramAppWindowRequest> fromJSON(const foundation::Json& json,
@@ -54,10 +54,10 @@ foundation::Decoded<ComputerProgramAppWindowRequest> fromJSON(const foundation::
 
 // "describe": one window's picture and a prompt, passed on as they came.
 struct ComputerProgramDescribeRequest {
-  VadedJSONValue windowID;
-  VadedJSONValue prompt;
-  std::optional<VadedJSONValue> computerUse;
-  static ComputerProgramDecodedRequest<ComputerProgramDescribeRequest> decode(VadedJSONValue arguments);
+  foundation::Json windowID;
+  foundation::Json prompt;
+  std::optional<foundation::Json> computerUse;
+  static ComputerProgramDecodedRequest<ComputerProgramDescribeRequest> decode(foundation::Json arguments);
 };
 
 // "clickElement": a click on an element the program observed, named by its alias.
@@ -67,7 +67,7 @@ struct ComputerProgramElementClickRequest {
   std::optional<ComputerPointerDelivery> delivery;
   ComputerPointerButton button = ComputerPointerButton::left;
   std::int64_t count = 1;
-  static ComputerProgramDecodedRequest<ComputerProgramElementClickRequest> decode(VadedJSONValue arguments);
+  static ComputerProgramDecodedRequest<ComputerProgramElementClickRequest> decode(foundation::Json arguments);
 };
 
 inline constexpr double kComputerProgramMaximumScrollPages = 32;
@@ -78,7 +78,7 @@ struct ComputerProgramElementScrollRequest {
   std::string alias;
   ComputerAccessibilityPageScrollDirection direction = ComputerAccessibilityPageScrollDirection::down;
   double pages = 1;
-  static ComputerProgramDecodedRequest<ComputerProgramElementScrollRequest> decode(VadedJSONValue arguments);
+  static ComputerProgramDecodedRequest<ComputerProgramElementScrollRequest> decode(foundation::Json arguments);
 };
 
 }  // namespace wayfern

@@ -25,9 +25,9 @@ bool isOutlineKey(std::string_view key) {
   return false;
 }
 
-bool isTrue(const VadedJSONValue* value) { return value != nullptr && value->ifBool() != nullptr && *value->ifBool(); }
+bool isTrue(const foundation::Json* value) { return value != nullptr && value->ifBool() != nullptr && *value->ifBool(); }
 
-std::string renderJSONForm(const VadedJSONValue& value) {
+std::string renderJSONForm(const foundation::Json& value) {
   auto text = foundation::writeJson(value, {.escapeSlash = false});
   if (!text) return "resultEncodingFailed";
   return std::move(*text);
@@ -35,7 +35,7 @@ std::string renderJSONForm(const VadedJSONValue& value) {
 
 std::string indentation(std::int64_t depth) { return std::string(static_cast<std::size_t>(depth < 0 ? 0 : depth) * 2, ' '); }
 
-std::string renderOutline(const VadedJSONObject& object) {
+std::string renderOutline(const foundation::JsonObject& object) {
   std::vector<std::string> lines;
   if (const auto* windowID = findMember(object, "windowId"); windowID != nullptr && windowID->ifInteger() != nullptr) {
     lines.push_back("Window " + std::to_string(*windowID->ifInteger()) + " \u00B7 AX");
@@ -52,7 +52,7 @@ std::string renderOutline(const VadedJSONObject& object) {
       const auto* query = entry.ifObject();
       if (query == nullptr) continue;
       const auto* queryText = findMember(*query, "query");
-      lines.push_back("Query " + ComputerProgramNativeResult::renderText(queryText ? *queryText : VadedJSONValue()) + ":");
+      lines.push_back("Query " + ComputerProgramNativeResult::renderText(queryText ? *queryText : foundation::Json()) + ":");
       if (const auto* matches = findMember(*query, "matches"); matches != nullptr && matches->ifArray() != nullptr) {
         if (matches->ifArray()->empty()) {
           lines.emplace_back("  [no matches in observed coverage]");
@@ -79,11 +79,11 @@ std::string renderOutline(const VadedJSONObject& object) {
     }
   }
   if (isTrue(findMember(object, "truncated"))) lines.emplace_back("[truncated; read a specific element for more]");
-  VadedJSONObject rest;
+  foundation::JsonObject rest;
   for (const auto& [key, member] : object) {
     if (!isOutlineKey(key)) rest.emplace(key, member);
   }
-  if (!rest.empty()) lines.push_back(renderJSONForm(VadedJSONValue(std::move(rest))));
+  if (!rest.empty()) lines.push_back(renderJSONForm(foundation::Json(std::move(rest))));
   std::string text;
   for (std::size_t index = 0; index < lines.size(); ++index) {
     if (index > 0) text += '\n';
@@ -95,17 +95,17 @@ std::string renderOutline(const VadedJSONObject& object) {
 }  // namespace
 
 ComputerProgramNativeResult ComputerProgramNativeResult::failure(std::string_view code) {
-  return failureWithValue(VadedJSONObject{{"error", std::string(code)}, {"decisionRequired", true}});
+  return failureWithValue(foundation::JsonObject{{"error", std::string(code)}, {"decisionRequired", true}});
 }
 
-ComputerProgramNativeResult ComputerProgramNativeResult::failureWithValue(VadedJSONValue value) {
+ComputerProgramNativeResult ComputerProgramNativeResult::failureWithValue(foundation::Json value) {
   ComputerProgramNativeResult result;
   result.value = std::move(value);
   return result;
 }
 
 ComputerProgramNativeResult ComputerProgramNativeResult::selfApplicationUnsupported() {
-  return failureWithValue(VadedJSONObject{{"error", "selfApplicationUnsupported"},
+  return failureWithValue(foundation::JsonObject{{"error", "selfApplicationUnsupported"},
                                           {"message", std::string(kSelfApplicationMessage)},
                                           {"actionPerformed", false},
                                           {"decisionRequired", true}});
@@ -129,7 +129,7 @@ bool ComputerProgramNativeResult::mayHaveSubmittedInput(const ComputerProgramNat
   return focusClick == nullptr || focusClick->ifBool() == nullptr || *focusClick->ifBool();
 }
 
-std::string ComputerProgramNativeResult::renderText(const VadedJSONValue& value) {
+std::string ComputerProgramNativeResult::renderText(const foundation::Json& value) {
   if (const auto* object = value.ifObject();
       object != nullptr && (object->contains("elements") || object->contains("queries"))) {
     return renderOutline(*object);
@@ -137,7 +137,7 @@ std::string ComputerProgramNativeResult::renderText(const VadedJSONValue& value)
   return renderJSONForm(value);
 }
 
-void ComputerProgramNativeResult::renderTreeText(const VadedJSONValue& element, std::int64_t depth, std::int64_t& counter,
+void ComputerProgramNativeResult::renderTreeText(const foundation::Json& element, std::int64_t depth, std::int64_t& counter,
                                                  std::vector<std::string>& lines) {
   const auto* object = element.ifObject();
   if (object == nullptr) return;
@@ -148,14 +148,14 @@ void ComputerProgramNativeResult::renderTreeText(const VadedJSONValue& element, 
     ++counter;
   }
   const auto* description = findString(*object, "description");
-  VadedJSONObject rest;
+  foundation::JsonObject rest;
   for (const auto& [key, member] : *object) {
     if (key != "id" && key != "elementIndex" && key != "description" && key != "children" && key != "childrenTruncated") {
       rest.emplace(key, member);
     }
   }
   std::string line = indentation(depth) + label + (description ? *description : std::string());
-  if (!rest.empty()) line += " " + renderText(VadedJSONValue(std::move(rest)));
+  if (!rest.empty()) line += " " + renderText(foundation::Json(std::move(rest)));
   lines.push_back(std::move(line));
   if (isTrue(findMember(*object, "childrenTruncated"))) lines.push_back(indentation(depth + 1) + "[children truncated]");
   if (const auto* children = findMember(*object, "children"); children != nullptr && children->ifArray() != nullptr) {
@@ -163,10 +163,10 @@ void ComputerProgramNativeResult::renderTreeText(const VadedJSONValue& element, 
   }
 }
 
-std::optional<std::string> ComputerProgramNativeResult::accessibilityChangeSummary(const VadedJSONValue& previous,
-                                                                                 const VadedJSONValue& current,
+std::optional<std::string> ComputerProgramNativeResult::accessibilityChangeSummary(const foundation::Json& previous,
+                                                                                 const foundation::Json& current,
                                                                                  std::uint32_t windowID) {
-  const auto renderNode = [](const VadedJSONValue& element, std::int64_t depth, std::int64_t index) {
+  const auto renderNode = [](const foundation::Json& element, std::int64_t depth, std::int64_t index) {
     auto numbered = element;
     if (auto* object = numbered.ifObject()) (*object)["elementIndex"] = index;
     std::int64_t counter = index;

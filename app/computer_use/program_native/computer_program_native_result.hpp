@@ -9,28 +9,28 @@
 #include <vector>
 
 #include "app/computer_use/tool_values/computer_tool_content_item.hpp"
-#include "app/agent_runtime/protocol/vaded_json_value.hpp"
+#include "foundation/json/json.hpp"
 
 namespace wayfern {
 
 struct ComputerProgramNativeResult {
-  VadedJSONValue value;
+  foundation::Json value;
   bool success = false;
   std::vector<ComputerToolContentItem> content;
   bool isAction = false;
   std::optional<std::uint32_t> fullAXWindowID;
   bool requiresAttention = false;
-  VadedJSONValue windowBinding;
-  VadedJSONValue applicationInstructions;
-  std::optional<VadedJSONValue> actionWindowFeedback;
-  std::optional<VadedJSONValue> postObservationWindowFeedback;
+  foundation::Json windowBinding;
+  foundation::Json applicationInstructions;
+  std::optional<foundation::Json> actionWindowFeedback;
+  std::optional<foundation::Json> postObservationWindowFeedback;
   // Image bytes handed back to the program.
   std::optional<std::string> imageData;
 
   // {"error": code, "decisionRequired": true}, success false, everything else empty.
   static ComputerProgramNativeResult failure(std::string_view code);
   // A result whose value is `value` and whose other fields are as in a failure.
-  static ComputerProgramNativeResult failureWithValue(VadedJSONValue value);
+  static ComputerProgramNativeResult failureWithValue(foundation::Json value);
   static ComputerProgramNativeResult selfApplicationUnsupported();
 
   // Whether the call may have changed its target: false for reads, and for failed actions whose evidence
@@ -38,14 +38,14 @@ struct ComputerProgramNativeResult {
   static bool mayHaveSubmittedInput(const ComputerProgramNativeResult& result);
 
   // Never fails: a value that cannot be encoded renders as "resultEncodingFailed".
-  static std::string renderText(const VadedJSONValue& value);
+  static std::string renderText(const foundation::Json& value);
   // One element and its descendants into `lines`; `counter` labels elements that carry an id but no number.
-  static void renderTreeText(const VadedJSONValue& element, std::int64_t depth, std::int64_t& counter,
+  static void renderTreeText(const foundation::Json& element, std::int64_t depth, std::int64_t& counter,
                              std::vector<std::string>& lines);
 
   // The change summary between two complete observations of `windowID`, with the elements' lines as
   // `renderTreeText` writes them; nothing when no summary can be made.
-  static std::optional<std::string> accessibilityChangeSummary(const VadedJSONValue& previous, const VadedJSONValue& current,
+  static std::optional<std::string> accessibilityChangeSummary(const foundation::Json& previous, const foundation::Json& current,
                                                                std::uint32_t windowID);
 
   friend bool operator==(const ComputerProgramNativeResult&, const ComputerProgramNativeResult&) = default;

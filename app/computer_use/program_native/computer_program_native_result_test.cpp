@@ -10,7 +10,7 @@
 namespace wayfern {
 namespace {
 
-VadedJSONValue parsedResultValue(std::string_view text) { return foundation::readJson(text).value(); }
+foundation::Json parsedResultValue(std::string_view text) { return foundation::readJson(text).value(); }
 
 struct RenderCase {
   const char* name;
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(NativeResultRenderingTest, NonFiniteNumberRendersAsEncodingFailure) {
-  EXPECT_EQ(ComputerProgramNativeResult::renderText(VadedJSONObject{{"a", std::numeric_limits<double>::infinity()}}),
+  EXPECT_EQ(ComputerProgramNativeResult::renderText(foundation::JsonObject{{"a", std::numeric_limits<double>::infinity()}}),
             "resultEncodingFailed");
 }
 
@@ -62,7 +62,7 @@ TEST(NativeResultFailureTest, FailureAndRefusalHaveTheirFixedShapes) {
   EXPECT_TRUE(failure.windowBinding.isNull());
   const auto refusal = ComputerProgramNativeResult::selfApplicationUnsupported();
   EXPECT_EQ(*refusal.value.findString("error"), "selfApplicationUnsupported");
-  EXPECT_EQ(*refusal.value.find("actionPerformed"), VadedJSONValue(false));
+  EXPECT_EQ(*refusal.value.find("actionPerformed"), foundation::Json(false));
   EXPECT_EQ(refusal.value.ifObject()->size(), 4U);
 }
 

@@ -28,10 +28,10 @@ std::vector<ComputerToolContentItem> channelItems(const ComputerProgramNativeRes
   return {ComputerToolContentItem::inputText(ComputerProgramNativeResult::renderText(channel.value))};
 }
 
-void describeFailedChannel(VadedJSONObject& value, const VadedJSONValue& failed, std::string_view channel, bool withCause) {
+void describeFailedChannel(foundation::JsonObject& value, const foundation::Json& failed, std::string_view channel, bool withCause) {
   if (const auto* object = failed.ifObject()) {
     const auto* error = findMember(*object, "error");
-    value["error"] = error != nullptr ? *error : VadedJSONValue("observationFailed");
+    value["error"] = error != nullptr ? *error : foundation::Json("observationFailed");
     value["cause"] = failed;
   } else if (withCause) {
     value["error"] = "observationFailed";
@@ -56,14 +56,14 @@ ComputerProgramNativeResult projectComputerProgramToolResponse(const ComputerToo
   return result;
 }
 
-bool computerProgramRegionReadIsAction(const VadedJSONValue& arguments) {
+bool computerProgramRegionReadIsAction(const foundation::Json& arguments) {
   const auto* object = arguments.ifObject();
   if (object == nullptr) return false;
   if (object->contains("startAt")) return true;
   const auto* scrolls = findMember(*object, "maxScrolls");
   const auto* screens = findMember(*object, "maxScreens");
-  const bool noScrolls = scrolls != nullptr && *scrolls == VadedJSONValue(0);
-  const bool oneScreen = screens != nullptr && *screens == VadedJSONValue(1);
+  const bool noScrolls = scrolls != nullptr && *scrolls == foundation::Json(0);
+  const bool oneScreen = screens != nullptr && *screens == foundation::Json(1);
   return !(noScrolls || oneScreen);
 }
 
@@ -82,7 +82,7 @@ ComputerProgramNativeRouter::exactWindowRecord(std::uint32_t windowID, std::opti
 }
 
 boost::asio::awaitable<std::optional<ComputerProgramNativeResult>> ComputerProgramNativeRouter::refuseSelfTarget(
-    const ComputerProgramNativeMethodTraits& traits, const VadedJSONValue& arguments) {
+    const ComputerProgramNativeMethodTraits& traits, const foundation::Json& arguments) {
   if (traits.selfTarget == ComputerProgramSelfTargetPolicy::allowed) co_return std::nullopt;
   const auto* object = arguments.ifObject();
   if (object == nullptr) co_return std::nullopt;
@@ -101,13 +101,13 @@ boost::asio::awaitable<std::optional<ComputerProgramNativeResult>> ComputerProgr
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::routeNativeMethod(
-    std::string method, VadedJSONValue arguments, ComputerProgramNativeCallContext context) {
+    std::string method, foundation::Json arguments, ComputerProgramNativeCallContext context) {
   auto routing = routeMethod(findComputerProgramNativeMethod(method), std::move(arguments), context);
   co_return co_await std::move(routing);
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::routeMethod(
-    const ComputerProgramNativeMethod* method, VadedJSONValue arguments, const ComputerProgramNativeCallContext& context) {
+    const ComputerProgramNativeMethod* method, foundation::Json arguments, const ComputerProgramNativeCallContext& context) {
   if (routingCancelled(co_await boost::asio::this_coro::cancellation_state)) {
     co_return ComputerProgramNativeResult::failure("cancelledBeforeDispatch");
   }
@@ -117,7 +117,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::projectedOperation(
-    ComputerProgramServiceOperation operation, VadedJSONValue arguments, const ComputerProgramNativeCallContext& context,
+    ComputerProgramServiceOperation operation, foundation::Json arguments, const ComputerProgramNativeCallContext& context,
     bool isAction) {
   auto performing = parts_.services.perform(operation, std::move(arguments), context);
   const auto outcome = co_await std::move(performing);
@@ -125,11 +125,11 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::twoChannelObservation(
-    ComputerProgramObservationChannel deciding, VadedJSONValue arguments, const ComputerProgramNativeCallContext& context) {
+    ComputerProgramObservationChannel deciding, foundation::Json arguments, const ComputerProgramNativeCallContext& context) {
   // The capture takes the window alone; members such as "queries" are the accessibility half's.
-  VadedJSONValue captureArguments = arguments;
+  foundation::Json captureArguments = arguments;
   if (const auto* object = arguments.ifObject()) {
-    if (const auto* window = findMember(*object, "windowId")) captureArguments = VadedJSONObject{{"windowId", *window}};
+    if (const auto* window = findMember(*object, "windowId")) captureArguments = foundation::JsonObject{{"windowId", *window}};
   }
   auto observing = parts_.services.observeAccessibility(std::move(arguments), context, std::nullopt);
   auto capturing = parts_.services.captureForProgram(std::move(captureArguments), false, context);
@@ -140,7 +140,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   const bool screenshotDecides = deciding == ComputerProgramObservationChannel::screenshot;
   ComputerProgramNativeResult result;
   result.success = screenshotDecides ? screenshot.success : accessibility.success;
-  VadedJSONObject value{{"accessibility", accessibility.value}, {"screenshot", screenshot.value}, {"decisionRequired", !result.success}};
+  foundation::JsonObject value{{"accessibility", accessibility.value}, {"screenshot", screenshot.value}, {"decisionRequired", !result.success}};
   if (!result.success) {
     describeFailedChannel(value, screenshotDecides ? screenshot.value : accessibility.value,
                           screenshotDecides ? "screenshot" : "accessibility", true);
@@ -200,27 +200,27 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
     ComputerProgramWindowGeometryRequest request, const ComputerProgramNativeCallContext& context) {
   const auto record = co_await exactWindowRecord(request.windowID, context.windowBinding);
   if (!record) {
-    co_return ComputerProgramNativeResult::failureWithValue(VadedJSONObject{{"error", "windowGeometryUnavailable"},
+    co_return ComputerProgramNativeResult::failureWithValue(foundation::JsonObject{{"error", "windowGeometryUnavailable"},
                                                                             {"cause", std::string(foundation::caseName(record.error()))},
                                                                             {"decisionRequired", true}});
   }
   ComputerProgramNativeResult result;
-  result.value = VadedJSONObject{{"width", record->bounds.width}, {"height", record->bounds.height}};
+  result.value = foundation::JsonObject{{"width", record->bounds.width}, {"height", record->bounds.height}};
   result.success = true;
   co_return result;
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::accessibilityState(
-    VadedJSONValue arguments, const ComputerProgramNativeCallContext& context) {
+    foundation::Json arguments, const ComputerProgramNativeCallContext& context) {
   auto observing = parts_.services.observeAccessibility(std::move(arguments), context, std::nullopt);
   const auto observation = co_await std::move(observing);
-  VadedJSONObject value{{"accessibility", observation.value}, {"decisionRequired", !observation.success}};
+  foundation::JsonObject value{{"accessibility", observation.value}, {"decisionRequired", !observation.success}};
   if (!observation.success) {
     value["failedChannel"] = "accessibility";
     value["cause"] = observation.value;
     if (const auto* failed = observation.value.ifObject()) {
       const auto* error = findMember(*failed, "error");
-      value["error"] = error != nullptr ? *error : VadedJSONValue("observationFailed");
+      value["error"] = error != nullptr ? *error : foundation::Json("observationFailed");
     }
   }
   ComputerProgramNativeResult result;
@@ -249,17 +249,17 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   co_return result;
 }
 
-boost::asio::awaitable<std::optional<VadedJSONValue>> ComputerProgramNativeRouter::prepareAccessibility(
+boost::asio::awaitable<std::optional<foundation::Json>> ComputerProgramNativeRouter::prepareAccessibility(
     const platform::ProcessInstanceIdentity& process, const ComputerToolCallScope& scope, std::optional<std::uint32_t> windowID) {
   if (parts_.accessibilityEnablement == nullptr) co_return std::nullopt;
   auto preparing = parts_.accessibilityEnablement->prepare(process, scope, windowID);
   co_return co_await std::move(preparing);
 }
 
-boost::asio::awaitable<VadedJSONValue> ComputerProgramNativeRouter::instructionsForProcess(
+boost::asio::awaitable<foundation::Json> ComputerProgramNativeRouter::instructionsForProcess(
     platform::ProcessInstanceIdentity identity) {
   if (!parts_.applicationDescriptions) co_return nullptr;
-  auto finding = parts_.blocking.run([&parts = parts_, identity]() -> VadedJSONValue {
+  auto finding = parts_.blocking.run([&parts = parts_, identity]() -> foundation::Json {
     const auto sameInstance = [&] {
       const auto current = parts.readIdentity(identity.processID);
       return current && *current == identity;
@@ -272,13 +272,13 @@ boost::asio::awaitable<VadedJSONValue> ComputerProgramNativeRouter::instructions
     if (!bundle) return nullptr;
     const auto* description = parts.applicationDescriptions->description(*bundle);
     if (description == nullptr || !sameInstance()) return nullptr;
-    return VadedJSONObject{{"bundleIdentifier", *bundle}, {"appSpecificInstructions", *description}};
+    return foundation::JsonObject{{"bundleIdentifier", *bundle}, {"appSpecificInstructions", *description}};
   });
   co_return co_await std::move(finding);
 }
 
 boost::asio::awaitable<std::expected<ComputerProgramNativeResult, ComputerProgramNativeRequestFailure>>
-ComputerProgramNativeRouter::handle(VadedJSONValue request, ComputerProgramNativeCallContext context) {
+ComputerProgramNativeRouter::handle(foundation::Json request, ComputerProgramNativeCallContext context) {
   const auto* object = request.ifObject();
   const auto* method = object != nullptr ? findString(*object, "method") : nullptr;
   if (method == nullptr) co_return std::unexpected(ComputerProgramNativeRequestFailure{"a native request needs a string \"method\""});
@@ -289,8 +289,8 @@ ComputerProgramNativeRouter::handle(VadedJSONValue request, ComputerProgramNativ
     co_return std::unexpected(ComputerProgramNativeRequestFailure{"\"emit\" of a native request must be a Boolean"});
   }
   context.emitImages = emit == nullptr || *emit->ifBool();
-  auto dispatching = dispatchNativeCall(*method, arguments != nullptr ? *arguments : VadedJSONValue(VadedJSONObject{}),
-                                        windowTarget != nullptr ? *windowTarget : VadedJSONValue(), std::move(context));
+  auto dispatching = dispatchNativeCall(*method, arguments != nullptr ? *arguments : foundation::Json(foundation::JsonObject{}),
+                                        windowTarget != nullptr ? *windowTarget : foundation::Json(), std::move(context));
   co_return co_await std::move(dispatching);
 }
 

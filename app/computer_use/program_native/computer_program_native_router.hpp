@@ -16,8 +16,8 @@
 
 #include "app/computer_use/accessibility_enablement/accessibility_enablement.hpp"
 #include "app/computer_use/native_service/computer_element_id_alias_store.hpp"
-#include "app/computer_use/native_service/computer_tool_call_scope.hpp"
-#include "app/computer_use/input/keyboard/keyboard_executor.hpp"
+#include "app/computer_use/call_scope/computer_tool_call_scope.hpp"
+#include "app/computer_use/keyboard_input/keyboard_executor.hpp"
 #include "app/computer_use/pointer_input/pointer_executor.hpp"
 #include "app/computer_use/request_model/computer_pointer_request.hpp"
 #include "app/computer_use/program_native/computer_program_applications.hpp"
@@ -29,6 +29,7 @@
 #include "app/computer_use/program_native/computer_program_native_result.hpp"
 #include "app/computer_use/program_native/computer_program_native_services.hpp"
 #include "app/computer_use/program_native/computer_program_process_focus.hpp"
+#include "app/computer_use/program_native/computer_target_operation_reporting.hpp"
 #include "app/computer_use/program_native/macos_computer_exact_window_record.hpp"
 #include "app/computer_use/program_tool/agent_application_description_catalog.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
@@ -66,6 +67,8 @@ struct ComputerProgramNativeRouterParts {
   const ComputerProgramActionObservationParts* actionObservation = nullptr;
   // Delivers keyboard batches; none: keyboard calls answer "unavailable".
   const MacOSComputerKeyboardExecutor* keyboard = nullptr;
+  // Where the bound calls of runtime turns are reported; none: they are not.
+  ComputerTargetOperationReporting* targetOperations = nullptr;
 };
 
 class ComputerProgramNativeRouter {
@@ -75,14 +78,14 @@ class ComputerProgramNativeRouter {
   // One "native" request of the worker: an object with a string "method", "arguments", "windowTarget" and
   // an optional Boolean "emit" (the image-output flag, true when absent, which replaces the context's).
   boost::asio::awaitable<std::expected<ComputerProgramNativeResult, ComputerProgramNativeRequestFailure>> handle(
-      VadedJSONValue request, ComputerProgramNativeCallContext context);
+      foundation::Json request, ComputerProgramNativeCallContext context);
 
   // The call with its window target: refused when aimed at this application, bound, then routed.
-  boost::asio::awaitable<ComputerProgramNativeResult> dispatchNativeCall(std::string method, VadedJSONValue arguments,
-                                                                         VadedJSONValue windowTarget,
+  boost::asio::awaitable<ComputerProgramNativeResult> dispatchNativeCall(std::string method, foundation::Json arguments,
+                                                                         foundation::Json windowTarget,
                                                                          ComputerProgramNativeCallContext context);
   // The method's entry run on the arguments, without binding or self-application check.
-  boost::asio::awaitable<ComputerProgramNativeResult> routeNativeMethod(std::string method, VadedJSONValue arguments,
+  boost::asio::awaitable<ComputerProgramNativeResult> routeNativeMethod(std::string method, foundation::Json arguments,
                                                                         ComputerProgramNativeCallContext context);
 
   static ComputerProgramNativeResult selfApplicationRefusal(std::optional<std::uint32_t> windowID);
@@ -92,12 +95,12 @@ class ComputerProgramNativeRouter {
   exactWindowRecord(std::uint32_t windowID, std::optional<MacOSComputerProgramWindowBinding> binding);
 
   // The accessibility preparation of a target for a call of `scope`, when the router has an enablement.
-  boost::asio::awaitable<std::optional<VadedJSONValue>> prepareAccessibility(const platform::ProcessInstanceIdentity& process,
+  boost::asio::awaitable<std::optional<foundation::Json>> prepareAccessibility(const platform::ProcessInstanceIdentity& process,
                                                                             const ComputerToolCallScope& scope,
                                                                             std::optional<std::uint32_t> windowID);
 
   // The catalog's instructions for the application of a bound process instance, or null.
-  boost::asio::awaitable<VadedJSONValue> instructionsForProcess(platform::ProcessInstanceIdentity identity);
+  boost::asio::awaitable<foundation::Json> instructionsForProcess(platform::ProcessInstanceIdentity identity);
 
   // The handlers of the method table's entries.
   // A pointer request delivered by the pointer executor for the call's program: an action whether or not it
@@ -110,16 +113,16 @@ class ComputerProgramNativeRouter {
   boost::asio::awaitable<ComputerProgramNativeResult> windowGeometry(ComputerProgramWindowGeometryRequest request,
                                                                      const ComputerProgramNativeCallContext& context);
   boost::asio::awaitable<ComputerProgramNativeResult> resolveApplication(ComputerProgramApplicationIdentityRequest request);
-  boost::asio::awaitable<ComputerProgramNativeResult> accessibilityState(VadedJSONValue arguments,
+  boost::asio::awaitable<ComputerProgramNativeResult> accessibilityState(foundation::Json arguments,
                                                                          const ComputerProgramNativeCallContext& context);
   // "getScreenshot" and "getAXStateAndScreenshot": the accessibility observation and the window capture;
   // `deciding` names the channel whose success is the call's.
   boost::asio::awaitable<ComputerProgramNativeResult> twoChannelObservation(ComputerProgramObservationChannel deciding,
-                                                                            VadedJSONValue arguments,
+                                                                            foundation::Json arguments,
                                                                             const ComputerProgramNativeCallContext& context);
   // A tool-style operation of the native service, projected as a native result.
   boost::asio::awaitable<ComputerProgramNativeResult> projectedOperation(ComputerProgramServiceOperation operation,
-                                                                         VadedJSONValue arguments,
+                                                                         foundation::Json arguments,
                                                                          const ComputerProgramNativeCallContext& context,
                                                                          bool isAction);
 
@@ -128,21 +131,21 @@ class ComputerProgramNativeRouter {
  private:
   // The self-application refusal when the call reads or operates this application.
   boost::asio::awaitable<std::optional<ComputerProgramNativeResult>> refuseSelfTarget(const ComputerProgramNativeMethodTraits& traits,
-                                                                                     const VadedJSONValue& arguments);
-  boost::asio::awaitable<ComputerProgramNativeResult> routeMethod(const ComputerProgramNativeMethod* method, VadedJSONValue arguments,
+                                                                                     const foundation::Json& arguments);
+  boost::asio::awaitable<ComputerProgramNativeResult> routeMethod(const ComputerProgramNativeMethod* method, foundation::Json arguments,
                                                                   const ComputerProgramNativeCallContext& context);
 
   // The binding half of a dispatch: the bound window and its owner, or the answer that refuses the call.
   struct BoundCall;
   boost::asio::awaitable<std::variant<BoundCall, ComputerProgramNativeResult>> bindCall(const ComputerProgramNativeMethodTraits& traits,
-                                                                                      const VadedJSONValue& arguments,
-                                                                                      const VadedJSONValue& windowTarget,
+                                                                                      const foundation::Json& arguments,
+                                                                                      const foundation::Json& windowTarget,
                                                                                       const ComputerProgramNativeCallContext& context);
   boost::asio::awaitable<std::variant<BoundCall, ComputerProgramNativeResult>> followApplication(
-      const VadedJSONObject& target, const VadedJSONValue& arguments, const ComputerProgramNativeCallContext& context);
+      const foundation::JsonObject& target, const foundation::Json& arguments, const ComputerProgramNativeCallContext& context);
   boost::asio::awaitable<std::variant<BoundCall, ComputerProgramNativeResult>> moveToFocusedWindow(
-      const VadedJSONObject& target, const VadedJSONValue& arguments, const platform::ProcessInstanceIdentity& process,
-      VadedJSONValue bindingToCompare);
+      const foundation::JsonObject& target, const foundation::Json& arguments, const platform::ProcessInstanceIdentity& process,
+      foundation::Json bindingToCompare);
 
   ComputerProgramNativeRouterParts parts_;
 };
@@ -151,6 +154,6 @@ class ComputerProgramNativeRouter {
 ComputerProgramNativeResult projectComputerProgramToolResponse(const ComputerToolOutcome& outcome, bool isAction);
 
 // Whether a "readRegion" with these arguments can scroll, so counts as an action.
-bool computerProgramRegionReadIsAction(const VadedJSONValue& arguments);
+bool computerProgramRegionReadIsAction(const foundation::Json& arguments);
 
 }  // namespace wayfern

@@ -140,7 +140,7 @@ TEST(ToolResponseProjectionTest, ProjectsTextJSONAndRefusesOtherShapes) {
         {ComputerToolContentItem::inputText(std::move(item))}, true});
   };
   const auto scalar = projectComputerProgramToolResponse(text("true"), true);
-  EXPECT_EQ(scalar.value, VadedJSONValue(true));
+  EXPECT_EQ(scalar.value, foundation::Json(true));
   EXPECT_TRUE(scalar.success);
   EXPECT_TRUE(scalar.isAction);
   EXPECT_EQ(projectComputerProgramToolResponse(text("not json"), false).value,
@@ -168,7 +168,7 @@ TEST_F(NativeRouterTest, AccessibilityStateWrapsTheObservation) {
   const auto state = world_.dispatch("getAXState", R"({"windowId":5})");
   EXPECT_TRUE(state.success);
   EXPECT_EQ(state.fullAXWindowID, 5U);
-  EXPECT_EQ(*state.value.find("decisionRequired"), VadedJSONValue(false));
+  EXPECT_EQ(*state.value.find("decisionRequired"), foundation::Json(false));
   ASSERT_EQ(state.content.size(), 1U);
   EXPECT_EQ(state.content[0].value(), "Window 5 \u00B7 AX\nQuery \"Done\":\n  [no matches in observed coverage]");
 
@@ -196,7 +196,7 @@ TEST_F(NativeRouterTest, CapturesRecogniseTextOnlyForOCRAndTakeTheWindowAlone) {
   world_.dispatch("captureScreenshot", R"({"windowId":5})");
   world_.dispatch("ocr", R"({"windowId":5})");
   world_.dispatch("getScreenshot", R"({"windowId":5,"queries":[{"query":"Done"}]})");
-  const std::vector<std::pair<VadedJSONValue, bool>> expected{{routerJSON(R"({"windowId":5})"), false},
+  const std::vector<std::pair<foundation::Json, bool>> expected{{routerJSON(R"({"windowId":5})"), false},
                                                               {routerJSON(R"({"windowId":5})"), true},
                                                               {routerJSON(R"({"windowId":5})"), false}};
   EXPECT_EQ(world_.services.captures, expected);
@@ -221,8 +221,8 @@ TEST(NativeRequestHandlingTest, TakesTheRequestWithItsExecutionsImageFlagAndBudg
   testing::NativeRouterWorld world;
   const auto budget = std::make_shared<ComputerProgramImageOutputBudget>();
   const auto request = [&](bool emit) {
-    return VadedJSONValue(VadedJSONObject{{"method", "emitImage"},
-                                          {"arguments", VadedJSONObject{{"base64", foundation::base64Encode(nativeRequestPNG())}}},
+    return foundation::Json(foundation::JsonObject{{"method", "emitImage"},
+                                          {"arguments", foundation::JsonObject{{"base64", foundation::base64Encode(nativeRequestPNG())}}},
                                           {"windowTarget", nullptr},
                                           {"emit", emit}});
   };

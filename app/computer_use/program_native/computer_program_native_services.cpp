@@ -3,22 +3,22 @@
 namespace wayfern {
 
 boost::asio::awaitable<ComputerToolOutcome> UnavailableComputerProgramNativeServices::perform(
-    ComputerProgramServiceOperation, VadedJSONValue, const ComputerProgramNativeCallContext&) {
+    ComputerProgramServiceOperation, foundation::Json, const ComputerProgramNativeCallContext&) {
   co_return std::unexpected(ComputerToolDispatchFailure::unavailable);
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> UnavailableComputerProgramNativeServices::observeAccessibility(
-    VadedJSONValue, const ComputerProgramNativeCallContext&, std::optional<foundation::Clock::TimePoint>) {
+    foundation::Json, const ComputerProgramNativeCallContext&, std::optional<foundation::Clock::TimePoint>) {
   co_return ComputerProgramNativeResult::failure("unavailable");
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> UnavailableComputerProgramNativeServices::runAccessibilityBatch(
-    VadedJSONValue, const ComputerProgramNativeCallContext&) {
+    foundation::Json, const ComputerProgramNativeCallContext&) {
   co_return ComputerProgramNativeResult::failure("unavailable");
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> UnavailableComputerProgramNativeServices::captureForProgram(
-    VadedJSONValue, bool, const ComputerProgramNativeCallContext&) {
+    foundation::Json, bool, const ComputerProgramNativeCallContext&) {
   co_return ComputerProgramNativeResult::failure("unavailable");
 }
 

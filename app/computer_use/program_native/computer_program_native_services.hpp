@@ -24,20 +24,20 @@ class ComputerProgramNativeServices {
   virtual ~ComputerProgramNativeServices() = default;
 
   virtual boost::asio::awaitable<ComputerToolOutcome> perform(ComputerProgramServiceOperation operation,
-                                                              VadedJSONValue arguments,
+                                                              foundation::Json arguments,
                                                               const ComputerProgramNativeCallContext& context) = 0;
 
   // "inspect" without queries, a search with them; `deadline` bounds a search's first read.
   virtual boost::asio::awaitable<ComputerProgramNativeResult> observeAccessibility(
-      VadedJSONValue arguments, const ComputerProgramNativeCallContext& context, std::optional<foundation::Clock::TimePoint> deadline) = 0;
+      foundation::Json arguments, const ComputerProgramNativeCallContext& context, std::optional<foundation::Clock::TimePoint> deadline) = 0;
 
   // "accessibility": a batch of actions on one window's elements, an action whether or not it succeeded.
-  virtual boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(VadedJSONValue arguments,
+  virtual boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(foundation::Json arguments,
                                                                                     const ComputerProgramNativeCallContext& context) = 0;
 
   // "captureScreenshot" ({"windowId"}) and, with `recognizeText`, "ocr": the window captured, its images
   // written, and answered with the target's image ("ocr": the recognised text alone).
-  virtual boost::asio::awaitable<ComputerProgramNativeResult> captureForProgram(VadedJSONValue arguments, bool recognizeText,
+  virtual boost::asio::awaitable<ComputerProgramNativeResult> captureForProgram(foundation::Json arguments, bool recognizeText,
                                                                                 const ComputerProgramNativeCallContext& context) = 0;
 };
 
@@ -45,13 +45,13 @@ class ComputerProgramNativeServices {
 class UnavailableComputerProgramNativeServices final : public ComputerProgramNativeServices {
  public:
   boost::asio::awaitable<ComputerToolOutcome> perform(ComputerProgramServiceOperation operation,
-                                                      VadedJSONValue arguments,
+                                                      foundation::Json arguments,
                                                       const ComputerProgramNativeCallContext& context) override;
   boost::asio::awaitable<ComputerProgramNativeResult> observeAccessibility(
-      VadedJSONValue arguments, const ComputerProgramNativeCallContext& context, std::optional<foundation::Clock::TimePoint> deadline) override;
-  boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(VadedJSONValue arguments,
+      foundation::Json arguments, const ComputerProgramNativeCallContext& context, std::optional<foundation::Clock::TimePoint> deadline) override;
+  boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(foundation::Json arguments,
                                                                             const ComputerProgramNativeCallContext& context) override;
-  boost::asio::awaitable<ComputerProgramNativeResult> captureForProgram(VadedJSONValue arguments, bool recognizeText,
+  boost::asio::awaitable<ComputerProgramNativeResult> captureForProgram(foundation::Json arguments, bool recognizeText,
                                                                         const ComputerProgramNativeCallContext& context) override;
 };
 

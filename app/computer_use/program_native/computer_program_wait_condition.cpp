@@ -20,7 +20,7 @@ struct WaitArguments {
   std::int64_t timeoutMilliseconds = kComputerProgramMaximumWaitMilliseconds;
 };
 
-std::expected<WaitArguments, std::string_view> decodeWaitArguments(const VadedJSONValue& arguments) {
+std::expected<WaitArguments, std::string_view> decodeWaitArguments(const foundation::Json& arguments) {
   const auto* object = arguments.ifObject();
   if (object == nullptr || object->empty()) return std::unexpected("invalidWaitCondition");
   for (const auto& [name, member] : *object) {
@@ -60,12 +60,12 @@ void appendObservationItems(ComputerProgramNativeResult& answer, const ComputerP
 }
 
 // The verdict's own text leaves out the state, which the observation's items show.
-ComputerProgramNativeResult verdictAnswer(VadedJSONObject verdict, const ComputerProgramNativeResult* observation) {
+ComputerProgramNativeResult verdictAnswer(foundation::JsonObject verdict, const ComputerProgramNativeResult* observation) {
   ComputerProgramNativeResult answer;
   answer.success = true;
   answer.requiresAttention = true;
   answer.content.push_back(ComputerToolContentItem::inputText(
-      ComputerProgramNativeResult::renderText(VadedJSONValue(verdict))));
+      ComputerProgramNativeResult::renderText(foundation::Json(verdict))));
   if (observation != nullptr) {
     verdict["state"] = observation->value;
     appendObservationItems(answer, *observation);
@@ -78,7 +78,7 @@ ComputerProgramNativeResult matchVerdict(std::string_view text, bool met, const 
   ComputerProgramNativeResult answer;
   answer.success = true;
   answer.requiresAttention = !met;
-  answer.value = VadedJSONObject{
+  answer.value = foundation::JsonObject{
       {"conditionMet", met}, {"timedOut", !met}, {"observationPerformed", true}, {"state", observation.value}};
   answer.content.push_back(ComputerToolContentItem::inputText("Wait condition " + std::string(text) + "."));
   appendObservationItems(answer, observation);
@@ -91,22 +91,22 @@ bool isCancelled(const boost::asio::cancellation_state& state) {
 
 }  // namespace
 
-boost::asio::awaitable<ComputerProgramNativeResult> waitForComputerProgramCondition(VadedJSONValue arguments,
+boost::asio::awaitable<ComputerProgramNativeResult> waitForComputerProgramCondition(foundation::Json arguments,
                                                                                     const ComputerProgramNativeCallContext& context,
                                                                                     ComputerProgramNativeServices& services,
                                                                                     foundation::Clock& clock) {
   const auto decoded = decodeWaitArguments(arguments);
   if (!decoded) co_return ComputerProgramNativeResult::failure(decoded.error());
   const auto deadline = clock.now() + std::chrono::milliseconds(decoded->timeoutMilliseconds);
-  const VadedJSONValue searchArguments =
-      VadedJSONObject{{"windowId", decoded->windowID}, {"queries", VadedJSONArray{decoded->text}}};
+  const foundation::Json searchArguments =
+      foundation::JsonObject{{"windowId", decoded->windowID}, {"queries", foundation::JsonArray{decoded->text}}};
   std::optional<ComputerProgramNativeResult> latest;
   for (;;) {
     if (isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
       co_return ComputerProgramNativeResult::failure("cancelledDuringWait");
     }
     if (clock.now() >= deadline) {
-      co_return verdictAnswer(VadedJSONObject{{"conditionMet", false}, {"timedOut", true}, {"observationPerformed", latest.has_value()}},
+      co_return verdictAnswer(foundation::JsonObject{{"conditionMet", false}, {"timedOut", true}, {"observationPerformed", latest.has_value()}},
                               latest ? &*latest : nullptr);
     }
     auto observing = services.observeAccessibility(searchArguments, context, deadline);
@@ -115,7 +115,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> waitForComputerProgramCondit
     const auto* value = observation.value.ifObject();
     if (value == nullptr) co_return ComputerProgramNativeResult::failure("invalidWaitObservation");
     if (const auto* status = findString(*value, "status"); status != nullptr && (*status == "outcomeUnknown" || *status == "scopeRequired")) {
-      co_return verdictAnswer(VadedJSONObject{{"conditionMet", nullptr},
+      co_return verdictAnswer(foundation::JsonObject{{"conditionMet", nullptr},
                                               {"outcomeUnknown", true},
                                               {"decisionRequired", true},
                                               {"observationPerformed", true},

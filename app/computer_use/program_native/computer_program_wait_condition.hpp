@@ -10,7 +10,7 @@ namespace wayfern {
 inline constexpr std::int64_t kComputerProgramMaximumWaitMilliseconds = 3000;
 inline constexpr std::size_t kComputerProgramMaximumWaitTextCharacters = 256;
 
-boost::asio::awaitable<ComputerProgramNativeResult> waitForComputerProgramCondition(VadedJSONValue arguments,
+boost::asio::awaitable<ComputerProgramNativeResult> waitForComputerProgramCondition(foundation::Json arguments,
                                                                                     const ComputerProgramNativeCallContext& context,
                                                                                     ComputerProgramNativeServices& services,
                                                                                     foundation::Clock& clock);

@@ -60,8 +60,8 @@ TEST(WaitConditionTest, FirstPollMatchAnswersTheMatchVerdict) {
   const auto start = world.clock.now();
   const auto result = world.dispatch("waitFor", R"({"condition":{"text":"Done"},"windowId":7})");
   EXPECT_FALSE(result.requiresAttention);
-  EXPECT_EQ(*result.value.find("conditionMet"), VadedJSONValue(true));
-  EXPECT_EQ(*result.value.find("timedOut"), VadedJSONValue(false));
+  EXPECT_EQ(*result.value.find("conditionMet"), foundation::Json(true));
+  EXPECT_EQ(*result.value.find("timedOut"), foundation::Json(false));
   ASSERT_EQ(result.content.size(), 2U);
   EXPECT_EQ(result.content[0].value(), "Wait condition matched.");
   EXPECT_EQ(world.services.observedArguments.at(0), routerJSON(R"({"windowId":7,"queries":["Done"]})"));
@@ -74,7 +74,7 @@ TEST(WaitConditionTest, PollsEveryHundredMillisecondsUntilTheTextShowsUp) {
                                  testing::searchObservation(7, R"([{"id":"0/4"}])")};
   const auto start = world.clock.now();
   const auto result = world.dispatch("waitFor", R"({"condition":{"text":"Done"},"timeoutMs":1000,"windowId":7})");
-  EXPECT_EQ(*result.value.find("conditionMet"), VadedJSONValue(true));
+  EXPECT_EQ(*result.value.find("conditionMet"), foundation::Json(true));
   EXPECT_EQ(world.services.observedArguments.size(), 3U);
   EXPECT_EQ(world.clock.now() - start, std::chrono::milliseconds(200));
 }
@@ -85,9 +85,9 @@ TEST(WaitConditionTest, NoMatchUntilTheDeadlineAnswersNotMet) {
   const auto result = world.dispatch("waitFor", R"({"condition":{"text":"Done"},"timeoutMs":250,"windowId":7})");
   EXPECT_TRUE(result.success);
   EXPECT_TRUE(result.requiresAttention);
-  EXPECT_EQ(*result.value.find("conditionMet"), VadedJSONValue(false));
-  EXPECT_EQ(*result.value.find("timedOut"), VadedJSONValue(true));
-  EXPECT_EQ(*result.value.find("observationPerformed"), VadedJSONValue(true));
+  EXPECT_EQ(*result.value.find("conditionMet"), foundation::Json(false));
+  EXPECT_EQ(*result.value.find("timedOut"), foundation::Json(true));
+  EXPECT_EQ(*result.value.find("observationPerformed"), foundation::Json(true));
   EXPECT_NE(result.value.find("state"), nullptr);
 }
 
@@ -99,7 +99,7 @@ TEST(WaitConditionTest, UndecidedSearchAnswersTheUnknownVerdict) {
   const auto result = world.dispatch("waitFor", R"({"condition":{"text":"Done"},"windowId":7})");
   EXPECT_TRUE(result.requiresAttention);
   EXPECT_TRUE(result.value.find("conditionMet")->isNull());
-  EXPECT_EQ(*result.value.find("outcomeUnknown"), VadedJSONValue(true));
+  EXPECT_EQ(*result.value.find("outcomeUnknown"), foundation::Json(true));
   EXPECT_EQ(result.content[0].value(),
             R"({"conditionMet":null,"decisionRequired":true,"observationPerformed":true,"outcomeUnknown":true,"timedOut":false})");
 }

@@ -27,7 +27,7 @@
 namespace wayfern {
 namespace {
 
-VadedJSONValue desktopJSON(std::string_view text) { return foundation::readJson(text).value(); }
+foundation::Json desktopJSON(std::string_view text) { return foundation::readJson(text).value(); }
 
 class ProgramNativeOnTheDesktopTest : public AtspiReaderFixture {
  protected:
@@ -63,8 +63,8 @@ class ProgramNativeOnTheDesktopTest : public AtspiReaderFixture {
     return reply ? std::pair{reply->get()->root_x, reply->get()->root_y} : std::pair<std::int16_t, std::int16_t>{-1, -1};
   }
 
-  ComputerProgramNativeResult dispatch(const std::string& method, const VadedJSONValue& arguments,
-                                       const VadedJSONValue& windowTarget = nullptr) {
+  ComputerProgramNativeResult dispatch(const std::string& method, const foundation::Json& arguments,
+                                       const foundation::Json& windowTarget = nullptr) {
     return testing::driveDesktopCall(io_, posted_,
                                      natives_->router().dispatchNativeCall(method, arguments, windowTarget, {ComputerToolCallScope::debug()}),
                                      std::chrono::seconds(20), method);
@@ -78,7 +78,7 @@ class ProgramNativeOnTheDesktopTest : public AtspiReaderFixture {
 };
 
 // The element of an outline whose description contains `text`, depth first.
-const VadedJSONValue* elementDescribed(const VadedJSONValue& elements, std::string_view text) {
+const foundation::Json* elementDescribed(const foundation::Json& elements, std::string_view text) {
   if (elements.ifArray() == nullptr) return nullptr;
   for (const auto& element : *elements.ifArray()) {
     const auto* description = element.findString("description");
@@ -91,18 +91,18 @@ const VadedJSONValue* elementDescribed(const VadedJSONValue& elements, std::stri
 }
 
 TEST_F(ProgramNativeOnTheDesktopTest, BindsAWindowWaitsForItsTextAndNumbersItsElements) {
-  const VadedJSONValue arguments = VadedJSONObject{{"windowId", windowID_}};
-  const auto bound = dispatch("getWindowGeometry", arguments, VadedJSONObject{{"windowId", windowID_}, {"binding", nullptr}});
+  const foundation::Json arguments = foundation::JsonObject{{"windowId", windowID_}};
+  const auto bound = dispatch("getWindowGeometry", arguments, foundation::JsonObject{{"windowId", windowID_}, {"binding", nullptr}});
   ASSERT_TRUE(bound.success) << ComputerProgramNativeResult::renderText(bound.value);
   const auto binding = MacOSComputerProgramWindowBinding::fromJSON(bound.windowBinding);
   ASSERT_TRUE(binding);
   EXPECT_EQ(binding->process.processID, target_->processID());
-  const VadedJSONValue handle = VadedJSONObject{{"windowId", windowID_}, {"binding", bound.windowBinding}};
+  const foundation::Json handle = foundation::JsonObject{{"windowId", windowID_}, {"binding", bound.windowBinding}};
 
   const auto waited = dispatch(
       "waitFor", desktopJSON(R"({"condition":{"text":"Press me"},"windowId":)" + std::to_string(windowID_) + "}"), handle);
   ASSERT_TRUE(waited.success) << ComputerProgramNativeResult::renderText(waited.value);
-  EXPECT_EQ(*waited.value.find("conditionMet"), VadedJSONValue(true)) << ComputerProgramNativeResult::renderText(waited.value);
+  EXPECT_EQ(*waited.value.find("conditionMet"), foundation::Json(true)) << ComputerProgramNativeResult::renderText(waited.value);
   // The toolkit has no application attribute to switch; the preparation says so in the answer.
   EXPECT_EQ(*waited.value.find("accessibilityPreparation"),
             desktopJSON(R"({"status":"initialValueUnavailable","attribute":"AXEnhancedUserInterface"})"));
@@ -126,7 +126,7 @@ TEST_F(ProgramNativeOnTheDesktopTest, BindsAWindowWaitsForItsTextAndNumbersItsEl
   RecordProperty("outline", ComputerProgramNativeResult::renderText(*numbered));
 
   // A read of the element by its alias answers in the alias, and renews it.
-  const auto read = dispatch("read", VadedJSONObject{{"windowId", windowID_}, {"elementIds", VadedJSONArray{alias}}}, handle);
+  const auto read = dispatch("read", foundation::JsonObject{{"windowId", windowID_}, {"elementIds", foundation::JsonArray{alias}}}, handle);
   ASSERT_TRUE(read.success) << ComputerProgramNativeResult::renderText(read.value);
   const auto* readButton = elementDescribed(*read.value.find("elements"), "Press me");
   ASSERT_NE(readButton, nullptr) << ComputerProgramNativeResult::renderText(read.value);
@@ -136,13 +136,13 @@ TEST_F(ProgramNativeOnTheDesktopTest, BindsAWindowWaitsForItsTextAndNumbersItsEl
   // pointer stays where it was.
   const auto before = pointerPosition();
   const auto activated = dispatch("clickElement",
-                                  VadedJSONObject{{"windowId", windowID_}, {"elementId", alias}, {"button", "left"}, {"count", 1}}, handle);
+                                  foundation::JsonObject{{"windowId", windowID_}, {"elementId", alias}, {"button", "left"}, {"count", 1}}, handle);
   ASSERT_TRUE(activated.success) << ComputerProgramNativeResult::renderText(activated.value);
   EXPECT_TRUE(activated.isAction);
   EXPECT_EQ(*activated.value.findString("executionMethod"), "accessibilityPress");
   const auto pressedOnce = dispatch(
       "waitFor", desktopJSON(R"({"condition":{"text":"Pressed 1 time"},"windowId":)" + std::to_string(windowID_) + "}"), handle);
-  EXPECT_EQ(*pressedOnce.value.find("conditionMet"), VadedJSONValue(true)) << ComputerProgramNativeResult::renderText(pressedOnce.value);
+  EXPECT_EQ(*pressedOnce.value.find("conditionMet"), foundation::Json(true)) << ComputerProgramNativeResult::renderText(pressedOnce.value);
   EXPECT_EQ(pointerPosition(), before) << "the press moved the pointer";
 
   // The press renamed the button: it is named by the alias of a fresh observation.
@@ -154,14 +154,14 @@ TEST_F(ProgramNativeOnTheDesktopTest, BindsAWindowWaitsForItsTextAndNumbersItsEl
   // Any other click takes the pointer, which has no way into an X11 toolkit behind the user's back: it
   // fails typed and presses nothing.
   const auto background = dispatch(
-      "clickElement", VadedJSONObject{{"windowId", windowID_}, {"elementId", pressedAlias}, {"button", "right"}, {"count", 1}},
+      "clickElement", foundation::JsonObject{{"windowId", windowID_}, {"elementId", pressedAlias}, {"button", "right"}, {"count", 1}},
       handle);
   EXPECT_FALSE(background.success);
   EXPECT_EQ(*background.value.findString("error"), "backgroundRoutingFailed") << ComputerProgramNativeResult::renderText(background.value);
   // The program clicks the element by its number in the foreground: the number names the alias, the
   // alias the element.
   const auto clicked = dispatch("clickElement",
-                                VadedJSONObject{{"windowId", windowID_}, {"elementId", pressedAlias}, {"button", "left"}, {"count", 1},
+                                foundation::JsonObject{{"windowId", windowID_}, {"elementId", pressedAlias}, {"button", "left"}, {"count", 1},
                                                 {"delivery", "foregroundOnly"}},
                                 handle);
   ASSERT_TRUE(clicked.success) << ComputerProgramNativeResult::renderText(clicked.value);
@@ -170,9 +170,9 @@ TEST_F(ProgramNativeOnTheDesktopTest, BindsAWindowWaitsForItsTextAndNumbersItsEl
   EXPECT_EQ(*clicked.value.findString("delivery"), "foreground");
   const auto pressed = dispatch(
       "waitFor", desktopJSON(R"({"condition":{"text":"Pressed 2 times"},"windowId":)" + std::to_string(windowID_) + "}"), handle);
-  EXPECT_EQ(*pressed.value.find("conditionMet"), VadedJSONValue(true)) << ComputerProgramNativeResult::renderText(pressed.value);
+  EXPECT_EQ(*pressed.value.find("conditionMet"), foundation::Json(true)) << ComputerProgramNativeResult::renderText(pressed.value);
   const auto unknownAlias = dispatch(
-      "clickElement", VadedJSONObject{{"windowId", windowID_}, {"elementId", "e999999"}, {"button", "left"}, {"count", 1}}, handle);
+      "clickElement", foundation::JsonObject{{"windowId", windowID_}, {"elementId", "e999999"}, {"button", "left"}, {"count", 1}}, handle);
   EXPECT_NE(*unknownAlias.value.findString("error"), "unavailable");
 
   // The window's owner quits: the handle no longer binds.
@@ -190,7 +190,7 @@ TEST_F(ProgramNativeOnTheDesktopTest, LaunchesADesktopEntryOfItsOwnDirectoryAndS
   const auto started = dispatch("resolveApplication", desktopJSON(R"({"identity":"Launch Target"})"));
   ASSERT_TRUE(started.success) << ComputerProgramNativeResult::renderText(started.value);
   EXPECT_EQ(*started.value.findString("bundleIdentifier"), "org.example.LaunchTarget");
-  EXPECT_EQ(*started.value.find("wasRunning"), VadedJSONValue(false));
+  EXPECT_EQ(*started.value.find("wasRunning"), foundation::Json(false));
   EXPECT_EQ(*started.value.findString("path"), (applicationsDirectory() / "org.example.LaunchTarget.desktop").string());
 
   const auto window = dispatch("resolveAppWindow", desktopJSON(R"({"bundleIdentifier":"org.example.LaunchTarget"})"));
@@ -202,19 +202,19 @@ TEST_F(ProgramNativeOnTheDesktopTest, LaunchesADesktopEntryOfItsOwnDirectoryAndS
   EXPECT_NE(record->processID, target_->processID());
 
   const auto running = dispatch("resolveApplication", desktopJSON(R"({"identity":"org.example.LaunchTarget"})"));
-  EXPECT_EQ(*running.value.find("wasRunning"), VadedJSONValue(true)) << ComputerProgramNativeResult::renderText(running.value);
+  EXPECT_EQ(*running.value.find("wasRunning"), foundation::Json(true)) << ComputerProgramNativeResult::renderText(running.value);
   // A file outside the application directories is never launched, whatever it is.
   const auto outside = dispatch("resolveApplication",
-                                VadedJSONObject{{"identity", foundation::testing::buildPath("STAND_IN_DESKTOP_TARGET_PATH")}});
+                                foundation::JsonObject{{"identity", foundation::testing::buildPath("STAND_IN_DESKTOP_TARGET_PATH")}});
   EXPECT_EQ(*outside.value.findString("error"), "invalidApp");
 }
 
 // A background scroll of `deltaY` at the middle of `windowID`'s 400 x 300 area.
-VadedJSONValue backgroundScroll(std::uint32_t windowID, std::int64_t deltaY) {
-  return VadedJSONObject{{"windowId", windowID},
+foundation::Json backgroundScroll(std::uint32_t windowID, std::int64_t deltaY) {
+  return foundation::JsonObject{{"windowId", windowID},
                          {"delivery", "backgroundOnly"},
-                         {"actions", VadedJSONArray{VadedJSONObject{{"operation", "scroll"},
-                                                                    {"point", VadedJSONObject{{"x", 200}, {"y", 150}}},
+                         {"actions", foundation::JsonArray{foundation::JsonObject{{"operation", "scroll"},
+                                                                    {"point", foundation::JsonObject{{"x", 200}, {"y", 150}}},
                                                                     {"deltaX", 0},
                                                                     {"deltaY", deltaY}}}}};
 }
@@ -249,12 +249,12 @@ TEST_F(ProgramNativeOnTheDesktopTest, ScrollsAWindowThatTakesCoreButtonsInTheBac
 }
 
 TEST_F(ProgramNativeOnTheDesktopTest, ADefaultClickOnAButtonThatIsGoneFailsBeforeAnyInput) {
-  const auto inspected = dispatch("inspect", VadedJSONObject{{"windowId", windowID_}});
+  const auto inspected = dispatch("inspect", foundation::JsonObject{{"windowId", windowID_}});
   ASSERT_TRUE(inspected.success) << ComputerProgramNativeResult::renderText(inspected.value);
   const auto* press = elementDescribed(*inspected.value.find("elements"), "Press me");
   ASSERT_NE(press, nullptr) << ComputerProgramNativeResult::renderText(inspected.value);
   ASSERT_TRUE(target_->expectOk("remove-button main Press me"));
-  const auto clicked = dispatch("clickElement", VadedJSONObject{{"windowId", windowID_},
+  const auto clicked = dispatch("clickElement", foundation::JsonObject{{"windowId", windowID_},
                                                                 {"elementId", *press->findString("id")},
                                                                 {"button", "left"},
                                                                 {"count", 1}});
@@ -283,7 +283,7 @@ TEST_F(ProgramNativeOnTheDesktopTest, ScrollsAnElementByPagesOfItsExtentBehindTh
   const auto opened = target_->command("open-scrolled rows 400 Long rows");
   ASSERT_TRUE(opened) << opened.error();
   const auto windowID = static_cast<std::uint32_t>(std::stoul(opened->substr(opened->rfind(' ') + 1)));
-  const VadedJSONValue arguments = VadedJSONObject{{"windowId", windowID}};
+  const foundation::Json arguments = foundation::JsonObject{{"windowId", windowID}};
   const auto inspected = dispatch("inspect", arguments);
   ASSERT_TRUE(inspected.success) << ComputerProgramNativeResult::renderText(inspected.value);
   const auto* list = elementDescribed(*inspected.value.find("elements"), "list");
@@ -301,7 +301,7 @@ TEST_F(ProgramNativeOnTheDesktopTest, ScrollsAnElementByPagesOfItsExtentBehindTh
   };
   for (const auto& step : {Step{"down", 1, 1}, Step{"down", 1.5, 2.5}, Step{"up", 0.5, 2}, Step{"up", 32, 0}}) {
     SCOPED_TRACE(std::string(step.direction) + " " + std::to_string(step.pages));
-    const auto scrolled = dispatch("scrollElement", VadedJSONObject{{"windowId", windowID},
+    const auto scrolled = dispatch("scrollElement", foundation::JsonObject{{"windowId", windowID},
                                                                     {"elementId", alias},
                                                                     {"direction", step.direction},
                                                                     {"pages", step.pages}});
@@ -319,12 +319,12 @@ TEST_F(ProgramNativeOnTheDesktopTest, AClickOnARowOfAListThatSelectsNothingRepor
   const auto opened = target_->command("open-scrolled rows 40 Rows to look at");
   ASSERT_TRUE(opened) << opened.error();
   const auto windowID = static_cast<std::uint32_t>(std::stoul(opened->substr(opened->rfind(' ') + 1)));
-  const auto inspected = dispatch("inspect", VadedJSONObject{{"windowId", windowID}});
+  const auto inspected = dispatch("inspect", foundation::JsonObject{{"windowId", windowID}});
   ASSERT_TRUE(inspected.success) << ComputerProgramNativeResult::renderText(inspected.value);
   const auto* row = elementDescribed(*inspected.value.find("elements"), "row; not selected; Secondary Actions: scrollToVisible, pick");
   ASSERT_NE(row, nullptr) << ComputerProgramNativeResult::renderText(inspected.value);
   const auto clicked = dispatch(
-      "clickElement", VadedJSONObject{{"windowId", windowID}, {"elementId", *row->findString("id")}, {"button", "left"}, {"count", 1}});
+      "clickElement", foundation::JsonObject{{"windowId", windowID}, {"elementId", *row->findString("id")}, {"button", "left"}, {"count", 1}});
   EXPECT_FALSE(clicked.success) << ComputerProgramNativeResult::renderText(clicked.value);
   const auto text = [&](std::string_view member) {
     const auto* found = clicked.value.findString(member);

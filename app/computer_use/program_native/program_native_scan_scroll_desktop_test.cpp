@@ -65,20 +65,20 @@ class ProgramRegionReadOnTheDesktopTest : public AtspiReaderFixture {
 
   // The region from the window's top left, `width` by `height`, scrolled at its centre.
   ComputerProgramNativeResult readRegion(std::uint32_t windowID, double width, double height, int maxScrolls) {
-    const VadedJSONValue arguments = VadedJSONObject{
+    const foundation::Json arguments = foundation::JsonObject{
         {"windowId", windowID},
         {"direction", "down"},
         {"source", "ocr"},
         {"maxScrolls", maxScrolls},
         {"timeoutMs", 60000},
-        {"region", VadedJSONObject{{"kind", "pointer"},
-                                   {"bounds", VadedJSONObject{{"x", 0}, {"y", 0}, {"width", width}, {"height", height}}},
-                                   {"point", VadedJSONObject{{"x", width / 2}, {"y", height / 2}}},
+        {"region", foundation::JsonObject{{"kind", "pointer"},
+                                   {"bounds", foundation::JsonObject{{"x", 0}, {"y", 0}, {"width", width}, {"height", height}}},
+                                   {"point", foundation::JsonObject{{"x", width / 2}, {"y", height / 2}}},
                                    {"delivery", "foregroundOnly"}}},
     };
     return testing::driveDesktopCall(io_, posted_,
                                      natives_->router().dispatchNativeCall("readRegion", arguments,
-                                                                           VadedJSONObject{{"windowId", windowID}, {"binding", nullptr}},
+                                                                           foundation::JsonObject{{"windowId", windowID}, {"binding", nullptr}},
                                                                            {ComputerToolCallScope::debug()}),
                                      std::chrono::seconds(90), "the region read");
   }
@@ -116,14 +116,14 @@ class ProgramRegionReadOnTheDesktopTest : public AtspiReaderFixture {
   // reaches the list's end within a few pages.
   void scrollNearTheEnd(std::uint32_t windowID, double x, double y, std::int64_t clicksBack) {
     const auto scroll = [&](std::int64_t deltaY) {
-      const VadedJSONValue arguments = VadedJSONObject{
+      const foundation::Json arguments = foundation::JsonObject{
           {"windowId", windowID},
           {"delivery", "foregroundOnly"},
-          {"actions", VadedJSONArray{VadedJSONObject{
-                          {"operation", "scroll"}, {"point", VadedJSONObject{{"x", x}, {"y", y}}}, {"deltaX", 0}, {"deltaY", deltaY}}}}};
+          {"actions", foundation::JsonArray{foundation::JsonObject{
+                          {"operation", "scroll"}, {"point", foundation::JsonObject{{"x", x}, {"y", y}}}, {"deltaX", 0}, {"deltaY", deltaY}}}}};
       const auto scrolled = testing::driveDesktopCall(
           io_, posted_,
-          natives_->router().dispatchNativeCall("pointer", arguments, VadedJSONObject{{"windowId", windowID}, {"binding", nullptr}},
+          natives_->router().dispatchNativeCall("pointer", arguments, foundation::JsonObject{{"windowId", windowID}, {"binding", nullptr}},
                                                 {ComputerToolCallScope::debug()}),
           std::chrono::seconds(30), "the scroll");
       ASSERT_TRUE(scrolled.success) << ComputerProgramNativeResult::renderText(scrolled.value);

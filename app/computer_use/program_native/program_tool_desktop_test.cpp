@@ -253,16 +253,16 @@ class ProgramToolRegionTokensOnTheDesktopTest : public ProgramToolOnTheDesktopTe
   }
 
   // The list without its scroll bar, scrolled once at its centre.
-  VadedJSONValue regionRequest() const {
+  foundation::Json regionRequest() const {
     const double width = frame_->width - 24;
-    return VadedJSONObject{
+    return foundation::JsonObject{
         {"direction", "down"},
         {"source", "ocr"},
         {"maxScrolls", 1},
         {"timeoutMs", 60000},
-        {"region", VadedJSONObject{{"kind", "pointer"},
-                                   {"bounds", VadedJSONObject{{"x", 0}, {"y", 0}, {"width", width}, {"height", frame_->height}}},
-                                   {"point", VadedJSONObject{{"x", width / 2}, {"y", frame_->height / 2}}},
+        {"region", foundation::JsonObject{{"kind", "pointer"},
+                                   {"bounds", foundation::JsonObject{{"x", 0}, {"y", 0}, {"width", width}, {"height", frame_->height}}},
+                                   {"point", foundation::JsonObject{{"x", width / 2}, {"y", frame_->height / 2}}},
                                    {"delivery", "foregroundOnly"}}},
     };
   }
@@ -296,10 +296,10 @@ class ProgramToolRegionTokensOnTheDesktopTest : public ProgramToolOnTheDesktopTe
     return outcome.ifString() != nullptr ? *outcome.ifString() : joined(answer);
   }
   // The debug console reads without a program.
-  ComputerProgramNativeResult debugRead(VadedJSONValue arguments) {
+  ComputerProgramNativeResult debugRead(foundation::Json arguments) {
     (*arguments.ifObject())["windowId"] = windowID_;
     return drive(natives_->router().dispatchNativeCall("readRegion", std::move(arguments),
-                                                       VadedJSONObject{{"windowId", windowID_}, {"binding", nullptr}},
+                                                       foundation::JsonObject{{"windowId", windowID_}, {"binding", nullptr}},
                                                        {ComputerToolCallScope::debug()}),
                  "the debug console's region read");
   }
@@ -334,7 +334,7 @@ TEST_F(ProgramToolRegionTokensOnTheDesktopTest, TheRuntimesStopEndsEveryConversa
   ASSERT_NE(ofDebug, nullptr) << ComputerProgramNativeResult::renderText(read.value);
   drive(dispatcher_->releaseAll(), "the runtime's stop");
   EXPECT_EQ(resumeInProgram(ofConversation, "thr_1"), "continuationUnavailableOrWrongTarget");
-  const auto resumed = debugRead(VadedJSONObject{{"continuation", *ofDebug}, {"maxScrolls", 0}});
+  const auto resumed = debugRead(foundation::JsonObject{{"continuation", *ofDebug}, {"maxScrolls", 0}});
   EXPECT_TRUE(resumed.success) << ComputerProgramNativeResult::renderText(resumed.value);
 }
 

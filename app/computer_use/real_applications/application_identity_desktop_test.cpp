@@ -124,8 +124,8 @@ class ApplicationIdentityOnTheDesktopTest : public RealApplicationOnTheDesktopTe
                  "the application's resolution");
   }
 
-  VadedJSONValue answer(bool wasRunning) const {
-    return VadedJSONObject{{"bundleIdentifier", entry_.identifier},
+  foundation::Json answer(bool wasRunning) const {
+    return foundation::JsonObject{{"bundleIdentifier", entry_.identifier},
                            {"displayName", *entry_.name},
                            {"path", entry_.path.string()},
                            {"wasRunning", wasRunning}};

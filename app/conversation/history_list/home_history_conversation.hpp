@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {

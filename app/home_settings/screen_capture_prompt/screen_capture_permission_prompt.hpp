@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/home_settings/settings_handle/observer_stream.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "foundation/text/uuid.hpp"
 
 namespace wayfern {

@@ -19,7 +19,7 @@
 
 #include "app/home_settings/screen_capture_prompt/screen_capture_permission_prompt.hpp"
 #include "app/home_settings/screen_capture_prompt/screen_capture_permission_prompt_resolution_failure.hpp"
-#include "app/home_settings/screen_capture_prompt/screen_capture_permission_prompting.hpp"
+#include "app/computer_use/screen_capture_prompting/screen_capture_permission_prompting.hpp"
 #include "foundation/concurrency/bounded_stream.hpp"
 
 namespace wayfern {

@@ -8,7 +8,7 @@
 
 #include "app/shared_values/resolved_permission_configuration.hpp"
 #include "app/shared_values/settings_store_failure.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "app/shared_values/thread_permission_recovery_snapshot.hpp"
 #include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "app/home_settings/settings_store/persisted_settings_envelope.hpp"

@@ -15,7 +15,7 @@
 #include "app/shared_values/model_service.hpp"
 #include "app/shared_values/resolved_permission_configuration.hpp"
 #include "app/shared_values/settings_store_failure.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "app/shared_values/wayfern_global_shortcut.hpp"
 #include "app/shared_values/wayfern_language.hpp"
 #include "app/shared_values/wayfern_settings_snapshot.hpp"

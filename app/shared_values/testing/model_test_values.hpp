@@ -7,8 +7,8 @@
 
 #include "app/shared_values/agent_mode_selection.hpp"
 #include "app/shared_values/resolved_permission_configuration.hpp"
-#include "app/shared_values/thread_id.hpp"
-#include "app/shared_values/uuid_identifiers.hpp"
+#include "app/agent_ids/thread_id.hpp"
+#include "app/agent_ids/uuid_identifiers.hpp"
 #include "foundation/json/json.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/uuid.hpp"

@@ -7,8 +7,8 @@
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_routes.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_turn_submission_provenance_ledger.hpp"
 #include "app/shared_values/agent_browser_turn_source.hpp"
-#include "app/shared_values/thread_id.hpp"
-#include "app/shared_values/uuid_identifiers.hpp"
+#include "app/agent_ids/thread_id.hpp"
+#include "app/agent_ids/uuid_identifiers.hpp"
 
 namespace wayfern {
 

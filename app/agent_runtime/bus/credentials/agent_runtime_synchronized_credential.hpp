@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/shared_values/account/corvane_access_token.hpp"
-#include "app/shared_values/uuid_identifiers.hpp"
+#include "app/agent_ids/uuid_identifiers.hpp"
 #include "foundation/crypto/sha256.hpp"
 
 namespace wayfern {

@@ -18,7 +18,7 @@
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_method.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_server_request_method.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_thread_start_receipt.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/conversation_model_service_failure.hpp"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/conversation_model_service_failure.hpp"
 #include "foundation/values/failure_cases.hpp"
 

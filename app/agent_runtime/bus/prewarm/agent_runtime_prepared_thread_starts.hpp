@@ -14,7 +14,7 @@
 
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_bus_strand_binding.hpp"
 #include "app/agent_runtime/infrastructure/conversation_list/agent_runtime_conversation_list_change_evidence.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 
 namespace wayfern {
 

@@ -7,7 +7,7 @@
 #include "app/agent_runtime/bus/credentials/agent_runtime_synchronized_credential.hpp"
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_completion.hpp"
 #include "app/shared_values/agent_submission_source.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 
 namespace wayfern {
 

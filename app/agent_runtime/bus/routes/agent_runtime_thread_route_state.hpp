@@ -15,7 +15,7 @@
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_thread_unsubscribe_failure.hpp"
 #include "app/agent_runtime/infrastructure/server_requests/agent_runtime_pending_server_request.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_delivery_channel_id.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
 
 namespace wayfern {

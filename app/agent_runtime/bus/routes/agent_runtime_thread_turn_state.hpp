@@ -8,8 +8,8 @@
 #include "app/agent_runtime/infrastructure/error_observation/agent_runtime_corvane_business_error_observation.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_pending_turn_context.hpp"
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_completion.hpp"
-#include "app/shared_values/computer_vision_service_selection.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/computer_use/tool_values/computer_vision_service_selection.hpp"
+#include "app/agent_ids/thread_id.hpp"
 
 namespace wayfern {
 

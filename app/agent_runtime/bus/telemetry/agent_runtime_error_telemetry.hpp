@@ -20,7 +20,7 @@
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_routing_failure.hpp"
 #include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_call.hpp"
 #include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_dispatch_failure.hpp"
-#include "app/shared_values/uuid_identifiers.hpp"
+#include "app/agent_ids/uuid_identifiers.hpp"
 
 namespace wayfern {
 

@@ -21,7 +21,7 @@
 #include "app/agent_runtime/bus/telemetry/agent_runtime_turn_telemetry.hpp"
 #include "app/agent_runtime/infrastructure/model_services/conversation_model_service_store.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_thread_start_receipt.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "foundation/concurrency/clock.hpp"
 
 namespace wayfern {

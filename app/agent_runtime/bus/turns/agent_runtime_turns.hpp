@@ -33,7 +33,7 @@
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_snapshot.hpp"
 #include "app/image_references/image_generation_reference_authorizing.hpp"
 #include "app/computer_use/program_tool/agent_application_description_catalog.hpp"
-#include "app/shared_values/computer_vision_service_selection.hpp"
+#include "app/computer_use/tool_values/computer_vision_service_selection.hpp"
 
 namespace wayfern {
 

@@ -9,8 +9,8 @@
 #include <variant>
 
 #include "app/agent_runtime/infrastructure/conversation_list/agent_runtime_conversation_list_change_projection_failure.hpp"
-#include "app/shared_values/thread_id.hpp"
-#include "app/shared_values/uuid_identifiers.hpp"
+#include "app/agent_ids/thread_id.hpp"
+#include "app/agent_ids/uuid_identifiers.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 #include "app/agent_runtime/history_projection/conversation_history_started_thread_projection.hpp"
 #include "app/agent_runtime/history_projection/conversation_history_thread_status.hpp"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "app/agent_runtime/history_projection/conversation_history_projection_failure.hpp"
 #include "foundation/text/case_name.hpp"
 #include "foundation/values/failure_cases.hpp"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 
 namespace wayfern {
 

@@ -11,7 +11,7 @@
 #include "app/agent_runtime/infrastructure/server_requests/agent_runtime_server_request_identity_failure.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_thread_unsubscribe_failure.hpp"
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_failure.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
 #include "foundation/text/case_name.hpp"
 #include "foundation/values/failure_cases.hpp"

@@ -5,8 +5,8 @@
 
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_method.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_submission_origin.hpp"
-#include "app/shared_values/thread_id.hpp"
-#include "app/shared_values/uuid_identifiers.hpp"
+#include "app/agent_ids/thread_id.hpp"
+#include "app/agent_ids/uuid_identifiers.hpp"
 
 namespace wayfern {
 

@@ -3,7 +3,7 @@
 // that turn, which then becomes the route's active selection.
 #include <optional>
 
-#include "app/shared_values/computer_vision_service_selection.hpp"
+#include "app/computer_use/tool_values/computer_vision_service_selection.hpp"
 
 namespace wayfern {
 

@@ -11,8 +11,8 @@
 
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_answered_command.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_turn_submission_provenance_ledger.hpp"
-#include "app/shared_values/thread_id.hpp"
-#include "app/shared_values/uuid_identifiers.hpp"
+#include "app/agent_ids/thread_id.hpp"
+#include "app/agent_ids/uuid_identifiers.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 
 namespace wayfern {

@@ -5,7 +5,7 @@
 
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_key.hpp"
 #include "app/agent_runtime/infrastructure/provenance/provenance_hashing.hpp"
-#include "app/shared_values/uuid_identifiers.hpp"
+#include "app/agent_ids/uuid_identifiers.hpp"
 
 namespace wayfern {
 

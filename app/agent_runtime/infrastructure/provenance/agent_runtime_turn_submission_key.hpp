@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "app/agent_runtime/infrastructure/provenance/provenance_hashing.hpp"
-#include "app/shared_values/thread_id.hpp"
-#include "app/shared_values/uuid_identifiers.hpp"
+#include "app/agent_ids/thread_id.hpp"
+#include "app/agent_ids/uuid_identifiers.hpp"
 
 namespace wayfern {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/agent_runtime/infrastructure/provenance/provenance_hashing.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "foundation/values/typed_id.hpp"
 
 namespace wayfern {

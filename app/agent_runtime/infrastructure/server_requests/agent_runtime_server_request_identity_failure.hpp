@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_server_request_method.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "foundation/text/case_name.hpp"
 #include "foundation/values/failure_cases.hpp"
 

@@ -9,7 +9,7 @@
 #include "app/agent_runtime/infrastructure/server_requests/agent_runtime_opaque_server_request_id.hpp"
 #include "app/agent_runtime/infrastructure/server_requests/agent_runtime_server_request_identity_failure.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_server_request_method.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 
 namespace wayfern {

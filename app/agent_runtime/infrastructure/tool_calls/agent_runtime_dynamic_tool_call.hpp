@@ -8,7 +8,7 @@
 
 #include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_call_identity.hpp"
 #include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_call_validation_failure.hpp"
-#include "app/shared_values/computer_vision_service_selection.hpp"
+#include "app/computer_use/tool_values/computer_vision_service_selection.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 
 namespace wayfern {

@@ -3,8 +3,8 @@
 // is only answered while the in-flight entry under its request id still has this exact identity.
 #include <string>
 
-#include "app/shared_values/thread_id.hpp"
-#include "app/shared_values/uuid_identifiers.hpp"
+#include "app/agent_ids/thread_id.hpp"
+#include "app/agent_ids/uuid_identifiers.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
 
 namespace wayfern {

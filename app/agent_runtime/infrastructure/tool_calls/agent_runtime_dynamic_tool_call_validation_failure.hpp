@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
 #include "foundation/text/case_name.hpp"
 #include "foundation/values/failure_cases.hpp"

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_terminal_status.hpp"
-#include "app/shared_values/thread_id.hpp"
-#include "app/shared_values/uuid_identifiers.hpp"
+#include "app/agent_ids/thread_id.hpp"
+#include "app/agent_ids/uuid_identifiers.hpp"
 
 namespace wayfern {
 

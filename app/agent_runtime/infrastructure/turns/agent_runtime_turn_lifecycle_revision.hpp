@@ -5,7 +5,7 @@
 #include <expected>
 
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_failure.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 
 namespace wayfern {
 

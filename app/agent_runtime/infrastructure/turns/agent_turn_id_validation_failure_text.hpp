@@ -2,7 +2,7 @@
 // Text forms of the identifier validation failures that runtime failures carry as payloads.
 #include <string>
 
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 
 namespace wayfern {
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the bus answers for a started thread: the thread and the runtime's whole "thread/start" response.
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 
 namespace wayfern {

@@ -7,7 +7,7 @@
 
 #include "app/agent_tools/image_generation/image_generation_referenced_file_authorization.hpp"
 #include "app/image_references/image_generation_reference_authorization_failure.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 
 namespace wayfern {
 

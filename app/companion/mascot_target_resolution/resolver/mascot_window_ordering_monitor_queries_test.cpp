@@ -14,7 +14,7 @@
 namespace wayfern {
 namespace {
 
-using Failure = MascotTargetResolutionFailure;
+using ResolutionFailure = MascotTargetResolutionFailure;
 using Reason = MascotWindowOrderingQueryDiscardReason;
 using Scope = MascotWindowOrderingQueryValidationScope;
 using testing::kBrowser;
@@ -50,22 +50,22 @@ struct RefusedQueryCase {
   std::string name;
   std::uint64_t lastSequence = 0;
   std::function<void(testing::RecordingResolverHost&)> situation;
-  std::function<Failure(const QueryWorld&)> failure;
+  std::function<ResolutionFailure(const QueryWorld&)> failure;
 };
 
 TEST(MascotWindowOrderingQueriesTest, AQueryThatCannotBeMadeEndsTheResolver) {
   const std::vector<RefusedQueryCase> cases{
       {"no selection", 0, [](auto&) {},
-       [](const auto&) { return Failure(Failure::evaluationStateMissingBeforeSelection{Trigger::windowOrderingChanged}); }},
+       [](const auto&) { return ResolutionFailure(ResolutionFailure::evaluationStateMissingBeforeSelection{Trigger::windowOrderingChanged}); }},
       {"a selection of another process", 0,
        [](auto& host) { host.beginSelection(Trigger::frontmostApplicationChanged, kBrowser, std::nullopt); },
-       [](const auto&) { return Failure(Failure::selectionFrontmostProcessMismatch{kBrowser, kEditor}); }},
+       [](const auto&) { return ResolutionFailure(ResolutionFailure::selectionFrontmostProcessMismatch{kBrowser, kEditor}); }},
       {"a selection without frontmost process", 0,
        [](auto& host) { host.beginSelection(Trigger::frontmostApplicationTerminated, std::nullopt, std::nullopt); },
-       [](const auto&) { return Failure(Failure::selectionFrontmostProcessMismatch{std::nullopt, kEditor}); }},
+       [](const auto&) { return ResolutionFailure(ResolutionFailure::selectionFrontmostProcessMismatch{std::nullopt, kEditor}); }},
       {"no sequence left", std::numeric_limits<std::uint64_t>::max(),
        [](auto& host) { host.beginSelection(Trigger::frontmostApplicationChanged, kEditor, kTarget); },
-       [](const auto& world) { return Failure(Failure::windowOrderingQuerySequenceExhausted{world.scope}); }},
+       [](const auto& world) { return ResolutionFailure(ResolutionFailure::windowOrderingQuerySequenceExhausted{world.scope}); }},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);

@@ -8,7 +8,7 @@
 #include "app/companion/model/binding/thread_window_binding_relation.hpp"
 #include "app/companion/model/binding/thread_window_binding_time.hpp"
 #include "app/companion/model/binding/thread_window_recovery_descriptor.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 
 namespace wayfern {
 

@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "app/companion/successor/agent_dynamic_tool_call_id.hpp"
-#include "app/shared_values/uuid_identifiers.hpp"
+#include "app/agent_ids/uuid_identifiers.hpp"
 #include "foundation/json/json_record.hpp"
 #include "foundation/text/case_name.hpp"
 

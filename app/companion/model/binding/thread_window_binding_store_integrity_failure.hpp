@@ -8,7 +8,7 @@
 #include "app/companion/model/binding/thread_window_binding_id.hpp"
 #include "app/companion/model/binding/thread_window_binding_validation_failure.hpp"
 #include "app/companion/model/binding/window_instance_capture_scope_id.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "app/windows/observation_model/window_identity.hpp"
 #include "foundation/text/case_name.hpp"
 

@@ -5,7 +5,7 @@
 #include "app/companion/model/binding/thread_window_binding_time.hpp"
 #include "app/companion/model/binding/window_instance_capture_scope_id.hpp"
 #include "app/companion/successor/agent_dynamic_tool_call_id.hpp"
-#include "app/shared_values/uuid_identifiers.hpp"
+#include "app/agent_ids/uuid_identifiers.hpp"
 #include "app/windows/observation_model/window_identity.hpp"
 #include "app/windows/observation_model/window_observation_id.hpp"
 #include "foundation/json/json_record.hpp"

@@ -6,7 +6,7 @@
 
 #include "app/companion/model/binding/thread_window_binding_revision.hpp"
 #include "app/companion/model/identity/companion_window_binding_id.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "app/windows/observation_model/observation_cases.hpp"
 #include "foundation/json/json_record.hpp"
 

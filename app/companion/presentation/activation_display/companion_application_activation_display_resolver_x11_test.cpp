@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/companion/desktop/testing/document_editor.hpp"
+#include "app/computer_use/real_applications/testing/document_editor.hpp"
 #include "app/companion/presentation/activation_display/companion_application_activation_display_resolver.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "app/windows/on_screen_order/testing/x11_window_order_desktop.hpp"

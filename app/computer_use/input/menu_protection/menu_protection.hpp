@@ -17,7 +17,7 @@
 #include <unordered_map>
 
 #include "app/computer_use/input/menu_protection/menu_protection_observation.hpp"
-#include "app/computer_use/native_service/computer_tool_call_scope.hpp"
+#include "app/computer_use/call_scope/computer_tool_call_scope.hpp"
 
 namespace wayfern {
 

@@ -1,7 +1,6 @@
 // End to end on a display of the test's own (Xvfb + openbox + the accessibility bus): the desktop
 // target program's applications, windows and related windows as the listings answer them, and the
-// liveness of its window after it closes, and of a Debian editor's once its process ended; the
-// companion's recovery descriptor names the target and a Debian application as the listing does.
+// liveness of its window after it closes, and of a Debian editor's once its process ended.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -15,14 +14,10 @@
 #include <filesystem>
 #include <future>
 
-#include "app/companion/desktop/desktop_companion_running_applications.hpp"
-#include "app/companion/desktop/macos_companion_recovery_descriptor_capture.hpp"
-#include "app/companion/desktop/testing/document_editor.hpp"
-#include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
-#include "app/computer_use/observation/listing/desktop_entry_running_applications.hpp"
-#include "app/computer_use/observation/listing/list_applications_executor.hpp"
+#include "app/computer_use/real_applications/testing/document_editor.hpp"
 #include "app/computer_use/observation/listing/list_related_windows_executor.hpp"
 #include "app/computer_use/observation/listing/list_windows_executor.hpp"
+#include "app/computer_use/observation/listing/testing/atspi_listing_fixture.hpp"
 #include "app/computer_use/observation/liveness/target_window_liveness.hpp"
 
 namespace wayfern::atspi_listing_test {
@@ -34,72 +29,7 @@ class NoClosureProofs final : public ComputerTargetWindowClosureProofReading {
   boost::asio::awaitable<bool> hasClosureProof(WindowIdentity) override { co_return false; }
 };
 
-// The reader fixture's display, desktop, accessibility client and target with its main window open.
-class AtspiListingTest : public AtspiReaderFixture {
- protected:
-  void SetUp() override {
-    AtspiReaderFixture::SetUp();
-    if (HasFatalFailure()) return;
-    applications_ = std::make_unique<DesktopEntryRunningApplications>(*desktop_, *desktop_);
-  }
-  void TearDown() override {
-    second_.reset();
-    AtspiReaderFixture::TearDown();
-  }
-
-  template <typename T>
-  T run(boost::asio::awaitable<T> operation) {
-    auto future = boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "the listing did not answer";
-        std::abort();
-      }
-      io_.restart();
-      io_.run_for(std::chrono::milliseconds(10));
-    }
-    return future.get();
-  }
-
-  ComputerApplicationWindowFilterContext filter() { return {*desktop_, *client_, *applications_, getpid()}; }
-
-  std::expected<ComputerListWindowsResult, ComputerListWindowsFailure> listWindows(std::optional<std::string> bundle) {
-    MacOSComputerListWindowsExecutor executor(io_.get_executor(), blocking_, filter());
-    return run(executor.execute(std::move(bundle), std::nullopt, false));
-  }
-
-  std::expected<ComputerListApplicationsResult, ComputerListApplicationsFailure> listApplications() {
-    MacOSComputerListApplicationsExecutor executor(io_.get_executor(), blocking_,
-                                                   ComputerApplicationWindowProcessScanner(*desktop_), *applications_, *desktop_);
-    return run(executor.execute());
-  }
-
-  // The process as the listing names it; nothing when it is not listed.
-  std::optional<ComputerRunningApplication> listedApplication(std::int32_t processID) {
-    const auto applications = listApplications();
-    for (const auto& application : applications.value_or(ComputerListApplicationsResult{}).applications) {
-      if (application.processID == processID) return application;
-    }
-    return std::nullopt;
-  }
-
-  static std::string executableOf(pid_t processID) {
-    return std::filesystem::read_symlink("/proc/" + std::to_string(processID) + "/exe").filename().string();
-  }
-
-  const ComputerListedWindow* listed(const ComputerListWindowsResult& windows, std::uint32_t windowID) {
-    for (const auto& window : windows.windows) {
-      if (window.windowID == windowID) return &window;
-    }
-    return nullptr;
-  }
-
-  std::unique_ptr<DesktopEntryRunningApplications> applications_;
-  std::unique_ptr<platform::testing::DesktopTargetProgram> second_;
-  boost::asio::io_context io_;
-  foundation::BlockingExecutor blocking_{2};
-};
+using AtspiListingTest = AtspiListingFixture;
 
 TEST_F(AtspiListingTest, TheTargetIsListedWithItsIdentityAndItsWindows) {
   const std::string identity = executableOf(target_->processID());
@@ -246,41 +176,6 @@ TEST_F(AtspiListingTest, AWindowWhoseProcessEndedIsClosed) {
     }
     EXPECT_EQ(run(liveness.execute(*identity)), ComputerTargetWindowLivenessOutcome(false));
   }
-}
-
-// The descriptor's bundle identifier and application name are the listing's, for our target (named by its
-// executable) and for mousepad (named by its installed entry).
-TEST_F(AtspiListingTest, TheCompanionsRecoveryDescriptorNamesTheApplicationAsTheListingDoes) {
-  DesktopCompanionRunningApplications companionApplications(*desktop_);
-  const auto expectSameIdentity = [&](WindowIdentity identity, const ComputerRunningApplication& expected) {
-    const auto captured = captureRecoveryDescriptor(identity, *client_, companionApplications);
-    ASSERT_TRUE(captured) << captured.error().value.index();
-    EXPECT_EQ(captured->descriptor.bundleIdentifier(), expected.bundleIdentifier);
-    EXPECT_EQ(captured->applicationDisplayName, expected.name);
-    EXPECT_EQ(listedApplication(identity.processID), expected) << "the listing changed while the test read it";
-  };
-  const auto target = static_cast<std::int32_t>(target_->processID());
-  const auto listedTarget = listedApplication(target);
-  ASSERT_TRUE(listedTarget);
-  EXPECT_EQ(listedTarget->bundleIdentifier, executableOf(target_->processID()));
-  expectSameIdentity({windowID_, target}, *listedTarget);
-
-  auto child = wayfern::testing::startDocumentEditor(*session_);
-  ASSERT_TRUE(child) << child.error();
-  const auto editor = static_cast<std::int32_t>(child->processID());
-  // Listed by its entry once its window names its application id.
-  std::optional<ComputerRunningApplication> listedEditor;
-  ASSERT_TRUE(posted_.runUntil(
-      [&] {
-        listedEditor = listedApplication(editor);
-        return listedEditor && listedEditor->bundleIdentifier == "org.xfce.mousepad";
-      },
-      std::chrono::seconds(30), std::chrono::milliseconds(100)))
-      << "mousepad was listed as " << (listedEditor ? listedEditor->bundleIdentifier : "nothing");
-  EXPECT_EQ(listedEditor->name, "Mousepad");
-  const auto windows = MacOSComputerWindowRecord::listWindows(*desktop_, editor, true);
-  ASSERT_TRUE(windows && !windows->empty());
-  expectSameIdentity({windows->front().windowID, editor}, *listedEditor);
 }
 
 }  // namespace

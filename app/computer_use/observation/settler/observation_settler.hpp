@@ -18,7 +18,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/computer_use/native_service/computer_tool_call_scope.hpp"
+#include "app/computer_use/call_scope/computer_tool_call_scope.hpp"
 #include "app/computer_use/observation/shared/observation_process_identity.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"

@@ -23,7 +23,7 @@
 
 namespace wayfern::testing {
 
-inline VadedJSONValue routerJSON(std::string_view text) { return foundation::readJson(text).value(); }
+inline foundation::Json routerJSON(std::string_view text) { return foundation::readJson(text).value(); }
 
 inline constexpr std::int32_t kRouterOwnProcessID = 100;
 
@@ -65,13 +65,13 @@ class ScriptedProgramApplications final : public ComputerProgramApplications {
 class ScriptedNativeServices final : public ComputerProgramNativeServices {
  public:
   std::deque<ComputerProgramNativeResult> observations;
-  std::vector<VadedJSONValue> observedArguments;
+  std::vector<foundation::Json> observedArguments;
   std::vector<std::optional<foundation::Clock::TimePoint>> observedDeadlines;
   std::map<ComputerProgramServiceOperation, ComputerToolOutcome> answers;
-  std::vector<std::pair<ComputerProgramServiceOperation, VadedJSONValue>> performed;
+  std::vector<std::pair<ComputerProgramServiceOperation, foundation::Json>> performed;
 
   boost::asio::awaitable<ComputerToolOutcome> perform(ComputerProgramServiceOperation operation,
-                                                      VadedJSONValue arguments,
+                                                      foundation::Json arguments,
                                                       const ComputerProgramNativeCallContext&) override {
     performed.emplace_back(operation, arguments);
     const auto answer = answers.find(operation);
@@ -79,7 +79,7 @@ class ScriptedNativeServices final : public ComputerProgramNativeServices {
     co_return answer->second;
   }
   boost::asio::awaitable<ComputerProgramNativeResult> observeAccessibility(
-      VadedJSONValue arguments, const ComputerProgramNativeCallContext&, std::optional<foundation::Clock::TimePoint> deadline) override {
+      foundation::Json arguments, const ComputerProgramNativeCallContext&, std::optional<foundation::Clock::TimePoint> deadline) override {
     observedArguments.push_back(arguments);
     observedDeadlines.push_back(deadline);
     if (observations.empty()) co_return ComputerProgramNativeResult::failure("noObservationScripted");
@@ -87,17 +87,17 @@ class ScriptedNativeServices final : public ComputerProgramNativeServices {
     if (observations.size() > 1) observations.pop_front();
     co_return next;
   }
-  boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(VadedJSONValue arguments, const ComputerProgramNativeCallContext&) override {
+  boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(foundation::Json arguments, const ComputerProgramNativeCallContext&) override {
     batches.push_back(std::move(arguments));
     co_return ComputerProgramNativeResult::failure("noBatchScripted");
   }
-  boost::asio::awaitable<ComputerProgramNativeResult> captureForProgram(VadedJSONValue arguments, bool recognizeText,
+  boost::asio::awaitable<ComputerProgramNativeResult> captureForProgram(foundation::Json arguments, bool recognizeText,
                                                                         const ComputerProgramNativeCallContext&) override {
     captures.emplace_back(std::move(arguments), recognizeText);
     co_return ComputerProgramNativeResult::failure("unavailable");
   }
-  std::vector<VadedJSONValue> batches;
-  std::vector<std::pair<VadedJSONValue, bool>> captures;
+  std::vector<foundation::Json> batches;
+  std::vector<std::pair<foundation::Json, bool>> captures;
 };
 
 inline ComputerProgramNativeResult searchObservation(std::uint32_t windowID, const char* matches) {
@@ -138,7 +138,7 @@ class NativeRouterWorld {
     processes.erase(processID);
     desktop.terminateApplication(processID);
   }
-  VadedJSONValue bindingOf(std::uint32_t windowID, std::int32_t processID) {
+  foundation::Json bindingOf(std::uint32_t windowID, std::int32_t processID) {
     return MacOSComputerProgramWindowBinding{windowID, processes.at(processID)}.jsonValue();
   }
 

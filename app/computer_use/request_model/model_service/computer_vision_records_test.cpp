@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/computer_use/request_model/model_service/referenced_image_size_check.hpp"
 #include "app/computer_use/request_model/testing/json_text.hpp"
 
 namespace wayfern {
@@ -90,21 +89,6 @@ TEST(ComputerVisualStepFailure, Renderings) {
       {Step{}, R"({"error":"visualInteractionUnavailable"})"},
   };
   for (const auto& [failure, expected] : cases) EXPECT_EQ(text(failure.jsonValue()), expected);
-}
-
-TEST(ReferencedImageSizeCheck, DecimalFiftyMillionBytes) {
-  using Case = ImageGenerationFailure::Case;
-  const std::pair<std::int64_t, std::optional<Case>> cases[] = {
-      {0, Case::invalidReferencedImage},           {-5, Case::invalidReferencedImage},
-      {1, std::nullopt},                           {49'999'999, std::nullopt},
-      {50'000'000, Case::referencedImageTooLarge}, {52'428'800, Case::referencedImageTooLarge},
-  };
-  for (const auto& [bytes, expected] : cases) {
-    const auto checked = checkReferencedImageByteCount(bytes, "/ref.png");
-    EXPECT_EQ(checked ? std::nullopt : std::optional(checked.error().kind()), expected) << bytes;
-  }
-  EXPECT_EQ(checkReferencedImageByteCount(50'000'000, "/ref.png").error(),
-            ImageGenerationFailure::referencedImageTooLarge("/ref.png", 50'000'000));
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 #include <variant>
 #include <vector>
 
-#include "app/shared_values/thread_id.hpp"
-#include "app/shared_values/uuid_identifiers.hpp"
+#include "app/agent_ids/thread_id.hpp"
+#include "app/agent_ids/uuid_identifiers.hpp"
 #include "app/computer_use/request_model/computer_capture.hpp"
 #include "app/computer_use/request_model/computer_visual_step.hpp"
 #include "app/computer_use/request_model/model_service/computer_vision_records.hpp"
-#include "app/shared_values/computer_vision_service_selection.hpp"
+#include "app/computer_use/tool_values/computer_vision_service_selection.hpp"
 
 namespace wayfern {
 

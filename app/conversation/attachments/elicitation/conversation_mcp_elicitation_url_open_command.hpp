@@ -17,7 +17,7 @@
 #include "app/conversation/attachments/conversation_external_url_opening.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_bridge_command.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_web_item_failure.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 
 namespace foundation {
 class Clock;

@@ -16,7 +16,7 @@
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_store.hpp"
 #include "app/shared_values/agent_submission_source.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "app/shared_values/thread_permission_recovery_snapshot.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_bridge_command_kind.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_bridge_identifiers.hpp"

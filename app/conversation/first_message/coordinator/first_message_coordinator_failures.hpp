@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/conversation/commands/conversation_first_message_coordinator_failure.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 
 namespace wayfern::first_message_coordinator_failures {
 

@@ -5,7 +5,7 @@
 // thread unsubscribed.
 #include <boost/asio/awaitable.hpp>
 
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 
 namespace wayfern {
 

@@ -10,7 +10,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_web_item_failure.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/bounded_stream.hpp"

@@ -6,7 +6,7 @@
 
 #include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_bridge_identifiers.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_web_item_failure.hpp"
 #include "app/conversation/page_bridge/delivery/conversation_javascript_delivery_gate.hpp"

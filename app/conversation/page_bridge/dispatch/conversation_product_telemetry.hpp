@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_bridge_identifiers.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_parameters.hpp"

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/shared_values/resolved_permission_configuration.hpp"
-#include "app/shared_values/thread_id.hpp"
+#include "app/agent_ids/thread_id.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
