@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/conversation/desktop_services/git/macos_conversation_git_change_groups.hpp"
-#include "app/conversation/desktop_services/git/testing/git_test_repository.hpp"
+#include "app/conversation/git_changes/git/macos_conversation_git_change_groups.hpp"
+#include "app/conversation/git_changes/git/testing/git_test_repository.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 

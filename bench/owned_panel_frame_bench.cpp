@@ -14,7 +14,7 @@
 
 #include <gtk/gtk.h>
 
-#include "app/companion/owned_windows/owned_panel.hpp"
+#include "app/owned_windows/owned_panel.hpp"
 #include "bench/side_by_side.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 

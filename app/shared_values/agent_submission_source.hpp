@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/companion/binding_model/companion_activation_id.hpp"
+#include "app/shared_values/companion_activation_id.hpp"
 #include "app/windows/observation_model/window_identity.hpp"
 
 namespace wayfern {

@@ -9,7 +9,7 @@
 
 #include "app/shared_values/account/corvane_account_composition_failure.hpp"
 #include "app/shared_values/account/corvane_account_servicing.hpp"
-#include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
+#include "app/agent_runtime/infrastructure/bus_failure/agent_runtime_bus_failure.hpp"
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_work_availability.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 #include "foundation/concurrency/bounded_stream.hpp"

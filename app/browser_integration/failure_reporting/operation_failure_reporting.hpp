@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
+#include "app/agent_runtime/infrastructure/bus_failure/agent_runtime_bus_failure.hpp"
 #include "app/feedback_telemetry/telemetry/reportable_error.hpp"
 
 namespace wayfern {

@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
+#include "app/agent_runtime/infrastructure/bus_failure/agent_runtime_bus_failure.hpp"
 #include "app/browser_integration/connection_setup/conversation_browser_connection_setup_failure.hpp"
 #include "app/runtime_service/agent_runtime_composition_failure.hpp"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
+#include "app/agent_runtime/infrastructure/bus_failure/agent_runtime_bus_failure.hpp"
 #include "app/browser_integration/page_setup/browser_connection_setup_arguments.hpp"
 #include "app/browser_integration/page_setup/browser_connection_setup_claim_checks.hpp"
 #include "app/browser_integration/page_setup/browser_connection_setup_page.hpp"

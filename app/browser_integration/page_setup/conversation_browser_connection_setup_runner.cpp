@@ -4,7 +4,7 @@
 #include <chrono>
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/browser_integration/page_setup/browser_connection_setup_run.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 #include "foundation/contract/contract_violation.hpp"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <variant>
 
-#include "app/companion/binding_model/companion_activation_id.hpp"
+#include "app/shared_values/companion_activation_id.hpp"
 #include "app/companion/model/binding/thread_window_binding_store_failure.hpp"
 #include "app/companion/model/binding/window_instance_capture_scope_id.hpp"
 #include "app/agent_ids/thread_id.hpp"

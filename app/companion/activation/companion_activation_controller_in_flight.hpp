@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/companion/binding_model/companion_activation_id.hpp"
+#include "app/shared_values/companion_activation_id.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/companion/binding_model/companion_activation_id.hpp"
+#include "app/shared_values/companion_activation_id.hpp"
 #include "app/companion/hosts/companion_conversation_hosting.hpp"
 #include "app/companion/model/binding/thread_window_evidence_records.hpp"
 #include "app/companion/model/binding/thread_window_recovery_descriptor.hpp"

@@ -7,7 +7,7 @@
 
 #include "app/companion/activation/companion_activation_controller_failure.hpp"
 #include "app/companion/activation_requests/companion_activation_request_factory_failure.hpp"
-#include "app/companion/binding_model/companion_activation_id.hpp"
+#include "app/shared_values/companion_activation_id.hpp"
 #include "app/companion/desktop/macos_companion_recovery_descriptor_capture.hpp"
 #include "app/companion/entry_points/home_companion_window_selection.hpp"
 #include "app/companion/host/companion_host_collection_error.hpp"

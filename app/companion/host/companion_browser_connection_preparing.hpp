@@ -2,7 +2,7 @@
 // The application's one relay that prepares a browser connection for each companion sitting on a
 // supported browser: a started host registers its submission source, and every path that ends the host
 // cancels its activation's entry. Shared by all hosts; main thread only; neither call fails.
-#include "app/companion/binding_model/companion_activation_id.hpp"
+#include "app/shared_values/companion_activation_id.hpp"
 #include "app/shared_values/agent_submission_source.hpp"
 
 namespace wayfern {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <unordered_set>
 
-#include "app/companion/binding_model/companion_activation_id.hpp"
+#include "app/shared_values/companion_activation_id.hpp"
 #include "app/companion/host/companion_host.hpp"
 #include "app/companion/host/companion_host_collection_error.hpp"
 #include "app/companion/hosts/companion_conversation_host_id.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "app/companion/binding_model/companion_activation_id.hpp"
+#include "app/shared_values/companion_activation_id.hpp"
 #include "app/companion/host/companion_host_configuration_failure.hpp"
 #include "app/companion/host/companion_host_lifecycle.hpp"
 #include "app/companion/hosts/companion_conversation_host_id.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "app/companion/binding_model/companion_activation_id.hpp"
+#include "app/shared_values/companion_activation_id.hpp"
 #include "app/shared_values/surface_command.hpp"
 #include "app/agent_ids/thread_id.hpp"
 #include "app/windows/observation_model/window_identity.hpp"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/companion/binding_model/companion_activation_id.hpp"
+#include "app/shared_values/companion_activation_id.hpp"
 #include "app/companion/hosts/companion_conversation_host_id.hpp"
 #include "app/conversation/history_list/home_history_conversation.hpp"
 #include "app/agent_ids/thread_id.hpp"

@@ -12,7 +12,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/conversation/history_list/home_history_conversation.hpp"
-#include "app/conversation/commands/conversation_first_message_coordinator_failure.hpp"
+#include "app/conversation/page_bridge/bridge/conversation_first_message_coordinator_failure.hpp"
 #include "app/conversation/first_message/resume_monitor/conversation_thread_resume_monitor.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_bridge_identifiers.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_presentation_results.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/companion/binding_model/companion_activation_id.hpp"
+#include "app/shared_values/companion_activation_id.hpp"
 #include "app/companion/hosts/companion_conversation_host_id.hpp"
 #include "app/companion/hosts/companion_conversation_hosting.hpp"
 #include "app/companion/hosts/companion_conversation_item.hpp"

@@ -3,7 +3,7 @@
 // companion activation, and the lifecycle the claim moves through. Held in memory only, never written.
 #include <variant>
 
-#include "app/companion/binding_model/companion_activation_id.hpp"
+#include "app/shared_values/companion_activation_id.hpp"
 #include "app/companion/model/identity/companion_thread_association.hpp"
 #include "app/shared_values/surface_command.hpp"
 #include "app/windows/observation_model/observation_cases.hpp"

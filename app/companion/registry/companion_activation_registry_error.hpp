@@ -4,7 +4,7 @@
 #include <optional>
 #include <variant>
 
-#include "app/companion/binding_model/companion_activation_id.hpp"
+#include "app/shared_values/companion_activation_id.hpp"
 #include "app/companion/model/identity/companion_thread_association.hpp"
 #include "app/companion/model/identity/companion_window_binding_id.hpp"
 #include "app/companion/registry/companion_activation_claim.hpp"

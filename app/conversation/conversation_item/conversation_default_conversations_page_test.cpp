@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/conversation/conversation_item/testing/new_conversation_page_fixture.hpp"
-#include "app/conversation/desktop_services/git/testing/git_test_repository.hpp"
+#include "app/conversation/git_changes/git/testing/git_test_repository.hpp"
 #include "foundation/testing/build_paths.hpp"
 
 namespace wayfern {

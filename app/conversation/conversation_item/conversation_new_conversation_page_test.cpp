@@ -14,7 +14,7 @@
 
 #include "app/agent_runtime/bus/testing/json_value.hpp"
 #include "app/conversation/conversation_item/testing/new_conversation_page_fixture.hpp"
-#include "app/conversation/desktop_services/git/testing/git_test_repository.hpp"
+#include "app/conversation/git_changes/git/testing/git_test_repository.hpp"
 #include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "foundation/json/json_text.hpp"
 

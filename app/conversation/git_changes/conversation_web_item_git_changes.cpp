@@ -6,7 +6,7 @@
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/process/launch/standardized_file_path.hpp"
-#include "app/conversation/desktop_services/git/macos_conversation_git_patch.hpp"
+#include "app/conversation/git_changes/git/macos_conversation_git_patch.hpp"
 #include "app/conversation/git_changes/git_change_turn_history.hpp"
 #include "foundation/text/utf8.hpp"
 

@@ -18,7 +18,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
-#include "app/conversation/desktop_services/git/macos_conversation_git_change_groups.hpp"
+#include "app/conversation/git_changes/git/macos_conversation_git_change_groups.hpp"
 #include "app/conversation/git_changes/records/conversation_git_change_failure.hpp"
 #include "app/conversation/git_changes/records/conversation_git_change_records.hpp"
 #include "foundation/concurrency/clock.hpp"

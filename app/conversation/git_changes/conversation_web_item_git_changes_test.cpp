@@ -6,7 +6,7 @@
 
 #include "app/agent_runtime/bus/testing/json_value.hpp"
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
-#include "app/conversation/desktop_services/git/testing/git_test_repository.hpp"
+#include "app/conversation/git_changes/git/testing/git_test_repository.hpp"
 
 namespace wayfern {
 namespace {

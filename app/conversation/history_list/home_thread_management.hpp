@@ -9,7 +9,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
+#include "app/agent_runtime/infrastructure/bus_failure/agent_runtime_bus_failure.hpp"
 #include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/text/case_name.hpp"

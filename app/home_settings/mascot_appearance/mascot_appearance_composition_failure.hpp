@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "app/home_settings/mascot_appearance/catalog/home_mascot_appearance_list.hpp"
-#include "app/home_settings/mascot_appearance/catalog/mascot_appearance_catalog.hpp"
+#include "app/home_settings/mascot_appearance_catalog/home_mascot_appearance_list.hpp"
+#include "app/home_settings/mascot_appearance_catalog/mascot_appearance_catalog.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {

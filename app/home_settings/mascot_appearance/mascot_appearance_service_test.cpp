@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <functional>
 
-#include "app/home_settings/mascot_appearance/catalog/testing/mascot_catalog_values.hpp"
+#include "app/home_settings/mascot_appearance_catalog/testing/mascot_catalog_values.hpp"
 #include "app/home_settings/settings_store/macos_wayfern_settings_store.hpp"
 #include "app/home_settings/settings_store/testing/settings_file_fixture.hpp"
 #include "foundation/testing/failing_files.hpp"

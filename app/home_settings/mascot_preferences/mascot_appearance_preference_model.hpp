@@ -13,9 +13,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/home_settings/mascot_appearance/catalog/home_mascot_appearance_list.hpp"
-#include "app/home_settings/mascot_appearance/catalog/mascot_appearance_catalog.hpp"
-#include "app/home_settings/mascot_appearance/catalog/mascot_appearance_model.hpp"
+#include "app/home_settings/mascot_appearance_catalog/home_mascot_appearance_list.hpp"
+#include "app/home_settings/mascot_appearance_catalog/mascot_appearance_catalog.hpp"
+#include "app/home_settings/mascot_appearance_catalog/mascot_appearance_model.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "foundation/text/case_name.hpp"
 #include "foundation/text/uuid.hpp"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/home_settings/mascot_appearance/catalog/testing/mascot_catalog_values.hpp"
+#include "app/home_settings/mascot_appearance_catalog/testing/mascot_catalog_values.hpp"
 #include "app/home_settings/mascot_preferences/mascot_preferences_test_fixture.hpp"
 
 namespace wayfern {

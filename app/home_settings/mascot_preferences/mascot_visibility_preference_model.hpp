@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/companion/mascot_overlay/mascot_overlay_user_visibility.hpp"
+#include "app/home_settings/mascot_preferences/overlay_visibility/mascot_overlay_user_visibility.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/text/case_name.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/home_settings/permission_guide/request/permission_guide_window_selection.hpp"
+#include "app/home_settings/permission_guide_request/permission_guide_window_selection.hpp"
 #include "app/windows/observation_model/on_screen_window_order.hpp"
 
 namespace wayfern {

@@ -12,7 +12,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/home_settings/permission_guide/request/permission_guide_window_selection_policy.hpp"
+#include "app/home_settings/permission_guide_request/permission_guide_window_selection_policy.hpp"
 #include "app/home_settings/system_permissions/macos_system_settings_window_resolution_failure.hpp"
 #include "app/home_settings/system_permissions/macos_system_settings_window_resolver_configuration.hpp"
 #include "app/windows/accessibility_source/accessibility_call_lane.hpp"

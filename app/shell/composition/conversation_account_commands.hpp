@@ -11,7 +11,7 @@
 #include "app/conversation/account_bridge/model_service/conversation_model_service_bridge.hpp"
 #include "app/conversation/account_bridge/screen_capture/conversation_screen_capture_prompts.hpp"
 #include "app/conversation/account_bridge/sign_in/conversation_corvane_sign_in.hpp"
-#include "app/conversation/attachments/conversation_external_url_opening.hpp"
+#include "app/conversation/attachment_values/conversation_external_url_opening.hpp"
 #include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
 #include "app/shared_values/wayfern_language.hpp"
 #include "foundation/concurrency/clock.hpp"

@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/conversation/attachments/authorization/conversation_web_item_attachment_authorization.hpp"
 #include "app/conversation/attachments/paste/conversation_attachment_command_host.hpp"
 #include "app/conversation/attachments/paste/conversation_attachment_paste_command.hpp"

@@ -3,7 +3,7 @@
 #include "app/companion/desktop/handoff_hint/macos_fullscreen_mascot_handoff_hint_presenter.hpp"
 #include "app/companion/mascot_presentation/coordinator/mascot_presentation_coordinator.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
-#include "app/home_settings/mascot_appearance/catalog/mascot_appearance_model.hpp"
+#include "app/home_settings/mascot_appearance_catalog/mascot_appearance_model.hpp"
 
 namespace wayfern {
 

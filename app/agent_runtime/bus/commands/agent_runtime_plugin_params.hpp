@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
+#include "app/agent_runtime/infrastructure/bus_failure/agent_runtime_bus_failure.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_method.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 

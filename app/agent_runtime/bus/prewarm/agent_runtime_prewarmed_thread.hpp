@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/agent_runtime/bus/credentials/agent_runtime_synchronized_credential.hpp"
-#include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
+#include "app/agent_runtime/infrastructure/bus_failure/agent_runtime_bus_failure.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_thread_start_receipt.hpp"
 #include "app/agent_ids/uuid_identifiers.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
+#include "app/agent_runtime/infrastructure/bus_failure/agent_runtime_bus_failure.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_method.hpp"
 #include "app/agent_ids/thread_id.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"

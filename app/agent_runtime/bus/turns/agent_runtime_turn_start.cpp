@@ -3,7 +3,7 @@
 #include <chrono>
 #include <utility>
 
-#include "app/agent_runtime/bus/failure/local_image_reference_paths.hpp"
+#include "app/agent_runtime/infrastructure/bus_failure/local_image_reference_paths.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
 #include "app/agent_runtime/bus/turns/agent_runtime_turns.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/agent_runtime_source_window_context.hpp"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
+#include "app/agent_runtime/infrastructure/bus_failure/agent_runtime_bus_failure.hpp"
 
 namespace wayfern {
 

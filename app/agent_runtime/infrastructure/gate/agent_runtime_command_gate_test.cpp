@@ -94,7 +94,7 @@ class CommandGate : public ::testing::Test {
 const std::optional<Admission> admitted{Admission()};
 const std::optional<Admission> queueFull128{std::unexpected(CommandGateFailure::queueFull(128))};
 const std::optional<Admission> deadlineExceeded{std::unexpected(CommandGateFailure::deadlineExceededBeforeSend())};
-const std::optional<Admission> cancelled{std::unexpected(CommandGateFailure::cancelledBeforeSend())};
+const std::optional<Admission> cancelledBeforeSend{std::unexpected(CommandGateFailure::cancelledBeforeSend())};
 
 TEST_F(CommandGate, AdmitsUpToItsSlotsQueuesUpToItsPlacesAndRefusesTheNextAtOnce) {
   auto gate = makeGate(32, 128);
@@ -208,7 +208,7 @@ TEST_F(CommandGate, FailsACallerThatIsAlreadyCancelledEvenWithAFreeSlot) {
   cancellation.emit(boost::asio::cancellation_type::terminal);
   io_.poll();
 
-  EXPECT_EQ(outcome, cancelled);
+  EXPECT_EQ(outcome, cancelledBeforeSend);
   EXPECT_EQ(startAcquire(*gate).outcome, admitted) << "the cancelled caller took no slot";
 }
 
@@ -220,7 +220,7 @@ TEST_F(CommandGate, CancellingAWaiterFreesItsPlace) {
 
   waiter.cancel();
   io_.poll();
-  EXPECT_EQ(waiter.outcome, cancelled);
+  EXPECT_EQ(waiter.outcome, cancelledBeforeSend);
   EXPECT_EQ(clock_.pendingSleeperCount(), 0u) << "its deadline task ended with it";
 
   Requester& newcomer = startAcquire(*gate);
@@ -243,8 +243,8 @@ TEST_F(CommandGate, AResetFailsEveryWaiterAndFreesEverySlot) {
   Requester& second = startAcquire(*gate);
 
   cancelAllWaiters(*gate);
-  EXPECT_EQ(first.outcome, cancelled);
-  EXPECT_EQ(second.outcome, cancelled);
+  EXPECT_EQ(first.outcome, cancelledBeforeSend);
+  EXPECT_EQ(second.outcome, cancelledBeforeSend);
   EXPECT_EQ(clock_.pendingSleeperCount(), 0u) << "the deadline tasks ended";
 
   // The two requests admitted before the reset still run, yet two new ones get slots at once.

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <expected>
 
-#include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
+#include "app/agent_runtime/infrastructure/bus_failure/agent_runtime_bus_failure.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_server_request_method.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 

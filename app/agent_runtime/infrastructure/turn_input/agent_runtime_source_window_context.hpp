@@ -5,7 +5,7 @@
 #include <expected>
 #include <optional>
 
-#include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
+#include "app/agent_runtime/infrastructure/bus_failure/agent_runtime_bus_failure.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/agent_runtime_source_window_argument.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 #include "app/computer_use/program_tool/agent_application_description_catalog.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
+#include "app/agent_runtime/infrastructure/bus_failure/agent_runtime_bus_failure.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel_failure.hpp"
 #include "app/agent_tools/extensions/agent_oauth_authorization_opening.hpp"
 #include "app/agent_tools/extensions/failures/agent_mcp_configuration_post_write_failure.hpp"

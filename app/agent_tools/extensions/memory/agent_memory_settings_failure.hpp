@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
+#include "app/agent_runtime/infrastructure/bus_failure/agent_runtime_bus_failure.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel_failure.hpp"
 #include "app/runtime_service/agent_runtime_composition_failure.hpp"
 #include "foundation/values/failure_cases.hpp"

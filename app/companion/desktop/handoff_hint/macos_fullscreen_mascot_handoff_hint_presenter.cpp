@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/companion/desktop/handoff_hint/hint_panel_fade.hpp"
-#include "app/companion/owned_windows/owned_panel.hpp"
+#include "app/owned_windows/owned_panel.hpp"
 
 namespace wayfern {
 

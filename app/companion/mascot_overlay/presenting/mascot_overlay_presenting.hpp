@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/companion/mascot_overlay/mascot_overlay_user_visibility.hpp"
+#include "app/home_settings/mascot_preferences/overlay_visibility/mascot_overlay_user_visibility.hpp"
 #include "app/companion/mascot_target_resolution/mascot_overlay_presentation_failure.hpp"
 #include "app/companion/mascot_target_resolution/mascot_presentation_target.hpp"
 #include "app/shared_values/surface_directive.hpp"

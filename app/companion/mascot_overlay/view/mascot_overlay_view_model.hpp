@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/companion/mascot_overlay/view/mascot_overlay_spring.hpp"
-#include "app/home_settings/mascot_appearance/catalog/mascot_appearance_descriptor.hpp"
+#include "app/home_settings/mascot_appearance_catalog/mascot_appearance_descriptor.hpp"
 
 namespace wayfern {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/home_settings/mascot_appearance/catalog/testing/mascot_catalog_values.hpp"
+#include "app/home_settings/mascot_appearance_catalog/testing/mascot_catalog_values.hpp"
 
 namespace wayfern {
 namespace {

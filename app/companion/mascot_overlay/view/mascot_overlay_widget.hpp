@@ -24,7 +24,7 @@
 #include <string>
 
 #include "app/companion/mascot_overlay/view/mascot_overlay_view_model.hpp"
-#include "app/home_settings/mascot_appearance/catalog/mascot_appearance_model.hpp"
+#include "app/home_settings/mascot_appearance_catalog/mascot_appearance_model.hpp"
 
 namespace wayfern {
 

@@ -37,7 +37,7 @@
 #include "app/companion/mascot_presentation/mascot_snapshot_presentation_policy.hpp"
 #include "app/companion/mascot_presentation/mascot_surface_model.hpp"
 #include "app/companion/mascot_target_resolution/resolver/mascot_target_resolution_controller.hpp"
-#include "app/home_settings/mascot_appearance/catalog/mascot_appearance_model.hpp"
+#include "app/home_settings/mascot_appearance_catalog/mascot_appearance_model.hpp"
 #include "app/windows/observation_controller/window_observation_controller.hpp"
 #include "app/windows/observation_sources/observation_source_interfaces.hpp"
 #include "foundation/concurrency/clock.hpp"

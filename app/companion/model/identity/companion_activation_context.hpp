@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "app/companion/binding_model/companion_activation_id.hpp"
+#include "app/shared_values/companion_activation_id.hpp"
 #include "app/shared_values/surface_command.hpp"
 #include "app/shared_values/surface_directive_target.hpp"
 #include "app/windows/observation_model/window_identity.hpp"

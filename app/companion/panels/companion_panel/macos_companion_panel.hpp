@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "app/companion/owned_windows/owned_panel.hpp"
+#include "app/owned_windows/owned_panel.hpp"
 #include "app/companion/panels/companion_panel/companion_display_viewport.hpp"
 #include "app/companion/panels/companion_panel/macos_companion_panel_appearance.hpp"
 #include "app/companion/panels/companion_panel/macos_companion_panel_chrome.hpp"

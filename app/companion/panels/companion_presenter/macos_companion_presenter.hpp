@@ -17,8 +17,8 @@
 
 #include "app/companion/model/presentation/companion_desktop_reassertion_rules.hpp"
 #include "app/companion/model/presentation/companion_presenting.hpp"
-#include "app/companion/owned_windows/macos_attached_surface_frame_committer.hpp"
-#include "app/companion/owned_windows/owned_window_registry.hpp"
+#include "app/owned_windows/macos_attached_surface_frame_committer.hpp"
+#include "app/owned_windows/owned_window_registry.hpp"
 #include "app/companion/panels/companion_panel/macos_companion_panel.hpp"
 #include "app/companion/panels/companion_panel/macos_companion_window_orderer.hpp"
 #include "app/windows/observation_sources/observation_source_interfaces.hpp"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/companion/owned_windows/primary_button_state.hpp"
+#include "app/owned_windows/primary_button_state.hpp"
 #include "app/companion/panels/companion_presenter/companion_panel_framing.hpp"
 #include "app/companion/panels/companion_presenter/macos_companion_presenter.hpp"
 

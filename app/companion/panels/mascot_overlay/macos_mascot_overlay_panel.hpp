@@ -12,7 +12,7 @@
 #include <gtk/gtk.h>
 
 #include "app/companion/mascot_target_resolution/mascot_overlay_presentation_failure.hpp"
-#include "app/companion/owned_windows/owned_panel.hpp"
+#include "app/owned_windows/owned_panel.hpp"
 #include "app/companion/panels/mascot_overlay/mascot_overlay_root_view.hpp"
 
 namespace wayfern {

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "app/companion/owned_windows/primary_button_state.hpp"
+#include "app/owned_windows/primary_button_state.hpp"
 
 namespace wayfern {
 namespace {

@@ -13,7 +13,7 @@
 #include <gtk/gtk.h>
 
 #include "app/companion/mascot_overlay/presenting/mascot_overlay_presenting.hpp"
-#include "app/companion/owned_windows/macos_attached_surface_frame_committer.hpp"
+#include "app/owned_windows/macos_attached_surface_frame_committer.hpp"
 #include "app/companion/panels/mascot_overlay/macos_mascot_overlay_panel.hpp"
 #include "app/companion/panels/mascot_overlay/mascot_overlay_root_view.hpp"
 

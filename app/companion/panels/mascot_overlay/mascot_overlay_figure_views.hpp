@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/companion/panels/mascot_overlay/mascot_overlay_root_view.hpp"
-#include "app/home_settings/mascot_appearance/catalog/mascot_appearance_model.hpp"
+#include "app/home_settings/mascot_appearance_catalog/mascot_appearance_model.hpp"
 
 namespace wayfern {
 

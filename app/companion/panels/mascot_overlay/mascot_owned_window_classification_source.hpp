@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "app/companion/mascot_target_resolution/eligibility/mascot_owned_window_classification_source.hpp"
-#include "app/companion/owned_windows/owned_window_registry.hpp"
+#include "app/owned_windows/owned_window_registry.hpp"
 #include "app/windows/observation_model/window_identity.hpp"
 #include "platform/desktop/own_windows.hpp"
 

@@ -11,7 +11,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/companion/binding_model/companion_activation_id.hpp"
+#include "app/shared_values/companion_activation_id.hpp"
 #include "app/companion/desktop/companion_placement_policy.hpp"
 #include "app/companion/model/presentation/companion_presentation_state.hpp"
 #include "app/companion/model/target_work/companion_target_window_geometry_operation_failure.hpp"

@@ -13,7 +13,7 @@
 #include "app/account/account_client/corvane_pricing_entry_point.hpp"
 #include "app/account/account_services/account_service/corvane_account_composition.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
-#include "app/conversation/attachments/conversation_external_url_opening.hpp"
+#include "app/conversation/attachment_values/conversation_external_url_opening.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_bridge_identifiers.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_web_item_failure.hpp"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery.hpp"
-#include "app/conversation/attachments/conversation_attachment_values.hpp"
+#include "app/conversation/attachment_values/conversation_attachment_values.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_bridge_command_kind.hpp"
 #include "foundation/json/json.hpp"
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/conversation/attachments/conversation_attachment_values.hpp"
-#include "app/conversation/attachments/conversation_browser_upload_authorization_failure.hpp"
+#include "app/conversation/attachment_values/conversation_attachment_values.hpp"
+#include "app/conversation/attachment_values/conversation_browser_upload_authorization_failure.hpp"
 
 namespace wayfern {
 

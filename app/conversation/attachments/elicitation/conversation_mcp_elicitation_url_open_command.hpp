@@ -14,7 +14,7 @@
 
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
-#include "app/conversation/attachments/conversation_external_url_opening.hpp"
+#include "app/conversation/attachment_values/conversation_external_url_opening.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_bridge_command.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_web_item_failure.hpp"
 #include "app/agent_ids/thread_id.hpp"

@@ -7,7 +7,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
-#include "app/conversation/attachments/conversation_finder_revealing.hpp"
+#include "app/conversation/attachment_values/conversation_finder_revealing.hpp"
 #include "app/conversation/desktop_services/file_access/macos_conversation_generated_image_access.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_web_item_failure.hpp"
 

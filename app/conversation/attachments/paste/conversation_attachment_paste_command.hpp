@@ -5,7 +5,7 @@
 // sends nothing and its materialisation leaves nothing in the workspace. Main thread.
 #include <boost/asio/awaitable.hpp>
 
-#include "app/conversation/attachments/conversation_attachment_pasting.hpp"
+#include "app/conversation/attachment_values/conversation_attachment_pasting.hpp"
 #include "app/conversation/attachments/paste/conversation_attachment_command_host.hpp"
 
 namespace foundation {

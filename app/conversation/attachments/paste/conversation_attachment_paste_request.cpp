@@ -1,6 +1,6 @@
 #include "app/conversation/attachments/paste/conversation_attachment_paste_request.hpp"
 
-#include "app/conversation/attachments/conversation_attachment_selection_json.hpp"
+#include "app/conversation/attachment_values/conversation_attachment_selection_json.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace wayfern {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/conversation/attachments/conversation_attachment_values.hpp"
+#include "app/conversation/attachment_values/conversation_attachment_values.hpp"
 #include "foundation/json/json.hpp"
 
 namespace wayfern {

@@ -7,7 +7,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
-#include "app/conversation/attachments/conversation_attachment_picking.hpp"
+#include "app/conversation/attachment_values/conversation_attachment_picking.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_bridge_command.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_web_item_failure.hpp"
 #include "foundation/concurrency/clock.hpp"

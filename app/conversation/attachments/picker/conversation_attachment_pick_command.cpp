@@ -1,6 +1,6 @@
 #include "app/conversation/attachments/picker/conversation_attachment_pick_command.hpp"
 
-#include "app/conversation/attachments/conversation_attachment_selection_json.hpp"
+#include "app/conversation/attachment_values/conversation_attachment_selection_json.hpp"
 #include "app/conversation/attachments/picker/conversation_attachment_picker_race.hpp"
 
 namespace wayfern {

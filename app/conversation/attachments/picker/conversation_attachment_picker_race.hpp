@@ -9,7 +9,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/conversation/attachments/conversation_attachment_results.hpp"
+#include "app/conversation/attachment_values/conversation_attachment_results.hpp"
 #include "app/conversation/attachments/picker/conversation_attachment_command_context.hpp"
 
 namespace wayfern {

@@ -9,7 +9,7 @@
 
 #include "app/conversation/desktop_services/file_access/conversation_authorized_paths.hpp"
 #include "app/conversation/desktop_services/file_access/conversation_scheme_response.hpp"
-#include "app/conversation/desktop_services/macos_conversation_attachment_file_access_failure.hpp"
+#include "app/conversation/attachment_values/macos_conversation_attachment_file_access_failure.hpp"
 
 namespace wayfern {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "app/conversation/desktop_services/file_access/conversation_scheme_response.hpp"
-#include "app/conversation/desktop_services/macos_conversation_generated_image_access_failure.hpp"
+#include "app/conversation/attachment_values/macos_conversation_generated_image_access_failure.hpp"
 
 namespace wayfern {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/conversation/desktop_services/file_access/conversation_scheme_response.hpp"
-#include "app/conversation/desktop_services/macos_conversation_local_file_access_failure.hpp"
+#include "app/conversation/attachment_values/macos_conversation_local_file_access_failure.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/conversation/attachments/conversation_link_download_failure.hpp"
+#include "app/conversation/attachment_values/conversation_link_download_failure.hpp"
 #include "foundation/files/unique_descriptor.hpp"
 
 namespace wayfern {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/conversation/attachments/conversation_link_download_failure.hpp"
+#include "app/conversation/attachment_values/conversation_link_download_failure.hpp"
 #include "app/conversation/desktop_services/links/link_download_folder.hpp"
 
 namespace wayfern {

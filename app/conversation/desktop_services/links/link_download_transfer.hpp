@@ -10,7 +10,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/conversation/attachments/conversation_link_download_failure.hpp"
+#include "app/conversation/attachment_values/conversation_link_download_failure.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/files/unique_descriptor.hpp"
 #include "platform/http/http_transfer_request.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 // Puts a checked conversation link on a GTK clipboard (the display's CLIPBOARD selection in the
 // application) as plain text, after clearing what it held. Main thread.
-#include "app/conversation/attachments/conversation_link_clipboard_writing.hpp"
+#include "app/conversation/attachment_values/conversation_link_clipboard_writing.hpp"
 
 typedef struct _GdkClipboard GdkClipboard;
 

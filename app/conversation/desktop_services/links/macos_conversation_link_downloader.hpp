@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/conversation/attachments/conversation_link_downloading.hpp"
+#include "app/conversation/attachment_values/conversation_link_downloading.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "platform/http/http_transfer_request.hpp"
 

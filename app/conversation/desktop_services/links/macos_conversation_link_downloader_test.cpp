@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "app/conversation/attachments/links/conversation_link_download_workflow.hpp"
+#include "app/conversation/desktop_services/links/conversation_link_download_workflow.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/files/bounded_file_read.hpp"

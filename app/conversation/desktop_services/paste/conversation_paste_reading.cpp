@@ -7,7 +7,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 
-#include "app/conversation/attachments/conversation_attachment_selection_making.hpp"
+#include "app/conversation/attachment_values/conversation_attachment_selection_making.hpp"
 #include "app/conversation/desktop_services/paste/conversation_pasted_file_naming.hpp"
 
 namespace wayfern {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/conversation/attachments/conversation_attachment_paste_outcome.hpp"
+#include "app/conversation/attachment_values/conversation_attachment_paste_outcome.hpp"
 #include "app/conversation/desktop_services/paste/conversation_pasteboard_snapshot.hpp"
 #include "app/conversation/desktop_services/paste/macos_conversation_attachment_paste_materialization.hpp"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/conversation/attachments/conversation_attachment_paste_failure.hpp"
+#include "app/conversation/attachment_values/conversation_attachment_paste_failure.hpp"
 
 namespace wayfern {
 

@@ -7,7 +7,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/conversation/attachments/conversation_attachment_values.hpp"
+#include "app/conversation/attachment_values/conversation_attachment_values.hpp"
 #include "app/conversation/desktop_services/paste/conversation_pasteboard_snapshot.hpp"
 
 typedef struct _GdkClipboard GdkClipboard;

@@ -17,7 +17,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <glib.h>
 
-#include "app/conversation/attachments/conversation_attachment_selection_making.hpp"
+#include "app/conversation/attachment_values/conversation_attachment_selection_making.hpp"
 #include "app/conversation/desktop_services/paste/conversation_pasted_file_naming.hpp"
 #include "app/conversation/desktop_services/paste/macos_conversation_promise_reception.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/conversation/attachments/conversation_attachment_paste_materializing.hpp"
+#include "app/conversation/attachment_values/conversation_attachment_paste_materializing.hpp"
 #include "app/conversation/desktop_services/paste/macos_conversation_file_promise_receiving.hpp"
 
 namespace foundation {

@@ -4,7 +4,7 @@
 // Pending pastes it finds are materialised with its clock and blocking executor. Main thread.
 #include <optional>
 
-#include "app/conversation/attachments/conversation_attachment_pasting.hpp"
+#include "app/conversation/attachment_values/conversation_attachment_pasting.hpp"
 #include "app/conversation/desktop_services/paste/conversation_pasteboard_snapshot.hpp"
 
 typedef struct _GdkDisplay GdkDisplay;

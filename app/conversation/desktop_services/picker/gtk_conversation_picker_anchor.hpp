@@ -2,7 +2,7 @@
 // A GTK window as the anchor of a picker, held weakly: a window destroyed meanwhile is no anchor.
 #include <memory>
 
-#include "app/conversation/attachments/conversation_attachment_picker_presentation_anchor.hpp"
+#include "app/conversation/attachment_values/conversation_attachment_picker_presentation_anchor.hpp"
 
 typedef struct _GtkWindow GtkWindow;
 

@@ -11,7 +11,7 @@
 #include <boost/system/system_error.hpp>
 #include <gtk/gtk.h>
 
-#include "app/conversation/attachments/conversation_attachment_selection_making.hpp"
+#include "app/conversation/attachment_values/conversation_attachment_selection_making.hpp"
 #include "app/conversation/desktop_services/picker/gtk_conversation_picker_anchor.hpp"
 #include "app/conversation/desktop_services/picker/x11_picker_window_order.hpp"
 #include "foundation/concurrency/one_shot.hpp"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/conversation/attachments/conversation_attachment_picking.hpp"
+#include "app/conversation/attachment_values/conversation_attachment_picking.hpp"
 #include "app/conversation/desktop_services/picker/macos_conversation_attachment_picker_target_geometry.hpp"
 
 namespace wayfern {

@@ -15,7 +15,7 @@ namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
-using Failure = MacOSConversationAttachmentPickerTargetGeometryFailure;
+using GeometryFailure = MacOSConversationAttachmentPickerTargetGeometryFailure;
 namespace key = platform::window_record_key;
 
 class PickerTargetGeometryOnTheDesktopTest : public ::testing::Test {
@@ -74,13 +74,13 @@ TEST_F(PickerTargetGeometryOnTheDesktopTest, TheEditorsFrameIsReadOnItsScreenAnd
   EXPECT_EQ(chooser.x, presentation->frame.x + (presentation->frame.width - 600) / 2);
 
   EXPECT_EQ(readSystemTargetGeometry(*desktop_, *desktop_, {window.windowID, window.processID + 1}).error(),
-            Failure::identityMismatch);
+            GeometryFailure::identityMismatch);
   EXPECT_EQ(readSystemTargetGeometry(*desktop_, *desktop_, {0x7ffffff0, window.processID}).error(),
-            Failure::targetMissing);
+            GeometryFailure::targetMissing);
   ASSERT_TRUE(run({"windowminimize", "--sync", std::to_string(window.windowID)}));
   ASSERT_TRUE(posted_.runUntil([&] {
     const auto read = readSystemTargetGeometry(*desktop_, *desktop_, window);
-    return !read && read.error() == Failure::targetNotVisible;
+    return !read && read.error() == GeometryFailure::targetNotVisible;
   }));
 }
 
@@ -102,7 +102,7 @@ TEST(PickerWindowInformationTest, RecordsKeepTheirKindsUnderTheChecksNames) {
   EXPECT_NE(entry.find("onscreen")->ifInteger(), nullptr);
   EXPECT_EQ(entry.find("name"), nullptr);
   EXPECT_EQ(*entry.find("bounds")->find("Height")->ifNumber() + 0, 4);
-  EXPECT_EQ(targetPresentationFromWindowInformation(json, {1, 12}, {}, 0).error(), Failure::identityMismatch);
+  EXPECT_EQ(targetPresentationFromWindowInformation(json, {1, 12}, {}, 0).error(), GeometryFailure::identityMismatch);
 }
 
 }  // namespace

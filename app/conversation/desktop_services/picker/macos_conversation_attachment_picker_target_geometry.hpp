@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/conversation/attachments/conversation_attachment_values.hpp"
+#include "app/conversation/attachment_values/conversation_attachment_values.hpp"
 #include "app/windows/observation_model/global_coordinates.hpp"
 #include "foundation/json/json.hpp"
 #include "foundation/text/case_name.hpp"

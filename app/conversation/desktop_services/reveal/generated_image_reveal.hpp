@@ -8,7 +8,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/conversation/attachments/conversation_finder_revealing.hpp"
+#include "app/conversation/attachment_values/conversation_finder_revealing.hpp"
 #include "app/conversation/desktop_services/file_access/macos_conversation_generated_image_access.hpp"
 
 namespace foundation {

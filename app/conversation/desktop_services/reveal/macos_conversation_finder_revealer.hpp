@@ -6,7 +6,7 @@
 #include <chrono>
 #include <memory>
 
-#include "app/conversation/attachments/conversation_finder_revealing.hpp"
+#include "app/conversation/attachment_values/conversation_finder_revealing.hpp"
 #include "app/conversation/desktop_services/reveal/file_manager_activation.hpp"
 #include "app/conversation/desktop_services/reveal/freedesktop_file_manager.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Opens a checked address from a conversation with the desktop's default handler for it; nothing is
 // awaited. Main thread.
-#include "app/conversation/attachments/conversation_external_url_opening.hpp"
+#include "app/conversation/attachment_values/conversation_external_url_opening.hpp"
 
 namespace wayfern {
 

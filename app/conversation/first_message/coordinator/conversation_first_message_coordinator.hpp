@@ -17,7 +17,7 @@
 
 #include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/agent_runtime/infrastructure/model_services/conversation_model_service_store.hpp"
-#include "app/conversation/commands/conversation_first_message_coordinator_failure.hpp"
+#include "app/conversation/page_bridge/bridge/conversation_first_message_coordinator_failure.hpp"
 #include "app/conversation/first_message/coordinator/first_message_companion_association.hpp"
 #include "app/conversation/first_message/coordinator/thread_adoption_lease_releasing.hpp"
 #include "app/conversation/first_message/workspace/conversation_workspace_preparation.hpp"

@@ -12,7 +12,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/conversation/commands/conversation_first_message_coordinator_failure.hpp"
+#include "app/conversation/page_bridge/bridge/conversation_first_message_coordinator_failure.hpp"
 #include "app/agent_ids/thread_id.hpp"
 #include "foundation/text/uuid.hpp"
 

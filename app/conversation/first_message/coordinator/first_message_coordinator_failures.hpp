@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "app/conversation/commands/conversation_first_message_coordinator_failure.hpp"
+#include "app/conversation/page_bridge/bridge/conversation_first_message_coordinator_failure.hpp"
 #include "app/agent_ids/thread_id.hpp"
 
 namespace wayfern::first_message_coordinator_failures {

@@ -10,7 +10,7 @@
 
 #include "app/shared_values/conversation_turn_cost_snapshot.hpp"
 #include "app/shared_values/conversation_turn_cost_snapshot_store_failure.hpp"
-#include "app/conversation/commands/conversation_turn_cost_snapshot_composition_failure.hpp"
+#include "app/conversation/page_bridge/bridge/conversation_turn_cost_snapshot_composition_failure.hpp"
 
 namespace wayfern {
 

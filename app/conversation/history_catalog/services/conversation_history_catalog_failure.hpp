@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
+#include "app/agent_runtime/infrastructure/bus_failure/agent_runtime_bus_failure.hpp"
 #include "app/agent_runtime/history_projection/conversation_history_projection_failure.hpp"
 #include "app/agent_runtime/history_projection/conversation_history_workspace_resolution_failure.hpp"
 #include "foundation/text/case_name.hpp"

@@ -3,7 +3,7 @@
 #include <utility>
 #include <variant>
 
-#include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
+#include "app/agent_runtime/infrastructure/bus_failure/agent_runtime_bus_failure.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel_failure.hpp"
 #include "foundation/text/case_name.hpp"
 

@@ -5,7 +5,7 @@
 // queue, a deadline) are not reported; a bus failure carried by a failure is reported as itself.
 #include <string_view>
 
-#include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
+#include "app/agent_runtime/infrastructure/bus_failure/agent_runtime_bus_failure.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_web_item_failure.hpp"
 
 namespace wayfern {

@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "app/conversation/attachments/conversation_link_context_menu_request.hpp"
-#include "app/conversation/attachments/links/conversation_link_download_workflow.hpp"
+#include "app/conversation/attachment_values/conversation_link_context_menu_request.hpp"
+#include "app/conversation/desktop_services/links/conversation_link_download_workflow.hpp"
 #include "app/conversation/desktop_services/links/macos_conversation_link_clipboard_writer.hpp"
 #include "app/conversation/desktop_services/links/macos_conversation_link_downloader.hpp"
 #include "app/conversation/page_bridge/archive/conversation_web_bundle_loader.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/home_settings/permission_guide/presenting/permission_guide_presenting.hpp"
-#include "app/home_settings/permission_guide/request/system_permission_guide_kind.hpp"
+#include "app/home_settings/permission_guide_request/system_permission_guide_kind.hpp"
 #include "app/home_settings/settings_presentation/wayfern_settings_presentation_model.hpp"
 
 namespace wayfern {

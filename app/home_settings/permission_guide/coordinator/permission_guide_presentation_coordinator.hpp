@@ -26,7 +26,7 @@
 #include "app/home_settings/permission_guide/placement/permission_guide_placement_policy.hpp"
 #include "app/home_settings/permission_guide/policy/permission_guide_snapshot_presentation_policy.hpp"
 #include "app/home_settings/permission_guide/presenting/permission_guide_presenting.hpp"
-#include "app/home_settings/permission_guide/request/permission_guide_request_id.hpp"
+#include "app/home_settings/permission_guide_request/permission_guide_request_id.hpp"
 #include "app/home_settings/permission_guide/surface/permission_guide_surface_model.hpp"
 #include "app/windows/observation_controller/window_observation_controller.hpp"
 #include "foundation/concurrency/owned_task.hpp"

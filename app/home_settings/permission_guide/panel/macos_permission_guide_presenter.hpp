@@ -11,7 +11,7 @@
 
 #include <gtk/gtk.h>
 
-#include "app/companion/owned_windows/owned_panel.hpp"
+#include "app/owned_windows/owned_panel.hpp"
 #include "app/home_settings/permission_guide/presenting/permission_guide_presenting.hpp"
 
 namespace wayfern {

@@ -4,7 +4,7 @@
 #include <expected>
 
 #include "app/home_settings/permission_guide/presenting/permission_guide_presentation_failure.hpp"
-#include "app/home_settings/permission_guide/request/permission_guide_target.hpp"
+#include "app/home_settings/permission_guide_request/permission_guide_target.hpp"
 #include "app/shared_values/surface_directive.hpp"
 
 namespace wayfern {

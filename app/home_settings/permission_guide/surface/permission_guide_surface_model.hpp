@@ -13,7 +13,7 @@
 #include <unordered_set>
 
 #include "app/home_settings/permission_guide/presenting/permission_guide_presenting.hpp"
-#include "app/home_settings/permission_guide/request/permission_guide_request_id.hpp"
+#include "app/home_settings/permission_guide_request/permission_guide_request_id.hpp"
 #include "app/home_settings/permission_guide/surface/permission_guide_surface_issue.hpp"
 #include "app/home_settings/permission_guide/surface/permission_guide_surface_transition_error.hpp"
 #include "app/home_settings/permission_guide/surface/permission_guide_target_state.hpp"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <variant>
 
-#include "app/home_settings/permission_guide/request/permission_guide_request_id.hpp"
+#include "app/home_settings/permission_guide_request/permission_guide_request_id.hpp"
 #include "app/shared_values/surface_attachment_error.hpp"
 #include "app/shared_values/surface_command.hpp"
 #include "app/windows/observation_model/observation_cases.hpp"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <variant>
 
-#include "app/home_settings/permission_guide/request/permission_guide_target.hpp"
+#include "app/home_settings/permission_guide_request/permission_guide_target.hpp"
 #include "app/home_settings/permission_guide/surface/permission_guide_surface_issue.hpp"
 #include "app/home_settings/permission_guide/surface/permission_guide_surface_transition_error.hpp"
 #include "app/windows/observation_model/observation_cases.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/home_settings/permission_guide/request/system_permission_guide_kind.hpp"
+#include "app/home_settings/permission_guide_request/system_permission_guide_kind.hpp"
 
 namespace wayfern {
 

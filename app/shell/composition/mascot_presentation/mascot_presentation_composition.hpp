@@ -20,7 +20,7 @@
 #include "app/companion/mascot_presentation/mascot_overlay_layout_configuration.hpp"
 #include "app/companion/mascot_target_resolution/eligibility/mascot_owned_window_classification_source.hpp"
 #include "app/companion/mascot_target_resolution/mascot_fullscreen_window_frame.hpp"
-#include "app/home_settings/mascot_appearance/catalog/mascot_appearance_model.hpp"
+#include "app/home_settings/mascot_appearance_catalog/mascot_appearance_model.hpp"
 #include "app/home_settings/mascot_appearance/mascot_appearance_composition_failure.hpp"
 #include "app/shared_values/system_permission.hpp"
 #include "app/windows/accessibility_source/accessibility_call_lane.hpp"

@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "app/companion/owned_windows/owned_window_registry.hpp"
+#include "app/owned_windows/owned_window_registry.hpp"
 #include "app/companion/panels/mascot_overlay/macos_mascot_overlay_presenter.hpp"
 #include "app/companion/panels/mascot_overlay/mascot_overlay_figure_views.hpp"
 #include "app/companion/panels/mascot_overlay/mascot_owned_window_classification_source.hpp"

@@ -20,7 +20,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/companion/mascot_overlay/mascot_overlay_user_visibility.hpp"
+#include "app/home_settings/mascot_preferences/overlay_visibility/mascot_overlay_user_visibility.hpp"
 #include "app/companion/mascot_presentation/mascot_presentation_coordinator_failure.hpp"
 #include "app/shell/composition/mascot_presentation/accessible_desktop_opening.hpp"
 #include "app/shell/composition/mascot_presentation/mascot_presentation_composition.hpp"

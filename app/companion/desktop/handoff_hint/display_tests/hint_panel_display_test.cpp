@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/companion/desktop/handoff_hint/macos_fullscreen_mascot_handoff_hint_presenter.hpp"
-#include "app/companion/owned_windows/owned_panel.hpp"
+#include "app/owned_windows/owned_panel.hpp"
 #include "app/companion/panels/mascot_overlay/display_tests/debian_editor.hpp"
 #include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
 #include "app/conversation/launch_hints/fullscreen_mascot_handoff_hint_placement_policy.hpp"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <functional>
 
-#include "app/home_settings/mascot_appearance/catalog/mascot_appearance_catalog.hpp"
+#include "app/home_settings/mascot_appearance_catalog/mascot_appearance_catalog.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"

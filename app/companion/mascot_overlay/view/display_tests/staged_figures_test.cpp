@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/home_settings/mascot_appearance/catalog/mascot_appearance_manifest.hpp"
+#include "app/home_settings/mascot_appearance_catalog/mascot_appearance_manifest.hpp"
 #include "foundation/testing/build_paths.hpp"
 
 namespace wayfern {

@@ -11,7 +11,7 @@
 #include "app/companion/panels/mascot_overlay/macos_mascot_overlay_presenter.hpp"
 #include "app/companion/panels/mascot_overlay/mascot_overlay_figure_views.hpp"
 #include "app/companion/panels/mascot_overlay/mascot_owned_window_classification_source.hpp"
-#include "app/home_settings/mascot_appearance/catalog/mascot_appearance_catalog.hpp"
+#include "app/home_settings/mascot_appearance_catalog/mascot_appearance_catalog.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "platform/desktop/gtk/gtk_own_windows.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"

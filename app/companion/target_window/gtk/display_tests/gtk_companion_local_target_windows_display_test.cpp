@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/companion/owned_windows/owned_panel.hpp"
+#include "app/owned_windows/owned_panel.hpp"
 #include "app/companion/target_window/gtk/gtk_companion_local_target_windows.hpp"
 
 #include <gdk/x11/gdkx.h>

@@ -8,7 +8,7 @@
 
 #include <boost/system/system_error.hpp>
 
-#include "app/conversation/attachments/conversation_attachment_picking.hpp"
+#include "app/conversation/attachment_values/conversation_attachment_picking.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 
 namespace wayfern::testing {

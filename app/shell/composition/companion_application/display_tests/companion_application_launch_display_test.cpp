@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/companion/activation/companion_activation_controller.hpp"
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/agent_tools/companion_successor/companion_successor_attachment_relay.hpp"
 #include "app/companion/activation_requests/companion_activation_request_factory.hpp"
 #include "app/companion/runtime/testing/application_bundle.hpp"
