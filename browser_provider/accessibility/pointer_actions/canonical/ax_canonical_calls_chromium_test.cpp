@@ -12,6 +12,7 @@
 #include "browser_provider/accessibility/capture/testing/tab_facts_connection.hpp"
 #include "browser_provider/accessibility/pointer_actions/canonical/ax_canonical_calls.hpp"
 #include "browser_provider/accessibility/pointer_actions/testing/ax_pointer_test_reads.hpp"
+#include "browser_provider/approvals/bindings/browser_page_scroll_binding.hpp"
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
 #include "browser_provider/values/json/finite_json_number.hpp"
 
