@@ -194,6 +194,7 @@ TEST_F(SetupCoordinatorTest, InstallOpensTheStorePageFirstAndPreparesTheSourcesD
   opener_->held = true;
   auto installed =
       perform(coordinator_, Action::install, sourceChrome(kChromeForTesting), companionOn(kChromeForTesting));
+  pump([&] { return opener_->waiting != nullptr; });
   ASSERT_EQ(opener_->opened.size(), 1u);
   const auto* exact = std::get_if<StoreTarget::ExactSourceChrome>(&opener_->opened[0].value);
   ASSERT_NE(exact, nullptr);
@@ -229,11 +230,12 @@ TEST_F(SetupCoordinatorTest, AStoreFailureOrARequestGoneDuringTheOpeningPrepares
     opener_->held = true;
     stopWith_.reset();
     auto updated = perform(coordinator_, Action::update, kGeneral, AgentSubmissionSourceSnapshot::none());
+    pump([&] { return opener_->waiting != nullptr; });
     ASSERT_NE(opener_->waiting, nullptr) << c.name;
     stopWith_ = c.livenessAfterOpening;
     opener_->waiting->resume(c.openerAnswer);
     opener_->waiting.reset();
-    pump();
+    pump([&] { return ended(updated); });
     ASSERT_TRUE(ended(updated)) << c.name;
     EXPECT_EQ(settled(std::move(updated)).error(), c.expected) << c.name;
     EXPECT_FALSE(manifestExists(Distribution::stable)) << c.name;
