@@ -205,7 +205,7 @@ TEST_F(MacOSComputerViewImageExecutorTest, RefusesAnswersItMustNotTake) {
     }
     if (row.rejectedStatus != 0) {
       ASSERT_TRUE(described.error().rejection) << row.label;
-      EXPECT_EQ(described.error().rejection->statusCode, row.rejectedStatus) << row.label;
+      EXPECT_EQ(described.error().rejection->at("statusCode"), foundation::Json(row.rejectedStatus)) << row.label;
     }
   }
   // Only the business error said the credential is invalid.

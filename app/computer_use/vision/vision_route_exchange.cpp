@@ -17,7 +17,9 @@ VisionRouteExchangeFailure visionFailureOf(ModelServiceExchangeFailure failure) 
     case ToolCase::responseNotHTTP: return exchangeFailure(ExchangeCase::responseNotHTTP);
     case ToolCase::rejected: break;
   }
-  return VisionRouteExchangeFailure{ExchangeCase::rejected, 0, std::move(failure.rejection)};
+  std::optional<foundation::JsonObject> shown;
+  if (failure.rejection) addModelFacingEvidence(shown.emplace(), *failure.rejection);
+  return VisionRouteExchangeFailure{ExchangeCase::rejected, 0, std::move(shown)};
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ struct VisionRouteExchangeFailure {
                                rejected);
   Case kind = Case::responseInvalid;
   std::int64_t value = 0;  // the limit, or the URL-loading error code
-  std::optional<CorvaneMeterProxyErrorEvidence> rejection;
+  std::optional<foundation::JsonObject> rejection;  // what the model may see of the refusal
 };
 
 // The session the vision route is reached through: 60 seconds to connect, 120 for the whole exchange.
