@@ -5,6 +5,7 @@
 
 #include "app/agent_tools/computer_use/computer_program_dynamic_tool_dispatcher.hpp"
 #include "app/agent_tools/computer_use/computer_target_operation_telemetry.hpp"
+#include "app/agent_tools/computer_use/model_service_vision_route_exchange.hpp"
 #include "app/model_catalog/corvane_model_families.hpp"
 #include "app/account/relay_supervision/macos_responses_relay_process.hpp"
 #include "app/account/relay_supervision/responses_relay_credential_channel.hpp"
@@ -105,10 +106,15 @@ std::shared_ptr<ComputerProgramNativeRouting> computerProgramNatives(const Agent
   options.targetOperations = std::make_shared<ComputerTargetOperationTelemetry>();
   // Descriptions ask the model service's vision route with the account's credential, signed as the
   // runtime's requests are (by token for the relay's service, else with the legacy headers).
-  options.vision = ComputerProgramVisionOptions{.modelServiceBaseURL = inputs.serviceBaseURL,
-                                                .accessTokenProvider = inputs.accessTokenProvider,
-                                                .authentication = modelServiceAuthentication(inputs),
-                                                .transfers = inputs.modelServiceTransport.transfers};
+  if (inputs.accessTokenProvider) {
+    auto session = visionRouteSessionConfiguration();
+    session.transfers = inputs.modelServiceTransport.transfers;
+    options.vision = ComputerProgramVisionOptions{
+        .modelServiceBaseURL = inputs.serviceBaseURL,
+        .exchange = std::make_shared<ModelServiceVisionRouteExchange>(
+            std::make_shared<CorvaneURLSession>(std::move(session)), inputs.accessTokenProvider,
+            MacOSCorvaneModelServiceRequestAuthorizer(modelServiceAuthentication(inputs)))};
+  }
   return std::make_shared<ComputerProgramDesktopNativesOnDemand>(
       std::move(options), inputs.executor, *inputs.processEnvironment.clock, *inputs.processEnvironment.blockingExecutor,
       [report = inputs.reportError](const std::string& why) {

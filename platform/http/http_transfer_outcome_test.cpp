@@ -10,6 +10,7 @@
 
 #include "platform/http/http_exchange.hpp"
 #include "platform/http/http_transfer_thread.hpp"
+#include "platform/http/url_loading_error.hpp"
 #include "stand_ins/loopback_https/loopback_https_server.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
 
@@ -42,25 +43,32 @@ TEST(HttpTransferOutcome, RealTransfersEndInTheirOwnCase) {
     HttpTransferRequest request;
     HttpTransferFailure failure;
     HttpAnswerVersion version;
+    std::int64_t urlLoadingCode;  // what the application's clients report of it
   } cases[] = {
-      {"answered", {.url = url(plain, "http")}, HttpTransferFailure::none, HttpAnswerVersion::http1_1},
+      {"answered", {.url = url(plain, "http")}, HttpTransferFailure::none, HttpAnswerVersion::http1_1,
+       wayfern::URLLoadingError::unknown},
       {"refused", {.url = "http://127.0.0.1:" + std::to_string(closed) + "/"}, HttpTransferFailure::connectFailed,
-       HttpAnswerVersion::none},
-      {"dropped", {.url = url(plain, "http") + "drop"}, HttpTransferFailure::nothingReceived, HttpAnswerVersion::none},
-      {"untrusted", {.url = url(secure, "https")}, HttpTransferFailure::peerCertificateRejected, HttpAnswerVersion::none},
+       HttpAnswerVersion::none, wayfern::URLLoadingError::cannotConnectToHost},
+      {"dropped", {.url = url(plain, "http") + "drop"}, HttpTransferFailure::nothingReceived, HttpAnswerVersion::none,
+       wayfern::URLLoadingError::networkConnectionLost},
+      {"untrusted", {.url = url(secure, "https")}, HttpTransferFailure::peerCertificateRejected, HttpAnswerVersion::none,
+       wayfern::URLLoadingError::serverCertificateUntrusted},
       {"no such scheme", {.url = url(plain, "http"), .profile = {.protocols = "https"}}, HttpTransferFailure::unsupportedScheme,
-       HttpAnswerVersion::none},
+       HttpAnswerVersion::none, wayfern::URLLoadingError::unsupportedURL},
       {"stalled", {.url = url(plain, "http") + "stall", .profile = {.totalTimeout = 200ms}}, HttpTransferFailure::timedOut,
-       HttpAnswerVersion::none},
+       HttpAnswerVersion::none, wayfern::URLLoadingError::timedOut},
   };
   HttpTransferThread thread;
-  for (const auto& [name, request, failure, version] : cases) {
+  for (const auto& [name, request, failure, version, urlLoadingCode] : cases) {
     HttpBlockingExchange exchange(thread.multi(), request, HttpBodyLimit::atMost(1024));
     const auto outcome = exchange.wait(std::chrono::steady_clock::now() + 20s).outcome;
     EXPECT_EQ(outcome.failure(), failure) << name << ": " << outcome.errorText;
     EXPECT_EQ(outcome.succeeded(), failure == HttpTransferFailure::none) << name;
     EXPECT_EQ(outcome.answerVersion(), version) << name;
     EXPECT_EQ(outcome.proxyFailure(), HttpProxyFailure::none) << name;
+    const auto reported = wayfern::URLLoadingError::fromTransferOutcome(outcome);
+    EXPECT_EQ(reported.code, urlLoadingCode) << name;
+    EXPECT_EQ(reported.description, outcome.codeText()) << name;
   }
 }
 

@@ -177,5 +177,33 @@ TEST(BoundedIdentifierText, Rule) {
   for (const auto& [text, expected] : rows) EXPECT_EQ(isBoundedIdentifierText(text), expected) << text;
 }
 
+TEST(ModelFacingEvidence, ShowsTheStatusMeaningAndABoundedProviderCodeOnly) {
+  const auto shown = [](std::int64_t status, ProxyMeaning meaning, std::optional<std::string> responseCode,
+                        std::optional<std::int64_t> businessCode = std::nullopt) {
+    VadedJSONObject object{{"error", "kept"}};
+    addModelFacingEvidence(object, ProxyEvidence{status, std::move(responseCode), "m", "r", "t", meaning, businessCode});
+    return VadedJSONValue(std::move(object));
+  };
+  const std::string quotaMeaning(ProxyMeaning(ProxyPlain::quotaExhausted).code());
+  const std::string unknownMeaning(ProxyMeaning(ProxyPlain::unknown).code());
+  const struct {
+    VadedJSONValue shown;
+    VadedJSONValue expected;
+  } rows[] = {
+      {shown(429, ProxyPlain::quotaExhausted, "rate_limited"),
+       VadedJSONObject{{"error", "kept"}, {"statusCode", 429}, {"corvaneMeaning", quotaMeaning}, {"providerCode", "NO_QUOTA_REMAINING"}}},
+      {shown(400, ProxyPlain::unknown, "bad code"),
+       VadedJSONObject{{"error", "kept"}, {"statusCode", 400}, {"corvaneMeaning", unknownMeaning}}},
+      {shown(400, ProxyPlain::unknown, std::string(128, 'a')),
+       VadedJSONObject{{"error", "kept"}, {"statusCode", 400}, {"corvaneMeaning", unknownMeaning}, {"providerCode", std::string(128, 'a')}}},
+      {shown(400, ProxyPlain::unknown, std::string(129, 'a')),
+       VadedJSONObject{{"error", "kept"}, {"statusCode", 400}, {"corvaneMeaning", unknownMeaning}}},
+      {shown(401, business(1002), std::nullopt, 1002),
+       VadedJSONObject{{"error", "kept"}, {"statusCode", 401}, {"corvaneMeaning", std::string(business(1002).code())},
+                       {"corvaneBusinessCode", 1002}}},
+  };
+  for (const auto& [actual, expected] : rows) EXPECT_EQ(actual, expected);
+}
+
 }  // namespace
 }  // namespace wayfern

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/account/tool_records/tool_argument_members.hpp"
+#include "app/model_service_values/tool_argument_members.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace wayfern {

@@ -166,19 +166,14 @@ std::expected<void, std::string> openCapture(ComputerProgramDesktopNatives::Stac
   return {};
 }
 
-// The vision route of the model service, when one is configured with a credential.
+// The vision route of the model service, when one is configured with an exchange.
 std::shared_ptr<MacOSComputerViewImageExecutor> openVision(const std::optional<ComputerProgramVisionOptions>& options,
                                                            const boost::asio::any_io_executor& executor) {
-  if (!options || options->modelServiceBaseURL.empty() || !options->accessTokenProvider) return nullptr;
-  auto session = visionRouteSessionConfiguration();
-  session.certificateAuthorityFile = options->certificateAuthorityFile;
-  session.transfers = options->transfers;
+  if (!options || options->modelServiceBaseURL.empty() || !options->exchange) return nullptr;
   const auto endpoint = MacOSComputerViewImageExecutor::responsesEndpoint(options->modelServiceBaseURL);
   return std::make_shared<MacOSComputerViewImageExecutor>(
       executor, MacOSComputerViewImageExecutor::Configuration{
-                    std::string(MacOSComputerViewImageExecutor::kModelRequestName), endpoint, endpoint,
-                    options->accessTokenProvider, MacOSCorvaneModelServiceRequestAuthorizer(options->authentication),
-                    std::make_shared<CorvaneURLSession>(std::move(session))});
+                    std::string(MacOSComputerViewImageExecutor::kModelRequestName), endpoint, endpoint, options->exchange});
 }
 
 boost::asio::awaitable<void> sweepStaleCaptures(std::shared_ptr<ComputerCaptureArtifactWriter> writer) {

@@ -13,31 +13,21 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
-#include "app/account/model_service/corvane_model_service_authentication.hpp"
 #include "app/computer_use/program_native/computer_target_operation_reporting.hpp"
 #include "app/computer_use/program_tool/agent_application_description_catalog.hpp"
 #include "app/computer_use/screen_capture_prompting/screen_capture_permission_prompting.hpp"
+#include "app/computer_use/vision/vision_route_exchanging.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "platform/desktop/main_context_post.hpp"
 
-namespace platform::http {
-class HttpTransferThread;
-}
-
 namespace wayfern {
 
-class CorvaneAccessTokenProviding;
-
-// Where image descriptions reach the vision model: the model service and the account's credential.
+// Where image descriptions reach the vision model: the model service, through the exchange that brings
+// the account's credential.
 struct ComputerProgramVisionOptions {
   std::string modelServiceBaseURL;
-  std::shared_ptr<CorvaneAccessTokenProviding> accessTokenProvider;
-  CorvaneModelServiceAuthentication authentication = CorvaneModelServiceAuthentication::legacyHeaders();
-  // Trusted besides the system's roots: the stand-ins' test certificate authority; none in the application.
-  std::optional<std::string> certificateAuthorityFile = std::nullopt;
-  // The application's transfer thread, shared with its other HTTP clients; none: the route's own.
-  std::shared_ptr<platform::http::HttpTransferThread> transfers = nullptr;
+  std::shared_ptr<VisionRouteExchanging> exchange;
 };
 
 struct ComputerProgramDesktopOptions {
@@ -55,7 +45,7 @@ struct ComputerProgramDesktopOptions {
   // is kept and regions are not scanned. Captures and scans an earlier run left there are swept when the
   // desktop opens.
   std::optional<std::filesystem::path> artifactRoot = std::nullopt;
-  // None, or one without a base URL or credential: every image description answers
+  // None, or one without a base URL or exchange: every image description answers
   // "visionServiceUnavailable".
   std::optional<ComputerProgramVisionOptions> vision = std::nullopt;
   // Asks the user when a capture is refused for lack of access; none: the refusal is answered as it is.

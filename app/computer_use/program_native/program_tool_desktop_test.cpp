@@ -1,6 +1,6 @@
 // The desktop program tool on a display of the test's own: programs that observe, click, type into and
 // capture the desktop target's windows, deadlines that hold while a stopped peer holds a native call,
-// region reads and their tokens, and image descriptions.
+// and region reads and their tokens.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -9,11 +9,7 @@
 #include <thread>
 
 #include "app/computer_use/program_native/testing/program_tool_desktop_fixture.hpp"
-#include "app/computer_use/vision/macos_computer_view_image_executor.hpp"
-#include "foundation/text/base64.hpp"
 #include "platform/image_codec/captured_image_decoding.hpp"
-#include "stand_ins/loopback_https/test_certificate_authority.hpp"
-#include "stand_ins/maker_model_service/maker_model_service_stand_in.hpp"
 
 namespace wayfern {
 namespace {
@@ -232,7 +228,6 @@ TEST_F(ProgramToolDeadlineOnTheDesktopTest, AProgramEndsAtItsDeadlineWhileAStopp
   }
 }
 
-// The account's credential as the broker hands it out: a token, or none while signed out.
 // Region reads of the target's long list, scrolled in the foreground once and read by recognition, whose
 // continuation tokens go with their conversation and with the runtime, unless the debug console made them.
 class ProgramToolRegionTokensOnTheDesktopTest : public ProgramToolOnTheDesktopTest {
@@ -336,93 +331,6 @@ TEST_F(ProgramToolRegionTokensOnTheDesktopTest, TheRuntimesStopEndsEveryConversa
   EXPECT_EQ(resumeInProgram(ofConversation, "thr_1"), "continuationUnavailableOrWrongTarget");
   const auto resumed = debugRead(foundation::JsonObject{{"continuation", *ofDebug}, {"maxScrolls", 0}});
   EXPECT_TRUE(resumed.success) << ComputerProgramNativeResult::renderText(resumed.value);
-}
-
-class DesktopVisionTokens final : public CorvaneAccessTokenProviding {
- public:
-  std::optional<std::string> token = "access-7";
-
-  boost::asio::awaitable<AccessTokenResult> currentAccessToken() override {
-    if (!token) co_return std::unexpected(CorvaneAccessTokenFailure::credential(CorvaneCredentialFailure::unavailable()));
-    co_return CorvaneAccessToken{*token, CorvaneCredentialEpoch{1}};
-  }
-  boost::asio::awaitable<std::shared_ptr<UpdateStream>> accessTokenUpdates() override {
-    co_return std::make_shared<UpdateStream>(foundation::StreamBuffering::all());
-  }
-  boost::asio::awaitable<CorvaneCredentialInvalidationReport> invalidateCredential(CorvaneCredentialEpoch,
-                                                                                  CorvaneCredentialInvalidation) override {
-    co_return CorvaneCredentialInvalidationReport::ignoredStaleEpoch();
-  }
-};
-
-// The same desktop with the vision route of the model service's stand-in on the loopback interface.
-class ProgramToolVisionOnTheDesktopTest : public ProgramToolOnTheDesktopTest {
- protected:
-  ProgramToolVisionOnTheDesktopTest() {
-    vision_ = ComputerProgramVisionOptions{"https://127.0.0.1:" + std::to_string(service_.port()), tokens_,
-                                           CorvaneModelServiceAuthentication::jwt("corvane-talvo"),
-                                           stand_ins::testCaCertificate()};
-  }
-
-  // A program describing window `windowID`, with the served vision route.
-  std::vector<std::string> describeProgram(std::uint32_t windowID) {
-    return program("const w = computer.getWindow(" + std::to_string(windowID) + ");\n"
-                   "let described;\n"
-                   "try { described = await w.describe('What does the window show?'); }\n"
-                   "catch (error) { described = { thrown: String(error.message || error) }; }\n"
-                   "emit('described ' + JSON.stringify(described));\n",
-                   ComputerVisionServiceSelection{std::string(MacOSComputerViewImageExecutor::kServedVisionRoute)});
-  }
-
-  stand_ins::MakerModelServiceStandIn service_;
-  std::shared_ptr<DesktopVisionTokens> tokens_ = std::make_shared<DesktopVisionTokens>();
-};
-
-TEST_F(ProgramToolVisionOnTheDesktopTest, DescribesTheTargetWindowThroughTheModelService) {
-  const auto opened = target_->command("open-lines lines Quarterly report|Budget overview");
-  ASSERT_TRUE(opened) << opened.error();
-  const auto windowID = static_cast<std::uint32_t>(std::stoul(opened->substr(opened->rfind(' ') + 1)));
-  service_.script(stand_ins::visionRouteAnswer(
-      "[" + stand_ins::visionRouteMessageItem("A report window listing a budget overview.") + "]",
-      R"({"input_tokens": 900, "output_tokens": 12, "total_tokens": 912})"));
-  const auto answer = describeProgram(windowID);
-  RecordProperty("answer", joined(answer));
-  const auto described = emitted(answer, "described");
-  ASSERT_NE(described.findString("description"), nullptr) << joined(answer);
-  EXPECT_EQ(*described.findString("description"), "A report window listing a budget overview.");
-  EXPECT_EQ(*described.findString("model"), "nlm-6-luna");
-  const auto* paths = described.find("imagePaths");
-  ASSERT_TRUE(paths != nullptr && paths->ifArray() != nullptr && paths->ifArray()->size() == 1) << joined(answer);
-  const std::filesystem::path image(*paths->ifArray()->front().ifString());
-  EXPECT_EQ(image.parent_path().parent_path(), artifactRoot_ / "Captures");
-
-  // One request, signed with the account's token, carrying the captured window's image as written.
-  const auto requests = service_.requests();
-  ASSERT_EQ(requests.size(), 1U);
-  EXPECT_EQ(requests[0].target, "/llm/v1/responses");
-  EXPECT_EQ(requests[0].header("X-JWT-TOKEN"), "Bearer access-7");
-  EXPECT_EQ(requests[0].header("X-Service-Name"), "corvane-talvo");
-  std::ifstream stream(image, std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-  ASSERT_FALSE(bytes.empty()) << image;
-  EXPECT_NE(requests[0].body.find("data:image/png;base64," + foundation::base64Encode(bytes)), std::string::npos)
-      << "the request does not carry the captured image";
-  const auto body = foundation::readJson(requests[0].body);
-  ASSERT_TRUE(body);
-  EXPECT_EQ(*body->findString("model"), "nlm-6-luna");
-}
-
-TEST_F(ProgramToolVisionOnTheDesktopTest, ADescribeFailsTypedWithoutACredentialOrAVisionRoute) {
-  const auto window = std::to_string(windowID_);
-  tokens_->token.reset();
-  const auto signedOut = describeProgram(windowID_);
-  RecordProperty("signed out", joined(signedOut));
-  EXPECT_TRUE(anyContains(signedOut, "described {\"thrown\":\"visionCredentialUnavailable\"}")) << joined(signedOut);
-  const auto withoutRoute = program("const w = computer.getWindow(" + window + ");\n"
-                                    "try { emit('described ' + JSON.stringify(await w.describe('What is shown?'))); }\n"
-                                    "catch (error) { emit('failed ' + String(error.message || error)); }\n");
-  EXPECT_TRUE(anyContains(withoutRoute, "visionServiceUnavailable")) << joined(withoutRoute);
-  EXPECT_TRUE(service_.requests().empty()) << "a request went out";
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ Failure operationFailure(VisionRouteExchangeFailure failure, std::int64_t Failur
     case Case::transport: kind = OperationCase::transport; break;
     case Case::responseNotHTTP: kind = OperationCase::responseNotHTTP; break;
     case Case::rejected: kind = OperationCase::rejected; break;
+    case Case::credentialUnavailable: kind = OperationCase::credentialUnavailable; break;
   }
   Failure converted = Failure::of(kind);
   converted.*valueField = failure.value;
@@ -124,7 +125,6 @@ MacOSComputerViewImageExecutor::MacOSComputerViewImageExecutor(const boost::asio
                                                                Configuration configuration)
     : Actor(executor),
       configuration_(std::move(configuration)),
-      exchange_(configuration_.session, configuration_.accessTokenProvider, configuration_.requestAuthorizer),
       interactionRegistry_(kVisualStepInteractionEntryLimit, kVisualStepInteractionByteLimit) {}
 
 std::string MacOSComputerViewImageExecutor::responsesEndpoint(std::string_view modelServiceBaseURL) {
@@ -148,11 +148,9 @@ MacOSComputerViewImageExecutor::describe(std::string visionService, std::string 
       if (!one) co_return std::unexpected(executorDescribeFailure(DescribeCase::imagePreparationFailed));
       prepared.push_back(std::move(*one));
     }
-    auto credential = co_await exchange_.credential();
-    if (!credential) co_return std::unexpected(executorDescribeFailure(DescribeCase::credentialUnavailable));
     const auto body = ComputerVisionCodec::describeRequestBody(
         ComputerVisionPreparedImage::modelInputItems(prompt, prepared), 1, 1, true, configuration_.modelRequestName);
-    auto answer = co_await exchange_.post(configuration_.describeEndpoint, body, std::move(*credential));
+    auto answer = co_await configuration_.exchange->post(configuration_.describeEndpoint, body);
     if (!answer) co_return std::unexpected(operationFailure(std::move(answer.error()), &ComputerDescribeFailure::value));
     auto parsed = ComputerVisionCodec::parseResponse(std::string_view(*answer));
     if (!parsed || !parsed->calls.empty()) co_return std::unexpected(executorDescribeFailure(DescribeCase::responseInvalid));
@@ -207,13 +205,11 @@ MacOSComputerViewImageExecutor::visualStep(foundation::Uuid proposal, ComputerVi
     if (!continued) co_return std::unexpected(continued.error());
     state = std::move(*continued);
   }
-  auto credential = co_await exchange_.credential();
-  if (!credential) co_return std::unexpected(executorStepFailure(StepCase::credentialUnavailable));
   const auto body = ComputerVisionCodec::describeRequestBody(
       GatewayJSONValue(foundation::JsonArray(state.contents.begin(), state.contents.end())),
       static_cast<std::uint32_t>(prepared->imageWidth), static_cast<std::uint32_t>(prepared->imageHeight), false,
       configuration_.modelRequestName);
-  auto answer = co_await exchange_.post(configuration_.computerUseEndpoint, body, std::move(*credential));
+  auto answer = co_await configuration_.exchange->post(configuration_.computerUseEndpoint, body);
   if (!answer) co_return std::unexpected(operationFailure(std::move(answer.error()), &ComputerVisualStepFailure::limit));
   const auto cancellation = co_await boost::asio::this_coro::cancellation_state;
   const bool cancelled =

@@ -18,7 +18,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/computer_use/native_service/computer_vision_executing.hpp"
-#include "app/computer_use/vision/vision_route_exchange.hpp"
+#include "app/computer_use/vision/vision_route_exchanging.hpp"
 #include "app/computer_use/vision/visual_step_interaction.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/text/uuid.hpp"
@@ -37,9 +37,7 @@ class MacOSComputerViewImageExecutor final : public foundation::Actor,
     std::string modelRequestName = std::string(kModelRequestName);
     std::string describeEndpoint;     // the model service's base URL with "llm/v1/responses" appended
     std::string computerUseEndpoint;
-    std::shared_ptr<CorvaneAccessTokenProviding> accessTokenProvider;
-    MacOSCorvaneModelServiceRequestAuthorizer requestAuthorizer;
-    std::shared_ptr<CorvaneURLSession> session;  // see visionRouteSessionConfiguration()
+    std::shared_ptr<VisionRouteExchanging> exchange;
   };
 
   MacOSComputerViewImageExecutor(const boost::asio::any_io_executor& executor, Configuration configuration);
@@ -72,7 +70,6 @@ class MacOSComputerViewImageExecutor final : public foundation::Actor,
       ComputerViewImageComputerUseTarget target, std::vector<ComputerViewImageReferenceImage> referenceImages);
 
   Configuration configuration_;
-  VisionRouteExchange exchange_;
   std::unordered_map<foundation::Uuid, ComputerVisualStepExecutionScope> activeProposals_;  // strand only
   VisualStepInteractionRegistry interactionRegistry_;                                        // strand only
 };

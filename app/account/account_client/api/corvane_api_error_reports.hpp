@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/account/account_client/api/url_loading_error.hpp"
+#include "platform/http/url_loading_error.hpp"
 #include "app/shared_values/account/corvane_client_failure.hpp"
 #include "app/shared_values/account/corvane_response_decoding_failure.hpp"
 

@@ -19,7 +19,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/account/account_client/api/url_loading_error.hpp"
+#include "platform/http/url_loading_error.hpp"
 
 namespace platform::http {
 class HttpTransferThread;

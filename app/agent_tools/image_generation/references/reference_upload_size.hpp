@@ -4,7 +4,7 @@
 #include <expected>
 #include <string>
 
-#include "app/account/tool_records/image_generation_failure.hpp"
+#include "app/model_service_values/image_generation_failure.hpp"
 
 namespace wayfern {
 

@@ -10,9 +10,9 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/account/tool_records/image_generation_failure.hpp"
-#include "app/account/tool_records/image_generation_outcome.hpp"
-#include "app/account/tool_records/image_generation_request.hpp"
+#include "app/model_service_values/image_generation_failure.hpp"
+#include "app/model_service_values/image_generation_outcome.hpp"
+#include "app/model_service_values/image_generation_request.hpp"
 #include "app/agent_tools/image_generation/image_generation_referenced_file_authorization.hpp"
 
 namespace wayfern {

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <mutex>
 
-#include "app/account/account_client/api/url_loading_error.hpp"
+#include "platform/http/url_loading_error.hpp"
 #include "app/agent_tools/image_generation/transport/image_transfer_evidence.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 #include "foundation/files/write_all.hpp"

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/account/tool_records/image_generation_failure.hpp"
+#include "app/model_service_values/image_generation_failure.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/files/unique_descriptor.hpp"
 #include "platform/http/http_multi.hpp"

@@ -10,7 +10,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "app/account/account_client/api/url_loading_error.hpp"
+#include "platform/http/url_loading_error.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "platform/http/http_exchange.hpp"
 

@@ -1,5 +1,7 @@
 #include "app/computer_use/request_model/model_service/computer_vision_records.hpp"
 
+#include "app/model_service_values/rejection_evidence.hpp"
+
 namespace wayfern {
 
 foundation::Json visionUsageJSON(const ComputerVisionUsage& usage) {
@@ -43,7 +45,7 @@ foundation::Json ComputerDescribeFailure::jsonValue() const {
   foundation::JsonObject object{{"error", code()}};
   if (kind == Case::transport) object.emplace("transportCode", value);
   if (kind == Case::requestTooLarge || kind == Case::responseTooLarge) object.emplace("limit", value);
-  if (kind == Case::rejected && rejection) addModelFacingEvidence(object, *rejection);
+  if (kind == Case::rejected && rejection) addRejectionEvidence(object, *rejection);
   return foundation::Json(std::move(object));
 }
 
@@ -121,7 +123,7 @@ foundation::Json ComputerVisualStepFailure::jsonValue() const {
       break;
     case Case::transport: object.emplace("transportCode", limit); break;
     case Case::rejected:
-      if (rejection) addModelFacingEvidence(object, *rejection);
+      if (rejection) addRejectionEvidence(object, *rejection);
       break;
     case Case::actionOutsideCapturedWindows:
     case Case::crossWindowAction: object.emplace("callId", callID); break;

@@ -8,8 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/account/model_service/corvane_meter_proxy_error_evidence.hpp"
-#include "app/account/tool_records/image_generation_outcome.hpp"
+#include "app/model_service_values/image_generation_outcome.hpp"
 #include "app/computer_use/request_model/computer_capture.hpp"
 #include "app/computer_use/request_model/computer_visual_step.hpp"
 #include "foundation/json/json.hpp"
@@ -36,7 +35,7 @@ struct ComputerDescribeFailure {
                                imagePreparationFailed, credentialUnavailable, responseNotHTTP, responseInvalid);
   Case kind = Case::visionServiceUnavailable;
   std::int64_t value = 0;  // the transport code, or the limit
-  std::optional<CorvaneMeterProxyErrorEvidence> rejection;
+  std::optional<foundation::JsonObject> rejection;  // what the model may see of the refusal
 
   static ComputerDescribeFailure of(Case kind);
   std::string_view code() const;
@@ -74,7 +73,7 @@ struct ComputerVisualStepFailure {
   std::uint32_t windowID = 0;
   std::int64_t limit = 0;   // the limit, or the transport code
   std::int64_t actual = 0;  // interactionByteCapacityExceeded
-  std::optional<CorvaneMeterProxyErrorEvidence> rejection;
+  std::optional<foundation::JsonObject> rejection;  // what the model may see of the refusal
   std::string callID;
 
   // The case with every payload field at its default.

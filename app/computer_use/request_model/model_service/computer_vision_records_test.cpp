@@ -10,37 +10,18 @@ namespace {
 using wayfern::testing::json;
 using wayfern::testing::text;
 
-CorvaneMeterProxyErrorEvidence evidenceOf(CorvaneMeterProxyErrorMeaning meaning, std::optional<std::string> responseCode,
-                                          std::optional<std::int64_t> business = std::nullopt) {
-  CorvaneMeterProxyErrorEvidence evidence;
-  evidence.statusCode = 429;
-  evidence.meaning = meaning;
-  evidence.responseCode = std::move(responseCode);
-  evidence.businessCode = business;
-  return evidence;
-}
-
 TEST(ComputerDescribeFailure, Renderings) {
   using Describe = ComputerDescribeFailure;
-  const auto rejected = [](CorvaneMeterProxyErrorEvidence evidence) {
-    return Describe{Describe::Case::rejected, 0, std::move(evidence)};
-  };
-  const auto quota = rejected(evidenceOf(CorvaneMeterProxyErrorMeaning::Plain::quotaExhausted, std::string("rate_limited")));
-  const auto spaced = rejected(evidenceOf(CorvaneMeterProxyErrorMeaning::Plain::unknown, std::string("bad code")));
-  const auto bounded = rejected(evidenceOf(CorvaneMeterProxyErrorMeaning::Plain::unknown, std::string(128, 'a')));
-  const auto tooLong = rejected(evidenceOf(CorvaneMeterProxyErrorMeaning::Plain::unknown, std::string(129, 'a')));
+  const foundation::JsonObject evidence{{"statusCode", 429}, {"providerCode", "NO_QUOTA_REMAINING"}};
   const std::pair<Describe, std::string> cases[] = {
       {{Describe::Case::requestTooLarge, 20971520, std::nullopt}, R"({"error":"visionRequestTooLarge","limit":20971520})"},
       {{Describe::Case::transport, -1001, std::nullopt}, R"({"error":"visionTransportFailure","transportCode":-1001})"},
       {{}, R"({"error":"visionServiceUnavailable"})"},
-      {quota, R"({"corvaneMeaning":")" + std::string(CorvaneMeterProxyErrorMeaning(CorvaneMeterProxyErrorMeaning::Plain::quotaExhausted).code()) +
-                  R"(","error":"visionRequestRejected","providerCode":"NO_QUOTA_REMAINING","statusCode":429})"},
+      {{Describe::Case::rejected, 0, evidence},
+       R"({"error":"visionRequestRejected","providerCode":"NO_QUOTA_REMAINING","statusCode":429})"},
+      {{Describe::Case::rejected, 0, std::nullopt}, R"({"error":"visionRequestRejected"})"},
   };
   for (const auto& [failure, expected] : cases) EXPECT_EQ(text(failure.jsonValue()), expected);
-  EXPECT_EQ(spaced.jsonValue().find("providerCode"), nullptr);
-  EXPECT_EQ(tooLong.jsonValue().find("providerCode"), nullptr);
-  EXPECT_EQ(*bounded.jsonValue().findString("providerCode"), std::string(128, 'a'));
-  EXPECT_EQ(spaced.jsonValue().find("corvaneBusinessCode"), nullptr);
 }
 
 TEST(ComputerViewImageResult, Rendering) {

@@ -35,6 +35,13 @@ std::optional<std::string> usableImage(const CorvaneImageResponse& response) {
 
 }  // namespace
 
+ImageGenerationFailure imageRequestRejected(const CorvaneMeterProxyErrorEvidence& evidence) {
+  foundation::JsonObject shown;
+  addModelFacingEvidence(shown, evidence);
+  return ImageGenerationFailure::rejected(std::move(shown),
+                                          evidence.statusCode >= 500 || isRefusalInSuccessfulAnswer(evidence.meaning));
+}
+
 ImageAnswerReading readImageAnswer(const ImageGenerationTransportResponse& answer, const ImageAnswerPlaces& places,
                                    std::vector<foundation::Json> referenceProcessing) {
   if (answer.status < 100) return std::unexpected(ImageGenerationFailure::plain(ImageGenerationFailure::Case::responseNotHTTP));

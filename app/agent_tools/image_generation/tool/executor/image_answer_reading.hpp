@@ -20,6 +20,11 @@ struct ImageAnswerRejection {
   CorvaneMeterProxyErrorEvidence evidence;
 };
 
+// The refusal as the model is told of it: the members the account shows of its evidence, and the result
+// unknown where the image may have been made all the same (a failure of the service, or a refusal
+// inside a successful answer).
+ImageGenerationFailure imageRequestRejected(const CorvaneMeterProxyErrorEvidence& evidence);
+
 // A refusal, whose credential report is the caller's, or the request's ending.
 using ImageAnswerReading = std::variant<ImageGenerationExecution, ImageAnswerRejection>;
 

@@ -232,7 +232,7 @@ boost::asio::awaitable<ImageGenerationExecution> MacOSImageGenerationExecutor::s
     // Its outcome changes nothing here: the request is refused either way.
     (void)co_await configuration_.accessTokenProvider->invalidateCredential(token->epoch, std::move(*invalidation));
   }
-  co_return std::unexpected(ImageGenerationFailure::rejected(std::move(rejection->evidence)));
+  co_return std::unexpected(imageRequestRejected(rejection->evidence));
 }
 
 }  // namespace wayfern

@@ -1,6 +1,6 @@
-#include "app/account/tool_records/image_generation_request.hpp"
+#include "app/model_service_values/image_generation_request.hpp"
 
-#include "app/account/tool_records/tool_argument_members.hpp"
+#include "app/model_service_values/tool_argument_members.hpp"
 #include "foundation/text/utf8.hpp"
 #include "foundation/text/white_space.hpp"
 
@@ -20,8 +20,8 @@ std::unexpected<ImageRequestFailure> refused(ImageRequestFailureCase kind) { ret
 }  // namespace
 
 std::expected<ImageGenerationRequest, ImageRequestFailure> ImageGenerationRequest::decodeToolArguments(
-    const VadedJSONValue& arguments) {
-  const VadedJSONObject* object = arguments.ifObject();
+    const foundation::Json& arguments) {
+  const foundation::JsonObject* object = arguments.ifObject();
   if (!object) return refused(ImageRequestFailureCase::expectedObject);
   if (auto unknown = unsupportedMemberNames(*object, {kPromptMember, kPathsMember}); !unknown.empty()) {
     return std::unexpected(ImageRequestFailure::unknownFields(std::move(unknown)));
@@ -33,8 +33,8 @@ std::expected<ImageGenerationRequest, ImageRequestFailure> ImageGenerationReques
     return refused(ImageRequestFailureCase::invalidPrompt);
   }
   std::vector<std::string> paths;
-  if (const VadedJSONValue* member = foundation::findMember(*object, kPathsMember)) {
-    const VadedJSONArray* items = member->ifArray();
+  if (const foundation::Json* member = foundation::findMember(*object, kPathsMember)) {
+    const foundation::JsonArray* items = member->ifArray();
     if (!items) return refused(ImageRequestFailureCase::invalidImagePathsType);
     if (items->size() > kMaximumReferencedImages) return refused(ImageRequestFailureCase::tooManyImages);
     for (const auto& item : *items) {
@@ -48,14 +48,14 @@ std::expected<ImageGenerationRequest, ImageRequestFailure> ImageGenerationReques
   return ImageGenerationRequest{std::string(kSelectionID), std::string(trimmed), std::move(paths)};
 }
 
-VadedJSONValue toJSON(const ImageGenerationRequest& request) {
-  return VadedJSONValue(VadedJSONObject{{"selection_id", request.selectionID},
+foundation::Json toJSON(const ImageGenerationRequest& request) {
+  return foundation::Json(foundation::JsonObject{{"selection_id", request.selectionID},
                                         {"prompt", request.prompt},
                                         {"referenced_image_paths", jsonStringArray(request.referencedImagePaths)}});
 }
 
-VadedJSONValue ImageRequestFailure::modelFacingResponse() const {
-  VadedJSONObject object{{"error", foundation::caseName(kind_)}, {"requestSent", false}};
+foundation::Json ImageRequestFailure::modelFacingResponse() const {
+  foundation::JsonObject object{{"error", foundation::caseName(kind_)}, {"requestSent", false}};
   switch (kind_) {
     case ImageRequestFailureCase::expectedObject:
       object["expectedType"] = "object";
@@ -98,7 +98,7 @@ VadedJSONValue ImageRequestFailure::modelFacingResponse() const {
           "Remove unsupported fields. Compression is internal; no compression or recovery arguments are accepted.";
       break;
   }
-  return VadedJSONValue(std::move(object));
+  return foundation::Json(std::move(object));
 }
 
 }  // namespace wayfern

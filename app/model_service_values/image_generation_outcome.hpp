@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/agent_runtime/protocol/vaded_json_value.hpp"
+#include "foundation/json/json.hpp"
 
 namespace wayfern {
 
@@ -26,13 +26,13 @@ struct ImageGenerationResult {
   std::string mimeType;
   std::string fileURL;  // where the image was saved
   std::optional<ImageGenerationUsage> usage;
-  std::vector<VadedJSONValue> referenceProcessing;  // one object per reference image
+  std::vector<foundation::Json> referenceProcessing;  // one object per reference image
   friend bool operator==(const ImageGenerationResult&, const ImageGenerationResult&) = default;
 };
 
 // A model-facing object the executor prepared about a response it could not turn into an image.
 struct ImageGenerationResponseEvidence {
-  VadedJSONValue jsonValue;
+  foundation::Json jsonValue;
   friend bool operator==(const ImageGenerationResponseEvidence&, const ImageGenerationResponseEvidence&) = default;
 };
 
@@ -46,7 +46,7 @@ struct ImageGenerationOutcome {
 
   // Nothing for a generated image (the dispatcher renders it); the evidence object unchanged for a
   // retained response; {"status": "cancelled", ...} for a cancellation.
-  std::optional<VadedJSONValue> modelResult() const;
+  std::optional<foundation::Json> modelResult() const;
 
   friend bool operator==(const ImageGenerationOutcome&, const ImageGenerationOutcome&) = default;
 };

@@ -7,8 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/account/model_service/corvane_meter_proxy_error_evidence.hpp"
-#include "app/account/tool_records/image_generation_outcome.hpp"
+#include "app/model_service_values/image_generation_outcome.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {
@@ -27,7 +26,7 @@ class ImageGenerationFailure {
     transport,                       // transfer error code, transport evidence
     responseCaptureFailed,           // system error code
     responseTooLarge,                // limit
-    rejected,                        // proxy error evidence
+    rejected,                        // what the model may see of the refusal
     responseRetentionFailed,         // response evidence
     responseInvalid,                 // reason
     landingFailed,                   // reason
@@ -40,10 +39,12 @@ class ImageGenerationFailure {
   static ImageGenerationFailure referencedImageTooLarge(std::string path, std::int64_t limit);
   static ImageGenerationFailure preparationFailed(std::int64_t code);
   static ImageGenerationFailure cancelled(bool requestMayHaveBeenSent);
-  static ImageGenerationFailure transport(std::int64_t code, VadedJSONObject evidence);
+  static ImageGenerationFailure transport(std::int64_t code, foundation::JsonObject evidence);
   static ImageGenerationFailure responseCaptureFailed(std::int64_t code);
   static ImageGenerationFailure responseTooLarge(std::int64_t limit);
-  static ImageGenerationFailure rejected(CorvaneMeterProxyErrorEvidence evidence);
+  // The members of the service's refusal that the model may be shown, as the account renders them, and
+  // whether the refusal leaves open that the image was made all the same.
+  static ImageGenerationFailure rejected(foundation::JsonObject modelFacingEvidence, bool resultUnknown);
   static ImageGenerationFailure responseRetentionFailed(ImageGenerationResponseEvidence evidence);
   static ImageGenerationFailure responseInvalid(std::string reason);
   static ImageGenerationFailure landingFailed(std::string reason);
@@ -55,7 +56,7 @@ class ImageGenerationFailure {
   // The stable code: the case name, except "imagePreparationFailed", "transportFailure", "requestRejected".
   std::string_view code() const;
   // An object for every case; `responseRetentionFailed` gives its evidence object unchanged.
-  VadedJSONValue modelFacingResponse() const;
+  foundation::Json modelFacingResponse() const;
 
   friend bool operator==(const ImageGenerationFailure&, const ImageGenerationFailure&) = default;
 
@@ -64,9 +65,9 @@ class ImageGenerationFailure {
   Case kind_;
   std::string text_;          // path or reason
   std::int64_t number_ = 0;   // limit or code
-  bool flag_ = false;         // requestMayHaveBeenSent
-  VadedJSONObject transportEvidence_;
-  std::optional<CorvaneMeterProxyErrorEvidence> rejection_;
+  bool flag_ = false;         // requestMayHaveBeenSent, or a rejection's resultUnknown
+  foundation::JsonObject transportEvidence_;
+  foundation::JsonObject rejection_;
   std::optional<ImageGenerationResponseEvidence> responseEvidence_;
 };
 

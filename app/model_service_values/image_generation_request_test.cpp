@@ -1,4 +1,4 @@
-#include "app/account/tool_records/image_generation_request.hpp"
+#include "app/model_service_values/image_generation_request.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 using RequestFailure = ImageGenerationRequestDecodingFailure;
 using RequestFailureCase = RequestFailure::Case;
 
-VadedJSONValue argumentsJSON(std::string_view text) { return *foundation::readJson(text); }
+foundation::Json argumentsJSON(std::string_view text) { return *foundation::readJson(text); }
 
 std::string emojiScalars(std::size_t count) {
   std::string text;
@@ -42,7 +42,7 @@ TEST(ImageGenerationRequestDecoding, FirstViolatedRuleDecides) {
     const auto decoded = ImageGenerationRequest::decodeToolArguments(argumentsJSON(arguments));
     ASSERT_FALSE(decoded.has_value()) << arguments;
     EXPECT_EQ(decoded.error(), expected) << arguments;
-    EXPECT_EQ(*decoded.error().modelFacingResponse().find("requestSent"), VadedJSONValue(false)) << arguments;
+    EXPECT_EQ(*decoded.error().modelFacingResponse().find("requestSent"), foundation::Json(false)) << arguments;
   }
 }
 

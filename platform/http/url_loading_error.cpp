@@ -1,4 +1,4 @@
-#include "app/account/account_client/api/url_loading_error.hpp"
+#include "platform/http/url_loading_error.hpp"
 
 #include "platform/http/http_transfer_outcome.hpp"
 

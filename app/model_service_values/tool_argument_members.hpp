@@ -5,15 +5,15 @@
 #include <string_view>
 #include <vector>
 
-#include "app/agent_runtime/protocol/vaded_json_value.hpp"
+#include "foundation/json/json.hpp"
 
 namespace wayfern {
 
 // The member names outside `allowed`, in ascending scalar order (byte order of UTF-8).
-std::vector<std::string> unsupportedMemberNames(const VadedJSONObject& arguments,
+std::vector<std::string> unsupportedMemberNames(const foundation::JsonObject& arguments,
                                                 std::initializer_list<std::string_view> allowed);
 
 // ["a", "b"] as a JSON array of strings.
-VadedJSONValue jsonStringArray(const std::vector<std::string>& texts);
+foundation::Json jsonStringArray(const std::vector<std::string>& texts);
 
 }  // namespace wayfern

@@ -1,12 +1,12 @@
-#include "app/account/tool_records/image_generation_outcome.hpp"
+#include "app/model_service_values/image_generation_outcome.hpp"
 
 namespace wayfern {
 
-std::optional<VadedJSONValue> ImageGenerationOutcome::modelResult() const {
+std::optional<foundation::Json> ImageGenerationOutcome::modelResult() const {
   if (const auto* evidence = std::get_if<ImageGenerationResponseEvidence>(&value)) return evidence->jsonValue;
   if (const auto* cancellation = std::get_if<ImageGenerationCancellation>(&value)) {
     const bool sent = cancellation->requestMayHaveBeenSent;
-    return VadedJSONValue(VadedJSONObject{
+    return foundation::Json(foundation::JsonObject{
         {"status", "cancelled"},
         {"requestMayHaveBeenSent", sent},
         {"resultUnknown", sent},

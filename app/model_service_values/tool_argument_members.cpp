@@ -1,10 +1,10 @@
-#include "app/account/tool_records/tool_argument_members.hpp"
+#include "app/model_service_values/tool_argument_members.hpp"
 
 #include <algorithm>
 
 namespace wayfern {
 
-std::vector<std::string> unsupportedMemberNames(const VadedJSONObject& arguments,
+std::vector<std::string> unsupportedMemberNames(const foundation::JsonObject& arguments,
                                                 std::initializer_list<std::string_view> allowed) {
   std::vector<std::string> names;
   // The object's members are already in byte order, which is scalar order for UTF-8.
@@ -14,10 +14,10 @@ std::vector<std::string> unsupportedMemberNames(const VadedJSONObject& arguments
   return names;
 }
 
-VadedJSONValue jsonStringArray(const std::vector<std::string>& texts) {
-  VadedJSONArray array;
+foundation::Json jsonStringArray(const std::vector<std::string>& texts) {
+  foundation::JsonArray array;
   for (const auto& text : texts) array.emplace_back(text);
-  return VadedJSONValue(std::move(array));
+  return foundation::Json(std::move(array));
 }
 
 }  // namespace wayfern

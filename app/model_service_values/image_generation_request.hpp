@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/agent_runtime/protocol/vaded_json_value.hpp"
+#include "foundation/json/json.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {
@@ -25,7 +25,7 @@ class ImageGenerationRequestDecodingFailure {
   const std::vector<std::string>& fields() const { return fields_; }  // unknownFields
 
   // {"error": case name, "requestSent": false, ...} with what the model should change.
-  VadedJSONValue modelFacingResponse() const;
+  foundation::Json modelFacingResponse() const;
 
   friend bool operator==(const ImageGenerationRequestDecodingFailure&,
                          const ImageGenerationRequestDecodingFailure&) = default;
@@ -45,12 +45,12 @@ struct ImageGenerationRequest {
   std::vector<std::string> referencedImagePaths;  // absolute, unchecked against the file system
 
   static std::expected<ImageGenerationRequest, ImageGenerationRequestDecodingFailure> decodeToolArguments(
-      const VadedJSONValue& arguments);
+      const foundation::Json& arguments);
 
   friend bool operator==(const ImageGenerationRequest&, const ImageGenerationRequest&) = default;
 };
 
 // {"selection_id", "prompt", "referenced_image_paths"}; the list is always written.
-VadedJSONValue toJSON(const ImageGenerationRequest& request);
+foundation::Json toJSON(const ImageGenerationRequest& request);
 
 }  // namespace wayfern

@@ -1,5 +1,6 @@
-#include "app/account/tool_records/image_generation_failure.hpp"
+#include "app/model_service_values/image_generation_failure.hpp"
 
+#include "app/model_service_values/rejection_evidence.hpp"
 #include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
@@ -7,17 +8,9 @@ namespace {
 
 using ImageFailure = ImageGenerationFailure;
 using ImageFailureCase = ImageFailure::Case;
-using ImageRejectionMeaning = CorvaneMeterProxyErrorMeaning::Plain;
 
 constexpr std::string_view kNoImageConfirmed =
     "No usable image was confirmed from the response. Do not automatically resend the generation request.";
-
-// Meanings under which a rejected request may still have been carried out.
-bool rejectionLeavesResultUnknown(const CorvaneMeterProxyErrorEvidence& evidence) {
-  const auto& meaning = evidence.meaning;
-  return evidence.statusCode >= 500 || meaning.businessCategory().has_value() || meaning == ImageRejectionMeaning::quotaExhausted ||
-         meaning == ImageRejectionMeaning::upstreamRequestFailed || meaning == ImageRejectionMeaning::imageResponseNormalizationFailed;
-}
 
 // "requestSent" where the case's own members did not say it.
 std::optional<bool> defaultRequestSent(ImageFailureCase kind) {
@@ -64,7 +57,7 @@ ImageFailure ImageFailure::cancelled(bool requestMayHaveBeenSent) {
   return failure;
 }
 
-ImageFailure ImageFailure::transport(std::int64_t code, VadedJSONObject evidence) {
+ImageFailure ImageFailure::transport(std::int64_t code, foundation::JsonObject evidence) {
   ImageFailure failure(ImageFailureCase::transport);
   failure.number_ = code;
   failure.transportEvidence_ = std::move(evidence);
@@ -83,9 +76,10 @@ ImageFailure ImageFailure::responseTooLarge(std::int64_t limit) {
   return failure;
 }
 
-ImageFailure ImageFailure::rejected(CorvaneMeterProxyErrorEvidence evidence) {
+ImageFailure ImageFailure::rejected(foundation::JsonObject modelFacingEvidence, bool resultUnknown) {
   ImageFailure failure(ImageFailureCase::rejected);
-  failure.rejection_ = std::move(evidence);
+  failure.rejection_ = std::move(modelFacingEvidence);
+  failure.flag_ = resultUnknown;
   return failure;
 }
 
@@ -121,9 +115,9 @@ std::string_view ImageFailure::code() const {
   }
 }
 
-VadedJSONValue ImageFailure::modelFacingResponse() const {
+foundation::Json ImageFailure::modelFacingResponse() const {
   if (kind_ == ImageFailureCase::responseRetentionFailed) return responseEvidence_->jsonValue;
-  VadedJSONObject object{{"error", code()}};
+  foundation::JsonObject object{{"error", code()}};
   switch (kind_) {
     case ImageFailureCase::referencedImageInvalidPath:
     case ImageFailureCase::referencedImageUnavailable:
@@ -166,10 +160,10 @@ VadedJSONValue ImageFailure::modelFacingResponse() const {
       break;
     case ImageFailureCase::rejected:
       object["stage"] = "serviceResponse";
-      if (rejectionLeavesResultUnknown(*rejection_)) object["resultUnknown"] = true;
+      if (flag_) object["resultUnknown"] = true;
       object["nextSteps"] =
           "Inspect the service error evidence. Do not automatically resend the generation request.";
-      addModelFacingEvidence(object, *rejection_);
+      addRejectionEvidence(object, rejection_);
       break;
     case ImageFailureCase::responseInvalid:
       object["reason"] = text_;
@@ -199,7 +193,7 @@ VadedJSONValue ImageFailure::modelFacingResponse() const {
   if (!object.contains("requestSent")) {
     if (const auto sent = defaultRequestSent(kind_)) object["requestSent"] = *sent;
   }
-  return VadedJSONValue(std::move(object));
+  return foundation::Json(std::move(object));
 }
 
 }  // namespace wayfern

@@ -1,6 +1,6 @@
 #pragma once
-// A failed HTTP exchange as the account client reports it: the URL-loading error code its failures and
-// reports carry, from the HTTP layer's outcome of the transfer.
+// A failed HTTP exchange as the application's clients report it: the URL-loading error code their
+// failures and reports carry, from the HTTP layer's outcome of the transfer.
 #include <cstdint>
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "app/computer_use/vision/vision_route_exchange.hpp"
+#include "app/agent_tools/computer_use/model_service_vision_route_exchange.hpp"
 
 #include "foundation/json/json_text.hpp"
 
@@ -17,7 +17,9 @@ VisionRouteExchangeFailure visionFailureOf(ModelServiceExchangeFailure failure) 
     case ToolCase::responseNotHTTP: return exchangeFailure(ExchangeCase::responseNotHTTP);
     case ToolCase::rejected: break;
   }
-  return VisionRouteExchangeFailure{ExchangeCase::rejected, 0, std::move(failure.rejection)};
+  std::optional<foundation::JsonObject> shown;
+  if (failure.rejection) addModelFacingEvidence(shown.emplace(), *failure.rejection);
+  return VisionRouteExchangeFailure{ExchangeCase::rejected, 0, std::move(shown)};
 }
 
 }  // namespace
@@ -29,18 +31,16 @@ CorvaneURLSessionConfiguration visionRouteSessionConfiguration() {
   return configuration;
 }
 
-boost::asio::awaitable<std::optional<CorvaneAccessToken>> VisionRouteExchange::credential() const {
-  return exchange_.credential();
-}
-
-boost::asio::awaitable<std::expected<std::string, VisionRouteExchangeFailure>> VisionRouteExchange::post(
-    std::string endpoint, const GatewayJSONValue& body, CorvaneAccessToken credential) const {
+boost::asio::awaitable<std::expected<std::string, VisionRouteExchangeFailure>> ModelServiceVisionRouteExchange::post(
+    std::string endpoint, const foundation::Json& body) {
+  auto credential = co_await exchange_.credential();
+  if (!credential) co_return std::unexpected(exchangeFailure(ExchangeCase::credentialUnavailable));
   auto text = foundation::writeJson(body);
   if (!text) co_return std::unexpected(exchangeFailure(ExchangeCase::responseInvalid));
   if (text->size() > kVisionRequestBodyLimit) {
     co_return std::unexpected(exchangeFailure(ExchangeCase::requestTooLarge, kVisionRequestBodyLimit));
   }
-  auto answer = co_await exchange_.post(std::move(endpoint), std::move(*text), std::move(credential),
+  auto answer = co_await exchange_.post(std::move(endpoint), std::move(*text), std::move(*credential),
                                         kVisionResponseBodyLimit);
   if (!answer) co_return std::unexpected(visionFailureOf(std::move(answer.error())));
   co_return std::move(*answer);

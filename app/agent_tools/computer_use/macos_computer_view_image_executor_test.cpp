@@ -1,9 +1,11 @@
+// The view-image executor over the account's exchange, against the model service's stand-in.
 #include "app/computer_use/vision/macos_computer_view_image_executor.hpp"
 
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
 
+#include "app/agent_tools/computer_use/model_service_vision_route_exchange.hpp"
 #include "app/computer_use/vision/testing/visual_step_test_values.hpp"
 #include "app/computer_use/vision/vision_image_preparation.hpp"
 #include "foundation/json/json_text.hpp"
@@ -70,9 +72,10 @@ class MacOSComputerViewImageExecutorTest : public ::testing::Test {
     return std::make_shared<MacOSComputerViewImageExecutor>(
         io_.get_executor(),
         MacOSComputerViewImageExecutor::Configuration{
-            std::string(MacOSComputerViewImageExecutor::kModelRequestName), endpoint, endpoint, tokens_,
-            MacOSCorvaneModelServiceRequestAuthorizer(std::move(authentication)),
-            std::make_shared<CorvaneURLSession>(configuration)});
+            std::string(MacOSComputerViewImageExecutor::kModelRequestName), endpoint, endpoint,
+            std::make_shared<ModelServiceVisionRouteExchange>(
+                std::make_shared<CorvaneURLSession>(configuration), tokens_,
+                MacOSCorvaneModelServiceRequestAuthorizer(std::move(authentication)))});
   }
 
   template <typename T>
@@ -205,7 +208,7 @@ TEST_F(MacOSComputerViewImageExecutorTest, RefusesAnswersItMustNotTake) {
     }
     if (row.rejectedStatus != 0) {
       ASSERT_TRUE(described.error().rejection) << row.label;
-      EXPECT_EQ(described.error().rejection->statusCode, row.rejectedStatus) << row.label;
+      EXPECT_EQ(described.error().rejection->at("statusCode"), foundation::Json(row.rejectedStatus)) << row.label;
     }
   }
   // Only the business error said the credential is invalid.
