@@ -50,7 +50,7 @@ class SetupCommandPage final : public BrowserConnectionSetupPage {
   SetupCommandPage(ThreadID thread, std::shared_ptr<AgentRuntimeBus> bus) : thread_(std::move(thread)), bus_(bus) {}
 
   std::optional<ThreadID> threadID() const override { return thread_; }
-  std::expected<std::shared_ptr<AgentRuntimeBus>, AgentRuntimeCompositionFailure> runtime() const override {
+  std::expected<std::shared_ptr<AgentRuntimeBusBrowserConnectionSetup>, AgentRuntimeCompositionFailure> runtime() const override {
     return bus_;
   }
   AgentSubmissionSourceSnapshot submissionSourceSnapshot() const override {

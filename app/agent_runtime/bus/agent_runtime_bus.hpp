@@ -19,7 +19,10 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include "app/agent_runtime/bus/agent_runtime_bus_browser_connection_setup.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_conversation_list_publication.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus_dependencies.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_requests.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/shared_values/account/vodidud_service_snapshot.hpp"
 #include "app/agent_runtime/bus/commands/agent_runtime_command_path.hpp"
@@ -49,7 +52,13 @@ class AgentRuntimeBusRouteAccess;
 }
 class AgentRuntimeBusCore;
 
-class AgentRuntimeBus final : public foundation::Actor, public std::enable_shared_from_this<AgentRuntimeBus> {
+// Callers hold the interface of what they use (agent_runtime_bus_requests.hpp and its kin); the
+// composition is the one place that sees the whole bus.
+class AgentRuntimeBus final : public foundation::Actor,
+                              public std::enable_shared_from_this<AgentRuntimeBus>,
+                              public AgentRuntimeBusRequests,
+                              public AgentRuntimeBusConversationListPublication,
+                              public AgentRuntimeBusBrowserConnectionSetup {
   struct ConstructionToken {};
 
  public:
@@ -84,25 +93,21 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   boost::asio::awaitable<void> publishWorkAvailability(AgentRuntimeWorkAvailability availability);
   boost::asio::awaitable<std::shared_ptr<WorkAvailabilityStream>> workAvailabilityUpdates();
 
-  // The channel registry. Opening fails with runtimeUnavailable while the bus does not accept work.
-  // A thread channel first receives the thread's pending server requests and its unsubscribe failure.
-  boost::asio::awaitable<ChannelResult> openScopedDeliveryChannel(AgentRuntimeDeliveryScope scope);
-  // A runtime-scope channel for one of the bus's own requests.
-  boost::asio::awaitable<ChannelResult> openDeliveryChannel();
-  // Never fails; a channel that is not registered is ignored.
+  // The channel registry and the command path: described where callers see them
+  // (agent_runtime_bus_channels.hpp, agent_runtime_bus_commands.hpp).
+  boost::asio::awaitable<ChannelResult> openScopedDeliveryChannel(AgentRuntimeDeliveryScope scope) override;
+  boost::asio::awaitable<ChannelResult> openDeliveryChannel() override;
   boost::asio::awaitable<void> closeDeliveryChannel(AgentRuntimeDeliveryChannelID channelID,
-                                                    std::optional<AgentRuntimeDeliveryChannelFailure> failure);
+                                                    std::optional<AgentRuntimeDeliveryChannelFailure> failure) override;
 
-  // The command path: admission, payload bound, gate slot, pending command, race against the deadline.
   boost::asio::awaitable<CommandResult> executeCommand(AgentRuntimeMethod method, VadedJSONValue params,
                                                        AgentRuntimeDeliveryChannelID responseChannelID,
                                                        std::optional<ThreadID> threadID, Deadline deadline,
-                                                       std::optional<AgentSubmissionProvenanceIntent> provenanceIntent);
-  // executeCommand, with every failure but a cancelled local wait reported as "runtime_request".
+                                                       std::optional<AgentSubmissionProvenanceIntent> provenanceIntent) override;
   boost::asio::awaitable<CommandResult> sendCommand(AgentRuntimeMethod method, VadedJSONValue params,
                                                     AgentRuntimeDeliveryChannelID responseChannelID,
                                                     std::optional<ThreadID> threadID, Deadline deadline,
-                                                    std::optional<AgentSubmissionProvenanceIntent> provenanceIntent);
+                                                    std::optional<AgentSubmissionProvenanceIntent> provenanceIntent) override;
 
   // The supervisor owning the app-server process; set at creation, never replaced.
   const std::shared_ptr<AgentRuntimeSupervisor>& supervisor() const;
@@ -111,7 +116,7 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
 
   // Read-outs of the bus's state.
   boost::asio::awaitable<std::optional<AgentRuntimeGeneration>> runtimeGeneration();
-  boost::asio::awaitable<AgentRuntimeThreadRouteState> threadRouteSnapshot(ThreadID threadID);
+  boost::asio::awaitable<AgentRuntimeThreadRouteState> threadRouteSnapshot(ThreadID threadID) override;
   boost::asio::awaitable<std::vector<AgentRuntimePendingCommand>> pendingCommandsSnapshot();
 
   // ---- User turns, conversation-list publication and browser questions (turns/, conversation_list/, browser/)
@@ -148,11 +153,8 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   // the interruption. A thread without a recovery is left as it is.
   boost::asio::awaitable<void> noteInterruptionDuringMediaRecovery(ThreadID threadID);
 
-  // Registers a conversation-list observer: the stream is the observer's (its buffering should keep
-  // the newest items); it first receives the running generation, if any, then every publication, and
-  // is forgotten once its consumer drops or finishes it.
   boost::asio::awaitable<void> conversationListChanges(std::shared_ptr<ConversationListChangeStream> stream,
-                                                       foundation::Uuid observerID);
+                                                       foundation::Uuid observerID) override;
 
   // Which companion window the turn `turnID` of `threadID`, started under `generation`, came from; a
   // stable reason code when it cannot be told. Never fails.
@@ -186,11 +188,11 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
                                                              AgentRuntimeDeliveryChannelID responseChannelID,
                                                              Deadline deadline);
   boost::asio::awaitable<CommandResult> readConfigRequirements(AgentRuntimeDeliveryChannelID responseChannelID,
-                                                               Deadline deadline);
+                                                               Deadline deadline) override;
   // Configuration commands.
-  boost::asio::awaitable<CommandResult> readConfig(AgentRuntimeDeliveryChannelID responseChannelID, Deadline deadline);
+  boost::asio::awaitable<CommandResult> readConfig(AgentRuntimeDeliveryChannelID responseChannelID, Deadline deadline) override;
   boost::asio::awaitable<CommandResult> reloadMcpServers(AgentRuntimeDeliveryChannelID responseChannelID,
-                                                         Deadline deadline);
+                                                         Deadline deadline) override;
 
   // The runtime's subscription to a thread: taken by a thread start (with an adoption lease), given
   // back with "thread/unsubscribe" as soon as nothing in the application uses the thread.
@@ -214,37 +216,27 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   using McpElicitationURL = AgentRuntimeServerRequests::McpElicitationURL;
   using McpElicitationURLResult = AgentRuntimeServerRequests::McpElicitationURLResult;
 
-  // The page's answer to a request it was shown: sent once the request is still pending on `threadID`
-  // with the method and operation digest the page received. Browser setup requests are refused.
   boost::asio::awaitable<ServerRequestReplyResult> resolveServerRequest(ThreadID threadID, VadedRequestID requestID,
                                                                         AgentRuntimeServerRequestMethod method,
                                                                         std::string operationDigest,
-                                                                        VadedJSONValue result, Deadline deadline);
-  // The one way a reply reaches the runtime: the request must still be pending with exactly the
-  // expected identity; a browser setup reply needs its authorization. The request is no longer pending
-  // once the reply is handed over, whether or not that succeeds.
+                                                                        VadedJSONValue result, Deadline deadline) override;
   boost::asio::awaitable<ServerRequestReplyResult> sendServerRequestReply(
       AgentRuntimeServerRequestIdentity expected, VadedJSONValue result, Deadline deadline,
-      std::optional<BrowserConnectionSetupReplyAuthorization> authorization);
+      std::optional<BrowserConnectionSetupReplyAuthorization> authorization) override;
 
-  // Browser connection setup. Reads the pending setup request, changing nothing.
+  // Browser connection setup; the server requests are described in agent_runtime_bus_server_requests.hpp.
   boost::asio::awaitable<BrowserConnectionSetupResult> browserConnectionSetupElicitation(
-      ThreadID threadID, VadedRequestID requestID, std::string operationDigest, bool requireActiveTurn);
-  // Validates the request against the thread's active turn and claims it for the setup `claimID`; an
-  // automatic claim uses the request's one attempt, refused unless the request or the local Chrome allows one.
+      ThreadID threadID, VadedRequestID requestID, std::string operationDigest, bool requireActiveTurn) override;
   boost::asio::awaitable<BrowserConnectionSetupResult> claimBrowserConnectionSetup(
       ThreadID threadID, VadedRequestID requestID, std::string operationDigest, foundation::Uuid claimID,
-      bool automatic, bool localChromeAllowsAutomatic = false);
-  // Gives the claim back when `claimID` holds it; the automatic attempt stays used.
+      bool automatic, bool localChromeAllowsAutomatic = false) override;
   boost::asio::awaitable<void> clearServerRequestClaim(ThreadID threadID, VadedRequestID requestID,
-                                                       foundation::Uuid claimID);
-  // Answers the setup request with "cancel".
+                                                       foundation::Uuid claimID) override;
   boost::asio::awaitable<ServerRequestReplyResult> cancelBrowserConnectionSetup(
       ThreadID threadID, VadedRequestID requestID, std::string operationDigest,
-      AgentRuntimeBrowserConnectionSetupElicitation elicitation, Deadline deadline);
-  // The server name and address of a pending URL-mode elicitation, for the page that opens it.
+      AgentRuntimeBrowserConnectionSetupElicitation elicitation, Deadline deadline) override;
   boost::asio::awaitable<McpElicitationURLResult> mcpElicitationURL(ThreadID threadID, VadedRequestID requestID,
-                                                                    std::string operationDigest);
+                                                                    std::string operationDigest) override;
 
   // ---- Turn telemetry (provenance/agent_runtime_bus_turn_records.cpp) ----
   // Stamps every turn object of a command result with the attributes recorded for it, as

@@ -4,7 +4,7 @@
 // request unanswered.
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_browser_connection_setup.hpp"
 #include "app/browser_integration/page_setup/browser_connection_setup_run.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <boost/asio/this_coro.hpp>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_browser_connection_setup.hpp"
 #include "foundation/concurrency/cancellation.hpp"
 
 namespace wayfern {
@@ -50,7 +50,7 @@ foundation::ContinuousClock::time_point earlierSetupDeadline(foundation::Continu
 }
 
 boost::asio::awaitable<std::optional<SetupFailure>> verifyBrowserConnectionSetupClaim(
-    std::shared_ptr<AgentRuntimeBus> bus, BrowserConnectionSetupClaim claim) {
+    std::shared_ptr<AgentRuntimeBusBrowserConnectionSetup> bus, BrowserConnectionSetupClaim claim) {
   if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
     co_return SetupFailure::of(SetupFailure::Case::cancelled);
   }

@@ -15,7 +15,7 @@
 
 namespace wayfern {
 
-class AgentRuntimeBus;
+class AgentRuntimeBusBrowserConnectionSetup;
 
 // A request that is gone, changed or not a setup is an invalid request to the page; the others say
 // why the setup cannot go on.
@@ -38,7 +38,7 @@ struct BrowserConnectionSetupClaim {
 // this run; `cancelled` in a cancelled task (the bus is not asked), `deadlineExceeded` past the reply
 // deadline, else `requestNoLongerActive`. Takes, holds and clears no claim.
 boost::asio::awaitable<std::optional<ConversationBrowserConnectionSetupFailure>> verifyBrowserConnectionSetupClaim(
-    std::shared_ptr<AgentRuntimeBus> bus, BrowserConnectionSetupClaim claim);
+    std::shared_ptr<AgentRuntimeBusBrowserConnectionSetup> bus, BrowserConnectionSetupClaim claim);
 
 // The case, and for `integration` and `storeOpen` the wrapped failure: "storeOpen(automationReadFailed(-1743))".
 std::string describeSetupFailure(const ConversationBrowserConnectionSetupFailure& failure);

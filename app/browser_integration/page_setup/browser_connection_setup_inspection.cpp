@@ -2,7 +2,7 @@
 // answers and opens nothing, so it runs beside any other decision for the same request.
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_browser_connection_setup.hpp"
 #include "app/browser_integration/page_setup/browser_connection_setup_run.hpp"
 
 namespace wayfern {

@@ -15,7 +15,7 @@
 
 namespace wayfern {
 
-class AgentRuntimeBus;
+class AgentRuntimeBusBrowserConnectionSetup;
 
 class BrowserConnectionSetupPage {
  public:
@@ -23,7 +23,7 @@ class BrowserConnectionSetupPage {
 
   virtual std::optional<ThreadID> threadID() const = 0;
   // The composed runtime's bus, or why there is none.
-  virtual std::expected<std::shared_ptr<AgentRuntimeBus>, AgentRuntimeCompositionFailure> runtime() const = 0;
+  virtual std::expected<std::shared_ptr<AgentRuntimeBusBrowserConnectionSetup>, AgentRuntimeCompositionFailure> runtime() const = 0;
   virtual AgentSubmissionSourceSnapshot submissionSourceSnapshot() const = 0;
 
   // The page's current document is the one the command came from.

@@ -5,7 +5,7 @@
 #include <boost/system/system_error.hpp>
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_browser_connection_setup.hpp"
 #include "app/browser_integration/page_setup/browser_connection_setup_run.hpp"
 
 namespace wayfern {

@@ -2,7 +2,7 @@
 
 #include <boost/asio/this_coro.hpp>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_browser_connection_setup.hpp"
 #include "foundation/concurrency/cancellation.hpp"
 
 namespace wayfern {
@@ -17,7 +17,7 @@ boost::asio::awaitable<bool> passesPageCheck(const BrowserConnectionSetupPage& p
 }
 
 boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> replyAsClaimHolder(
-    AgentRuntimeBus& bus, const BrowserConnectionSetupClaim& claim, VadedJSONValue answer,
+    AgentRuntimeBusBrowserConnectionSetup& bus, const BrowserConnectionSetupClaim& claim, VadedJSONValue answer,
     foundation::ContinuousClock::time_point deadline) {
   auto snapshotting = bus.threadRouteSnapshot(claim.threadID);
   const auto route = co_await std::move(snapshotting);

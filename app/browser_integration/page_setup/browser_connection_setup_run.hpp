@@ -20,7 +20,7 @@ namespace wayfern {
 struct BrowserConnectionSetupRun {
   std::shared_ptr<BrowserConnectionSetupPage> page;
   BrowserConnectionSetupArguments arguments;
-  std::shared_ptr<AgentRuntimeBus> bus;
+  std::shared_ptr<AgentRuntimeBusBrowserConnectionSetup> bus;
   ThreadID threadID;
   ConversationBrowserConnectionSetupPerforming* coordinator = nullptr;
   foundation::Clock* clock = nullptr;
@@ -53,7 +53,7 @@ boost::asio::awaitable<bool> isTaskCancelled();
 // Sends `answer` to the claimed request under the claim's `install` authorization, once the bus still
 // holds the request with the identity the claim names; the deadline is bounded by the reply deadline.
 boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> replyAsClaimHolder(
-    AgentRuntimeBus& bus, const BrowserConnectionSetupClaim& claim, VadedJSONValue answer,
+    AgentRuntimeBusBrowserConnectionSetup& bus, const BrowserConnectionSetupClaim& claim, VadedJSONValue answer,
     foundation::ContinuousClock::time_point deadline);
 // {"action": "decline", "_meta": {"corvane_talvo_setup_failure": code, "corvane_talvo_setup_details": details}}.
 VadedJSONValue setupDeclineAnswer(std::string code, std::string details);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/agent_runtime/bus/agent_runtime_bus_browser_connection_setup.hpp"
 #include "app/browser_integration/page_setup/conversation_browser_connection_setup_runner.hpp"
 #include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
 
@@ -36,10 +37,13 @@ class AssemblySetupPage final : public BrowserConnectionSetupPage {
     const auto assembly = assembly_.lock();
     return assembly ? assembly->threadID() : std::nullopt;
   }
-  std::expected<std::shared_ptr<AgentRuntimeBus>, AgentRuntimeCompositionFailure> runtime() const override {
+  std::expected<std::shared_ptr<AgentRuntimeBusBrowserConnectionSetup>, AgentRuntimeCompositionFailure> runtime()
+      const override {
     const auto assembly = assembly_.lock();
-    if (!assembly) return std::shared_ptr<AgentRuntimeBus>();
-    return assembly->runtime();
+    if (!assembly) return std::shared_ptr<AgentRuntimeBusBrowserConnectionSetup>();
+    auto runtime = assembly->runtime();
+    if (!runtime) return std::unexpected(std::move(runtime.error()));
+    return browserConnectionSetupOf(std::move(*runtime));
   }
   AgentSubmissionSourceSnapshot submissionSourceSnapshot() const override {
     const auto assembly = assembly_.lock();

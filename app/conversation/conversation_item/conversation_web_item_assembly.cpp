@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "app/agent_runtime/bus/agent_runtime_bus_requests.hpp"
 #include "app/conversation/commands/dispatch/conversation_command_dispatch.hpp"
 #include "app/conversation/first_message/coordinator/bus_thread_adoption_leases.hpp"
 #include "app/conversation/first_message/coordinator/first_message_prepare.hpp"
@@ -144,7 +145,7 @@ ConversationGitChangesItemState ConversationWebItemAssembly::gitChangesState(con
       -> boost::asio::awaitable<std::expected<std::string, ConversationGitChangeError>> {
     auto assembly = self.lock();
     if (!assembly) co_return std::unexpected(ConversationGitChangeError::other("the conversation was closed"));
-    auto resolved = co_await resolveWorkspace(*assembly, bus, channel, deadline);
+    auto resolved = co_await resolveWorkspace(*assembly, busRequestsOf(bus), channel, deadline);
     if (!resolved) co_return std::unexpected(ConversationGitChangeError::other(resolved.error().plainText()));
     co_return resolved->string();
   };

@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_commands.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
 #include "foundation/json/json_coding.hpp"
 #include "foundation/json/json_text.hpp"

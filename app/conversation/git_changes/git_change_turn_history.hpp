@@ -10,7 +10,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_commands.hpp"
 #include "app/conversation/git_changes/records/conversation_git_change_failure.hpp"
 #include "app/conversation/git_changes/records/conversation_git_change_records.hpp"
 
@@ -18,7 +18,7 @@ namespace wayfern {
 
 struct GitChangeTurnHistoryRequest {
   std::string turnID;
-  AgentRuntimeBus* bus = nullptr;  // required
+  AgentRuntimeBusCommands* bus = nullptr;  // required
   AgentRuntimeDeliveryChannelID channelID;
   ThreadID threadID;
   AgentRuntimeBusDeadline deadline;

@@ -1,6 +1,6 @@
 #include "app/conversation/history_list/home_thread_management.hpp"
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_requests.hpp"
 
 namespace wayfern {
 
@@ -49,7 +49,7 @@ bool HomeThreadManagementFailure::requestMayHaveExecuted() const {
 
 boost::asio::awaitable<std::expected<void, HomeThreadManagementFailure>> HomeThreadManagementService::perform(
     HomeThreadManagementOperation operation, ThreadID threadID) const {
-  const auto bus = runtime_ ? runtime_->bus() : nullptr;
+  const auto bus = runtime_ ? busRequestsOf(runtime_->bus()) : nullptr;
   if (!bus) {
     std::optional<AgentRuntimeCompositionFailure> failure;
     if (runtime_ && runtime_->failure()) failure = *runtime_->failure();

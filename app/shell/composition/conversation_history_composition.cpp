@@ -39,12 +39,12 @@ ConversationHistoryServices composeConversationHistory(const platform::Applicati
                                                        std::shared_ptr<ConversationHistoryDeletedThreads> goneThreads) {
   auto resolver = workspaceResolverOf(locations);
   const auto bus = runtime.bus();
-  ConversationHistoryCatalogLoader::Runtime loaderRuntime(bus);
+  ConversationHistoryCatalogLoader::Runtime loaderRuntime(busRequestsOf(bus));
   if (!bus) loaderRuntime = std::unexpected(runtime.failure()->plainText());
   auto catalog = std::make_shared<ConversationHistoryCatalog>(
       boost::asio::make_strand(executor), ConversationHistoryCatalogLoader(std::move(loaderRuntime), resolver, clock));
   std::shared_ptr<ConversationListEvidenceSource> source;
-  if (bus) source = std::make_shared<AgentRuntimeBusConversationListEvidenceSource>(bus);
+  if (bus) source = std::make_shared<AgentRuntimeBusConversationListEvidenceSource>(conversationListPublicationOf(bus));
   auto listChanges =
       std::make_shared<ConversationHistoryListChanges>(boost::asio::make_strand(executor), std::move(source), resolver,
                                                        std::move(goneThreads));

@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_requests.hpp"
 #include "app/conversation/attachments/authorization/conversation_web_item_attachment_authorization.hpp"
 #include "app/conversation/attachments/paste/conversation_attachment_command_host.hpp"
 #include "app/conversation/attachments/paste/conversation_attachment_paste_command.hpp"
@@ -44,7 +44,8 @@ class ItemAttachmentCommandHost final : public ConversationAttachmentCommandHost
   boost::asio::awaitable<std::expected<std::filesystem::path, ConversationWebItemFailure>> resolveWorkspace(
       foundation::ContinuousClock::time_point deadline) override {
     auto bus = assembly_->runtime().value_or(nullptr);
-    co_return co_await wayfern::resolveWorkspace(*assembly_, std::move(bus), assembly_->deliveryChannel(), deadline);
+    co_return co_await wayfern::resolveWorkspace(*assembly_, busRequestsOf(std::move(bus)), assembly_->deliveryChannel(),
+                                                 deadline);
   }
   void authorizeSelections(const std::vector<ConversationAttachmentSelection>& selections) override {
     ConversationWebItemAttachmentAuthorization([item = item_] { return item->fileAccess(); }).authorizeSelections(selections);

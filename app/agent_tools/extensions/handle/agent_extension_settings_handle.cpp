@@ -8,7 +8,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_requests.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/contract/contract_violation.hpp"
@@ -51,7 +51,7 @@ AgentExtensionSettingsHandle::AgentExtensionSettingsHandle(Dependencies dependen
 AgentExtensionSettingsHandle::~AgentExtensionSettingsHandle() = default;
 
 AgentExtensionSettingsHandle::ReadMcpList AgentExtensionSettingsHandle::defaultReadMcpList(foundation::Clock& clock) {
-  return [clock = &clock](std::shared_ptr<AgentRuntimeBus> bus, AgentRuntimeDeliveryChannelID channelID) {
+  return [clock = &clock](std::shared_ptr<AgentRuntimeBusRequests> bus, AgentRuntimeDeliveryChannelID channelID) {
     return listMcpServerStatuses(std::move(bus), channelID, *clock);
   };
 }
@@ -98,7 +98,7 @@ std::optional<std::string> AgentExtensionSettingsHandle::workspacePath() const {
 
 boost::asio::awaitable<AgentExtensionSettingsResult<AgentExtensionRequestTarget>>
 AgentExtensionSettingsHandle::ensureDeliverySubscription() {
-  const auto bus = runtime_.bus();
+  const auto bus = busRequestsOf(runtime_.bus());
   if (!bus) {
     if (const auto* failure = runtime_.failure()) co_return std::unexpected(AgentExtensionSettingsFailure::runtimeUnavailable(*failure));
     // The composed bus has gone (the application is ending).
@@ -119,7 +119,7 @@ AgentExtensionSettingsHandle::ensureDeliverySubscription() {
 }
 
 boost::asio::awaitable<AgentExtensionSettingsResult<AgentExtensionRequestTarget>>
-AgentExtensionSettingsHandle::openDeliveryChannel(std::shared_ptr<AgentRuntimeBus> bus) {
+AgentExtensionSettingsHandle::openDeliveryChannel(std::shared_ptr<AgentRuntimeBusRequests> bus) {
   auto opened = co_await bus->openScopedDeliveryChannel(AgentRuntimeDeliveryScope::runtime());
   if (!opened) co_return std::unexpected(AgentExtensionSettingsFailure::runtime(std::move(opened).error()));
   channel_ = *opened;
@@ -131,7 +131,7 @@ AgentExtensionSettingsHandle::openDeliveryChannel(std::shared_ptr<AgentRuntimeBu
 
 boost::asio::awaitable<void> AgentExtensionSettingsHandle::consumeDeliveries(
     std::weak_ptr<AgentExtensionSettingsHandle> handle, std::shared_ptr<AgentRuntimeDeliveryChannel> channel,
-    std::shared_ptr<AgentRuntimeBus> bus) {
+    std::shared_ptr<AgentRuntimeBusRequests> bus) {
   std::optional<AgentRuntimeDeliveryChannelFailure> failure;
   try {
     for (;;) {

@@ -66,7 +66,7 @@ class AgentExtensionSettingsHandle : public std::enable_shared_from_this<AgentEx
 
   // Reads the MCP server list for the handle, on the main thread.
   using ReadMcpList =
-      std::function<boost::asio::awaitable<AgentMcpStatusListing>(std::shared_ptr<AgentRuntimeBus>, AgentRuntimeDeliveryChannelID)>;
+      std::function<boost::asio::awaitable<AgentMcpStatusListing>(std::shared_ptr<AgentRuntimeBusRequests>, AgentRuntimeDeliveryChannelID)>;
   // The application's operation-failure reporting, with the domain "extension_settings".
   using OperationFailureReporter =
       std::function<void(std::string_view domain, std::string_view operation, const AgentExtensionSettingsFailure&)>;
@@ -179,10 +179,10 @@ class AgentExtensionSettingsHandle : public std::enable_shared_from_this<AgentEx
   std::optional<std::string> workspacePath() const;
 
   boost::asio::awaitable<AgentExtensionSettingsResult<AgentExtensionRequestTarget>> openDeliveryChannel(
-      std::shared_ptr<AgentRuntimeBus> bus);
+      std::shared_ptr<AgentRuntimeBusRequests> bus);
   static boost::asio::awaitable<void> consumeDeliveries(std::weak_ptr<AgentExtensionSettingsHandle> handle,
                                                         std::shared_ptr<AgentRuntimeDeliveryChannel> channel,
-                                                        std::shared_ptr<AgentRuntimeBus> bus);
+                                                        std::shared_ptr<AgentRuntimeBusRequests> bus);
   void channelEnded(const AgentRuntimeDeliveryChannelID& channelID,
                     const std::optional<AgentRuntimeDeliveryChannelFailure>& failure);
   static boost::asio::awaitable<void> debouncedRefresh(std::weak_ptr<AgentExtensionSettingsHandle> handle,

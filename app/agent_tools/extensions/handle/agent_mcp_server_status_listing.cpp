@@ -25,7 +25,7 @@ AgentExtensionSettingsFailure settingsFailureOf(AgentMcpStatusListingFailure fai
   return std::get<AgentExtensionSettingsFailure>(std::move(failure));
 }
 
-boost::asio::awaitable<AgentMcpStatusListing> listMcpServerStatuses(std::shared_ptr<AgentRuntimeBus> bus,
+boost::asio::awaitable<AgentMcpStatusListing> listMcpServerStatuses(std::shared_ptr<AgentRuntimeBusRequests> bus,
                                                                     AgentRuntimeDeliveryChannelID channelID,
                                                                     foundation::Clock& clock,
                                                                     std::string_view collationLocale) {

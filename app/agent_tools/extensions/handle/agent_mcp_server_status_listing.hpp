@@ -29,7 +29,7 @@ inline constexpr std::int64_t kMcpStatusPageSize = 100;
 inline constexpr std::int64_t kMcpStatusPageLimit = 1'000;
 inline constexpr std::int64_t kMcpStatusServerLimit = 100'000;
 
-boost::asio::awaitable<AgentMcpStatusListing> listMcpServerStatuses(std::shared_ptr<AgentRuntimeBus> bus,
+boost::asio::awaitable<AgentMcpStatusListing> listMcpServerStatuses(std::shared_ptr<AgentRuntimeBusRequests> bus,
                                                                     AgentRuntimeDeliveryChannelID channelID,
                                                                     foundation::Clock& clock,
                                                                     std::string_view collationLocale = {});

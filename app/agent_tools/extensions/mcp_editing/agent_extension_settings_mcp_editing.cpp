@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_requests.hpp"
 #include "app/agent_tools/extensions/handle/agent_extension_settings_handle.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/text/text_order.hpp"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_requests.hpp"
 #include "app/agent_tools/extensions/failures/settings_operation_failure_reporting.hpp"
 #include "app/agent_tools/extensions/memory/agent_memory_settings_response_parser.hpp"
 #include "app/agent_tools/extensions/runtime_requests/agent_extension_runtime_request.hpp"
@@ -68,7 +68,7 @@ void AgentMemorySettingsHandle::report(const AgentMemorySettingsFailure& failure
 
 boost::asio::awaitable<AgentMemorySettingsHandle::Connected> AgentMemorySettingsHandle::ensureDeliverySubscription() {
   if (const auto* failure = runtime_.failure()) co_return std::unexpected(MemorySettingsFailure::runtimeUnavailable(*failure));
-  auto bus = runtime_.bus();
+  auto bus = busRequestsOf(runtime_.bus());
   if (!bus) co_return std::unexpected(MemorySettingsFailure::runtime(AgentRuntimeBusFailure::runtimeUnavailable()));
   if (channel_) co_return Connection{bus, channel_->id()};
   auto opened = co_await bus->openDeliveryChannel();
@@ -85,7 +85,7 @@ boost::asio::awaitable<AgentMemorySettingsHandle::Connected> AgentMemorySettings
 }
 
 boost::asio::awaitable<void> AgentMemorySettingsHandle::drain(std::weak_ptr<AgentMemorySettingsHandle> weakHandle,
-                                                              std::shared_ptr<AgentRuntimeBus> bus,
+                                                              std::shared_ptr<AgentRuntimeBusRequests> bus,
                                                               std::shared_ptr<AgentRuntimeDeliveryChannel> channel) {
   for (;;) {
     auto next = co_await channel->next();

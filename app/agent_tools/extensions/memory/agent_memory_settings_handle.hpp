@@ -23,7 +23,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
-#include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_requests.hpp"
 #include "app/agent_tools/extensions/memory/agent_memory_settings_failure.hpp"
 #include "app/agent_tools/extensions/memory/agent_memory_settings_snapshot.hpp"
 #include "app/agent_tools/extensions/personalization/agent_personalization_instructions_handle.hpp"
@@ -105,7 +105,7 @@ class AgentMemorySettingsHandle : public std::enable_shared_from_this<AgentMemor
 
  private:
   struct Connection {
-    std::shared_ptr<AgentRuntimeBus> bus;
+    std::shared_ptr<AgentRuntimeBusRequests> bus;
     AgentRuntimeDeliveryChannelID channelID;
   };
   using Connected = std::expected<Connection, AgentMemorySettingsFailure>;
@@ -120,7 +120,7 @@ class AgentMemorySettingsHandle : public std::enable_shared_from_this<AgentMemor
   boost::asio::awaitable<void> recoverSnapshot();
   // Drops every delivery of `channel` until it ends; then forgets it and closes it on the bus.
   static boost::asio::awaitable<void> drain(std::weak_ptr<AgentMemorySettingsHandle> weakHandle,
-                                            std::shared_ptr<AgentRuntimeBus> bus,
+                                            std::shared_ptr<AgentRuntimeBusRequests> bus,
                                             std::shared_ptr<AgentRuntimeDeliveryChannel> channel);
   void handleDeliveryFailure(const AgentMemorySettingsFailure& failure);
   // The operation ends; a refresh asked for meanwhile starts.

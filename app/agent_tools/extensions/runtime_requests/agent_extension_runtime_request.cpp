@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_requests.hpp"
 
 namespace wayfern {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_requests.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_delivery_channel_id.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_method.hpp"
 #include "app/agent_runtime/process/launch/standardized_file_path.hpp"
@@ -20,7 +20,7 @@ namespace wayfern {
 // Where a request goes: the bus, the channel that receives its late answer or routing failure, and the
 // agent home that "skills/list" and "plugin/list" name (none when the composition gave none).
 struct AgentExtensionRequestTarget {
-  std::shared_ptr<AgentRuntimeBus> bus;
+  std::shared_ptr<AgentRuntimeBusRequests> bus;
   AgentRuntimeDeliveryChannelID channelID;
   std::optional<std::string> workspacePath;
 };

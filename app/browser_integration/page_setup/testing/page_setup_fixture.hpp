@@ -76,7 +76,7 @@ class RecordingSetupPage final : public BrowserConnectionSetupPage {
   }
 
   std::optional<ThreadID> threadID() const override { return thread; }
-  std::expected<std::shared_ptr<AgentRuntimeBus>, AgentRuntimeCompositionFailure> runtime() const override {
+  std::expected<std::shared_ptr<AgentRuntimeBusBrowserConnectionSetup>, AgentRuntimeCompositionFailure> runtime() const override {
     return bus;
   }
   AgentSubmissionSourceSnapshot submissionSourceSnapshot() const override { return source; }

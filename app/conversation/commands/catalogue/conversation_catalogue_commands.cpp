@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_requests.hpp"
 #include "app/agent_runtime/bus/commands/agent_runtime_plugin_params.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
 #include "app/conversation/commands/catalogue/skills_list_filter.hpp"
@@ -78,8 +78,9 @@ boost::asio::awaitable<ConversationRuntimeOutcome> sendCatalogueRequest(const Co
                                                                         VadedJSONValue params,
                                                                         std::optional<ThreadID> boundThread) {
   // Made apart from its await: g++ 12 destroys the temporaries of a co_await expression twice.
-  auto sending = request.bus->sendCommand(method, std::move(params), request.channelID, std::move(boundThread),
-                                          request.deadline, std::nullopt);
+  const auto bus = busRequestsOf(request.bus);
+  auto sending = bus->sendCommand(method, std::move(params), request.channelID, std::move(boundThread),
+                                  request.deadline, std::nullopt);
   co_return runtimeOutcome(co_await std::move(sending));
 }
 
@@ -97,8 +98,11 @@ boost::asio::awaitable<ConversationRuntimeOutcome> runCatalogueCommand(Conversat
       if (!classified) co_return std::unexpected(ConversationWebItemFailure::runtime(classified.error()));
       co_return co_await sendCatalogueRequest(request, method, std::move(*classified), std::nullopt);
     }
-    case Kind::configRequirementsRead:
-      co_return runtimeOutcome(co_await request.bus->readConfigRequirements(request.channelID, request.deadline));
+    case Kind::configRequirementsRead: {
+      const auto bus = busRequestsOf(request.bus);
+      auto reading = bus->readConfigRequirements(request.channelID, request.deadline);
+      co_return runtimeOutcome(co_await std::move(reading));
+    }
     case Kind::pluginRead:
     case Kind::pluginInstall: {
       auto canonical = pluginInstallParams(params, method);

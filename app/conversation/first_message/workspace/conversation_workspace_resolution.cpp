@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"
 #include "app/agent_runtime/process/launch/standardized_file_path.hpp"
 
 namespace wayfern {
@@ -26,7 +26,7 @@ bool adoptThreadWorkspace(ConversationFirstMessageHost& host, const VadedJSONVal
 }
 
 boost::asio::awaitable<std::expected<std::filesystem::path, ConversationWebItemFailure>> resolveWorkspace(
-    ConversationFirstMessageHost& host, std::shared_ptr<AgentRuntimeBus> bus,
+    ConversationFirstMessageHost& host, std::shared_ptr<AgentRuntimeBusCommands> bus,
     std::shared_ptr<AgentRuntimeDeliveryChannel> channel, AgentRuntimeBusDeadline deadline) {
   using Failure = ConversationWebItemFailure;
   if (auto workspace = host.workspaceURL()) co_return *workspace;

@@ -6,6 +6,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "app/agent_runtime/bus/agent_runtime_bus_commands.hpp"
 #include "app/conversation/first_message/conversation_first_message_host.hpp"
 
 namespace wayfern {
@@ -17,7 +18,7 @@ bool adoptThreadWorkspace(ConversationFirstMessageHost& host, const VadedJSONVal
 
 // The workspace folder; a "thread/read" of the thread when only the runtime knows it.
 boost::asio::awaitable<std::expected<std::filesystem::path, ConversationWebItemFailure>> resolveWorkspace(
-    ConversationFirstMessageHost& host, std::shared_ptr<AgentRuntimeBus> bus,
+    ConversationFirstMessageHost& host, std::shared_ptr<AgentRuntimeBusCommands> bus,
     std::shared_ptr<AgentRuntimeDeliveryChannel> channel, AgentRuntimeBusDeadline deadline);
 
 }  // namespace wayfern

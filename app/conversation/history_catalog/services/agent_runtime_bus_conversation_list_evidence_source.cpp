@@ -2,13 +2,12 @@
 
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 
 AgentRuntimeBusConversationListEvidenceSource::AgentRuntimeBusConversationListEvidenceSource(
-    std::shared_ptr<AgentRuntimeBus> bus)
+    std::shared_ptr<AgentRuntimeBusConversationListPublication> bus)
     : bus_(std::move(bus)) {
   if (!bus_) foundation::contractViolation("the conversation-list evidence source requires a runtime bus");
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_requests.hpp"
 #include "app/agent_runtime/history_projection/conversation_history_projection.hpp"
 
 namespace wayfern {

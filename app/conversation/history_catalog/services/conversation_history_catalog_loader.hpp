@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_requests.hpp"
 #include "app/agent_runtime/history_projection/conversation_history_projection_entry.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_catalog_record.hpp"
 #include "app/conversation/history_catalog/conversation_history_workspace_resolver.hpp"
@@ -27,7 +27,7 @@ class ConversationHistoryCatalogLoader {
   static constexpr int kEmptyPageRetries = 3;
 
   // The composed runtime: the bus, or why there is none.
-  using Runtime = std::expected<std::shared_ptr<AgentRuntimeBus>, std::string>;
+  using Runtime = std::expected<std::shared_ptr<AgentRuntimeBusRequests>, std::string>;
 
   ConversationHistoryCatalogLoader(Runtime runtime, ConversationHistoryWorkspaceResolver workspaceResolver,
                                    foundation::Clock& clock)
