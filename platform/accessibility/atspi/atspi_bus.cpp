@@ -114,13 +114,39 @@ AtspiCallError atspiCallErrorOf(const GError* error) {
   return {AtspiCallFailure::refused, std::move(message)};
 }
 
+namespace {
+
+// The unique name on the session bus that owns org.a11y.Bus now; empty when none does or the session bus
+// does not answer.
+std::string accessibilityBusOwner(GDBusConnection* sessionBus, std::chrono::milliseconds timeout) {
+  GError* raw = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(sessionBus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "GetNameOwner", g_variant_new("(s)", "org.a11y.Bus"),
+                                                G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, atspiMilliseconds(timeout),
+                                                nullptr, &raw);
+  AtspiOwnedError error(raw);
+  if (reply == nullptr) return {};
+  AtspiVariant owned(reply);
+  const gchar* owner = nullptr;
+  g_variant_get(reply, "(&s)", &owner);
+  return owner;
+}
+
+}  // namespace
+
 struct AtspiBus::Link {
-  Link(GDBusConnection* owned, std::string busAddress)
-      : connection(owned), address(std::move(busAddress)), pipeline(std::make_unique<AtspiCallPipeline>(connection, address)) {}
+  Link(GDBusConnection* owned, std::string busAddress, GDBusConnection* session, std::string launcher)
+      : connection(owned),
+        address(std::move(busAddress)),
+        pipeline(std::make_unique<AtspiCallPipeline>(connection, address)),
+        sessionBus(session),
+        launcherName(std::move(launcher)) {}
   ~Link() {
     pipeline.reset();
     g_dbus_connection_close_sync(connection, nullptr, nullptr);
     g_object_unref(connection);
+    g_dbus_connection_close_sync(sessionBus, nullptr, nullptr);
+    g_object_unref(sessionBus);
   }
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
@@ -128,6 +154,10 @@ struct AtspiBus::Link {
   GDBusConnection* connection;
   std::string address;
   std::unique_ptr<AtspiCallPipeline> pipeline;
+  // Kept open to ask, once the accessibility bus went away, whether a new launcher names one.
+  GDBusConnection* sessionBus;
+  // The launcher's name on the session bus when this link was opened.
+  std::string launcherName;
 };
 
 std::expected<std::shared_ptr<AtspiBus::Link>, std::string> AtspiBus::openLink(const std::string& sessionBusAddress,
@@ -144,6 +174,8 @@ std::expected<std::shared_ptr<AtspiBus::Link>, std::string> AtspiBus::openLink(c
   auto session = connectWithin(address, timeout);
   if (!session) return std::unexpected("the session bus: " + session.error());
   std::unique_ptr<GDBusConnection, AtspiObjectUnref> sessionBus(*session);
+  g_dbus_connection_set_exit_on_close(sessionBus.get(), FALSE);
+  std::string launcher = accessibilityBusOwner(sessionBus.get(), timeout);
 
   GError* raw = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(sessionBus.get(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
@@ -157,12 +189,11 @@ std::expected<std::shared_ptr<AtspiBus::Link>, std::string> AtspiBus::openLink(c
   AtspiVariant owned(reply);
   const gchar* accessibilityAddress = nullptr;
   g_variant_get(reply, "(&s)", &accessibilityAddress);
-  g_dbus_connection_close_sync(sessionBus.get(), nullptr, nullptr);
 
   auto accessibility = connectWithin(accessibilityAddress, timeout);
   if (!accessibility) return std::unexpected("the accessibility bus: " + accessibility.error());
   g_dbus_connection_set_exit_on_close(*accessibility, FALSE);
-  return std::make_shared<Link>(*accessibility, accessibilityAddress);
+  return std::make_shared<Link>(*accessibility, accessibilityAddress, sessionBus.release(), std::move(launcher));
 }
 
 std::expected<std::unique_ptr<AtspiBus>, std::string> AtspiBus::open(const std::string& sessionBusAddress,
@@ -190,7 +221,7 @@ std::shared_ptr<AtspiBus::Link> AtspiBus::link() const {
     std::lock_guard lock(linkMutex_);
     if (!g_dbus_connection_is_closed(link_->connection)) return link_;
     const auto now = std::chrono::steady_clock::now();
-    if (now - lastReconnection_ < kReconnectionInterval) return link_;
+    if (now - lastReconnection_ < kReconnectionInterval && !newLauncherNamed()) return link_;
     lastReconnection_ = now;
     auto reopened = openLink(sessionBusAddress_, openTimeout_);
     if (!reopened) return link_;
@@ -202,7 +233,19 @@ std::shared_ptr<AtspiBus::Link> AtspiBus::link() const {
   return link_;
 }
 
+bool AtspiBus::newLauncherNamed() const {
+  // A session bus round trip, far cheaper than opening a link: a new launcher is connected to as soon as
+  // it names its bus, once, however recent the last look was.
+  if (g_dbus_connection_is_closed(link_->sessionBus)) return false;
+  std::string launcher = accessibilityBusOwner(link_->sessionBus, std::min<std::chrono::milliseconds>(openTimeout_, std::chrono::seconds(1)));
+  if (launcher.empty() || launcher == link_->launcherName || launcher == launcherTried_) return false;
+  launcherTried_ = std::move(launcher);
+  return true;
+}
+
 GDBusConnection* AtspiBus::connection() const { return link()->connection; }
+
+bool AtspiBus::connected() const { return !g_dbus_connection_is_closed(link()->connection); }
 
 std::uint64_t AtspiBus::reconnections() const {
   std::lock_guard lock(linkMutex_);

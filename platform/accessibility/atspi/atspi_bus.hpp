@@ -5,8 +5,9 @@
 // never past the deadline of the blocking call the thread runs (foundation/concurrency/call_deadline.hpp).
 // A batch of calls (callAll) is pipelined, and its time-outs measure each target's silence
 // (atspi_call_pipeline.hpp). When the accessibility bus goes away (its launcher ended), the next call
-// looks for it again on the session bus, at most once a second, and carries on over a new connection
-// once it is back; until then calls fail as `connectionLost`, saying so.
+// looks for it again on the session bus, at most once a second or at once when a new launcher has named
+// one, and carries on over a new connection once it is back; until then calls fail as `connectionLost`,
+// saying so.
 #include <gio/gio.h>
 
 #include <chrono>
@@ -73,6 +74,8 @@ class AtspiBus {
 
   // The connection calls go over now (a new one after a reconnection); owned by the bus.
   GDBusConnection* connection() const;
+  // Whether calls reach the accessibility bus now (after looking for it again when it went away).
+  bool connected() const;
   // This connection's own name on the bus.
   std::string uniqueName() const;
   // Called, on the thread whose call reconnected, each time the bus came back over a new connection:
@@ -117,6 +120,9 @@ class AtspiBus {
                                                                      std::chrono::milliseconds timeout);
   // The link calls go over: the current one, or a new one when it closed and the bus is back.
   std::shared_ptr<Link> link() const;
+  // Whether a launcher other than the link's, and not yet tried, names the accessibility bus now. Under
+  // the link's lock.
+  bool newLauncherNamed() const;
 
   const std::string sessionBusAddress_;
   const std::chrono::milliseconds openTimeout_;
@@ -124,6 +130,7 @@ class AtspiBus {
   mutable std::shared_ptr<Link> link_;
   mutable std::chrono::steady_clock::time_point lastReconnection_{};
   mutable std::uint64_t reconnections_ = 0;
+  mutable std::string launcherTried_;
   std::function<void()> reconnected_;
   std::unique_ptr<AtspiApplicationCalls> applicationCalls_;
 };

@@ -112,6 +112,7 @@ bool AtspiClientCore::measuresWindowFromScreen(const AtspiTarget& target) { retu
 
 std::optional<std::string> AtspiClientCore::findApplicationPeer(std::int32_t processID,
                                                                 std::chrono::milliseconds timeout) {
+  forgetTheOldBus();
   {
     std::lock_guard lock(mutex);
     if (const auto found = peers.applications.find(processID); found != peers.applications.end()) return found->second;
@@ -131,6 +132,8 @@ std::optional<std::string> AtspiClientCore::findApplicationPeer(std::int32_t pro
 }
 
 void AtspiClientCore::forgetTheOldBus() {
+  // Looks for a bus that went away first: names learnt before are not used on a new one.
+  bus->connected();
   const auto reconnections = bus->reconnections();
   std::lock_guard lock(mutex);
   if (reconnections == reconnectionsForgotten) return;

@@ -109,6 +109,8 @@ bool connectsToTheBus(AtspiClientCore& core, std::int32_t processID) {
 
 bool isApplicationWithoutTree(AtspiClientCore& core, const AccessibilityElement& element) {
   if (!core.bus || element.processID <= 0 || !element.peer.empty() || element.path != kAtspiRootPath) return false;
+  // While the accessibility bus is away no tree can be read: the window server is all there is.
+  if (!core.bus->connected()) return true;
   if (core.findApplicationPeer(element.processID, kDefaultAccessibilityMessagingTimeout)) return false;
   return !connectsToTheBus(core, element.processID);
 }
