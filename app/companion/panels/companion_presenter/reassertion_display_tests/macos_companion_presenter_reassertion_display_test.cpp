@@ -122,6 +122,10 @@ class CompanionPresenterReassertionTest : public testing::TargetWindowDesktopTes
   }
 
   void makePresenter(OrderWorld world = OrderWorld::xServer) {
+    // The panel is placed from the target's frame, and an active target is not yet one on screen: a
+    // loaded window manager may activate it before its frame is viewable.
+    ASSERT_TRUE(testing::pumpUntil([&] { return server().frameOf(targetWindow_).has_value(); }))
+        << "the target never came on screen";
     const auto processID = server().cardinals(targetWindow_, "_NET_WM_PID");
     ASSERT_EQ(processID.size(), 1u);
     companion_.emplace(targetWindow_, std::int32_t(processID[0]));
