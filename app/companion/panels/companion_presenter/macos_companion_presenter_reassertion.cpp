@@ -1,5 +1,8 @@
 #include <unistd.h>
 
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -20,6 +23,10 @@ struct MacOSCompanionPresenterReassertion {
 
   // The first order reading may be one this old; a re-order reads afresh.
   static constexpr std::chrono::milliseconds kReusableOrderAge{100};
+  // The window list may show a re-order only some time after the server made it (on X11 it is kept from
+  // another connection's notices, which a loaded machine hands over late): until then it is read again.
+  static constexpr std::chrono::milliseconds kOrderShowsWithin{1000};
+  static constexpr std::chrono::milliseconds kOrderRereadPause{20};
 
   MacOSCompanionPresenter* presenter;
   std::weak_ptr<MacOSCompanionPresenter*> alive;
@@ -137,14 +144,21 @@ struct MacOSCompanionPresenterReassertion {
         !ordered) {
       co_return orderingFailure(std::move(ordered).error());
     }
-    auto snapshot = co_await readOrder(true);
-    if (!snapshot) co_return std::unexpected(std::move(snapshot).error());
-    if (!stillPresenting()) co_return notApplicable();
-    auto places = locate(*snapshot);
-    if (!places) co_return std::unexpected(std::move(places).error());
-    if (!isDirectlyInFrontOfTarget(*places)) {
-      co_return orderingFailure(
-          CompanionWindowOrderingFailure::postconditionMismatch{places->panel.orderIndex, places->target.orderIndex});
+    const auto deadline = std::chrono::steady_clock::now() + kOrderShowsWithin;
+    for (;;) {
+      auto snapshot = co_await readOrder(true);
+      if (!snapshot) co_return std::unexpected(std::move(snapshot).error());
+      if (!stillPresenting()) co_return notApplicable();
+      auto places = locate(*snapshot);
+      if (!places) co_return std::unexpected(std::move(places).error());
+      if (isDirectlyInFrontOfTarget(*places)) break;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        co_return orderingFailure(
+            CompanionWindowOrderingFailure::postconditionMismatch{places->panel.orderIndex, places->target.orderIndex});
+      }
+      boost::asio::steady_timer pause(co_await boost::asio::this_coro::executor, kOrderRereadPause);
+      co_await pause.async_wait(boost::asio::use_awaitable);
+      if (!stillPresenting()) co_return notApplicable();
     }
     if (auto checked = checkLevelAndPresentation(expectedLevel); !checked) co_return std::unexpected(checked.error());
     outcome.reordered = true;

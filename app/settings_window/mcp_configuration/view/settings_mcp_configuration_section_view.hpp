@@ -56,6 +56,8 @@ class SettingsMcpConfigurationSectionView {
   const std::shared_ptr<SettingsMcpConfigurationSection>& section() const { return section_; }
   // The open delete confirmation's dialog, if any.
   GtkWidget* deletionDialog() const;
+  // A change of the section, its model or the handle is not drawn yet (its update waits for the main loop).
+  bool hasUndrawnChange() const { return pendingUpdate_ != 0; }
 
  private:
   // What the list is drawn from; it is built again only when this changes.

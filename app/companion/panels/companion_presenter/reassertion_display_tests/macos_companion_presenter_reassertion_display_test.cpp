@@ -55,7 +55,11 @@ void PrintTo(const std::expected<CompanionDesktopReassertionOutcome, CompanionPr
   if (reasserted) return PrintTo(*reasserted, out);
   *out << "failure case " << reasserted.error().value.index();
   if (const auto* ordering = std::get_if<CompanionPresentationFailure::windowOrdering>(&reasserted.error().value)) {
-    *out << " (window ordering case " << ordering->failure.value.index() << ")";
+    *out << " (window ordering case " << ordering->failure.value.index();
+    if (const auto* mismatch = std::get_if<CompanionWindowOrderingFailure::postconditionMismatch>(&ordering->failure.value)) {
+      *out << ": panel at " << mismatch->panelOrderIndex << ", target at " << mismatch->targetOrderIndex;
+    }
+    *out << ")";
   }
 }
 
@@ -118,6 +122,10 @@ class CompanionPresenterReassertionTest : public testing::TargetWindowDesktopTes
   }
 
   void makePresenter(OrderWorld world = OrderWorld::xServer) {
+    // The panel is placed from the target's frame, and an active target is not yet one on screen: a
+    // loaded window manager may activate it before its frame is viewable.
+    ASSERT_TRUE(testing::pumpUntil([&] { return server().frameOf(targetWindow_).has_value(); }))
+        << "the target never came on screen";
     const auto processID = server().cardinals(targetWindow_, "_NET_WM_PID");
     ASSERT_EQ(processID.size(), 1u);
     companion_.emplace(targetWindow_, std::int32_t(processID[0]));
@@ -248,7 +256,8 @@ TEST_F(CompanionPresenterReassertionTest, ADebianEditorOverTheActiveTargetDropsT
   EXPECT_EQ(panelLevel(), platform::kNormalWindowLevel);
   EXPECT_TRUE(directlyAboveTarget());
   EXPECT_GT(server().stackingIndexOf(editorWindow), server().stackingIndexOf(panelWindow()));
-  EXPECT_EQ(reads_->freshReads, 1);
+  // Read afresh, again while a loaded desktop's list does not show the re-order yet.
+  EXPECT_GE(reads_->freshReads, 1);
   testing::screenshot(*desktop_.session, "companion-under-an-editor.png", ::testing::TempDir());
   // Still covered: nothing to change.
   testing::pumpFor(150ms);

@@ -44,8 +44,11 @@ class SettingsMcpSectionSession : public ExtensionSettingsHandleFixture {
     scroll_->append(view_->widget());
     gtk_window_set_child(window_, scroll_->widget());
     gtk_window_present(window_);
+    // Until the configuration read at showing is drawn too: a loaded machine may dispatch that update
+    // only after the window mapped, and a test that keeps a row from before it sees the row built again.
     ASSERT_TRUE(runBothUntil([&] {
-      return gtk_widget_get_mapped(GTK_WIDGET(window_)) && section().model()->snapshot() && !section().model()->isLoading();
+      return gtk_widget_get_mapped(GTK_WIDGET(window_)) && section().model()->snapshot() &&
+             !section().model()->isLoading() && !view_->hasUndrawnChange();
     }));
     settle();
   }
@@ -80,7 +83,7 @@ class SettingsMcpSectionSession : public ExtensionSettingsHandleFixture {
   void waitUntilQuiet() {
     ASSERT_TRUE(runBothUntil([&] {
       return !section().model()->isLoading() && !section().model()->isMutating() && !handle_->mcpListLoading() &&
-             !handle_->isReloadingMcp();
+             !handle_->isReloadingMcp() && !view_->hasUndrawnChange();
     }));
     settle();
   }
