@@ -7,6 +7,7 @@
 
 #include "browser_provider/locator/checked_controls/testing/checked_control_page_bed.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
+#include "browser_provider/prepared_sessions/runner/session_clock_pause.hpp"
 
 namespace browser_provider {
 namespace {
@@ -134,8 +135,27 @@ TEST_F(SetCheckedExecutionBed, EndsTheWaitAtTheDeadlineOrWhenTheControlChangesOn
     SCOPED_TRACE("checked by the page while disabled");
     const auto wanted = request("#late", true);
     const auto binding = approvedBinding(wanted);
-    evaluateInPage("setTimeout(() => { document.getElementById('late').checked = true; }, 250); true");
-    auto result = executeLocatorSetChecked(*chromium_, clock_, resolver(), wanted, approvalOf(binding), *invocation_);
+    // The box is checked once an attempt was refused and the retry paused, so between two attempts: a timer
+    // of the page's can fire before the first guard on a loaded machine, which is another guard's failure.
+    bool retryPaused = false;
+    bool checkedByThePage = false;
+    const ClickPause pause = [&](foundation::Clock::Duration duration) {
+      retryPaused = true;
+      pauseOnClock(clock_, duration);
+    };
+    const SetCheckedLocatorResolver checkingBetweenAttempts =
+        [&, locate = resolver()](CorvaneZurireviDebuggerPageSession& session, const SetCheckedLocatorQuery& query) {
+          if (retryPaused && !checkedByThePage) {
+            checkedByThePage = true;
+            auto checked = session.sendCommand(
+                "Runtime.evaluate", JsonObject{{"expression", "document.getElementById('late').checked = true"}});
+            EXPECT_TRUE(checked) << (checked ? "" : checked.error().code());
+          }
+          return locate(session, query);
+        };
+    auto result = executeLocatorSetChecked(*chromium_, clock_, checkingBetweenAttempts, wanted, approvalOf(binding),
+                                           *invocation_, pause);
+    EXPECT_TRUE(checkedByThePage);
     ASSERT_FALSE(result);
     const auto& failure = result.error().innermostFailure();
     ASSERT_EQ(failure.kind(), SetCheckedRunFailure::Case::actionApprovalStale) << failure.code();
