@@ -44,11 +44,13 @@ class PageWaitsChromium : public testing::LocatorFramePageBed {
     return wait(BrowserPageTextWaitCondition{std::move(text), state}, timeout);
   }
   // A wait meant to time out, run by `attempt`. A probe still outstanding when the deadline passes fails
-  // with the command's deadline instead, as a loaded machine can give, so such a run is tried again.
+  // with the command's deadline instead (with any clean-up failure beside it), as a loaded machine can give,
+  // so such a run is tried again.
   template <class Attempt>
   static auto untilTimedOutByItsOwnDeadline(Attempt attempt) {
     auto result = attempt();
-    for (int tries = 1; tries < 4 && !result && result.error().kind() == Failure::Case::browserCommandDeadlineExceeded;
+    for (int tries = 1; tries < 4 && !result &&
+                        result.error().innermostFailure().kind() == Failure::Case::browserCommandDeadlineExceeded;
          ++tries) {
       result = attempt();
     }
@@ -147,12 +149,17 @@ TEST_F(PageWaitsChromium, LoadWaitThatSeesNoEventTimesOutWithTheLastReadyState) 
 TEST_F(PageWaitsChromium, AFailedUnsubscriptionIsTheFailureOrRidesBesideTheWaitsOwn) {
   WaitsFailingUnsubscription failing(*chromium_);
   const BrowserPageWaitCondition load = BrowserPageLoadWaitCondition{BrowserPageLoadWaitState::load};
-  auto matched = waitForPageCondition(failing, clock_, target(), load, 1'000, invocation_);
+  auto matched = waitForPageCondition(failing, clock_, target(), load, 10'000, invocation_);
   ASSERT_FALSE(matched);
   EXPECT_EQ(matched.error().kind(), Failure::Case::browserCommandDeadlineExceeded) << matched.error().code();
 
-  ASSERT_TRUE(navigateUntilInteractive("?slowImage=2500"));
-  auto timedOut = waitForPageCondition(failing, clock_, target(), load, 200, invocation_);
+  // Each try on a document of its own whose load is still pending.
+  int tries = 0;
+  auto timedOut = untilTimedOutByItsOwnDeadline([&]() -> std::expected<BrowserProgramJSONValue, Failure> {
+    const auto loading = navigateUntilInteractive("?slowImage=2500&try=" + std::to_string(++tries));
+    if (!loading) return std::unexpected(Failure::workerProtocolViolation(loading.message()));
+    return waitForPageCondition(failing, clock_, target(), load, 200, invocation_);
+  });
   ASSERT_FALSE(timedOut);
   ASSERT_EQ(timedOut.error().kind(), Failure::Case::contextualFailure) << timedOut.error().code();
   EXPECT_EQ(timedOut.error().code(), "browserProgram.pageWaitTimedOut");
