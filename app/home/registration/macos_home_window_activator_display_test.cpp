@@ -3,6 +3,7 @@
 // settles and forgets its window, and requests while it runs start no second one.
 #include "app/home/registration/macos_home_window_activator.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <gdk/x11/gdkx.h>
@@ -56,6 +57,9 @@ class HomeWindowActivatorDisplayTest : public ::testing::Test {
     ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool",
                                       {"windowactivate", "--sync", std::to_string(targetWindow_)}));
     ASSERT_TRUE(testing::pumpUntil([] { return server().activeWindow() == targetWindow_; }));
+    // GTK hears of the focus leaving later than the server says so; until then a window still counts as
+    // active and an activation of it ends at once.
+    ASSERT_TRUE(testing::pumpUntil([this] { return std::ranges::none_of(windows_, gtk_window_is_active); }));
   }
   static testing::ServerView& server() { return *desktop_.server; }
 
@@ -156,6 +160,7 @@ TEST_F(HomeWindowActivatorDisplayTest, AWindowClosedWhileSettlingEndsTheActivati
   gtk_window_present(closes);
   ASSERT_TRUE(testing::pumpUntil([&] { return testing::xidOf(closes) != 0 && server().frameOf(testing::xidOf(closes)); }));
   putTheOtherProgramInFront();
+  ASSERT_TRUE(testing::pumpUntil([&] { return !gtk_window_is_active(closes); }));
   MacOSHomeWindowActivator::activateHomeWindow(closes);
   ASSERT_TRUE(MacOSHomeWindowActivator::isActivating());
   gtk_window_destroy(closes);
