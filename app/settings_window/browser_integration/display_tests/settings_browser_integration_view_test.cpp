@@ -117,10 +117,15 @@ class SettingsBrowserIntegrationViewTest : public ::testing::Test {
   }
 
   bool settled() { return handle_->phase() != Phase::idle && !handle_->operation(); }
+  // What the recording Chrome wrote, once its line is whole: the shell creates the file before it writes.
   std::string launched() {
-    testing::settingsRunUntil([] { return std::filesystem::exists(chromeLog()); }, 5s);
-    if (!std::filesystem::exists(chromeLog())) return "";
-    return foundation::readRegularFile(chromeLog(), 4096).value().bytes;
+    std::string written;
+    testing::settingsRunUntil([&] {
+      if (!std::filesystem::exists(chromeLog())) return false;
+      written = foundation::readRegularFile(chromeLog(), 4096).value().bytes;
+      return written.ends_with('\n');
+    }, 5s);
+    return written;
   }
   // The section's events with their text parameters, without the pipeline's stamps.
   std::vector<BrowserEvent> browserEvents() const {

@@ -40,8 +40,32 @@ inline void settingsShow(GtkWindow* window) {
   settingsRunFor(std::chrono::milliseconds(150));
 }
 
-// A left click by X input at the centre of `widget`, as a person makes it.
+// Runs the main loop until `widget`'s window has laid out and painted a frame begun after this call and the
+// widget is on screen with a size. A widget just built or moved by a change has no allocation or its old
+// one until then, and a loaded machine may not have drawn that frame yet.
+inline bool settingsRunUntilLaidOut(GtkWidget* widget) {
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
+  if (clock == nullptr) return false;
+  int painted = 0;
+  const gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer count) {
+    ++*static_cast<int*>(count);
+  }), &painted);
+  gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_LAYOUT);
+  const bool laidOut = settingsRunUntil([&] {
+    if (painted == 0) return false;
+    if (gtk_widget_get_mapped(widget) && gtk_widget_get_width(widget) > 0 && gtk_widget_get_height(widget) > 0) return true;
+    // Mapped in a later frame, as a child shown by an idle update.
+    painted = 0;
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_LAYOUT);
+    return false;
+  });
+  g_signal_handler_disconnect(clock, handler);
+  return laidOut;
+}
+
+// A left click by X input at the centre of `widget` as it is on screen, as a person makes it.
 inline void settingsClick(GtkWidget* widget) {
+  ASSERT_TRUE(settingsRunUntilLaidOut(widget)) << "the widget to click was never laid out on screen";
   GtkNative* native = gtk_widget_get_native(widget);
   ASSERT_NE(native, nullptr);
   const graphene_point_t centre{static_cast<float>(gtk_widget_get_width(widget)) / 2,

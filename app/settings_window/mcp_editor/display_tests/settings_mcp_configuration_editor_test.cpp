@@ -95,7 +95,8 @@ TEST_F(SettingsMcpConfigurationEditorTest, AddingAServerSavesItToTheRuntimeAndCl
   EXPECT_TRUE(gtk_widget_get_sensitive(controls().save));
   gtk_drop_down_set_selected(GTK_DROP_DOWN(controls().authentication), 1);
   settingsClick(controls().required);
-  ASSERT_TRUE(gtk_switch_get_active(GTK_SWITCH(controls().required)));
+  // The X server and GTK may handle the click only after the click's own short run of the loop.
+  ASSERT_TRUE(pumpUntil([&] { return gtk_switch_get_active(GTK_SWITCH(controls().required)); }));
   EXPECT_EQ(section_->draft()->name, "") << "the owner sees the edits only when Save hands them over";
 
   settingsClick(controls().save);
