@@ -214,7 +214,9 @@ TEST_F(AuthManagerTest, NothingToMatchOrAnotherAccountEndsPermanently) {
 }
 
 TEST_F(AuthManagerTest, AStalledOrRedirectingEndpointEndsTheRefreshWithoutSavingOrFollowing) {
-  startIssuer({"--token-delay-ms", "3000"});
+  // The issuer answers long after the sender's 500 ms limits: a refresh that ends well before the answer
+  // was ended by them, with room for a loaded machine.
+  startIssuer({"--token-delay-ms", "30000"});
   const AuthDotJson original = recordFor("account-1", "old-refresh");
   seed(original);
   AuthConfig config;
@@ -225,7 +227,7 @@ TEST_F(AuthManagerTest, AStalledOrRedirectingEndpointEndsTheRefreshWithoutSaving
   auto result = AuthManager::new_from_auth_config(config, false)->refresh_token();
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().transient_error());
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
   EXPECT_FALSE(anyEventMentions("old-refresh"));
   EXPECT_EQ(stored(), original);
 

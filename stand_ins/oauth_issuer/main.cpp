@@ -17,10 +17,12 @@
 #include <boost/url/url.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -108,6 +110,10 @@ struct Issuer {
   Options options;
   std::map<std::string, std::string> challengeByCode;  // issued codes and their PKCE challenges
   int issued = 0;
+  // A delayed token answer ends its wait at the stop signal, so a long delay never holds the stop.
+  std::mutex stopMutex;
+  std::condition_variable stopRequested;
+  bool stopping = false;
 
   JsonObject authClaims() const {
     return {{"vodidud_account_id", options.accountId},
@@ -185,7 +191,9 @@ http::response<http::string_body> scripted(const ScriptedAnswer& scriptedAnswer,
 
 http::response<http::string_body> token(Issuer& issuer, const http::request<http::string_body>& request) {
   if (issuer.options.tokenDelayMilliseconds > 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(issuer.options.tokenDelayMilliseconds));
+    std::unique_lock lock(issuer.stopMutex);
+    issuer.stopRequested.wait_for(lock, std::chrono::milliseconds(issuer.options.tokenDelayMilliseconds),
+                                  [&] { return issuer.stopping; });
   }
   const std::string contentType(request[http::field::content_type]);
   std::map<std::string, std::string> fields;
@@ -268,6 +276,11 @@ int main(int argc, char** argv) {
   signalfd_siginfo information{};
   while (::read(signals, &information, sizeof information) < 0 && errno == EINTR) {
   }
+  {
+    const std::lock_guard lock(issuer.stopMutex);
+    issuer.stopping = true;
+  }
+  issuer.stopRequested.notify_all();
   // Wakes the blocked accept; the server thread then ends.
   ::shutdown(acceptor.native_handle(), SHUT_RDWR);
   server.join();

@@ -116,7 +116,7 @@ TEST_F(HomeWindowActivatorDisplayTest, AWindowMinimisedRightAfterItsActivationSt
   MacOSHomeWindowActivator::setRegisteredHomeWindow(home);
   MacOSHomeWindowActivator::activateHomeWindow();
   ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"windowminimize", "--sync", std::to_string(window)}));
-  ASSERT_FALSE(server().frameOf(window)) << "never minimised";
+  ASSERT_TRUE(testing::pumpUntil([&] { return !server().frameOf(window); })) << "never minimised";
   const auto viewableOrSettled = [&] { return server().frameOf(window) || !MacOSHomeWindowActivator::isActivating(); };
   ASSERT_TRUE(testing::pumpUntil(viewableOrSettled, 10s));
   EXPECT_FALSE(testing::pumpUntil([&] { return server().frameOf(window).has_value(); }, 500ms))
