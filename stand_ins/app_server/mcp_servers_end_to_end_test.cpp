@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -58,6 +59,16 @@ bool isRunning(std::int64_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
   return std::getline(stat, line) && line.find(") Z") == std::string::npos;
+}
+
+// Whether `present` stops holding within `limit`: these processes are not our children, so their end is
+// read from the process table.
+bool goneWithin(const std::function<bool()>& present, std::chrono::milliseconds limit) {
+  for (const auto deadline = std::chrono::steady_clock::now() + limit;
+       present() && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(20ms);
+  }
+  return !present();
 }
 
 class McpServersTest : public ConversationProcessTest {
@@ -272,11 +283,7 @@ TEST_F(McpServersTest, WhatTheServerLeftHoldingItsOutputIsKilledWithItsGroupWhen
   EXPECT_LT(std::chrono::steady_clock::now() - ending, 5s);
   EXPECT_NE(log.find("MCP server probe exited with status 0; what it left running was killed"), std::string::npos)
       << log;
-  for (auto deadline = std::chrono::steady_clock::now() + 5s;
-       isRunning(left) && std::chrono::steady_clock::now() < deadline;) {
-    std::this_thread::sleep_for(20ms);
-  }
-  EXPECT_FALSE(isRunning(left)) << "the process the server left still runs";
+  EXPECT_TRUE(goneWithin([&] { return isRunning(left); }, 5s)) << "the process the server left still runs";
 }
 
 // The application stops the runtime with SIGTERM and waits for it with a kill deadline: the stand-in ends at
@@ -291,11 +298,7 @@ TEST_F(McpServersTest, ASigtermEndsTheStandInAtOnceAndItsServerWithTheEndOfItsIn
   ASSERT_TRUE(ended) << "the stand-in still runs 5 s after SIGTERM";
   EXPECT_EQ(*ended, (platform::ChildTermination{platform::ChildTermination::Kind::signalled, SIGTERM}));
   EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s);
-  for (auto deadline = std::chrono::steady_clock::now() + 5s;
-       isRunning(server) && std::chrono::steady_clock::now() < deadline;) {
-    std::this_thread::sleep_for(20ms);
-  }
-  EXPECT_FALSE(isRunning(server)) << "the server outlived the end of its input by 5 s";
+  EXPECT_TRUE(goneWithin([&] { return isRunning(server); }, 5s)) << "the server outlived the end of its input by 5 s";
 }
 
 TEST_F(McpServersTest, AServerThatQuitsIsReapedAtOnceAndWhatItWroteOnItsStandardErrorIsLogged) {
@@ -304,11 +307,7 @@ TEST_F(McpServersTest, AServerThatQuitsIsReapedAtOnceAndWhatItWroteOnItsStandard
   readNotification("turn/completed");
   const std::int64_t server = *foundation::readJson(readTestFile(record / "launch.json"))->find("pid")->ifInteger();
   // Gone from the process table while the stand-in still runs: no zombie is kept until it exits.
-  for (auto deadline = std::chrono::steady_clock::now() + 10s;
-       processExists(server) && std::chrono::steady_clock::now() < deadline;) {
-    std::this_thread::sleep_for(20ms);
-  }
-  EXPECT_FALSE(processExists(server)) << "the server that quit was not reaped";
+  EXPECT_TRUE(goneWithin([&] { return processExists(server); }, 10s)) << "the server that quit was not reaped";
   const std::string log = endAndReadEnded();
   EXPECT_NE(log.find("MCP server probe: quitting on request"), std::string::npos) << log;
   EXPECT_NE(log.find("MCP server probe ended its output; it exited with status 3"), std::string::npos) << log;
