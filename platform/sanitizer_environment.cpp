@@ -19,6 +19,14 @@ std::uint64_t residentLimitOfThisBuild(std::uint64_t ownLimit) {
 #endif
 }
 
+std::chrono::milliseconds exitGraceOfThisBuild(std::chrono::milliseconds ownGrace) {
+#ifdef CT_SANITIZE
+  return ownGrace * kSanitizedExitGraceScale;
+#else
+  return ownGrace;
+#endif
+}
+
 std::vector<std::string> workerSanitizerEntries(const Environment& process) {
   std::vector<std::string> entries;
   auto addressOptions = process.value("ASAN_OPTIONS").value_or("");

@@ -3,8 +3,11 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/prefer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 
 #include <exception>
@@ -16,15 +19,31 @@
 namespace foundation {
 namespace {
 
-// Makes the call on a thread of the pool, then resumes the caller on its own executor. The caller's
-// context is only posted to, through an executor that counts no work of its own: the awaiting
-// coroutine's spawn keeps the context's work while the call runs, and nothing the pool destroys after
-// the hand-over refers to the context (a counted executor would, as it went).
+// The caller's io_context as an executor that counts no work and holds nothing that refers to the
+// context when it is destroyed (a strand's copy does: its end unlinks it from the context's strand
+// service). Empty where the caller runs on something else.
+std::optional<boost::asio::io_context::executor_type> plainContextOf(const boost::asio::any_io_executor& caller) {
+  if (const auto* plain = caller.target<boost::asio::io_context::executor_type>()) return *plain;
+  if (const auto* strand = caller.target<boost::asio::strand<boost::asio::any_io_executor>>()) {
+    return plainContextOf(strand->get_inner_executor());
+  }
+  if (const auto* strand = caller.target<boost::asio::strand<boost::asio::io_context::executor_type>>()) {
+    return strand->get_inner_executor();
+  }
+  return std::nullopt;
+}
+
+// Makes the call on a thread of the pool, then resumes the caller on its own executor. The pool's thread
+// only posts to the caller's context through a plain executor that counts no work, and the caller's own
+// executor (a strand, say) is reached from the context's thread: the awaiting coroutine's spawn keeps
+// the context's work while the call runs, and nothing the pool destroys after the hand-over refers to
+// the context, which the caller may end as soon as it is resumed.
 struct CallOnPool {
   template <typename Handler>
   void operator()(Handler handler, std::move_only_function<void()> call,
                   boost::asio::thread_pool::executor_type pool, std::optional<CallDeadline> deadline) const {
-    boost::asio::post(pool, [handler = std::move(handler), call = std::move(call), deadline]() mutable {
+    const auto context = plainContextOf(boost::asio::get_associated_executor(handler));
+    boost::asio::post(pool, [handler = std::move(handler), call = std::move(call), deadline, context]() mutable {
       std::exception_ptr escaped;
       {
         const BlockingCallDeadlineScope scope(deadline);
@@ -34,6 +53,15 @@ struct CallOnPool {
           escaped = std::current_exception();
         }
         call = nullptr;
+      }
+      if (context) {
+        boost::asio::post(*context, [handler = std::move(handler), escaped]() mutable {
+          const auto caller = boost::asio::get_associated_executor(handler);
+          boost::asio::dispatch(caller, [handler = std::move(handler), escaped]() mutable {
+            std::move(handler)(escaped);
+          });
+        });
+        return;
       }
       const boost::asio::any_io_executor caller = boost::asio::prefer(
           boost::asio::get_associated_executor(handler), boost::asio::execution::outstanding_work.untracked);

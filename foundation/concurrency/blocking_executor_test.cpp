@@ -124,17 +124,30 @@ TEST(BlockingExecutor, CallersCancelledAsTheirCallsEndUnwindCleanly) {
 }
 
 // A caller may end its context as soon as its call has returned (a process of its own, say): the pool keeps
-// nothing of that context once it has handed the value back.
+// nothing of that context once it has handed the value back, whether the caller runs on the context
+// itself or on a strand of it (an actor's), whose copies refer to the context as they end.
 TEST(BlockingExecutor, AContextEndedAsSoonAsItsCallReturnsIsNotTouchedAfter) {
+  enum class Caller { onTheContext, onAStrandOfIt, onAnActorsStrand };
   BlockingExecutor blocking(2);
   std::vector<std::thread> callers;
-  for (int caller = 0; caller < 4; ++caller) {
-    callers.emplace_back([&blocking] {
+  for (int caller = 0; caller < 6; ++caller) {
+    callers.emplace_back([&blocking, kind = static_cast<Caller>(caller % 3)] {
       for (int round = 0; round < 200; ++round) {
         auto io = std::make_unique<boost::asio::io_context>();
         std::optional<int> value;
-        boost::asio::co_spawn(*io, blocking.run([round] { return round; }),
-                              [&value](std::exception_ptr, int returned) { value = returned; });
+        auto handOver = [&value](std::exception_ptr, int returned) { value = returned; };
+        switch (kind) {
+          case Caller::onTheContext:
+            boost::asio::co_spawn(*io, blocking.run([round] { return round; }), handOver);
+            break;
+          case Caller::onAStrandOfIt:
+            boost::asio::co_spawn(boost::asio::make_strand(*io), blocking.run([round] { return round; }), handOver);
+            break;
+          case Caller::onAnActorsStrand:
+            boost::asio::co_spawn(boost::asio::make_strand(boost::asio::any_io_executor(io->get_executor())),
+                                  blocking.run([round] { return round; }), handOver);
+            break;
+        }
         while (!value) io->run_one();
         EXPECT_EQ(*value, round);
         io.reset();

@@ -15,4 +15,14 @@ void spawnReportingTask(const boost::asio::any_io_executor& executor, boost::asi
                         }));
 }
 
+void spawnReportingTask(const boost::asio::any_io_executor& executor, boost::asio::awaitable<void> body,
+                        SpawnedTaskName name, std::shared_ptr<boost::asio::cancellation_signal> cancellation) {
+  const auto slot = cancellation->slot();
+  boost::asio::co_spawn(executor, std::move(body),
+                        boost::asio::bind_cancellation_slot(
+                            slot, [name, kept = std::move(cancellation)](std::exception_ptr error) {
+                              reportEscapedException(name.text(), error);
+                            }));
+}
+
 }  // namespace foundation::detail

@@ -7,6 +7,7 @@
 //   foundation::spawnTask(strand(), drainStandardError(pipe), "standard error drain");
 //   foundation::spawnTask(io, serve(socket), "connection", stop.slot());  // `stop.emit(...)` cancels it
 #include <cstddef>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -34,6 +35,8 @@ namespace detail {
 // Out of line, so Asio's spawning machinery is compiled once for every task.
 void spawnReportingTask(const boost::asio::any_io_executor& executor, boost::asio::awaitable<void> body,
                         SpawnedTaskName name, boost::asio::cancellation_slot cancellation);
+void spawnReportingTask(const boost::asio::any_io_executor& executor, boost::asio::awaitable<void> body,
+                        SpawnedTaskName name, std::shared_ptr<boost::asio::cancellation_signal> cancellation);
 
 template <typename T>
 boost::asio::awaitable<void> discardTaskValue(boost::asio::awaitable<T> body) {
@@ -74,6 +77,15 @@ template <typename Where, typename Body>
 void spawnTask(Where&& where, Body body, SpawnedTaskName name, boost::asio::cancellation_slot cancellation = {}) {
   detail::spawnReportingTask(detail::taskExecutor(where), detail::voidTaskBody(std::move(body)), name,
                              cancellation);
+}
+
+// As above, cancelled by a signal its owner may drop before the task has ended (from inside the task,
+// say): the task keeps the signal to its end, as the task's own state lives in the signal's slot.
+template <typename Where, typename Body>
+void spawnTask(Where&& where, Body body, SpawnedTaskName name,
+               std::shared_ptr<boost::asio::cancellation_signal> cancellation) {
+  detail::spawnReportingTask(detail::taskExecutor(where), detail::voidTaskBody(std::move(body)), name,
+                             std::move(cancellation));
 }
 
 }  // namespace foundation

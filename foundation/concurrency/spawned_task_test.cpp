@@ -6,6 +6,7 @@
 
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -137,6 +139,25 @@ TEST(SpawnedTaskTest, AReporterThatThrowsDoesNotEndTheProcess) {
   spawnTask(io, throwInsteadOfAnswer(), "answer");
   EXPECT_NO_THROW(io.run());
   setEscapedExceptionReporter(std::move(previous));
+}
+
+// An owner may drop its signal from inside the task (as the task's run ends, say): what the task still
+// reads of it until its end stays alive, and the task goes on to its end.
+TEST(SpawnedTaskTest, ATaskOutlivesTheSignalItsOwnerDropsFromInsideIt) {
+  boost::asio::io_context io;
+  auto owned = std::make_shared<boost::asio::cancellation_signal>();
+  bool ended = false;
+  spawnTask(
+      io,
+      [&owned, &ended]() -> awaitable<void> {
+        owned.reset();
+        co_await boost::asio::post(co_await boost::asio::this_coro::executor, boost::asio::use_awaitable);
+        ended = true;
+      },
+      "run", owned);
+  io.run();
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(owned, nullptr);
 }
 
 }  // namespace

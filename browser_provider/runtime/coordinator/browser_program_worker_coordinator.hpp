@@ -23,6 +23,7 @@
 #include "browser_provider/values/failure/browser_program_failure.hpp"
 #include "browser_provider/values/json/browser_program_json_value.hpp"
 #include "browser_provider/values/tool_call/browser_program_image_content.hpp"
+#include "platform/sanitizer_environment.hpp"
 
 namespace foundation {
 class BlockingExecutor;
@@ -56,7 +57,7 @@ struct BrowserProgramWorkerCoordinatorTiming {
   std::chrono::milliseconds runDeadline{30'000};
   std::chrono::milliseconds pollInterval{50};
   // How long the worker may take to end by itself, and after SIGTERM, before SIGKILL.
-  std::chrono::milliseconds endGrace{2'000};
+  std::chrono::milliseconds endGrace = platform::exitGraceOfThisBuild(std::chrono::milliseconds{2'000});
   // Blocks for the pause between two looks of a connection-setup watch; with a virtual clock a test moves
   // the clock instead.
   std::function<void(std::chrono::milliseconds)> pause = [](std::chrono::milliseconds interval) {

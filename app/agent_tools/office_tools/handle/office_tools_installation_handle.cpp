@@ -88,7 +88,7 @@ void OfficeToolsInstallationHandle::startInstallation(std::shared_ptr<AgentExten
              .cancelRequested = false};
   setPhase(OfficeToolsInstallationPhase::preparing(MacOSOfficeToolsProgress::downloading(0)));
   foundation::spawnTask(mainExecutor_, runPreparation(shared_from_this(), operation, std::move(extensions)),
-                        "office tools preparation", run_->cancellation->slot());
+                        "office tools preparation", run_->cancellation);
 }
 
 void OfficeToolsInstallationHandle::agentRuntimeStarted(std::shared_ptr<AgentExtensionSettingsHandle> extensions) {
