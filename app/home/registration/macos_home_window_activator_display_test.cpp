@@ -54,9 +54,14 @@ class HomeWindowActivatorDisplayTest : public ::testing::Test {
     return window;
   }
   void putTheOtherProgramInFront() {
-    ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool",
-                                      {"windowactivate", "--sync", std::to_string(targetWindow_)}));
-    ASSERT_TRUE(testing::pumpUntil([] { return server().activeWindow() == targetWindow_; }));
+    // The window manager may still be placing a window just shown, and gives it the focus when it is
+    // done: the other program is put in front again until it is seen there.
+    ASSERT_TRUE(testing::pumpUntil([] {
+      if (server().activeWindow() == targetWindow_) return true;
+      return testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool",
+                                   {"windowactivate", "--sync", std::to_string(targetWindow_)}) &&
+             testing::pumpUntil([] { return server().activeWindow() == targetWindow_; }, 1s);
+    }, 20s));
     // GTK hears of the focus leaving later than the server says so; until then a window still counts as
     // active and an activation of it ends at once.
     ASSERT_TRUE(testing::pumpUntil([this] { return std::ranges::none_of(windows_, gtk_window_is_active); }));
