@@ -254,14 +254,41 @@ function(ct_record_whole_leak_stacks test_name)
   endif()
 endfunction()
 
+# ct_gtest_suites_filter(<variable> <sources...>): a GoogleTest filter for the suites the sources declare,
+# parameterised and typed ones included; empty when they declare none (helpers).
+function(ct_gtest_suites_filter variable)
+  set(patterns)
+  foreach(source IN LISTS ARGN)
+    file(STRINGS "${source}" declarations REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\([ \t]*[A-Za-z_0-9]+")
+    foreach(declaration IN LISTS declarations)
+      string(REGEX MATCH "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\([ \t]*([A-Za-z_0-9]+)" declared "${declaration}")
+      set(suite "${CMAKE_MATCH_2}")
+      if(CMAKE_MATCH_1 STREQUAL "TEST_P")
+        list(APPEND patterns "*/${suite}.*")
+      elseif(CMAKE_MATCH_1 STREQUAL "TYPED_TEST")
+        list(APPEND patterns "${suite}/*")
+      elseif(CMAKE_MATCH_1 STREQUAL "TYPED_TEST_P")
+        list(APPEND patterns "*/${suite}/*")
+      else()
+        list(APPEND patterns "${suite}.*")
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES patterns)
+  list(JOIN patterns ":" filter)
+  set(${variable} "${filter}" PARENT_SCOPE)
+endfunction()
+
 # ct_display_tests(<test name> PROGRAM <target> SOURCES <files...> [DEPS <targets...>] [FILTER <gtest filter>]
 #                  [BUILD_PATHS <NAME=path...>] [DEPENDS <targets...>] [TIMEOUT <s>] [ENVIRONMENT <K=V...>]
 #                  [LABELS <labels...>]): tests that need a display. They run as one CTest entry, labelled gtk,
 # under a virtual X server with a private session bus, so they neither need nor touch the desktop of
 # whoever runs the tests; the session's keeper (platform/desktop/testing/keeper) runs the program and ends
 # the servers, and whatever the program left behind, however the program ends. BUILD_PATHS go to ct_build_paths(); DEPENDS are built first (stand-in programs,
-# the page). Several entries can share one program (each names its sources; FILTER picks the entry's
-# tests), so tests built on the same fixture compile together while their entries still run side by side.
+# the page). Several entries can share one program, also from several directories (each names its sources
+# and runs the suites they declare; FILTER picks other tests, an entry without sources runs those of the
+# entry before it), so that an area's display tests compile and link once while their entries still run
+# side by side, each under a desktop of its own.
 function(ct_display_tests test_name)
   # A keyword it does not know would be taken as a value of the one before it, silently.
   if("DEFINITIONS" IN_LIST ARGN)
@@ -283,6 +310,22 @@ function(ct_display_tests test_name)
   ct_build_paths(${ARG_BUILD_PATHS})
   if(ARG_DEPENDS)
     add_dependencies(${ARG_PROGRAM} ${ARG_DEPENDS})
+  endif()
+  # An entry without a filter runs the suites its sources declare (less those a filter of exclusions only,
+  # "-Suite.*", names); one without sources either those of the directory's last entry that gave the program
+  # sources, so that the entries of several directories can share one program.
+  if(ARG_SOURCES)
+    ct_gtest_suites_filter(suites ${ARG_SOURCES})
+    set_property(DIRECTORY PROPERTY CT_DISPLAY_TESTS_FILTER_${ARG_PROGRAM} "${suites}")
+    if(NOT ARG_FILTER OR ARG_FILTER MATCHES "^-")
+      if(NOT suites)
+        message(FATAL_ERROR "ct_display_tests(${test_name}): no test suite is declared in ${ARG_SOURCES}; "
+                            "give the entry a FILTER")
+      endif()
+      set(ARG_FILTER "${suites}${ARG_FILTER}")
+    endif()
+  elseif(NOT ARG_FILTER)
+    get_property(ARG_FILTER DIRECTORY PROPERTY CT_DISPLAY_TESTS_FILTER_${ARG_PROGRAM})
   endif()
   set(filter)
   if(ARG_FILTER)
