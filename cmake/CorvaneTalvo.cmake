@@ -279,6 +279,18 @@ function(ct_gtest_suites_filter variable)
   set(${variable} "${filter}" PARENT_SCOPE)
 endfunction()
 
+# ct_display_program_sources(<program> <sources...>): the display program gets these sources from one more
+# entry. From the second such entry on the program is shared (CT_DISPLAY_PROGRAM_SHARED), and its sources
+# configure again when they change, so that each entry's suites stay those its files declare.
+function(ct_display_program_sources program)
+  get_property(earlier GLOBAL PROPERTY CT_DISPLAY_PROGRAM_SOURCES_${program})
+  set_property(GLOBAL APPEND PROPERTY CT_DISPLAY_PROGRAM_SOURCES_${program} ${ARGN})
+  if(earlier)
+    set_target_properties(${program} PROPERTIES CT_DISPLAY_PROGRAM_SHARED ON)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${earlier} ${ARGN})
+  endif()
+endfunction()
+
 # ct_display_tests(<test name> PROGRAM <target> SOURCES <files...> [DEPS <targets...>] [FILTER <gtest filter>]
 #                  [BUILD_PATHS <NAME=path...>] [DEPENDS <targets...>] [TIMEOUT <s>] [ENVIRONMENT <K=V...>]
 #                  [LABELS <labels...>]): tests that need a display. They run as one CTest entry, labelled gtk,
@@ -311,24 +323,26 @@ function(ct_display_tests test_name)
   if(ARG_DEPENDS)
     add_dependencies(${ARG_PROGRAM} ${ARG_DEPENDS})
   endif()
-  # An entry without a filter runs the suites its sources declare (less those a filter of exclusions only,
-  # "-Suite.*", names); one without sources either those of the directory's last entry that gave the program
-  # sources, so that the entries of several directories can share one program.
+  # An entry without a filter runs its program's tests, or, once entries with other sources share the
+  # program, the suites its own sources declare (less those a filter of exclusions only, "-Suite.*",
+  # names); one without sources runs what the directory's entry before it runs.
   if(ARG_SOURCES)
     ct_gtest_suites_filter(suites ${ARG_SOURCES})
-    set_property(DIRECTORY PROPERTY CT_DISPLAY_TESTS_FILTER_${ARG_PROGRAM} "${suites}")
-    if(NOT ARG_FILTER OR ARG_FILTER MATCHES "^-")
-      if(NOT suites)
-        message(FATAL_ERROR "ct_display_tests(${test_name}): no test suite is declared in ${ARG_SOURCES}; "
-                            "give the entry a FILTER")
-      endif()
-      set(ARG_FILTER "${suites}${ARG_FILTER}")
-    endif()
-  elseif(NOT ARG_FILTER)
-    get_property(ARG_FILTER DIRECTORY PROPERTY CT_DISPLAY_TESTS_FILTER_${ARG_PROGRAM})
+    set_property(DIRECTORY PROPERTY CT_DISPLAY_TESTS_SUITES_${ARG_PROGRAM} "${suites}")
+    ct_display_program_sources(${ARG_PROGRAM} ${ARG_SOURCES})
+  else()
+    get_property(suites DIRECTORY PROPERTY CT_DISPLAY_TESTS_SUITES_${ARG_PROGRAM})
   endif()
   set(filter)
-  if(ARG_FILTER)
+  if(ARG_FILTER AND NOT ARG_FILTER MATCHES "^-")
+    set(filter "--gtest_filter=${ARG_FILTER}")
+  elseif(suites)
+    set(shared "$<BOOL:$<TARGET_PROPERTY:${ARG_PROGRAM},CT_DISPLAY_PROGRAM_SHARED>>")
+    set(filter "--gtest_filter=$<IF:${shared},${suites},*>${ARG_FILTER}")
+  elseif(ARG_SOURCES)
+    message(FATAL_ERROR "ct_display_tests(${test_name}): no test suite is declared in ${ARG_SOURCES}; "
+                        "give the entry a FILTER")
+  elseif(ARG_FILTER)
     set(filter "--gtest_filter=${ARG_FILTER}")
   endif()
   add_dependencies(${ARG_PROGRAM} desktop_session_keeper)
