@@ -254,14 +254,53 @@ function(ct_record_whole_leak_stacks test_name)
   endif()
 endfunction()
 
+# ct_gtest_suites_filter(<variable> <sources...>): a GoogleTest filter for the suites the sources declare,
+# parameterised and typed ones included; empty when they declare none (helpers).
+function(ct_gtest_suites_filter variable)
+  set(patterns)
+  foreach(source IN LISTS ARGN)
+    file(STRINGS "${source}" declarations REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\([ \t]*[A-Za-z_0-9]+")
+    foreach(declaration IN LISTS declarations)
+      string(REGEX MATCH "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\([ \t]*([A-Za-z_0-9]+)" declared "${declaration}")
+      set(suite "${CMAKE_MATCH_2}")
+      if(CMAKE_MATCH_1 STREQUAL "TEST_P")
+        list(APPEND patterns "*/${suite}.*")
+      elseif(CMAKE_MATCH_1 STREQUAL "TYPED_TEST")
+        list(APPEND patterns "${suite}/*")
+      elseif(CMAKE_MATCH_1 STREQUAL "TYPED_TEST_P")
+        list(APPEND patterns "*/${suite}/*")
+      else()
+        list(APPEND patterns "${suite}.*")
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES patterns)
+  list(JOIN patterns ":" filter)
+  set(${variable} "${filter}" PARENT_SCOPE)
+endfunction()
+
+# ct_display_program_sources(<program> <sources...>): the display program gets these sources from one more
+# entry. From the second such entry on the program is shared (CT_DISPLAY_PROGRAM_SHARED), and its sources
+# configure again when they change, so that each entry's suites stay those its files declare.
+function(ct_display_program_sources program)
+  get_property(earlier GLOBAL PROPERTY CT_DISPLAY_PROGRAM_SOURCES_${program})
+  set_property(GLOBAL APPEND PROPERTY CT_DISPLAY_PROGRAM_SOURCES_${program} ${ARGN})
+  if(earlier)
+    set_target_properties(${program} PROPERTIES CT_DISPLAY_PROGRAM_SHARED ON)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${earlier} ${ARGN})
+  endif()
+endfunction()
+
 # ct_display_tests(<test name> PROGRAM <target> SOURCES <files...> [DEPS <targets...>] [FILTER <gtest filter>]
 #                  [BUILD_PATHS <NAME=path...>] [DEPENDS <targets...>] [TIMEOUT <s>] [ENVIRONMENT <K=V...>]
 #                  [LABELS <labels...>]): tests that need a display. They run as one CTest entry, labelled gtk,
 # under a virtual X server with a private session bus, so they neither need nor touch the desktop of
 # whoever runs the tests; the session's keeper (platform/desktop/testing/keeper) runs the program and ends
 # the servers, and whatever the program left behind, however the program ends. BUILD_PATHS go to ct_build_paths(); DEPENDS are built first (stand-in programs,
-# the page). Several entries can share one program (each names its sources; FILTER picks the entry's
-# tests), so tests built on the same fixture compile together while their entries still run side by side.
+# the page). Several entries can share one program, also from several directories (each names its sources
+# and runs the suites they declare; FILTER picks other tests, an entry without sources runs those of the
+# entry before it), so that an area's display tests compile and link once while their entries still run
+# side by side, each under a desktop of its own.
 function(ct_display_tests test_name)
   # A keyword it does not know would be taken as a value of the one before it, silently.
   if("DEFINITIONS" IN_LIST ARGN)
@@ -284,8 +323,26 @@ function(ct_display_tests test_name)
   if(ARG_DEPENDS)
     add_dependencies(${ARG_PROGRAM} ${ARG_DEPENDS})
   endif()
+  # An entry without a filter runs its program's tests, or, once entries with other sources share the
+  # program, the suites its own sources declare (less those a filter of exclusions only, "-Suite.*",
+  # names); one without sources runs what the directory's entry before it runs.
+  if(ARG_SOURCES)
+    ct_gtest_suites_filter(suites ${ARG_SOURCES})
+    set_property(DIRECTORY PROPERTY CT_DISPLAY_TESTS_SUITES_${ARG_PROGRAM} "${suites}")
+    ct_display_program_sources(${ARG_PROGRAM} ${ARG_SOURCES})
+  else()
+    get_property(suites DIRECTORY PROPERTY CT_DISPLAY_TESTS_SUITES_${ARG_PROGRAM})
+  endif()
   set(filter)
-  if(ARG_FILTER)
+  if(ARG_FILTER AND NOT ARG_FILTER MATCHES "^-")
+    set(filter "--gtest_filter=${ARG_FILTER}")
+  elseif(suites)
+    set(shared "$<BOOL:$<TARGET_PROPERTY:${ARG_PROGRAM},CT_DISPLAY_PROGRAM_SHARED>>")
+    set(filter "--gtest_filter=$<IF:${shared},${suites},*>${ARG_FILTER}")
+  elseif(ARG_SOURCES)
+    message(FATAL_ERROR "ct_display_tests(${test_name}): no test suite is declared in ${ARG_SOURCES}; "
+                        "give the entry a FILTER")
+  elseif(ARG_FILTER)
     set(filter "--gtest_filter=${ARG_FILTER}")
   endif()
   add_dependencies(${ARG_PROGRAM} desktop_session_keeper)

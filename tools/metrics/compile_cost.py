@@ -4,10 +4,10 @@
   compile_cost.py header [--build DIR] [--header PATH]
       the preprocessed lines of a unit that includes only the header (the bus header by default), with
       the flags of the target that holds it and without the precompiled standard headers
-  compile_cost.py cold [--build DIR] --target NAME
-      the CPU seconds (user + system) of compiling every unit of one target with no cache (the build's
-      precompiled headers, which must be built), and the clean
-      build's compile CPU estimated from it: the target's seconds per unit times the units of the tree
+  compile_cost.py cold [--build DIR] --target NAME [--target NAME...]
+      the CPU seconds (user + system) of compiling every unit of each target with no cache (the build's
+      precompiled headers, which must be built), the targets' sum, and the clean
+      build's compile CPU estimated from it: the targets' seconds per unit times the units of the tree
       (an estimate: units differ in cost; links are left out)
 """
 
@@ -68,21 +68,30 @@ def header_cost(build, header):
     print(f"{header}: {lines} preprocessed lines (flags of {target})")
 
 
-def cold_cost(build, target):
-    entries = commands(build)
+def cold_seconds(entries, target):
+    """The CPU seconds of compiling the target's units with no cache, and how many units it has."""
     mine = target_entries(entries, target)
     if not mine:
-        sys.exit(f"compile_cost: no compile command of target {target} in {build}/compile_commands.json")
+        sys.exit(f"compile_cost: no compile command of target {target} in compile_commands.json")
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     with tempfile.TemporaryDirectory() as scratch:
         for number, entry in enumerate(mine):
             words = arguments_of(entry, os.path.join(scratch, f"{number}.o"), precompiled_headers=True)
             subprocess.run(words, check=True, cwd=entry["directory"])
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    seconds = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-    per_unit = seconds / len(mine)
-    print(f"{target}: {seconds:.1f} CPU s for {len(mine)} units ({per_unit:.1f} s a unit)")
-    print(f"clean build compile estimate: {per_unit * len(entries):.0f} CPU s for the tree's {len(entries)} units")
+    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime), len(mine)
+
+
+def cold_cost(build, targets):
+    entries = commands(build)
+    seconds, units = 0.0, 0
+    for target in targets:
+        target_seconds, target_units = cold_seconds(entries, target)
+        print(f"{target}: {target_seconds:.1f} CPU s for {target_units} units ({target_seconds / target_units:.1f} s a unit)")
+        seconds, units = seconds + target_seconds, units + target_units
+    if len(targets) > 1:
+        print(f"{len(targets)} targets: {seconds:.1f} CPU s for {units} units")
+    print(f"clean build compile estimate: {seconds / units * len(entries):.0f} CPU s for the tree's {len(entries)} units")
 
 
 def main():
@@ -90,7 +99,7 @@ def main():
     parser.add_argument("what", choices=["header", "cold"])
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "debug"))
     parser.add_argument("--header", default=BUS_HEADER)
-    parser.add_argument("--target")
+    parser.add_argument("--target", action="append")
     arguments = parser.parse_args()
     if arguments.what == "header":
         header_cost(arguments.build, arguments.header)

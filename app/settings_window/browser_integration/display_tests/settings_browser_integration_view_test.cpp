@@ -30,7 +30,7 @@ namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
-using Phase = CorvaneZurireviBrowserIntegrationPhase;
+using IntegrationPhase = CorvaneZurireviBrowserIntegrationPhase;
 
 bool browserDark() { return std::getenv("GTK_THEME") != nullptr; }
 std::string browserPicture(const std::string& name) {
@@ -116,7 +116,7 @@ class SettingsBrowserIntegrationViewTest : public ::testing::Test {
     co_return co_await scheduler_.runNavigation(std::move(context), std::move(navigation));
   }
 
-  bool settled() { return handle_->phase() != Phase::idle && !handle_->operation(); }
+  bool settled() { return handle_->phase() != IntegrationPhase::idle && !handle_->operation(); }
   // What the recording Chrome wrote, once its line is whole: the shell creates the file before it writes.
   std::string launched() {
     std::string written;
@@ -170,7 +170,7 @@ TEST_F(SettingsBrowserIntegrationViewTest, ShownItRefreshesAndRegistersChromeSta
 
   testing::settingsClick(view_->quickRegisterButton());
   ASSERT_TRUE(testing::settingsRunUntil([&] { return settled() && view_->quickRegisterButton() == nullptr; }, 10s));
-  EXPECT_EQ(handle_->phase(), Phase::ready);
+  EXPECT_EQ(handle_->phase(), IntegrationPhase::ready);
   EXPECT_TRUE(
       std::filesystem::exists(fixture_.store(CorvaneZurireviChromeDistribution::stable).destination().manifestPath));
 

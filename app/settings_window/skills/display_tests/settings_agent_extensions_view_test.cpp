@@ -29,7 +29,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::settingsFindLabel;
-using Phase = AgentExtensionSettingsPhase::Case;
+using SettingsPhase = AgentExtensionSettingsPhase::Case;
 using testing::skillRecord;
 using testing::skillsListAnswer;
 
@@ -86,7 +86,7 @@ class SettingsAgentExtensionsViewTest : public testing::ExtensionSettingsHandleF
     (void)turnUntil([&] { return std::chrono::steady_clock::now() >= end; });
   }
   bool handleIdle() const {
-    return handle_->phase().kind != Phase::loading && !handle_->skillsLoading() && handle_->pendingSkillPaths().empty();
+    return handle_->phase().kind != SettingsPhase::loading && !handle_->skillsLoading() && handle_->pendingSkillPaths().empty();
   }
   // The stand-in's cue: a "model/list" on a channel of the test's own, which the rules answer by
   // releasing what they hold.
@@ -209,7 +209,7 @@ TEST_F(SettingsAgentExtensionsViewTest, AFailedSkillsReadAndARefusedChangeShowWh
     {"on": "request", "method": "skills/list", "times": 1, "do": [{"op": "respond", "error": {"code": -32600, "message": "no"}}]},
     {"on": "request", "method": "skills/config/write", "do": [{"op": "respond", "error": {"code": -32600, "message": "no"}}]}]})");
   show(AgentRuntimeLaunchState::ready(VadedAppServerProcessIdentity{}));
-  ASSERT_TRUE(turnUntil([&] { return handle_->phase().kind == Phase::ready && handle_->skillsFailure(); }));
+  ASSERT_TRUE(turnUntil([&] { return handle_->phase().kind == SettingsPhase::ready && handle_->skillsFailure(); }));
   expandSkills();
 
   // Only the failure row, with its refresh button, while no skill was ever read.
@@ -240,7 +240,7 @@ TEST_F(SettingsAgentExtensionsViewTest, AFailedFullRefreshShowsThePageFailureCar
   compose("{}");
   handle_ = makeHandle(AgentRuntimeService(AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable()), home());
   show(AgentRuntimeLaunchState::ready(VadedAppServerProcessIdentity{}));
-  ASSERT_TRUE(turnUntil([&] { return handle_->phase().kind == Phase::failed && gtk_widget_get_visible(view_->pageFailureCard()); }));
+  ASSERT_TRUE(turnUntil([&] { return handle_->phase().kind == SettingsPhase::failed && gtk_widget_get_visible(view_->pageFailureCard()); }));
   EXPECT_FALSE(gtk_widget_get_visible(view_->operationFailureCard()));
   expandSkills();
   // Nothing was read and nothing failed to be read: the empty label.
@@ -250,7 +250,7 @@ TEST_F(SettingsAgentExtensionsViewTest, AFailedFullRefreshShowsThePageFailureCar
 
   const auto passes = handle_->refreshPassCount();
   click(view_->pageRefreshButton());
-  ASSERT_TRUE(turnUntil([&] { return handle_->refreshPassCount() == passes + 1 && handle_->phase().kind == Phase::failed; }));
+  ASSERT_TRUE(turnUntil([&] { return handle_->refreshPassCount() == passes + 1 && handle_->phase().kind == SettingsPhase::failed; }));
   EXPECT_EQ(loggedEvents("extensions_refresh_clicked").size(), 1u);
   EXPECT_TRUE(gtk_widget_get_visible(view_->pageFailureCard()));
 
