@@ -64,12 +64,12 @@ BrowserProgramJSONValue toJSON(const BrokerProgress& progress) {
   return object;
 }
 
-BrowserProgramJSONValue toJSON(const BrokerResponse& response) {
+BrowserProgramJSONValue toJSON(BrokerResponse response) {
   JsonObject object = envelope("broker:response", response.clientID);
   object.emplace("requestId", response.requestID);
-  if (const auto* result = std::get_if<BrokerResponse::Result>(&response.outcome)) {
+  if (auto* result = std::get_if<BrokerResponse::Result>(&response.outcome)) {
     object.emplace("ok", true);
-    object.emplace("result", result->value);
+    object.emplace("result", std::move(result->value));
   } else {
     object.emplace("ok", false);
     object.emplace("failure", std::get<BrokerResponse::Failure>(response.outcome).object);

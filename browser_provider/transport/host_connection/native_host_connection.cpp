@@ -104,7 +104,7 @@ HostConnectionStep CorvaneZurireviNativeHostConnection::writeOperatorMessage(con
   return std::unexpected(std::move(written).error());
 }
 
-HostConnectionResult CorvaneZurireviNativeHostConnection::validateZurireviEnvelope(const BrowserProgramJSONValue& frame,
+HostConnectionResult CorvaneZurireviNativeHostConnection::validateZurireviEnvelope(BrowserProgramJSONValue frame,
                                                                                    std::string_view operation) {
   const auto member = [&frame](std::string_view name, std::string_view expected) {
     const auto* text = frame.findString(name);
@@ -121,7 +121,7 @@ HostConnectionResult CorvaneZurireviNativeHostConnection::validateZurireviEnvelo
                      message->findString("kind") != nullptr;
   if (valid) {
     subscriptions_.noteLateSubscribeAnswer(*message->ifObject());
-    return BrowserProgramJSONValue(*message);
+    return BrowserProgramJSONValue(std::move(frame.ifObject()->find("message")->second));
   }
   closeSocket();
   return std::unexpected(BrowserProgramFailure::zurireviResponseInvalid(std::string(operation), "bridge-envelope-invalid"));

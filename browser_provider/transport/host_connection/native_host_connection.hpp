@@ -74,7 +74,8 @@ class CorvaneZurireviNativeHostConnection {
   HostConnectionResult exchangeZurireviMessage(const foundation::JsonObject& message, const std::string& requestID,
                                                std::string_view operation, const ZurireviExchangeOptions& options);
   // The inner message of a host frame, or the socket closed with "bridge-envelope-invalid".
-  HostConnectionResult validateZurireviEnvelope(const BrowserProgramJSONValue& frame, std::string_view operation);
+  // Takes the frame: its message is moved out.
+  HostConnectionResult validateZurireviEnvelope(BrowserProgramJSONValue frame, std::string_view operation);
 
   // A debugger API call (namespace "debugger"); `contract` says whether it answers a value.
   HostConnectionResult callDebugger(std::string_view method, foundation::JsonArray arguments,

@@ -92,7 +92,7 @@ HostConnectionResult CorvaneZurireviNativeHostConnection::exchangeZurireviMessag
       // The link closed the socket unless it gave up the id after a silence.
       return std::unexpected(programFailureOfRead(std::move(frame).error(), operation));
     }
-    auto inner = validateZurireviEnvelope(*frame, operation);
+    auto inner = validateZurireviEnvelope(std::move(*frame), operation);
     if (!inner) return std::unexpected(std::move(inner).error());
     const auto& answer = *inner->ifObject();
     auto confirmed = confirmClipboardAnswerDelivery(answer);
@@ -147,7 +147,7 @@ HostConnectionResult CorvaneZurireviNativeHostConnection::callOperator(std::stri
                                     {"requestId", requestID}};
   auto answer = exchangeZurireviMessage(call, requestID, operation, options);
   if (!answer) return answer;
-  return channel_->parseResult(*answer, requestID, operation, contract);
+  return channel_->parseResult(std::move(*answer), requestID, operation, contract);
 }
 
 }  // namespace browser_provider

@@ -155,7 +155,7 @@ bool CorvaneZurireviHostChannel::takeAbandonedRequest(std::string_view requestID
 }
 
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> CorvaneZurireviHostChannel::parseResult(
-    const BrowserProgramJSONValue& message, std::string_view expectedRequestID, std::string_view operation,
+    BrowserProgramJSONValue message, std::string_view expectedRequestID, std::string_view operation,
     ZurireviResultContract contract) {
   auto invalid = [&](std::string_view evidence) {
     closeSocket();
@@ -171,7 +171,8 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> CorvaneZurireviHos
       return BrowserProgramJSONValue(nullptr);
     }
     if (!result) return invalid("result-missing");
-    return BrowserProgramJSONValue(*result);
+    // A large result is moved, not copied.
+    return BrowserProgramJSONValue(std::move(message.ifObject()->find("result")->second));
   }
   if (*kind == "api:error") {
     const auto* code = message.findString("code");

@@ -51,8 +51,8 @@ class CorvaneZurireviHostChannel {
 
   // The result of an "api:result" answer to `expectedRequestID` (JSON null for a void call), or the
   // host's "api:error" as zurireviAPIError with the socket open. Any other answer closes the socket
-  // with zurireviResponseInvalid (`operation`, the evidence).
-  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> parseResult(const BrowserProgramJSONValue& message,
+  // with zurireviResponseInvalid (`operation`, the evidence). Takes the message: its result is moved out.
+  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> parseResult(BrowserProgramJSONValue message,
                                                                            std::string_view expectedRequestID,
                                                                            std::string_view operation,
                                                                            ZurireviResultContract contract);
