@@ -127,6 +127,25 @@ HostConnectionResult CorvaneZurireviNativeHostConnection::validateZurireviEnvelo
   return std::unexpected(BrowserProgramFailure::zurireviResponseInvalid(std::string(operation), "bridge-envelope-invalid"));
 }
 
+std::expected<std::string_view, BrowserProgramFailure> CorvaneZurireviNativeHostConnection::validateZurireviEnvelope(
+    const BrowserProgramJSONOutline& frame, std::string_view operation) {
+  const auto member = [&frame](std::string_view name, std::string_view expected) {
+    return frame.findString(name) == expected;
+  };
+  const auto* message = frame.find("message");
+  const auto inner = message != nullptr ? outlineCheckedObject(message->text) : std::nullopt;
+  const bool valid = member("kind", "bridge:operator") &&
+                     member("protocolVersion", native_host_discovery::kBridgeProtocolVersion) &&
+                     member("browserInstanceId", record_.browserInstanceID) &&
+                     member("connectionId", record_.connectionID) && member("runtimeGeneration", runtimeGeneration_) &&
+                     member("bridgeSessionId", bridgeSessionID_) && inner &&
+                     inner->findString("protocolVersion") == record_.zurireviAPIProtocolVersion &&
+                     inner->findString("kind");
+  if (valid) return message->text;
+  closeSocket();
+  return std::unexpected(BrowserProgramFailure::zurireviResponseInvalid(std::string(operation), "bridge-envelope-invalid"));
+}
+
 HostConnectionStep CorvaneZurireviNativeHostConnection::handleZurireviEvent(const foundation::JsonObject& message) {
   const std::lock_guard guard(connectionLock_);
   const auto kind = message.find("kind");
