@@ -30,11 +30,23 @@ bool writeBrokerFrame(const BrowserProgramJSONValue& value, int descriptor) {
   return writeFrame(value, descriptor, kBridgeFrameBytes, BrowserProgramResource::bridgeFrameBytes).has_value();
 }
 
-// Takes the outcome: a large result is moved, not copied.
-BrokerResponse responseTo(const BrokerRequest& request,
-                          std::expected<BrowserProgramJSONValue, BrowserProgramFailure>&& outcome) {
-  if (outcome) return {request.clientID, request.requestID, BrokerResponse::Result{std::move(*outcome)}};
-  return {request.clientID, request.requestID, BrokerResponse::Failure{brokerFailureObject(outcome.error())}};
+BrowserProgramJSONValue failureResponse(const BrokerRequest& request, const BrowserProgramFailure& failure) {
+  return toJSON(BrokerResponse{request.clientID, request.requestID, BrokerResponse::Failure{brokerFailureObject(failure)}});
+}
+
+// The response to `request`: a result passed on as text goes into the frame as its bytes. One too large
+// for a frame ends the connection, as a value's does.
+bool writeResponse(const BrokerRequest& request, std::expected<BrokerResultPayload, BrowserProgramFailure>&& outcome,
+                   int descriptor) {
+  if (!outcome) return writeBrokerFrame(failureResponse(request, outcome.error()), descriptor);
+  if (auto* value = std::get_if<BrowserProgramJSONValue>(&*outcome)) {
+    return writeBrokerFrame(
+        toJSON(BrokerResponse{request.clientID, request.requestID, BrokerResponse::Result{std::move(*value)}}),
+        descriptor);
+  }
+  const auto frame =
+      brokerResponseText(request.clientID, request.requestID, std::get<BrowserProgramJSONText>(*outcome).text());
+  return writeFrameText(frame, descriptor, kBridgeFrameBytes, BrowserProgramResource::bridgeFrameBytes).has_value();
 }
 
 }  // namespace
@@ -72,14 +84,16 @@ void BrowserConnectionBrokerServer::serveRequests(int descriptor, const std::str
     if (!frame) return;
     const auto request = decodeBrokerRequest(*frame, clientID);
     if (!request) return;
-    BrowserProgramJSONValue response;
+    std::expected<BrokerResultPayload, BrowserProgramFailure> outcome;
     try {
-      response = toJSON(responseTo(*request, requests_.run(*request, resources, descriptor)));
+      outcome = requests_.run(*request, resources, descriptor);
     } catch (const std::exception&) {
-      response = toJSON(BrokerResponse{request->clientID, request->requestID,
-                                       BrokerResponse::Failure{unknownBrokerFailureObject()}});
+      const auto response = toJSON(BrokerResponse{request->clientID, request->requestID,
+                                                  BrokerResponse::Failure{unknownBrokerFailureObject()}});
+      if (!writeBrokerFrame(response, descriptor)) return;
+      continue;
     }
-    if (!writeBrokerFrame(response, descriptor)) return;
+    if (!writeResponse(*request, std::move(outcome), descriptor)) return;
   }
 }
 

@@ -8,6 +8,7 @@ namespace browser_provider {
 namespace {
 
 using Result = std::expected<BrowserProgramJSONValue, BrowserProgramFailure>;
+using Answer = std::expected<BrokerResultPayload, BrowserProgramFailure>;
 using Resources = BrowserConnectionBrokerClientResources;
 using ConnectionLock = std::unique_lock<std::recursive_timed_mutex>;
 
@@ -114,7 +115,7 @@ BrokerOperations::BrokerOperations(BrokerHostConnectionSet& connections, LeaseFo
       forgetLeaseOfEveryClient_(std::move(forgetLeaseOfEveryClient)),
       diagnostics_(diagnostics) {}
 
-Result BrokerOperations::run(const BrokerRequest& request, Resources& resources, int clientDescriptor) {
+Answer BrokerOperations::run(const BrokerRequest& request, Resources& resources, int clientDescriptor) {
   const auto named = brokerOperationFromName(request.operation);
   if (named == BrokerOperation::connectionsList) return connections_.inventory();
   auto target = decodeBrokerRequestTarget(request);
@@ -147,7 +148,7 @@ Result BrokerOperations::run(const BrokerRequest& request, Resources& resources,
   return perform(call);
 }
 
-Result BrokerOperations::perform(Call& call) {
+Answer BrokerOperations::perform(Call& call) {
   switch (call.operation) {
     case BrokerOperation::connectionStatus: {
       auto locked = call.lockConnection();
@@ -181,7 +182,7 @@ Result BrokerOperations::perform(Call& call) {
   }
 }
 
-Result BrokerOperations::callConnection(Call& call) {
+Answer BrokerOperations::callConnection(Call& call) {
   const auto& arguments = call.as<ConnectionCallArguments>();
   const auto progress = toJSON(BrokerProgress{call.request.clientID, call.request.requestID});
   auto locked = call.lockConnection(arguments.apiNamespace + "." + arguments.method);
@@ -196,8 +197,10 @@ Result BrokerOperations::callConnection(Call& call) {
       arguments.interruptMethods, arguments.interruptTabID, arguments.preserveConnectionOnResponseSilence};
   const auto contract = arguments.resultContract == BrokerResultContract::required ? ZurireviResultContract::value
                                                                                    : ZurireviResultContract::voidResult;
-  return call.connection->callOperator(arguments.apiNamespace, arguments.method, arguments.arguments, contract,
-                                       options);
+  auto passed = call.connection->callOperatorPassingResult(arguments.apiNamespace, arguments.method,
+                                                           arguments.arguments, contract, options);
+  if (!passed) return std::unexpected(std::move(passed).error());
+  return std::move(*passed);
 }
 
 Result BrokerOperations::clipboardOperation(Call& call) {

@@ -19,15 +19,16 @@ class BrokerOperations final : public BrokerRequestHandling {
   using LeaseForgetting = std::function<void(const BrowserConnectionBrokerTarget&, std::int64_t)>;
   BrokerOperations(BrokerHostConnectionSet& connections, LeaseForgetting forgetLeaseOfEveryClient, int diagnostics);
 
-  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> run(const BrokerRequest& request,
-                                                                    BrowserConnectionBrokerClientResources& resources,
-                                                                    int clientDescriptor) override;
+  std::expected<BrokerResultPayload, BrowserProgramFailure> run(const BrokerRequest& request,
+                                                                BrowserConnectionBrokerClientResources& resources,
+                                                                int clientDescriptor) override;
 
  private:
   struct Call;
 
-  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> perform(Call& call);
-  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> callConnection(Call& call);
+  std::expected<BrokerResultPayload, BrowserProgramFailure> perform(Call& call);
+  // The host's result passed on as its text.
+  std::expected<BrokerResultPayload, BrowserProgramFailure> callConnection(Call& call);
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> clipboardOperation(Call& call);
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> subscriptionOperation(Call& call);
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> leaseOperation(Call& call);

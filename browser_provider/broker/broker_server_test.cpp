@@ -29,9 +29,9 @@ constexpr auto kHelloTimeout = 300ms;
 // with more than a frame holds; nothing else is served.
 class LeaseCountingRequests final : public BrokerRequestHandling {
  public:
-  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> run(const BrokerRequest& request,
-                                                                    BrowserConnectionBrokerClientResources& resources,
-                                                                    int) override {
+  std::expected<BrokerResultPayload, BrowserProgramFailure> run(const BrokerRequest& request,
+                                                                BrowserConnectionBrokerClientResources& resources,
+                                                                int) override {
     if (request.operation == "oversized.result") {
       return BrowserProgramJSONValue(foundation::Json(std::string(kBridgeFrameBytes, 'x')));
     }

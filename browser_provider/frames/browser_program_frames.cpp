@@ -84,15 +84,27 @@ std::expected<void, BrowserProgramFailure> writeFrame(const BrowserProgramJSONVa
                                                       std::uint32_t limit, BrowserProgramResource resource) {
   const auto payload = encodedData(value);
   if (!payload) return std::unexpected(BrowserProgramFailure::workerProtocolViolation(std::string(kUnsupportedValue)));
-  if (payload->size() > limit) return std::unexpected(BrowserProgramFailure::resourceLimit(resource, limit));
-  const auto header = foundation::encodeFrameLength(static_cast<std::uint32_t>(payload->size()),
+  return writeFrameText(*payload, descriptor, limit, resource);
+}
+
+std::expected<void, BrowserProgramFailure> writeFrameText(std::string_view payload, int descriptor, std::uint32_t limit,
+                                                          BrowserProgramResource resource) {
+  if (payload.size() > limit) return std::unexpected(BrowserProgramFailure::resourceLimit(resource, limit));
+  const auto header = foundation::encodeFrameLength(static_cast<std::uint32_t>(payload.size()),
                                                     foundation::FrameByteOrder::littleEndian);
   if (auto written = writeAll(descriptor, header.data(), header.size()); !written) return written;
-  return writeAll(descriptor, payload->data(), payload->size());
+  return writeAll(descriptor, payload.data(), payload.size());
 }
 
 std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> readFrame(int descriptor, std::uint32_t limit,
                                                                                  BrowserProgramResource resource) {
+  auto payload = readFrameText(descriptor, limit, resource);
+  if (!payload) return std::unexpected(std::move(payload).error());
+  return decodeFramePayload(*payload);
+}
+
+std::expected<std::string, BrowserProgramFailure> readFrameText(int descriptor, std::uint32_t limit,
+                                                               BrowserProgramResource resource) {
   std::array<char, foundation::kFrameLengthBytes> header{};
   if (auto read = readExactly(descriptor, header.data(), header.size()); !read) return std::unexpected(read.error());
   const auto length = foundation::decodeFrameLength(std::string_view(header.data(), header.size()),
@@ -100,19 +112,23 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> readFrame
   if (!length) return std::unexpected(BrowserProgramFailure::resourceLimit(resource, limit));
   std::string payload(*length, '\0');
   if (auto read = readExactly(descriptor, payload.data(), payload.size()); !read) return std::unexpected(read.error());
-  return decodeFramePayload(payload);
+  return payload;
+}
+
+BrowserProgramFrameReadFailure frameReadFailureOf(BrowserProgramJSONDecodeFailure failure) {
+  switch (failure) {
+    case BrowserProgramJSONDecodeFailure::invalidText:
+    case BrowserProgramJSONDecodeFailure::depthExceeded: return failure;
+    case BrowserProgramJSONDecodeFailure::equivalentKeys:
+    case BrowserProgramJSONDecodeFailure::nonFiniteNumber: break;
+  }
+  return BrowserProgramFailure::workerProtocolViolation(std::string(kUnsupportedValue));
 }
 
 std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> decodeFramePayload(std::string_view payload) {
   auto value = decodeBrowserProgramJSON(payload);
   if (value) return std::move(*value);
-  switch (value.error()) {
-    case BrowserProgramJSONDecodeFailure::invalidText:
-    case BrowserProgramJSONDecodeFailure::depthExceeded: return std::unexpected(value.error());
-    case BrowserProgramJSONDecodeFailure::equivalentKeys:
-    case BrowserProgramJSONDecodeFailure::nonFiniteNumber: break;
-  }
-  return std::unexpected(BrowserProgramFailure::workerProtocolViolation(std::string(kUnsupportedValue)));
+  return std::unexpected(frameReadFailureOf(value.error()));
 }
 
 }  // namespace browser_provider

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <string>
+#include <string_view>
 #include <variant>
 
 #include "browser_provider/values/failure/browser_program_failure.hpp"
@@ -42,6 +44,18 @@ using BrowserProgramFrameReadFailure = std::variant<BrowserProgramFailure, Brows
 // value") for JSON the value cannot hold (canonically equivalent keys, a number beyond a double).
 std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> readFrame(int descriptor, std::uint32_t limit,
                                                                                  BrowserProgramResource resource);
+
+// The next frame's payload as its bytes, for a reader that checks it itself: the failures of `readFrame`
+// before the payload is read.
+std::expected<std::string, BrowserProgramFailure> readFrameText(int descriptor, std::uint32_t limit,
+                                                               BrowserProgramResource resource);
+
+// A frame whose payload is already text: the failures of `writeFrame` but for the value's.
+std::expected<void, BrowserProgramFailure> writeFrameText(std::string_view payload, int descriptor, std::uint32_t limit,
+                                                          BrowserProgramResource resource);
+
+// How a frame reader reports a payload the decoder refused.
+BrowserProgramFrameReadFailure frameReadFailureOf(BrowserProgramJSONDecodeFailure failure);
 
 // A frame's payload as the value the frame readers make of it (the worker coordinator reads its frames
 // through the program runtime's queues, not through `readFrame`).

@@ -12,7 +12,8 @@
 #include "foundation/json/json_text.hpp"
 
 namespace browser_provider {
-namespace {
+// Named, so its helpers stay apart from other test files compiled in one batch.
+namespace locator_page_script_test {
 
 using namespace std::chrono_literals;
 using foundation::Json;
@@ -395,5 +396,5 @@ TEST_F(LocatorPageScriptBed, ValuesReachThePageAsTheyAreWhateverTheyHold) {
   EXPECT_EQ(*answer.value, (Json(JsonArray{echo.argument, "__ARGUMENT__", "__PLAN__", "\u2028</script>"})));
 }
 
-}  // namespace
+}  // namespace locator_page_script_test
 }  // namespace browser_provider

@@ -162,7 +162,7 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> CorvaneZurireviBro
     for (;;) {
       auto frame = readBrokerFrame(descriptor_, "request-correlation-invalid");
       if (!frame) return written(frame.error());
-      const JsonObject* object = frame->ifObject();
+      JsonObject* object = frame->ifObject();
       const std::string* frameRequest = object != nullptr ? foundation::findString(*object, "requestId") : nullptr;
       if (frameRequest == nullptr || *frameRequest != requestID) {
         return written(responseInvalid("request-correlation-invalid"));
@@ -181,8 +181,10 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> CorvaneZurireviBro
         return written(responseInvalid("terminal-response-invalid"));
       }
       if (*ok->ifBool()) {
-        const Json* result = foundation::findMember(*object, "result");
-        return result != nullptr ? BrowserProgramJSONValue(*result) : BrowserProgramJSONValue(nullptr);
+        // A large result is moved out of its frame, not copied.
+        const auto result = object->find("result");
+        return result != object->end() ? BrowserProgramJSONValue(std::move(result->second))
+                                       : BrowserProgramJSONValue(nullptr);
       }
       const Json* failure = foundation::findMember(*object, "failure");
       if (failure == nullptr || failure->ifObject() == nullptr) {

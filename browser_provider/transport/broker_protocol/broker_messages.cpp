@@ -64,17 +64,30 @@ BrowserProgramJSONValue toJSON(const BrokerProgress& progress) {
   return object;
 }
 
-BrowserProgramJSONValue toJSON(const BrokerResponse& response) {
+BrowserProgramJSONValue toJSON(BrokerResponse response) {
   JsonObject object = envelope("broker:response", response.clientID);
   object.emplace("requestId", response.requestID);
-  if (const auto* result = std::get_if<BrokerResponse::Result>(&response.outcome)) {
+  if (auto* result = std::get_if<BrokerResponse::Result>(&response.outcome)) {
     object.emplace("ok", true);
-    object.emplace("result", result->value);
+    object.emplace("result", std::move(result->value));
   } else {
     object.emplace("ok", false);
     object.emplace("failure", std::get<BrokerResponse::Failure>(response.outcome).object);
   }
   return object;
+}
+
+std::string brokerResponseText(std::string_view clientID, std::string_view requestID, std::string_view resultText) {
+  JsonObject object = envelope("broker:response", std::string(clientID));
+  object.emplace("requestId", std::string(requestID));
+  object.emplace("ok", true);
+  // Compact and sorted, so "result" goes last, after "requestId", as the value's encoding places it.
+  std::string text = *encodedData(Json(std::move(object)));
+  constexpr std::string_view kResultKey = ",\"result\":";
+  text.pop_back();
+  text.reserve(text.size() + kResultKey.size() + resultText.size() + 1);
+  text.append(kResultKey).append(resultText).push_back('}');
+  return text;
 }
 
 std::optional<BrokerHello> acceptBrokerHello(const Json& frame, std::string_view brokerNonce) {

@@ -63,7 +63,10 @@ BrowserProgramJSONValue toJSON(const BrokerHello& hello);
 BrowserProgramJSONValue toJSON(const BrokerReady& ready);
 BrowserProgramJSONValue toJSON(const BrokerRequest& request);
 BrowserProgramJSONValue toJSON(const BrokerProgress& progress);
-BrowserProgramJSONValue toJSON(const BrokerResponse& response);
+// Takes the response: a large result is moved into the frame, not copied.
+BrowserProgramJSONValue toJSON(BrokerResponse response);
+// The text of a successful response whose result is `resultText`, JSON checked elsewhere, put in as it is.
+std::string brokerResponseText(std::string_view clientID, std::string_view requestID, std::string_view resultText);
 
 // The broker's test of a hello: an object of kind "broker:hello", protocol version the string "1", a
 // nonce equal to `brokerNonce` (compared in constant time, so the time taken tells nothing of how much of

@@ -104,7 +104,7 @@ HostConnectionStep CorvaneZurireviNativeHostConnection::writeOperatorMessage(con
   return std::unexpected(std::move(written).error());
 }
 
-HostConnectionResult CorvaneZurireviNativeHostConnection::validateZurireviEnvelope(const BrowserProgramJSONValue& frame,
+HostConnectionResult CorvaneZurireviNativeHostConnection::validateZurireviEnvelope(BrowserProgramJSONValue frame,
                                                                                    std::string_view operation) {
   const auto member = [&frame](std::string_view name, std::string_view expected) {
     const auto* text = frame.findString(name);
@@ -121,8 +121,27 @@ HostConnectionResult CorvaneZurireviNativeHostConnection::validateZurireviEnvelo
                      message->findString("kind") != nullptr;
   if (valid) {
     subscriptions_.noteLateSubscribeAnswer(*message->ifObject());
-    return BrowserProgramJSONValue(*message);
+    return BrowserProgramJSONValue(std::move(frame.ifObject()->find("message")->second));
   }
+  closeSocket();
+  return std::unexpected(BrowserProgramFailure::zurireviResponseInvalid(std::string(operation), "bridge-envelope-invalid"));
+}
+
+std::expected<std::string_view, BrowserProgramFailure> CorvaneZurireviNativeHostConnection::validateZurireviEnvelope(
+    const BrowserProgramJSONOutline& frame, std::string_view operation) {
+  const auto member = [&frame](std::string_view name, std::string_view expected) {
+    return frame.findString(name) == expected;
+  };
+  const auto* message = frame.find("message");
+  const auto inner = message != nullptr ? outlineCheckedObject(message->text) : std::nullopt;
+  const bool valid = member("kind", "bridge:operator") &&
+                     member("protocolVersion", native_host_discovery::kBridgeProtocolVersion) &&
+                     member("browserInstanceId", record_.browserInstanceID) &&
+                     member("connectionId", record_.connectionID) && member("runtimeGeneration", runtimeGeneration_) &&
+                     member("bridgeSessionId", bridgeSessionID_) && inner &&
+                     inner->findString("protocolVersion") == record_.zurireviAPIProtocolVersion &&
+                     inner->findString("kind");
+  if (valid) return message->text;
   closeSocket();
   return std::unexpected(BrowserProgramFailure::zurireviResponseInvalid(std::string(operation), "bridge-envelope-invalid"));
 }

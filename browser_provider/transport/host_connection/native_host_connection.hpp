@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <variant>
 
 #include "browser_provider/page_session/clipboard/browser_clipboard_response_ledger.hpp"
 #include "browser_provider/page_session/clipboard_installation/browser_clipboard_installations.hpp"
@@ -27,6 +28,7 @@
 #include "browser_provider/transport/host_connection/zurirevi_request_sequence.hpp"
 #include "browser_provider/transport/host_link/browser_discovery_store.hpp"
 #include "browser_provider/transport/host_link/host_channel.hpp"
+#include "browser_provider/values/json/browser_program_json_outline.hpp"
 #include "foundation/files/unique_descriptor.hpp"
 #include "libs/code_identity/executable_identity_check.hpp"
 
@@ -73,8 +75,15 @@ class CorvaneZurireviNativeHostConnection {
   // One operator message, `message` carrying `requestID`, and its correlated answer.
   HostConnectionResult exchangeZurireviMessage(const foundation::JsonObject& message, const std::string& requestID,
                                                std::string_view operation, const ZurireviExchangeOptions& options);
+  // An answer decoded as its message, or an "api:result" kept as its frame's text with the place of its
+  // "result" member, checked but not decoded.
+  using ZurireviAnswer = std::variant<BrowserProgramJSONValue, BrowserProgramJSONText>;
   // The inner message of a host frame, or the socket closed with "bridge-envelope-invalid".
-  HostConnectionResult validateZurireviEnvelope(const BrowserProgramJSONValue& frame, std::string_view operation);
+  // Takes the frame: its message is moved out.
+  HostConnectionResult validateZurireviEnvelope(BrowserProgramJSONValue frame, std::string_view operation);
+  // The same check of an outlined frame: its message's text, or the socket closed the same way.
+  std::expected<std::string_view, BrowserProgramFailure> validateZurireviEnvelope(
+      const BrowserProgramJSONOutline& frame, std::string_view operation);
 
   // A debugger API call (namespace "debugger"); `contract` says whether it answers a value.
   HostConnectionResult callDebugger(std::string_view method, foundation::JsonArray arguments,
@@ -85,6 +94,11 @@ class CorvaneZurireviNativeHostConnection {
   HostConnectionResult callOperator(std::string_view apiNamespace, std::string_view method,
                                     foundation::JsonArray arguments, ZurireviResultContract contract,
                                     const ZurireviExchangeOptions& options);
+  // The same call for a hop that passes the result on: its text as the host wrote it, checked by the
+  // decoder's rules but not decoded ("null" for a void call).
+  std::expected<BrowserProgramJSONText, BrowserProgramFailure> callOperatorPassingResult(
+      std::string_view apiNamespace, std::string_view method, foundation::JsonArray arguments,
+      ZurireviResultContract contract, const ZurireviExchangeOptions& options);
 
   HostConnectionStep acquireDebuggerLease(std::int64_t tabID, const HostLinkDeadline& deadline);
   HostConnectionStep releaseDebuggerLease(std::int64_t tabID, const HostLinkDeadline& deadline);
@@ -127,6 +141,27 @@ class CorvaneZurireviNativeHostConnection {
   bool idlePumpRunning() const;
 
  private:
+  struct OperatorAnswer {
+    std::string operation;
+    std::string requestID;
+    ZurireviAnswer answer;
+  };
+  // The call's exchange, or its refusal unsent.
+  std::expected<OperatorAnswer, BrowserProgramFailure> exchangeOperatorCall(std::string_view apiNamespace,
+                                                                            std::string_view method,
+                                                                            foundation::JsonArray arguments,
+                                                                            const ZurireviExchangeOptions& options,
+                                                                            bool passResult);
+  std::expected<ZurireviAnswer, BrowserProgramFailure> exchange(const foundation::JsonObject& message,
+                                                                const std::string& requestID,
+                                                                std::string_view operation,
+                                                                const ZurireviExchangeOptions& options,
+                                                                bool passResult);
+  // The next frame's message; with `passResult`, the answer to `requestID` goes to `passed` as its text.
+  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> awaitOperatorMessage(
+      const std::string& requestID, std::string_view operation, const HostLinkDeadline& deadline, bool polling,
+      bool passResult, std::optional<ZurireviAnswer>& passed);
+
   // The channel is set by open() once the link is authenticated.
   CorvaneZurireviNativeHostConnection(CorvaneZurireviBrowserDiscoveryRecord record, std::string runtimeGeneration);
   void resetSocketState();

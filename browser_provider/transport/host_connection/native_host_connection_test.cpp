@@ -202,6 +202,101 @@ TEST(NativeHostConnectionExchange, AnswersThatBreakTheProtocolCloseTheConnection
   }
 }
 
+// The host's frame of `payload` as its bytes, for frames the stand-in's own writer would not make.
+std::string rawFrame(std::string_view payload) {
+  std::string bytes;
+  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((payload.size() >> shift) & 0xFF));
+  bytes.append(payload);
+  std::string hex = "raw ";
+  for (const unsigned char byte : bytes) {
+    constexpr std::string_view kDigits = "0123456789abcdef";
+    hex.push_back(kDigits[byte >> 4]);
+    hex.push_back(kDigits[byte & 0xF]);
+  }
+  return hex;
+}
+
+// One evaluate-like call answered by `steps`, through the decoding call or the one passing the result on,
+// with whether the connection lived on.
+struct CallOutcome {
+  std::expected<BrowserProgramJSONValue, Failure> result;
+  bool alive = false;
+};
+CallOutcome callAnsweredBy(const std::vector<std::string>& steps, ZurireviResultContract contract, bool passing) {
+  TemporaryDirectory root;
+  std::vector<std::string> script{"read"};
+  script.insert(script.end(), steps.begin(), steps.end());
+  script.push_back("wait-close");
+  HostedConnection hosted(root, script);
+  auto connection = hosted.opened();
+  const foundation::JsonArray arguments{foundation::JsonObject{{"tabId", 2}}, foundation::Json("Runtime.evaluate")};
+  const ZurireviExchangeOptions options{within(seconds(5)), nullptr, {}, std::nullopt, false};
+  CallOutcome outcome;
+  if (!passing) {
+    outcome.result = connection->callOperator("debugger", "sendCommand", arguments, contract, options);
+  } else if (auto passed = connection->callOperatorPassingResult("debugger", "sendCommand", arguments, contract, options)) {
+    // What the broker passes on must be a text its client decodes.
+    auto decoded = decodeBrowserProgramJSON(passed->text());
+    EXPECT_TRUE(decoded.has_value()) << passed->text();
+    outcome.result = decoded ? std::move(*decoded) : BrowserProgramJSONValue();
+  } else {
+    outcome.result = std::unexpected(std::move(passed).error());
+  }
+  outcome.alive = connection->isAlive();
+  return outcome;
+}
+
+// The result passed on as text is decided by the envelope reader: each frame is refused, answered or
+// taken for the same reason, with the same failure, as when the whole frame is decoded.
+TEST(NativeHostConnectionPassedResult, EveryFrameEndsTheCallAsTheDecodingCallEndsIt) {
+  const auto deep = std::string(1100, '[') + std::string(1100, ']');
+  const struct {
+    std::string name;
+    std::vector<std::string> steps;
+    ZurireviResultContract contract = ZurireviResultContract::value;
+  } cases[] = {
+      {"a string", {answerResult(R"({"result":{"type":"string","value":"caf\u00e9 \"x\" </a>"}})")}},
+      {"an object of many kinds", {answerResult(R"({"a":[1,-2,3.5,true,null,{"b":{}}],"c":""})")}},
+      {"a void call's null", {answerResult("null")}, ZurireviResultContract::voidResult},
+      {"a void call with a value", {answerResult("{}")}, ZurireviResultContract::voidResult},
+      {"no result", {R"(answer {"kind":"api:result","requestId":"$requestId"})"}},
+      {"the host's error", {R"(answer {"kind":"api:error","requestId":"$requestId","code":"X","message":"no"})"}},
+      {"another request's answer", {R"(answer {"kind":"api:result","requestId":"77","result":1})"}},
+      {"a message of another version", {R"(answer {"kind":"api:result","requestId":"$requestId","result":1,"protocolVersion":"9"})"}},
+      {"an envelope of no session", {R"(send {"kind":"bridge:operator","protocolVersion":"2.0.0","message":{"kind":"api:result"}})"}},
+      {"a truncated frame", {rawFrame(R"({"kind":"bridge:operator","message":{"kind":"api:result")")}},
+      {"an envelope with a repeated key", {rawFrame(R"({"kind":"bridge:operator","kind":"bridge:operator"})")}},
+      {"an envelope with equivalent keys", {rawFrame("{\"caf\\u00e9\":1,\"cafe\\u0301\":2}")}},
+      {"a number beyond a double", {rawFrame(R"({"kind":"bridge:operator","n":1e400})")}},
+      {"text that is not UTF-8", {rawFrame("{\"kind\":\"\xc3\x28\"}")}},
+      {"nesting past the limit", {rawFrame(R"({"kind":)" + deep + "}")}},
+      {"an array", {rawFrame("[]")}},
+      {"a length past the frame limit", {"raw ffffffff"}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const auto decoding = callAnsweredBy(test.steps, test.contract, false);
+    const auto passing = callAnsweredBy(test.steps, test.contract, true);
+    EXPECT_EQ(passing.result, decoding.result);
+    EXPECT_EQ(passing.alive, decoding.alive);
+  }
+}
+
+// The large answer is the reason for passing it: its text arrives whole and as the host wrote it.
+TEST(NativeHostConnectionPassedResult, ALargeResultIsPassedAsTheHostsBytes) {
+  TemporaryDirectory root;
+  constexpr std::size_t kBytes = 8u << 20;
+  HostedConnection hosted(root, {"serve " + std::to_string(kBytes) +
+                                 R"( {"kind":"api:result","requestId":"$requestId","result":{"value":"$string"}})"});
+  auto connection = hosted.opened();
+  auto passed = connection->callOperatorPassingResult("debugger", "sendCommand", {foundation::JsonObject{{"tabId", 2}}},
+                                                      ZurireviResultContract::value,
+                                                      {within(seconds(20)), nullptr, {}, std::nullopt, false});
+  ASSERT_TRUE(passed.has_value()) << passed.error().code();
+  EXPECT_EQ(passed->text(), R"({"value":")" + std::string(kBytes, 'x') + "\"}");
+  EXPECT_TRUE(connection->isAlive());
+}
+
 TEST(NativeHostConnectionExchange, AStrayAnswerClosesAPollAndAPassedDeadlineSendsNothing) {
   TemporaryDirectory root;
   HostedConnection hosted(root, {"read", answerResult("null"), answerResult("null"), "wait-close"});

@@ -43,10 +43,8 @@ std::expected<void, BrowserProgramFailure> readChunks(int descriptor, char* byte
   });
 }
 
-bool isReadTimeOut(const BrowserProgramFrameReadFailure& failure) {
-  const auto* programFailure = std::get_if<BrowserProgramFailure>(&failure);
-  if (!programFailure) return false;
-  const auto& innermost = programFailure->innermostFailure();
+bool isReadTimeOut(const BrowserProgramFailure& failure) {
+  const auto& innermost = failure.innermostFailure();
   if (innermost.kind() != BrowserProgramFailure::Case::socketOperationFailed) return false;
   const auto code = innermost.payloadAs<SocketOperationPayload>().code;
   return code == EAGAIN || code == ETIMEDOUT;
@@ -56,6 +54,14 @@ bool isReadTimeOut(const BrowserProgramFrameReadFailure& failure) {
 
 std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> readFrameBeforeDeadline(
     int descriptor, HostLinkClock::time_point deadline, std::string_view operation) {
+  auto body = readFrameTextBeforeDeadline(descriptor, deadline, operation);
+  if (!body) return std::unexpected(std::move(body).error());
+  return decodeFramePayload(*body);
+}
+
+std::expected<std::string, BrowserProgramFailure> readFrameTextBeforeDeadline(int descriptor,
+                                                                              HostLinkClock::time_point deadline,
+                                                                              std::string_view operation) {
   // Cut off halfway, the rest of the frame would be read as the next one and the socket would have to
   // close: a short poll meeting a frame that arrives in pieces must not end the host's connection.
   deadline = std::max(deadline, HostLinkClock::now() + kFrameCompletionTime);
@@ -72,7 +78,7 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> readFrame
   if (auto read = readChunks(descriptor, body.data(), body.size(), deadline, operation); !read) {
     return std::unexpected(read.error());
   }
-  return decodeFramePayload(body);
+  return body;
 }
 
 CorvaneZurireviHostChannel::CorvaneZurireviHostChannel(int descriptor, std::function<void()> onClose)
@@ -92,37 +98,34 @@ void CorvaneZurireviHostChannel::closeSocket() {
   if (onClose_) onClose_();
 }
 
-std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> CorvaneZurireviHostChannel::failedRead(
-    BrowserProgramFrameReadFailure failure, std::string_view operation) {
+BrowserProgramFailure CorvaneZurireviHostChannel::failedRead(BrowserProgramFailure failure,
+                                                             std::string_view operation) {
   closeSocket();
-  if (isReadTimeOut(failure)) {
-    return std::unexpected(std::get<BrowserProgramFailure>(failure).asCommandDeadlineExceeded(operation));
-  }
-  return std::unexpected(std::move(failure));
+  if (isReadTimeOut(failure)) return failure.asCommandDeadlineExceeded(operation);
+  return failure;
 }
 
-std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> CorvaneZurireviHostChannel::silence(
-    const std::string& requestID, std::string_view operation, bool clipboardResponsesPending) {
+BrowserProgramFailure CorvaneZurireviHostChannel::silence(const std::string& requestID, std::string_view operation,
+                                                          bool clipboardResponsesPending) {
   if (clipboardResponsesPending) {
     closeSocket();
-    return std::unexpected(
-        BrowserProgramFailure::zurireviResponseInvalid("clipboard.respond", "dispatched-response-deadline-outcome-unknown"));
+    return BrowserProgramFailure::zurireviResponseInvalid("clipboard.respond", "dispatched-response-deadline-outcome-unknown");
   }
-  if (auto abandoned = abandonRequest(requestID); !abandoned) return std::unexpected(abandoned.error());
+  if (auto abandoned = abandonRequest(requestID); !abandoned) return abandoned.error();
   if (auto configured = configureSocketTimeouts(descriptor_, kDefaultHostSocketTimeoutSeconds); !configured) {
     closeSocket();
-    return std::unexpected(configured.error());
+    return configured.error();
   }
-  return std::unexpected(BrowserProgramFailure::browserCommandDeadlineExceeded(std::string(operation)));
+  return BrowserProgramFailure::browserCommandDeadlineExceeded(std::string(operation));
 }
 
-std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> CorvaneZurireviHostChannel::awaitFrame(
+std::expected<std::string, BrowserProgramFailure> CorvaneZurireviHostChannel::awaitFrameText(
     const std::string& requestID, std::string_view operation, const HostLinkDeadline& deadline, bool polling,
     bool clipboardResponsesPending) {
   if (descriptor_ < 0) return std::unexpected(BrowserProgramFailure::bridgeDisconnected());
   if (!polling || !deadline) {
-    auto frame = readFrame(descriptor_, kBridgeFrameBytes, BrowserProgramResource::bridgeFrameBytes);
-    if (!frame) return failedRead(std::move(frame.error()), operation);
+    auto frame = readFrameText(descriptor_, kBridgeFrameBytes, BrowserProgramResource::bridgeFrameBytes);
+    if (!frame) return std::unexpected(failedRead(std::move(frame).error(), operation));
     return frame;
   }
   auto readiness = awaitReadable(descriptor_, *deadline);
@@ -130,11 +133,31 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> CorvaneZu
     closeSocket();
     return std::unexpected(readiness.error());
   }
-  if (*readiness == Readiness::silent) return silence(requestID, operation, clipboardResponsesPending);
-  if (*readiness == Readiness::hungUp) return failedRead(BrowserProgramFailure::bridgeDisconnected(), operation);
-  auto frame = readFrameBeforeDeadline(descriptor_, *deadline, operation);
-  if (!frame) return failedRead(std::move(frame.error()), operation);
+  if (*readiness == Readiness::silent) return std::unexpected(silence(requestID, operation, clipboardResponsesPending));
+  if (*readiness == Readiness::hungUp) {
+    return std::unexpected(failedRead(BrowserProgramFailure::bridgeDisconnected(), operation));
+  }
+  auto frame = readFrameTextBeforeDeadline(descriptor_, *deadline, operation);
+  if (!frame) return std::unexpected(failedRead(std::move(frame).error(), operation));
   return frame;
+}
+
+BrowserProgramFrameReadFailure CorvaneZurireviHostChannel::refusedPayload(BrowserProgramJSONDecodeFailure failure,
+                                                                          std::string_view operation) {
+  auto refusal = frameReadFailureOf(failure);
+  if (auto* programFailure = std::get_if<BrowserProgramFailure>(&refusal)) return failedRead(*programFailure, operation);
+  closeSocket();
+  return refusal;
+}
+
+std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> CorvaneZurireviHostChannel::awaitFrame(
+    const std::string& requestID, std::string_view operation, const HostLinkDeadline& deadline, bool polling,
+    bool clipboardResponsesPending) {
+  auto text = awaitFrameText(requestID, operation, deadline, polling, clipboardResponsesPending);
+  if (!text) return std::unexpected(std::move(text).error());
+  auto value = decodeBrowserProgramJSON(*text);
+  if (!value) return std::unexpected(refusedPayload(value.error(), operation));
+  return std::move(*value);
 }
 
 std::expected<void, BrowserProgramFailure> CorvaneZurireviHostChannel::abandonRequest(std::string requestID) {
@@ -155,7 +178,7 @@ bool CorvaneZurireviHostChannel::takeAbandonedRequest(std::string_view requestID
 }
 
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> CorvaneZurireviHostChannel::parseResult(
-    const BrowserProgramJSONValue& message, std::string_view expectedRequestID, std::string_view operation,
+    BrowserProgramJSONValue message, std::string_view expectedRequestID, std::string_view operation,
     ZurireviResultContract contract) {
   auto invalid = [&](std::string_view evidence) {
     closeSocket();
@@ -171,7 +194,8 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> CorvaneZurireviHos
       return BrowserProgramJSONValue(nullptr);
     }
     if (!result) return invalid("result-missing");
-    return BrowserProgramJSONValue(*result);
+    // A large result is moved, not copied.
+    return BrowserProgramJSONValue(std::move(message.ifObject()->find("result")->second));
   }
   if (*kind == "api:error") {
     const auto* code = message.findString("code");

@@ -41,6 +41,13 @@ class CorvaneZurireviHostChannel {
   std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> awaitFrame(
       const std::string& requestID, std::string_view operation, const HostLinkDeadline& deadline, bool polling,
       bool clipboardResponsesPending);
+  // The same frame's payload as its bytes, for a reader that checks them itself.
+  std::expected<std::string, BrowserProgramFailure> awaitFrameText(const std::string& requestID,
+                                                                  std::string_view operation,
+                                                                  const HostLinkDeadline& deadline, bool polling,
+                                                                  bool clipboardResponsesPending);
+  // What `awaitFrame` reports for a payload the decoder refused: the socket closes.
+  BrowserProgramFrameReadFailure refusedPayload(BrowserProgramJSONDecodeFailure failure, std::string_view operation);
 
   // Remembers `requestID` so its late answer is dropped; a 65th closes the socket with resourceLimit
   // (browserSubcalls, 64).
@@ -51,8 +58,8 @@ class CorvaneZurireviHostChannel {
 
   // The result of an "api:result" answer to `expectedRequestID` (JSON null for a void call), or the
   // host's "api:error" as zurireviAPIError with the socket open. Any other answer closes the socket
-  // with zurireviResponseInvalid (`operation`, the evidence).
-  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> parseResult(const BrowserProgramJSONValue& message,
+  // with zurireviResponseInvalid (`operation`, the evidence). Takes the message: its result is moved out.
+  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> parseResult(BrowserProgramJSONValue message,
                                                                            std::string_view expectedRequestID,
                                                                            std::string_view operation,
                                                                            ZurireviResultContract contract);
@@ -61,11 +68,9 @@ class CorvaneZurireviHostChannel {
   void closeSocket();
 
  private:
-  std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> failedRead(
-      BrowserProgramFrameReadFailure failure, std::string_view operation);
-  std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> silence(const std::string& requestID,
-                                                                                std::string_view operation,
-                                                                                bool clipboardResponsesPending);
+  BrowserProgramFailure failedRead(BrowserProgramFailure failure, std::string_view operation);
+  BrowserProgramFailure silence(const std::string& requestID, std::string_view operation,
+                                bool clipboardResponsesPending);
 
   int descriptor_;
   bool idlePumpStopRequested_ = false;
@@ -83,5 +88,9 @@ inline constexpr std::chrono::seconds kFrameCompletionTime{2};
 // 67,174,400) for a length of 0 or above it.
 std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> readFrameBeforeDeadline(
     int descriptor, HostLinkClock::time_point deadline, std::string_view operation);
+// The same frame's payload as its bytes.
+std::expected<std::string, BrowserProgramFailure> readFrameTextBeforeDeadline(int descriptor,
+                                                                              HostLinkClock::time_point deadline,
+                                                                              std::string_view operation);
 
 }  // namespace browser_provider
