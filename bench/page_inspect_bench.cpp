@@ -5,7 +5,8 @@
 // extension to Debian's chromium (its page session, the two frame-tree reads, the two whole-page reads,
 // the projection and the revision of a fresh tool call). The baseline is the two whole-page reads alone
 // (Accessibility.getFullAXTree and DOMSnapshot.captureSnapshot) over a headless chromium's debugging pipe,
-// in the same run. Goal: under 150 ms.
+// in the same run. Goal: under 150 ms. Beside it, each whole-page read alone through the chain and over the
+// pipe, which tells the hops' share from chromium's own.
 //
 // The transport budget's fit of a 100,000-node capture (4,167 elements emitted, the rest ignored nodes,
 // some hundreds of elements over the budget): the halving search against dropping one element per pass, both
@@ -36,6 +37,9 @@ using browser_provider::PageInspectNode;
 using browser_provider::PageInspectTruncation;
 using Clock = std::chrono::steady_clock;
 
+const JsonObject kSnapshotParameters{
+    {"computedStyles", foundation::JsonArray{}}, {"includePaintOrder", false}, {"includeDOMRects", false}};
+
 double microsecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
@@ -50,6 +54,8 @@ class InspectRoad {
   const LiveRoad& road() const { return road_; }
   std::vector<double> readTimes;
   std::vector<double> projectionTimes;
+  std::vector<double> treeReadTimes;
+  std::vector<double> snapshotReadTimes;
   std::size_t lastElements = 0;
   std::size_t lastBytes = 0;
 
@@ -70,9 +76,10 @@ class InspectRoad {
     auto source = browser_provider::runPrepared(session, Inspector::readCaptureSource);
     readTimes.push_back(microsecondsSince(readStart));
     if (!source) throw std::runtime_error("the reads failed: " + source.error().code());
+    timeEachWholePageRead(pages, inspector.deadline(), source->mainFrame.frameID);
     auto fresh = page_state_testing::newInvocationContext();
     const auto projectionStart = Clock::now();
-    (void)Inspector::projectCapture(*source, target_, false, *fresh);
+    (void)Inspector::projectCapture(std::move(*source), target_, false, *fresh);
     projectionTimes.push_back(microsecondsSince(projectionStart));
     lastElements = result->find("elements")->ifArray()->size();
     lastBytes = browser_provider::encodedData(*result)->size();
@@ -80,6 +87,26 @@ class InspectRoad {
   }
 
  private:
+  // The two whole-page reads, each timed alone in a page session of its own.
+  void timeEachWholePageRead(BrokerPageSessionConnection& pages, foundation::Clock::TimePoint deadline,
+                             const std::string& frameID) {
+    auto session = CorvaneZurireviDebuggerPageSession(pages, clock_, target_, CorvaneZurireviPageOperation::inspect,
+                                                      deadline);
+    const auto reads = browser_provider::runPrepared(
+        session, [&](CorvaneZurireviDebuggerPageSession& s) -> std::expected<void, BrowserProgramFailure> {
+          const auto treeStart = Clock::now();
+          auto tree = s.sendCommand("Accessibility.getFullAXTree", JsonObject{{"frameId", frameID}});
+          treeReadTimes.push_back(microsecondsSince(treeStart));
+          if (!tree) return std::unexpected(std::move(tree.error()));
+          const auto snapshotStart = Clock::now();
+          auto snapshot = s.sendCommand("DOMSnapshot.captureSnapshot", kSnapshotParameters);
+          snapshotReadTimes.push_back(microsecondsSince(snapshotStart));
+          if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+          return {};
+        });
+    if (!reads) throw std::runtime_error("a whole-page read through the chain failed: " + reads.error().code());
+  }
+
   LiveRoad road_{"/pages/page_inspect_nodes.html"};
   LiveRoadTab shown_;
   std::shared_ptr<CorvaneZurireviBrowserConnection> connection_;
@@ -87,17 +114,19 @@ class InspectRoad {
   foundation::SystemClock clock_;
 };
 
-// Microseconds of the two whole-page reads sent straight to the page.
-double readDirectly(PipePage& page, const std::string& frameID, std::size_t& sourceNodes) {
+// Microseconds of the two whole-page reads sent straight to the page; each one's own time goes to `tree`
+// and `snapshot`.
+double readDirectly(PipePage& page, const std::string& frameID, std::size_t& sourceNodes, std::vector<double>& tree,
+                    std::vector<double>& snapshot) {
   const auto start = Clock::now();
-  const auto tree = page.command("Accessibility.getFullAXTree", JsonObject{{"frameId", frameID}});
-  const auto snapshot = page.command("DOMSnapshot.captureSnapshot",
-                                     JsonObject{{"computedStyles", foundation::JsonArray{}},
-                                                {"includePaintOrder", false},
-                                                {"includeDOMRects", false}});
+  const auto treeRead = page.command("Accessibility.getFullAXTree", JsonObject{{"frameId", frameID}});
+  tree.push_back(microsecondsSince(start));
+  const auto snapshotStart = Clock::now();
+  const auto snapshotRead = page.command("DOMSnapshot.captureSnapshot", kSnapshotParameters);
+  snapshot.push_back(microsecondsSince(snapshotStart));
   const double elapsed = microsecondsSince(start);
-  if (!tree || !snapshot) throw std::runtime_error("a direct whole-page read failed");
-  sourceNodes = tree->find("nodes")->ifArray()->size();
+  if (!treeRead || !snapshotRead) throw std::runtime_error("a direct whole-page read failed");
+  sourceNodes = treeRead->find("nodes")->ifArray()->size();
   return elapsed;
 }
 
@@ -109,9 +138,16 @@ void InspectOfFiveThousandNodesThroughTheChainAgainstItsTwoWholePageReads(benchm
   if (!frames) throw std::runtime_error("no frame tree on the direct page");
   const std::string frameID = *frames->find("frameTree")->find("frame")->findString("id");
   std::size_t sourceNodes = 0;
+  std::vector<double> directTreeTimes;
+  std::vector<double> directSnapshotTimes;
   wayfern::bench::measureSideBySide(
-      state, [&] { return road.inspect(); }, [&] { return readDirectly(direct, frameID, sourceNodes); });
+      state, [&] { return road.inspect(); },
+      [&] { return readDirectly(direct, frameID, sourceNodes, directTreeTimes, directSnapshotTimes); });
   state.counters["reads_through_chain_us"] = wayfern::bench::medianOf(road.readTimes);
+  state.counters["tree_read_through_chain_us"] = wayfern::bench::medianOf(road.treeReadTimes);
+  state.counters["snapshot_read_through_chain_us"] = wayfern::bench::medianOf(road.snapshotReadTimes);
+  state.counters["tree_read_direct_us"] = wayfern::bench::medianOf(directTreeTimes);
+  state.counters["snapshot_read_direct_us"] = wayfern::bench::medianOf(directSnapshotTimes);
   state.counters["projection_us"] = wayfern::bench::medianOf(road.projectionTimes);
   state.counters["source_nodes"] = static_cast<double>(sourceNodes);
   state.counters["elements"] = static_cast<double>(road.lastElements);

@@ -49,22 +49,22 @@ std::expected<PageInspectCaptureSource, Failure> CorvaneZurireviPageInspector::r
 }
 
 std::expected<BrowserProgramJSONValue, Failure> CorvaneZurireviPageInspector::projectCapture(
-    const PageInspectCaptureSource& source, const BrowserPageTarget& target, bool disableDiffing,
+    PageInspectCaptureSource source, const BrowserPageTarget& target, bool disableDiffing,
     BrowserProgramInvocationContext& invocation) {
   const auto& mainFrame = source.mainFrame;
   auto strings = Projector::readStringTable(source.domSnapshot);
   if (!strings) return std::unexpected(std::move(strings.error()));
   auto document = Projector::readMainFrameDocument(source.domSnapshot, *strings, mainFrame.frameID, mainFrame.url);
   if (!document) return std::unexpected(std::move(document.error()));
-  auto bounds = Projector::readLayoutBounds(document->raw, kDOMSnapshotComponent);
+  auto bounds = Projector::readLayoutBounds(*document->raw, kDOMSnapshotComponent);
   if (!bounds) return std::unexpected(std::move(bounds.error()));
-  auto received = Projector::readAXNodes(source.accessibilityTree);
+  auto received = Projector::readAXNodes(std::move(source.accessibilityTree));
   if (!received) return std::unexpected(std::move(received.error()));
   const auto sourceNodeCount = static_cast<std::int64_t>(received->size());
-  auto unique = Projector::uniqueAXNodes(*received);
+  auto unique = Projector::uniqueAXNodes(std::move(*received));
   if (!unique) return std::unexpected(std::move(unique.error()));
-  const auto tagNames = Projector::readNodeNames(document->raw, *strings);
-  const auto credentials = Projector::readCredentialInputs(document->raw, *strings);
+  const auto tagNames = Projector::readNodeNames(*document->raw, *strings);
+  const auto credentials = Projector::readCredentialInputs(*document->raw, *strings);
   PageInspectTruncation truncation;
   auto projected = Projector::projectNodes(*unique, *bounds, tagNames, credentials, truncation);
   if (!projected) return std::unexpected(std::move(projected.error()));
@@ -100,7 +100,7 @@ std::expected<BrowserProgramJSONValue, Failure> CorvaneZurireviPageInspector::ca
   // The session's cleanup ends before anything is kept, so a failed detach keeps no revision either.
   auto source = runPrepared(session, readCaptureSource);
   if (!source) return std::unexpected(std::move(source.error()));
-  return projectCapture(*source, target, disableDiffing, invocation);
+  return projectCapture(std::move(*source), target, disableDiffing, invocation);
 }
 
 std::expected<BrowserProgramJSONValue, Failure> inspectPageCapture(PageSessionConnection& connection,

@@ -29,9 +29,10 @@ class CorvaneZurireviPageInspector {
   // The capture's page reads, inside the prepared session.
   static std::expected<PageInspectCaptureSource, BrowserProgramFailure> readCaptureSource(
       CorvaneZurireviDebuggerPageSession& session);
-  // The reads projected into the result; the revision is kept only once the result is known to fit.
+  // The reads projected into the result, taken apart on the way; the revision is kept only once the result
+  // is known to fit.
   static std::expected<BrowserProgramJSONValue, BrowserProgramFailure> projectCapture(
-      const PageInspectCaptureSource& source, const BrowserPageTarget& target, bool disableDiffing,
+      PageInspectCaptureSource source, const BrowserPageTarget& target, bool disableDiffing,
       BrowserProgramInvocationContext& invocation);
 
   // The whole inspection: the reads in a prepared session of this inspector's deadline, then the projection.

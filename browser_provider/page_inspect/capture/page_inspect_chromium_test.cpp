@@ -1,6 +1,7 @@
 // Inspections of real pages in chromium: a first capture is full, a repeated one unchanged, or a
-// difference after an edit, full again after a navigation; the sibling limit and the transport budget on
-// pages that reach them.
+// difference after an edit, full again after a navigation; names, values, boxes and tags of elements made
+// of more than one node (labels elsewhere, shadow roots, a frame's own document) and hidden ones left out;
+// the sibling limit and the transport budget on pages that reach them.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -163,6 +164,48 @@ TEST_F(PageInspectChromium, NeverShowsTheValuesOfCredentialFields) {
     if (*element.findString("role") == "textbox") labels.insert(*element.findString("name"));
   }
   EXPECT_EQ(labels, (std::set<std::string>{"Email", "Code", "Password", "Phone", "City"}));
+}
+
+TEST_F(PageInspectChromium, TakesEachElementFromTheMainDocumentWithItsShadowRootsAndNothingHidden) {
+  openPage("page_inspect_structures.html");
+  const auto result = inspect();
+  EXPECT_EQ(*result.findString("status"), "succeeded");
+  EXPECT_EQ(*result.find("document")->findString("title"), "Inspect structures");
+  std::map<std::string, Json> byName;
+  for (const auto& element : elements(result)) {
+    const auto& role = *element.findString("role");
+    if (role != "StaticText" && role != "InlineTextBox") byName[role + " " + *element.findString("name")] = element;
+  }
+  struct Case {
+    std::string element;
+    std::string tagName;
+    Json valuePreview;
+  };
+  const Case cases[] = {
+      {"textbox Shipping address", "INPUT", Json("Rue 9")},     // named by two elements elsewhere
+      {"textbox Inside", "INPUT", Json("Shadow value")},         // named inside its shadow root
+      {"button Shadow button", "BUTTON", Json()},
+      {"Iframe Inner frame", "IFRAME", Json()},
+      {"button Outer button", "BUTTON", Json()},
+  };
+  for (const auto& test : cases) {
+    ASSERT_TRUE(byName.contains(test.element)) << test.element << " in " << encodedData(result).value_or("");
+    const auto& element = byName[test.element];
+    EXPECT_EQ(*element.find("valueEligibility")->findString("tagName"), test.tagName) << test.element;
+    EXPECT_EQ(*element.find("valuePreview"), test.valuePreview) << test.element;
+    const auto* width = element.find("bounds")->find("width");
+    ASSERT_NE(width, nullptr) << test.element;
+    EXPECT_GT(*width->ifNumber(), 0) << test.element;
+  }
+  // The boxes are the main document's: the button after the frame lies below the frame's top, not at the
+  // inner document's origin.
+  const auto top = [&](const std::string& name) { return *byName[name].find("bounds")->find("y")->ifNumber(); };
+  EXPECT_GT(top("button Outer button"), top("Iframe Inner frame"));
+  // Neither hidden elements nor the frame's own document, which has elements of its own.
+  const auto text = encodedData(result).value_or("");
+  for (const char* absent : {"Hidden button", "Undisplayed button", "Unexposed button", "Agree", "Send"}) {
+    EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+  }
 }
 
 TEST_F(PageInspectChromium, ReportsTheSiblingLimitOnSixHundredChildren) {

@@ -90,37 +90,38 @@ Projector::Result<std::string> requiredScalar(const Json& node, std::string_view
 
 }  // namespace
 
-Projector::Result<std::vector<Json>> Projector::readAXNodes(const Json& accessibilityTree) {
-  const auto* tree = nonEmptyObject(&accessibilityTree);
-  const auto* nodes = tree != nullptr ? foundation::findMember(*tree, "nodes") : nullptr;
-  const auto* entries = nodes != nullptr ? nodes->ifArray() : nullptr;
+Projector::Result<std::vector<Json>> Projector::readAXNodes(Json accessibilityTree) {
+  auto* tree = accessibilityTree.ifObject();
+  const auto found = tree != nullptr ? tree->find("nodes") : JsonObject::iterator();
+  auto* entries = tree != nullptr && found != tree->end() ? found->second.ifArray() : nullptr;
   if (entries == nullptr) return invalid("nodes-missing");
   if (entries->size() > kPageInspectMaximumSourceNodes) {
     return std::unexpected(BrowserProgramFailure::resourceLimit(BrowserProgramResource::pageInspectSourceNodes,
                                                                 kPageInspectMaximumSourceNodes));
   }
-  return *entries;
+  return std::move(*entries);
 }
 
-Projector::Result<std::vector<Json>> Projector::uniqueAXNodes(const std::vector<Json>& nodes) {
-  std::vector<Json> unique;
-  unique.reserve(nodes.size());
+Projector::Result<std::vector<Json>> Projector::uniqueAXNodes(std::vector<Json> nodes) {
+  // Keys view the ids of nodes already kept; a kept node is moved only forward into its final place, and
+  // its object's members stay where they are.
   std::unordered_map<std::string_view, std::size_t> positions;
   positions.reserve(nodes.size());
-  for (const auto& node : nodes) {
+  std::size_t kept = 0;
+  for (auto& node : nodes) {
     const auto* id = nonEmptyObject(&node) != nullptr ? nodeIdentifier(node) : nullptr;
     if (id == nullptr) return invalid("node-id-invalid");
-    const auto [position, inserted] = positions.try_emplace(*id, unique.size());
-    if (!inserted) {
+    if (const auto position = positions.find(*id); position != positions.end()) {
       // Exact equality: texts that differ only in their Unicode form make two different nodes.
-      if (!(unique[position->second] == node)) {
-        return invalid("conflicting-duplicate-node-identity");
-      }
+      if (!(nodes[position->second] == node)) return invalid("conflicting-duplicate-node-identity");
       continue;
     }
-    unique.push_back(node);
+    if (&nodes[kept] != &node) nodes[kept] = std::move(node);
+    positions.emplace(*nodeIdentifier(nodes[kept]), kept);
+    ++kept;
   }
-  return unique;
+  nodes.resize(kept);
+  return nodes;
 }
 
 Projector::Result<std::vector<PageInspectNode>> Projector::projectNodes(const std::vector<Json>& uniqueNodes,

@@ -94,6 +94,29 @@ TEST(PageInspectAXProjection, DropsRepeatedNodesButCountsThemAsReceived) {
   ASSERT_EQ(unique->size(), 2u);
   EXPECT_EQ(*(*unique)[1].findString("nodeId"), "6");
   EXPECT_EQ(evidenceOf(project("[]")), "ok");
+
+  // A repeat early in the list moves the nodes after it forward; later repeats of those are still known.
+  struct Case {
+    std::string_view nodes;
+    std::string_view expected;  // the kept ids, or the evidence of a refusal
+  };
+  const Case cases[] = {
+      {R"([{"nodeId": "5"}, {"nodeId": "5"}, {"nodeId": "6", "ignored": true}, {"nodeId": "7"},
+          {"ignored": true, "nodeId": "6"}, {"nodeId": "7"}])",
+       "5 6 7"},
+      {R"([{"nodeId": "5"}, {"nodeId": "5"}, {"nodeId": "6", "ignored": true}, {"nodeId": "6", "ignored": false}])",
+       "conflicting-duplicate-node-identity"},
+  };
+  for (const auto& test : cases) {
+    auto nodes = Projector::readAXNodes(testJSON(R"({"nodes": )" + std::string(test.nodes) + "}"));
+    ASSERT_TRUE(nodes);
+    const auto kept = Projector::uniqueAXNodes(std::move(*nodes));
+    std::string ids;
+    for (const auto& node : kept.value_or(std::vector<Json>{})) {
+      ids += (ids.empty() ? "" : " ") + *node.findString("nodeId");
+    }
+    EXPECT_EQ(kept ? ids : evidenceOf(kept), test.expected) << test.nodes;
+  }
 }
 
 TEST(PageInspectAXProjection, MakesElementsWithStatesPreviewsBoundsAndEligibility) {

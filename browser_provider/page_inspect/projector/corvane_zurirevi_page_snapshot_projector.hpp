@@ -26,8 +26,8 @@ class CorvaneZurireviPageSnapshotProjector {
 
   // DOM snapshot reading.
   static Result<std::vector<std::string>> readStringTable(const foundation::Json& snapshot);
-  // The document of the main frame `mainFrameID`; another URL than `mainFrameURL` means the document
-  // changed after the frame tree was read.
+  // The document of the main frame `mainFrameID`, pointing into `snapshot`; another URL than `mainFrameURL`
+  // means the document changed after the frame tree was read.
   static Result<PageInspectDocument> readMainFrameDocument(const foundation::Json& snapshot,
                                                            const std::vector<std::string>& strings,
                                                            std::string_view mainFrameID,
@@ -41,8 +41,10 @@ class CorvaneZurireviPageSnapshotProjector {
                                                           const std::vector<std::string>& strings);
 
   // Accessibility node projection.
-  static Result<std::vector<foundation::Json>> readAXNodes(const foundation::Json& accessibilityTree);
-  static Result<std::vector<foundation::Json>> uniqueAXNodes(const std::vector<foundation::Json>& nodes);
+  // The tree's nodes, moved out of it: a capture's thousands of nodes are never copied.
+  static Result<std::vector<foundation::Json>> readAXNodes(foundation::Json accessibilityTree);
+  // The nodes with each repeated one dropped, kept in place in their received order.
+  static Result<std::vector<foundation::Json>> uniqueAXNodes(std::vector<foundation::Json> nodes);
   // Every node not ignored, at most 500 per parent; adds siblingElementLimit when some were left out. The
   // value texts of credential inputs are withheld.
   static Result<std::vector<PageInspectNode>> projectNodes(const std::vector<foundation::Json>& uniqueNodes,

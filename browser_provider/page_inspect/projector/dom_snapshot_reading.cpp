@@ -80,7 +80,7 @@ Projector::Result<PageInspectDocument> Projector::readMainFrameDocument(const Js
     if (url == nullptr) return invalid("documents.documentURL", "string-index-invalid");
     const auto* title = indexedString(*document, "title", strings);
     if (title == nullptr) return invalid("documents.title", "string-index-invalid");
-    if (++keptCount == 1) kept = PageInspectDocument{*document, *url, *title};
+    if (++keptCount == 1) kept = PageInspectDocument{document, *url, *title};
   }
   if (keptCount != 1) return invalid("documents", "main-frame-document-count-invalid");
   if (kept->url != mainFrameURL) {

@@ -30,9 +30,10 @@ inline constexpr std::size_t kPageInspectMaximumStateValueBytes = 256;
 inline constexpr std::int64_t kPageInspectMaximumSiblingElements = 500;
 inline constexpr std::int64_t kPageInspectMaximumTransportBytes = 917'504;
 
-// The main-frame document of a DOM snapshot: the document object as received, its URL and title.
+// The main-frame document of a DOM snapshot: the document object in the snapshot it was read from (valid
+// as long as that snapshot), its URL and title.
 struct PageInspectDocument {
-  foundation::JsonObject raw;
+  const foundation::JsonObject* raw = nullptr;
   std::string url;
   std::string title;
 };
