@@ -27,6 +27,17 @@ bool isMeaningfulByRole(const MacOSComputerInspectElementSnapshot& snapshot, con
 
 }  // namespace
 
+bool isLeftOutBySnapshot(const MacOSComputerInspectElementSnapshot& snapshot, bool keepOffscreen) {
+  const auto& frame = snapshot.frame;
+  // Not drawn (a closed menu's items, a hidden bar): pruned even where offscreen elements are kept, as no
+  // scroll shows it; but for a list's row or cell, which GTK 3 places there too while it is scrolled away.
+  if (frame && isNotDrawnOrigin({frame->x, frame->y})) {
+    return !keepOffscreen || !snapshot.role || (*snapshot.role != "AXRow" && *snapshot.role != "AXCell");
+  }
+  // A menu without a frame is closed: neither it nor its items show.
+  return snapshot.role == std::optional<std::string>("AXMenu") && (!frame || isEmpty(*frame));
+}
+
 std::expected<std::optional<MacOSComputerVisitedElement>, ComputerInspectFailure> readVisitedElement(
     const platform::AccessibilityElement& element, MacOSComputerElementVisitSource& source,
     const MacOSComputerVisitOptions& options, std::optional<MacOSComputerInspectElementSnapshot> snapshot,
@@ -38,18 +49,10 @@ std::expected<std::optional<MacOSComputerVisitedElement>, ComputerInspectFailure
   }
   if (!snapshot) return std::nullopt;
 
+  if (isLeftOutBySnapshot(*snapshot, options.keepOffscreen)) return std::nullopt;
   auto frame = snapshot->frame;
-  // Not drawn (a closed menu's items, a hidden bar): pruned even where offscreen elements are kept, as no
-  // scroll shows it; but for a list's row or cell, which GTK 3 places there too while it is scrolled away.
   const bool scrolledAway = frame && isNotDrawnOrigin({frame->x, frame->y});
-  if (scrolledAway) {
-    if (!options.keepOffscreen || !snapshot->role || (*snapshot->role != "AXRow" && *snapshot->role != "AXCell")) {
-      return std::nullopt;
-    }
-    frame.reset();
-  }
-  // A menu without a frame is closed: neither it nor its items show.
-  if (snapshot->role == std::optional<std::string>("AXMenu") && (!frame || isEmpty(*frame))) return std::nullopt;
+  if (scrolledAway) frame.reset();
   bool clippedOut = true;
   bool exposesBounds = false;
   std::optional<platform::DesktopRect> visibleFrame;

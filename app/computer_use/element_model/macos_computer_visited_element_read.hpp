@@ -54,6 +54,10 @@ struct MacOSComputerVisitOptions {
   bool actionDetails = false;  // settable attributes and page-scroll directions with the facts
 };
 
+// Whether the snapshot alone leaves the element out of a visit: not drawn (but for a scrolled-away row or
+// cell where offscreen elements are kept), or a menu without a frame, which is closed.
+bool isLeftOutBySnapshot(const MacOSComputerInspectElementSnapshot& snapshot, bool keepOffscreen);
+
 // Nothing for a hidden element, a menu without a frame, an element its toolkit does not draw (placed at
 // its "nowhere" origin, whatever `keepOffscreen` says), and (without `keepOffscreen`) an element outside
 // the clip. No clip means an unbounded one: nothing is clipped out and no bounds are shown.

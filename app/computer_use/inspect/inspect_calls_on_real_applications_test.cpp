@@ -52,8 +52,10 @@ struct RealWindowCase {
   std::vector<std::string> arguments;  // "{document}" stands for the edited document's path
   std::string titlePart;
   std::vector<std::string> shownTexts;  // what the inspect's descriptions hold
-  // At most so many calls per element the inspect shows; 0: no bound of its own.
+  // At most so many calls per element the inspect shows.
   std::size_t callsPerShownElement = 0;
+  // At most this share of the level read's calls, the actions of what it shows included.
+  double levelReadShare = 0;
 };
 
 void PrintTo(const RealWindowCase& given, std::ostream* out) { *out << given.name; }
@@ -129,18 +131,22 @@ TEST_P(AtspiInspectCallsOnRealApplicationsTest, InspectShowsTheWindowAskingNoMor
   };
   EXPECT_LE(inspectTotal - actionReads, levelTotal) << described();
   EXPECT_LE(actionReads, levelElements) << described();
-  if (given.callsPerShownElement > 0) {
-    EXPECT_LE(inspectTotal, given.callsPerShownElement * all.size()) << described();
-  }
+  EXPECT_LE(inspectTotal, given.callsPerShownElement * all.size()) << described();
+  EXPECT_LE(static_cast<double>(inspectTotal), given.levelReadShare * static_cast<double>(levelTotal)) << described();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, AtspiInspectCallsOnRealApplicationsTest,
     ::testing::Values(
+        // A GTK 4 window shows nearly all it holds: about five calls per element, the level read's four
+        // and the actions.
         RealWindowCase{"Gtk4Editor", "/usr/bin/gnome-text-editor", {"--standalone", "{document}"}, "notes",
-                       {"Quokka lantern parade"}},
-        RealWindowCase{"Gtk3Editor", "/usr/bin/mousepad", {"{document}"}, "notes.txt", {"Quokka lantern parade"}},
-        RealWindowCase{"Gtk3ListOf2000Rows", "/usr/bin/zenity", listDialogArguments(2000), "Rows", {"Row 1", "Row 20"}, 10}),
+                       {"Quokka lantern parade"}, 6, 1.25},
+        // Its closed menus hold most of a GTK 3 editor's elements, and are not read past their menu.
+        RealWindowCase{"Gtk3Editor", "/usr/bin/mousepad", {"{document}"}, "notes.txt", {"Quokka lantern parade"}, 24, 0.35},
+        // Only the shown rows of a long list are read.
+        RealWindowCase{"Gtk3ListOf2000Rows", "/usr/bin/zenity", listDialogArguments(2000), "Rows", {"Row 1", "Row 20"}, 8,
+                       0.05}),
     [](const ::testing::TestParamInfo<RealWindowCase>& given) { return given.param.name; });
 
 }  // namespace

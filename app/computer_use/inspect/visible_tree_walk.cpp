@@ -1,6 +1,7 @@
 #include "app/computer_use/inspect/visible_tree_walk.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/computer_use/element_model/element_roles.hpp"
 
@@ -21,6 +22,7 @@ bool isChildrenReadFailure(const Failure& failure) {
 
 // Read besides the visit: the window an element belongs to, then its children.
 const std::vector<std::string> kWalkReadNames{"AXWindow", "AXChildren"};
+constexpr std::size_t kLevelPart = 512;
 
 }  // namespace
 
@@ -89,12 +91,40 @@ void readChildrenAhead(MacOSComputerElementVisitSource& source, const MacOSCompu
   reader.readChildListsAhead(children);
 }
 
+bool MacOSComputerVisibleTreeWalk::willDescend(const platform::AccessibilityElement& element, bool underWindowRoot) {
+  if (underWindowRoot) {
+    const auto foreign = otherWindowNumber(element, reader);
+    if (!foreign || *foreign) return false;
+  }
+  const auto snapshot = source.readSnapshot(element);
+  return snapshot && *snapshot && !isLeftOutBySnapshot(**snapshot, true);
+}
+
 void MacOSComputerVisibleTreeWalk::readAhead(const std::vector<const MacOSComputerIndexedChild*>& children,
-                                            const std::string& parentPath) {
-  std::vector<platform::AccessibilityElement> elements;
-  elements.reserve(children.size());
-  for (const auto* child : children) elements.push_back(child->element);
-  readChildrenAhead(source, reader, elements, parentPath);
+                                            const std::string& parentPath, std::int64_t depth) {
+  const bool underWindowRoot = parentPath == "0" || parentPath.starts_with("0/");
+  std::vector<platform::AccessibilityElement> level;
+  for (const auto* child : children) level.push_back(child->element);
+  // The rest of the level within the visit budget: the walk's own children are read whatever it says.
+  auto rest = std::exchange(pendingLevels[{depth, underWindowRoot}], {});
+  const auto room = MacOSComputerInspectTraversalState::kMaximumVisitedNodes - state.visitedNodeCount;
+  const auto kept = std::clamp<std::int64_t>(room - static_cast<std::int64_t>(level.size()), 0,
+                                             static_cast<std::int64_t>(rest.size()));
+  level.insert(level.end(), rest.begin(), rest.begin() + kept);
+  std::erase_if(level, [&](const auto& element) { return !readAheadElements.insert(element).second; });
+  // In parts the observation's cache takes while it fills, as a level of a long list may not fit whole.
+  for (std::size_t part = 0; part < level.size(); part += kLevelPart) {
+    readChildrenAhead(source, reader, std::span(level).subspan(part, std::min(kLevelPart, level.size() - part)), parentPath);
+  }
+  if (depth >= kMaximumDepth) return;
+  auto& below = pendingLevels[{depth + 1, underWindowRoot}];
+  for (const auto& element : level) {
+    if (cancelled() || reader.clock->now() >= state.deadline) return;
+    if (!willDescend(element, underWindowRoot)) continue;
+    const auto grandchildren = reader.readVisibleChildren(element);
+    if (!grandchildren) continue;
+    for (const auto& grandchild : grandchildren->children) below.push_back(grandchild.element);
+  }
 }
 
 InspectResult<bool> MacOSComputerVisibleTreeWalk::visitRoot(const platform::AccessibilityElement& element,
@@ -140,7 +170,7 @@ InspectResult<bool> MacOSComputerVisibleTreeWalk::visitChildren(const MacOSCompu
   ordered.reserve(children.children.size());
   for (const auto& child : children.children) ordered.push_back(&child);
   std::ranges::stable_partition(ordered, [](const auto* child) { return child->visibilityEvidence == Evidence::visibleChildren; });
-  readAhead(ordered, parentPath);
+  readAhead(ordered, parentPath, depth);
 
   for (const auto* child : ordered) {
     const auto path = parentPath + "/" + std::to_string(child->index);

@@ -2,8 +2,15 @@
 // The depth-first walk below one root of a window's tree: admission (cancellation, deadline, the visit
 // budget), elements of other windows, visible children first, the clip children inherit, the depth
 // limit and the read failures a walk absorbs. Every visit answers whether the whole walk stops.
+// Reads are asked a level at a time: the first child list the walk meets at a depth reads ahead every
+// element of that depth the walk will reach (the children of the level above it descends into), so a
+// deep tree costs a few exchanges per level in place of a few per child list.
+#include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "app/computer_use/accessibility_reader/accessibility_reader.hpp"
 #include "app/computer_use/element_model/macos_computer_visited_element_read.hpp"
@@ -19,6 +26,9 @@ struct MacOSComputerVisibleTreeWalk {
   const MacOSComputerAccessibilityReader& reader;
   MacOSComputerElementVisitSource& source;
   MacOSComputerInspectTraversalState& state;
+  // Per depth and whether under the window root: the elements waiting for their level to be read ahead.
+  std::map<std::pair<std::int64_t, bool>, std::vector<platform::AccessibilityElement>> pendingLevels{};
+  std::unordered_set<platform::AccessibilityElement> readAheadElements{};
 
   // `cancelled` fails; a passed deadline or a spent budget marks the state and answers false.
   InspectResult<bool> admitVisit();
@@ -41,8 +51,12 @@ struct MacOSComputerVisibleTreeWalk {
                                               MacOSComputerChildVisibilityEvidence evidence,
                                               const MacOSComputerTraversalContext& context, const MacOSComputerClip& clip);
   bool cancelled() const { return reader.cancellation.stop_requested(); }
-  // The children's reads asked for all at once before the first is visited.
-  void readAhead(const std::vector<const MacOSComputerIndexedChild*>& children, const std::string& parentPath);
+  // The children's reads asked for all at once before the first is visited, with those of the rest of
+  // their level; the children the walk will descend into wait for the next level.
+  void readAhead(const std::vector<const MacOSComputerIndexedChild*>& children, const std::string& parentPath,
+                 std::int64_t depth);
+  // Whether the walk's visit of an element read ahead goes on to its children.
+  bool willDescend(const platform::AccessibilityElement& element, bool underWindowRoot);
   // Asked only under the window root: the menu bar belongs to no window.
   InspectResult<std::optional<std::uint32_t>> foreignWindow(const platform::AccessibilityElement& element,
                                                             const std::string& path) const;
