@@ -58,9 +58,10 @@ class ConfigureEvents {
 
 class CompanionLiveFigures : public LiveCompanionDesktopTest {
  protected:
-  // Beside: the panel's left edge against the target's right edge, and their tops.
+  // Beside: the panel's left edge against the target's right edge, and their tops, as the server has them
+  // now (the desktop layer's readings may not have heard of the move yet).
   std::optional<std::pair<int, int>> beside(std::uint32_t target) {
-    const auto frame = outerFrame(target);
+    const auto frame = server().frameOf(target);
     const auto panel = panelFrame();
     if (!frame || !panel) return std::nullopt;
     return std::pair{panel->x - (frame->x + frame->width), panel->y - frame->y};
@@ -122,7 +123,11 @@ TEST_F(CompanionLiveFigures, TargetConfigureToThePanelsConfigureBesideIt) {
   std::vector<double> panelTimes, snapshotTimes, aboveSnapshot;
   for (int move = 0; move < 40; ++move) {
     const int x = move % 2 == 0 ? 260 : 100;
-    ASSERT_TRUE(target_->expectOk("move report " + std::to_string(x) + " 150"));
+    const std::string request = "move report " + std::to_string(x) + " 150";
+    ASSERT_TRUE(target_->expectOk(request));
+    // On a loaded machine the target program sometimes drops a move that follows its last one closely;
+    // asked again, it moves.
+    auto askAgainAt = Clock::now() + 1s;
     std::optional<Clock::time_point> targetAt, panelAt, snapshotAt;
     // Stamped when the coordinator takes the snapshot in, not at the next turn of the loop.
     const auto observer = coordinator->addChangeObserver([&](CompanionPresentationCoordinator::Field) {
@@ -137,16 +142,24 @@ TEST_F(CompanionLiveFigures, TargetConfigureToThePanelsConfigureBesideIt) {
         [&] {
           const auto now = Clock::now();
           for (const std::uint32_t window : events.configured()) {
-            const auto frame = outerFrame(identity.windowID);
+            const auto frame = server().frameOf(identity.windowID);
             if (window == identity.windowID && !targetAt && frame && std::abs(frame->x - x) <= 10) targetAt = now;
             const auto place = beside(identity.windowID);
             if (window == panelWindow() && targetAt && place && withinAPixel(*place, resting)) panelAt = now;
+          }
+          if (!targetAt && now > askAgainAt) {
+            askAgainAt = now + 1s;
+            if (!target_->expectOk(request)) return true;
           }
           return panelAt && snapshotAt;
         },
         5s);
     coordinator->removeChangeObserver(observer);
-    ASSERT_TRUE(followed) << "move " << move << ": the panel did not follow to " << x;
+    const auto place = beside(identity.windowID);
+    ASSERT_TRUE(followed) << "move " << move << ": the panel did not follow to " << x << " (target seen: " << bool(targetAt)
+                          << ", panel beside it: " << bool(panelAt) << ", snapshot: " << bool(snapshotAt)
+                          << "; panel at " << (place ? place->first : 0) << "," << (place ? place->second : 0)
+                          << " from the target, resting at " << resting.first << "," << resting.second << ")";
     panelTimes.push_back(millisecondsBetween(*targetAt, *panelAt));
     snapshotTimes.push_back(millisecondsBetween(*targetAt, *snapshotAt));
     aboveSnapshot.push_back(panelTimes.back() - snapshotTimes.back());

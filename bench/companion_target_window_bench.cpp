@@ -166,7 +166,7 @@ struct TargetDesktop {
     other = std::move(*second);
   }
   CompanionTargetWindowAccess access() {
-    return {*client, *desktop, *desktop, *desktop, pool, local, io.get_executor(), ::getpid()};
+    return {*client, *desktop, *desktop, *desktop, *desktop, pool, local, io.get_executor(), ::getpid()};
   }
   template <typename T>
   T run(boost::asio::awaitable<T> operation) {

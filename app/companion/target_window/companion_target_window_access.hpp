@@ -11,6 +11,7 @@
 namespace platform {
 class AccessibilityClient;
 class WindowActivation;
+class WindowServerConnection;
 class WindowEventMonitor;
 class WorkspaceEvents;
 }  // namespace platform
@@ -34,6 +35,8 @@ struct CompanionTargetWindowAccess {
   platform::WindowEventMonitor& windowEvents;
   // Asking the window manager to activate a window, as a pager does.
   platform::WindowActivation& activation;
+  // The frames the window manager gave the windows, as its notices left them: read with no round trip.
+  platform::WindowServerConnection& windowServer;
   // Where the blocking calls run, never on the main context.
   foundation::BlockingExecutor& blocking;
   // This application's own windows, used on `mainExecutor`.

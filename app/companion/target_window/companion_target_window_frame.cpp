@@ -2,6 +2,7 @@
 
 #include "app/windows/accessibility_source/elements/ax_window_geometry_reader.hpp"
 #include "app/windows/observation_model/window_geometry.hpp"
+#include "platform/desktop/window_server_connection.hpp"
 
 namespace wayfern {
 
@@ -17,6 +18,18 @@ std::expected<AppKitGlobalRect, AccessibilityObservationFailure> readCompanionTa
                            WindowCoordinateSpace::accessibilityGlobalTopLeft};
   auto geometry = normalizeWindowFrame(raw, topology);
   if (!geometry) return std::unexpected(AccessibilityObservationFailure::geometry{std::move(geometry).error()});
+  return geometry->frame;
+}
+
+std::optional<AppKitGlobalRect> companionTargetWindowManagerFrame(platform::WindowServerConnection& windowServer,
+                                                                  WindowIdentity identity,
+                                                                  const DesktopTopology& topology) {
+  const auto bounds = windowServer.getWindowBounds(windowServer.mainConnectionID(), identity.windowID);
+  if (!bounds) return std::nullopt;
+  const RawWindowFrame raw{{bounds->x, bounds->y, bounds->width, bounds->height},
+                           WindowCoordinateSpace::accessibilityGlobalTopLeft};
+  auto geometry = normalizeWindowFrame(raw, topology);
+  if (!geometry) return std::nullopt;
   return geometry->frame;
 }
 

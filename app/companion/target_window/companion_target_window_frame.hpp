@@ -3,6 +3,7 @@
 // then "AXSize", top-left coordinates), turned into the bottom-left global space of the desktop
 // topology and required to lie on one of its displays.
 #include <expected>
+#include <optional>
 
 #include "app/windows/observation_model/accessibility_observation_failure.hpp"
 #include "app/windows/observation_model/desktop_topology.hpp"
@@ -12,6 +13,7 @@
 namespace platform {
 class AccessibilityClient;
 struct AccessibilityElement;
+class WindowServerConnection;
 }  // namespace platform
 
 namespace wayfern {
@@ -21,5 +23,12 @@ namespace wayfern {
 std::expected<AppKitGlobalRect, AccessibilityObservationFailure> readCompanionTargetWindowFrame(
     platform::AccessibilityClient& client, const platform::AccessibilityElement& element, WindowIdentity identity,
     const DesktopTopology& topology);
+
+// The window's frame as the window manager's last notice of it left it in the desktop's readings (the
+// same outer frame, in the same top-left coordinates, that its element reports); none where the desktop
+// cannot tell or the frame does not normalize. Reads nothing from the application.
+std::optional<AppKitGlobalRect> companionTargetWindowManagerFrame(platform::WindowServerConnection& windowServer,
+                                                                  WindowIdentity identity,
+                                                                  const DesktopTopology& topology);
 
 }  // namespace wayfern

@@ -54,12 +54,19 @@ GeometryOutcome performOnForeignWindow(const CompanionTargetWindowGeometryOperat
   if (!element) return std::unexpected(GeometryFailure::accessibility{std::move(element).error()});
   if (auto same = elementStillTheWindow(client, *element, identity); !same) return std::unexpected(same.error());
 
-  const auto readFrame = [&]() -> std::expected<AppKitGlobalRect, GeometryFailure> {
+  // The frame is read from the window manager's notices, which arrive anyway: the application, busy
+  // laying itself out at a new size, would answer through its element only later. Where the desktop
+  // cannot tell, the element is asked (proven still the window first, after a write).
+  const auto readFrame = [&](bool proveElement) -> std::expected<AppKitGlobalRect, GeometryFailure> {
+    if (auto frame = companionTargetWindowManagerFrame(access.windowServer, identity, topology)) return *frame;
+    if (proveElement) {
+      if (auto same = elementStillTheWindow(client, *element, identity); !same) return std::unexpected(same.error());
+    }
     auto frame = readCompanionTargetWindowFrame(client, *element, identity, topology);
     if (!frame) return std::unexpected(GeometryFailure::accessibility{std::move(frame).error()});
     return *frame;
   };
-  const auto current = readFrame();
+  const auto current = readFrame(false);
   if (!current) return std::unexpected(current.error());
   const auto target = companionTargetFrameToWrite(operation, *current, tolerance);
   if (!target) return std::unexpected(target.error());
@@ -79,15 +86,14 @@ GeometryOutcome performOnForeignWindow(const CompanionTargetWindowGeometryOperat
       return std::unexpected(GeometryFailure::attributeWrite{identity, attribute, axFailureCode(written.error())});
     }
   }
-  if (auto same = elementStillTheWindow(client, *element, identity); !same) return std::unexpected(same.error());
-  auto readBack = readFrame();
+  auto readBack = readFrame(true);
   if (settling) {
     // The window manager applies the write a little later: read again on each of its announcements
     // until the frame is the written one or the limit passes; the last read decides.
     const auto settleDeadline = std::chrono::steady_clock::now() + access.settleLimit;
     while (readBack && !checkCompanionTargetGeometryPostcondition(*target, *readBack, tolerance) &&
            settling->awaitNextAnnouncement(settleDeadline)) {
-      readBack = readFrame();
+      readBack = readFrame(true);
     }
   }
   if (!readBack) return std::unexpected(readBack.error());

@@ -105,12 +105,13 @@ TEST(MacOSCompanionTargetWindowZurirevi, WritesAtMostOneComponentAfterItsPrecond
          const auto scripted = w.scriptedWindowElement();
          w.accessibility.setWriteEffect(scripted, "AXSize", [&w, scripted](const auto&) {
            w.accessibility.setAttribute(scripted, "AXSize", platform::AccessibilityValue::size({600, 700}), true);
+           w.desktop.resizeWindow(kTarget.windowID, 600, 700);
            return platform::AccessibilityResult<void>{};
          });
        },
        Intent::reserveWidth, kTargetFrame, rect(100, 300, 500, 700),
        std::unexpected(Failure::postconditionMismatch{rect(100, 300, 500, 700), rect(100, 300, 600, 700)}), 1,
-       kTargetBounds},
+       {100, 80, 600, 700}},
       {"a window manager that applies the write a little later, then announces it",
        [](OperatorWorld& w) {
          const auto scripted = w.scriptedWindowElement();

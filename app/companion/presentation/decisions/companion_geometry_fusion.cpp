@@ -77,23 +77,38 @@ WindowGeometry CompanionGeometryFusion::fuse(const Candidate& accessibility, con
     isAwaitingInteractionConfirmation_ = false;
     return withFrame(windowServer.value, baseline_->accessibilityFrame);
   }
-  if (isWindowServerChangeAttributable(windowServer)) {
-    isAwaitingInteractionConfirmation_ = false;
-    const GeometryRect& base = baseline_->accessibilityFrame.rawValue;
-    const GeometryRect& baseServer = baseline_->windowServerFrame.rawValue;
-    const GeometryRect& server = windowServerFrame.rawValue;
-    const AppKitGlobalRect projected{{base.minX() + server.minX() - baseServer.minX(),
-                                      base.minY() + server.minY() - baseServer.minY(),
-                                      base.standardizedWidth() + server.standardizedWidth() - baseServer.standardizedWidth(),
-                                      base.standardizedHeight() + server.standardizedHeight() -
-                                          baseServer.standardizedHeight()}};
-    if (isWithinReconciliationTolerance(projected.rawValue, accessibilityFrame.rawValue)) {
-      baseline_ = Baseline{accessibilityFrame, windowServerFrame};
-    }
-    return withFrame(windowServer.value, projected);
-  }
+  if (isWindowServerChangeAttributable(windowServer)) return projectAttributed(accessibility, windowServer);
   isAwaitingInteractionConfirmation_ = true;
   return fallback.value_or(accessibility.value);
+}
+
+std::optional<WindowGeometry> CompanionGeometryFusion::followWindowServerChange(const Candidate& accessibility,
+                                                                                const Candidate& windowServer) {
+  if (!baseline_ ||
+      isWithinReconciliationTolerance(windowServer.value.frame.rawValue, baseline_->windowServerFrame.rawValue)) {
+    return std::nullopt;
+  }
+  if (!isWindowServerChangeAttributable(windowServer)) {
+    isAwaitingInteractionConfirmation_ = true;
+    return std::nullopt;
+  }
+  return projectAttributed(accessibility, windowServer);
+}
+
+WindowGeometry CompanionGeometryFusion::projectAttributed(const Candidate& accessibility, const Candidate& windowServer) {
+  isAwaitingInteractionConfirmation_ = false;
+  const GeometryRect& base = baseline_->accessibilityFrame.rawValue;
+  const GeometryRect& baseServer = baseline_->windowServerFrame.rawValue;
+  const GeometryRect& server = windowServer.value.frame.rawValue;
+  const AppKitGlobalRect projected{{base.minX() + server.minX() - baseServer.minX(),
+                                    base.minY() + server.minY() - baseServer.minY(),
+                                    base.standardizedWidth() + server.standardizedWidth() - baseServer.standardizedWidth(),
+                                    base.standardizedHeight() + server.standardizedHeight() -
+                                        baseServer.standardizedHeight()}};
+  if (isWithinReconciliationTolerance(projected.rawValue, accessibility.value.frame.rawValue)) {
+    baseline_ = Baseline{accessibility.value.frame, windowServer.value.frame};
+  }
+  return withFrame(windowServer.value, projected);
 }
 
 void CompanionGeometryFusion::reset() {

@@ -34,6 +34,11 @@ class CompanionGeometryFusion {
   // geometry last presented) when the window-server change has no explanation.
   WindowGeometry fuse(const Candidate& accessibility, const Candidate& windowServer,
                       const std::optional<WindowGeometry>& fallback);
+  // A windowed target's window-server frame off the baseline, projected onto the accessibility frame when
+  // the user's work explains it: the window manager's notice of a move, not accessibility's read of it a
+  // little later, then moves the companion. None without a baseline, for a frame at the baseline, or for
+  // an unexplained change (which then waits for its explanation, as in `fuse`).
+  std::optional<WindowGeometry> followWindowServerChange(const Candidate& accessibility, const Candidate& windowServer);
 
   // Each of min x, min y, width and height differs by at most the tolerance; a NaN never matches.
   bool isWithinReconciliationTolerance(const GeometryRect& first, const GeometryRect& second) const;
@@ -66,6 +71,10 @@ class CompanionGeometryFusion {
   double reconciliationTolerance_;
   Seconds maximumInteractionPulseAge_;
   Seconds maximumPrePulseFrameAge_;
+  // The window-server change carried onto the baseline's accessibility frame; the pair becomes the
+  // baseline where the accessibility frame already agrees.
+  WindowGeometry projectAttributed(const Candidate& accessibility, const Candidate& windowServer);
+
   std::optional<Baseline> baseline_;
   std::optional<std::chrono::system_clock::time_point> lastInteractionPulseAt_;
   bool isAwaitingInteractionConfirmation_ = false;

@@ -163,6 +163,11 @@ CompanionSnapshotPresentationPolicy::resolveConflictedGeometry(const std::vector
     if (accessibility.empty() && windowServer.size() == 1 && previous) return *previous;
     if (accessibility.size() == 1) {
       if (previous && isStaleAccessibilityGeometry(*accessibility.front())) return *previous;
+      if (previous && windowServer.size() == 1) {
+        if (auto followed = geometryFusion_.followWindowServerChange(*accessibility.front(), *windowServer.front())) {
+          return std::move(*followed);
+        }
+      }
       return accessibility.front()->value;
     }
   }

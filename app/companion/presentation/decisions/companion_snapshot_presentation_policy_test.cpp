@@ -374,6 +374,57 @@ TEST(CompanionSnapshotPresentationPolicy, AFullScreenConflictOfOneAccessibilityA
   EXPECT_TRUE(policy.geometryFusion().isAwaitingInteractionConfirmation());
 }
 
+// Windowed, after both sources agreed on a frame: the window server's frame of a move comes before
+// accessibility reads it. Explained by an accessibility move pulse (before or after it), the companion
+// follows the window server's frame at once; unexplained, it stays with accessibility's and waits.
+TEST(CompanionSnapshotPresentationPolicy, AWindowedMoveExplainedByAPulseFollowsTheWindowServerFrameAtOnce) {
+  const WindowGeometry agreed = wayfern::testing::geometryAt(100, 100, 800, 600);
+  const WindowGeometry moved = wayfern::testing::geometryAt(260, 100, 800, 600);
+  const WindowGeometry narrowed = wayfern::testing::geometryAt(100, 100, 650, 600);
+  const WindowGeometry elsewhere = wayfern::testing::geometryAt(500, 300, 800, 600);
+  const WindowEvidence serverNow = evidence(Source::windowServer, kT);
+  enum class Pulse { none, before, after, long_before };
+  struct FollowCase {
+    const char* name;
+    WindowGeometry server;
+    WindowGeometry accessibility;
+    Pulse pulse;
+    WindowGeometry shown;
+    bool awaiting;
+  };
+  const FollowCase cases[] = {
+      {"moved, the pulse already in", moved, agreed, Pulse::before, moved, false},
+      {"narrowed, the pulse already in", narrowed, agreed, Pulse::before, narrowed, false},
+      {"moved, no pulse: accessibility's frame, waiting", moved, agreed, Pulse::none, agreed, true},
+      {"moved, the pulse long before: unexplained", moved, agreed, Pulse::long_before, agreed, true},
+      {"moved, the pulse after: the snapshot again follows", moved, agreed, Pulse::after, moved, false},
+      {"the window server at the agreed frame: accessibility's newer frame", agreed, elsewhere, Pulse::none, elsewhere,
+       false},
+  };
+  for (const FollowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CompanionSnapshotPresentationPolicy policy;
+    ASSERT_TRUE(policy.decision(withGeometry(known(agreed, {kAccessibility, serverNow})), kPrevious));
+    if (c.pulse == Pulse::before) policy.geometryFusion().recordInteractionPulse(evidence(Source::accessibility, kT));
+    if (c.pulse == Pulse::long_before) {
+      policy.geometryFusion().recordInteractionPulse(evidence(Source::accessibility, kT - std::chrono::seconds(1)));
+    }
+    const auto snapshot = withGeometry(conflicted<WindowGeometry>(
+        {candidate(c.accessibility, {kAccessibility}), candidate(c.server, {serverNow})}));
+    auto decided = policy.decision(snapshot, agreed);
+    if (c.pulse == Pulse::after) {
+      ASSERT_TRUE(policy.geometryFusion().recordInteractionPulse(evidence(Source::accessibility, kT)))
+          << "the move did not wait for its explanation";
+      decided = policy.decision(snapshot, agreed);
+    }
+    ASSERT_TRUE(decided.has_value());
+    const auto* present = std::get_if<Decision::present>(&decided->value);
+    ASSERT_NE(present, nullptr);
+    EXPECT_EQ(present->geometry.frame, c.shown.frame);
+    EXPECT_EQ(policy.geometryFusion().isAwaitingInteractionConfirmation(), c.awaiting);
+  }
+}
+
 TEST(CompanionSnapshotPresentationPolicy, AFailedEvaluationChangesNothing) {
   CompanionSnapshotPresentationPolicy policy = policyWithPointer(true);
   const Candidate fromWorkspace = candidate(kOther, {kWorkspace});

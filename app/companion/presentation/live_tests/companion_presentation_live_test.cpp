@@ -3,7 +3,9 @@
 // (through the target program, xdotool and the window manager), each outcome read from the X server.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,54 @@ TEST_F(CompanionLiveTest, MovedTheTargetCarriesThePanelBesideItsNewFrame) {
       5s))
       << "the panel did not follow: target " << *outerFrame(identity.windowID) << ", panel "
       << panelFrame().value_or(ScreenFrame{});
+  EXPECT_EQ(coordinator->lifecycle(), CompanionPresentationCoordinator::Lifecycle::running);
+}
+
+// A Debian editor moved and resized by a person's tool (xdotool, through the window manager): each time
+// the panel stands beside the new frame soon after the server has it, the bound far above the one frame
+// it takes when the window manager's notice alone carries it.
+TEST_F(CompanionLiveTest, AnEditorMovedOrResizedHasThePanelBesideItsNewFrameWithinTheBound) {
+  wayfern::testing::DebianEditor editor;
+  ASSERT_NO_FATAL_FAILURE(editor.start(suite_));
+  const WindowIdentity identity{editor.window(), editor.processID()};
+  ASSERT_TRUE(xdotool({"windowsize", std::to_string(identity.windowID), "600", "450"}));
+  ASSERT_TRUE(xdotool({"windowmove", std::to_string(identity.windowID), "100", "120"}));
+  ASSERT_TRUE(runUntil([&] { return outerFrame(identity.windowID) && outerFrame(identity.windowID)->x >= 90; }, 10s));
+  ASSERT_NO_FATAL_FAILURE(startCompanion(identity));
+  const auto before = settledBeside(identity.windowID);
+  ASSERT_TRUE(before);
+  struct Change {
+    const char* name;
+    std::vector<std::string> command;
+    std::function<bool(const ScreenFrame&)> arrived;
+  };
+  const std::string window = std::to_string(identity.windowID);
+  const Change changes[] = {
+      {"moved right and up", {"windowmove", window, "260", "80"}, [](const ScreenFrame& f) { return f.x >= 250; }},
+      {"narrowed", {"windowsize", window, "450", "450"}, [](const ScreenFrame& f) { return f.width <= 470; }},
+      {"moved back left and down", {"windowmove", window, "120", "200"}, [](const ScreenFrame& f) { return f.x <= 130; }},
+      {"widened and made taller", {"windowsize", window, "640", "520"}, [](const ScreenFrame& f) { return f.width >= 630; }},
+  };
+  constexpr auto kBound = 1s;
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    ASSERT_TRUE(xdotool(change.command));
+    std::optional<std::chrono::steady_clock::time_point> arrivedAt;
+    const bool beside = runUntil(
+        [&] {
+          const auto frame = server().frameOf(identity.windowID);
+          if (!frame || !change.arrived(*frame)) return false;
+          if (!arrivedAt) arrivedAt = std::chrono::steady_clock::now();
+          const auto outer = outerFrame(identity.windowID);
+          const auto panel = panelFrame();
+          return outer && panel && change.arrived(*outer) && withinAPixel(besideOf(*outer, *panel), *before);
+        },
+        10s);
+    ASSERT_TRUE(arrivedAt) << "the editor never took the change: " << server().frameOf(identity.windowID).value_or(ScreenFrame{});
+    ASSERT_TRUE(beside) << "the panel did not follow: target " << outerFrame(identity.windowID).value_or(ScreenFrame{})
+                        << ", panel " << panelFrame().value_or(ScreenFrame{});
+    EXPECT_LT(std::chrono::steady_clock::now() - *arrivedAt, kBound) << "the panel followed, but late";
+  }
   EXPECT_EQ(coordinator->lifecycle(), CompanionPresentationCoordinator::Lifecycle::running);
 }
 

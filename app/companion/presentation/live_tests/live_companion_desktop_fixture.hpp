@@ -89,7 +89,7 @@ class LiveCompanionDesktopTest : public ::testing::Test {
     return [this](std::function<void()> work) { boost::asio::post(io_, std::move(work)); };
   }
   CompanionTargetWindowAccess access() {
-    return {*client_, *desktop_, *desktop_, *desktop_, *pool_, local_, io_.get_executor(), ::getpid()};
+    return {*client_, *desktop_, *desktop_, *desktop_, *desktop_, *pool_, local_, io_.get_executor(), ::getpid()};
   }
   wayfern::testing::ServerView& server() { return *suite_.server; }
   int screenWidth() { return int(topology_->currentTopology()->displays.at(0).frame.rawValue.width); }

@@ -63,7 +63,7 @@ class TargetWindowDesktopTest : public ::testing::Test {
     return [this](std::function<void()> work) { boost::asio::post(io_, std::move(work)); };
   }
   CompanionTargetWindowAccess access() {
-    return {*client_, *desktop_, *desktop_, *desktop_, *pool_, local_, io_.get_executor(), ::getpid()};
+    return {*client_, *desktop_, *desktop_, *desktop_, *desktop_, *pool_, local_, io_.get_executor(), ::getpid()};
   }
   // The topology as the host composition loads it: from the desktop's screens, on the main context.
   auto topologyLoader() {

@@ -37,7 +37,7 @@ struct TargetWindowWorld {
   }
   // A refused write is told after a short settling wait.
   CompanionTargetWindowAccess access() {
-    return {accessibility, desktop, desktop, desktop, pool, local, io.get_executor(), kOwnProcess,
+    return {accessibility, desktop, desktop, desktop, desktop, pool, local, io.get_executor(), kOwnProcess,
             std::chrono::milliseconds(40)};
   }
   template <typename T>

@@ -265,7 +265,7 @@ void CompanionApplicationLaunch::compose(AccessibleDesktop opened) {
       .clock = options_.clock,
       .settingsExecutor = options_.settingsExecutor,
       .windowServer = x11,
-      .targetWindows = {*desktop_->accessibility, *x11, *x11, *x11, *options_.blocking, *desktop_->localWindows,
+      .targetWindows = {*desktop_->accessibility, *x11, *x11, *x11, *x11, *options_.blocking, *desktop_->localWindows,
                         options_.mainExecutor, ::getpid()},
       .ownedWindows = &desktop_->ownedWindows,
       .managedSpaceWindowLists = x11,
