@@ -4,7 +4,9 @@
 // menu covers, with nothing reaching the target.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <vector>
 
 #include "app/computer_use/focus_control/testing/desktop_session_focus_leases.hpp"
 
@@ -135,9 +137,9 @@ TEST_F(PointerInputOnTheDesktop, AScrollMovesTheList) {
 }
 
 // The desktop target's long list (the kind of list a scan reads page by page): every scroll of five
-// wheel clicks reaches the list as five clicks the spacing apart in the server's time, and moves it by
-// five clicks' distance, two hundred times in a row, far into the list, where clicks sent in one burst
-// made GTK scroll rows further. GTK's list view does so whenever it takes two clicks between the same
+// wheel clicks reaches the list as five clicks, each once the list has redrawn after the one before, and
+// moves it by five clicks' distance, two hundred times in a row, far into the list, where clicks sent in
+// one burst made GTK scroll rows further. GTK's list view does so whenever it takes two clicks between the same
 // two layouts: a target too starved to lay itself out in between (a loaded machine) takes even spaced
 // clicks so, and of such a scroll only that it moved on is sure.
 TEST_F(PointerInputOnTheDesktop, EveryOneOfTwoHundredScrollsMovesTheListByExactlyItsClicks) {
@@ -218,6 +220,7 @@ TEST_F(PointerInputOnTheDesktop, EveryOneOfTwoHundredScrollsMovesTheListByExactl
   ASSERT_EQ(takeWheelClicks().times.size(), 1u);
   double position = *clickDistance;
   int takenBetweenTheSameLayouts = 0;
+  std::vector<std::uint32_t> clickGaps;  // in the server's milliseconds
   for (int step = 1; step <= 200; ++step) {
     SCOPED_TRACE("scroll " + std::to_string(step));
     const auto scrolled = scrollDown(5);
@@ -226,12 +229,7 @@ TEST_F(PointerInputOnTheDesktop, EveryOneOfTwoHundredScrollsMovesTheListByExactl
     ASSERT_TRUE(value) << "the list did not move";
     const auto clicks = takeWheelClicks();
     ASSERT_EQ(clicks.times.size(), 5u) << "the list took " << clicks.times.size() << " clicks";
-    for (std::size_t click = 1; click < clicks.times.size(); ++click) {
-      // The server's clock counts whole milliseconds.
-      ASSERT_GE(clicks.times[click] - clicks.times[click - 1],
-                MacOSComputerXTestEventOperations::kWheelClickSpacing.count() - 1)
-          << "click " << click << " reached the list too soon after the one before";
-    }
+    for (std::size_t click = 1; click < clicks.times.size(); ++click) clickGaps.push_back(clicks.times[click] - clicks.times[click - 1]);
     const double expected = position + 5 * *clickDistance;
     if (clicks.betweenTheSameLayouts) {
       ++takenBetweenTheSameLayouts;
@@ -242,6 +240,8 @@ TEST_F(PointerInputOnTheDesktop, EveryOneOfTwoHundredScrollsMovesTheListByExactl
     position = *value;
   }
   RecordProperty("scrollsTakenBetweenTheSameLayouts", takenBetweenTheSameLayouts);
+  std::nth_element(clickGaps.begin(), clickGaps.begin() + static_cast<std::ptrdiff_t>(clickGaps.size() / 2), clickGaps.end());
+  RecordProperty("medianMillisecondsBetweenClicks", static_cast<int>(clickGaps[clickGaps.size() / 2]));
 }
 
 TEST_F(PointerInputOnTheDesktop, AClickOnAPointAnotherWindowCoversIsRefused) {

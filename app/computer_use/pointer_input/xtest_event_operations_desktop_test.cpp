@@ -1,14 +1,17 @@
-// The XTest operations on an X server of the test's own: the wheel clicks of one scroll reach the window
-// under the pointer the spacing apart in the server's own time, also when the server falls behind while
-// they are sent (stopped for a moment, as a loaded machine stalls it).
+// The XTest operations on an X server of the test's own: the wheel clicks of one scroll reach a window
+// under the pointer that redraws each once it has redrawn after the one before, and one that never
+// redraws the redraw wait apart in the server's own time, also when the server falls behind while they
+// are sent (stopped for a moment, as a loaded machine stalls it).
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -109,35 +112,147 @@ class ServerStall {
   std::thread resumer_;
 };
 
-TEST(XTestWheelClicks, ReachTheWindowTheSpacingApartInTheServersTimeEvenWhenTheServerFallsBehind) {
-  auto session = platform::testing::DesktopSession::start({.windowManager = false, .accessibilityBus = false});
-  ASSERT_TRUE(session) << session.error();
-  PressRecorder recorder((*session)->displayName());
+// A window of a client of the test's own that paints itself anew on each button press, on a thread of
+// its own, first marking the moment (a property change, which the server stamps with its time).
+class RedrawingWindow {
+ public:
+  explicit RedrawingWindow(const std::string& displayName)
+      : connection_(xcb_connect(displayName.c_str(), nullptr), xcb_disconnect) {
+    auto* raw = connection_.get();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(raw)).data;
+    window_ = xcb_generate_id(raw);
+    const std::uint32_t events = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(raw, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 300, 300, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_EVENT_MASK, &events);
+    paint_ = xcb_generate_id(raw);
+    xcb_create_gc(raw, paint_, window_, 0, nullptr);
+    xcb_map_window(raw, window_);
+    xcb_flush(raw);
+    reader_ = std::thread([this] { read(); });
+  }
+  ~RedrawingWindow() {
+    stop_ = true;
+    reader_.join();
+  }
+
+  bool connected() const { return xcb_connection_has_error(connection_.get()) == 0; }
+  // The server's times of the presses and of the redraws they caused, once `count` of each came (or the
+  // deadline passed).
+  struct Times {
+    std::vector<xcb_timestamp_t> presses;
+    std::vector<xcb_timestamp_t> redraws;
+  };
+  Times waitFor(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, 10s, [&] { return times_.presses.size() >= count && times_.redraws.size() >= count; });
+    return times_;
+  }
+  bool waitUntilShown() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 10s, [&] { return shown_; });
+  }
+
+ private:
+  void read() {
+    auto* raw = connection_.get();
+    std::uint32_t shade = 0;
+    while (!stop_ && connected()) {
+      pollfd readable{xcb_get_file_descriptor(raw), POLLIN, 0};
+      ::poll(&readable, 1, 50);  // wakes to see whether to stop
+      while (auto* event = xcb_poll_for_event(raw)) {
+        const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, std::free);
+        const auto type = event->response_type & 0x7f;
+        std::lock_guard lock(mutex_);
+        if (type == XCB_EXPOSE) shown_ = true;
+        if (type == XCB_PROPERTY_NOTIFY) times_.redraws.push_back(reinterpret_cast<const xcb_property_notify_event_t*>(event)->time);
+        if (type == XCB_BUTTON_PRESS) {
+          times_.presses.push_back(reinterpret_cast<const xcb_button_press_event_t*>(event)->time);
+          xcb_change_property(raw, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 1, "r");
+          shade = (shade + 0x402010) & 0xffffff;
+          xcb_change_gc(raw, paint_, XCB_GC_FOREGROUND, &shade);
+          const xcb_rectangle_t whole{0, 0, 300, 300};
+          xcb_poly_fill_rectangle(raw, window_, paint_, 1, &whole);
+          xcb_flush(raw);
+        }
+        changed_.notify_all();
+      }
+    }
+  }
+
+  std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection_;
+  xcb_window_t window_ = 0;
+  xcb_gcontext_t paint_ = 0;
+  std::atomic<bool> stop_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool shown_ = false;
+  Times times_;
+  std::thread reader_;
+};
+
+// The X server of the test's own, and the XTest operations on it, the pointer moved over the test's
+// window once it shows.
+class XTestWheelClicks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto started = platform::testing::DesktopSession::start({.windowManager = false, .accessibilityBus = false});
+    ASSERT_TRUE(started) << started.error();
+    session = std::move(*started);
+    auto opened = openXTestConnection(session->displayName(), "which the wheel clicks need");
+    ASSERT_TRUE(opened) << opened.error();
+    connection = std::move(*opened);
+    operations.emplace(*connection, pause, std::chrono::duration_cast<std::chrono::milliseconds>(kXTestServerDeadline));
+  }
+  // A scroll down by `clicks` at the pointer, which it moves there first.
+  MacOSComputerPointerEvent scrollDown(int clicks) {
+    EXPECT_EQ(operations->moveCursor({150, 150}), 0);
+    MacOSComputerPointerEvent scroll;
+    scroll.type = MacOSComputerPointerEventType::scrollWheel;
+    scroll.location = {150, 150};
+    scroll.firstWheel = -clicks * Operations::kScrollPixelsPerWheelStep;
+    return scroll;
+  }
+
+  std::unique_ptr<platform::testing::DesktopSession> session;
+  std::unique_ptr<platform::XcbConnection> connection;
+  const MacOSComputerSteadyPause pause;
+  std::optional<Operations> operations;
+};
+
+TEST_F(XTestWheelClicks, ReachAWindowThatRedrawsEachOnceItHasRedrawnAfterTheOneBefore) {
+  RedrawingWindow window(session->displayName());
+  ASSERT_TRUE(window.connected());
+  ASSERT_TRUE(window.waitUntilShown());
+  operations->post(scrollDown(10));
+  const auto times = window.waitFor(10);
+  ASSERT_EQ(times.presses.size(), 10u);
+  ASSERT_EQ(times.redraws.size(), 10u);
+  bool soonerThanTheWait = false;
+  for (std::size_t click = 1; click < times.presses.size(); ++click) {
+    EXPECT_GE(times.presses[click], times.redraws[click - 1]) << "click " << click << " came before the window redrew";
+    soonerThanTheWait = soonerThanTheWait || times.presses[click] - times.presses[click - 1] < Operations::kWheelRedrawWait.count() - 1;
+  }
+  EXPECT_TRUE(soonerThanTheWait) << "the clicks waited the whole redraw wait though the window redrew";
+}
+
+TEST_F(XTestWheelClicks, ReachAWindowThatDoesNotRedrawTheRedrawWaitApartInTheServersTimeEvenWhenTheServerFallsBehind) {
+  PressRecorder recorder(session->displayName());
   ASSERT_TRUE(recorder.connected());
   ASSERT_TRUE(recorder.waitUntilShown());
-  auto connection = openXTestConnection((*session)->displayName(), "which the wheel clicks need");
-  ASSERT_TRUE(connection) << connection.error();
-  const MacOSComputerSteadyPause pause;
-  Operations operations(**connection, pause, std::chrono::duration_cast<std::chrono::milliseconds>(kXTestServerDeadline));
-  ASSERT_EQ(operations.moveCursor({150, 150}), 0);
-
-  MacOSComputerPointerEvent scroll;
-  scroll.type = MacOSComputerPointerEventType::scrollWheel;
-  scroll.location = {150, 150};
-  scroll.firstWheel = -5 * Operations::kScrollPixelsPerWheelStep;
+  const auto scroll = scrollDown(5);
   for (const bool serverFallsBehind : {false, true}) {
     SCOPED_TRACE(serverFallsBehind ? "a server that falls behind" : "a server that keeps up");
     {
       std::optional<ServerStall> stall;
-      if (serverFallsBehind) stall.emplace(**session);
-      operations.post(scroll);
+      if (serverFallsBehind) stall.emplace(*session);
+      operations->post(scroll);
     }
     // Button 5 scrolls down.
     const auto times = recorder.pressTimes(5, 5);
     ASSERT_EQ(times.size(), 5u);
     for (std::size_t click = 1; click < times.size(); ++click) {
       // The server's clock counts whole milliseconds.
-      EXPECT_GE(times[click] - times[click - 1], Operations::kWheelClickSpacing.count() - 1) << "click " << click;
+      EXPECT_GE(times[click] - times[click - 1], Operations::kWheelRedrawWait.count() - 1) << "click " << click;
     }
   }
 }

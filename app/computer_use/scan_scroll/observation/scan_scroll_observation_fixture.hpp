@@ -13,10 +13,10 @@
 
 #include "app/computer_use/capture/macos_computer_capture_executor.hpp"
 #include "app/computer_use/scan_scroll/model/scan_scroll_metrics_binding.hpp"
+#include "app/computer_use/scan_scroll/model/testing/scan_scroll_call_driver.hpp"
 #include "app/computer_use/scan_scroll/observation/desktop_scan_scroll_observation_sources.hpp"
 #include "app/computer_use/scan_scroll/observation/scan_scroll_page_observer.hpp"
 #include "app/computer_use/search/testing/simulated_search_window.hpp"
-#include "foundation/testing/future_of_awaitable.hpp"
 #include "platform/desktop/simulated/simulated_window_capture.hpp"
 #include "platform/text_recognition/scripted_text_recognizer.hpp"
 
@@ -40,22 +40,21 @@ class ScanScrollObservationFixture : public testing::SimulatedSearchWindow {
     return result;
   }
 
-  // Runs `operation` on the test's context, bound to `metrics` when given, until it ends (10 s of real
-  // time at most). Once nothing else runs, virtual time moves on by 10 ms while a pause is due within 100 ms.
+  // Runs `operation` on the test's context, bound to `metrics` when given, until it ends (`runLimit` of
+  // real time at most, then cancelled and ended). Once nothing else runs, virtual time moves on by 10 ms
+  // while a pause is due within 100 ms.
   template <class T>
   T run(boost::asio::awaitable<T> operation, std::shared_ptr<MacOSComputerScanScrollMetrics> metrics = nullptr,
         boost::asio::cancellation_slot cancellation = {}) {
     auto bound = currentScanScrollMetrics.withValue(std::move(metrics), std::move(operation));
-    auto outcome = foundation::testing::futureOfAwaitable(io.get_executor(), std::move(bound), cancellation);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (outcome.wait_for(std::chrono::seconds(0)) != std::future_status::ready && std::chrono::steady_clock::now() < end) {
+    runDeadline = std::chrono::steady_clock::now() + runLimit;
+    const auto step = [this] {
       io.restart();
       io.run_for(std::chrono::milliseconds(2));
       if (onIdle) onIdle();
       if (clock.pendingSleeperCountDueBy(clock.now() + std::chrono::milliseconds(100)) > 0) clock.advance(std::chrono::milliseconds(10));
-    }
-    if (outcome.wait_for(std::chrono::seconds(0)) != std::future_status::ready) throw std::runtime_error("the call did not end within 10 s");
-    return outcome.get();
+    };
+    return testing::ScanScrollCallDriver::run(io.get_executor(), std::move(bound), step, runDeadline, cancellation);
   }
   std::shared_ptr<MacOSComputerScanScrollMetrics> scanMetrics(std::int64_t timeoutMilliseconds = 15000) {
     return std::make_shared<MacOSComputerScanScrollMetrics>(clock, timeoutMilliseconds);
@@ -67,6 +66,8 @@ class ScanScrollObservationFixture : public testing::SimulatedSearchWindow {
   platform::ScriptedTextRecognizer recognizer;
   platform::ProcessInstanceIdentity ownerIdentity{kTarget, 1000, 250};
   std::function<void()> onIdle;
+  std::chrono::steady_clock::duration runLimit = testing::ScanScrollCallDriver::kLimit;
+  std::chrono::steady_clock::time_point runDeadline;  // of the last call `run` started
   ProcessIdentityReader readIdentity = [this](std::int32_t processID)
       -> std::expected<platform::ProcessInstanceIdentity, platform::ProcessIdentityReadFailure> {
     if (processID != kTarget) return std::unexpected(platform::ProcessIdentityReadFailure{});

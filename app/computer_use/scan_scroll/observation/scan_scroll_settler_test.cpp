@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "app/computer_use/scan_scroll/observation/scan_scroll_observation_fixture.hpp"
 
 namespace wayfern {
@@ -150,6 +153,27 @@ TEST_F(ScanScrollSettlerTest, AnObservationFailureEndsTheSettle) {
   ASSERT_FALSE(failed);
   ASSERT_TRUE(failed.error().capture);
   EXPECT_EQ(failed.error().capture->kind, ComputerCaptureFailure::Case::surfaceChanged);
+}
+
+// A settle the test's limit cuts short is cancelled and has ended when the failure is reported: the
+// blocking reads it awaits use the fixture's members, which the failed test then destroys.
+TEST_F(ScanScrollSettlerTest, ASettlePastTheTestsLimitHasEndedWhenItsFailureIsReported) {
+  const auto previous = pageBeforeTheScroll(Before::samePixels);
+  runLimit = 100ms;
+  std::atomic<int> readsUnderWay = 0;
+  std::atomic<bool> slowed = false;
+  readIdentity = [this, &readsUnderWay, &slowed](std::int32_t processID)
+      -> std::expected<platform::ProcessInstanceIdentity, platform::ProcessIdentityReadFailure> {
+    ++readsUnderWay;
+    // A surface read that outlasts the limit, as on a machine too loaded for it.
+    if (!slowed.exchange(true)) std::this_thread::sleep_until(runDeadline + 50ms);
+    --readsUnderWay;
+    if (processID != kTarget) return std::unexpected(platform::ProcessIdentityReadFailure{});
+    return ownerIdentity;
+  };
+  EXPECT_THROW(settle(previous), std::runtime_error);
+  EXPECT_TRUE(slowed);
+  EXPECT_EQ(readsUnderWay, 0);
 }
 
 TEST_F(ScanScrollSettlerTest, CancellationDuringAPauseFailsWithTheCancellationFailure) {

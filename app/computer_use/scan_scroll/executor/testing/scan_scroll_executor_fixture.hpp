@@ -12,6 +12,7 @@
 #include "app/computer_use/scan_scroll/artifacts/testing/scan_scroll_artifact_files.hpp"
 #include "app/computer_use/scan_scroll/executor/scan_scroll_executor.hpp"
 #include "app/computer_use/scan_scroll/executor/testing/scan_scroll_long_region.hpp"
+#include "app/computer_use/scan_scroll/model/testing/scan_scroll_call_driver.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/json/json_text.hpp"
@@ -46,21 +47,22 @@ class ScanScrollExecutorFixture : public ::testing::Test {
     return arguments;
   }
 
+  // A call past its limit is cancelled and ended before the failure is reported.
   template <class T>
   T run(boost::asio::awaitable<T> operation) {
-    auto outcome = foundation::testing::futureOfAwaitable(io.get_executor(), std::move(operation));
-    finish(outcome);
-    return outcome.get();
+    return ScanScrollCallDriver::run(io.get_executor(), std::move(operation), [this] { step(); },
+                                     std::chrono::steady_clock::now() + ScanScrollCallDriver::kLimit);
   }
   template <class T>
   void finish(std::future<T>& outcome) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (outcome.wait_for(std::chrono::seconds(0)) != std::future_status::ready && std::chrono::steady_clock::now() < end) {
-      io.restart();
-      io.run_for(std::chrono::milliseconds(2));
-      if (clock.pendingSleeperCountDueBy(clock.now() + std::chrono::milliseconds(100)) > 0) clock.advance(std::chrono::milliseconds(100));
+    if (!ScanScrollCallDriver::stepUntil(outcome, [this] { step(); }, std::chrono::steady_clock::now() + ScanScrollCallDriver::kLimit)) {
+      throw std::runtime_error("the call did not end within 60 s");
     }
-    if (outcome.wait_for(std::chrono::seconds(0)) != std::future_status::ready) throw std::runtime_error("the call did not end within 60 s");
+  }
+  void step() {
+    io.restart();
+    io.run_for(std::chrono::milliseconds(2));
+    if (clock.pendingSleeperCountDueBy(clock.now() + std::chrono::milliseconds(100)) > 0) clock.advance(std::chrono::milliseconds(100));
   }
   ComputerScanScrollOutcome scan(foundation::Json arguments, std::optional<ComputerToolCallScope> scope = std::nullopt) {
     return run(executor.execute(std::move(arguments), scope.value_or(turn())));
