@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -133,13 +134,18 @@ std::expected<void, VadedAppServerFailure> checkMetadata(const fs::path& package
 
 // Device, inode, size, modification and status-change times.
 std::string stampOf(const struct stat& status) {
-  return std::to_string(static_cast<std::int32_t>(status.st_dev)) + ":" +
-         std::to_string(static_cast<std::uint64_t>(status.st_ino)) + ":" +
-         std::to_string(static_cast<std::int64_t>(status.st_size)) + ":" +
-         std::to_string(static_cast<std::int64_t>(status.st_mtim.tv_sec)) + ":" +
-         std::to_string(static_cast<std::int64_t>(status.st_mtim.tv_nsec)) + ":" +
-         std::to_string(static_cast<std::int64_t>(status.st_ctim.tv_sec)) + ":" +
-         std::to_string(static_cast<std::int64_t>(status.st_ctim.tv_nsec));
+  const std::array<std::int64_t, 7> fields = {
+      static_cast<std::int32_t>(status.st_dev),          static_cast<std::int64_t>(status.st_ino),
+      static_cast<std::int64_t>(status.st_size),         static_cast<std::int64_t>(status.st_mtim.tv_sec),
+      static_cast<std::int64_t>(status.st_mtim.tv_nsec), static_cast<std::int64_t>(status.st_ctim.tv_sec),
+      static_cast<std::int64_t>(status.st_ctim.tv_nsec)};
+  std::array<char, fields.size() * 21> text{};
+  char* end = text.data();
+  for (const auto field : fields) {
+    if (end != text.data()) *end++ = ':';
+    end = std::to_chars(end, text.data() + text.size(), field).ptr;
+  }
+  return std::string(text.data(), end);
 }
 
 // File times come from the kernel's coarse clock: a file changed within the tick of its last change
@@ -208,12 +214,17 @@ std::optional<PackageStamps> takeStamps(const MacOSVadedAppServerBundleLocation&
   return stamps;
 }
 
-// The app-server opened, when the file opened is the one with the stamp the record vouches for.
-std::optional<foundation::UniqueDescriptor> openRecordedAppServer(const fs::path& executable, const std::string& recorded) {
+struct OpenedAppServer {
+  foundation::UniqueDescriptor file;
+  std::string stamp;
+};
+
+// The app-server opened without following a symbolic link, with the stamp of the file opened.
+std::optional<OpenedAppServer> openAppServer(const fs::path& executable) {
   foundation::UniqueDescriptor file(::open(executable.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
   struct stat status {};
-  if (!file.isOpen() || ::fstat(file.get(), &status) != 0 || stampOf(status) != recorded) return std::nullopt;
-  return file;
+  if (!file.isOpen() || ::fstat(file.get(), &status) != 0) return std::nullopt;
+  return OpenedAppServer{std::move(file), stampOf(status)};
 }
 
 // The record's text, only when it is a regular file of ours that nobody else can write or read.
@@ -225,53 +236,30 @@ std::optional<std::string> readTrustedRecord(const fs::path& path) {
   return std::move(record->bytes);
 }
 
-std::optional<Stamps> readStamps(const foundation::Json& record, std::string_view member) {
-  const auto* object = record.find(member);
-  if (object == nullptr || object->ifObject() == nullptr) return std::nullopt;
-  Stamps stamps;
-  for (const auto& [path, stamp] : *object->ifObject()) {
-    if (stamp.ifString() == nullptr) return std::nullopt;
-    stamps[path] = *stamp.ifString();
+// The record of a package with these stamps, as written: a record vouches for a package when its
+// text is exactly this one. One entry a line, its stamp last; none for a path that holds a line break.
+std::optional<std::string> recordText(const std::string& key, const PackageStamps& stamps, const std::string& appServerStamp) {
+  std::string text = "key " + key + "\nlock " + stamps.lock + "\n";
+  const auto add = [&text](std::string_view kind, std::string_view path, std::string_view stamp) {
+    if (path.find('\n') != std::string_view::npos) return false;
+    text.append(kind).append(" ").append(path).append(" ").append(stamp).append("\n");
+    return true;
+  };
+  for (const auto& [path, stamp] : stamps.directories) {
+    if (!add("directory", path, stamp)) return std::nullopt;
   }
-  return stamps;
-}
-
-// The app-server's stamp in a record of this build that vouches for `stamps`.
-std::optional<std::string> matchingRecord(const fs::path& recordPath, const std::string& key, const PackageStamps& stamps) {
-  const auto text = readTrustedRecord(recordPath);
-  if (!text) return std::nullopt;
-  const auto json = foundation::readJson(*text);
-  if (!json) return std::nullopt;
-  const auto* recordKey = json->findString("key");
-  const auto* lock = json->findString("lock");
-  if (recordKey == nullptr || *recordKey != key || lock == nullptr) return std::nullopt;
-  auto directories = readStamps(*json, "directories");
-  auto files = readStamps(*json, "files");
-  if (!directories || !files) return std::nullopt;
-  const auto appServer = files->find(std::string(kEntrypoint));
-  if (appServer == files->end()) return std::nullopt;
-  std::string appServerStamp = std::move(appServer->second);
-  files->erase(appServer);
-  if (!(PackageStamps{*lock, std::move(*directories), std::move(*files)} == stamps)) return std::nullopt;
-  return appServerStamp;
+  for (const auto& [path, stamp] : stamps.files) {
+    if (!add("file", path, stamp)) return std::nullopt;
+  }
+  if (!add("file", kEntrypoint, appServerStamp)) return std::nullopt;
+  return text;
 }
 
 // Best effort: a record that cannot be written only costs a full verification next time.
-void writeRecord(const fs::path& recordPath, const std::string& key, const PackageStamps& stamps,
-                 const std::string& appServerStamp) {
-  const auto members = [](const Stamps& each) {
-    foundation::JsonObject object;
-    for (const auto& [path, stamp] : each) object.emplace(path, stamp);
-    return object;
-  };
-  auto files = members(stamps.files);
-  files.emplace(std::string(kEntrypoint), appServerStamp);
-  const auto text = foundation::writeJson(foundation::JsonObject{
-      {"key", key}, {"lock", stamps.lock}, {"directories", members(stamps.directories)}, {"files", std::move(files)}});
-  if (!text) return;
+void writeRecord(const fs::path& recordPath, const std::string& text) {
   std::error_code ignored;
   fs::create_directories(recordPath.parent_path(), ignored);
-  (void)foundation::writeFileAtomically(recordPath, *text, {.mode = 0600});
+  (void)foundation::writeFileAtomically(recordPath, text, {.mode = 0600});
 }
 
 MacOSVadedAppServerVerifiedBundle verified(const MacOSVadedAppServerBundleLocation& location,
@@ -302,7 +290,7 @@ MacOSVadedAppServerBundleVerifier::MacOSVadedAppServerBundleVerifier(
 
 std::expected<MacOSVadedAppServerVerifiedBundle, VadedAppServerFailure> MacOSVadedAppServerBundleVerifier::verify(
     const MacOSVadedAppServerBundleLocator& locator, VadedAppServerArchitecture architecture) const {
-  const auto location = locator.location(architecture);
+  const auto& location = locator.location(architecture);
   const auto& profile = expectations_.profile(architecture);
   struct timespec began {};
   ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
@@ -314,9 +302,9 @@ std::expected<MacOSVadedAppServerVerifiedBundle, VadedAppServerFailure> MacOSVad
   if (verificationRecordURL_) {
     stamps = takeStamps(location, profile, began);
     if (stamps) {
-      if (auto recorded = matchingRecord(*verificationRecordURL_, key, *stamps)) {
-        if (auto appServer = openRecordedAppServer(location.executableURL, *recorded)) {
-          return verified(location, std::move(*appServer));
+      if (const auto recorded = readTrustedRecord(*verificationRecordURL_)) {
+        if (auto appServer = openAppServer(location.executableURL)) {
+          if (recorded == recordText(key, *stamps, appServer->stamp)) return verified(location, std::move(appServer->file));
         }
       }
     }
@@ -359,7 +347,7 @@ std::expected<MacOSVadedAppServerVerifiedBundle, VadedAppServerFailure> MacOSVad
     // The record vouches for the app-server that was checked, even if the path was replaced meanwhile.
     struct stat status {};
     if (::fstat(appServer.get(), &status) == 0 && changedBefore(status, began)) {
-      writeRecord(*verificationRecordURL_, key, *stamps, stampOf(status));
+      if (const auto text = recordText(key, *stamps, stampOf(status))) writeRecord(*verificationRecordURL_, *text);
     }
   }
   return verified(location, std::move(appServer));
