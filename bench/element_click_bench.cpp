@@ -79,7 +79,7 @@ ElementClickBenchDesktop& elementClickBenchDesktop() {
 
 // The answer of one routed call; the desktop's posted work runs meanwhile, and the answer's arrival is
 // posted work too, so nothing waits longer than the call takes.
-ComputerProgramNativeResult routed(ElementClickBenchDesktop& bench, const std::string& method, VadedJSONValue arguments) {
+ComputerProgramNativeResult routed(ElementClickBenchDesktop& bench, const std::string& method, foundation::Json arguments) {
   std::optional<ComputerProgramNativeResult> answer;
   bool answered = false;
   boost::asio::co_spawn(bench.io, bench.natives->router().routeNativeMethod(method, std::move(arguments), {ComputerToolCallScope::debug()}),
@@ -94,7 +94,7 @@ ComputerProgramNativeResult routed(ElementClickBenchDesktop& bench, const std::s
 }
 
 // The id of the first element of an outline whose description contains `text`, depth first.
-std::optional<std::string> describedID(const VadedJSONValue& elements, std::string_view text) {
+std::optional<std::string> describedID(const foundation::Json& elements, std::string_view text) {
   if (elements.ifArray() == nullptr) return std::nullopt;
   for (const auto& element : *elements.ifArray()) {
     const auto* description = element.findString("description");
@@ -114,7 +114,7 @@ std::string buttonAlias(ElementClickBenchDesktop& bench) {
                             : "Pressed " + std::to_string(bench.presses) + (bench.presses == 1 ? " time" : " times");
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < until) {
-    const auto observed = routed(bench, "inspect", VadedJSONObject{{"windowId", bench.window}});
+    const auto observed = routed(bench, "inspect", foundation::JsonObject{{"windowId", bench.window}});
     if (const auto* elements = observed.value.find("elements")) {
       if (auto alias = describedID(*elements, "“" + label + "”")) return *alias;
     }
@@ -128,7 +128,7 @@ double medianMicroseconds(std::vector<std::chrono::steady_clock::duration> sampl
 }
 
 // One click of the button; the method the answer names must be `executionMethod`.
-std::chrono::steady_clock::duration timedClick(ElementClickBenchDesktop& bench, VadedJSONObject arguments,
+std::chrono::steady_clock::duration timedClick(ElementClickBenchDesktop& bench, foundation::JsonObject arguments,
                                                std::string_view executionMethod) {
   arguments.emplace("windowId", bench.window);
   arguments.emplace("elementId", buttonAlias(bench));

@@ -58,6 +58,9 @@ class MacOSComputerAccessibilityExecutor::Attempt {
     if (parts_.own.processID != 0 && context_.processID == parts_.own.processID) {
       return std::unexpected(prerequisite(reader_.failure(ComputerInspectFailure::Case::selfApplicationUnsupported)));
     }
+    // The target and what decides how to act on it are one look: each of its facts asks the target
+    // once. The look ends before anything acts, so the action and what follows it read afresh.
+    auto look = parts_.client.beginReadScope();
     FOUNDATION_TRY(resolved, resolveTarget());
     if (elementSignature(context_.windowID, elementText(), resolved.facts) != target_.signature) {
       return std::unexpected(failure(FailureCase::elementChanged));
@@ -66,17 +69,22 @@ class MacOSComputerAccessibilityExecutor::Attempt {
       // The application's menu bar, or the menu bar inside the window (a GTK window's File, Edit, ...).
       if (target_.elementID.root() == ComputerAccessibilityElementID::Root::menuBar ||
           isMenuBarItem(parts_.client, resolved.element)) {
+        look.reset();
         return pressAfterForegroundPreparation(resolved, kMenuBarPreparation);
       }
       // A menu opened behind the person's window would take their pointer and keyboard: it opens in
       // front, where they see it.
-      if (isMenuOpeningRole(resolved.facts.role)) return pressAfterForegroundPreparation(resolved, kMenuPreparation);
+      if (isMenuOpeningRole(resolved.facts.role)) {
+        look.reset();
+        return pressAfterForegroundPreparation(resolved, kMenuPreparation);
+      }
       if (context_.isElementClickAccessibilityRoute && resolved.facts.enabled != false) {
         if (auto checked = refuseCatalystPress(resolved.element); !checked) {
           return std::unexpected(std::move(checked).error());
         }
       }
     }
+    look.reset();
     return dispatch(resolved);
   }
 

@@ -46,6 +46,8 @@ ComputerElementReferenceResult MacOSComputerElementReferenceResolver::resolve(
     return std::unexpected(
         ResolutionFailure::of(ResolutionFailure::Case::unavailable, descriptor.windowID, std::string(reference)));
   }
+  // A resolution reads, never acts: one look at the target, each fact asked of it once.
+  const auto look = parts_.client.beginReadScope();
   Call call{descriptor, reference, exact, cancellation, std::nullopt};
   if (descriptor.retainedIdentity) {
     if (auto outcome = resolveRetained(call)) return std::move(*outcome);

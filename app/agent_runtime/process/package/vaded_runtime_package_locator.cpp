@@ -8,9 +8,11 @@ std::expected<MacOSVadedAppServerBundleLocator, VadedAppServerFailure> MacOSVade
   return MacOSVadedAppServerBundleLocator(std::move(*resourceRoot));
 }
 
-MacOSVadedAppServerBundleLocation MacOSVadedAppServerBundleLocator::location(
-    VadedAppServerArchitecture architecture) const {
-  const auto versionRoot = resourceRootURL_ / "VadedRuntime" / kPackagedVadedRuntimeVersion;
+namespace {
+
+MacOSVadedAppServerBundleLocation locationUnder(const std::filesystem::path& resourceRoot,
+                                                VadedAppServerArchitecture architecture) {
+  const auto versionRoot = resourceRoot / "VadedRuntime" / kPackagedVadedRuntimeVersion;
   const auto packageRoot = versionRoot / "packages" / rawValue(architecture);
   return {versionRoot,
           packageRoot,
@@ -19,5 +21,12 @@ MacOSVadedAppServerBundleLocation MacOSVadedAppServerBundleLocator::location(
           versionRoot / "vaded-runtime-lock.json",
           architecture};
 }
+
+}  // namespace
+
+MacOSVadedAppServerBundleLocator::MacOSVadedAppServerBundleLocator(std::filesystem::path resourceRoot)
+    : resourceRootURL_(std::move(resourceRoot)),
+      arm64_(locationUnder(resourceRootURL_, VadedAppServerArchitecture::arm64)),
+      x86_64_(locationUnder(resourceRootURL_, VadedAppServerArchitecture::x86_64)) {}
 
 }  // namespace wayfern

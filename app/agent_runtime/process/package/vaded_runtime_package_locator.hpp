@@ -32,12 +32,17 @@ class MacOSVadedAppServerBundleLocator {
   const std::filesystem::path& resourceRootURL() const { return resourceRootURL_; }
 
   // resource root/VadedRuntime/0.156.0/packages/<architecture>/... and the lock beside "packages".
-  MacOSVadedAppServerBundleLocation location(VadedAppServerArchitecture architecture) const;
+  const MacOSVadedAppServerBundleLocation& location(VadedAppServerArchitecture architecture) const {
+    return architecture == VadedAppServerArchitecture::arm64 ? arm64_ : x86_64_;
+  }
 
  private:
-  explicit MacOSVadedAppServerBundleLocator(std::filesystem::path resourceRoot)
-      : resourceRootURL_(std::move(resourceRoot)) {}
+  explicit MacOSVadedAppServerBundleLocator(std::filesystem::path resourceRoot);
+
   std::filesystem::path resourceRootURL_;
+  // Made once: a start's package check asks for them every time.
+  MacOSVadedAppServerBundleLocation arm64_;
+  MacOSVadedAppServerBundleLocation x86_64_;
 };
 
 }  // namespace wayfern

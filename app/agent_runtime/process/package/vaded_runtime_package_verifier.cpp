@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -132,34 +134,97 @@ std::expected<void, VadedAppServerFailure> checkMetadata(const fs::path& package
 
 // Device, inode, size, modification and status-change times.
 std::string stampOf(const struct stat& status) {
-  return std::to_string(static_cast<std::int32_t>(status.st_dev)) + ":" +
-         std::to_string(static_cast<std::uint64_t>(status.st_ino)) + ":" +
-         std::to_string(static_cast<std::int64_t>(status.st_size)) + ":" +
-         std::to_string(static_cast<std::int64_t>(status.st_mtim.tv_sec)) + ":" +
-         std::to_string(static_cast<std::int64_t>(status.st_mtim.tv_nsec)) + ":" +
-         std::to_string(static_cast<std::int64_t>(status.st_ctim.tv_sec)) + ":" +
-         std::to_string(static_cast<std::int64_t>(status.st_ctim.tv_nsec));
+  const std::array<std::int64_t, 7> fields = {
+      static_cast<std::int32_t>(status.st_dev),          static_cast<std::int64_t>(status.st_ino),
+      static_cast<std::int64_t>(status.st_size),         static_cast<std::int64_t>(status.st_mtim.tv_sec),
+      static_cast<std::int64_t>(status.st_mtim.tv_nsec), static_cast<std::int64_t>(status.st_ctim.tv_sec),
+      static_cast<std::int64_t>(status.st_ctim.tv_nsec)};
+  std::array<char, fields.size() * 21> text{};
+  char* end = text.data();
+  for (const auto field : fields) {
+    if (end != text.data()) *end++ = ':';
+    end = std::to_chars(end, text.data() + text.size(), field).ptr;
+  }
+  return std::string(text.data(), end);
 }
 
-// The stamps of the package files, without following a symbolic link.
-std::optional<Stamps> takeStamps(const fs::path& packageRoot, const VadedRuntimePackageProfile& profile) {
-  Stamps stamps;
+// File times come from the kernel's coarse clock: a file changed within the tick of its last change
+// keeps its stamp. A stamp vouches for the file only when its status changed before the tick in which
+// the check began, since any later change then stamps a later time.
+bool changedBefore(const struct stat& status, const struct timespec& tick) {
+  return status.st_ctim.tv_sec < tick.tv_sec ||
+         (status.st_ctim.tv_sec == tick.tv_sec && status.st_ctim.tv_nsec < tick.tv_nsec);
+}
+
+// What the record vouches for: the lock, every directory of the package (an entry added, removed or
+// renamed changes its directory's stamp) and every file. The app-server's is that of the file opened.
+struct PackageStamps {
+  std::string lock;
+  Stamps directories;
+  Stamps files;
+  // Every stamp was changed before the check began; only then is it recorded.
+  bool settled = true;
+
+  bool operator==(const PackageStamps& other) const {
+    return lock == other.lock && directories == other.directories && files == other.files;
+  }
+};
+
+// "" for the package root, then each directory that holds a package file.
+std::set<std::string> packageDirectories(const VadedRuntimePackageProfile& profile) {
+  std::set<std::string> directories{""};
   for (const auto& [path, digest] : profile.fileDigests) {
+    for (auto slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+      directories.insert(path.substr(0, slash));
+    }
+  }
+  return directories;
+}
+
+// The stamps of the package, without following a symbolic link inside it; none when an entry is
+// missing or of the wrong kind, which the full verification then reports.
+std::optional<PackageStamps> takeStamps(const MacOSVadedAppServerBundleLocation& location,
+                                        const VadedRuntimePackageProfile& profile, const struct timespec& began) {
+  PackageStamps stamps;
+  const auto take = [&](int directory, const char* path, bool isDirectory) -> std::optional<std::string> {
     struct stat status {};
-    if (::lstat((packageRoot / path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    stamps[path] = stampOf(status);
+    const int flags = path[0] == '\0' ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW;
+    if (::fstatat(directory, path, &status, flags) != 0) return std::nullopt;
+    if (isDirectory ? !S_ISDIR(status.st_mode) : !S_ISREG(status.st_mode)) return std::nullopt;
+    stamps.settled = stamps.settled && changedBefore(status, began);
+    return stampOf(status);
+  };
+  auto lock = take(AT_FDCWD, location.lockFileURL.c_str(), false);
+  if (!lock) return std::nullopt;
+  stamps.lock = std::move(*lock);
+  // Entries are read relative to the root, so each read walks only the path inside the package.
+  const foundation::UniqueDescriptor root(::open(location.packageRootURL.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!root.isOpen()) return std::nullopt;
+  for (const auto& directory : packageDirectories(profile)) {
+    auto stamp = take(root.get(), directory.c_str(), true);
+    if (!stamp) return std::nullopt;
+    stamps.directories.emplace(directory, std::move(*stamp));
+  }
+  for (const auto& [path, digest] : profile.fileDigests) {
+    if (path == kEntrypoint) continue;
+    auto stamp = take(root.get(), path.c_str(), false);
+    if (!stamp) return std::nullopt;
+    stamps.files.emplace(path, std::move(*stamp));
   }
   return stamps;
 }
 
-// The app-server opened, when the file opened is the one with the stamp the record vouches for.
-std::optional<foundation::UniqueDescriptor> openRecordedAppServer(const fs::path& executable, const Stamps& stamps) {
-  const auto recorded = stamps.find(std::string(kEntrypoint));
-  if (recorded == stamps.end()) return std::nullopt;
+struct OpenedAppServer {
+  foundation::UniqueDescriptor file;
+  std::string stamp;
+};
+
+// The app-server opened without following a symbolic link, with the stamp of the file opened.
+std::optional<OpenedAppServer> openAppServer(const fs::path& executable) {
   foundation::UniqueDescriptor file(::open(executable.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
   struct stat status {};
-  if (!file.isOpen() || ::fstat(file.get(), &status) != 0 || stampOf(status) != recorded->second) return std::nullopt;
-  return file;
+  if (!file.isOpen() || ::fstat(file.get(), &status) != 0) return std::nullopt;
+  return OpenedAppServer{std::move(file), stampOf(status)};
 }
 
 // The record's text, only when it is a regular file of ours that nobody else can write or read.
@@ -171,32 +236,30 @@ std::optional<std::string> readTrustedRecord(const fs::path& path) {
   return std::move(record->bytes);
 }
 
-bool recordMatches(const fs::path& recordPath, const std::string& key, const Stamps& stamps) {
-  const auto text = readTrustedRecord(recordPath);
-  if (!text) return false;
-  const auto json = foundation::readJson(*text);
-  if (!json) return false;
-  const auto* recordKey = json->find("key");
-  const auto* files = json->find("files");
-  if (recordKey == nullptr || recordKey->ifString() == nullptr || *recordKey->ifString() != key) return false;
-  if (files == nullptr || files->ifObject() == nullptr) return false;
-  Stamps recorded;
-  for (const auto& [path, stamp] : *files->ifObject()) {
-    if (stamp.ifString() == nullptr) return false;
-    recorded[path] = *stamp.ifString();
+// The record of a package with these stamps, as written: a record vouches for a package when its
+// text is exactly this one. One entry a line, its stamp last; none for a path that holds a line break.
+std::optional<std::string> recordText(const std::string& key, const PackageStamps& stamps, const std::string& appServerStamp) {
+  std::string text = "key " + key + "\nlock " + stamps.lock + "\n";
+  const auto add = [&text](std::string_view kind, std::string_view path, std::string_view stamp) {
+    if (path.find('\n') != std::string_view::npos) return false;
+    text.append(kind).append(" ").append(path).append(" ").append(stamp).append("\n");
+    return true;
+  };
+  for (const auto& [path, stamp] : stamps.directories) {
+    if (!add("directory", path, stamp)) return std::nullopt;
   }
-  return recorded == stamps;
+  for (const auto& [path, stamp] : stamps.files) {
+    if (!add("file", path, stamp)) return std::nullopt;
+  }
+  if (!add("file", kEntrypoint, appServerStamp)) return std::nullopt;
+  return text;
 }
 
 // Best effort: a record that cannot be written only costs a full verification next time.
-void writeRecord(const fs::path& recordPath, const std::string& key, const Stamps& stamps) {
-  foundation::JsonObject files;
-  for (const auto& [path, stamp] : stamps) files.emplace(path, stamp);
-  const auto text = foundation::writeJson(foundation::JsonObject{{"key", key}, {"files", std::move(files)}});
-  if (!text) return;
+void writeRecord(const fs::path& recordPath, const std::string& text) {
   std::error_code ignored;
   fs::create_directories(recordPath.parent_path(), ignored);
-  (void)foundation::writeFileAtomically(recordPath, *text, {.mode = 0600});
+  (void)foundation::writeFileAtomically(recordPath, text, {.mode = 0600});
 }
 
 MacOSVadedAppServerVerifiedBundle verified(const MacOSVadedAppServerBundleLocation& location,
@@ -227,8 +290,25 @@ MacOSVadedAppServerBundleVerifier::MacOSVadedAppServerBundleVerifier(
 
 std::expected<MacOSVadedAppServerVerifiedBundle, VadedAppServerFailure> MacOSVadedAppServerBundleVerifier::verify(
     const MacOSVadedAppServerBundleLocator& locator, VadedAppServerArchitecture architecture) const {
-  const auto location = locator.location(architecture);
+  const auto& location = locator.location(architecture);
   const auto& profile = expectations_.profile(architecture);
+  struct timespec began {};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
+
+  // Stamps first, so that a change made while the checks below run is never recorded as checked.
+  std::optional<PackageStamps> stamps;
+  const std::string key =
+      std::string(kPackagedVadedRuntimeVersion) + "|" + profile.targetTriple + "|" + expectations_.lockDigest.rawValue();
+  if (verificationRecordURL_) {
+    stamps = takeStamps(location, profile, began);
+    if (stamps) {
+      if (const auto recorded = readTrustedRecord(*verificationRecordURL_)) {
+        if (auto appServer = openAppServer(location.executableURL)) {
+          if (recorded == recordText(key, *stamps, appServer->stamp)) return verified(location, std::move(appServer->file));
+        }
+      }
+    }
+  }
 
   std::error_code error;
   if (!fs::exists(fs::symlink_status(location.lockFileURL, error))) {
@@ -247,18 +327,6 @@ std::expected<MacOSVadedAppServerVerifiedBundle, VadedAppServerFailure> MacOSVad
   if (auto checked = checkFileSet(location.packageRootURL, profile); !checked) return Failed(checked.error());
   if (auto checked = checkMetadata(location.packageRootURL, profile); !checked) return Failed(checked.error());
 
-  std::optional<Stamps> stamps;
-  const std::string key =
-      std::string(kPackagedVadedRuntimeVersion) + "|" + profile.targetTriple + "|" + expectations_.lockDigest.rawValue();
-  if (verificationRecordURL_) {
-    stamps = takeStamps(location.packageRootURL, profile);
-    if (stamps && recordMatches(*verificationRecordURL_, key, *stamps)) {
-      if (auto appServer = openRecordedAppServer(location.executableURL, *stamps)) {
-        return verified(location, std::move(*appServer));
-      }
-    }
-  }
-
   for (const auto& [path, expected] : profile.fileDigests) {
     if (isSignedExecutable(path)) continue;
     const auto actual = digester_(location.packageRootURL / path, path);
@@ -275,12 +343,11 @@ std::expected<MacOSVadedAppServerVerifiedBundle, VadedAppServerFailure> MacOSVad
   if (!files) return Failed(files.error());
   foundation::UniqueDescriptor& appServer = files->at(kEntrypointIndex);
 
-  if (stamps) {
+  if (stamps && stamps->settled) {
     // The record vouches for the app-server that was checked, even if the path was replaced meanwhile.
     struct stat status {};
-    if (::fstat(appServer.get(), &status) == 0) {
-      (*stamps)[std::string(kEntrypoint)] = stampOf(status);
-      writeRecord(*verificationRecordURL_, key, *stamps);
+    if (::fstat(appServer.get(), &status) == 0 && changedBefore(status, began)) {
+      if (const auto text = recordText(key, *stamps, stampOf(status))) writeRecord(*verificationRecordURL_, *text);
     }
   }
   return verified(location, std::move(appServer));

@@ -1,9 +1,10 @@
 #pragma once
 // Refuses to start a runtime package that is not exactly the one the application was built with:
 // lock digest, exact file set, metadata, digests of the unsigned files and the signatures of the
-// four executables. A record beside the runtime home lets an unchanged package skip the costly
-// digest and signature checks; it is trusted only as a regular file of the current user with mode
-// 0600, so another user cannot plant a record that waves a changed package through. Either way the
+// four executables. A record beside the runtime home lets an unchanged package (the stamps of its
+// lock, directories and files as recorded) skip every other check; it is trusted only as a regular
+// file of the current user with mode 0600, so another user cannot plant a record that waves a changed
+// package through. Either way the
 // app-server comes out open, and it is that open file the record or the signature check vouched for.
 #include <expected>
 #include <filesystem>

@@ -9,6 +9,8 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/agent_runtime/process/package/vaded_file_digest.hpp"
 #include "app/agent_runtime/process/testing/opened_files.hpp"
@@ -112,6 +114,22 @@ TEST(VadedRuntimePackageVerifierTest, RefusesAPackageThatDiffersFromTheBuild) {
       {"metadata over 64 KiB",
        [](const RuntimePackage& p) { writeTestFile(p.root() / "vaded-package.json", kPackageMetadata + std::string(65536, ' ')); },
        [](const RuntimePackage&) { return VadedAppServerFailure::packageMetadataUnreadable(); }},
+      {"file in a new directory", [](const RuntimePackage& p) { writeTestFile(p.root() / "vaded-path/more/x", ""); },
+       [](const RuntimePackage&) { return VadedAppServerFailure::unexpectedPackageEntry("vaded-path/more/x"); }},
+      {"metadata truncated", [](const RuntimePackage& p) { fs::resize_file(p.root() / "vaded-package.json", 0); },
+       [](const RuntimePackage&) { return VadedAppServerFailure::packageMetadataUnreadable(); }},
+      {"signed file truncated", [](const RuntimePackage& p) { fs::resize_file(p.root() / "vaded-path/rg", 1); },
+       [](const RuntimePackage&) {
+         return VadedAppServerFailure::codeSignatureInvalid("vaded-path/rg", "validation-status=-3008");
+       }},
+      {"signed file replaced",
+       [](const RuntimePackage& p) {
+         writeTestFile(p.root() / "zsh.new", "sh");
+         fs::rename(p.root() / "zsh.new", p.root() / "vaded-resources/zsh/bin/zsh");
+       },
+       [](const RuntimePackage&) {
+         return VadedAppServerFailure::codeSignatureInvalid("vaded-resources/zsh/bin/zsh", "validation-status=-3008");
+       }},
       {"executable changed", [](const RuntimePackage& p) { writeTestFile(p.root() / "bin/vaded-app-server", "#!/bin/sh\n"); },
        [](const RuntimePackage&) {
          return VadedAppServerFailure::codeSignatureInvalid("bin/vaded-app-server", "validation-status=-3008");
@@ -124,6 +142,19 @@ TEST(VadedRuntimePackageVerifierTest, RefusesAPackageThatDiffersFromTheBuild) {
     EXPECT_EQ(package.verify(), std::unexpected(tampering.failure(package)));
     EXPECT_FALSE(fs::exists(package.recordPath()));
   }
+  // The same changes made after a verification recorded the package: the record no longer vouches for
+  // it, so each is caught, and caught again.
+  for (const auto& tampering : cases) {
+    SCOPED_TRACE(tampering.name + ", with a record");
+    RuntimePackage package;
+    ASSERT_TRUE(package.verify().has_value());
+    ASSERT_EQ(package.digestReads(), 2);
+    ASSERT_TRUE(package.verify().has_value());
+    ASSERT_EQ(package.digestReads(), 2) << "the record vouches for the package";
+    tampering.change(package);
+    EXPECT_EQ(package.verify(), std::unexpected(tampering.failure(package)));
+    EXPECT_EQ(package.verify(), std::unexpected(tampering.failure(package)));
+  }
 }
 
 TEST(VadedRuntimePackageVerifierTest, ReadsTheManifestOnceAndHandsOutTheAppServerItChecked) {
@@ -135,7 +166,7 @@ TEST(VadedRuntimePackageVerifierTest, ReadsTheManifestOnceAndHandsOutTheAppServe
   EXPECT_EQ(opened.take(), std::multiset<fs::path>{package.manifestPath()}) << "once for the four executables";
   const auto shortcut = package.verifyBundle();
   ASSERT_TRUE(shortcut.has_value()) << shortcut.error().plainText();
-  EXPECT_EQ(package.digestReads(), 3) << "the record's shortcut";
+  EXPECT_EQ(package.digestReads(), 2) << "the record's shortcut";
 
   struct stat onDisk {};
   ASSERT_EQ(::stat(package.location().executableURL.c_str(), &onDisk), 0);
@@ -149,24 +180,43 @@ TEST(VadedRuntimePackageVerifierTest, ReadsTheManifestOnceAndHandsOutTheAppServe
 }
 
 TEST(VadedRuntimePackageVerifierTest, SkipsTheCostlyChecksOnlyForAnUnchangedPackageWithAPrivateRecord) {
-  // A full run digests the lock and the metadata; the shortcut digests only the lock.
+  // A full run digests the lock and the metadata; the shortcut digests nothing.
   RuntimePackage package;
   ASSERT_TRUE(package.verify().has_value());
   EXPECT_EQ(package.digestReads(), 2);
   ASSERT_TRUE(package.verify().has_value());
-  EXPECT_EQ(package.digestReads(), 3) << "an unchanged package takes the shortcut";
+  EXPECT_EQ(package.digestReads(), 2) << "an unchanged package takes the shortcut";
 
   fs::permissions(package.recordPath(), fs::perms(0644));
   ASSERT_TRUE(package.verify().has_value());
-  EXPECT_EQ(package.digestReads(), 5) << "a record others can read is not trusted";
+  EXPECT_EQ(package.digestReads(), 4) << "a record others can read is not trusted";
   EXPECT_EQ(permissionBits(package.recordPath()), 0600u);
 
-  const auto rg = package.root() / "vaded-path/rg";
-  fs::last_write_time(rg, fs::last_write_time(rg) - std::chrono::hours(1));
-  ASSERT_TRUE(package.verify().has_value());
-  EXPECT_EQ(package.digestReads(), 7) << "a changed stamp forces the full verification";
-  ASSERT_TRUE(package.verify().has_value());
-  EXPECT_EQ(package.digestReads(), 8);
+  const std::vector<std::pair<std::string, std::function<void()>>> unchangedMeaning = {
+      {"a file's time set back",
+       [&] {
+         const auto rg = package.root() / "vaded-path/rg";
+         fs::last_write_time(rg, fs::last_write_time(rg) - std::chrono::hours(1));
+       }},
+      {"the lock rewritten with its bytes", [&] { writeTestFile(package.location().lockFileURL, "{\"lock\": true}"); }},
+      {"an entry added and removed", [&] {
+         writeTestFile(package.root() / "bin/.partial", "");
+         fs::remove(package.root() / "bin/.partial");
+       }},
+  };
+  for (const auto& [name, change] : unchangedMeaning) {
+    SCOPED_TRACE(name);
+    const int before = package.digestReads();
+    change();
+    ASSERT_TRUE(package.verify().has_value());
+    EXPECT_EQ(package.digestReads(), before + 2) << "a changed stamp forces the full verification";
+    // A change within the file clock's tick is not recorded: the next change could keep its stamp.
+    package.waitUntilItsChangesAreOlderThanTheClock();
+    ASSERT_TRUE(package.verify().has_value());
+    const int recorded = package.digestReads();
+    ASSERT_TRUE(package.verify().has_value());
+    EXPECT_EQ(package.digestReads(), recorded) << "the package is recorded again";
+  }
 }
 
 TEST(VadedRuntimePackageVerifierTest, DoesNotFollowARecordThatIsASymbolicLink) {

@@ -1,11 +1,16 @@
 #pragma once
 // For tests that need a runtime package: one laid out as the application ships it, with the real
 // stand-in as the app-server, signed by a key made for the test.
+#include <sys/stat.h>
+
 #include <array>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
@@ -65,6 +70,30 @@ class RuntimePackage {
     expectations_.arm64.fileDigests.emplace("vaded-package.json", digestOf(kPackageMetadata));
     if (!writeSignedVadedCodeSigningManifest(manifest, keys_.privateKey, manifestPath())) {
       throw std::runtime_error("cannot sign the test manifest");
+    }
+    waitUntilItsChangesAreOlderThanTheClock();
+  }
+
+  // Files changed within the file clock's current tick keep their stamp through another change in it,
+  // so a verification records none of them; an installed package is long older. This waits for the
+  // tick to pass every change made so far (a few milliseconds).
+  void waitUntilItsChangesAreOlderThanTheClock() const {
+    struct timespec newest {};
+    for (const auto& entry : fs::recursive_directory_iterator(directory_.path())) {
+      struct stat status {};
+      if (::lstat(entry.path().c_str(), &status) != 0) continue;
+      if (status.st_ctim.tv_sec > newest.tv_sec ||
+          (status.st_ctim.tv_sec == newest.tv_sec && status.st_ctim.tv_nsec > newest.tv_nsec)) {
+        newest = status.st_ctim;
+      }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      struct timespec now {};
+      ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+      if (now.tv_sec > newest.tv_sec || (now.tv_sec == newest.tv_sec && now.tv_nsec > newest.tv_nsec)) return;
+      if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the file clock never passed the package");
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
 
