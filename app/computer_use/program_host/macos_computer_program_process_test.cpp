@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -86,9 +87,11 @@ class ComputerProgramHostTest : public ::testing::Test {
                                                 limit, "the worker host");
   }
 
+  // Waited for past the cell's own deadline, so a late answer is the host's and is read.
   ComputerToolAnswer run(MacOSComputerProgramProcess& host, std::string code,
                          std::chrono::milliseconds timeout = 30'000ms) {
-    return wait(host.execute(std::move(code), timeout, recordingHandler()));
+    return wait(host.execute(std::move(code), timeout, recordingHandler()),
+                std::max(60s, std::chrono::ceil<std::chrono::seconds>(timeout) + 30s));
   }
 
   // Answers every request with `nativeValue`, success true, and remembers the requests.
@@ -245,8 +248,10 @@ TEST_F(ComputerProgramHostTest, AWorkerPastItsMemoryLimitIsStopped) {
 TEST_F(ComputerProgramHostTest, AWorkerThatSpinsPastItsCpuAllowanceEndsAndTheNextCellStartsAnother) {
   ComputerProgramWorkerPackage package;
   auto host = hostFor(package);
-  // The worker's own CPU limit (about 11 s of CPU time) ends it well before the 60 s deadline.
-  const auto answer = run(*host, "for (;;) {}", 60'000ms);
+  // The worker's own CPU limit (11 s of CPU time) ends it before the cell's deadline. Its CPU time is
+  // not the wall clock's: on a machine loaded five times over its cores those 11 s took 90-107 s, and
+  // the deadline leaves room for three times that.
+  const auto answer = run(*host, "for (;;) {}", 300'000ms);
   EXPECT_EQ(errorOf(answer), "workerExited");
   EXPECT_EQ(failureMember(answer, "limit"), "cpuTime");
   EXPECT_EQ(textsOf(run(*host, "emit('again')"))[1], "again");
