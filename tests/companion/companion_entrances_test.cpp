@@ -290,10 +290,11 @@ TEST_F(CompanionEntrancesTest, AMaximisedMousepadMakesRoomAndIsMaximisedAgainWhe
   expectRoomBesideTheMaximised(editor->window(), "mousepad");
 }
 
-// The accessibility bus ends (its launcher and bus daemon killed, as a crash would) and a new launcher
-// starts: mousepad, whose toolkit does not find the new bus, is followed from the window server's facts as
-// an application without an accessibility tree, and the click on the mascot opens the companion beside it
-// with no dialog; mousepad started again, the application (not restarted) follows it on the new bus.
+// The accessibility bus ends (its launcher and bus daemon killed, as a crash would) and the session bus
+// starts a new launcher: mousepad, whose toolkit does not find the new bus, is followed from the window
+// server's facts as an application without an accessibility tree, and the click on the mascot opens the
+// companion beside it with no dialog; mousepad started again, the application (not restarted) follows it
+// on the new bus.
 TEST_F(CompanionEntrancesTest, AfterTheAccessibilityBusIsRestartedTheMascotStillOpensTheCompanion) {
   writeScenario();
   auto editor = startEditor();
@@ -306,23 +307,45 @@ TEST_F(CompanionEntrancesTest, AfterTheAccessibilityBusIsRestartedTheMascotStill
   ASSERT_TRUE(clickAt(figure->x + figure->width / 2, figure->y + figure->height / 2));
   ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }, 20s)) << "the companion stayed open";
 
-  const auto busOwned = [&] {
+  const std::size_t readingsBefore = permissionStatuses("accessibility").size();
+  // The unique name of the launcher that names the accessibility bus now; empty while none does.
+  const auto busOwner = [&]() -> std::string {
     const auto answer = wayfern::testing::outputOnDesktop(
         *session_, "/usr/bin/gdbus",
         {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method",
-         "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus"});
-    return answer && answer->find("true") != std::string::npos;
+         "org.freedesktop.DBus.GetNameOwner", "org.a11y.Bus"});
+    std::smatch owner;
+    return answer && std::regex_search(*answer, owner, std::regex(R"re('(:[0-9.]+)')re")) ? owner[1].str() : "";
   };
+  const std::string killed = busOwner();
+  ASSERT_FALSE(killed.empty()) << "no launcher names the accessibility bus";
   ASSERT_TRUE(wayfern::testing::runOnDesktop(
       *session_, "/bin/sh",
       {"-c",
        "pid=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method "
        "org.freedesktop.DBus.GetConnectionUnixProcessID org.a11y.Bus | tr -dc 0-9 | sed 's/^32//') && "
        "kill -9 $pid $(cat /proc/$pid/task/*/children)"}));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !busOwned(); }, 20s)) << "the accessibility bus stayed";
+  // The session bus starts a new launcher for the first call to the name, as on a person's desktop:
+  // the application's or this one's, whichever comes first, and only one of them.
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return busOwner() != killed; }, 20s)) << "the accessibility bus stayed";
   ASSERT_TRUE(wayfern::testing::runOnDesktop(
-      *session_, "/bin/sh", {"-c", "setsid /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 </dev/null &"}));
-  ASSERT_TRUE(wayfern::testing::pumpUntil(busOwned, 20s)) << "the new launcher never named its bus";
+      *session_, "/usr/bin/gdbus",
+      {"call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus", "--method",
+       "org.a11y.Bus.GetAddress"}));
+  ASSERT_FALSE(busOwner().empty()) << "no new launcher named its bus";
+  // The application read accessibility as off while no launcher named a bus, and reads it on again once
+  // the new launcher answers; the mascot, put away meanwhile, is back on the window after that. A click
+  // before then is one a person makes while accessibility is off, and is answered with its gate.
+  const bool readAgain = wayfern::testing::pumpUntil(
+      [&] {
+        const auto readings = permissionStatuses("accessibility");
+        return readings.size() >= readingsBefore + 2 && readings[readingsBefore] == "not_granted" &&
+               readings.back() == "granted";
+      },
+      20s);
+  ASSERT_TRUE(readAgain) << "the application did not read accessibility as off and on again across the restart";
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return mascotSitsOn(editor->window()); }, 20s))
+      << "the mascot did not come back on the window";
 
   // Our windows on the screen whose title is the application's name: the home window, and any dialog.
   const auto titledWindows = [&] {

@@ -87,6 +87,9 @@ class ApplicationDesktop : public ::testing::Test {
   void launchApplication() { app_->launch(); }
   void stopApplication() { app_->stop(); }
   std::uint32_t applicationProcessID() const { return app_->processID(); }
+  std::vector<std::string> permissionStatuses(const std::string& permission) const {
+    return app_->permissionStatuses(permission);
+  }
   bool awaitLog(const std::string& pattern, std::chrono::milliseconds limit = 20s) const {
     return app_->awaitLog(pattern, limit);
   }
