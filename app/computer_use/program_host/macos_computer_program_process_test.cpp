@@ -257,28 +257,31 @@ TEST_F(ComputerProgramHostTest, AWorkerThatSpinsPastItsCpuAllowanceEndsAndTheNex
   EXPECT_EQ(textsOf(run(*host, "emit('again')"))[1], "again");
 }
 
-// A worker that ends on its own is seen at once, even when a process it left behind holds its pipes
-// (that process ends with the worker's group), and the answer says how it ended.
+// A worker that ends on its own is seen at once, well before the cell's deadline, even when a process
+// it left behind holds its pipes (that process ends with the worker's group), and the answer says how it
+// ended. The CPU limit's second of CPU time took up to 7 s of wall time on a machine loaded five times
+// over its cores: that cell's deadline leaves room for four times that.
 TEST_F(ComputerProgramHostTest, AWorkerThatEndsIsSeenAtOnceAndTheAnswerSaysHow) {
   const std::string ready = "frame {\"kind\":\"ready\",\"version\":1}\nread-execute\n";
   const struct {
     const char* name;
     std::string steps;
+    std::chrono::milliseconds cellDeadline;
     const char* workerExit;
     const char* limit;
   } cases[] = {
       {"an exit while a child holds the pipes",
-       ready + "spawn-holder\n" R"(frame {"kind":"output","cell":"$CELL","text":"$HOLDER"})" "\nexit 3", "exit status 3",
-       "none"},
-      {"its CPU limit", ready + "cpu-limit 1\nspin", "signal SIGXCPU", "cpuTime"},
+       ready + "spawn-holder\n" R"(frame {"kind":"output","cell":"$CELL","text":"$HOLDER"})" "\nexit 3", 10'000ms,
+       "exit status 3", "none"},
+      {"its CPU limit", ready + "cpu-limit 1\nspin", 60'000ms, "signal SIGXCPU", "cpuTime"},
   };
   for (const auto& ending : cases) {
     SCOPED_TRACE(ending.name);
     ComputerProgramWorkerPackage package(ComputerProgramWorkerPackage::Script{ending.steps});
     auto host = hostFor(package, 200ms);
     const auto started = std::chrono::steady_clock::now();
-    const auto answer = run(*host, "", 10'000ms);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    const auto answer = run(*host, "", ending.cellDeadline);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, ending.cellDeadline / 2);
     EXPECT_EQ(errorOf(answer), "workerExited");
     EXPECT_EQ(failureMember(answer, "workerExit"), ending.workerExit);
     EXPECT_EQ(failureMember(answer, "limit"), ending.limit);
