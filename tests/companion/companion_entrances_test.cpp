@@ -25,6 +25,9 @@ using wayfern::testing::ScreenFrame;
 class CompanionEntrancesTest : public ApplicationDesktop {
  protected:
   static constexpr int kScreenWidth = 1600;
+  // How long the companion's page may take to show once its panel is up: the first drawing of a freshly
+  // started application's page took up to 18 s on a machine loaded five times over its cores.
+  static constexpr auto kPageDrawing = std::chrono::seconds(60);
   static void SetUpTestSuite() { startDesktop(kScreenWidth, 1000); }
 
   // The centre on the screen of one of the companion panel's controls, found by role and name.
@@ -65,7 +68,7 @@ class CompanionEntrancesTest : public ApplicationDesktop {
     if (!beside) screenshot("no-companion-" + shot);
     ASSERT_TRUE(beside) << "no companion beside the window: panel " << panel.value_or(ScreenFrame{}) << ", window "
         << outerFrameOf(window).value_or(ScreenFrame{});
-    const bool drawn = wayfern::testing::pumpUntil([&] { return bodyShowsPage(*panel); }, 20s);
+    const bool drawn = wayfern::testing::pumpUntil([&] { return bodyShowsPage(*panel); }, kPageDrawing);
     screenshot(shot);
     ASSERT_TRUE(drawn) << "the companion's body never showed its page";
   }
@@ -121,7 +124,7 @@ class CompanionEntrancesTest : public ApplicationDesktop {
       EXPECT_NO_FATAL_FAILURE(expectRoomMade(window, full, prefix + "b-room-made.png"));
       EXPECT_FALSE(maximized()) << "the window is narrower but still marked maximised";
       const auto panel = server_->frameOf(*companionPanel());
-      EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return bodyShowsPage(*panel); }, 20s))
+      EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return bodyShowsPage(*panel); }, kPageDrawing))
           << "the companion's body beside the narrowed window never showed its page";
       screenshot(prefix + "b2-page-shown.png");
 
@@ -347,12 +350,13 @@ TEST_F(CompanionEntrancesTest, AfterTheAccessibilityBusIsRestartedTheMascotStill
   ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return mascotSitsOn(editor->window()); }, 20s))
       << "the mascot did not come back on the window";
 
-  // Our windows on the screen whose title is the application's name: the home window, and any dialog.
+  // Our windows the window manager shows whose title is the application's name: the home window, and any
+  // dialog. The panel and the mascot, titled so too, are windows it leaves alone, never in its list.
   const auto titledWindows = [&] {
-    const auto found = wayfern::testing::outputOnDesktop(
-        *session_, "/usr/bin/xdotool",
-        {"search", "--onlyvisible", "--pid", std::to_string(applicationProcessID()), "--name", "^Corvane Talvo$"});
-    return found ? std::ranges::count(*found, '\n') : 0;
+    return std::ranges::count_if(server_->clientList(), [&](std::uint32_t window) {
+      return app_->isOurs(window) && server_->text(window, "_NET_WM_NAME") == "Corvane Talvo" &&
+             server_->frameOf(window).has_value();
+    });
   };
   const auto before = titledWindows();
   ASSERT_NO_FATAL_FAILURE(activate(editor->window()));
@@ -360,7 +364,6 @@ TEST_F(CompanionEntrancesTest, AfterTheAccessibilityBusIsRestartedTheMascotStill
   ASSERT_TRUE(mascotSitsOn(editor->window(), &figure));
   ASSERT_TRUE(clickAt(figure->x + figure->width / 2, figure->y + figure->height / 2));
   ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }, 20s)) << "the companion stayed open";
-  // The panel, titled as the application too, has gone: a dialog would still stand.
   EXPECT_EQ(titledWindows(), before) << "a dialog showed";
 
   editor.reset();
