@@ -25,6 +25,9 @@ using wayfern::testing::ScreenFrame;
 class CompanionEntrancesTest : public ApplicationDesktop {
  protected:
   static constexpr int kScreenWidth = 1600;
+  // How long the companion's page may take to show once its panel is up: the first drawing of a freshly
+  // started application's page took up to 18 s on a machine loaded five times over its cores.
+  static constexpr auto kPageDrawing = std::chrono::seconds(60);
   static void SetUpTestSuite() { startDesktop(kScreenWidth, 1000); }
 
   // The centre on the screen of one of the companion panel's controls, found by role and name.
@@ -65,7 +68,7 @@ class CompanionEntrancesTest : public ApplicationDesktop {
     if (!beside) screenshot("no-companion-" + shot);
     ASSERT_TRUE(beside) << "no companion beside the window: panel " << panel.value_or(ScreenFrame{}) << ", window "
         << outerFrameOf(window).value_or(ScreenFrame{});
-    const bool drawn = wayfern::testing::pumpUntil([&] { return bodyShowsPage(*panel); }, 20s);
+    const bool drawn = wayfern::testing::pumpUntil([&] { return bodyShowsPage(*panel); }, kPageDrawing);
     screenshot(shot);
     ASSERT_TRUE(drawn) << "the companion's body never showed its page";
   }
@@ -121,7 +124,7 @@ class CompanionEntrancesTest : public ApplicationDesktop {
       EXPECT_NO_FATAL_FAILURE(expectRoomMade(window, full, prefix + "b-room-made.png"));
       EXPECT_FALSE(maximized()) << "the window is narrower but still marked maximised";
       const auto panel = server_->frameOf(*companionPanel());
-      EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return bodyShowsPage(*panel); }, 20s))
+      EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return bodyShowsPage(*panel); }, kPageDrawing))
           << "the companion's body beside the narrowed window never showed its page";
       screenshot(prefix + "b2-page-shown.png");
 
@@ -290,10 +293,11 @@ TEST_F(CompanionEntrancesTest, AMaximisedMousepadMakesRoomAndIsMaximisedAgainWhe
   expectRoomBesideTheMaximised(editor->window(), "mousepad");
 }
 
-// The accessibility bus ends (its launcher and bus daemon killed, as a crash would) and a new launcher
-// starts: mousepad, whose toolkit does not find the new bus, is followed from the window server's facts as
-// an application without an accessibility tree, and the click on the mascot opens the companion beside it
-// with no dialog; mousepad started again, the application (not restarted) follows it on the new bus.
+// The accessibility bus ends (its launcher and bus daemon killed, as a crash would) and the session bus
+// starts a new launcher: mousepad, whose toolkit does not find the new bus, is followed from the window
+// server's facts as an application without an accessibility tree, and the click on the mascot opens the
+// companion beside it with no dialog; mousepad started again, the application (not restarted) follows it
+// on the new bus.
 TEST_F(CompanionEntrancesTest, AfterTheAccessibilityBusIsRestartedTheMascotStillOpensTheCompanion) {
   writeScenario();
   auto editor = startEditor();
@@ -306,30 +310,53 @@ TEST_F(CompanionEntrancesTest, AfterTheAccessibilityBusIsRestartedTheMascotStill
   ASSERT_TRUE(clickAt(figure->x + figure->width / 2, figure->y + figure->height / 2));
   ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }, 20s)) << "the companion stayed open";
 
-  const auto busOwned = [&] {
+  const std::size_t readingsBefore = permissionStatuses("accessibility").size();
+  // The unique name of the launcher that names the accessibility bus now; empty while none does.
+  const auto busOwner = [&]() -> std::string {
     const auto answer = wayfern::testing::outputOnDesktop(
         *session_, "/usr/bin/gdbus",
         {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method",
-         "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus"});
-    return answer && answer->find("true") != std::string::npos;
+         "org.freedesktop.DBus.GetNameOwner", "org.a11y.Bus"});
+    std::smatch owner;
+    return answer && std::regex_search(*answer, owner, std::regex(R"re('(:[0-9.]+)')re")) ? owner[1].str() : "";
   };
+  const std::string killed = busOwner();
+  ASSERT_FALSE(killed.empty()) << "no launcher names the accessibility bus";
   ASSERT_TRUE(wayfern::testing::runOnDesktop(
       *session_, "/bin/sh",
       {"-c",
        "pid=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method "
        "org.freedesktop.DBus.GetConnectionUnixProcessID org.a11y.Bus | tr -dc 0-9 | sed 's/^32//') && "
        "kill -9 $pid $(cat /proc/$pid/task/*/children)"}));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !busOwned(); }, 20s)) << "the accessibility bus stayed";
+  // The session bus starts a new launcher for the first call to the name, as on a person's desktop:
+  // the application's or this one's, whichever comes first, and only one of them.
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return busOwner() != killed; }, 20s)) << "the accessibility bus stayed";
   ASSERT_TRUE(wayfern::testing::runOnDesktop(
-      *session_, "/bin/sh", {"-c", "setsid /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 </dev/null &"}));
-  ASSERT_TRUE(wayfern::testing::pumpUntil(busOwned, 20s)) << "the new launcher never named its bus";
+      *session_, "/usr/bin/gdbus",
+      {"call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus", "--method",
+       "org.a11y.Bus.GetAddress"}));
+  ASSERT_FALSE(busOwner().empty()) << "no new launcher named its bus";
+  // The application read accessibility as off while no launcher named a bus, and reads it on again once
+  // the new launcher answers; the mascot, put away meanwhile, is back on the window after that. A click
+  // before then is one a person makes while accessibility is off, and is answered with its gate.
+  const bool readAgain = wayfern::testing::pumpUntil(
+      [&] {
+        const auto readings = permissionStatuses("accessibility");
+        return readings.size() >= readingsBefore + 2 && readings[readingsBefore] == "not_granted" &&
+               readings.back() == "granted";
+      },
+      20s);
+  ASSERT_TRUE(readAgain) << "the application did not read accessibility as off and on again across the restart";
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return mascotSitsOn(editor->window()); }, 20s))
+      << "the mascot did not come back on the window";
 
-  // Our windows on the screen whose title is the application's name: the home window, and any dialog.
+  // Our windows the window manager shows whose title is the application's name: the home window, and any
+  // dialog. The panel and the mascot, titled so too, are windows it leaves alone, never in its list.
   const auto titledWindows = [&] {
-    const auto found = wayfern::testing::outputOnDesktop(
-        *session_, "/usr/bin/xdotool",
-        {"search", "--onlyvisible", "--pid", std::to_string(applicationProcessID()), "--name", "^Corvane Talvo$"});
-    return found ? std::ranges::count(*found, '\n') : 0;
+    return std::ranges::count_if(server_->clientList(), [&](std::uint32_t window) {
+      return app_->isOurs(window) && server_->text(window, "_NET_WM_NAME") == "Corvane Talvo" &&
+             server_->frameOf(window).has_value();
+    });
   };
   const auto before = titledWindows();
   ASSERT_NO_FATAL_FAILURE(activate(editor->window()));
@@ -337,7 +364,6 @@ TEST_F(CompanionEntrancesTest, AfterTheAccessibilityBusIsRestartedTheMascotStill
   ASSERT_TRUE(mascotSitsOn(editor->window(), &figure));
   ASSERT_TRUE(clickAt(figure->x + figure->width / 2, figure->y + figure->height / 2));
   ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }, 20s)) << "the companion stayed open";
-  // The panel, titled as the application too, has gone: a dialog would still stand.
   EXPECT_EQ(titledWindows(), before) << "a dialog showed";
 
   editor.reset();

@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -86,9 +87,11 @@ class ComputerProgramHostTest : public ::testing::Test {
                                                 limit, "the worker host");
   }
 
+  // Waited for past the cell's own deadline, so a late answer is the host's and is read.
   ComputerToolAnswer run(MacOSComputerProgramProcess& host, std::string code,
                          std::chrono::milliseconds timeout = 30'000ms) {
-    return wait(host.execute(std::move(code), timeout, recordingHandler()));
+    return wait(host.execute(std::move(code), timeout, recordingHandler()),
+                std::max(60s, std::chrono::ceil<std::chrono::seconds>(timeout) + 30s));
   }
 
   // Answers every request with `nativeValue`, success true, and remembers the requests.
@@ -245,35 +248,40 @@ TEST_F(ComputerProgramHostTest, AWorkerPastItsMemoryLimitIsStopped) {
 TEST_F(ComputerProgramHostTest, AWorkerThatSpinsPastItsCpuAllowanceEndsAndTheNextCellStartsAnother) {
   ComputerProgramWorkerPackage package;
   auto host = hostFor(package);
-  // The worker's own CPU limit (about 11 s of CPU time) ends it well before the 60 s deadline.
-  const auto answer = run(*host, "for (;;) {}", 60'000ms);
+  // The worker's own CPU limit (11 s of CPU time) ends it before the cell's deadline. Its CPU time is
+  // not the wall clock's: on a machine loaded five times over its cores those 11 s took 90-107 s, and
+  // the deadline leaves room for three times that.
+  const auto answer = run(*host, "for (;;) {}", 300'000ms);
   EXPECT_EQ(errorOf(answer), "workerExited");
   EXPECT_EQ(failureMember(answer, "limit"), "cpuTime");
   EXPECT_EQ(textsOf(run(*host, "emit('again')"))[1], "again");
 }
 
-// A worker that ends on its own is seen at once, even when a process it left behind holds its pipes
-// (that process ends with the worker's group), and the answer says how it ended.
+// A worker that ends on its own is seen at once, well before the cell's deadline, even when a process
+// it left behind holds its pipes (that process ends with the worker's group), and the answer says how it
+// ended. The CPU limit's second of CPU time took up to 7 s of wall time on a machine loaded five times
+// over its cores: that cell's deadline leaves room for four times that.
 TEST_F(ComputerProgramHostTest, AWorkerThatEndsIsSeenAtOnceAndTheAnswerSaysHow) {
   const std::string ready = "frame {\"kind\":\"ready\",\"version\":1}\nread-execute\n";
   const struct {
     const char* name;
     std::string steps;
+    std::chrono::milliseconds cellDeadline;
     const char* workerExit;
     const char* limit;
   } cases[] = {
       {"an exit while a child holds the pipes",
-       ready + "spawn-holder\n" R"(frame {"kind":"output","cell":"$CELL","text":"$HOLDER"})" "\nexit 3", "exit status 3",
-       "none"},
-      {"its CPU limit", ready + "cpu-limit 1\nspin", "signal SIGXCPU", "cpuTime"},
+       ready + "spawn-holder\n" R"(frame {"kind":"output","cell":"$CELL","text":"$HOLDER"})" "\nexit 3", 10'000ms,
+       "exit status 3", "none"},
+      {"its CPU limit", ready + "cpu-limit 1\nspin", 60'000ms, "signal SIGXCPU", "cpuTime"},
   };
   for (const auto& ending : cases) {
     SCOPED_TRACE(ending.name);
     ComputerProgramWorkerPackage package(ComputerProgramWorkerPackage::Script{ending.steps});
     auto host = hostFor(package, 200ms);
     const auto started = std::chrono::steady_clock::now();
-    const auto answer = run(*host, "", 10'000ms);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    const auto answer = run(*host, "", ending.cellDeadline);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, ending.cellDeadline / 2);
     EXPECT_EQ(errorOf(answer), "workerExited");
     EXPECT_EQ(failureMember(answer, "workerExit"), ending.workerExit);
     EXPECT_EQ(failureMember(answer, "limit"), ending.limit);

@@ -65,8 +65,8 @@ CompanionOpeningFailureWords companionOpeningFailureWords(const CompanionMascotT
 void presentCompanionOpeningFailure(const CompanionMascotToggleFailure& failure, WayfernLanguage language,
                                     GtkWindow* parent) {
   using Case = CompanionMascotToggleFailure::Case;
-  const std::string cases = companionOpeningFailureCases(failure);
-  logApplicationEvent("the companion did not open: " + cases);
+  // The log names every case down to the innermost, which says what failed; the dialog the first three.
+  logApplicationEvent("the companion did not open: " + casesOf(failure, 12));
   if (failure.kind() == Case::claimLifecycleNotToggleable || failure.kind() == Case::conversationNewTaskBlocked) return;
   if (shownCompanionFailureAlert != nullptr) return;
   const CompanionOpeningFailureWords words = companionOpeningFailureWords(failure, language);

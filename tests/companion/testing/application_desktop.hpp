@@ -87,6 +87,9 @@ class ApplicationDesktop : public ::testing::Test {
   void launchApplication() { app_->launch(); }
   void stopApplication() { app_->stop(); }
   std::uint32_t applicationProcessID() const { return app_->processID(); }
+  std::vector<std::string> permissionStatuses(const std::string& permission) const {
+    return app_->permissionStatuses(permission);
+  }
   bool awaitLog(const std::string& pattern, std::chrono::milliseconds limit = 20s) const {
     return app_->awaitLog(pattern, limit);
   }
@@ -99,10 +102,18 @@ class ApplicationDesktop : public ::testing::Test {
   }
   // mousepad's window put where the home window leaves part of it in sight: its frame's right edge at the
   // screen's (the companion makes its room by moving it).
+  // Without xdotool's --sync, which waits for a change that a window already in place never makes.
   void placeBesideTheHomeWindow(std::uint32_t window) const {
     const std::string id = std::to_string(window);
-    ASSERT_TRUE(runOnDesktop(*session_, "/usr/bin/xdotool", {"windowsize", "--sync", id, "700", "520"}));
-    ASSERT_TRUE(runOnDesktop(*session_, "/usr/bin/xdotool", {"windowmove", "--sync", id, "880", "300"}));
+    ASSERT_TRUE(runOnDesktop(*session_, "/usr/bin/xdotool", {"windowsize", id, "700", "520"}));
+    ASSERT_TRUE(runOnDesktop(*session_, "/usr/bin/xdotool", {"windowmove", id, "880", "300"}));
+    const auto placed = [&] {
+      const auto client = server_->frameOf(window);
+      const auto frame = outerFrameOf(window);
+      return client && frame && client->width == 700 && client->height == 520 && frame->x == 880 && frame->y == 300;
+    };
+    ASSERT_TRUE(pumpUntil(placed, 20s)) << "the window stayed at " << outerFrameOf(window).value_or(ScreenFrame{})
+                                        << ", not at (880, 300) 700 x 520 inside its frame";
   }
   // As a person brings it to the front: a click on its title bar, where no other window covers it.
   void activate(std::uint32_t window) const {

@@ -125,9 +125,24 @@ class PackagedApplication {
   std::string received() const { return foundation::testing::readTestFile(standInFolder() / "received.jsonl"); }
   // Its log, analytics and the desktop's logs, for a failure message.
   std::string diagnostics() const {
-    return "application log:\n" + foundation::testing::readTestFile(logPath()) + "analytics:\n" +
-           foundation::testing::readTestFile(dataHome() / "Corvane Talvo" / "Analytics" / "events.jsonl") +
+    return "application log:\n" + foundation::testing::readTestFile(logPath()) + "analytics:\n" + analytics() +
            session_.logs();
+  }
+  // The analytics events it has recorded, one JSON object a line.
+  std::string analytics() const {
+    return foundation::testing::readTestFile(dataHome() / "Corvane Talvo" / "Analytics" / "events.jsonl");
+  }
+  // Each status the application has read for a permission ("accessibility", "screen_capture") as it
+  // changed, oldest first: "granted" or "not_granted".
+  std::vector<std::string> permissionStatuses(const std::string& permission) const {
+    const std::regex change("\"permission_type\":\"" + permission + "\",[^\\n]*?\"status\":\"([a-z_]+)\"");
+    const std::string events = analytics();
+    std::vector<std::string> statuses;
+    for (auto found = std::sregex_iterator(events.begin(), events.end(), change); found != std::sregex_iterator();
+         ++found) {
+      statuses.push_back((*found)[1].str());
+    }
+    return statuses;
   }
 
   // The home window, shown; 0 while none shows.
