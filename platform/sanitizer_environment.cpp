@@ -35,7 +35,9 @@ std::vector<std::string> workerSanitizerEntries(const Environment& process) {
     addressOptions += "quarantine_size_mb=" + std::to_string(kWorkerSanitizerQuarantineMebibytes);
   }
   entries.push_back("ASAN_OPTIONS=" + addressOptions);
-  for (const std::string_view name : {"LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+  // GDK_DEBUG: a sanitized run draws GTK without OpenGL (gl-disable), since the GL driver is unloaded
+  // before the leak check and what it keeps then shows as frames of no module; a GTK child draws so too.
+  for (const std::string_view name : {"LSAN_OPTIONS", "UBSAN_OPTIONS", "GDK_DEBUG"}) {
     if (auto value = process.value(name)) entries.push_back(std::string(name) + "=" + *value);
   }
   return entries;

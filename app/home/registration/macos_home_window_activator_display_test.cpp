@@ -53,18 +53,22 @@ class HomeWindowActivatorDisplayTest : public ::testing::Test {
     putTheOtherProgramInFront();
     return window;
   }
+  // The server's active window is the other program's and GTK has heard of its own windows' focus leaving
+  // (it hears later than the server says so; until then a window still counts as active, and an
+  // activation of it ends at once).
+  bool theOtherProgramIsInFront() const {
+    return server().activeWindow() == targetWindow_ && std::ranges::none_of(windows_, gtk_window_is_active);
+  }
+  // The window manager may give the focus to a window just shown after the activation: the other program
+  // is put in front again until it is seen there.
   void putTheOtherProgramInFront() {
-    // The window manager may still be placing a window just shown, and gives it the focus when it is
-    // done: the other program is put in front again until it is seen there.
-    ASSERT_TRUE(testing::pumpUntil([] {
-      if (server().activeWindow() == targetWindow_) return true;
-      return testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool",
-                                   {"windowactivate", "--sync", std::to_string(targetWindow_)}) &&
-             testing::pumpUntil([] { return server().activeWindow() == targetWindow_; }, 1s);
-    }, 20s));
-    // GTK hears of the focus leaving later than the server says so; until then a window still counts as
-    // active and an activation of it ends at once.
-    ASSERT_TRUE(testing::pumpUntil([this] { return std::ranges::none_of(windows_, gtk_window_is_active); }));
+    int attempts = 0;
+    do {
+      ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool",
+                                        {"windowactivate", "--sync", std::to_string(targetWindow_)}));
+      (void)testing::pumpUntil([this] { return theOtherProgramIsInFront(); }, 4s);
+    } while (!theOtherProgramIsInFront() && ++attempts < 5);
+    ASSERT_TRUE(theOtherProgramIsInFront()) << "the other program never stayed in front";
   }
   static testing::ServerView& server() { return *desktop_.server; }
 
