@@ -5,33 +5,18 @@
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/prefer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 
 #include <exception>
 #include <optional>
 
 #include "foundation/concurrency/call_deadline.hpp"
+#include "foundation/concurrency/plain_context_executor.hpp"
 #include "foundation/contract/blocking_restriction.hpp"
 
 namespace foundation {
 namespace {
-
-// The caller's io_context as an executor that counts no work and holds nothing that refers to the
-// context when it is destroyed (a strand's copy does: its end unlinks it from the context's strand
-// service). Empty where the caller runs on something else.
-std::optional<boost::asio::io_context::executor_type> plainContextOf(const boost::asio::any_io_executor& caller) {
-  if (const auto* plain = caller.target<boost::asio::io_context::executor_type>()) return *plain;
-  if (const auto* strand = caller.target<boost::asio::strand<boost::asio::any_io_executor>>()) {
-    return plainContextOf(strand->get_inner_executor());
-  }
-  if (const auto* strand = caller.target<boost::asio::strand<boost::asio::io_context::executor_type>>()) {
-    return strand->get_inner_executor();
-  }
-  return std::nullopt;
-}
 
 // Makes the call on a thread of the pool, then resumes the caller on its own executor. The pool's thread
 // only posts to the caller's context through a plain executor that counts no work, and the caller's own
@@ -42,7 +27,7 @@ struct CallOnPool {
   template <typename Handler>
   void operator()(Handler handler, std::move_only_function<void()> call,
                   boost::asio::thread_pool::executor_type pool, std::optional<CallDeadline> deadline) const {
-    const auto context = plainContextOf(boost::asio::get_associated_executor(handler));
+    const auto context = plainContextExecutorOf(boost::asio::get_associated_executor(handler));
     boost::asio::post(pool, [handler = std::move(handler), call = std::move(call), deadline, context]() mutable {
       std::exception_ptr escaped;
       {

@@ -7,10 +7,13 @@
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +66,34 @@ TEST(OneShot, ExactlyOneOfManyThreadsDelivers) {
 
   EXPECT_EQ(delivered, 1);
   EXPECT_EQ(waited.get(), winner);
+}
+
+// Resumed from another thread, the waiter's context may end as soon as the waiter has its value, whether
+// it waits on the context itself or on a strand of it: the resuming thread keeps nothing of the context.
+TEST(OneShot, AContextEndedAsSoonAsItsWaiterIsResumedFromAnotherThreadIsNotTouchedAfter) {
+  std::vector<std::thread> waiters;
+  for (int waiter = 0; waiter < 4; ++waiter) {
+    waiters.emplace_back([onAStrand = waiter % 2 == 1] {
+      for (int round = 0; round < 200; ++round) {
+        auto io = std::make_unique<boost::asio::io_context>();
+        OneShot<int> reply;
+        std::optional<int> value;
+        auto handOver = [&value](std::exception_ptr, int delivered) { value = delivered; };
+        if (onAStrand) {
+          boost::asio::co_spawn(boost::asio::make_strand(*io), reply.wait(), handOver);
+        } else {
+          boost::asio::co_spawn(*io, reply.wait(), handOver);
+        }
+        io->poll();
+        std::thread resumer([&reply, round] { reply.resume(round); });
+        while (!value) io->run_one();
+        EXPECT_EQ(*value, round);
+        io.reset();
+        resumer.join();
+      }
+    });
+  }
+  for (auto& waiter : waiters) waiter.join();
 }
 
 TEST(OneShot, CancelledWaitLeavesTheValueForTheNextWait) {

@@ -2,6 +2,7 @@
 
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
@@ -10,6 +11,8 @@
 #include <boost/asio/execution/context_as.hpp>
 #include <boost/asio/execution_context.hpp>
 #include <boost/asio/query.hpp>
+
+#include "foundation/concurrency/plain_context_executor.hpp"
 
 #include <atomic>
 #include <mutex>
@@ -89,9 +92,20 @@ std::shared_ptr<ParkedCoroutine> ParkedHandler::release() {
 }
 
 void ParkedHandler::complete(boost::system::error_code error) && {
-  const auto coroutine = release();
+  auto coroutine = release();
   if (!coroutine) return;
-  // Resuming the coroutine clears its cancellation slot, and with it our hook, on its own executor.
+  // Resuming the coroutine clears its cancellation slot, and with it our hook, on its own executor. From
+  // another thread the coroutine (its executor counts the context's work) goes to the context's thread
+  // whole, and ends there: the context may end as soon as the coroutine has been resumed.
+  if (const auto context = plainContextExecutorOf(coroutine->executor)) {
+    boost::asio::post(*context, [coroutine = std::move(coroutine), error]() mutable {
+      const auto executor = std::move(coroutine->executor);
+      boost::asio::dispatch(executor, [handler = std::move(coroutine->handler), error]() mutable {
+        std::move(handler)(error);
+      });
+    });
+    return;
+  }
   boost::asio::post(coroutine->executor,
                     [handler = std::move(coroutine->handler), error]() mutable { std::move(handler)(error); });
 }
