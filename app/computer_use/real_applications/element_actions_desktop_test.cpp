@@ -179,7 +179,7 @@ TEST_P(ScrollsRealApplicationsOnTheDesktopTest, MovesTheContentsScrollBarByTheDi
   start();
   ASSERT_FALSE(HasFatalFailure());
   std::optional<AccessibilityElement> area;
-  ASSERT_TRUE(posted_.runUntil([&] { return (area = mainScrollArea()).has_value(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(posted_.runUntil([&] { return (area = mainScrollArea()).has_value(); }));
   const auto contents = client_->copyAttributeValue(*area, "AXContents");
   ASSERT_TRUE(contents && contents->elementArray() && !contents->elementArray()->empty());
   const auto content = contents->elementArray()->front();
@@ -205,7 +205,7 @@ TEST_P(ScrollsRealApplicationsOnTheDesktopTest, ScrollsItsContentByPagesBehindTh
   const auto window = start();
   ASSERT_FALSE(HasFatalFailure());
   std::optional<AccessibilityElement> area;
-  ASSERT_TRUE(posted_.runUntil([&] { return (area = mainScrollArea()).has_value(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(posted_.runUntil([&] { return (area = mainScrollArea()).has_value(); }));
   const auto bar = verticalBar(*area);
   const auto pointer = desktop_->mouseLocation();
   const auto answer = programOn(window,

@@ -153,7 +153,8 @@ TEST_F(ApplicationCompositionTest, TheMemorySettingsAndInstructionsReadTheRuntim
   const auto home = *composition->vadedHomeURL();
   foundation::testing::writeTestFile(home / "stand-in" / "scenario.json", R"({"configuration": {}})");
   composition->run(composition->appModel()->start()).get();
-  ASSERT_EQ(testing::settledLaunchState(*composition).kind(), Launch::ready);
+  const auto launched = testing::settledLaunchState(*composition);
+  ASSERT_EQ(launched.kind(), Launch::ready) << launched.plainText();
 
   const auto handle = composition->memorySettings();
   ASSERT_EQ(testing::runOnMainContext(refreshedMemorySettings(handle)), true);
@@ -202,7 +203,8 @@ TEST_F(ApplicationCompositionTest, TheOfficeToolsAreInstalledFromTheRoutedOrigin
   const auto home = *composition->vadedHomeURL();
   foundation::testing::writeTestFile(home / "stand-in" / "scenario.json", R"({"extensions": {"skills": []}})");
   composition->run(composition->appModel()->start()).get();
-  ASSERT_EQ(testing::settledLaunchState(*composition).kind(), Launch::ready);
+  const auto launched = testing::settledLaunchState(*composition);
+  ASSERT_EQ(launched.kind(), Launch::ready) << launched.plainText();
 
   const auto officeTools = composition->officeTools();
   const auto extensions = composition->appModel()->agentExtensionSettings();
@@ -245,7 +247,8 @@ TEST_F(ApplicationCompositionTest, TheHistoryCatalogListsTheRuntimesThreadsWithT
           R"(", "preview": "p", "recencyAt": 100, "status": {"type": "idle"}}], "nextCursor": null}}]}]})");
 
   composition->run(composition->appModel()->start()).get();
-  ASSERT_EQ(testing::settledLaunchState(*composition).kind(), Launch::ready);
+  const auto launched = testing::settledLaunchState(*composition);
+  ASSERT_EQ(launched.kind(), Launch::ready) << launched.plainText();
   const auto page = composition->run(composition->appModel()->conversationHistory()->load(
                                          {ConversationHistoryScope::all(), std::nullopt, false}, 50, false))
                         .get();

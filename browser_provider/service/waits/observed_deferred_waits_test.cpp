@@ -313,20 +313,26 @@ TEST(ObservedDeferredWaitsPages, AnInvocationsUserTimeMovesItsWaitersDeadlinesLa
     SCOPED_TRACE(c.name);
     PageWaitBed bed;
     auto& [tab, connections, waits, invocation] = bed;
-    const JsonObject shortWait{{"timeoutMs", 150}};
-    ASSERT_TRUE(waits.registerDeferredWait("browser.page.waitForFileChooser", waitArguments(shortWait), "request-1",
-                                           invocation, connections));
-    ASSERT_TRUE(waits.registerDeferredWait("browser.downloads.waitFor", waitArguments(shortWait), "request-2",
-                                           invocation, connections));
+    // Room for a loaded machine to set the three waits up within their own time.
+    const JsonObject shortWait{{"timeoutMs", 1'000}};
+    const auto registered = [&](std::string_view method, const JsonObject& arguments, std::string_view request) {
+      const auto deadline = waits.registerDeferredWait(method, waitArguments(arguments), request, invocation, connections);
+      EXPECT_TRUE(deadline.has_value()) << method << ": " << (deadline ? "" : deadline.error().code());
+      return deadline.has_value();
+    };
+    ASSERT_TRUE(registered("browser.page.waitForFileChooser", shortWait, "request-1"));
+    ASSERT_TRUE(registered("browser.downloads.waitFor", shortWait, "request-2"));
     JsonObject urlWait = shortWait;
     urlWait.emplace("url", "**/never");
-    ASSERT_TRUE(waits.registerDeferredWait("browser.page.waitForURL", waitArguments(urlWait), "request-3", invocation,
-                                           connections));
+    ASSERT_TRUE(registered("browser.page.waitForURL", urlWait, "request-3"));
 
     waits.extendDeferredWaitDeadlines(c.extendedInvocation, std::chrono::duration<double>(c.seconds));
     std::vector<BrowserProgramDeferredBrowserCompletion> completed;
-    for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
-         std::chrono::steady_clock::now() < until;) {
+    // Those left to time out are collected as they do; the extended ones are watched past the time the
+    // others took, well short of their own moved deadline.
+    const auto watched = c.timedOut == 0 ? std::chrono::milliseconds(1'500) : std::chrono::milliseconds(30'000);
+    for (const auto until = std::chrono::steady_clock::now() + watched;
+         std::chrono::steady_clock::now() < until && (c.timedOut == 0 || completed.size() < c.timedOut);) {
       for (auto& completion : waits.collectDeferredCompletions("invocation-1")) completed.push_back(completion);
     }
     EXPECT_EQ(completed.size(), c.timedOut);

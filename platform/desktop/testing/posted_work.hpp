@@ -25,7 +25,9 @@ class PostedWork {
 
   // Runs posted work until `done` holds, checking it after each piece of work and at least every
   // `recheck` (for conditions on state that changes without posting); false when `timeout` passes first.
-  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10),
+  // The default leaves room for another program (an application starting, its windows reaching the
+  // accessibility bus) on a machine loaded several times over its cores.
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(30),
                 std::chrono::milliseconds recheck = std::chrono::milliseconds(50)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {

@@ -54,7 +54,9 @@ class LocalTargetWindowsDisplayTest : public wayfern::testing::OverlayDesktopTes
     EXPECT_TRUE(pumpUntil([&] {
       GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
       xid = surface != nullptr ? std::uint32_t(gdk_x11_surface_get_xid(surface)) : 0;
-      return xid != 0 && windows_->frameOfWindow(xid).has_value();
+      // Framed at its own size: a surface just made reads 1 x 1 until the window manager has mapped it.
+      const auto frame = xid != 0 ? windows_->frameOfWindow(xid) : std::nullopt;
+      return frame && frame->rawValue.width > 1 && frame->rawValue.height > 1;
     })) << "our window did not show";
     return xid;
   }
