@@ -84,11 +84,16 @@ class BrowserStoreOpenerTest : public ::testing::Test {
     return result.value_or(BrowserChromeInstallationEvidence{});
   }
 
+  // What the stand-in browser wrote, once it has written a whole line (its file is there, empty, first).
   std::string launched() {
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while (!std::filesystem::exists(log()) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
-    if (!std::filesystem::exists(log())) return "";
-    return foundation::readRegularFile(log(), 4096).value().bytes;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    std::string written;
+    while (std::chrono::steady_clock::now() < end) {
+      if (std::filesystem::exists(log())) written = foundation::readRegularFile(log(), 4096).value().bytes;
+      if (written.ends_with('\n')) break;
+      std::this_thread::sleep_for(10ms);
+    }
+    return written;
   }
 
   static SetupFailure storeOpenFailure(StoreFailure::Case kind, std::optional<std::int32_t> code = std::nullopt) {
