@@ -155,13 +155,14 @@ TEST_F(OwnedPanelDisplayTest, AHiddenNormalPanelShowsAgainDirectlyAboveItsWindow
   const std::uint32_t first = openTarget("first");
   OwnedPanel& panel = makePanel({100, 100, 200, 150});
   ASSERT_TRUE(panel.orderAbove(first));  // before its first map: taken at the map
+  // The window manager maps the panel after the request: where it stacks it is read once it has.
   panel.orderFront();
-  EXPECT_TRUE(panelDirectlyAbove(first));
+  EXPECT_TRUE(testing::pumpUntil([&] { return panelDirectlyAbove(first); }));
   panel.orderOut();
   const std::uint32_t second = openTarget("second");
   EXPECT_TRUE(testing::pumpUntil([&] { return server().stackingIndexOf(second) > server().stackingIndexOf(first); }));
   panel.orderFront();
-  EXPECT_TRUE(panelDirectlyAbove(first));
+  EXPECT_TRUE(testing::pumpUntil([&] { return panelDirectlyAbove(first); }));
   EXPECT_EQ(panel.read().windowBelow, server().topLevelOf(first));
 }
 
