@@ -25,7 +25,18 @@ const summary = (result) => ({status: result.status, snapshotId: result.snapshot
   firstRef: result.elements.length > 0 ? result.elements[0].elementRef : null,
   title: result.document.title, contentTrust: result.contentTrust});
 )";
+  // A moment after it starts, the browser window's own bar takes its height from the page's viewport
+  // (the document's height falls by it): a call of its own first inspects until that height holds.
   const auto played = play(session(
+      call(5, program(findTab + R"(
+let height = null;
+let steady = 0;
+for (let round = 0; round < 60 && steady < 5; ++round) {
+  const seen = (await browser.page.inspect({target, disableDiffing: true})).elements[0].bounds.height;
+  steady = seen === height ? steady + 1 : 0;
+  height = seen;
+}
+return steady;)")) +
       call(3, program(findTab + R"(
 const first = summary(await browser.page.inspect({target}));
 const second = summary(await browser.page.inspect({target}));
