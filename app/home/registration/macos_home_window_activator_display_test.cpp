@@ -56,19 +56,20 @@ class HomeWindowActivatorDisplayTest : public ::testing::Test {
   // The server's active window is the other program's and GTK has heard of its own windows' focus leaving
   // (it hears later than the server says so; until then a window still counts as active, and an
   // activation of it ends at once).
-  bool theOtherProgramIsInFront() const {
-    return server().activeWindow() == targetWindow_ && std::ranges::none_of(windows_, gtk_window_is_active);
+  bool theOtherProgramIsInFront(GtkWindow* alsoInactive) const {
+    return server().activeWindow() == targetWindow_ && std::ranges::none_of(windows_, gtk_window_is_active) &&
+           (alsoInactive == nullptr || !gtk_window_is_active(alsoInactive));
   }
   // The window manager may give the focus to a window just shown after the activation: the other program
-  // is put in front again until it is seen there.
-  void putTheOtherProgramInFront() {
+  // is put in front again until it is seen there. `alsoInactive` is a window of the test's own, not kept.
+  void putTheOtherProgramInFront(GtkWindow* alsoInactive = nullptr) {
     int attempts = 0;
     do {
       ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool",
                                         {"windowactivate", "--sync", std::to_string(targetWindow_)}));
-      (void)testing::pumpUntil([this] { return theOtherProgramIsInFront(); }, 4s);
-    } while (!theOtherProgramIsInFront() && ++attempts < 5);
-    ASSERT_TRUE(theOtherProgramIsInFront()) << "the other program never stayed in front";
+      (void)testing::pumpUntil([&] { return theOtherProgramIsInFront(alsoInactive); }, 4s);
+    } while (!theOtherProgramIsInFront(alsoInactive) && ++attempts < 5);
+    ASSERT_TRUE(theOtherProgramIsInFront(alsoInactive)) << "the other program never stayed in front";
   }
   static testing::ServerView& server() { return *desktop_.server; }
 
@@ -168,8 +169,8 @@ TEST_F(HomeWindowActivatorDisplayTest, AWindowClosedWhileSettlingEndsTheActivati
   GtkWindow* closes = GTK_WINDOW(gtk_window_new());
   gtk_window_present(closes);
   ASSERT_TRUE(testing::pumpUntil([&] { return testing::xidOf(closes) != 0 && server().frameOf(testing::xidOf(closes)); }));
-  putTheOtherProgramInFront();
-  ASSERT_TRUE(testing::pumpUntil([&] { return !gtk_window_is_active(closes); }));
+  // The window manager may focus the window just shown after the other program was put in front.
+  putTheOtherProgramInFront(closes);
   MacOSHomeWindowActivator::activateHomeWindow(closes);
   ASSERT_TRUE(MacOSHomeWindowActivator::isActivating());
   gtk_window_destroy(closes);

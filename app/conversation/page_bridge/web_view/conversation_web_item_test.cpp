@@ -221,6 +221,11 @@ TEST_F(ConversationWebItemTest, TheLinkMenuShowsOnlyForACheckedLinkOfTheCurrentD
   ASSERT_NE(waitForMessage("documentReady"), nullptr);
   ASSERT_TRUE(runMainLoopUntil([&] { return item->hasCommittedDocument(); }));
   item->revealDocument();
+  // A menu opens only at a point inside the view: a slow machine may report the document before GTK has
+  // given the view its size.
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return gtk_widget_get_width(GTK_WIDGET(view)) > 20 && gtk_widget_get_height(GTK_WIDGET(view)) > 30;
+  }));
 
   const auto postLinkMenu = [&](const std::string& generation, const std::string& url) {
     item->setLastFailure(std::nullopt);
