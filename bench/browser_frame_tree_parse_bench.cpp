@@ -1,7 +1,7 @@
-// A tab's frame tree read as the provider reads a Page.getFrameTree answer: the text decoded into the
-// provider's JSON value and every frame collected and checked within the limits, against Boost.JSON
-// parsing the same text into its own tree. Two shapes: 100,000 frames (a root with wide levels under it)
-// and one chain as deep as the reader allows.
+// A tab's frame tree read as the provider reads a Page.getFrameTree answer: every frame collected and
+// checked within the limits straight from the text, against Boost.JSON parsing the same text into its own
+// tree. Two shapes: 100,000 frames (a root with wide levels under it) and one chain as deep as the reader
+// allows.
 #include <benchmark/benchmark.h>
 
 #include <boost/json/parse.hpp>
@@ -12,7 +12,6 @@
 
 #include "bench/side_by_side.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
-#include "browser_provider/values/json/browser_program_json_value.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace {
@@ -71,33 +70,23 @@ double microsecondsBetween(std::chrono::steady_clock::time_point start, std::chr
   return std::chrono::duration<double, std::micro>(end - start).count();
 }
 
-// The figure in its three parts, each a median of its own: the text decoded into the provider's value,
-// the frames collected from it, and the value and frames released.
+// The figure in its two parts, each a median of its own: the frames read from the text, and released.
 void timeParse(benchmark::State& state, const std::string& text, std::size_t expectedFrames) {
   std::size_t frames = 0;
-  std::vector<double> decodes;
-  std::vector<double> walks;
+  std::vector<double> reads;
   std::vector<double> releases;
   wayfern::bench::measureSideBySide(
       state,
       [&] {
         const auto start = std::chrono::steady_clock::now();
-        auto value = browser_provider::decodeBrowserProgramJSON(text);
-        const auto decoded = std::chrono::steady_clock::now();
-        if (!value) {
-          state.SkipWithError("the answer did not decode");
-          return 0.0;
-        }
-        auto collected = browser_provider::collectBrowserPageFrames(*value->find("frameTree"));
-        const auto walked = std::chrono::steady_clock::now();
+        auto collected = browser_provider::readBrowserPageFrames(text);
+        const auto read = std::chrono::steady_clock::now();
         if (!collected) state.SkipWithError("the frame tree was refused");
         frames = collected ? collected->size() : 0;
-        value = {};
         collected = {};
         const auto released = std::chrono::steady_clock::now();
-        decodes.push_back(microsecondsBetween(start, decoded));
-        walks.push_back(microsecondsBetween(decoded, walked));
-        releases.push_back(microsecondsBetween(walked, released));
+        reads.push_back(microsecondsBetween(start, read));
+        releases.push_back(microsecondsBetween(read, released));
         return microsecondsBetween(start, released);
       },
       [&] {
@@ -111,8 +100,7 @@ void timeParse(benchmark::State& state, const std::string& text, std::size_t exp
         return microsecondsBetween(start, std::chrono::steady_clock::now());
       });
   if (frames != expectedFrames) state.SkipWithError("the frame tree lost frames");
-  state.counters["decode_us"] = wayfern::bench::medianOf(std::move(decodes));
-  state.counters["walk_us"] = wayfern::bench::medianOf(std::move(walks));
+  state.counters["read_us"] = wayfern::bench::medianOf(std::move(reads));
   state.counters["release_us"] = wayfern::bench::medianOf(std::move(releases));
   state.counters["frames"] = static_cast<double>(frames);
   state.counters["text_bytes"] = static_cast<double>(text.size());
