@@ -6,6 +6,15 @@ namespace browser_provider {
 
 namespace {
 using Failure = BrowserProgramFailure;
+
+// Text the reader refuses is an answer of the wrong form, whichever rule it broke.
+Failure failureOf(FrameTreeTextFailure failure) {
+  if (auto* refused = std::get_if<BrowserProgramJSONDecodeFailure>(&failure)) {
+    return frame_tree_walk::frameTreeInvalid(std::string(describe(*refused)));
+  }
+  return std::get<Failure>(std::move(failure));
+}
+
 }  // namespace
 
 std::expected<BrowserPageFrame, Failure> parseBrowserPageFrame(const foundation::Json& node, bool isMain) {
@@ -18,21 +27,19 @@ std::expected<std::vector<BrowserPageFrame>, Failure> collectBrowserPageFrames(c
 
 std::expected<BrowserPageMainFrame, Failure> fetchFrameTree(
     CorvaneZurireviDebuggerPageSession& session, std::optional<CorvaneZurireviDebuggerPageSession::TimePoint> deadline) {
-  auto result = session.sendCommand("Page.getFrameTree", foundation::JsonObject{}, deadline);
+  auto result = session.sendCommandForText("Page.getFrameTree", foundation::JsonObject{}, deadline);
   if (!result) return std::unexpected(std::move(result.error()));
-  auto tree = frame_tree_walk::frameTreeOf<foundation::Json>(*result);
-  if (!tree) return std::unexpected(std::move(tree.error()));
-  auto root = parseBrowserPageFrame(**tree, true);
-  if (!root) return std::unexpected(std::move(root.error()));
+  auto root = readBrowserPageMainFrame(result->text());
+  if (!root) return std::unexpected(failureOf(std::move(root.error())));
   return root->document();
 }
 
 std::expected<std::vector<BrowserPageFrame>, Failure> fetchFrameList(CorvaneZurireviDebuggerPageSession& session) {
-  auto result = session.sendCommand("Page.getFrameTree", foundation::JsonObject{});
+  auto result = session.sendCommandForText("Page.getFrameTree", foundation::JsonObject{});
   if (!result) return std::unexpected(std::move(result.error()));
-  auto tree = frame_tree_walk::frameTreeOf<foundation::Json>(*result);
-  if (!tree) return std::unexpected(std::move(tree.error()));
-  return collectBrowserPageFrames(**tree);
+  auto frames = readBrowserPageFrames(result->text());
+  if (!frames) return std::unexpected(failureOf(std::move(frames.error())));
+  return std::move(*frames);
 }
 
 }  // namespace browser_provider

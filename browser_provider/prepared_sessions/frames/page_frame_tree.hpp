@@ -36,6 +36,9 @@ using FrameTreeTextFailure = std::variant<BrowserProgramJSONDecodeFailure, Brows
 // gives them, without building and freeing the value: for answers of many frames.
 std::expected<std::vector<BrowserPageFrame>, FrameTreeTextFailure> readBrowserPageFrames(std::string_view result);
 
+// The main frame of the same text, as parseBrowserPageFrame reads the root; its children are not looked at.
+std::expected<BrowserPageFrame, FrameTreeTextFailure> readBrowserPageMainFrame(std::string_view result);
+
 // The tab's main-frame document, under `deadline` (the session's when none).
 std::expected<BrowserPageMainFrame, BrowserProgramFailure> fetchFrameTree(
     CorvaneZurireviDebuggerPageSession& session,

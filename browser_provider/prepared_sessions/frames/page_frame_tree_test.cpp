@@ -174,6 +174,17 @@ FrameListReading readThroughDecodedValue(std::string_view text) {
   return std::move(*frames);
 }
 
+// The main frame as the decoded value gave it: only the root is read, so the walk's limits do not apply.
+std::expected<BrowserPageFrame, FrameTreeTextFailure> mainFrameThroughDecodedValue(std::string_view text) {
+  auto value = decodeBrowserProgramJSON(text);
+  if (!value) return std::unexpected(value.error());
+  auto tree = frame_tree_walk::frameTreeOf<Json>(*value);
+  if (!tree) return std::unexpected(tree.error());
+  auto root = parseBrowserPageFrame(**tree, true);
+  if (!root) return std::unexpected(root.error());
+  return std::move(*root);
+}
+
 Failure frameCountOrDepthLimit(std::uint64_t maximum) {
   return Failure::resourceLimit(BrowserProgramResource::pageVisibleTextFrames, maximum);
 }
@@ -280,6 +291,12 @@ TEST(PageFrameTreeText, ReadsAsTheDecodedValueIsRead) {
     SCOPED_TRACE(c.name);
     const auto read = readBrowserPageFrames(c.text);
     EXPECT_EQ(read, readThroughDecodedValue(c.text));
+    const auto main = readBrowserPageMainFrame(c.text);
+    EXPECT_EQ(main, mainFrameThroughDecodedValue(c.text));
+    // Past the syntax, only the root's own rules refuse the main frame.
+    if (read) {
+      EXPECT_EQ(main, read->front());
+    }
     if (c.outcome) {
       ASSERT_TRUE(read);
       EXPECT_EQ(read->size(), *c.outcome);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <type_traits>
 #include <unordered_set>
 
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
@@ -284,9 +285,10 @@ class ArenaTreeBuilder {
   std::string numberText_;  // the earlier parts of a number
 };
 
-}  // namespace
-
-std::expected<std::vector<BrowserPageFrame>, FrameTreeTextFailure> readBrowserPageFrames(std::string_view result) {
+// `read` of the result's "frameTree" node, the arena tree of `result` living while it runs.
+template <class Read>
+auto readFrameTreeText(std::string_view result, Read&& read)
+    -> std::expected<typename std::invoke_result_t<Read, const TextNode&>::value_type, FrameTreeTextFailure> {
   // Room for the nodes and the copied strings of a typical answer in one block; it grows if needed.
   std::pmr::monotonic_buffer_resource arena(std::max<std::size_t>(result.size() / 2, 4'096));
   boost::json::parse_options options;
@@ -300,9 +302,19 @@ std::expected<std::vector<BrowserPageFrame>, FrameTreeTextFailure> readBrowserPa
   }
   auto tree = frame_tree_walk::frameTreeOf(parser.handler().result);
   if (!tree) return std::unexpected(std::move(tree.error()));
-  auto frames = frame_tree_walk::collectFrames(**tree);
-  if (!frames) return std::unexpected(std::move(frames.error()));
-  return std::move(*frames);
+  auto answer = read(**tree);
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  return std::move(*answer);
+}
+
+}  // namespace
+
+std::expected<std::vector<BrowserPageFrame>, FrameTreeTextFailure> readBrowserPageFrames(std::string_view result) {
+  return readFrameTreeText(result, [](const TextNode& tree) { return frame_tree_walk::collectFrames(tree); });
+}
+
+std::expected<BrowserPageFrame, FrameTreeTextFailure> readBrowserPageMainFrame(std::string_view result) {
+  return readFrameTreeText(result, [](const TextNode& tree) { return frame_tree_walk::parseFrame(tree, true); });
 }
 
 }  // namespace browser_provider
