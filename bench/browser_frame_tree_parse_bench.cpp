@@ -1,7 +1,9 @@
-// A tab's frame tree read as the provider reads a Page.getFrameTree answer: the text decoded into the
-// provider's JSON value and every frame collected and checked within the limits, against Boost.JSON
-// parsing the same text into its own tree. Two shapes: 100,000 frames (a root with wide levels under it)
-// and one chain as deep as the reader allows.
+// A tab's frame tree read as the provider reads a Page.getFrameTree answer: every frame collected and
+// checked within the limits straight from the text, against Boost.JSON parsing the same text into its own
+// tree. Two shapes: 100,000 frames (a root with wide levels under it) and one chain as deep as the reader
+// allows. And the live read of the 100,000 frames: the broker's answer frame over a Unix socket to the
+// provider's broker client, its result taken as text and read, against the same answer decoded into a value
+// and collected.
 #include <benchmark/benchmark.h>
 
 #include <boost/json/parse.hpp>
@@ -12,8 +14,10 @@
 
 #include "bench/side_by_side.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
-#include "browser_provider/values/json/browser_program_json_value.hpp"
+#include "browser_provider/transport/broker_client/connection_broker_client.hpp"
+#include "browser_provider/transport/broker_client/testing/scripted_broker.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/temporary_directory.hpp"
 
 namespace {
 
@@ -71,33 +75,23 @@ double microsecondsBetween(std::chrono::steady_clock::time_point start, std::chr
   return std::chrono::duration<double, std::micro>(end - start).count();
 }
 
-// The figure in its three parts, each a median of its own: the text decoded into the provider's value,
-// the frames collected from it, and the value and frames released.
+// The figure in its two parts, each a median of its own: the frames read from the text, and released.
 void timeParse(benchmark::State& state, const std::string& text, std::size_t expectedFrames) {
   std::size_t frames = 0;
-  std::vector<double> decodes;
-  std::vector<double> walks;
+  std::vector<double> reads;
   std::vector<double> releases;
   wayfern::bench::measureSideBySide(
       state,
       [&] {
         const auto start = std::chrono::steady_clock::now();
-        auto value = browser_provider::decodeBrowserProgramJSON(text);
-        const auto decoded = std::chrono::steady_clock::now();
-        if (!value) {
-          state.SkipWithError("the answer did not decode");
-          return 0.0;
-        }
-        auto collected = browser_provider::collectBrowserPageFrames(*value->find("frameTree"));
-        const auto walked = std::chrono::steady_clock::now();
+        auto collected = browser_provider::readBrowserPageFrames(text);
+        const auto read = std::chrono::steady_clock::now();
         if (!collected) state.SkipWithError("the frame tree was refused");
         frames = collected ? collected->size() : 0;
-        value = {};
         collected = {};
         const auto released = std::chrono::steady_clock::now();
-        decodes.push_back(microsecondsBetween(start, decoded));
-        walks.push_back(microsecondsBetween(decoded, walked));
-        releases.push_back(microsecondsBetween(walked, released));
+        reads.push_back(microsecondsBetween(start, read));
+        releases.push_back(microsecondsBetween(read, released));
         return microsecondsBetween(start, released);
       },
       [&] {
@@ -111,12 +105,62 @@ void timeParse(benchmark::State& state, const std::string& text, std::size_t exp
         return microsecondsBetween(start, std::chrono::steady_clock::now());
       });
   if (frames != expectedFrames) state.SkipWithError("the frame tree lost frames");
-  state.counters["decode_us"] = wayfern::bench::medianOf(std::move(decodes));
-  state.counters["walk_us"] = wayfern::bench::medianOf(std::move(walks));
+  state.counters["read_us"] = wayfern::bench::medianOf(std::move(reads));
   state.counters["release_us"] = wayfern::bench::medianOf(std::move(releases));
   state.counters["frames"] = static_cast<double>(frames);
   state.counters["text_bytes"] = static_cast<double>(text.size());
 }
+
+// The frames of one answer through the broker client: as the page session reads them (the result's text),
+// and as it read them before (the result decoded, then collected).
+void FrameTreeOf100000FramesThroughTheBrokerClient(benchmark::State& state) {
+  using namespace browser_provider;
+  const std::string result = wideTree();
+  // The broker's answer is written once; each request only puts its own id in (ids are all as long), so the
+  // figure is the client's and the socket's time, not the building of 46 MB on the broker's side.
+  const std::string idMark(36, '#');
+  foundation::testing::TemporaryDirectory directory;
+  testing::ScriptedBroker broker(directory.path(), [&](const testing::BrokerPeer& peer) {
+    const std::string clientID = peer.acceptHello();
+    std::string answer = brokerResponseText(clientID, idMark, result);
+    const std::size_t idAt = answer.find(idMark);
+    while (auto request = peer.readRequest(clientID)) {
+      if (request->requestID.size() != idMark.size()) return;
+      answer.replace(idAt, idMark.size(), request->requestID);
+      peer.sendText(answer);
+    }
+  });
+  CorvaneZurireviBrowserConnectionBrokerClient client(
+      {broker.path(), "bench-nonce", std::nullopt, "5d0c2e1a-7b3f-4e8c-9a61-0f2b3c4d5e6f"});
+  const BrowserConnectionBrokerTarget target{"instance", "connection"};
+  std::size_t textFrames = 0;
+  std::size_t valueFrames = 0;
+  wayfern::bench::measureSideBySide(
+      state,
+      [&] {
+        const auto start = std::chrono::steady_clock::now();
+        {
+          auto text = client.requestResultText("connection.call", target, {});
+          auto frames = text ? readBrowserPageFrames(text->text()) : std::unexpected(FrameTreeTextFailure(text.error()));
+          textFrames = frames ? frames->size() : 0;
+        }
+        return microsecondsBetween(start, std::chrono::steady_clock::now());
+      },
+      [&] {
+        const auto start = std::chrono::steady_clock::now();
+        {
+          auto value = client.request("connection.call", target, {});
+          const auto* tree = value ? value->find("frameTree") : nullptr;
+          auto frames = tree != nullptr ? collectBrowserPageFrames(*tree)
+                                        : std::unexpected(BrowserProgramFailure::bridgeDisconnected());
+          valueFrames = frames ? frames->size() : 0;
+        }
+        return microsecondsBetween(start, std::chrono::steady_clock::now());
+      });
+  if (textFrames != 100'000 || valueFrames != 100'000) state.SkipWithError("the frame tree lost frames");
+  state.counters["text_bytes"] = static_cast<double>(result.size());
+}
+BENCHMARK(FrameTreeOf100000FramesThroughTheBrokerClient)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void FrameTreeOf100000FramesAgainstBoostJSON(benchmark::State& state) { timeParse(state, wideTree(), 100'000); }
 BENCHMARK(FrameTreeOf100000FramesAgainstBoostJSON)->Unit(benchmark::kMillisecond)->Iterations(20);

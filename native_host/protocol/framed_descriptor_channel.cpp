@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <utility>
 
 namespace native_host {
 namespace {
@@ -75,7 +76,7 @@ std::expected<ReadFrames, FramedFailure> CorvaneZurireviFramedDescriptorChannel:
       continue;
     }
     if (count == 0) {
-      const auto unconsumed = inboundBuffer_.size() - inboundOffset_;
+      const auto unconsumed = inboundBuffer_.size() - inboundOffset_ + (headlessFrameBytes_ > 0 ? 4 : 0);
       if (unconsumed > 0) return std::unexpected(FramedFailure::truncatedFrame({static_cast<std::int64_t>(unconsumed)}));
       result.ended = true;
       break;
@@ -89,6 +90,18 @@ std::expected<ReadFrames, FramedFailure> CorvaneZurireviFramedDescriptorChannel:
 }
 
 std::expected<void, FramedFailure> CorvaneZurireviFramedDescriptorChannel::splitFrames(std::vector<std::string>& frames) {
+  if (headlessFrameBytes_ > 0) {
+    if (inboundBuffer_.size() < headlessFrameBytes_) return {};
+    const std::size_t size = std::exchange(headlessFrameBytes_, 0);
+    if (inboundBuffer_.size() == size) {
+      // The buffer is just this payload: it is handed on, not copied.
+      frames.push_back(std::move(inboundBuffer_));
+      inboundBuffer_ = std::string();
+      return {};
+    }
+    frames.emplace_back(inboundBuffer_, 0, size);
+    inboundOffset_ = size;
+  }
   while (inboundBuffer_.size() - inboundOffset_ >= 4) {
     const std::int64_t length = littleEndianLength(inboundBuffer_.data() + inboundOffset_);
     // Decided on the header alone, before the payload arrives.
@@ -98,16 +111,16 @@ std::expected<void, FramedFailure> CorvaneZurireviFramedDescriptorChannel::split
     }
     const auto size = static_cast<std::size_t>(length);
     if (inboundBuffer_.size() - inboundOffset_ - 4 < size) {
-      // Room for the whole frame at once, so a large one is not grown and copied piece by piece.
+      if (size > kLargestCopiedPayload) {
+        // A large frame's header is dropped while little of its payload has come, and room made for the
+        // rest: the payload then arrives where it is handed on, never moved or copied whole.
+        inboundBuffer_.erase(0, inboundOffset_ + 4);
+        inboundOffset_ = 0;
+        inboundBuffer_.reserve(size);
+        headlessFrameBytes_ = size;
+        return {};
+      }
       inboundBuffer_.reserve(inboundOffset_ + 4 + size);
-      break;
-    }
-    if (inboundOffset_ == 0 && 4 + size == inboundBuffer_.size() && size > kLargestCopiedPayload) {
-      // The buffer holds just this frame: it becomes the payload instead of being copied.
-      std::string payload = std::move(inboundBuffer_);
-      payload.erase(0, 4);
-      frames.push_back(std::move(payload));
-      inboundBuffer_ = std::string();
       break;
     }
     frames.emplace_back(inboundBuffer_, inboundOffset_ + 4, size);

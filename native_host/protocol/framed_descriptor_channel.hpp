@@ -97,6 +97,8 @@ class CorvaneZurireviFramedDescriptorChannel {
   DescriptorCalls calls_;
   std::string inboundBuffer_;
   std::size_t inboundOffset_ = 0;
+  // The length of a large frame whose payload the buffer begins with, its header already taken; 0 when none.
+  std::size_t headlessFrameBytes_ = 0;
   std::vector<OutboundFrame> outboundFrames_;
   std::size_t outboundFrameOffset_ = 0;
   std::int64_t queuedBytes_ = 0;

@@ -9,6 +9,13 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> BrokerPageSessionC
                           BrowserConnectionBrokerTarget{record.browserInstanceID, record.connectionID}, arguments);
 }
 
+std::expected<BrowserProgramJSONText, BrowserProgramFailure> BrokerPageSessionConnection::callForText(
+    const foundation::JsonObject& arguments) {
+  const auto& record = connection_->record();
+  return broker_->requestResultText(
+      "connection.call", BrowserConnectionBrokerTarget{record.browserInstanceID, record.connectionID}, arguments);
+}
+
 std::expected<void, BrowserProgramFailure> BrokerPageSessionConnection::acquireDebuggerLease(std::int64_t tabID,
                                                                                            TimePoint deadline) {
   return connection_->acquireDebuggerLease(tabID, deadline);

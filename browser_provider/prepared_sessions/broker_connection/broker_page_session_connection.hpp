@@ -15,6 +15,8 @@ class BrokerPageSessionConnection final : public PageSessionConnection {
       : broker_(&broker), connection_(&connection) {}
 
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> call(const foundation::JsonObject& arguments) override;
+  std::expected<BrowserProgramJSONText, BrowserProgramFailure> callForText(
+      const foundation::JsonObject& arguments) override;
   std::expected<void, BrowserProgramFailure> acquireDebuggerLease(std::int64_t tabID, TimePoint deadline) override;
   std::expected<void, BrowserProgramFailure> releaseDebuggerLease(std::int64_t tabID, TimePoint deadline) override;
   std::expected<std::string, BrowserProgramFailure> prepareFlatSessions(std::int64_t tabID,

@@ -48,20 +48,34 @@ CorvaneZurireviDebuggerPageSession::CorvaneZurireviDebuggerPageSession(PageSessi
                                                                        TimePoint deadline)
     : connection_(&connection), clock_(&clock), target_(std::move(target)), operation_(operation), deadline_(deadline) {}
 
-std::expected<BrowserProgramJSONValue, BrowserProgramFailure> CorvaneZurireviDebuggerPageSession::sendCommand(
+std::expected<foundation::JsonObject, BrowserProgramFailure> CorvaneZurireviDebuggerPageSession::commandCall(
     std::string_view method, const foundation::Json& parameters, std::optional<TimePoint> deadline,
-    const std::set<std::string>& interruptMethods, const std::optional<std::string>& sessionID) {
+    const std::set<std::string>& interruptMethods, const std::optional<std::string>& sessionID) const {
   // A set iterates in ascending order, which is the order the broker is sent.
   foundation::JsonArray interrupts(interruptMethods.begin(), interruptMethods.end());
   if (interrupts.empty() && isMutatingPageOperation(operation_)) interrupts.emplace_back("Page.javascriptDialogOpening");
   foundation::JsonObject debuggee{{"tabId", target_.tabID}};
   if (sessionID) debuggee.emplace("sessionId", *sessionID);
   const auto timeout = callTimeout(clock_->now(), deadline.value_or(deadline_), "debugger.sendCommand");
-  auto sent = timeout ? connection_->call(extensionCall("debugger", "sendCommand",
-                                                        foundation::JsonArray{std::move(debuggee), std::string(method),
-                                                                              parameters},
-                                                        std::move(interrupts), true, *timeout))
-                      : std::unexpected(timeout.error());
+  if (!timeout) return std::unexpected(timeout.error());
+  return extensionCall("debugger", "sendCommand",
+                       foundation::JsonArray{std::move(debuggee), std::string(method), parameters},
+                       std::move(interrupts), true, *timeout);
+}
+
+std::expected<BrowserProgramJSONValue, BrowserProgramFailure> CorvaneZurireviDebuggerPageSession::sendCommand(
+    std::string_view method, const foundation::Json& parameters, std::optional<TimePoint> deadline,
+    const std::set<std::string>& interruptMethods, const std::optional<std::string>& sessionID) {
+  auto arguments = commandCall(method, parameters, deadline, interruptMethods, sessionID);
+  auto sent = arguments ? connection_->call(*arguments) : std::unexpected(std::move(arguments.error()));
+  if (!sent) return std::unexpected(sent.error().asDebuggerCommandFailure(method));
+  return sent;
+}
+
+std::expected<BrowserProgramJSONText, BrowserProgramFailure> CorvaneZurireviDebuggerPageSession::sendCommandForText(
+    std::string_view method, const foundation::Json& parameters, std::optional<TimePoint> deadline) {
+  auto arguments = commandCall(method, parameters, deadline, {}, std::nullopt);
+  auto sent = arguments ? connection_->callForText(*arguments) : std::unexpected(std::move(arguments.error()));
   if (!sent) return std::unexpected(sent.error().asDebuggerCommandFailure(method));
   return sent;
 }

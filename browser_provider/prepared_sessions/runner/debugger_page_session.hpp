@@ -36,6 +36,11 @@ class CorvaneZurireviDebuggerPageSession {
       const std::set<std::string>& interruptMethods = {},
       const std::optional<std::string>& sessionID = std::nullopt);
 
+  // `sendCommand` on the tab's own session with the result as its checked text, for a reader that reads a
+  // large result straight from it.
+  std::expected<BrowserProgramJSONText, BrowserProgramFailure> sendCommandForText(
+      std::string_view method, const foundation::Json& parameters, std::optional<TimePoint> deadline = std::nullopt);
+
   // The tab still exists with the same identity.
   std::expected<void, BrowserProgramFailure> verifyTabIdentity();
   std::expected<void, BrowserProgramFailure> acquireDebuggerLease();
@@ -57,6 +62,11 @@ class CorvaneZurireviDebuggerPageSession {
   std::set<std::string, std::less<>> initializedFlatSessions;
 
  private:
+  // The "connection.call" arguments of one command, or why its time is up.
+  std::expected<foundation::JsonObject, BrowserProgramFailure> commandCall(
+      std::string_view method, const foundation::Json& parameters, std::optional<TimePoint> deadline,
+      const std::set<std::string>& interruptMethods, const std::optional<std::string>& sessionID) const;
+
   PageSessionConnection* connection_;
   const foundation::Clock* clock_;
   BrowserPageTarget target_;

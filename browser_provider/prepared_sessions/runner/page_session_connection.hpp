@@ -10,6 +10,7 @@
 
 #include "browser_provider/page_session/flat_sessions/debugger_flat_session_registry.hpp"
 #include "browser_provider/values/failure/browser_program_failure.hpp"
+#include "browser_provider/values/json/browser_program_json_outline.hpp"
 #include "browser_provider/values/json/browser_program_json_value.hpp"
 #include "foundation/json/json.hpp"
 
@@ -25,6 +26,10 @@ class PageSessionConnection {
   // "arguments", "resultContract", "interruptMethods", "preserveConnectionOnResponseSilence",
   // "timeoutMs"); the call's result value.
   virtual std::expected<BrowserProgramJSONValue, BrowserProgramFailure> call(const foundation::JsonObject& arguments) = 0;
+  // The same call for a reader that reads a large result straight from its text, checked as the value's
+  // decoder checks it. A connection that has no text of its own gives the encoding of `call`'s result.
+  virtual std::expected<BrowserProgramJSONText, BrowserProgramFailure> callForText(
+      const foundation::JsonObject& arguments);
 
   virtual std::expected<void, BrowserProgramFailure> acquireDebuggerLease(std::int64_t tabID, TimePoint deadline) = 0;
   virtual std::expected<void, BrowserProgramFailure> releaseDebuggerLease(std::int64_t tabID, TimePoint deadline) = 0;
@@ -44,6 +49,16 @@ class PageSessionConnection {
   virtual std::expected<void, BrowserProgramFailure> unsubscribeDebuggerEvents(const std::string& subscriptionID,
                                                                               TimePoint deadline) = 0;
 };
+
+inline std::expected<BrowserProgramJSONText, BrowserProgramFailure> PageSessionConnection::callForText(
+    const foundation::JsonObject& arguments) {
+  auto result = call(arguments);
+  if (!result) return std::unexpected(std::move(result.error()));
+  auto text = encodedData(*result);
+  if (!text) return std::unexpected(BrowserProgramFailure::workerProtocolViolation("unsupported JSON value"));
+  const std::size_t length = text->size();
+  return BrowserProgramJSONText{std::move(*text), 0, length};
+}
 
 inline std::expected<std::string, BrowserProgramFailure> PageSessionConnection::subscribeDebuggerEvents(std::int64_t,
                                                                                                        TimePoint) {

@@ -4,6 +4,10 @@
 // the service runs a page-changing call; a declined approval is never executed.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "browser_provider/approvals/bindings/browser_page_select_binding.hpp"
 #include "browser_provider/element_actions/semantic_revalidation/fill_accessibility_element.hpp"
 #include "browser_provider/page_actions/native_select/native_select_page_actions.hpp"
@@ -152,6 +156,55 @@ class LiveRoadSnapshotCalls : public LiveRoadFixture {
 };
 
 Json byValue(std::string value) { return JsonObject{{"kind", "value"}, {"value", std::move(value)}}; }
+
+// The frames of a page of 31 same-site frames, read from the text of chromium's answer as it came through
+// the host and the broker: the same frames the decoded answer gives, the main frame first and alone main.
+TEST_F(LiveRoadSnapshotCalls, APageWithFramesReadsItsFramesFromTheAnswersText) {
+  openPage("visible_text_thirty_two_frames.html");
+  if (HasFatalFailure()) return;
+  const auto loaded = inPage([](Session& s) {
+    return s.sendCommand("Runtime.evaluate",
+                         JsonObject{{"expression",
+                                     "new Promise(done => document.readyState === 'complete' ? done(true)"
+                                     " : addEventListener('load', () => done(true)))"},
+                                    {"awaitPromise", true},
+                                    {"returnByValue", true}});
+  });
+  ASSERT_TRUE(loaded) << loaded.error().code();
+  struct Reads {
+    std::vector<BrowserPageFrame> fromText;
+    BrowserPageMainFrame mainFromText;
+    std::vector<BrowserPageFrame> fromValue;
+  };
+  const auto reads = inPage([](Session& s) -> std::expected<Reads, Failure> {
+    auto frames = fetchFrameList(s);
+    if (!frames) return std::unexpected(frames.error());
+    auto main = fetchFrameTree(s);
+    if (!main) return std::unexpected(main.error());
+    auto answer = s.sendCommand("Page.getFrameTree", JsonObject{});
+    if (!answer) return std::unexpected(answer.error());
+    const auto* tree = answer->find("frameTree");
+    if (tree == nullptr) return std::unexpected(Failure::pageSnapshotInvalid("Page.getFrameTree", "no frame tree"));
+    auto decoded = collectBrowserPageFrames(*tree);
+    if (!decoded) return std::unexpected(decoded.error());
+    return Reads{std::move(*frames), std::move(*main), std::move(*decoded)};
+  });
+  ASSERT_TRUE(reads) << reads.error().code();
+  ASSERT_EQ(reads->fromText.size(), 32U);
+  EXPECT_EQ(reads->fromText, reads->fromValue);
+  EXPECT_TRUE(reads->fromText[0].isMain);
+  EXPECT_TRUE(reads->fromText[0].url.ends_with("/pages/visible_text_thirty_two_frames.html"));
+  EXPECT_EQ(reads->mainFromText, reads->fromText[0].document());
+  std::set<std::string> ids;
+  for (std::size_t index = 1; index < reads->fromText.size(); ++index) {
+    const auto& frame = reads->fromText[index];
+    SCOPED_TRACE(frame.url);
+    EXPECT_FALSE(frame.isMain);
+    EXPECT_TRUE(frame.url.ends_with("/pages/visible_text_leaf.html?" + std::to_string(index - 1)));
+    ids.insert(frame.frameID);
+  }
+  EXPECT_EQ(ids.size(), 31U);
+}
 
 TEST_F(LiveRoadSnapshotCalls, ApprovedSelectLandsAndDeclinedOneLeavesThePageUntouched) {
   openPage("native_select.html");

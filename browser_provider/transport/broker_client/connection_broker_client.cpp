@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "browser_provider/frames/browser_program_frames.hpp"
 #include "browser_provider/transport/broker_client/broker_socket.hpp"
@@ -29,11 +30,38 @@ BrowserProgramFailure readFailure(const BrowserProgramFrameReadFailure& failure,
   return responseInvalid(malformedEvidence);
 }
 
-std::expected<BrowserProgramJSONValue, BrowserProgramFailure> readBrokerFrame(int descriptor,
-                                                                              std::string_view malformedEvidence) {
-  auto frame = readFrame(descriptor, kBridgeFrameBytes, BrowserProgramResource::bridgeFrameBytes);
-  if (!frame) return std::unexpected(readFailure(frame.error(), malformedEvidence));
-  return std::move(*frame);
+// One frame of an exchange: its envelope decoded and, when the caller takes the result as text, the
+// result's text kept within the frame (the envelope then holds every member but "result").
+struct BrokerFrame {
+  BrowserProgramJSONValue envelope;
+  std::optional<BrowserProgramJSONText> resultText;
+};
+
+std::expected<BrokerFrame, BrowserProgramFailure> readBrokerFrame(int descriptor, std::string_view malformedEvidence,
+                                                                  bool keepResultText) {
+  if (!keepResultText) {
+    auto frame = readFrame(descriptor, kBridgeFrameBytes, BrowserProgramResource::bridgeFrameBytes);
+    if (!frame) return std::unexpected(readFailure(frame.error(), malformedEvidence));
+    return BrokerFrame{std::move(*frame), std::nullopt};
+  }
+  auto text = readFrameText(descriptor, kBridgeFrameBytes, BrowserProgramResource::bridgeFrameBytes);
+  if (!text) return std::unexpected(std::move(text.error()));
+  // The outline refuses what the decoder refuses, so both forms fail alike on a bad frame.
+  auto outline = outlineBrowserProgramJSON(*text);
+  if (!outline) return std::unexpected(readFailure(frameReadFailureOf(outline.error()), malformedEvidence));
+  JsonObject envelope;
+  std::optional<std::pair<std::size_t, std::size_t>> result;
+  for (const auto& member : outline->members) {
+    if (member.name == "result") {
+      result.emplace(static_cast<std::size_t>(member.text.data() - text->data()), member.text.size());
+      continue;
+    }
+    auto value = decodeBrowserProgramJSON(member.text);
+    if (!value) return std::unexpected(responseInvalid(malformedEvidence));
+    envelope.emplace(member.name, std::move(*value));
+  }
+  if (!result) return BrokerFrame{Json(std::move(envelope)), std::nullopt};
+  return BrokerFrame{Json(std::move(envelope)), BrowserProgramJSONText{std::move(*text), result->first, result->second}};
 }
 
 std::expected<void, BrowserProgramFailure> writeBrokerFrame(int descriptor, const BrowserProgramJSONValue& value) {
@@ -128,16 +156,35 @@ std::expected<void, BrowserProgramFailure> CorvaneZurireviBrowserConnectionBroke
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> CorvaneZurireviBrowserConnectionBrokerClient::request(
     std::string_view operation, const std::optional<BrowserConnectionBrokerTarget>& target, JsonObject arguments,
     const std::function<void()>& onDispatched) {
+  auto result = send(operation, target, std::move(arguments), onDispatched, ResultForm::value);
+  if (!result) return std::unexpected(std::move(result.error()));
+  return std::get<BrowserProgramJSONValue>(std::move(*result));
+}
+
+std::expected<BrowserProgramJSONText, BrowserProgramFailure> CorvaneZurireviBrowserConnectionBrokerClient::requestResultText(
+    std::string_view operation, const std::optional<BrowserConnectionBrokerTarget>& target, JsonObject arguments) {
+  auto result = send(operation, target, std::move(arguments), nullptr, ResultForm::text);
+  if (!result) return std::unexpected(std::move(result.error()));
+  return std::get<BrowserProgramJSONText>(std::move(*result));
+}
+
+auto CorvaneZurireviBrowserConnectionBrokerClient::send(std::string_view operation,
+                                                        const std::optional<BrowserConnectionBrokerTarget>& target,
+                                                        JsonObject arguments, const std::function<void()>& onDispatched,
+                                                        ResultForm form) -> std::expected<Result, BrowserProgramFailure> {
   const std::lock_guard guard(lock_);
   if (auto connected = ensureConnection(); !connected) {
     return std::unexpected(inBrokerContext(std::move(connected.error()), operation, false));
   }
-  return exchange(operation, target, std::move(arguments), onDispatched);
+  return exchange(operation, target, std::move(arguments), onDispatched, form);
 }
 
-std::expected<BrowserProgramJSONValue, BrowserProgramFailure> CorvaneZurireviBrowserConnectionBrokerClient::exchange(
-    std::string_view operation, const std::optional<BrowserConnectionBrokerTarget>& target, JsonObject arguments,
-    const std::function<void()>& onDispatched) {
+auto CorvaneZurireviBrowserConnectionBrokerClient::exchange(std::string_view operation,
+                                                            const std::optional<BrowserConnectionBrokerTarget>& target,
+                                                            JsonObject arguments,
+                                                            const std::function<void()>& onDispatched,
+                                                            ResultForm form)
+    -> std::expected<Result, BrowserProgramFailure> {
   bool dispatched = false;
   const auto dispatch = [&] {
     if (dispatched) return;
@@ -146,7 +193,7 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> CorvaneZurireviBro
   };
   const std::string requestID = foundation::Uuid::random().lowercaseText();
   const JsonObject sent = brokerRequestArguments(std::move(arguments));
-  const auto run = [&]() -> std::expected<BrowserProgramJSONValue, ExchangeFailure> {
+  const auto run = [&]() -> std::expected<Result, ExchangeFailure> {
     const auto notWritten = [](BrowserProgramFailure failure) {
       return std::unexpected(ExchangeFailure{std::move(failure), false, false});
     };
@@ -160,9 +207,9 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> CorvaneZurireviBro
     if (target) message.target = toJSON(*target);
     if (auto write = writeBrokerFrame(descriptor_, toJSON(message)); !write) return notWritten(write.error());
     for (;;) {
-      auto frame = readBrokerFrame(descriptor_, "request-correlation-invalid");
+      auto frame = readBrokerFrame(descriptor_, "request-correlation-invalid", form == ResultForm::text);
       if (!frame) return written(frame.error());
-      JsonObject* object = frame->ifObject();
+      JsonObject* object = frame->envelope.ifObject();
       const std::string* frameRequest = object != nullptr ? foundation::findString(*object, "requestId") : nullptr;
       if (frameRequest == nullptr || *frameRequest != requestID) {
         return written(responseInvalid("request-correlation-invalid"));
@@ -181,6 +228,9 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> CorvaneZurireviBro
         return written(responseInvalid("terminal-response-invalid"));
       }
       if (*ok->ifBool()) {
+        if (form == ResultForm::text) {
+          return frame->resultText ? std::move(*frame->resultText) : BrowserProgramJSONText{"null", 0, 4};
+        }
         // A large result is moved out of its frame, not copied.
         const auto result = object->find("result");
         return result != object->end() ? BrowserProgramJSONValue(std::move(result->second))

@@ -8,9 +8,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "browser_provider/transport/broker_client/broker_client_settings.hpp"
 #include "browser_provider/transport/broker_protocol/broker_value_rules.hpp"
+#include "browser_provider/values/json/browser_program_json_outline.hpp"
 #include "browser_provider/values/json/browser_program_json_value.hpp"
 
 namespace browser_provider {
@@ -29,6 +31,12 @@ class CorvaneZurireviBrowserConnectionBrokerClient {
       std::string_view operation, const std::optional<BrowserConnectionBrokerTarget>& target,
       foundation::JsonObject arguments, const std::function<void()>& onDispatched = nullptr);
 
+  // `request` for a caller that reads a large result straight from its text: the result as the broker
+  // wrote it, the whole frame checked as the value's decoder checks it, nothing decoded but the envelope.
+  std::expected<BrowserProgramJSONText, BrowserProgramFailure> requestResultText(
+      std::string_view operation, const std::optional<BrowserConnectionBrokerTarget>& target,
+      foundation::JsonObject arguments);
+
   // "connection.invalidate" for the target; a failure is dropped after disconnecting.
   void invalidateConnection(const BrowserConnectionBrokerTarget& target);
 
@@ -44,9 +52,17 @@ class CorvaneZurireviBrowserConnectionBrokerClient {
  private:
   std::expected<void, BrowserProgramFailure> ensureConnection();
   std::expected<void, BrowserProgramFailure> greet(int descriptor, const std::string& clientID);
-  std::expected<BrowserProgramJSONValue, BrowserProgramFailure> exchange(
-      std::string_view operation, const std::optional<BrowserConnectionBrokerTarget>& target,
-      foundation::JsonObject arguments, const std::function<void()>& onDispatched);
+  // A result decoded, or kept as its text when the caller asked for that.
+  using Result = std::variant<BrowserProgramJSONValue, BrowserProgramJSONText>;
+  enum class ResultForm : bool { value, text };
+  std::expected<Result, BrowserProgramFailure> send(std::string_view operation,
+                                                    const std::optional<BrowserConnectionBrokerTarget>& target,
+                                                    foundation::JsonObject arguments,
+                                                    const std::function<void()>& onDispatched, ResultForm form);
+  std::expected<Result, BrowserProgramFailure> exchange(std::string_view operation,
+                                                        const std::optional<BrowserConnectionBrokerTarget>& target,
+                                                        foundation::JsonObject arguments,
+                                                        const std::function<void()>& onDispatched, ResultForm form);
 
   const BrokerClientSettings settings_;
   mutable std::recursive_mutex lock_;

@@ -311,6 +311,83 @@ TEST(ConnectionBrokerClientRequest, BrokenAnswersCloseTheConnectionAndSayTheRequ
   }
 }
 
+// An answer frame's text with the request's id put in for every "ID".
+std::string withRequestID(std::string_view frame, std::string_view requestID) {
+  std::string text(frame);
+  for (auto at = text.find("\"ID\""); at != std::string::npos; at = text.find("\"ID\"", at)) {
+    text.replace(at + 1, 2, requestID);
+  }
+  return text;
+}
+
+// The result taken as text against the same answer decoded: the text is the result's bytes as the broker
+// wrote them, and a frame one refuses the other refuses with the same failure.
+TEST(ConnectionBrokerClientResultText, GivesTheResultsBytesUnderTheDecodersRules) {
+  const std::string deep = std::string(1'023, '[') + std::string(1'023, ']');
+  const auto unsupported = BrowserProgramFailure::workerProtocolViolation("unsupported JSON value");
+  const struct {
+    std::string_view name;
+    std::string frame;
+    std::expected<std::string, BrowserProgramFailure> outcome;
+  } cases[] = {
+      {"result as written",
+       R"({"kind":"broker:response","requestId":"ID","ok":true,"result": {"frameTree" : {"id":"é\/"}} })",
+       R"({"frameTree" : {"id":"é\/"}})"},
+      {"result first", R"({"result":[1,2.5,"x"],"ok":true,"kind":"broker:response","requestId":"ID"})",
+       R"([1,2.5,"x"])"},
+      {"no result", R"({"kind":"broker:response","requestId":"ID","ok":true})", "null"},
+      {"1,024 containers deep", R"({"kind":"broker:response","requestId":"ID","ok":true,"result":)" + deep + "}",
+       deep},
+      {"1,025 containers deep",
+       R"({"kind":"broker:response","requestId":"ID","ok":true,"result":[)" + deep + "]}",
+       std::unexpected(wrapped(brokerInvalid("request-correlation-invalid"), "connection.call", true))},
+      {"invalid UTF-8 in the result",
+       "{\"kind\":\"broker:response\",\"requestId\":\"ID\",\"ok\":true,\"result\":\"\xff\"}",
+       std::unexpected(wrapped(brokerInvalid("request-correlation-invalid"), "connection.call", true))},
+      {"repeated key in the result",
+       R"({"kind":"broker:response","requestId":"ID","ok":true,"result":{"a":1,"a":2}})",
+       std::unexpected(wrapped(unsupported, "connection.call", true))},
+      {"equivalent keys in the result",
+       R"({"kind":"broker:response","requestId":"ID","ok":true,"result":{"é":1,"é":2}})",
+       std::unexpected(wrapped(unsupported, "connection.call", true))},
+      {"number over a double", R"({"kind":"broker:response","requestId":"ID","ok":true,"result":[1e400]})",
+       std::unexpected(wrapped(unsupported, "connection.call", true))},
+      {"two results", R"({"kind":"broker:response","requestId":"ID","ok":true,"result":1,"result":2})",
+       std::unexpected(wrapped(unsupported, "connection.call", true))},
+      {"not an object", R"(["ID"])",
+       std::unexpected(wrapped(brokerInvalid("request-correlation-invalid"), "connection.call", true))},
+      {"stale request id", R"({"kind":"broker:response","requestId":"other","ok":true,"result":1})",
+       std::unexpected(wrapped(brokerInvalid("request-correlation-invalid"), "connection.call", true))},
+      {"ok not a boolean", R"({"kind":"broker:response","requestId":"ID","ok":"true","result":1})",
+       std::unexpected(wrapped(brokerInvalid("terminal-response-invalid"), "connection.call", true))},
+      {"failure answered", R"({"kind":"broker:response","requestId":"ID","ok":false})",
+       std::unexpected(brokerInvalid("failure-missing"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryDirectory directory;
+    ScriptedBroker broker(directory.path(), [&](const BrokerPeer& peer) {
+      const std::string clientID = peer.acceptHello();
+      while (auto request = peer.readRequest(clientID)) peer.sendText(withRequestID(c.frame, request->requestID));
+    });
+    CorvaneZurireviBrowserConnectionBrokerClient client(settingsFor(broker.path()));
+    const auto text = client.requestResultText("connection.call", kTarget, {});
+    const auto value = client.request("connection.call", kTarget, {});
+    if (!c.outcome) {
+      ASSERT_FALSE(text);
+      EXPECT_EQ(text.error(), c.outcome.error());
+      ASSERT_FALSE(value);
+      EXPECT_EQ(value.error(), c.outcome.error());
+      continue;
+    }
+    ASSERT_TRUE(text) << text.error().code();
+    EXPECT_EQ(text->text(), *c.outcome);
+    ASSERT_TRUE(value) << value.error().code();
+    EXPECT_EQ(*value, *decodeBrowserProgramJSON(*c.outcome));
+    EXPECT_EQ(broker.connections(), 1);
+  }
+}
+
 TEST(ConnectionBrokerClientRequest, BytesWaitingBeforeARequestFailItsCorrelation) {
   TemporaryDirectory directory;
   ScriptedBroker broker(directory.path(), [](const BrokerPeer& peer) {

@@ -41,6 +41,10 @@ struct BrokerPeer {
   void send(const BrowserProgramJSONValue& frame) const {
     (void)writeFrame(frame, descriptor, kBridgeFrameBytes, BrowserProgramResource::bridgeFrameBytes);
   }
+  // A frame of this text as it is, for answers the encoders would not write.
+  void sendText(std::string_view payload) const {
+    (void)writeFrameText(payload, descriptor, kBridgeFrameBytes, BrowserProgramResource::bridgeFrameBytes);
+  }
   // Reads the hello and answers it as the broker does; the hello's client id, empty when none came.
   std::string acceptHello(std::string_view generation = kScriptedBrokerGeneration) const {
     auto frame = read();
