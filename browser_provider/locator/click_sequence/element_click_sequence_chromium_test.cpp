@@ -40,7 +40,7 @@ class ElementClickSequence : public testing::ElementObjectPageBed {
   std::expected<BrowserPageClickPoint, Failure> click(PageSessionConnection& connection,
                                                       const std::vector<std::string>& frames,
                                                       const std::string& selector, bool force = false,
-                                                      int clickCount = 1) {
+                                                      int clickCount = 1, bool pauseUntilTheDriftMoves = false) {
     auto prepared = session(connection, CorvaneZurireviPageOperation::click);
     return runPrepared(prepared, [&](Session& s) -> std::expected<BrowserPageClickPoint, Failure> {
       auto located = locate(s, frames, selector, false);
@@ -54,13 +54,28 @@ class ElementClickSequence : public testing::ElementObjectPageBed {
       binding.resolutionKind = BrowserPageActionElementResolutionKind::locator;
       binding.frameScope = located->scope;
       const auto approval = approvalFor("browser.locator.click");
-      return clickActionElement(s, {binding, approval, force, clickCount, {}});
+      ClickPause pause;
+      // The page moves the drifting button on a 20 ms timer, which a loaded machine may not run within the
+      // pause: the pause lasts until it has moved, so the two readings surely differ.
+      if (pauseUntilTheDriftMoves) pause = [&s](foundation::Clock::Duration) { awaitTheNextDrift(s); };
+      return clickActionElement(s, {binding, approval, force, clickCount, std::move(pause)});
     });
   }
   std::expected<BrowserPageClickPoint, Failure> click(const std::vector<std::string>& frames,
                                                       const std::string& selector, bool force = false,
-                                                      int clickCount = 1) {
-    return click(*chromium_, frames, selector, force, clickCount);
+                                                      int clickCount = 1, bool pauseUntilTheDriftMoves = false) {
+    return click(*chromium_, frames, selector, force, clickCount, pauseUntilTheDriftMoves);
+  }
+  static void awaitTheNextDrift(Session& s) {
+    const auto moved = s.sendCommand(
+        "Runtime.evaluate",
+        foundation::JsonObject{{"expression", "new Promise((moved) => { const button = document.getElementById('drifting');"
+                                              " const left = button.style.left; const poll = setInterval(() => {"
+                                              " if (button.style.left !== left) { clearInterval(poll); moved(true); }"
+                                              " }, 5); })"},
+                               {"awaitPromise", true},
+                               {"returnByValue", true}});
+    EXPECT_TRUE(moved) << moved.error().code();
   }
 
   std::string eventsOf(const std::string& id) {
@@ -130,7 +145,7 @@ TEST_F(ElementClickSequence, ElementsThatCannotBeClickedSendNoInput) {
   for (const auto& test : cases) {
     SCOPED_TRACE(test.selector + (test.force ? " forced" : ""));
     const auto before = mouseEventsSent();
-    auto point = click({}, test.selector, test.force);
+    auto point = click({}, test.selector, test.force, 1, test.selector == "#drifting");
     if (!test.kind) {
       EXPECT_TRUE(point) << point.error().code();
       EXPECT_EQ(mouseEventsSent(), before + 3);

@@ -247,10 +247,10 @@ TEST(ProcessLifecycleRegistration, AProgramOfDebianSpeakingTheProtocolIsRefused)
       "import socket, sys\n"
       "s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)\n"
       "s.connect(sys.argv[1])\n"
-      "s.sendall(sys.argv[2].encode() + b'\\n')\n"
       "try:\n"
+      "    s.sendall(sys.argv[2].encode() + b'\\n')\n"
       "    data = s.recv(65536)\n"
-      "except ConnectionResetError:\n"
+      "except (ConnectionResetError, BrokenPipeError):\n"
       "    data = b''\n"
       "sys.stdout.write('answer=' + repr(data))\n";
   const std::string frame = R"({"generation":")" + fixture.generation() + R"(","kind":"register","nonce":")" +
@@ -261,7 +261,8 @@ TEST(ProcessLifecycleRegistration, AProgramOfDebianSpeakingTheProtocolIsRefused)
   std::string output(256, '\0');
   output.resize(
       static_cast<std::size_t>(std::max<ssize_t>(0, ::read(python->standardOutput(), output.data(), output.size()))));
-  // Closed without a word (reset, as the register line lay unread).
+  // Closed without a word (reset, as the register line lay unread; on a loaded machine the service may
+  // have closed it before the line was even sent).
   EXPECT_EQ(output, "answer=b''");
   EXPECT_TRUE(fixture.service().registrations().empty());
 }
