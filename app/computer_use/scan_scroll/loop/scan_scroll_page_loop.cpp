@@ -163,8 +163,15 @@ class PageLoop {
         co_return co_await std::move(stopping);
       }
 
-      auto observing = parts_.observer.observe(request_, recovery_.recovering);
-      auto observation = co_await std::move(observing);
+      // Recovery compares what the region shows; otherwise only its surface is checked before the scroll.
+      std::expected<MacOSComputerScanScrollPage, ComputerScanScrollFailure> observation;
+      if (recovery_.recovering) {
+        auto observing = parts_.observer.observe(request_, true);
+        observation = co_await std::move(observing);
+      } else {
+        auto observing = parts_.observer.observeSurface(request_);
+        observation = co_await std::move(observing);
+      }
       if (!observation) {
         auto failing = failAfterPending(std::move(observation.error()));
         co_return co_await std::move(failing);
