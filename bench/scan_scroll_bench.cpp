@@ -3,8 +3,9 @@
 // foreground and read by recognition:
 // - the whole 2,000-row list, resumed by its continuation tokens until its last row (goal: every row once,
 //   in order, under 30 s), beside the scrolls, the capture and recognition time the scans themselves
-//   spent and the waits their settles spent (together the floor of the whole), with the rows read once,
-//   lost and repeated and the observations of the region per page;
+//   spent and the waits their settles spent (together what the whole took when they ran one after
+//   another; a page's recognition now runs beside the next scroll, so the whole may be less), with the
+//   rows read once, lost and repeated and the observations of the region per page;
 // - a 50-page scan (resumed when one call's 60 seconds do not reach 50 pages) and the
 //   process's peak memory during it (goal: under 300 MiB), beside the memory the process held before it.
 #include <benchmark/benchmark.h>
@@ -334,8 +335,9 @@ void ScanScrollOfA2000RowListAgainstItsOwnCaptureAndRecognition(benchmark::State
   }
   state.counters["baseline_us"] = recognitionAndCaptureMs * 1000;
   state.counters["ratio"] = state.counters["figure_us"] / std::max(state.counters["baseline_us"].value, 1.0);
-  // The floor of the whole: the scrolls (their wheel clicks paced for the list to follow them), what the
-  // settle's design waits after each, and the captures and recognition the pages and samples take.
+  // The parts of the whole: the scrolls (their wheel clicks paced for the list to follow them), what the
+  // settle's design waits after each, and the captures and recognition the pages and samples take; the
+  // recognition of a page overlaps the next page's scroll and settle.
   state.counters["settle_wait_us"] = stepMs["settleWaitMs"] * 1000;
   state.counters["scroll_us"] = stepMs["scrollMs"] * 1000;
   state.counters["floor_us"] = state.counters["scroll_us"] + state.counters["settle_wait_us"] + state.counters["baseline_us"];

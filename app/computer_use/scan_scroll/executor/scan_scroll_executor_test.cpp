@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/computer_use/scan_scroll/executor/testing/scan_scroll_executor_fixture.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
 namespace {
@@ -210,6 +211,45 @@ TEST_F(ScanScrollExecutorTest, AReleasedScopeStopsItsRunningScanWithoutAToken) {
   EXPECT_EQ(result.unknownReason, ComputerScanScrollUnknownReason::notAttempted);
   EXPECT_FALSE(result.continuation);
   EXPECT_FALSE(result.continuationUnavailable);
+}
+
+// A page's text is recognised while the next scroll goes: a recognition that lasts until that scroll
+// arrives holds nothing up, one page at a time, and the text stays every row once in order.
+TEST_F(ScanScrollExecutorTest, EachPageIsRecognisedWhileTheNextScrollGoesAndTheRowsStayInOrder) {
+  region.recognizeOnlyOnceTheNextScrollArrives(clock, std::chrono::seconds(2));
+  const auto result = scanResult(pointerArguments({{"maxScrolls", 100}, {"timeoutMs", 60000}}));
+  EXPECT_EQ(lines(result.text), rows(0, 120));
+  EXPECT_EQ(result.stopReason, Stop::maximumScrollsReached);
+  const auto recognitions = region.recognitions();
+  EXPECT_EQ(recognitions.mostAtOnce, 1u);
+  EXPECT_EQ(recognitions.running, 0u);
+  // Every page but the first, recognised before the first scroll, went on while the next scroll went;
+  // the end of the list's unchanged attempts are recognised at once.
+  EXPECT_GE(recognitions.overlappedAScroll + 1, static_cast<std::size_t>(result.screens));
+}
+
+// The scope released while a page is recognised: the scan stops cancelled, its recognition cancelled
+// and ended before the call returns, and the text read so far in order.
+TEST_F(ScanScrollExecutorTest, AReleaseWhileAPageIsRecognisedEndsItsRecognitionBeforeTheCallReturns) {
+  region.recognizeOnlyOnceTheNextScrollArrives(clock, std::chrono::seconds(5));
+  bool released = false;
+  region.whenARecognitionBegins([&](std::size_t scrolls) {
+    if (scrolls < 3 || released) return;
+    released = true;
+    foundation::spawnTask(io, executor.release(turn("thread-1", "turn-9")), "scan release");
+  });
+  const auto outcome = scan(pointerArguments({{"maxScrolls", 20}, {"timeoutMs", 60000}}));
+  const auto recognitions = region.recognitions();
+  ASSERT_TRUE(released);
+  ASSERT_TRUE(std::holds_alternative<ComputerScanScrollResult>(outcome));
+  const auto& result = std::get<ComputerScanScrollResult>(outcome);
+  EXPECT_EQ(result.stopReason, Stop::cancelled);
+  EXPECT_FALSE(result.continuation);
+  EXPECT_EQ(recognitions.running, 0u);
+  EXPECT_EQ(recognitions.cancelled, 1u);
+  const auto read = lines(result.text);
+  ASSERT_GE(read.size(), 10u);
+  EXPECT_EQ(read, rows(0, static_cast<std::uint32_t>(read.size())));
 }
 
 TEST_F(ScanScrollExecutorTest, AFailedScrollAfterThreePagesIsAnInterruptionThatKeepsWhatWasRead) {

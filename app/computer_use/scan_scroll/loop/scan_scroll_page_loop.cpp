@@ -7,6 +7,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "app/computer_use/scan_scroll/alignment/scan_scroll_alignment.hpp"
+#include "app/computer_use/scan_scroll/loop/scan_scroll_page_recognition.hpp"
 #include "app/computer_use/scan_scroll/loop/scan_scroll_step_calibration.hpp"
 #include "app/computer_use/scan_scroll/loop/scan_scroll_step_delivery.hpp"
 #include "app/computer_use/scan_scroll/model/scan_scroll_metrics_binding.hpp"
@@ -48,15 +49,20 @@ MacOSComputerScanScrollStep landingPointProbe(const MacOSComputerScanScrollStep&
   return probe;
 }
 
+bool isCancellation(const ComputerScanScrollFailure& failure) {
+  return failure.kind == ComputerScanScrollFailure::Case::inspection && failure.inspection &&
+         failure.inspection->kind == ComputerInspectFailure::Case::cancelled;
+}
+
 // A settle failure as the loop's stop: a cancelled inspection stops quietly, every other failure is kept
 // as the partial failure.
 void stopForSettleFailure(const ComputerScanScrollFailure& failure, MacOSComputerScanScrollExecutionState& state) {
   using Case = ComputerScanScrollFailure::Case;
+  if (isCancellation(failure)) {
+    state.stopReason = LoopStop::cancelled;
+    return;
+  }
   if (failure.kind == Case::inspection && failure.inspection) {
-    if (failure.inspection->kind == ComputerInspectFailure::Case::cancelled) {
-      state.stopReason = LoopStop::cancelled;
-      return;
-    }
     state.stopReason = LoopStop::observationFailed;
     state.partialFailure = failure.inspection->jsonValue();
     return;
@@ -124,16 +130,55 @@ class PageLoop {
         recovery_(c_.previous.bounds, firstScrollPoint(request, c_.previous, c_.state)) {}
 
   boost::asio::awaitable<Collected> run() {
+    // A cancelled scan still waits for the end of a recognition under way.
+    co_await boost::asio::this_coro::throw_if_cancelled(false);
+    auto collecting = collect();
+    auto collected = co_await std::move(collecting);
+    if (pending_) {
+      auto ending = pending_->recognition.end();
+      co_await std::move(ending);
+      pending_.reset();
+    }
+    co_return collected;
+  }
+
+ private:
+  // A settled page whose text is recognised while the next scroll and settle run; its judgement comes
+  // before the next page's, as in the order they were scrolled.
+  struct PendingPage {
+    MacOSComputerScanScrollPage sample;  // without recognised text: what the next settle compares with
+    MacOSComputerScanScrollStep step;
+    MacOSComputerScanScrollPageRecognition recognition;
+  };
+
+  boost::asio::awaitable<Collected> collect() {
     auto& state = c_.state;
     while (true) {
-      if (state.scrollsPerformed + state.positioningScrolls >= request_.maximumScrolls) co_return stop(LoopStop::maximumScrollsReached);
-      if (co_await cancelled()) co_return stop(LoopStop::cancelled);
-      if (pastDeadline()) co_return stop(LoopStop::timeout);
+      std::optional<LoopStop> limit;
+      if (state.scrollsPerformed + state.positioningScrolls >= request_.maximumScrolls) limit = LoopStop::maximumScrollsReached;
+      if (!limit && co_await cancelled()) co_return stop(LoopStop::cancelled);
+      if (!limit && pastDeadline()) limit = LoopStop::timeout;
+      if (limit) {
+        auto stopping = stopAfterPending(*limit);
+        co_return co_await std::move(stopping);
+      }
 
-      auto observing = parts_.observer.observe(request_, recovery_.recovering);
-      auto observation = co_await std::move(observing);
-      if (!observation) co_return std::unexpected(std::move(observation.error()));
+      // Recovery compares what the region shows; otherwise only its surface is checked before the scroll.
+      std::expected<MacOSComputerScanScrollPage, ComputerScanScrollFailure> observation;
+      if (recovery_.recovering) {
+        auto observing = parts_.observer.observe(request_, true);
+        observation = co_await std::move(observing);
+      } else {
+        auto observing = parts_.observer.observeSurface(request_);
+        observation = co_await std::move(observing);
+      }
+      if (!observation) {
+        auto failing = failAfterPending(std::move(observation.error()));
+        co_return co_await std::move(failing);
+      }
       if (!(observation->identity == c_.previous.identity) || !sameSurfaceGeometry(*observation, c_.previous)) {
+        auto judging = endedByPending();
+        if (auto ended = co_await std::move(judging)) co_return std::move(*ended);
         state.possibleGap = true;
         state.partialFailure = foundation::JsonObject{{"error", "surfaceChanged"}, {"actionSubmitted", false}};
         co_return stop(LoopStop::surfaceChanged);
@@ -142,7 +187,10 @@ class PageLoop {
         state.partialFailure = foundation::JsonObject{{"error", "contentChangedBeforeRecovery"}, {"actionSubmitted", false}};
         co_return stop(LoopStop::movementUnverified);
       }
-      if (pastDeadline()) co_return stop(LoopStop::timeout);
+      if (pastDeadline()) {
+        auto stopping = stopAfterPending(LoopStop::timeout);
+        co_return co_await std::move(stopping);
+      }
       if (co_await cancelled()) co_return stop(LoopStop::cancelled);
 
       state.scrollAttempts += 1;
@@ -150,18 +198,34 @@ class PageLoop {
       if (recovery_.recovering) step = landingPointProbe(step);
       auto delivering = deliverScroll(parts_, request_, c_.previous, step.distance, recovery_.point);
       auto delivered = co_await std::move(delivering);
-      if (!delivered) co_return std::unexpected(std::move(delivered.error()));
+      if (!delivered) {
+        auto failing = failAfterPending(std::move(delivered.error()));
+        co_return co_await std::move(failing);
+      }
       if (vertical(request_.direction) && step.distance < std::round(0.75 * step.extent)) state.reducedSteps += 1;
       state.scrollsPerformed += 1;
 
-      auto settling = parts_.settler.settle(request_, c_.previous, deadline_, quietWindow());
+      auto settling = parts_.settler.settle(request_, pending_ ? pending_->sample : c_.previous, deadline_, quietWindow(), false);
       auto settled = co_await std::move(settling);
       if (!settled) {
+        if (!isCancellation(settled.error())) {
+          auto judging = endedByPending();
+          if (auto ended = co_await std::move(judging)) co_return scrolledPastTheStop(std::move(*ended), nullptr);
+        }
         stopForSettleFailure(settled.error(), state);
         co_return Collected{};
       }
       if (settled->movedAfter) slowestResponse_ = std::max(slowestResponse_.value_or(*settled->movedAfter), *settled->movedAfter);
       auto page = std::move(*settled->page);
+      if (pending_) {
+        auto judging = judgePending();
+        auto judged = co_await std::move(judging);
+        if (!judged) co_return std::unexpected(std::move(judged.error()));
+        if (*judged) co_return scrolledPastTheStop(Collected{}, &page);
+        // The page before was no movement after all: this scroll came from a point recovery may since
+        // have left, so its page is no attempt of the recovery's; the next observation starts from here.
+        if (!pendingWasAccepted_) continue;
+      }
 
       if (page.surfaceWindowIDs() != state.initialSurfaceIDs || !(page.identity == observation->identity) ||
           !sameSurfaceGeometry(page, c_.previous)) {
@@ -177,13 +241,92 @@ class PageLoop {
         co_return stop(LoopStop::surfaceChanged);
       }
 
+      if (settled->recognitionPending) {
+        if (recognizesWhileScrolling(page, settled->movedAfter.has_value())) {
+          auto starting = MacOSComputerScanScrollPageRecognition::start(parts_.settler.observer, request_, page);
+          auto recognition = co_await std::move(starting);
+          pending_.emplace(std::move(page), step, std::move(recognition));
+          continue;
+        }
+        auto recognizing = parts_.settler.observer.recognize(request_, std::move(page));
+        auto recognized = co_await std::move(recognizing);
+        if (!recognized) {
+          stopForSettleFailure(recognized.error(), state);
+          co_return Collected{};
+        }
+        page = std::move(*recognized);
+      }
       auto outcome = co_await judge(page, step);
       if (!outcome) co_return std::unexpected(std::move(outcome.error()));
       if (*outcome) co_return Collected{};
     }
   }
 
- private:
+  // Whether the next scroll may go while this page's text is recognised: the region was seen to move to
+  // it, no point recovery runs, the page is not at the region's end, and the scan has a scroll and time
+  // left for a next page. What then ends the loop is known without the text, but for a page whose text
+  // shows it did not move after all.
+  bool recognizesWhileScrolling(const MacOSComputerScanScrollPage& page, bool movementSeen) const {
+    const auto& state = c_.state;
+    return movementSeen && page.regionPNG && !recovery_.recovering && !scanScrollPageAtBoundary(page, request_.direction) &&
+           state.scrollsPerformed + state.positioningScrolls < request_.maximumScrolls && !pastDeadline();
+  }
+
+  // The pending page's text and judgement; true when that ended the loop. A recognition failure ends it
+  // as a settle's would have, and so does a cancellation.
+  boost::asio::awaitable<std::expected<bool, ComputerScanScrollFailure>> judgePending() {
+    pendingWasAccepted_ = false;
+    if (!pending_) co_return false;
+    // A cancelled scan does not wait for the text: `run` ends the recognition.
+    if (co_await cancelled()) co_return stopped(LoopStop::cancelled);
+    auto joining = pending_->recognition.join();
+    auto recognized = co_await std::move(joining);
+    const auto step = pending_->step;
+    pending_.reset();
+    if (!recognized) {
+      stopForSettleFailure(recognized.error(), c_.state);
+      co_return true;
+    }
+    const auto pagesBefore = c_.state.pages;
+    auto judging = judge(*recognized, step);
+    auto judged = co_await std::move(judging);
+    pendingWasAccepted_ = c_.state.pages > pagesBefore;
+    co_return judged;
+  }
+
+  // What the loop returns when the pending page's judgement ended it or failed; nothing when it goes on.
+  boost::asio::awaitable<std::optional<Collected>> endedByPending() {
+    auto judging = judgePending();
+    auto judged = co_await std::move(judging);
+    if (!judged) co_return Collected(std::unexpected(std::move(judged.error())));
+    if (*judged) co_return Collected{};
+    co_return std::nullopt;
+  }
+  // A stop or a failure of the attempt after the pending page comes after that page's judgement, as in
+  // the order of their scrolls.
+  boost::asio::awaitable<Collected> stopAfterPending(LoopStop reason) {
+    auto judging = endedByPending();
+    if (auto ended = co_await std::move(judging)) co_return std::move(*ended);
+    co_return stop(reason);
+  }
+  boost::asio::awaitable<Collected> failAfterPending(ComputerScanScrollFailure failure) {
+    auto judging = endedByPending();
+    if (auto ended = co_await std::move(judging)) co_return std::move(*ended);
+    co_return std::unexpected(std::move(failure));
+  }
+
+  // The pending page's judgement ended the loop after one more scroll went: a region that may have moved
+  // on from the last page kept (`page`, the one that scroll showed, when it settled) leaves no
+  // continuation at that page.
+  Collected scrolledPastTheStop(Collected collected, const MacOSComputerScanScrollPage* page) {
+    auto& state = c_.state;
+    if (!collected || !scanScrollStopLeavesAContinuation(state.stopReason)) return collected;
+    if (page != nullptr && c_.previous.showsSameObservation(*page)) return collected;
+    state.possibleGap = true;
+    state.stopReason = LoopStop::movementUnverified;
+    return collected;
+  }
+
   // Records the attempt; true when it ended the loop.
   boost::asio::awaitable<std::expected<bool, ComputerScanScrollFailure>> judge(MacOSComputerScanScrollPage& page,
                                                                               const MacOSComputerScanScrollStep& step) {
@@ -287,12 +430,18 @@ class PageLoop {
   MacOSComputerScrollPointRecovery recovery_;
   MacOSComputerScanScrollMotionCalibration calibration_;
   std::optional<foundation::Clock::Duration> slowestResponse_;  // settle start to the first sample that moved
+  std::optional<PendingPage> pending_;                          // at most one page recognised at a time
+  bool pendingWasAccepted_ = false;                             // by the last judgePending
 };
 
 }  // namespace
 
 bool scanScrollPageAtBoundary(const MacOSComputerScanScrollPage& page, ComputerSearchDirection direction) {
   return page.position && isAtSearchBoundary(*page.position, direction);
+}
+
+bool scanScrollStopLeavesAContinuation(ComputerScanScrollStopReason reason) {
+  return reason == LoopStop::maximumScrollsReached || reason == LoopStop::timeout || reason == LoopStop::boundaryReached;
 }
 
 boost::asio::awaitable<std::expected<void, ComputerScanScrollFailure>> scrollAndCollect(

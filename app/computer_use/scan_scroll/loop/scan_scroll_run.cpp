@@ -27,10 +27,6 @@ bool sameContinuationSurface(const MacOSComputerScanScrollPage& anchor, const Ma
          anchor.windowFrame.width == first.windowFrame.width && anchor.windowFrame.height == first.windowFrame.height;
 }
 
-bool continuationStop(RunStop reason) {
-  return reason == RunStop::maximumScrollsReached || reason == RunStop::timeout || reason == RunStop::boundaryReached;
-}
-
 foundation::Json regionExecutionEvidence(const ComputerAccessibilityElementID& element, const ComputerWindowLocalBounds& bounds) {
   return foundation::JsonObject{
       {"contentElementId", element.rawValue()},
@@ -136,7 +132,7 @@ class ScanRun {
       outcome.result.regionExecution = regionExecutionEvidence(*element, firstBounds);
     }
     outcome.result.elapsedMilliseconds = wholeMilliseconds(parts_.clock->now() - start);
-    if (continuationStop(state.stopReason)) outcome.nextAnchor = std::move(current);
+    if (scanScrollStopLeavesAContinuation(state.stopReason)) outcome.nextAnchor = std::move(current);
     co_return outcome;
   }
 

@@ -203,6 +203,25 @@ boost::asio::awaitable<ObservedPage> MacOSComputerScanScrollPageObserver::observ
   co_return page;
 }
 
+boost::asio::awaitable<ObservedPage> MacOSComputerScanScrollPageObserver::observeSurface(const ComputerScanScrollRequest& request) const {
+  const auto windowID = request.windowID;
+  const auto surface = co_await sources->readSurface(windowID);
+  if (!surface) co_return std::unexpected(scanScrollCaptureFailure(CaptureCase::surfaceChanged, windowID));
+  MacOSComputerScanScrollPage page;
+  if (const auto* element = std::get_if<ComputerAccessibilityElementID>(&request.region)) {
+    auto target = co_await sources->resolveScrollTarget(windowID, *element, request.direction);
+    if (!target) co_return std::unexpected(inspectionFailed(std::move(target.error())));
+    page.bounds = target->bounds;
+    page.position = target->position;
+  } else {
+    page.bounds = std::get<ComputerScanScrollPointerRegion>(request.region).bounds;
+  }
+  const auto& frame = surface->record.bounds;
+  page.windowFrame = {frame.x, frame.y, frame.width, frame.height};
+  page.identity = {windowID, surface->identity};
+  co_return page;
+}
+
 boost::asio::awaitable<ObservedPage> MacOSComputerScanScrollPageObserver::recognize(const ComputerScanScrollRequest& request,
                                                                                    MacOSComputerScanScrollPage sample) const {
   if (request.source == "accessibility" || !sample.capture) co_return sample;

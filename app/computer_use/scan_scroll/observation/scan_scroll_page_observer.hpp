@@ -26,6 +26,12 @@ struct MacOSComputerScanScrollPageObserver {
   boost::asio::awaitable<std::expected<MacOSComputerScanScrollPage, ComputerScanScrollFailure>> observe(
       const ComputerScanScrollRequest& request, bool includeRecognizedText) const;
 
+  // The region's surface alone: the window and its process instance, the window's frame, where the region
+  // lies and its scroll position, without pixels or text (what a check before a scroll compares). A
+  // window or process that cannot be read fails as a changed surface.
+  boost::asio::awaitable<std::expected<MacOSComputerScanScrollPage, ComputerScanScrollFailure>> observeSurface(
+      const ComputerScanScrollRequest& request) const;
+
   // `sample`, a page this observer read without recognised text, with the text of the region image it
   // captured: a settled page is its last sample, not one more capture. Unchanged for source
   // "accessibility" or without a capture.

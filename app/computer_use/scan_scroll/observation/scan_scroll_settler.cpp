@@ -22,7 +22,8 @@ ComputerScanScrollFailure cancelledFailure(std::uint32_t windowID) {
 
 boost::asio::awaitable<std::expected<MacOSComputerScanScrollSettler::Outcome, ComputerScanScrollFailure>>
 MacOSComputerScanScrollSettler::settle(const ComputerScanScrollRequest& request, const MacOSComputerScanScrollPage& previous,
-                                       foundation::Clock::TimePoint deadline, foundation::Clock::Duration quietWindow) const {
+                                       foundation::Clock::TimePoint deadline, foundation::Clock::Duration quietWindow,
+                                       bool recognizes) const {
   // A cancelled pause is answered with the failure, not an exception.
   co_await boost::asio::this_coro::throw_if_cancelled(false);
   auto& clock = *observer.clock;
@@ -76,7 +77,10 @@ MacOSComputerScanScrollSettler::settle(const ComputerScanScrollRequest& request,
 
   // A region still changing when the time ran out is observed once more; a settled one is its last sample.
   std::expected<MacOSComputerScanScrollPage, ComputerScanScrollFailure> page;
-  if (accepted || stableSince) {
+  const bool lastSampleIsThePage = accepted || stableSince;
+  if (lastSampleIsThePage && !recognizes) {
+    page = std::move(*best);
+  } else if (lastSampleIsThePage) {
     auto recognizing = observer.recognize(request, std::move(*best));
     page = co_await std::move(recognizing);
   } else {
@@ -86,6 +90,8 @@ MacOSComputerScanScrollSettler::settle(const ComputerScanScrollRequest& request,
   if (!page) co_return std::unexpected(std::move(page.error()));
   auto outcome = Outcome::settled(std::move(*page));
   outcome.movedAfter = movedAfter;
+  outcome.recognitionPending = lastSampleIsThePage && !recognizes && request.source != "accessibility" &&
+                               outcome.page->capture.has_value();
   co_return outcome;
 }
 

@@ -6,7 +6,8 @@
 // nothing shows movement, for at least 4 samples and the quiet window the caller gives, 1.2 s at most).
 // The settle ends at 1.2 s, or at the scan's deadline when that comes first. The page of the scroll is
 // the last sample with its text recognised: no capture is taken again, unless the settle ran out of time
-// with the region still changing, when a fresh observation is the page. A sample on another surface
+// with the region still changing, when a fresh observation is the page. A caller that recognises the page
+// itself (while it scrolls on) may have the last sample back as it is. A sample on another surface
 // (window, process instance, region or window size) is returned at once, for the caller to see the
 // change. The scan's metrics get the pauses between samples as "settleWaitMs".
 #include <cstdint>
@@ -32,6 +33,8 @@ struct MacOSComputerScanScrollSettler {
     std::int64_t samples = 0;                         // `unstable`: the samples taken
     // From the settle's start to the first sample that showed the region moved; none when none did.
     std::optional<foundation::Clock::Duration> movedAfter;
+    // `page` is the last sample, its text still to be recognised (only when the caller asked for that).
+    bool recognitionPending = false;
 
     static Outcome settled(MacOSComputerScanScrollPage page) { return {Case::page, std::move(page), 0, std::nullopt}; }
     friend bool operator==(const Outcome&, const Outcome&) = default;
@@ -41,11 +44,12 @@ struct MacOSComputerScanScrollSettler {
   MacOSComputerScanScrollPageObserver observer;
 
   // Runs on the caller's executor. `quietWindow` is how long a region that shows no movement is watched
-  // (at most the settle window). Cancellation before a sample or during a pause fails with
+  // (at most the settle window). With `recognizes` false a settled last sample comes back without its
+  // recognised text, for the caller to recognise (MacOSComputerScanScrollPageObserver::recognize). Cancellation before a sample or during a pause fails with
   // `inspection(cancelled)` of the request's window; an observation failure ends the settle unchanged.
   boost::asio::awaitable<std::expected<Outcome, ComputerScanScrollFailure>> settle(
       const ComputerScanScrollRequest& request, const MacOSComputerScanScrollPage& previous, foundation::Clock::TimePoint deadline,
-      foundation::Clock::Duration quietWindow = kSettleWindow) const;
+      foundation::Clock::Duration quietWindow = kSettleWindow, bool recognizes = true) const;
 };
 
 }  // namespace wayfern

@@ -74,6 +74,26 @@ TEST_F(ScanScrollSettlerTest, ARegionThatMovedEndsOnItsFirstTwoAlikeFramesWhichG
   }
 }
 
+// A caller that recognises the page itself gets the last sample back without its recognised text, and
+// its recognition later gives the page the settle would have given, from the same capture.
+TEST_F(ScanScrollSettlerTest, ASettledPageLeftToItsCallerIsTheLastSampleWhoseRecognitionGivesThePage) {
+  const auto previous = pageBeforeTheScroll(Before::everyRowOther);
+  recognizer.addAnswer(std::vector{settledObservation("Settled text")});
+  const auto calls = recognizer.calls().size();
+  captureCountBefore = screenshots.requests().size();
+  const auto outcome = run(settler.settle(request, previous, clock.now() + 15s, MacOSComputerScanScrollSettler::kSettleWindow, false));
+  ASSERT_TRUE(outcome);
+  ASSERT_TRUE(outcome->page);
+  EXPECT_TRUE(outcome->recognitionPending);
+  EXPECT_EQ(recognizer.calls().size(), calls);
+  EXPECT_EQ(outcome->page->lineTexts(), (std::vector<std::string>{"First row"}));
+  const auto recognized = run(observer.recognize(request, *outcome->page));
+  ASSERT_TRUE(recognized);
+  EXPECT_EQ(recognized->lineTexts(), (std::vector<std::string>{"First row", "Settled text"}));
+  EXPECT_EQ(recognizer.calls().size(), calls + 1);
+  EXPECT_EQ(observations(), 2u);
+}
+
 // A region that shows no movement is watched for the quiet window the caller gives (after four samples
 // alike for 0.18 s), or the whole settle window: a band of changed rows is no movement.
 TEST_F(ScanScrollSettlerTest, ARegionThatDidNotMoveIsWatchedForTheQuietWindow) {

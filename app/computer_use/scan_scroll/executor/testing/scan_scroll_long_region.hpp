@@ -5,18 +5,24 @@
 // recognised rows on screen, the region's scroll position) and scrolls under the pointer executor's
 // wheel actions, which it records. It can ignore scrolls at some points, resize the window after a
 // number of scrolls, refuse a scroll, and highlight the row under the pointer as a list does on hover
-// (the row a scroll arrives over stays highlighted when the content moves on).
+// (the row a scroll arrives over stays highlighted when the content moves on). Recognition reads the
+// rows of the image it is given, as an engine does, whatever the list shows by then; it can be made
+// slow: each recognition then lasts until a scroll arrives after it began, or a time on the clock.
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include <boost/asio/this_coro.hpp>
+
 #include "app/computer_use/image_encoding/captured_image_encoding.hpp"
+#include "app/computer_use/observation/shared/observation_sleep.hpp"
 #include "app/computer_use/pointer_input/pointer_executor.hpp"
 #include "app/computer_use/scan_scroll/alignment/testing/scan_scroll_alignment_test_pages.hpp"
 #include "app/computer_use/scan_scroll/observation/scan_scroll_observation_sources.hpp"
@@ -54,6 +60,25 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
   std::vector<ComputerPointerRequest> scrolls() const {
     std::lock_guard lock(mutex_);
     return scrolls_;
+  }
+  // Each recognition waits on `clock` (in steps of 50 ms) until a scroll arrives after it began, for
+  // `longest` at most, or until its task is cancelled, which fails it.
+  void recognizeOnlyOnceTheNextScrollArrives(foundation::Clock& clock, foundation::Clock::Duration longest) {
+    slowClock_ = &clock;
+    slowest_ = longest;
+  }
+  // Called as each recognition begins, with the scrolls delivered so far.
+  void whenARecognitionBegins(std::function<void(std::size_t)> begins) { begins_ = std::move(begins); }
+  struct Recognitions {
+    std::size_t started = 0;
+    std::size_t running = 0;
+    std::size_t mostAtOnce = 0;
+    std::size_t cancelled = 0;
+    std::size_t overlappedAScroll = 0;  // a scroll arrived while they ran
+  };
+  Recognitions recognitions() const {
+    std::lock_guard lock(mutex_);
+    return recognitions_;
   }
 
   // MacOSComputerPointerExecutor
@@ -96,6 +121,7 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
     const auto top = static_cast<std::uint32_t>(std::lround(offset()));
     auto pixels = imageRows(document_, top, static_cast<std::uint32_t>(kHeight));
     if (const auto row = highlighted()) shadeRow(pixels, *row * kAlignmentRowPitch - static_cast<std::int64_t>(top));
+    remember(pixels, top);
     if (bounds.height > kHeight) pixels = grownBy(pixels, static_cast<std::uint32_t>(bounds.height - kHeight));
     ComputerCaptureExecution execution;
     execution.target.windowID = windowID;
@@ -104,11 +130,38 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
     execution.target.pngData = encodeCapturedImage(pixels, windowID, ComputerCaptureImageFormat::png).value();
     co_return execution;
   }
-  boost::asio::awaitable<std::expected<std::vector<ComputerCaptureOCRText>, std::string>> recognizeText(const CapturedImage&) override {
-    const double top = offset();
+  boost::asio::awaitable<std::expected<std::vector<ComputerCaptureOCRText>, std::string>> recognizeText(const CapturedImage& image) override {
+    const auto top = offsetOf(image);
+    if (!top) co_return std::unexpected(std::string("the image is no capture of the list"));
+    std::size_t scrollsBefore = 0;
+    {
+      std::lock_guard lock(mutex_);
+      scrollsBefore = scrolls_.size();
+      ++recognitions_.started;
+      recognitions_.mostAtOnce = std::max(recognitions_.mostAtOnce, ++recognitions_.running);
+    }
+    if (begins_) begins_(scrollsBefore);
+    bool cancelled = false;
+    if (slowClock_) {
+      co_await boost::asio::this_coro::throw_if_cancelled(false);
+      const auto until = slowClock_->now() + slowest_;
+      while (scrolls().size() == scrollsBefore && slowClock_->now() < until) {
+        if (!co_await observationSleepUntil(*slowClock_, std::min(until, slowClock_->now() + std::chrono::milliseconds(50)))) {
+          cancelled = true;
+          break;
+        }
+      }
+    }
+    {
+      std::lock_guard lock(mutex_);
+      --recognitions_.running;
+      if (cancelled) ++recognitions_.cancelled;
+      if (scrolls_.size() > scrollsBefore) ++recognitions_.overlappedAScroll;
+    }
+    if (cancelled) co_return std::unexpected(std::string("recognition cancelled"));
     std::vector<ComputerCaptureOCRText> lines;
     for (std::uint32_t row = 0; row < rows_; ++row) {
-      const double y = row * kAlignmentRowPitch + 6 - top;
+      const double y = row * kAlignmentRowPitch + 6 - *top;
       if (y < 0 || y + 18 > kHeight) continue;
       ComputerCaptureOCRText line;
       line.text = rowText(row);
@@ -128,6 +181,36 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
     std::lock_guard lock(mutex_);
     const bool resized = resizeAfter_ && scrolls_.size() >= *resizeAfter_;
     return {100, 200, kWidth, kHeight + (resized ? 20 : 0)};
+  }
+  // The region the observer crops is the whole list view: its colours name the offset they were taken at
+  // (a decoded capture may order its channels otherwise).
+  void remember(const CapturedImage& pixels, std::uint32_t top) {
+    const auto key = colourKey(pixels);
+    std::lock_guard lock(mutex_);
+    offsetsByColours_[key] = top;
+  }
+  std::optional<double> offsetOf(const CapturedImage& image) const {
+    const auto key = colourKey(image);
+    std::lock_guard lock(mutex_);
+    const auto found = offsetsByColours_.find(key);
+    if (found == offsetsByColours_.end()) return std::nullopt;
+    return found->second;
+  }
+  static std::size_t colourKey(const CapturedImage& image) {
+    const auto rows = std::min<std::size_t>(image.height, static_cast<std::size_t>(kHeight));
+    const bool blueFirst = image.layout == CapturedImagePixelLayout::bgrx;
+    std::string colours;
+    colours.reserve(rows * image.width * 3);
+    for (std::size_t y = 0; y < rows; ++y) {
+      const auto* row = image.bytes.data() + y * image.bytesPerRow;
+      for (std::size_t x = 0; x < image.width; ++x) {
+        const auto* pixel = row + x * 4;
+        colours.push_back(static_cast<char>(pixel[blueFirst ? 2 : 0]));
+        colours.push_back(static_cast<char>(pixel[1]));
+        colours.push_back(static_cast<char>(pixel[blueFirst ? 0 : 2]));
+      }
+    }
+    return std::hash<std::string>{}(colours);
   }
   std::optional<std::int64_t> highlighted() const {
     std::lock_guard lock(mutex_);
@@ -159,6 +242,11 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
   std::size_t failingScroll_ = 0;
   bool highlights_ = false;
   mutable std::optional<std::int64_t> highlightedRow_;
+  std::unordered_map<std::size_t, double> offsetsByColours_;
+  std::function<void(std::size_t)> begins_;
+  foundation::Clock* slowClock_ = nullptr;
+  foundation::Clock::Duration slowest_{};
+  Recognitions recognitions_;
 };
 
 }  // namespace wayfern::testing
