@@ -2,8 +2,8 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <array>
 #include <chrono>
-
 #include <exception>
 
 #include "browser_provider/broker/broker_resource_release.hpp"
@@ -44,9 +44,10 @@ bool writeResponse(const BrokerRequest& request, std::expected<BrokerResultPaylo
         toJSON(BrokerResponse{request.clientID, request.requestID, BrokerResponse::Result{std::move(*value)}}),
         descriptor);
   }
-  const auto frame =
-      brokerResponseText(request.clientID, request.requestID, std::get<BrowserProgramJSONText>(*outcome).text());
-  return writeFrameText(frame, descriptor, kBridgeFrameBytes, BrowserProgramResource::bridgeFrameBytes).has_value();
+  const auto frame = brokerResponseAround(request.clientID, request.requestID);
+  const std::array<std::string_view, 3> parts{frame.head, std::get<BrowserProgramJSONText>(*outcome).text(),
+                                              BrokerResponseFrame::tail};
+  return writeFrameTextParts(parts, descriptor, kBridgeFrameBytes, BrowserProgramResource::bridgeFrameBytes).has_value();
 }
 
 }  // namespace

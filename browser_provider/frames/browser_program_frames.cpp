@@ -89,11 +89,22 @@ std::expected<void, BrowserProgramFailure> writeFrame(const BrowserProgramJSONVa
 
 std::expected<void, BrowserProgramFailure> writeFrameText(std::string_view payload, int descriptor, std::uint32_t limit,
                                                           BrowserProgramResource resource) {
-  if (payload.size() > limit) return std::unexpected(BrowserProgramFailure::resourceLimit(resource, limit));
-  const auto header = foundation::encodeFrameLength(static_cast<std::uint32_t>(payload.size()),
-                                                    foundation::FrameByteOrder::littleEndian);
+  const std::array parts{payload};
+  return writeFrameTextParts(parts, descriptor, limit, resource);
+}
+
+std::expected<void, BrowserProgramFailure> writeFrameTextParts(std::span<const std::string_view> parts, int descriptor,
+                                                               std::uint32_t limit, BrowserProgramResource resource) {
+  std::size_t length = 0;
+  for (const auto part : parts) length += part.size();
+  if (length > limit) return std::unexpected(BrowserProgramFailure::resourceLimit(resource, limit));
+  const auto header =
+      foundation::encodeFrameLength(static_cast<std::uint32_t>(length), foundation::FrameByteOrder::littleEndian);
   if (auto written = writeAll(descriptor, header.data(), header.size()); !written) return written;
-  return writeAll(descriptor, payload.data(), payload.size());
+  for (const auto part : parts) {
+    if (auto written = writeAll(descriptor, part.data(), part.size()); !written) return written;
+  }
+  return {};
 }
 
 std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> readFrame(int descriptor, std::uint32_t limit,

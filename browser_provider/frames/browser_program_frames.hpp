@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -53,6 +54,10 @@ std::expected<std::string, BrowserProgramFailure> readFrameText(int descriptor, 
 // A frame whose payload is already text: the failures of `writeFrame` but for the value's.
 std::expected<void, BrowserProgramFailure> writeFrameText(std::string_view payload, int descriptor, std::uint32_t limit,
                                                           BrowserProgramResource resource);
+// A frame whose payload is `parts` one after another, written as they lie (a large part is not copied
+// into a whole payload first): the failures of `writeFrameText` for their joined text.
+std::expected<void, BrowserProgramFailure> writeFrameTextParts(std::span<const std::string_view> parts, int descriptor,
+                                                               std::uint32_t limit, BrowserProgramResource resource);
 
 // How a frame reader reports a payload the decoder refused.
 BrowserProgramFrameReadFailure frameReadFailureOf(BrowserProgramJSONDecodeFailure failure);

@@ -121,6 +121,42 @@ TEST(BrowserProgramFrames, APayloadOfExactlyTheLimitIsWrittenAndOneByteMoreIsNot
   EXPECT_EQ(pipe.available(), "");
 }
 
+TEST(BrowserProgramFrames, AFrameOfPartsIsOneFrameOfTheirTextHoweverLittleThePipeTakesAtATime) {
+  const std::string large(300'000, 'q');
+  struct Case {
+    std::vector<std::string> parts;
+    std::string payload;
+  };
+  const std::vector<Case> cases{
+      {{"[1", ",2", "]"}, "[1,2]"},
+      {{"", "{}", ""}, "{}"},
+      {{"{\"a\":", "", "\"" + large + "\"", "}"}, "{\"a\":\"" + large + "\"}"},
+      {{large, "x", large}, large + "x" + large},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.payload.substr(0, 12));
+    Pipe pipe;
+    // A pipe of one page: a large frame goes out in many writes, most of them partial.
+    ASSERT_EQ(::fcntl(pipe.writeEnd, F_SETPIPE_SZ, 4'096), 4'096);
+    std::expected<std::string, BrowserProgramFailure> read;
+    std::thread reader([&] { read = readFrameText(pipe.readEnd, kBridgeFrameBytes, kBridge); });
+    const std::vector<std::string_view> parts(each.parts.begin(), each.parts.end());
+    const auto written = writeFrameTextParts(parts, pipe.writeEnd, kBridgeFrameBytes, kBridge);
+    reader.join();
+    EXPECT_TRUE(written.has_value());
+    EXPECT_EQ(read, each.payload);
+    EXPECT_EQ(pipe.available(), "");
+  }
+  // The limit holds for the parts together; nothing is written of a frame beyond it.
+  Pipe pipe;
+  const std::array<std::string_view, 2> parts{std::string_view("[\"abc"), std::string_view("\"]")};
+  EXPECT_EQ(writeFrameTextParts(parts, pipe.writeEnd, 6, kBridge),
+            std::unexpected(BrowserProgramFailure::resourceLimit(kBridge, 6)));
+  EXPECT_EQ(pipe.available(), "");
+  EXPECT_TRUE(writeFrameTextParts(parts, pipe.writeEnd, 7, kBridge).has_value());
+  EXPECT_EQ(pipe.available(), littleEndianHeader(7) + "[\"abc\"]");
+}
+
 TEST(BrowserProgramFrames, ALengthOfZeroOrBeyondTheLimitIsTheChannelsResourceLimit) {
   for (const std::uint32_t length : {0u, kWorkerFrameBytes + 1, 0xFFFFFFFFu}) {
     SCOPED_TRACE(length);

@@ -14,6 +14,7 @@ const maxMessageBytes = 67108864;
 // A message is sent whole only well below the chunk limit: the host measures it as it encodes it,
 // which may escape a little more than JSON.stringify does.
 const wholeMessageBytes = maxChunkBytes / 2;
+const asciiText = /^[\x00-\x7f]*$/;
 
 function hello() {
   return {
@@ -109,21 +110,23 @@ class HostConnection {
     const stamped =
       message.kind === "api:pong" ? message : Object.assign({ protocolVersion: apiProtocolVersion }, message);
     const text = JSON.stringify(stamped);
-    const bytes = new TextEncoder().encode(text);
+    // Most answers are ASCII, whose UTF-8 bytes are its characters: those are measured and cut as they are.
+    const bytes = asciiText.test(text) ? null : new TextEncoder().encode(text);
+    const length = bytes ? bytes.length : text.length;
     try {
-      if (bytes.length <= wholeMessageBytes) {
+      if (length <= wholeMessageBytes) {
         this.port.postMessage({ kind: "local:message", message: stamped });
         return;
       }
       const messageId = "extension-" + this.nextMessage++;
-      for (let start = 0, sequence = 0; start < bytes.length; start += maxChunkBytes, ++sequence) {
-        const end = Math.min(start + maxChunkBytes, bytes.length);
+      for (let start = 0, sequence = 0; start < length; start += maxChunkBytes, ++sequence) {
+        const end = Math.min(start + maxChunkBytes, length);
         this.port.postMessage({
           kind: "local:chunk",
           messageId,
           sequence,
-          final: end === bytes.length,
-          data: base64Of(bytes.subarray(start, end)),
+          final: end === length,
+          data: bytes ? base64Of(bytes.subarray(start, end)) : btoa(text.slice(start, end)),
         });
       }
     } catch (error) {
@@ -253,7 +256,11 @@ class HostConnection {
   }
 }
 
+// The engine's own base64 where it has it: a 512 KiB chunk through a binary string costs several times more.
+const nativeBase64 = typeof Uint8Array.prototype.toBase64 === "function" && typeof Uint8Array.fromBase64 === "function";
+
 function base64Of(bytes) {
+  if (nativeBase64) return bytes.toBase64();
   let binary = "";
   for (let start = 0; start < bytes.length; start += 32768) {
     binary += String.fromCharCode.apply(null, bytes.subarray(start, start + 32768));
@@ -262,6 +269,7 @@ function base64Of(bytes) {
 }
 
 function bytesOfBase64(text) {
+  if (nativeBase64) return Uint8Array.fromBase64(text);
   const binary = atob(text);
   const bytes = new Uint8Array(binary.length);
   for (let index = 0; index < binary.length; ++index) bytes[index] = binary.charCodeAt(index);

@@ -133,9 +133,26 @@ TEST_F(LiveRoadTest, LargeMessagesCrossInChunksBothWaysAndADownloadReachesItsSub
   ASSERT_TRUE(tab);
   lease(*tab);
   ASSERT_FALSE(HasFailure());
-  // A mebibyte answer leaves the extension in chunks; a long expression reaches it in chunks of the host.
-  EXPECT_EQ(evaluate(*tab, "'x'.repeat(1048576)"), Json(std::string(1'048'576, 'x')));
-  EXPECT_EQ(evaluate(*tab, "'" + std::string(700'000, 'y') + "'.length"), Json(700'000));
+  // Answers over half a chunk leave the extension in chunks of 512 KiB of UTF-8, cut inside a character
+  // where one lies across the cut; long expressions reach it in chunks of the host, joined the same way.
+  const auto repeated = [](std::string_view text, std::size_t count) {
+    std::string whole;
+    for (std::size_t i = 0; i < count; ++i) whole.append(text);
+    return whole;
+  };
+  const struct {
+    std::string expression;
+    Json answer;
+  } cases[] = {
+      {"'x'.repeat(1048576)", Json(std::string(1'048'576, 'x'))},
+      {"'x' + '\u20ac'.repeat(600000)", Json("x" + repeated("\u20ac", 600'000))},
+      {"'ab' + '\U0001F600'.repeat(200000)", Json("ab" + repeated("\U0001F600", 200'000))},
+      {"'" + std::string(700'000, 'y') + "'.length", Json(700'000)},
+      {"'z" + repeated("\u00fc", 350'000) + "'.length", Json(350'001)},
+  };
+  for (const auto& each : cases) {
+    EXPECT_EQ(evaluate(*tab, each.expression), each.answer) << each.expression.substr(0, 40);
+  }
 
   std::string created;
   std::string changed;

@@ -77,17 +77,15 @@ BrowserProgramJSONValue toJSON(BrokerResponse response) {
   return object;
 }
 
-std::string brokerResponseText(std::string_view clientID, std::string_view requestID, std::string_view resultText) {
+BrokerResponseFrame brokerResponseAround(std::string_view clientID, std::string_view requestID) {
   JsonObject object = envelope("broker:response", std::string(clientID));
   object.emplace("requestId", std::string(requestID));
   object.emplace("ok", true);
   // Compact and sorted, so "result" goes last, after "requestId", as the value's encoding places it.
-  std::string text = *encodedData(Json(std::move(object)));
-  constexpr std::string_view kResultKey = ",\"result\":";
-  text.pop_back();
-  text.reserve(text.size() + kResultKey.size() + resultText.size() + 1);
-  text.append(kResultKey).append(resultText).push_back('}');
-  return text;
+  std::string head = *encodedData(Json(std::move(object)));
+  head.pop_back();
+  head.append(",\"result\":");
+  return {std::move(head)};
 }
 
 std::optional<BrokerHello> acceptBrokerHello(const Json& frame, std::string_view brokerNonce) {

@@ -65,8 +65,13 @@ BrowserProgramJSONValue toJSON(const BrokerRequest& request);
 BrowserProgramJSONValue toJSON(const BrokerProgress& progress);
 // Takes the response: a large result is moved into the frame, not copied.
 BrowserProgramJSONValue toJSON(BrokerResponse response);
-// The text of a successful response whose result is `resultText`, JSON checked elsewhere, put in as it is.
-std::string brokerResponseText(std::string_view clientID, std::string_view requestID, std::string_view resultText);
+// A successful response whose result is JSON text checked elsewhere, put in as it is: the response's text
+// is `head`, the result's text, then `tail`, so a large result is written where it lies.
+struct BrokerResponseFrame {
+  std::string head;
+  static constexpr std::string_view tail = "}";
+};
+BrokerResponseFrame brokerResponseAround(std::string_view clientID, std::string_view requestID);
 
 // The broker's test of a hello: an object of kind "broker:hello", protocol version the string "1", a
 // nonce equal to `brokerNonce` (compared in constant time, so the time taken tells nothing of how much of

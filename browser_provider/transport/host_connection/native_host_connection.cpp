@@ -127,13 +127,14 @@ HostConnectionResult CorvaneZurireviNativeHostConnection::validateZurireviEnvelo
   return std::unexpected(BrowserProgramFailure::zurireviResponseInvalid(std::string(operation), "bridge-envelope-invalid"));
 }
 
-std::expected<std::string_view, BrowserProgramFailure> CorvaneZurireviNativeHostConnection::validateZurireviEnvelope(
-    const BrowserProgramJSONOutline& frame, std::string_view operation) {
+std::expected<CorvaneZurireviNativeHostConnection::OutlinedMessage, BrowserProgramFailure>
+CorvaneZurireviNativeHostConnection::validateZurireviEnvelope(const BrowserProgramJSONOutline& frame,
+                                                              std::string_view operation) {
   const auto member = [&frame](std::string_view name, std::string_view expected) {
     return frame.findString(name) == expected;
   };
   const auto* message = frame.find("message");
-  const auto inner = message != nullptr ? outlineCheckedObject(message->text) : std::nullopt;
+  auto inner = message != nullptr ? outlineCheckedObject(message->text) : std::nullopt;
   const bool valid = member("kind", "bridge:operator") &&
                      member("protocolVersion", native_host_discovery::kBridgeProtocolVersion) &&
                      member("browserInstanceId", record_.browserInstanceID) &&
@@ -141,7 +142,7 @@ std::expected<std::string_view, BrowserProgramFailure> CorvaneZurireviNativeHost
                      member("bridgeSessionId", bridgeSessionID_) && inner &&
                      inner->findString("protocolVersion") == record_.zurireviAPIProtocolVersion &&
                      inner->findString("kind");
-  if (valid) return message->text;
+  if (valid) return OutlinedMessage{message->text, std::move(*inner)};
   closeSocket();
   return std::unexpected(BrowserProgramFailure::zurireviResponseInvalid(std::string(operation), "bridge-envelope-invalid"));
 }

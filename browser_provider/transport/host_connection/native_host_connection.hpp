@@ -81,9 +81,13 @@ class CorvaneZurireviNativeHostConnection {
   // The inner message of a host frame, or the socket closed with "bridge-envelope-invalid".
   // Takes the frame: its message is moved out.
   HostConnectionResult validateZurireviEnvelope(BrowserProgramJSONValue frame, std::string_view operation);
-  // The same check of an outlined frame: its message's text, or the socket closed the same way.
-  std::expected<std::string_view, BrowserProgramFailure> validateZurireviEnvelope(
-      const BrowserProgramJSONOutline& frame, std::string_view operation);
+  // The same check of an outlined frame: its message's text and members, or the socket closed the same way.
+  struct OutlinedMessage {
+    std::string_view text;
+    BrowserProgramJSONOutline members;
+  };
+  std::expected<OutlinedMessage, BrowserProgramFailure> validateZurireviEnvelope(const BrowserProgramJSONOutline& frame,
+                                                                                 std::string_view operation);
 
   // A debugger API call (namespace "debugger"); `contract` says whether it answers a value.
   HostConnectionResult callDebugger(std::string_view method, foundation::JsonArray arguments,

@@ -37,15 +37,14 @@ bool interrupts(const foundation::JsonObject& message, const ZurireviExchangeOpt
   return true;
 }
 
-// The answer to `requestID` when the message (of an outlined frame) is its "api:result": the frame with
+// The answer to `requestID` when `message`, the outlined message of `frame`, is its "api:result": the frame with
 // the place of its "result" member (none when it has none).
-std::optional<BrowserProgramJSONText> passedAnswer(std::string& frame, std::string_view messageText,
+std::optional<BrowserProgramJSONText> passedAnswer(std::string& frame, const BrowserProgramJSONOutline& message,
                                                    std::string_view requestID) {
-  const auto message = outlineCheckedObject(messageText);
-  if (message->findString("kind") != "api:result" || message->findString("requestId") != requestID) {
+  if (message.findString("kind") != "api:result" || message.findString("requestId") != requestID) {
     return std::nullopt;
   }
-  const auto* result = message->find("result");
+  const auto* result = message.find("result");
   const std::size_t offset = result != nullptr ? static_cast<std::size_t>(result->text.data() - frame.data()) : 0;
   const std::size_t length = result != nullptr ? result->text.size() : 0;
   return BrowserProgramJSONText{std::move(frame), offset, length};
@@ -77,14 +76,14 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> CorvaneZurireviNat
   };
   const auto outline = outlineBrowserProgramJSON(*text);
   if (!outline) return refused(outline.error());
-  const auto messageText = validateZurireviEnvelope(*outline, operation);
-  if (!messageText) return std::unexpected(messageText.error());
-  if (auto answer = passedAnswer(*text, *messageText, requestID)) {
+  const auto message = validateZurireviEnvelope(*outline, operation);
+  if (!message) return std::unexpected(message.error());
+  if (auto answer = passedAnswer(*text, message->members, requestID)) {
     passed = std::move(*answer);
     return BrowserProgramJSONValue(nullptr);
   }
   // Checked with the frame, so it decodes.
-  auto decoded = decodeBrowserProgramJSON(*messageText);
+  auto decoded = decodeBrowserProgramJSON(message->text);
   if (!decoded) return refused(decoded.error());
   subscriptions_.noteLateSubscribeAnswer(*decoded->ifObject());
   return std::move(*decoded);
