@@ -55,8 +55,8 @@ class ElementClickSequence : public testing::ElementObjectPageBed {
       binding.frameScope = located->scope;
       const auto approval = approvalFor("browser.locator.click");
       ClickPause pause;
-      // The page moves the drifting button on a 20 ms timer, which a loaded machine may not run within the
-      // pause: the pause lasts until it has moved, so the two readings surely differ.
+      // The page moves the drifting button 0.6 px every 20 ms, which a loaded machine may not do often enough
+      // within the pause: the pause lasts until it has moved past the readings' tolerance.
       if (pauseUntilTheDriftMoves) pause = [&s](foundation::Clock::Duration) { awaitTheNextDrift(s); };
       return clickActionElement(s, {binding, approval, force, clickCount, std::move(pause)});
     });
@@ -70,9 +70,9 @@ class ElementClickSequence : public testing::ElementObjectPageBed {
     const auto moved = s.sendCommand(
         "Runtime.evaluate",
         foundation::JsonObject{{"expression", "new Promise((moved) => { const button = document.getElementById('drifting');"
-                                              " const left = button.style.left; const poll = setInterval(() => {"
-                                              " if (button.style.left !== left) { clearInterval(poll); moved(true); }"
-                                              " }, 5); })"},
+                                              " const left = parseFloat(button.style.left); const poll = setInterval(() => {"
+                                              " if (Math.abs(parseFloat(button.style.left) - left) > 2) {"
+                                              " clearInterval(poll); moved(true); } }, 5); })"},
                                {"awaitPromise", true},
                                {"returnByValue", true}});
     EXPECT_TRUE(moved) << moved.error().code();
