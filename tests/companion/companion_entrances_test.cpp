@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <regex>
 #include <string>
 
@@ -95,17 +94,6 @@ class CompanionEntrancesTest : public ApplicationDesktop {
       return std::ranges::count(states, server_->atom("_NET_WM_STATE_MAXIMIZED_HORZ")) == 1 &&
              std::ranges::count(states, server_->atom("_NET_WM_STATE_MAXIMIZED_VERT")) == 1;
     };
-    // mousepad keeps its window's maximised state for its next start (its settings' "remember-state"):
-    // given back un-maximised, the later tests' editor starts as they expect it, whatever this one ends in.
-    struct Unmaximize {
-      std::function<void()> run;
-      ~Unmaximize() { run(); }
-    } unmaximize{[&] {
-      (void)wayfern::testing::runOnDesktop(
-          *session_, "/usr/bin/wmctrl",
-          {"-i", "-r", std::to_string(window), "-b", "remove,maximized_vert,maximized_horz"});
-      (void)wayfern::testing::pumpUntil([&] { return !maximized(); }, 5s);
-    }};
     ASSERT_TRUE(
         wayfern::testing::pumpUntil([&] { return maximized() && outerFrameOf(window)->width == kScreenWidth; }, 10s))
         << shots << " was not maximised";

@@ -115,14 +115,40 @@ class ApplicationDesktop : public ::testing::Test {
     ASSERT_TRUE(pumpUntil(placed, 20s)) << "the window stayed at " << outerFrameOf(window).value_or(ScreenFrame{})
                                         << ", not at (880, 300) 700 x 520 inside its frame";
   }
-  // As a person brings it to the front: a click on its title bar, where no other window covers it.
+  // As a person brings it to the front: a click on its title bar, where no other window covers it (the
+  // home window, placed by the window manager beside wherever the editor started, may cover part of it).
   void activate(std::uint32_t window) const {
     const auto frame = outerFrameOf(window);
     ASSERT_TRUE(frame);
-    ASSERT_TRUE(clickAt(frame->x + frame->width - 120, frame->y + 8));
+    const auto point = uncoveredTitleBarPoint(window);
+    if (!point) screenshot("title-bar-covered.png");
+    ASSERT_TRUE(point) << "other windows cover the title bar of " << window << " (frame " << *frame << ")";
+    ASSERT_TRUE(clickAt(point->first, point->second));
     const bool active = pumpUntil([&] { return server_->activeWindow() == window; }, 10s);
     if (!active) screenshot("not-activated.png");
-    ASSERT_TRUE(active) << "a click on its title bar at " << frame->x + frame->width - 120 << ", " << frame->y + 8 << " (frame " << *frame << ") did not activate " << window << ": active " << server_->activeWindow();
+    ASSERT_TRUE(active) << "a click on its title bar at " << point->first << ", " << point->second << " (frame "
+                        << *frame << ") did not activate " << window << ": active " << server_->activeWindow();
+  }
+  // The rightmost point of the title bar, clear of its buttons, that no window stacked above its frame
+  // covers; none when they cover all of it.
+  std::optional<std::pair<int, int>> uncoveredTitleBarPoint(std::uint32_t window) const {
+    const std::uint32_t topLevel = server_->topLevelOf(window);
+    const auto frame = server_->frameOf(topLevel);
+    if (!frame) return std::nullopt;
+    std::vector<ScreenFrame> above;
+    const auto stacked = server_->rootChildren();
+    for (auto child = std::ranges::find(stacked, topLevel); child != stacked.end(); ++child) {
+      if (*child == topLevel) continue;
+      if (const auto shown = server_->frameOf(*child)) above.push_back(*shown);
+    }
+    const int y = frame->y + 8;
+    for (int x = frame->x + frame->width - 120; x >= frame->x + 40; x -= 10) {
+      const bool covered = std::ranges::any_of(above, [&](const ScreenFrame& other) {
+        return x >= other.x && x < other.x + other.width && y >= other.y && y < other.y + other.height;
+      });
+      if (!covered) return std::pair{x, y};
+    }
+    return std::nullopt;
   }
 
   std::vector<std::uint32_t> ownPanels() const { return app_->ownPanels(); }

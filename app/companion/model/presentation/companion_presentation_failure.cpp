@@ -19,4 +19,10 @@ bool presentationFoundTheTargetGone(const CompanionPresentationFailure& failure)
   return rejected != nullptr && rejected->code == kBadWindow;
 }
 
+bool presentationFoundTheTargetWindowed(const CompanionPresentationFailure& failure) {
+  const auto* tile = std::get_if<CompanionPresentationFailure::fullscreenTile>(&failure.value);
+  return tile != nullptr &&
+         std::holds_alternative<CompanionFullscreenTileFailure::targetFullscreenSpaceUnavailable>(tile->failure.value);
+}
+
 }  // namespace wayfern

@@ -78,5 +78,9 @@ struct CompanionPresentationFailure {
 // could not be ordered above it, or the server could tell no display for it (on X11 a window gone gives
 // no geometry to place). Its close, or its process's end, is then on its way from the observation.
 bool presentationFoundTheTargetGone(const CompanionPresentationFailure& failure);
+// Whether the failure is a tile asked for a target no longer in full screen: the snapshot that asked for
+// it came before the window left full screen (on a slow machine the person may leave it while the tile is
+// still being made), and the observation's next one shows the window as it is now.
+bool presentationFoundTheTargetWindowed(const CompanionPresentationFailure& failure);
 
 }  // namespace wayfern

@@ -125,6 +125,30 @@ TEST_F(CompanionCoordinatorSnapshotPathTest, AFullScreenTileIsAsWideAsTheConfigu
   EXPECT_EQ(coordinator->snapshotPath().currentPresentationMode, Mode::fullscreenTile);
 }
 
+// On a slow machine the person may take the window out of full screen while its tile is still being made:
+// the tile's entry finds the target windowed, and the companion, still running, goes beside the window as
+// the next snapshot shows it, while a tile failure of another kind still ends it.
+TEST_F(CompanionCoordinatorSnapshotPathTest, ATileForATargetThatLeftFullScreenMeanwhileGivesWayToThePanelBesideIt) {
+  start();
+  presenter->replies.tileDirectives.answerNext(std::unexpected(CompanionPresentationFailure::fullscreenTile{
+      std::nullopt, CompanionFullscreenTileFailure::targetFullscreenSpaceUnavailable{}}));
+  observe(kFullscreen);
+  ASSERT_EQ(coordinator->lifecycle(), Lifecycle::running) << "the tile's late entry ended the companion";
+  EXPECT_TRUE(coordinator->presentationState().is<CompanionPresentationState::awaiting>());
+  const ObservedTargetFacts windowed;
+  observe(windowed);
+  ASSERT_FALSE(presenter->applied.empty());
+  EXPECT_EQ(presenter->applied.back().second, Mode::desktopAttachment);
+  EXPECT_EQ(lastDirective().layout.frame, *placement.companionFrame(windowed.geometry.frame));
+  EXPECT_EQ(coordinator->presentationState(), CompanionPresentationState::visible{latestRevision()});
+
+  const CompanionPresentationFailure refused =
+      CompanionPresentationFailure::fullscreenTile{std::nullopt, CompanionFullscreenTileFailure::tileCreationRejected{}};
+  presenter->replies.tileDirectives.answerNext(std::unexpected(refused));
+  observe(kFullscreen);
+  EXPECT_EQ(shownFailure(), Failure::presentation(refused));
+}
+
 // The observation task takes the next event only once a snapshot is processed: of a burst that arrives
 // meanwhile only the newest snapshot is processed next.
 TEST_F(CompanionCoordinatorSnapshotPathTest, OfABurstDuringProcessingOnlyTheNewestIsProcessedNext) {

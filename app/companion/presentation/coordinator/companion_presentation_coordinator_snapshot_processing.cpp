@@ -76,6 +76,11 @@ boost::asio::awaitable<void> CompanionPresentationCoordinator::presentSnapshot(W
     const auto* presentation = failure.payloadIf<CompanionPresentationFailure>();
     // A target that went since the snapshot was taken: its close follows.
     if (presentation != nullptr && presentationFoundTheTargetGone(*presentation)) return;
+    // A target that left full screen since: the next snapshot places the panel beside it.
+    if (presentation != nullptr && presentationFoundTheTargetWindowed(*presentation) && isRunning()) {
+      setPresentationState(CompanionPresentationState::awaiting{CompanionSnapshotAwaitingReason::spaceTransition{}});
+      return;
+    }
     if (isRunning()) fail(std::move(failure));
   };
   const bool desktop = mode == CompanionPresentationMode::desktopAttachment;

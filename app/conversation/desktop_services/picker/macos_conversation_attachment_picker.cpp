@@ -1,6 +1,7 @@
 #include "app/conversation/desktop_services/picker/macos_conversation_attachment_picker.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "app/conversation/attachment_values/conversation_attachment_selection_making.hpp"
 #include "app/conversation/desktop_services/picker/gtk_conversation_picker_anchor.hpp"
+#include "app/conversation/desktop_services/picker/x11_chooser_release_watch.hpp"
 #include "app/conversation/desktop_services/picker/x11_picker_window_order.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 #include "platform/desktop/gtk/gtk_window_chooser_listener.hpp"
@@ -172,6 +174,22 @@ void onResponse(GtkNativeDialog*, int response, gpointer answer) {
   static_cast<foundation::OneShot<int>*>(answer)->resume(response);
 }
 
+// How long the window manager may take to let a hidden chooser go before the keyboard is asked for anyway.
+constexpr std::chrono::seconds kChooserReleaseLimit{3};
+
+// False when the pick's task was cancelled meanwhile.
+boost::asio::awaitable<bool> chooserReleased(const std::string& displayName, std::uint32_t chooserWindow) {
+  auto released = std::make_shared<foundation::OneShot<bool>>();
+  const auto watch = X11ChooserReleaseWatch::start(displayName, chooserWindow, kChooserReleaseLimit,
+                                                   [released] { released->resume(true); });
+  try {
+    co_return co_await released->wait();
+  } catch (const boost::system::system_error& error) {
+    if (error.code() != boost::asio::error::operation_aborted) throw;
+  }
+  co_return false;
+}
+
 }  // namespace
 
 boost::asio::awaitable<ConversationAttachmentPickerResult> MacOSConversationAttachmentPicker::pick(
@@ -202,9 +220,13 @@ boost::asio::awaitable<ConversationAttachmentPickerResult> MacOSConversationAtta
   auto answer = std::make_shared<foundation::OneShot<int>>();
   const gulong handler = g_signal_connect(chooser.get(), "response", G_CALLBACK(onResponse), answer.get());
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser.get()));
+  std::uint32_t chooserWindow = 0;
+  std::string chooserDisplay;
   if (presentation) {
     // Through the desktop portal there is no window of ours to place: the portal places it.
     if (GtkWindow* window = chooserWindowAmong(before)) {
+      chooserWindow = x11WindowOf(window);
+      chooserDisplay = gdk_display_get_name(gtk_widget_get_display(GTK_WIDGET(window)));
       const double reference = options_.topLeftReferenceMaxY ? options_.topLeftReferenceMaxY() : rootHeight(source);
       AttachedPlacement::start(window, source, *presentation, reference);
     }
@@ -221,11 +243,15 @@ boost::asio::awaitable<ConversationAttachmentPickerResult> MacOSConversationAtta
   }
   g_signal_handler_disconnect(chooser.get(), handler);
   if (cancelled) gtk_native_dialog_hide(GTK_NATIVE_DIALOG(chooser.get()));
-  // The panel above its target again, and its presenter told, unless it went meanwhile.
   if (presentation) {
-    GtkWindow* stillThere = gtkAnchor->window();
-    if (stillThere && isShown(stillThere)) orderAboveTarget(stillThere, presentation->windowID);
-    if (stillThere) platform::tellGtkWindowChooserClosed(stillThere);
+    // The panel above its target again at once, its presenter told once the window manager has let the
+    // chooser go (the keyboard it takes back would go to the window manager's next window otherwise),
+    // unless it went meanwhile.
+    if (GtkWindow* stillThere = gtkAnchor->window(); stillThere && isShown(stillThere)) {
+      orderAboveTarget(stillThere, presentation->windowID);
+    }
+    if (chooserWindow != 0) cancelled = !co_await chooserReleased(chooserDisplay, chooserWindow) || cancelled;
+    if (GtkWindow* stillThere = gtkAnchor->window()) platform::tellGtkWindowChooserClosed(stillThere);
   }
   if (cancelled) co_return Result{Result::Cancelled{}};
   switch (response) {

@@ -71,6 +71,8 @@ bool isNonActivatingPanel(GtkWindow* window) {
   return display != nullptr && id != 0 && isOverrideRedirect(display, id);
 }
 
+std::uint32_t x11WindowOf(GtkWindow* window) { return displayOf(window) != nullptr ? std::uint32_t(windowOf(window)) : 0; }
+
 std::optional<GeometryPoint> outerFrameSize(GtkWindow* window) {
   Display* display = displayOf(window);
   const Window id = windowOf(window);

@@ -14,6 +14,8 @@ typedef struct _GtkWindow GtkWindow;
 namespace wayfern {
 
 bool isNonActivatingPanel(GtkWindow* window);
+// The window's X11 window; 0 before it is realised or off X11.
+std::uint32_t x11WindowOf(GtkWindow* window);
 // The window's outer frame (the window manager's decorations included) as width and height; none
 // before it is mapped.
 std::optional<GeometryPoint> outerFrameSize(GtkWindow* window);

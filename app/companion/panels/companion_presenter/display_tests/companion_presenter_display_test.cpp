@@ -7,6 +7,7 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include <csignal>
 #include <functional>
 #include <optional>
 
@@ -541,8 +542,20 @@ TEST_F(CompanionPresenterDisplayTest, AChooserOverTheEditorKeepsThePanelBelowItA
            << ", chooser " << server().stackingIndexOf(chooser);
 
   ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"windowfocus", "--sync", std::to_string(chooser)}));
+  // The window manager slow to handle the chooser's end, as on a loaded machine: stopped while the person
+  // dismisses it, it hands the keyboard to its next window only once it goes on. Asked for before then,
+  // the keyboard would go from the panel to that window.
+  const auto windowManager = server().cardinals(server().root(), "_OPENBOX_PID");
+  ASSERT_EQ(windowManager.size(), 1u) << "the window manager names no process";
+  struct Paused {
+    pid_t process;
+    ~Paused() { (void)::kill(process, SIGCONT); }
+  } paused{pid_t(windowManager.front())};
+  ASSERT_EQ(::kill(paused.process, SIGSTOP), 0);
   ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"key", "Escape"}));
-  ASSERT_TRUE(testing::pumpUntil(serving([&] { return result.has_value(); }), 20s)) << "the chooser stayed";
+  ASSERT_TRUE(testing::pumpUntil(serving([&] { return !server().frameOf(chooser); }), 20s)) << "the chooser stayed";
+  ASSERT_EQ(::kill(paused.process, SIGCONT), 0);
+  ASSERT_TRUE(testing::pumpUntil(serving([&] { return result.has_value(); }), 20s)) << "the pick never ended";
   EXPECT_TRUE(std::holds_alternative<ConversationAttachmentPickerResult::Cancelled>(result->value));
   EXPECT_FALSE(presenter_->showsChooserOverPanel());
   EXPECT_TRUE(presenter_->ownedPanel()->window().read().hasInputFocus) << "the panel did not get the keyboard back";

@@ -19,8 +19,12 @@ class DebianEditor {
   // Fails the test (fatally) when mousepad showed no active window within 30 s. `arguments` go to mousepad
   // ("--disable-server": a process of its own even when another mousepad runs).
   void start(const OverlayDesktop& desktop, std::vector<std::string> arguments = {}) {
-    auto editor =
-        platform::ChildProcess::spawn("/usr/bin/mousepad", std::move(arguments), desktop.session->clientEnvironment());
+    // mousepad remembers its window's size and maximised state for its next start, written on a timer
+    // a kill may come before: settings kept in its memory only give every start the same window,
+    // whatever the one before ended in.
+    auto environment = desktop.session->clientEnvironment();
+    environment.push_back("GSETTINGS_BACKEND=memory");
+    auto editor = platform::ChildProcess::spawn("/usr/bin/mousepad", std::move(arguments), environment);
     ASSERT_TRUE(editor);
     process_ = std::make_unique<platform::ChildProcess>(std::move(*editor));
     const auto processID = std::uint32_t(process_->processID());

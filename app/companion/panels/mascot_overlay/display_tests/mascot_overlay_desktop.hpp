@@ -62,6 +62,7 @@ class ServerView {
   }
   ~ServerView() { xcb_disconnect(connection_); }
 
+  std::uint32_t root() const { return root_; }
   int screenHeight() const { return xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->height_in_pixels; }
 
   // Where a window is on the root, or none when the server does not know it or it is not viewable.
