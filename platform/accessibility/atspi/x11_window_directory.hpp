@@ -91,7 +91,13 @@ class X11WindowDirectory {
                                                   double width, double height);
   // Needs the lock held. A client message to the window manager.
   std::expected<void, std::string> sendToRoot(const xcb_client_message_event_t& message);
+  // The windows that exist among those asked, in that order, and the origin their frames are given from.
+  struct WindowsRead {
+    std::vector<X11ClientWindow> windows;
+    DesktopPoint origin;
+  };
   std::expected<std::vector<X11ClientWindow>, std::string> read(const std::vector<xcb_window_t>& windows);
+  std::expected<WindowsRead, std::string> readWithOrigin(const std::vector<xcb_window_t>& windows);
   std::expected<std::vector<xcb_window_t>, std::string> rootWindowList(xcb_atom_t property);
   // Needs the lock held. `_NET_WM_STATE` add or remove of the maximised states chosen.
   std::expected<void, std::string> sendMaximized(std::uint32_t windowID, bool add, bool horizontally, bool vertically);
