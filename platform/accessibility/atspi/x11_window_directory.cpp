@@ -205,9 +205,12 @@ std::expected<void, std::string> X11WindowDirectory::requestOuterOrigin(std::uin
   // With static gravity the request places the client window itself: keep the frame's margins around
   // it (the window manager's decorations, a client-side shadow) as they are now.
   constexpr std::uint32_t kOriginGiven = 0x3 << 8;
-  return sendMoveResize(windowID, kStaticGravity | kOriginGiven,
-                        origin.x + (now.clientFrame.x - now.outerFrame.x) + read->origin.x,
-                        origin.y + (now.clientFrame.y - now.outerFrame.y) + read->origin.y, 0, 0);
+  const DesktopPoint client{origin.x + (now.clientFrame.x - now.outerFrame.x) + read->origin.x,
+                            origin.y + (now.clientFrame.y - now.outerFrame.y) + read->origin.y};
+  auto sent = sendMoveResize(windowID, kStaticGravity | kOriginGiven, client.x, client.y, 0, 0);
+  const DesktopPoint from{now.clientFrame.x + read->origin.x, now.clientFrame.y + read->origin.y};
+  if (sent) movesInFlight_[windowID] = {from, client, std::chrono::steady_clock::now() + kMoveInFlight};
+  return sent;
 }
 
 std::expected<void, std::string> X11WindowDirectory::requestOuterSize(std::uint32_t windowID, double width,
@@ -215,6 +218,7 @@ std::expected<void, std::string> X11WindowDirectory::requestOuterSize(std::uint3
   std::lock_guard lock(mutex_);
   auto read = readWithOrigin({windowID});
   if (!read) return std::unexpected(read.error());
+  const auto moving = movesInFlight_.extract(windowID);
   if (read->windows.empty()) {
     unmaximized_.erase(windowID);
     return std::unexpected(std::string("the window is gone"));
@@ -260,9 +264,14 @@ std::expected<void, std::string> X11WindowDirectory::requestOuterSize(std::uint3
                           clientWidth, clientHeight);
   }
   // The client's own position goes with the size: given the size alone, openbox takes its frame's
-  // position for the client's (static gravity) and moves the frame by its decorations.
-  return sendMoveResize(windowID, kStaticGravity | kOriginAndSizeGiven, now.clientFrame.x + origin.x,
-                        now.clientFrame.y + origin.y, clientWidth, clientHeight);
+  // position for the client's (static gravity) and moves the frame by its decorations. A move asked for
+  // just before may not show in the read yet: while the window is where it was, its position goes with
+  // the size, not the old one (once the window manager moved it, where it put it counts).
+  DesktopPoint client{now.clientFrame.x + origin.x, now.clientFrame.y + origin.y};
+  if (moving && !unmaximizes && client == moving.mapped().from && std::chrono::steady_clock::now() < moving.mapped().until) {
+    client = moving.mapped().client;
+  }
+  return sendMoveResize(windowID, kStaticGravity | kOriginAndSizeGiven, client.x, client.y, clientWidth, clientHeight);
 }
 
 std::expected<X11ClientWindow, std::string> X11WindowDirectory::awaitUnmaximized(std::uint32_t windowID,

@@ -105,11 +105,21 @@ class X11WindowDirectory {
   // asked to drop, and its client has drawn its frame for that; the last read when the time-out passes.
   std::expected<X11ClientWindow, std::string> awaitUnmaximized(std::uint32_t windowID, const Unmaximized& dropped);
 
+  // A move asked for: the client window's position before it and the one sent, until the window manager
+  // has surely applied it.
+  struct MoveInFlight {
+    DesktopPoint from;
+    DesktopPoint client;
+    std::chrono::steady_clock::time_point until;
+  };
+  static constexpr std::chrono::seconds kMoveInFlight{1};
+
   std::mutex mutex_;
   std::unique_ptr<XcbConnection> connection_;
   Atoms atoms_;
   std::chrono::milliseconds timeout_;
   std::map<std::uint32_t, Unmaximized> unmaximized_;
+  std::map<std::uint32_t, MoveInFlight> movesInFlight_;
 };
 
 }  // namespace platform
