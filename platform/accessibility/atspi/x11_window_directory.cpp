@@ -209,7 +209,12 @@ std::expected<void, std::string> X11WindowDirectory::requestOuterOrigin(std::uin
                             origin.y + (now.clientFrame.y - now.outerFrame.y) + read->origin.y};
   auto sent = sendMoveResize(windowID, kStaticGravity | kOriginGiven, client.x, client.y, 0, 0);
   const DesktopPoint from{now.clientFrame.x + read->origin.x, now.clientFrame.y + read->origin.y};
-  if (sent) movesInFlight_[windowID] = {from, client, std::chrono::steady_clock::now() + kMoveInFlight};
+  if (sent) {
+    const auto asked = std::chrono::steady_clock::now();
+    // Moves of windows never resized since are let go once they are surely applied.
+    std::erase_if(movesInFlight_, [&](const auto& entry) { return entry.second.until <= asked; });
+    movesInFlight_[windowID] = {from, client, asked + kMoveInFlight};
+  }
   return sent;
 }
 
