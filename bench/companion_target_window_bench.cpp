@@ -7,6 +7,7 @@
 //   `_NET_ACTIVE_WINDOW` request and the wait for the root's PropertyNotify naming it.
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -14,6 +15,7 @@
 #include <boost/asio/post.hpp>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,7 +64,7 @@ class RawX11 {
   // A size request with north-west gravity, then its ConfigureNotify.
   void resize(xcb_window_t window, std::uint32_t width, std::uint32_t height) {
     send(window, moveResize_, {1u | (0xCu << 8) | (2u << 12), 0, 0, width, height});
-    waitFor([&](xcb_generic_event_t* event) {
+    waitFor("ConfigureNotify of the raw window's new width", [&](xcb_generic_event_t* event) {
       if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return false;
       const auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
       return configure->window == window && configure->width == width;
@@ -71,7 +73,7 @@ class RawX11 {
   // A pager's activation request, then the root's PropertyNotify once it names the window.
   void activate(xcb_window_t window) {
     send(window, activeWindow_, {2, XCB_CURRENT_TIME, 0, 0, 0});
-    waitFor([&](xcb_generic_event_t* event) {
+    waitFor("_NET_ACTIVE_WINDOW PropertyNotify naming the window", [&](xcb_generic_event_t* event) {
       if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
       if (reinterpret_cast<xcb_property_notify_event_t*>(event)->atom != activeWindow_) return false;
       return activeIs(window);
@@ -105,13 +107,22 @@ class RawX11 {
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection_);
   }
+  // A window manager that never answers ends the run with what it waited for, not a hang.
   template <class Matches>
-  void waitFor(Matches matches) {
-    while (auto* event = xcb_wait_for_event(connection_)) {
-      const bool done = matches(event);
-      std::free(event);
-      if (done) return;
+  void waitFor(const char* what, Matches matches) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (xcb_connection_has_error(connection_) == 0) {
+      while (auto* event = xcb_poll_for_event(connection_)) {
+        const bool done = matches(event);
+        std::free(event);
+        if (done) return;
+      }
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd socket{xcb_get_file_descriptor(connection_), POLLIN, 0};
+      ::poll(&socket, 1, static_cast<int>(left.count()));
     }
+    std::fprintf(stderr, "companion_target_window_bench: no %s came within 10 s\n", what);
     std::abort();
   }
 

@@ -10,9 +10,9 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "app/companion/target_window/desktop_announcement_wait.hpp"
+#include "app/companion/target_window/kept_target_window_element.hpp"
 #include "app/companion/target_window/task_cancellation.hpp"
 #include "app/windows/accessibility_source/elements/ax_failure_code_mapping.hpp"
-#include "app/windows/accessibility_source/elements/ax_window_element_locator.hpp"
 #include "app/windows/accessibility_source/elements/ax_window_identity_readers.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "platform/accessibility/accessibility_client.hpp"
@@ -49,15 +49,11 @@ struct RequestedActivation {
 // Locating and proving the window's element, then the activation request. Blocking.
 std::expected<RequestedActivation, ActivationFailure> requestForeignActivation(
     const CompanionTargetActivationRequest& request, const CompanionAttachmentExecutionGate& gate,
-    const CompanionTargetWindowAccess& access) {
+    const CompanionTargetWindowAccess& access, KeptTargetWindowElement& kept) {
   platform::AccessibilityClient& client = access.accessibility;
   const WindowIdentity identity = request.snapshotToken.identity;
-  auto element = AXWindowElementLocator(client).locateWindowElement(identity);
+  auto element = kept.provenElement(client, identity);
   if (!element) return std::unexpected(ActivationFailure::accessibility{std::move(element).error()});
-  if (auto same = verifyElementIdentity(AXWindowIdentityReader(client), AXWindowIDReader(client), *element, identity);
-      !same) {
-    return std::unexpected(ActivationFailure::accessibility{std::move(same).error()});
-  }
   if (auto admitted = authorize(gate, request); !admitted) return std::unexpected(admitted.error());
   if (!std::filesystem::exists("/proc/" + std::to_string(identity.processID))) {
     return std::unexpected(ActivationFailure::applicationUnavailable{identity.processID});
@@ -125,8 +121,9 @@ boost::asio::awaitable<ActivationOutcome> MacOSCompanionTargetActivator::activat
     co_return co_await activateLocalWindow(std::move(request));
   }
   // The gate and the access outlive the call: the composition holds them as long as the activator.
-  auto requesting = access_.blocking.run(
-      [request, gate = executionGate_, access = access_] { return requestForeignActivation(request, *gate, access); });
+  auto requesting = access_.blocking.run([request, gate = executionGate_, access = access_, kept = keptElement_] {
+    return requestForeignActivation(request, *gate, access, *kept);
+  });
   auto requested = co_await std::move(requesting);
   if (!requested) co_return std::unexpected(requested.error());
   if (co_await targetWorkCancelled()) co_return std::unexpected(ActivationFailure::cancelled{});

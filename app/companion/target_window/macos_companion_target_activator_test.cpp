@@ -117,6 +117,26 @@ TEST(MacOSCompanionTargetActivator, ActivatesAnotherApplicationsWindowAndProvesI
   EXPECT_EQ(stopped.activationRequests(), 0u);
 }
 
+TEST(MacOSCompanionTargetActivator, ListsTheApplicationsWindowsOnlyUntilItHasTheWindowsElement) {
+  ActivatorWorld world;
+  MacOSCompanionTargetActivator activator(world.attachment.gate, world.access());
+  const auto listed = [&] { return world.accessibility.attributeReadCount(world.application, "AXWindows"); };
+  ASSERT_EQ(world.run(activator.activateTarget(world.attachment.activation())), Outcome{});
+  const auto first = listed();
+  world.desktop.setFrontmostApplication(kOtherApplication);
+  EXPECT_EQ(world.run(activator.activateTarget(world.attachment.activation())), Outcome{});
+  EXPECT_EQ(listed(), first);
+
+  // Rebuilt by the target, the element is located again.
+  const auto rebuilt = world.accessibility.changeIdentity(world.window);
+  world.accessibility.setAttribute(world.application, "AXWindows", AccessibilityValue::elements({rebuilt}));
+  world.accessibility.setAttribute(world.application, "AXMainWindow", AccessibilityValue::element(rebuilt));
+  world.desktop.setFrontmostApplication(kOtherApplication);
+  EXPECT_EQ(world.run(activator.activateTarget(world.attachment.activation())), Outcome{});
+  EXPECT_EQ(listed(), first + 1);
+  EXPECT_EQ(world.activationRequests(), 3u);
+}
+
 TEST(MacOSCompanionTargetActivator, WaitsAtMostHalfASecondForAWindowOfThisApplicationToBecomeMain) {
   constexpr WindowIdentity kOwnWindow{31, kOwnProcess};
   struct Case {

@@ -10,8 +10,8 @@
 #include "app/companion/target_window/companion_target_window_frame.hpp"
 #include "app/companion/target_window/task_cancellation.hpp"
 #include "app/companion/target_window/desktop_announcement_wait.hpp"
+#include "app/companion/target_window/kept_target_window_element.hpp"
 #include "app/windows/accessibility_source/elements/ax_failure_code_mapping.hpp"
-#include "app/windows/accessibility_source/elements/ax_window_element_locator.hpp"
 #include "app/windows/accessibility_source/elements/ax_window_identity_readers.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "platform/accessibility/accessibility_client.hpp"
@@ -47,12 +47,11 @@ platform::AccessibilityValue valueToWrite(CompanionTargetGeometryChange change, 
 // Steps after the topology load for another application's window, on the blocking pool.
 GeometryOutcome performOnForeignWindow(const CompanionTargetWindowGeometryOperation& operation, const DesktopTopology& topology,
                                double tolerance, const CompanionAttachmentExecutionGate& gate,
-                               const CompanionTargetWindowAccess& access) {
+                               const CompanionTargetWindowAccess& access, KeptTargetWindowElement& kept) {
   platform::AccessibilityClient& client = access.accessibility;
   const WindowIdentity identity = operation.snapshotToken.identity;
-  auto element = AXWindowElementLocator(client).locateWindowElement(identity);
+  auto element = kept.provenElement(client, identity, &access.windowEvents);
   if (!element) return std::unexpected(GeometryFailure::accessibility{std::move(element).error()});
-  if (auto same = elementStillTheWindow(client, *element, identity); !same) return std::unexpected(same.error());
 
   // The frame is read from the window manager's notices, which arrive anyway: the application, busy
   // laying itself out at a new size, would answer through its element only later. Where the desktop
@@ -124,7 +123,8 @@ MacOSCompanionTargetWindowZurirevi::MacOSCompanionTargetWindowZurirevi(
     : topologyLoader_(std::move(topologyLoader)),
       frameTolerance_(frameTolerance),
       executionGate_(std::move(executionGate)),
-      access_(std::move(access)) {}
+      access_(std::move(access)),
+      keptElement_(std::make_shared<KeptTargetWindowElement>()) {}
 
 boost::asio::awaitable<GeometryOutcome> MacOSCompanionTargetWindowZurirevi::performGeometryOperation(
     CompanionTargetWindowGeometryOperation operation) {
@@ -140,8 +140,8 @@ boost::asio::awaitable<GeometryOutcome> MacOSCompanionTargetWindowZurirevi::perf
   if (auto admitted = admit(*executionGate_, operation); !admitted) co_return std::unexpected(admitted.error());
   // The gate and the access outlive the call: the composition holds them as long as the operator.
   auto performing = access_.blocking.run([operation, topology = std::move(*topology), tolerance = frameTolerance_,
-                                          gate = executionGate_, access = access_] {
-    return performOnForeignWindow(operation, topology, tolerance, *gate, access);
+                                          gate = executionGate_, access = access_, kept = keptElement_] {
+    return performOnForeignWindow(operation, topology, tolerance, *gate, access, *kept);
   });
   co_return co_await std::move(performing);
 }

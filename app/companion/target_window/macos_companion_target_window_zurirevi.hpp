@@ -5,7 +5,8 @@
 // "AXSize", which the window manager applies to the outer frame), and reads the frame back once the
 // window manager has announced the change (at most `settleLimit` after the write).
 //
-// A window of another application is reached through its accessibility element on the blocking pool;
+// A window of another application is reached through its accessibility element on the blocking pool,
+// located for the first operation on it and kept for the next ones (proven still the window each time);
 // every call there is bounded by the client's messaging time-out (`cannotComplete` once it passes, so a
 // hung or stopped target fails the operation instead of holding it). A window of this application goes
 // through `localWindows` on the main context instead.
@@ -29,6 +30,8 @@ struct MacOSCompanionTargetWindowZurireviConfigurationFailure {
 
 using CompanionTargetTopologyLoader =
     std::function<boost::asio::awaitable<std::expected<DesktopTopology, DisplayTopologyError>>()>;
+
+class KeptTargetWindowElement;
 
 class MacOSCompanionTargetWindowZurirevi final : public CompanionTargetWindowOperating {
  public:
@@ -54,6 +57,8 @@ class MacOSCompanionTargetWindowZurirevi final : public CompanionTargetWindowOpe
   double frameTolerance_;
   std::shared_ptr<CompanionAttachmentExecutionGate> executionGate_;
   CompanionTargetWindowAccess access_;
+  // Shared with the blocking calls, which may end after the operator.
+  std::shared_ptr<KeptTargetWindowElement> keptElement_;
 };
 
 }  // namespace wayfern

@@ -161,6 +161,54 @@ TEST(MacOSCompanionTargetWindowZurirevi, WritesAtMostOneComponentAfterItsPrecond
   }
 }
 
+TEST(MacOSCompanionTargetWindowZurirevi, KeepsTheWindowsElementAndLocatesItAgainOnlyWhenItNoLongerProvesToBeTheWindow) {
+  struct Case {
+    const char* name;
+    // Between the first operation and the second.
+    std::function<void(OperatorWorld&)> change;
+    std::expected<AppKitGlobalRect, Failure> answer;
+    // Reads of the application's window list by the second operation.
+    std::size_t windowListReads;
+    // The operator's observers of the window afterwards (the kept element listens to it).
+    std::size_t windowObservers;
+  };
+  const auto reserved = rect(100, 300, 500, 700);
+  const auto narrower = rect(100, 300, 400, 700);
+  const Case cases[] = {
+      {"the same element", [](OperatorWorld&) {}, narrower, 0, 1},
+      {"the target rebuilt the window's element",
+       [](OperatorWorld& w) {
+         const auto rebuilt = w.accessibility.changeIdentity(w.window);
+         w.accessibility.setAttribute(w.application, "AXWindows", platform::AccessibilityValue::elements({rebuilt}));
+       },
+       narrower, 1, 1},
+      {"the window's element is gone and the application lists no window",
+       [](OperatorWorld& w) {
+         w.accessibility.destroyElement(w.window);
+         w.accessibility.setAttribute(w.application, "AXWindows", platform::AccessibilityValue::elements({}));
+       },
+       std::unexpected(Failure::accessibility{AccessibilityObservationFailure::targetElementMissing{kTarget}}), 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OperatorWorld world;
+    const auto observersBefore = world.desktop.windowObserverCount();
+    ASSERT_TRUE(world.perform(world.attachment.operation(Intent::reserveWidth, kTargetFrame, reserved)));
+    c.change(world);
+    const auto listed = world.accessibility.attributeReadCount(world.application, "AXWindows");
+    const auto operation = world.attachment.operation(Intent::reserveWidth, reserved, narrower);
+    const auto outcome = world.perform(operation);
+    if (c.answer) {
+      ASSERT_TRUE(outcome) << outcome.error().value.index();
+      EXPECT_EQ(outcome->appliedFrame, *c.answer);
+    } else {
+      EXPECT_EQ(outcome, std::unexpected(c.answer.error()));
+    }
+    EXPECT_EQ(world.accessibility.attributeReadCount(world.application, "AXWindows") - listed, c.windowListReads);
+    EXPECT_EQ(world.desktop.windowObserverCount() - observersBefore, c.windowObservers);
+  }
+}
+
 TEST(MacOSCompanionTargetWindowZurirevi, FailsBeforeReadingWhenTheTopologyCannotBeLoadedOrTheTaskIsCancelled) {
   OperatorWorld withoutDisplays(std::unexpected(DisplayTopologyError::noDisplays{}));
   const auto op = withoutDisplays.attachment.operation(Intent::reserveWidth, kTargetFrame, rect(100, 300, 500, 700));

@@ -704,6 +704,14 @@ AccessibilityResult<bool> isAtspiAttributeSettable(AtspiClientCore& core, const 
 
 AccessibilityResult<void> writeAtspiAttribute(AtspiClientCore& core, const AtspiTarget& target,
                                               std::string_view attribute, const AccessibilityValue& value) {
+  // A window's frame is the window manager's to change: its role decides, without asking the application
+  // for its states (one laying itself out answers late).
+  if ((attribute == "AXPosition" || attribute == "AXSize") && !target.control && !isApplication(target)) {
+    const auto facts = core.factsOf(target);
+    if (!facts) return std::unexpected(facts.error());
+    if (!isWindowRole(facts->role)) return std::unexpected(AccessibilityError::attributeUnsupported);
+    return writeWindowFrame(core, target, attribute, value);
+  }
   const auto settable = isAtspiAttributeSettable(core, target, attribute);
   if (!settable) return std::unexpected(settable.error());
   if (!*settable) return std::unexpected(AccessibilityError::attributeUnsupported);
@@ -744,7 +752,6 @@ AccessibilityResult<void> writeAtspiAttribute(AtspiClientCore& core, const Atspi
     if (typed == nullptr && attributed == nullptr) return std::unexpected(AccessibilityError::illegalArgument);
     return replaceSelectedText(reads, typed != nullptr ? *typed : attributed->text);
   }
-  if (attribute == "AXPosition" || attribute == "AXSize") return writeWindowFrame(core, target, attribute, value);
   if (attribute == "AXFocused") {
     const auto* focused = value.as<bool>();
     if (focused == nullptr) return std::unexpected(AccessibilityError::illegalArgument);

@@ -87,25 +87,31 @@ std::expected<std::vector<xcb_window_t>, std::string> X11WindowDirectory::rootWi
 
 std::expected<std::vector<X11ClientWindow>, std::string> X11WindowDirectory::read(
     const std::vector<xcb_window_t>& windows) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout_;
-  auto layout = readMonitorLayout(*connection_, deadline);
-  if (!layout) return std::unexpected(directoryErrorText(layout.error()));
-  const auto origin = layout->origin();
-  auto facts = readWindowFacts(*connection_, windows, deadline);
-  if (!facts) return std::unexpected(directoryErrorText(facts.error()));
+  auto read = readWithOrigin(windows);
+  if (!read) return std::unexpected(std::move(read).error());
+  return std::move(read->windows);
+}
 
+std::expected<X11WindowDirectory::WindowsRead, std::string> X11WindowDirectory::readWithOrigin(
+    const std::vector<xcb_window_t>& windows) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout_;
+  // The layout's and the titles' requests go out with the facts', so all three are one round trip.
   xcb_connection_t* raw = connection_->raw();
+  const auto layoutRequest = requestMonitorLayout(*connection_);
   std::vector<TitleRequests> requests;
-  requests.reserve(facts->size());
-  for (const auto& window : *facts) {
-    requests.push_back({xcb_get_geometry(raw, window.window),
-                        xcb_translate_coordinates(raw, window.window, connection_->root(), 0, 0),
-                        requestProperty(raw, window.window, connection_->atoms().gtkFrameExtents, XCB_ATOM_CARDINAL, 4),
-                        xcb_get_property(raw, 0, window.window, atoms_.netWmName, atoms_.utf8String, 0, 4096),
-                        xcb_get_property(raw, 0, window.window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 4096)});
+  requests.reserve(windows.size());
+  for (const auto window : windows) {
+    requests.push_back({xcb_get_geometry(raw, window), xcb_translate_coordinates(raw, window, connection_->root(), 0, 0),
+                        requestProperty(raw, window, connection_->atoms().gtkFrameExtents, XCB_ATOM_CARDINAL, 4),
+                        xcb_get_property(raw, 0, window, atoms_.netWmName, atoms_.utf8String, 0, 4096),
+                        xcb_get_property(raw, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 4096)});
   }
-  std::vector<X11ClientWindow> found;
+  auto facts = readWindowFacts(*connection_, windows, deadline);
+  auto layout = collectMonitorLayout(*connection_, layoutRequest, deadline);
+
+  WindowsRead read;
   std::optional<X11ReplyError> failure;
+  if (!facts) failure = facts.error();
   const auto collect = [&]<typename Reply, typename Cookie>(Cookie cookie) -> XcbReply<Reply> {
     auto reply = connection_->reply<Reply>(cookie, deadline);
     if (!reply) {
@@ -114,14 +120,18 @@ std::expected<std::vector<X11ClientWindow>, std::string> X11WindowDirectory::rea
     }
     return std::move(*reply);
   };
-  for (std::size_t index = 0; index < facts->size(); ++index) {
-    const auto& fact = (*facts)[index];
+  const DesktopPoint origin = layout ? layout->origin() : DesktopPoint{};
+  // The facts leave out the windows that are gone, in the order asked; every reply is collected even so.
+  std::size_t nextFact = 0;
+  for (std::size_t index = 0; index < windows.size(); ++index) {
     auto geometry = collect.operator()<xcb_get_geometry_reply_t>(requests[index].geometry);
     auto clientOrigin = collect.operator()<xcb_translate_coordinates_reply_t>(requests[index].origin);
     auto shadowReply = collect.operator()<xcb_get_property_reply_t>(requests[index].clientShadow);
     auto netName = collect.operator()<xcb_get_property_reply_t>(requests[index].netName);
     auto name = collect.operator()<xcb_get_property_reply_t>(requests[index].name);
-    if (failure || !geometry || !clientOrigin || !fact.ownerProcessID) continue;
+    if (!facts || nextFact >= facts->size() || (*facts)[nextFact].window != windows[index]) continue;
+    const auto& fact = (*facts)[nextFact++];
+    if (failure || !layout || !geometry || !clientOrigin || !fact.ownerProcessID) continue;
     const auto shadow = propertyValues(shadowReply.get(), XCB_ATOM_CARDINAL);
     const auto shadowAt = [&](std::size_t side) {
       return shadow.present() && shadow.values.size() >= 4 ? double(shadow.values[side]) : 0.0;
@@ -144,10 +154,12 @@ std::expected<std::vector<X11ClientWindow>, std::string> X11WindowDirectory::rea
     window.utility = std::ranges::find(fact.types, connection_->atoms().netWmWindowTypeUtility) != fact.types.end();
     window.maximizedHorizontally = std::ranges::find(fact.states, atoms_.netWmStateMaximizedHorz) != fact.states.end();
     window.maximizedVertically = std::ranges::find(fact.states, atoms_.netWmStateMaximizedVert) != fact.states.end();
-    found.push_back(std::move(window));
+    read.windows.push_back(std::move(window));
   }
+  if (!layout) return std::unexpected(directoryErrorText(layout.error()));
   if (failure) return std::unexpected(directoryErrorText(*failure));
-  return found;
+  read.origin = origin;
+  return read;
 }
 
 std::expected<std::vector<X11ClientWindow>, std::string> X11WindowDirectory::windowsOf(std::int32_t processID) {
@@ -186,30 +198,37 @@ std::expected<std::vector<X11ClientWindow>, std::string> X11WindowDirectory::pop
 
 std::expected<void, std::string> X11WindowDirectory::requestOuterOrigin(std::uint32_t windowID, DesktopPoint origin) {
   std::lock_guard lock(mutex_);
-  auto windows = read({windowID});
-  if (!windows) return std::unexpected(windows.error());
-  if (windows->empty()) return std::unexpected(std::string("the window is gone"));
-  const auto& now = windows->front();
-  const auto layout = readMonitorLayout(*connection_, std::chrono::steady_clock::now() + timeout_);
-  if (!layout) return std::unexpected(directoryErrorText(layout.error()));
+  auto read = readWithOrigin({windowID});
+  if (!read) return std::unexpected(read.error());
+  if (read->windows.empty()) return std::unexpected(std::string("the window is gone"));
+  const auto& now = read->windows.front();
   // With static gravity the request places the client window itself: keep the frame's margins around
   // it (the window manager's decorations, a client-side shadow) as they are now.
   constexpr std::uint32_t kOriginGiven = 0x3 << 8;
-  return sendMoveResize(windowID, kStaticGravity | kOriginGiven,
-                        origin.x + (now.clientFrame.x - now.outerFrame.x) + layout->origin().x,
-                        origin.y + (now.clientFrame.y - now.outerFrame.y) + layout->origin().y, 0, 0);
+  const DesktopPoint client{origin.x + (now.clientFrame.x - now.outerFrame.x) + read->origin.x,
+                            origin.y + (now.clientFrame.y - now.outerFrame.y) + read->origin.y};
+  auto sent = sendMoveResize(windowID, kStaticGravity | kOriginGiven, client.x, client.y, 0, 0);
+  const DesktopPoint from{now.clientFrame.x + read->origin.x, now.clientFrame.y + read->origin.y};
+  if (sent) {
+    const auto asked = std::chrono::steady_clock::now();
+    // Moves of windows never resized since are let go once they are surely applied.
+    std::erase_if(movesInFlight_, [&](const auto& entry) { return entry.second.until <= asked; });
+    movesInFlight_[windowID] = {from, client, asked + kMoveInFlight};
+  }
+  return sent;
 }
 
 std::expected<void, std::string> X11WindowDirectory::requestOuterSize(std::uint32_t windowID, double width,
                                                                       double height) {
   std::lock_guard lock(mutex_);
-  auto windows = read({windowID});
-  if (!windows) return std::unexpected(windows.error());
-  if (windows->empty()) {
+  auto read = readWithOrigin({windowID});
+  if (!read) return std::unexpected(read.error());
+  const auto moving = movesInFlight_.extract(windowID);
+  if (read->windows.empty()) {
     unmaximized_.erase(windowID);
     return std::unexpected(std::string("the window is gone"));
   }
-  X11ClientWindow now = windows->front();
+  X11ClientWindow now = read->windows.front();
   constexpr double kTolerance = 1;
   const auto near = [](double a, double b) { return std::abs(a - b) <= kTolerance; };
   if (const auto found = unmaximized_.find(windowID); found != unmaximized_.end()) {
@@ -237,9 +256,7 @@ std::expected<void, std::string> X11WindowDirectory::requestOuterSize(std::uint3
   const double clientWidth = width - (now.outerFrame.width - now.clientFrame.width);
   const double clientHeight = height - (now.outerFrame.height - now.clientFrame.height);
   if (clientWidth < 1 || clientHeight < 1) return std::unexpected(std::string("the frame leaves no room for the window"));
-  const auto layout = readMonitorLayout(*connection_, std::chrono::steady_clock::now() + timeout_);
-  if (!layout) return std::unexpected(directoryErrorText(layout.error()));
-  const DesktopPoint origin = layout->origin();
+  const DesktopPoint origin = read->origin;
   constexpr std::uint32_t kOriginAndSizeGiven = 0xF << 8;
   if (unmaximizes) {
     // Back at the frame it had maximised, by its own corner (the client window's, less a client-side
@@ -252,9 +269,14 @@ std::expected<void, std::string> X11WindowDirectory::requestOuterSize(std::uint3
                           clientWidth, clientHeight);
   }
   // The client's own position goes with the size: given the size alone, openbox takes its frame's
-  // position for the client's (static gravity) and moves the frame by its decorations.
-  return sendMoveResize(windowID, kStaticGravity | kOriginAndSizeGiven, now.clientFrame.x + origin.x,
-                        now.clientFrame.y + origin.y, clientWidth, clientHeight);
+  // position for the client's (static gravity) and moves the frame by its decorations. A move asked for
+  // just before may not show in the read yet: while the window is where it was, its position goes with
+  // the size, not the old one (once the window manager moved it, where it put it counts).
+  DesktopPoint client{now.clientFrame.x + origin.x, now.clientFrame.y + origin.y};
+  if (moving && !unmaximizes && client == moving.mapped().from && std::chrono::steady_clock::now() < moving.mapped().until) {
+    client = moving.mapped().client;
+  }
+  return sendMoveResize(windowID, kStaticGravity | kOriginAndSizeGiven, client.x, client.y, clientWidth, clientHeight);
 }
 
 std::expected<X11ClientWindow, std::string> X11WindowDirectory::awaitUnmaximized(std::uint32_t windowID,

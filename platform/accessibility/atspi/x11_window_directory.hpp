@@ -91,7 +91,13 @@ class X11WindowDirectory {
                                                   double width, double height);
   // Needs the lock held. A client message to the window manager.
   std::expected<void, std::string> sendToRoot(const xcb_client_message_event_t& message);
+  // The windows that exist among those asked, in that order, and the origin their frames are given from.
+  struct WindowsRead {
+    std::vector<X11ClientWindow> windows;
+    DesktopPoint origin;
+  };
   std::expected<std::vector<X11ClientWindow>, std::string> read(const std::vector<xcb_window_t>& windows);
+  std::expected<WindowsRead, std::string> readWithOrigin(const std::vector<xcb_window_t>& windows);
   std::expected<std::vector<xcb_window_t>, std::string> rootWindowList(xcb_atom_t property);
   // Needs the lock held. `_NET_WM_STATE` add or remove of the maximised states chosen.
   std::expected<void, std::string> sendMaximized(std::uint32_t windowID, bool add, bool horizontally, bool vertically);
@@ -99,11 +105,21 @@ class X11WindowDirectory {
   // asked to drop, and its client has drawn its frame for that; the last read when the time-out passes.
   std::expected<X11ClientWindow, std::string> awaitUnmaximized(std::uint32_t windowID, const Unmaximized& dropped);
 
+  // A move asked for: the client window's position before it and the one sent, until the window manager
+  // has surely applied it.
+  struct MoveInFlight {
+    DesktopPoint from;
+    DesktopPoint client;
+    std::chrono::steady_clock::time_point until;
+  };
+  static constexpr std::chrono::seconds kMoveInFlight{1};
+
   std::mutex mutex_;
   std::unique_ptr<XcbConnection> connection_;
   Atoms atoms_;
   std::chrono::milliseconds timeout_;
   std::map<std::uint32_t, Unmaximized> unmaximized_;
+  std::map<std::uint32_t, MoveInFlight> movesInFlight_;
 };
 
 }  // namespace platform

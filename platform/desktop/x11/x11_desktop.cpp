@@ -598,19 +598,22 @@ std::expected<WindowManagerFrame, WindowManagerFrameError> X11Desktop::frameOfWi
 std::int32_t X11Desktop::activateWindow(std::uint32_t windowID) {
   std::lock_guard lock(state_->mutex);
   auto& queries = *state_->queries;
-  // The window must exist: the window manager ignores a request for one that does not.
-  auto geometry = queries.reply<xcb_get_geometry_reply_t>(xcb_get_geometry(queries.raw(), windowID), state_->deadline());
+  // The window must exist: the window manager ignores a request for one that does not. Its reply comes
+  // in the round trip that reads the server's time.
+  const auto geometryCookie = xcb_get_geometry(queries.raw(), windowID);
+  // Source 2: a pager, which window managers obey as the user's own choice, stamped with the server's
+  // current time so that it is not taken for a stale request (no time when the server gives none).
+  if (state_->serverTimeWindow == XCB_WINDOW_NONE) state_->serverTimeWindow = createServerTimeWindow(queries);
+  const auto serverTime = readServerTime(queries, state_->serverTimeWindow, state_->deadline());
+  auto geometry = queries.reply<xcb_get_geometry_reply_t>(geometryCookie, state_->deadline());
   if (!geometry) return statusOf(geometry.error());
   xcb_client_message_event_t request{};
   request.response_type = XCB_CLIENT_MESSAGE;
   request.format = 32;
   request.window = windowID;
   request.type = queries.atoms().netActiveWindow;
-  // Source 2: a pager, which window managers obey as the user's own choice, stamped with the server's
-  // current time so that it is not taken for a stale request (no time when the server gives none).
-  if (state_->serverTimeWindow == XCB_WINDOW_NONE) state_->serverTimeWindow = createServerTimeWindow(queries);
   request.data.data32[0] = 2;
-  request.data.data32[1] = readServerTime(queries, state_->serverTimeWindow, state_->deadline()).value_or(XCB_CURRENT_TIME);
+  request.data.data32[1] = serverTime.value_or(XCB_CURRENT_TIME);
   xcb_send_event(queries.raw(), 0, queries.root(),
                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&request));

@@ -228,6 +228,36 @@ TEST_F(X11DesktopTest, MovesResizesMinimisingAndClosingArriveAsTheyHappen) {
   EXPECT_FALSE(desktop_->observeWindow(window, [](const WindowEvent&) {}));
 }
 
+// The frame kept for a watched window is the one read afresh after each change: a resize, whose frame is
+// told of before its client has the new size, counts once the client has it.
+TEST_F(X11DesktopTest, AWatchedWindowsKeptFrameIsTheOneReadAfreshAfterEachMoveAndResize) {
+  auto& target = startTarget();
+  const auto window = open(target, "main");
+  std::vector<WindowEvent> events;
+  ASSERT_TRUE(desktop_->observeWindow(window, [&](const WindowEvent& event) { events.push_back(event); }));
+  // A desktop that watches nothing reads the window from the server each time.
+  auto fresh = X11Desktop::open({session_->displayName(), std::chrono::seconds(2), posted_.poster(), {}, {"", "", std::nullopt}});
+  ASSERT_TRUE(fresh) << fresh.error().describe();
+  const auto kept = [&] { return desktop_->getWindowBounds(desktop_->mainConnectionID(), window); };
+  const auto read = [&] { return (*fresh)->getWindowBounds((*fresh)->mainConnectionID(), window); };
+  struct Case {
+    const char* command;
+    WindowEventKind kind;
+  };
+  const Case cases[] = {{"resize main 640 480", WindowEventKind::resized},
+                        {"move main 300 200", WindowEventKind::moved},
+                        {"resize main 500 420", WindowEventKind::resized},
+                        {"move main 120 90", WindowEventKind::moved}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    events.clear();
+    ASSERT_TRUE(target.expectOk(c.command));
+    EXPECT_TRUE(posted_.runUntil([&] {
+      return std::ranges::find(events, WindowEvent{window, c.kind}) != events.end() && kept() && kept() == read();
+    })) << "kept " << kept().value_or(DesktopRect{}).width << " read " << read().value_or(DesktopRect{}).width;
+  }
+}
+
 // Whether an observed window is on screen follows the current desktop, and what the window list reads
 // of it follows its notices: each comes as the window's change signal, until it is let go.
 TEST_F(X11DesktopTest, EachSwitchOfTheCurrentDesktopAndAWindowsNoticesComeAsItsChangeSignal) {

@@ -289,6 +289,7 @@ void X11EventReader::selectFrame(xcb_window_t client, Watched& watched) {
   }
   watched.shallow = complete && levels <= 1;
   if (watched.frame != 0 && watched.frame != frame) selectEvents(connection_->raw(), watched.frame, kTopLevelMask);
+  if (watched.frame != frame) watched.frameSize.reset();
   watched.frame = frame;
   if (frame != 0) selectEvents(connection_->raw(), frame, kWatchedFrameMask);
 }
@@ -369,7 +370,9 @@ void X11EventReader::handle(const xcb_generic_event_t& event) {
   if (reportedByTheRoot(event)) return;
   if (type == XCB_CONFIGURE_NOTIFY) {
     const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-    if (const auto client = clientOf(configure.window)) geometryMayHaveChanged(*client);
+    if (const auto client = clientOf(configure.window); client && !frameResizedAheadOfItsClient(*client, configure)) {
+      geometryMayHaveChanged(*client);
+    }
   } else if (type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY) {
     // Whether the client is viewable: its own map state and its frame's.
     const auto mapped = type == XCB_MAP_NOTIFY ? reinterpret_cast<const xcb_map_notify_event_t&>(event).window
@@ -448,6 +451,14 @@ std::optional<X11WindowFacts> X11EventReader::refreshFacts(xcb_window_t client) 
   currentFacts_.set(client, watched != watched_.end() && watched->second.shallow ? read : std::nullopt);
   registrations_->postWindowChanged(client);
   return read;
+}
+
+bool X11EventReader::frameResizedAheadOfItsClient(xcb_window_t client, const xcb_configure_notify_event_t& configure) {
+  const auto found = watched_.find(client);
+  if (found == watched_.end() || configure.window == client || configure.window != found->second.frame) return false;
+  Watched& watched = found->second;
+  const auto last = std::exchange(watched.frameSize, std::pair{configure.width, configure.height});
+  return watched.shallow && last && *last != watched.frameSize;
 }
 
 void X11EventReader::geometryMayHaveChanged(xcb_window_t client) {

@@ -16,6 +16,7 @@
 // handler once and its thread ends; nothing else is affected. Stopping (the destructor) wakes the
 // thread and joins it.
 #include <sys/types.h>
+#include <xcb/xcb.h>
 
 #include <atomic>
 #include <chrono>
@@ -28,6 +29,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "foundation/files/unique_descriptor.hpp"
 #include "platform/desktop/desktop_geometry.hpp"
@@ -87,6 +89,8 @@ class X11EventReader {
     // The client sits right in its frame, or on the root: every move of it comes as a notice.
     bool shallow = false;
     std::optional<DesktopRect> lastFrame;
+    // The frame window's size as its last notice gave it.
+    std::optional<std::pair<std::uint16_t, std::uint16_t>> frameSize;
     bool hidden = false;
   };
 
@@ -97,6 +101,10 @@ class X11EventReader {
   void applyInterest();
   void watch(xcb_window_t client);
   void selectFrame(xcb_window_t client, Watched& watched);
+  // A frame's notice of a new size comes before its client's, which the window manager sends once it
+  // has resized the client too: a reading in between finds the client's old size, so only the client's
+  // notice is read on. A frame that only moved, which its client is not told of, is read at once.
+  bool frameResizedAheadOfItsClient(xcb_window_t client, const xcb_configure_notify_event_t& configure);
   void geometryMayHaveChanged(xcb_window_t client);
   // Reads the client's facts again and keeps them for currentFacts when its notices cover them.
   std::optional<X11WindowFacts> refreshFacts(xcb_window_t client);
