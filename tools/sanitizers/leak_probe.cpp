@@ -1,5 +1,5 @@
-// A GLib program that leaves one kind of block behind at its exit, for the leak check's suppressions to
-// be tried on: "glib-quarks" makes quarks past GLib's first table, which GLib then gives up;
+// A GLib program of the sanitized build that leaves one kind of block behind at its exit, for the leak
+// check to be tried on: "glib-quarks" makes quarks past GLib's first table, which GLib then gives up;
 // "dropped-block" drops a block of its own taken from GLib's allocator.
 #include <glib.h>
 

@@ -1,6 +1,6 @@
-// The leak check as a sanitized run makes it at a program's exit (the run's settings, with the whole
-// stacks ct_record_whole_leak_stacks records): what GLib gives up for the life of the process passes it,
-// and a block a program of ours drops still fails it.
+// The leak check as a sanitized run makes it at the exit of a program that links the library start's
+// allocations (the run's settings, stacks from frame pointers): what GLib gives up for the life of the
+// process passes it, and a block a program of ours drops still fails it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,7 +16,7 @@
 
 namespace {
 
-TEST(LeakSuppressions, PassWhatGLibGivesUpAndFailWhatAProgramDrops) {
+TEST(LeakCheck, PassesWhatGLibGivesUpAndFailsWhatAProgramDrops) {
   const struct {
     const char* leaves;
     bool passes;
