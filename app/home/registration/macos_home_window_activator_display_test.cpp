@@ -4,6 +4,7 @@
 #include "app/home/registration/macos_home_window_activator.hpp"
 
 #include <algorithm>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include <gdk/x11/gdkx.h>
@@ -165,13 +166,11 @@ TEST_F(HomeWindowActivatorDisplayTest, ASecondRequestWhileOneSettlesBecomesTheWi
 
 TEST_F(HomeWindowActivatorDisplayTest, AWindowClosedWhileSettlingEndsTheActivationOnceTheApplicationIsActive) {
   GtkWindow* stays = shownWindowBehindTheOtherProgram("Stays");
-  GtkWindow* closes = GTK_WINDOW(gtk_window_new());
-  gtk_window_present(closes);
-  ASSERT_TRUE(testing::pumpUntil([&] { return testing::xidOf(closes) != 0 && server().frameOf(testing::xidOf(closes)); }));
-  putTheOtherProgramInFront();
-  ASSERT_TRUE(testing::pumpUntil([&] { return !gtk_window_is_active(closes); }));
+  // Put behind as the other is, so that a focus the window manager gives it late is waited out too.
+  GtkWindow* closes = shownWindowBehindTheOtherProgram("Closes");
   MacOSHomeWindowActivator::activateHomeWindow(closes);
   ASSERT_TRUE(MacOSHomeWindowActivator::isActivating());
+  std::erase(windows_, closes);
   gtk_window_destroy(closes);
   EXPECT_EQ(MacOSHomeWindowActivator::pendingActivationWindow(), nullptr);
   // A window manager that had activated the closed window may give the focus back to our other one by
