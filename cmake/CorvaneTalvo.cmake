@@ -243,14 +243,16 @@ function(ct_directory name)
   endif()
 endfunction()
 
-# ct_record_whole_leak_stacks(<test>): for a test that opens GTK's file chooser. The chooser's places start
+# ct_record_whole_leak_stacks(<test>): for a test that opens GTK's file chooser, in its own process or in a
+# program it starts (which takes the test's sanitizer settings). The chooser's places start
 # libcloudproviders, whose leak tools/sanitizers/lsan.supp names by its library; stacks recorded from frame
 # pointers end in GLib's allocator (GLib keeps none) and never reach the library, so such a test records
-# whole stacks in the sanitized build.
+# whole stacks in the sanitized build. Twelve frames reach the libraries the file names; a deeper unwind
+# at every allocation slowed the packaged application past the pace its desktop tests keep.
 function(ct_record_whole_leak_stacks test_name)
   if(CT_SANITIZE)
     set_property(TEST ${test_name} APPEND PROPERTY ENVIRONMENT_MODIFICATION
-                 "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
+                 "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0:malloc_context_size=12")
   endif()
 endfunction()
 

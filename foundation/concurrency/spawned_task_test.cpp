@@ -71,6 +71,13 @@ awaitable<int> throwInsteadOfAnswer() {
   co_return 0;
 }
 
+// Stops its own task (as a component stopping all its tasks from inside one of them does) and ends
+// without another wait.
+awaitable<void> cancelItself(boost::asio::cancellation_signal& stop) {
+  stop.emit(boost::asio::cancellation_type::terminal);
+  co_return;
+}
+
 TEST(SpawnedTaskTest, ReportsWhatEscapesATaskAndNothingElse) {
   struct Case {
     const char* name;
@@ -90,6 +97,15 @@ TEST(SpawnedTaskTest, ReportsWhatEscapesATaskAndNothingElse) {
       {"a cancelled task",
        [](auto& io, auto& clock, auto& stop) { spawnTask(io, throwAfterSleep(clock), "peer reader", stop.slot()); },
        true, {}},
+      {"a task cancelled before it begins",
+       [](auto& io, auto& clock, auto& stop) {
+         spawnTask(io, throwAfterSleep(clock), "peer reader", stop.slot());
+         stop.emit(boost::asio::cancellation_type::terminal);
+       },
+       false, {}},
+      {"a task that cancels itself and ends before its next wait",
+       [](auto& io, auto&, auto& stop) { spawnTask(io, cancelItself(stop), "self-stopping", stop.slot()); }, false,
+       {}},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
@@ -98,11 +114,14 @@ TEST(SpawnedTaskTest, ReportsWhatEscapesATaskAndNothingElse) {
     VirtualClock clock;
     boost::asio::cancellation_signal stop;
     testCase.start(io, clock, stop);
-    io.poll();
-    if (testCase.cancel) stop.emit(boost::asio::cancellation_type::terminal);
-    io.poll();  // the cancellation reaches the sleeper before its deadline
-    clock.advance(std::chrono::seconds(1));
-    io.run();
+    // Nothing escapes the executor's run, whatever the task did.
+    EXPECT_NO_THROW({
+      io.poll();
+      if (testCase.cancel) stop.emit(boost::asio::cancellation_type::terminal);
+      io.poll();  // the cancellation reaches the sleeper before its deadline
+      clock.advance(std::chrono::seconds(1));
+      io.run();
+    });
     EXPECT_EQ(recorder.lines(), testCase.expected);
   }
 }

@@ -247,8 +247,9 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
 
   // The history sheet lists the thread; a new task shows a fresh page.
   ASSERT_TRUE(clickControl("push button", "History")) << "no History button in the companion's header";
-  EXPECT_TRUE(controlCentre("list item", "What is in this window?") || controlCentre("label", "What is in this window?"))
-      << "the history sheet does not list the thread";
+  // The sheet's row is a button named by the thread's title; the home window's recent list, also in this
+  // process's tree, shows the title as a label in a button of no name.
+  EXPECT_TRUE(controlCentre("push button", "What is in this window?")) << "the history sheet does not list the thread";
   screenshot("5-history.png");
   ASSERT_TRUE(pressKeys("Escape"));
   const std::size_t beforeNewTask = received().size();

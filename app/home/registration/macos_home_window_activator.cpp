@@ -131,11 +131,14 @@ bool MacOSHomeWindowActivator::isActivating() { return activationTimer != 0; }
 void MacOSHomeWindowActivator::activateHomeWindow(GtkWindow* window) {
   GtkWindow* target = window ? window : registeredHomeWindow();
   g_weak_ref_set(&pendingWindowReference(), target);
+  // Read before the window is brought forward: a window manager that answers the presentation at once
+  // would otherwise make a request from behind another program look like one made while active.
+  const bool wasActive = applicationIsActive();
   if (target) {
     presentAgainFromTheMainLoop(target);
     bringForward(target);
   }
-  if (!applicationIsActive()) {
+  if (!wasActive) {
     if (target || !isActivating()) requestActivation();
     return;
   }

@@ -4,6 +4,7 @@
 #include "app/home/registration/macos_home_window_activator.hpp"
 
 #include <algorithm>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include <gdk/x11/gdkx.h>
@@ -56,20 +57,19 @@ class HomeWindowActivatorDisplayTest : public ::testing::Test {
   // The server's active window is the other program's and GTK has heard of its own windows' focus leaving
   // (it hears later than the server says so; until then a window still counts as active, and an
   // activation of it ends at once).
-  bool theOtherProgramIsInFront(GtkWindow* alsoInactive) const {
-    return server().activeWindow() == targetWindow_ && std::ranges::none_of(windows_, gtk_window_is_active) &&
-           (alsoInactive == nullptr || !gtk_window_is_active(alsoInactive));
+  bool theOtherProgramIsInFront() const {
+    return server().activeWindow() == targetWindow_ && std::ranges::none_of(windows_, gtk_window_is_active);
   }
   // The window manager may give the focus to a window just shown after the activation: the other program
-  // is put in front again until it is seen there. `alsoInactive` is a window of the test's own, not kept.
-  void putTheOtherProgramInFront(GtkWindow* alsoInactive = nullptr) {
+  // is put in front again until it is seen there.
+  void putTheOtherProgramInFront() {
     int attempts = 0;
     do {
       ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool",
                                         {"windowactivate", "--sync", std::to_string(targetWindow_)}));
-      (void)testing::pumpUntil([&] { return theOtherProgramIsInFront(alsoInactive); }, 4s);
-    } while (!theOtherProgramIsInFront(alsoInactive) && ++attempts < 5);
-    ASSERT_TRUE(theOtherProgramIsInFront(alsoInactive)) << "the other program never stayed in front";
+      (void)testing::pumpUntil([this] { return theOtherProgramIsInFront(); }, 4s);
+    } while (!theOtherProgramIsInFront() && ++attempts < 5);
+    ASSERT_TRUE(theOtherProgramIsInFront()) << "the other program never stayed in front";
   }
   static testing::ServerView& server() { return *desktop_.server; }
 
@@ -166,13 +166,11 @@ TEST_F(HomeWindowActivatorDisplayTest, ASecondRequestWhileOneSettlesBecomesTheWi
 
 TEST_F(HomeWindowActivatorDisplayTest, AWindowClosedWhileSettlingEndsTheActivationOnceTheApplicationIsActive) {
   GtkWindow* stays = shownWindowBehindTheOtherProgram("Stays");
-  GtkWindow* closes = GTK_WINDOW(gtk_window_new());
-  gtk_window_present(closes);
-  ASSERT_TRUE(testing::pumpUntil([&] { return testing::xidOf(closes) != 0 && server().frameOf(testing::xidOf(closes)); }));
-  // The window manager may focus the window just shown after the other program was put in front.
-  putTheOtherProgramInFront(closes);
+  // Put behind as the other is, so that a focus the window manager gives it late is waited out too.
+  GtkWindow* closes = shownWindowBehindTheOtherProgram("Closes");
   MacOSHomeWindowActivator::activateHomeWindow(closes);
   ASSERT_TRUE(MacOSHomeWindowActivator::isActivating());
+  std::erase(windows_, closes);
   gtk_window_destroy(closes);
   EXPECT_EQ(MacOSHomeWindowActivator::pendingActivationWindow(), nullptr);
   // A window manager that had activated the closed window may give the focus back to our other one by

@@ -103,7 +103,8 @@ class PackagedApplication {
     EXPECT_TRUE(ended && *ended) << "the application did not end within 15 s of SIGTERM";
     if (ended && *ended) {
       EXPECT_EQ(**ended, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}))
-          << "the application's shut-down did not end in a clean exit";
+          << "the application's shut-down did not end in a clean exit (a sanitizer's report ends its log):\n"
+          << foundation::testing::readTestFile(logPath());
       EXPECT_TRUE(awaitLog("terminated\\s*$", std::chrono::seconds(1))) << "the shut-down stopped before its last step";
     }
     if (!ended || !*ended) (void)process_->sendSignal(SIGKILL), (void)process_->waitForExit(std::chrono::seconds(5));
