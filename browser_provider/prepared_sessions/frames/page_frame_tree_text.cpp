@@ -4,8 +4,6 @@
 // tree is released at once, where a decoded value frees each of its maps and strings one by one.
 #include <boost/json/basic_parser_impl.hpp>
 
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <memory_resource>
 #include <optional>
@@ -16,6 +14,7 @@
 
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree_walk.hpp"
+#include "browser_provider/values/json/browser_program_json_scalar_callbacks.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace browser_provider {
@@ -83,22 +82,14 @@ const TextNode* TextNode::find(std::string_view name) const {
 
 // Builds the arena tree from the parser's events with the decoder's rules: the same depth, the same
 // refusal of keys equal or canonically equivalent to an earlier key of their object, finite numbers only.
-class ArenaTreeBuilder {
+class ArenaTreeBuilder : public BrowserProgramJSONScalarCallbacks<ArenaTreeBuilder> {
  public:
-  static constexpr std::size_t max_object_size = static_cast<std::size_t>(-1);
-  static constexpr std::size_t max_array_size = static_cast<std::size_t>(-1);
-  static constexpr std::size_t max_key_size = static_cast<std::size_t>(-1);
-  static constexpr std::size_t max_string_size = static_cast<std::size_t>(-1);
-  // Containers that may enclose a value, as the decoder counts them.
-  static constexpr std::size_t kMaximumEnclosing = kBrowserProgramJSONMaximumDepth - 1;
 
   ArenaTreeBuilder(std::string_view text, std::pmr::memory_resource& arena) : text_(text), arena_(&arena) {}
 
   std::optional<BrowserProgramJSONDecodeFailure> failure;
   TextNode result;
 
-  bool on_document_begin(boost::system::error_code&) { return true; }
-  bool on_document_end(boost::system::error_code&) { return true; }
 
   bool on_array_begin(boost::system::error_code& ec) { return open(false, ec); }
   bool on_array_end(std::size_t, boost::system::error_code&) {
@@ -139,25 +130,9 @@ class ArenaTreeBuilder {
     return true;
   }
 
-  bool on_number_part(boost::json::string_view part, boost::system::error_code&) {
-    numberText_.append(part.data(), part.size());
-    return true;
-  }
-  bool on_int64(std::int64_t, boost::json::string_view, boost::system::error_code& ec) { return scalar(ec); }
-  bool on_uint64(std::uint64_t, boost::json::string_view, boost::system::error_code& ec) { return scalar(ec); }
-  bool on_double(double value, boost::json::string_view part, boost::system::error_code& ec) {
-    if (!std::isfinite(value) && !std::isfinite(correctlyRounded(value, part))) {
-      return fail(BrowserProgramJSONDecodeFailure::nonFiniteNumber, ec);
-    }
-    numberText_.clear();
-    return scalar(ec);
-  }
-  bool on_bool(bool, boost::system::error_code& ec) { return scalar(ec); }
-  bool on_null(boost::system::error_code& ec) { return scalar(ec); }
-  bool on_comment_part(boost::json::string_view, boost::system::error_code&) { return true; }
-  bool on_comment(boost::json::string_view, boost::system::error_code&) { return true; }
 
  private:
+  friend class BrowserProgramJSONScalarCallbacks<ArenaTreeBuilder>;
   // An open container: where its children start in the pending lists, and for an object the key
   // waiting for its value and what the key check needs.
   struct Level {
@@ -259,17 +234,6 @@ class ArenaTreeBuilder {
     return {kept, pending.size()};
   }
 
-  // The parser may round a decimal text to a neighbouring double: a number it takes for infinite is read
-  // again with correct rounding before it is refused, as the decoder does.
-  double correctlyRounded(double parsed, boost::json::string_view lastPart) {
-    numberText_.append(lastPart.data(), lastPart.size());
-    double exact = parsed;
-    const auto [end, error] = std::from_chars(numberText_.data(), numberText_.data() + numberText_.size(), exact);
-    const bool whole = error == std::errc() && end == numberText_.data() + numberText_.size();
-    numberText_.clear();
-    return whole ? exact : parsed;
-  }
-
   bool fail(BrowserProgramJSONDecodeFailure why, boost::system::error_code& ec) {
     failure = why;
     ec = boost::json::error::syntax;
@@ -282,7 +246,6 @@ class ArenaTreeBuilder {
   std::vector<TextNode> elements_;  // the elements of the open arrays, outermost first
   std::vector<TextNode::Member> members_;  // the members of the open objects, outermost first
   std::string pieces_;  // the earlier parts of a string or key
-  std::string numberText_;  // the earlier parts of a number
 };
 
 // `read` of the result's "frameTree" node, the arena tree of `result` living while it runs.

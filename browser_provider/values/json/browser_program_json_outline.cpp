@@ -5,30 +5,21 @@
 
 #include <boost/json/basic_parser_impl.hpp>
 
-#include <charconv>
-#include <cmath>
 #include <set>
 #include <unordered_set>
 
+#include "browser_provider/values/json/browser_program_json_scalar_callbacks.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace browser_provider {
 namespace {
 
-class CheckingHandler {
+class CheckingHandler : public BrowserProgramJSONScalarCallbacks<CheckingHandler> {
  public:
-  static constexpr std::size_t max_object_size = static_cast<std::size_t>(-1);
-  static constexpr std::size_t max_array_size = static_cast<std::size_t>(-1);
-  static constexpr std::size_t max_key_size = static_cast<std::size_t>(-1);
-  static constexpr std::size_t max_string_size = static_cast<std::size_t>(-1);
-  // Containers that may enclose a value, as the decoder counts them.
-  static constexpr std::size_t kMaximumEnclosing = kBrowserProgramJSONMaximumDepth - 1;
 
   std::optional<BrowserProgramJSONDecodeFailure> failure;
   bool topIsObject = false;
 
-  bool on_document_begin(boost::system::error_code&) { return true; }
-  bool on_document_end(boost::system::error_code&) { return true; }
   bool on_array_begin(boost::system::error_code& ec) { return open(false, ec); }
   bool on_array_end(std::size_t, boost::system::error_code&) { return close(); }
   bool on_object_begin(boost::system::error_code& ec) { return open(true, ec); }
@@ -46,24 +37,9 @@ class CheckingHandler {
     key_.clear();
     return admitted || fail(BrowserProgramJSONDecodeFailure::equivalentKeys, ec);
   }
-  bool on_number_part(boost::json::string_view part, boost::system::error_code&) {
-    numberText_.append(part.data(), part.size());
-    return true;
-  }
-  bool on_int64(std::int64_t, boost::json::string_view, boost::system::error_code& ec) { return scalar(ec); }
-  bool on_uint64(std::uint64_t, boost::json::string_view, boost::system::error_code& ec) { return scalar(ec); }
-  bool on_double(double value, boost::json::string_view part, boost::system::error_code& ec) {
-    if (!std::isfinite(value) && !std::isfinite(correctlyRounded(value, part))) {
-      return fail(BrowserProgramJSONDecodeFailure::nonFiniteNumber, ec);
-    }
-    return scalar(ec);
-  }
-  bool on_bool(bool, boost::system::error_code& ec) { return scalar(ec); }
-  bool on_null(boost::system::error_code& ec) { return scalar(ec); }
-  bool on_comment_part(boost::json::string_view, boost::system::error_code&) { return true; }
-  bool on_comment(boost::json::string_view, boost::system::error_code&) { return true; }
 
  private:
+  friend class BrowserProgramJSONScalarCallbacks<CheckingHandler>;
   struct Level {
     bool isObject = false;
     std::vector<std::string> keys;                      // searched one by one while the object is short
@@ -80,17 +56,13 @@ class CheckingHandler {
   }
   bool close() {
     levels_.pop_back();
-    numberText_.clear();
     return true;
   }
   bool admitsValue(boost::system::error_code& ec) {
     if (levels_.size() > kMaximumEnclosing) return fail(BrowserProgramJSONDecodeFailure::depthExceeded, ec);
     return true;
   }
-  bool scalar(boost::system::error_code& ec) {
-    numberText_.clear();
-    return admitsValue(ec);
-  }
+  bool scalar(boost::system::error_code& ec) { return admitsValue(ec); }
 
   static bool holds(Level& level, const std::string& key) {
     if (level.longObjectKeys.empty() && level.keys.size() <= kScannedMembers) {
@@ -119,17 +91,6 @@ class CheckingHandler {
     return true;
   }
 
-  // The parser may round a decimal text to a neighbouring double: a number it takes for infinite is read
-  // again with correct rounding before it is refused, as the decoder does.
-  double correctlyRounded(double parsed, boost::json::string_view lastPart) {
-    numberText_.append(lastPart.data(), lastPart.size());
-    double exact = parsed;
-    const auto [end, error] = std::from_chars(numberText_.data(), numberText_.data() + numberText_.size(), exact);
-    const bool whole = error == std::errc() && end == numberText_.data() + numberText_.size();
-    numberText_.clear();
-    return whole ? exact : parsed;
-  }
-
   bool fail(BrowserProgramJSONDecodeFailure why, boost::system::error_code& ec) {
     failure = why;
     ec = boost::json::error::syntax;
@@ -138,7 +99,6 @@ class CheckingHandler {
 
   std::vector<Level> levels_;
   std::string key_;
-  std::string numberText_;
 };
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
