@@ -1,4 +1,5 @@
 #include "foundation/concurrency/forwarded_call.hpp"
+#include "foundation/concurrency/spawned_body_end.hpp"
 
 #include <memory>
 #include <utility>
@@ -41,7 +42,7 @@ boost::asio::awaitable<void> awaitOnExecutor(boost::asio::any_io_executor execut
     });
   }
   auto call = boost::asio::co_spawn(
-      executor, runMarkingEnd(std::move(body), cancellation),
+      executor, endingWithoutCancellationCheck(runMarkingEnd(std::move(body), cancellation)),
       boost::asio::bind_cancellation_slot(cancellation->signal.slot(), boost::asio::use_awaitable));
   co_await std::move(call);
 }

@@ -1,4 +1,5 @@
 #include "foundation/concurrency/owned_task.hpp"
+#include "foundation/concurrency/spawned_body_end.hpp"
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -12,20 +13,12 @@ namespace {
 
 // Asio 1.81's spawn awaits once more after its body, outside its own catch: when the signal was emitted
 // before the body began (a GLib main context can run the cancelling handler before the task's start),
-// that await throws out of the executor's dispatch. So cancellation waits for the start.
+// that await throws out of the executor's dispatch. So cancellation waits for the start, and the body's
+// end turns the check off (spawned_body_end.hpp).
 boost::asio::awaitable<void> startedBody(OwnedTaskControl* control, boost::asio::awaitable<void> body) {
   control->started = true;
   if (control->cancelledBeforeStart) throw boost::system::system_error(boost::asio::error::operation_aborted);
-  std::exception_ptr failure;
-  try {
-    co_await std::move(body);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  // The same await after the body throws when the body cancelled its own task before its first wait
-  // (nothing was waiting to take the cancellation): the task has ended, so nothing is cancelled any more.
-  co_await boost::asio::this_coro::throw_if_cancelled(false);
-  if (failure) std::rethrow_exception(failure);
+  co_await endingWithoutCancellationCheck(std::move(body));
 }
 
 }  // namespace

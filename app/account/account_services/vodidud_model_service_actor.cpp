@@ -17,6 +17,7 @@
 #include "foundation/concurrency/shared_outcome.hpp"
 #include "foundation/contract/contract_violation.hpp"
 #include "foundation/concurrency/escaped_exception_reporter.hpp"
+#include "foundation/concurrency/spawned_body_end.hpp"
 
 namespace wayfern {
 namespace {
@@ -79,7 +80,7 @@ struct VodiDUDModelServiceActor::BackgroundTask : std::enable_shared_from_this<B
   static std::shared_ptr<BackgroundTask> start(const foundation::Actor::Strand& strand,
                                                boost::asio::awaitable<void> body) {
     auto task = std::make_shared<BackgroundTask>(strand);
-    boost::asio::co_spawn(strand, std::move(body),
+    boost::asio::co_spawn(strand, foundation::endingWithoutCancellationCheck(std::move(body)),
                           boost::asio::bind_cancellation_slot(task->signal.slot(),
                                                               [task](std::exception_ptr error) {
                                                                 foundation::reportEscapedException("model service background task", error);

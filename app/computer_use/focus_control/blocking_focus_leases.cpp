@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/computer_use/request_model/current_program_id.hpp"
+#include "foundation/concurrency/spawned_body_end.hpp"
 
 namespace wayfern {
 namespace {
@@ -27,7 +28,7 @@ std::expected<T, ComputerScrollWindowRoutingFailure> waited(const boost::asio::a
   auto keeping = [](std::shared_ptr<boost::asio::cancellation_signal>,
                     boost::asio::awaitable<std::expected<T, ComputerScrollWindowRoutingFailure>> inner)
       -> boost::asio::awaitable<std::expected<T, ComputerScrollWindowRoutingFailure>> { co_return co_await std::move(inner); };
-  auto future = boost::asio::co_spawn(executor, keeping(cancel, std::move(bound)),
+  auto future = boost::asio::co_spawn(executor, foundation::endingWithoutCancellationCheck(keeping(cancel, std::move(bound))),
                                       boost::asio::bind_cancellation_slot(cancel->slot(), boost::asio::use_future));
   if (future.wait_for(MacOSComputerBlockingFocusLeases::kCallDeadline) == std::future_status::ready) return future.get();
   boost::asio::post(executor, [cancel] { cancel->emit(boost::asio::cancellation_type::terminal); });

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "foundation/concurrency/one_shot.hpp"
+#include "foundation/concurrency/spawned_body_end.hpp"
 
 namespace wayfern {
 namespace {
@@ -35,7 +36,7 @@ boost::asio::awaitable<ComputerProgramNativeReply> serveLeavableNativeCall(
     boost::asio::any_io_executor executor, std::shared_ptr<const ComputerProgramNativeHandler> handler,
     ComputerProgramNativeRequest request) {
   auto call = std::make_shared<LeavableCall>();
-  boost::asio::co_spawn(executor, serve(std::move(handler), std::move(request)),
+  boost::asio::co_spawn(executor, foundation::endingWithoutCancellationCheck(serve(std::move(handler), std::move(request))),
                         boost::asio::bind_cancellation_slot(
                             call->stop.slot(), [call](std::exception_ptr failure, ComputerProgramNativeReply reply) {
                               call->outcome.resume(failure ? Outcome(failure) : Outcome(std::move(reply)));

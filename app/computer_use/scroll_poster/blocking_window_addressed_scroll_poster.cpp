@@ -1,4 +1,5 @@
 #include "app/computer_use/scroll_poster/blocking_window_addressed_scroll_poster.hpp"
+#include "foundation/concurrency/spawned_body_end.hpp"
 
 #include <optional>
 
@@ -19,7 +20,7 @@ std::expected<void, ComputerScrollWindowRoutingFailure> postedToItsEnd(Posting p
   boost::asio::io_context io;
   boost::asio::cancellation_signal cancel;
   std::optional<std::expected<void, ComputerScrollWindowRoutingFailure>> outcome;
-  boost::asio::co_spawn(io, std::move(posting),
+  boost::asio::co_spawn(io, foundation::endingWithoutCancellationCheck(std::move(posting)),
                         boost::asio::bind_cancellation_slot(
                             cancel.slot(), [&outcome](const std::exception_ptr& escaped, auto posted) {
                               if (escaped) std::rethrow_exception(escaped);

@@ -1,6 +1,7 @@
 #include "app/windows/accessibility_source/cancellable_main_task.hpp"
 
 #include "foundation/concurrency/cancellation.hpp"
+#include "foundation/concurrency/spawned_body_end.hpp"
 
 #include <exception>
 
@@ -18,7 +19,7 @@ CancellableMainTask::CancellableMainTask() : control_(std::make_shared<Control>(
 void CancellableMainTask::start(const boost::asio::any_io_executor& executor, boost::asio::awaitable<void> body) const {
   control_->executor = executor;
   // The completion keeps the signal alive as long as the coroutine's slot refers to it.
-  boost::asio::co_spawn(executor, std::move(body),
+  boost::asio::co_spawn(executor, foundation::endingWithoutCancellationCheck(std::move(body)),
                         boost::asio::bind_cancellation_slot(control_->signal.slot(), [control = control_](std::exception_ptr failure) {
                           control->ended = true;
                           if (!failure) return;

@@ -1,4 +1,5 @@
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
+#include "foundation/concurrency/spawned_body_end.hpp"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -39,7 +40,7 @@ ConversationHistoryCatalog::InFlight ConversationHistoryCatalog::startLoad(const
   InFlight load{foundation::Uuid::random(), generation, std::make_shared<foundation::SharedOutcome<LoadValue>>(),
                 std::make_shared<boost::asio::cancellation_signal>()};
   // A cancelled or failed task still resolves, so its waiters wake; a superseded value is never stored.
-  boost::asio::co_spawn(strand(), std::move(body),
+  boost::asio::co_spawn(strand(), foundation::endingWithoutCancellationCheck(std::move(body)),
                         boost::asio::bind_cancellation_slot(
                             load.cancel->slot(), [outcome = load.outcome](std::exception_ptr error, LoadValue value) {
                               outcome->resolve(error ? LoadValue(std::unexpected(CatalogFailure::querySuperseded()))
