@@ -8,15 +8,22 @@
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
 
 namespace foundation::detail {
 namespace {
 
+// On the body's executor only.
 struct ForwardedCancellation {
   boost::asio::cancellation_signal signal;
-  bool bodyEnded = false;  // on the body's executor only
+  bool bodyStarted = false;
+  bool bodyEnded = false;
+  // A cancellation before the body began is not emitted: Asio's spawn would throw it out of the
+  // executor's run at its first and last awaits. The body ends cancelled as it begins instead.
+  bool cancelledBeforeStart = false;
 };
 
 boost::asio::awaitable<void> runMarkingEnd(boost::asio::awaitable<void> body,
@@ -25,6 +32,8 @@ boost::asio::awaitable<void> runMarkingEnd(boost::asio::awaitable<void> body,
     ForwardedCancellation& cancellation;
     ~MarkEnd() { cancellation.bodyEnded = true; }
   } markEnd{*cancellation};
+  cancellation->bodyStarted = true;
+  if (cancellation->cancelledBeforeStart) throw boost::system::system_error(boost::asio::error::operation_aborted);
   co_await std::move(body);
 }
 
@@ -37,7 +46,12 @@ boost::asio::awaitable<void> awaitOnExecutor(boost::asio::any_io_executor execut
   if (boost::asio::cancellation_slot callerSlot = callerState.slot(); callerSlot.is_connected()) {
     callerSlot.assign([executor, cancellation](boost::asio::cancellation_type type) {
       boost::asio::dispatch(executor, [cancellation, type] {
-        if (!cancellation->bodyEnded) cancellation->signal.emit(type);
+        if (cancellation->bodyEnded) return;
+        if (!cancellation->bodyStarted) {
+          cancellation->cancelledBeforeStart = true;
+          return;
+        }
+        cancellation->signal.emit(type);
       });
     });
   }
