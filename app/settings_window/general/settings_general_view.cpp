@@ -30,11 +30,6 @@ GtkWidget* generalColumn(int spacing) {
   return column;
 }
 
-std::string shortcutTitle(WayfernGlobalShortcut shortcut, WayfernLanguage language) {
-  const auto name = displayName(shortcut);
-  return settingsText(SettingsText{name.key, name.defaultValue}, language);
-}
-
 SettingsText themeTitle(WayfernTheme theme) {
   switch (theme) {
     case WayfernTheme::followSystem: return kSettingsAppearanceSystem;
@@ -214,10 +209,10 @@ void SettingsGeneralView::buildShortcutCard(const SettingsGeneralModelValues& va
     SettingsSelectionMenu<WayfernGlobalShortcut>::Contents contents{
         .accessibilityTitle = settingsText(kSettingsShortcutPicker, language_),
         .selection = *values.globalShortcut,
-        .selectionTitle = shortcutTitle(*values.globalShortcut, language_),
+        .selectionTitle = displayName(*values.globalShortcut, language_),
         .options = {},
         .isDisabled = values.isSavingGlobalShortcut};
-    for (const auto shortcut : kGeneralShortcuts) contents.options.push_back({shortcut, shortcutTitle(shortcut, language_)});
+    for (const auto shortcut : kGeneralShortcuts) contents.options.push_back({shortcut, displayName(shortcut, language_)});
     shortcutMenu_ = std::make_unique<SettingsSelectionMenu<WayfernGlobalShortcut>>(
         std::move(contents), [this](const WayfernGlobalShortcut& shortcut) {
           dependencies_.logInteraction(CorvaneTalvoTelemetryInteraction::changeShortcut,

@@ -1,10 +1,10 @@
-#include "app/home_settings/extensions_settings/settings_plugin_management_model.hpp"
+#include "app/settings_window/plugin_management/settings_plugin_management_model.hpp"
 
 #include <algorithm>
 
-#include "app/browser_integration/failure_reporting/extension_settings_failure_reporting.hpp"
+#include "app/agent_tools/failure_reporting/extension_settings_failure_reporting.hpp"
 #include "app/feedback_telemetry/telemetry/non_fatal_error_recorder.hpp"
-#include "app/home_settings/extensions_settings/scope_end.hpp"
+#include "app/settings_window/plugin_management/scope_end.hpp"
 #include "foundation/concurrency/clock.hpp"
 
 namespace wayfern {

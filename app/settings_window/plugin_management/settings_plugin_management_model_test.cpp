@@ -1,10 +1,10 @@
 // The model's catalog, refresh, automatic updates, detail and queries against the stand-in runtime through
 // the real handle and bus; interleavings are forced by answers the stand-in holds until the test's cue.
-#include "app/home_settings/extensions_settings/settings_plugin_management_model.hpp"
+#include "app/settings_window/plugin_management/settings_plugin_management_model.hpp"
 
 #include <gtest/gtest.h>
 
-#include "app/home_settings/extensions_settings/testing/plugin_management_fixture.hpp"
+#include "app/settings_window/plugin_management/testing/plugin_management_fixture.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 
 namespace wayfern {

@@ -10,15 +10,15 @@
 
 #include "foundation/concurrency/bounded_stream.hpp"
 
-namespace wayfern {
+namespace foundation {
 
 template <typename T>
 class ObserverStream {
  public:
-  using Sink = foundation::BoundedStream<T>;
+  using Sink = BoundedStream<T>;
 
   static std::shared_ptr<Sink> makeSink() {
-    return std::make_shared<Sink>(foundation::StreamBuffering::newestOnly());
+    return std::make_shared<Sink>(StreamBuffering::newestOnly());
   }
 
   ObserverStream(std::shared_ptr<Sink> sink, std::function<void()> onEnd)
@@ -37,4 +37,4 @@ class ObserverStream {
   std::function<void()> onEnd_;
 };
 
-}  // namespace wayfern
+}  // namespace foundation

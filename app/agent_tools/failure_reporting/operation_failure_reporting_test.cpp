@@ -1,11 +1,11 @@
-#include "app/browser_integration/failure_reporting/operation_failure_reporting.hpp"
+#include "app/agent_tools/failure_reporting/operation_failure_reporting.hpp"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "app/browser_integration/failure_reporting/extension_settings_failure_reporting.hpp"
+#include "app/agent_tools/failure_reporting/extension_settings_failure_reporting.hpp"
 #include "app/browser_integration/integration_status/corvane_zurirevi_browser_integration_failure.hpp"
 
 namespace wayfern {
@@ -61,14 +61,14 @@ TEST(OperationFailureReporting, BusFailuresFollowTheirOwnRules) {
 }
 
 TEST(OperationFailureReporting, AWrappedBusFailureIsReportedInItsPlace) {
-  struct Case {
+  struct ReportCase {
     const char* name;
     std::vector<Report> reports;
     std::vector<Report> expected;
   };
   const auto statusMismatch = AgentExtensionSettingsFailure::mcpConfigurationPostWrite(
       "server", AgentMcpConfigurationPostWriteFailure::statusMismatch("v2", true, false));
-  const std::vector<Case> cases = {
+  const std::vector<ReportCase> cases = {
       {"expected bus failure inside extension settings",
        reportsOf(AgentExtensionSettingsFailure::runtime(kDeadline)), {}},
       {"reported bus failure inside extension settings",

@@ -1,4 +1,4 @@
-#include "app/home_settings/extensions_settings/settings_plugin_marketplace_draft.hpp"
+#include "app/settings_window/plugin_management/settings_plugin_marketplace_draft.hpp"
 
 #include <string_view>
 

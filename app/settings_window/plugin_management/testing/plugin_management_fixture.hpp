@@ -12,7 +12,7 @@
 #include "app/agent_tools/extensions/handle/testing/extension_settings_handle_fixture.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/feedback_telemetry/telemetry/corvane_talvo_error_reporting_queue.hpp"
-#include "app/home_settings/extensions_settings/settings_plugin_management_model.hpp"
+#include "app/settings_window/plugin_management/settings_plugin_management_model.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/json/json_text.hpp"
 

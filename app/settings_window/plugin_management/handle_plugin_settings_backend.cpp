@@ -1,5 +1,5 @@
 #include "app/agent_tools/extensions/handle/agent_extension_settings_handle.hpp"
-#include "app/home_settings/extensions_settings/plugin_settings_backend.hpp"
+#include "app/settings_window/plugin_management/plugin_settings_backend.hpp"
 
 namespace wayfern {
 namespace {

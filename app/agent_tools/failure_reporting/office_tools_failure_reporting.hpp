@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "app/agent_tools/office_tools/failures/office_tools_installation_failure.hpp"
-#include "app/browser_integration/failure_reporting/operation_failure_reporting.hpp"
+#include "app/agent_tools/failure_reporting/operation_failure_reporting.hpp"
 
 namespace wayfern {
 

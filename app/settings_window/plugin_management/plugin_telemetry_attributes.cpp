@@ -1,4 +1,4 @@
-#include "app/home_settings/extensions_settings/plugin_telemetry_attributes.hpp"
+#include "app/settings_window/plugin_management/plugin_telemetry_attributes.hpp"
 
 namespace wayfern {
 

@@ -1,6 +1,6 @@
-#include "app/browser_integration/failure_reporting/office_tools_failure_reporting.hpp"
+#include "app/agent_tools/failure_reporting/office_tools_failure_reporting.hpp"
 
-#include "app/browser_integration/failure_reporting/extension_settings_failure_reporting.hpp"
+#include "app/agent_tools/failure_reporting/extension_settings_failure_reporting.hpp"
 
 namespace wayfern {
 

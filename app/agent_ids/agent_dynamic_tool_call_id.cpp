@@ -1,4 +1,4 @@
-#include "app/companion/successor/agent_dynamic_tool_call_id.hpp"
+#include "app/agent_ids/agent_dynamic_tool_call_id.hpp"
 
 #include "foundation/json/json_record.hpp"
 

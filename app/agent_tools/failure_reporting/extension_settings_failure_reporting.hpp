@@ -6,7 +6,7 @@
 
 #include "app/agent_tools/extensions/failures/agent_extension_settings_failure.hpp"
 #include "app/agent_tools/extensions/memory/agent_memory_settings_failure.hpp"
-#include "app/browser_integration/failure_reporting/operation_failure_reporting.hpp"
+#include "app/agent_tools/failure_reporting/operation_failure_reporting.hpp"
 
 namespace wayfern {
 

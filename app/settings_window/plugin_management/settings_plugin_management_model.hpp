@@ -24,8 +24,8 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
-#include "app/home_settings/extensions_settings/plugin_settings_backend.hpp"
-#include "app/home_settings/extensions_settings/settings_plugin_marketplace_draft.hpp"
+#include "app/settings_window/plugin_management/plugin_settings_backend.hpp"
+#include "app/settings_window/plugin_management/settings_plugin_marketplace_draft.hpp"
 #include "foundation/concurrency/observer_list.hpp"
 #include "foundation/text/case_name.hpp"
 #include "foundation/text/uuid.hpp"

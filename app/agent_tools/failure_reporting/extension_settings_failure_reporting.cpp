@@ -1,4 +1,4 @@
-#include "app/browser_integration/failure_reporting/extension_settings_failure_reporting.hpp"
+#include "app/agent_tools/failure_reporting/extension_settings_failure_reporting.hpp"
 
 namespace wayfern {
 

@@ -1,10 +1,10 @@
 // The four changes of the plugin setup: each runs once per plugin or marketplace key, sends one request,
 // reloads the catalog after a success, records its outcome for the pages and logs one analytics event.
-#include "app/browser_integration/failure_reporting/extension_settings_failure_reporting.hpp"
+#include "app/agent_tools/failure_reporting/extension_settings_failure_reporting.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
-#include "app/home_settings/extensions_settings/plugin_telemetry_attributes.hpp"
-#include "app/home_settings/extensions_settings/scope_end.hpp"
-#include "app/home_settings/extensions_settings/settings_plugin_management_model.hpp"
+#include "app/settings_window/plugin_management/plugin_telemetry_attributes.hpp"
+#include "app/settings_window/plugin_management/scope_end.hpp"
+#include "app/settings_window/plugin_management/settings_plugin_management_model.hpp"
 
 namespace wayfern {
 

@@ -1,5 +1,5 @@
 // What an office tools preparation's failure hands to error telemetry.
-#include "app/browser_integration/failure_reporting/office_tools_failure_reporting.hpp"
+#include "app/agent_tools/failure_reporting/office_tools_failure_reporting.hpp"
 
 #include <map>
 #include <string>

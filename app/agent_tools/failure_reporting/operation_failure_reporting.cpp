@@ -1,4 +1,4 @@
-#include "app/browser_integration/failure_reporting/operation_failure_reporting.hpp"
+#include "app/agent_tools/failure_reporting/operation_failure_reporting.hpp"
 
 #include "app/feedback_telemetry/telemetry/non_fatal_error_recorder.hpp"
 

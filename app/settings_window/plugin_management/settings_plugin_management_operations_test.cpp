@@ -3,8 +3,8 @@
 // and an install whose answer never comes.
 #include <gtest/gtest.h>
 
-#include "app/home_settings/extensions_settings/settings_plugin_management_model.hpp"
-#include "app/home_settings/extensions_settings/testing/plugin_management_fixture.hpp"
+#include "app/settings_window/plugin_management/settings_plugin_management_model.hpp"
+#include "app/settings_window/plugin_management/testing/plugin_management_fixture.hpp"
 
 namespace wayfern {
 namespace {
