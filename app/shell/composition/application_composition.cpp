@@ -193,9 +193,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
       account.runtimeDependencies ? account.environment : std::nullopt, inputs.package, locations_, clock_);
   const auto& browserIntegration = mainContext.corvaneZurireviBrowserIntegration;
   record("corvaneZurireviBrowserIntegration", browserIntegrationUnavailableReason(*browserIntegration));
-  record("browserConnectionPreparationRelay",
-         configureBrowserConnectionPreparation(*agentExtensions_.browserConnectionPreparation,
-                                               browserIntegration, runtime));
+  configureBrowserConnectionPreparation(*agentExtensions_.browserConnectionPreparation, browserIntegration, runtime);
+  record("browserConnectionPreparationRelay", std::nullopt);
   auto launchAtLogin = composeLaunchAtLogin(inputs, main);
   // The person's wish reaches the mascot's overlay once the mascot's presentation has made it.
   auto mascotVisibility = MascotVisibilityPreferenceModel::create(main, settings, onOtherWindows_.mascot->userVisibility());

@@ -294,10 +294,17 @@ TEST_F(ApplicationCompositionTest, WhatCannotBeComposedIsUnavailableWithItsReaso
     EXPECT_EQ(reasonOf(*composition, "agentRuntime"), example.runtimeReason);
     EXPECT_EQ(reasonOf(*composition, "corvaneModelCatalog"), example.catalogReason);
     EXPECT_EQ(reasonOf(*composition, "corvaneAccounts"), example.accountReason);
-    // Without a runtime the companions' entries wait unprepared.
-    EXPECT_EQ(reasonOf(*composition, "browserConnectionPreparationRelay"),
-              "no agent runtime: the companions' browser connections wait unprepared");
-    EXPECT_FALSE(composition->browserConnectionPreparation()->configuration().has_value());
+    // Without a runtime the companions' preparations are told so, and leave nothing to undo or record.
+    EXPECT_EQ(reasonOf(*composition, "browserConnectionPreparationRelay"), "available");
+    const auto& preparation = composition->browserConnectionPreparation()->configuration();
+    ASSERT_TRUE(preparation.has_value()) << "the relay was left unconfigured";
+    const AgentCompanionSubmissionSource chrome{CompanionActivationID{foundation::Uuid::random()},
+                                                WindowIdentity{77, 4242}, "Google Chrome", "com.google.Chrome"};
+    EXPECT_EQ(composition->run(preparation->preflight(chrome)).get(),
+              VadedJSONValue(VadedJSONObject{
+                  {"status", "needsDiagnosis"}, {"reason", "agentRuntimeUnavailable"}, {"decisionRequired", true}}));
+    composition->run(preparation->invalidate(chrome)).get();
+    composition->run(preparation->recordFailure(chrome, VadedJSONValue(VadedJSONObject{{"status", "failed"}}))).get();
     // Neither package carries the mascot's manifest.
     EXPECT_EQ(reasonOf(*composition, "mascotAppearance"), "resourceMissing(MascotAppearances)");
     EXPECT_EQ(composition->vadedHomeURL(), std::nullopt);
