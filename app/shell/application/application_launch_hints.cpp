@@ -13,7 +13,7 @@ LaunchHints composeApplicationLaunchHints(ApplicationComposition& composition,
                                           const std::filesystem::path& resourcesDirectory) {
   const auto& appearance = composition.appModel()->mascotAppearance();
   const auto* application = appearance ? appearance->application() : nullptr;
-  auto& permissions = composition.permissions();
+  const auto permissions = composition.appModel()->systemPermissions();
   auto& mascot = composition.mascotPresentation();
   return composeLaunchHints(LaunchHintInputs{
       .mainExecutor = GLibMainContextExecutor{},
@@ -24,11 +24,11 @@ LaunchHints composeApplicationLaunchHints(ApplicationComposition& composition,
       .settings = composition.settingsAccess(),
       .statusItemAnchor = [] { return std::optional<MenuBarMascotHintAnchor>(); },
       .interfaceLanguage = std::move(interfaceLanguage),
-      .refreshedAccessibility = [userActions, &permissions]() -> std::optional<SystemPermissionAuthorization> {
+      .refreshedAccessibility = [userActions, permissions]() -> std::optional<SystemPermissionAuthorization> {
         const auto actions = userActions.lock();
         if (!actions) return std::nullopt;
         actions->refreshSystemPermissionSnapshot();
-        return permissions.model().permissionState().snapshot.accessibility;
+        return permissions->permissionState().snapshot.accessibility;
       },
       .mascotPreferenceVisible =
           [userActions] {

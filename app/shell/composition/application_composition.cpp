@@ -228,6 +228,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
     ownership = [home = *vadedHomeURL_] { return isRuntimeHomeHeldElsewhere(home); };
     release = [home = *vadedHomeURL_] { return watchRuntimeHomeRelease(home); };
   }
+  // The windows read the permission state through the model; it lives with the permissions' reading.
+  mainContext.systemPermissions = std::shared_ptr<HomePermissionStore>(permissions_, &permissions_->model());
   // Made before the main context's services move into the model: they are read here.
   AppModel::Services modelServices{
       .agentRuntime = std::move(runtime),
@@ -254,12 +256,6 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
          reportAgentRuntimeFailure(failure);
        }},
       std::move(mainContext));
-  // The model keeps the snapshot the permissions last read, which changes on the GLib main context; it
-  // starts from the one read now, published before anything asks the model for it.
-  appModel_->publishSystemPermissionSnapshot(permissions_->read());
-  permissions_->model().addPermissionObserver([model = std::weak_ptr(appModel_), store = &permissions_->model()] {
-    if (const auto alive = model.lock()) alive->publishSystemPermissionSnapshot(store->permissionState().snapshot);
-  });
 }
 
 ApplicationComposition::~ApplicationComposition() {

@@ -115,19 +115,25 @@ TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStarts
   EXPECT_NE(::kill(ready.identity()->processIdentifier, 0), 0) << "the runtime process still runs";
 }
 
-// The permissions change on the main context and the model's strand keeps what they last published; the
-// services of the main context the model holds go with the composition, not later.
-TEST_F(ApplicationCompositionTest, TheModelKeepsThePublishedPermissionsAndItsMainContextServicesEndWithTheComposition) {
+// The windows read the permissions from the model: the state the permissions' reading and requests
+// change, announced there. The services of the main context the model holds go with the composition.
+TEST_F(ApplicationCompositionTest, TheModelHoldsThePermissionStateAndItsMainContextServicesEndWithTheComposition) {
   using Authorization = SystemPermissionAuthorization;
   auto composition = compose(foundation::testing::buildPath("CT_STAGED_APPLICATION_PACKAGE"), true);
   auto& model = *composition->appModel();  // not held: the composition lets it go
-  auto& permissions = composition->permissions().model();
+  ASSERT_TRUE(model.systemPermissions());
+  auto& permissions = *model.systemPermissions();
+  EXPECT_EQ(&permissions, &composition->permissions().model()) << "the model shows a copy";
+  int notices = 0;
+  const auto token = permissions.addPermissionObserver([&] { ++notices; });
   for (const SystemPermissionSnapshot snapshot : {SystemPermissionSnapshot{Authorization::granted, Authorization::granted},
                                                   SystemPermissionSnapshot{Authorization::granted, Authorization::notGranted},
                                                   SystemPermissionSnapshot{Authorization::notGranted, Authorization::granted}}) {
-    permissions.refreshSystemPermissionSnapshot(snapshot);
-    EXPECT_EQ(composition->run(model.systemPermissionSnapshot()).get(), snapshot);
+    composition->permissions().model().refreshSystemPermissionSnapshot(snapshot);
+    EXPECT_EQ(permissions.permissionState().snapshot, snapshot);
   }
+  EXPECT_EQ(notices, 3);
+  permissions.removePermissionObserver(token);
 
   const std::weak_ptr companions = model.companionApplication();
   const std::weak_ptr extensions = model.agentExtensionSettings();

@@ -1,6 +1,6 @@
 #pragma once
 // AppModel: the application's one model. It holds every composed service for the application's
-// lifetime and the state of the launch the windows show (phase, agent runtime), starts everything in
+// lifetime and the state the windows show (phase, agent runtime, permissions, global shortcut), starts everything in
 // a fixed order, owns the agent runtime's lifecycle (start, watch, one automatic restart, waiting out a
 // runtime home held elsewhere, stop) and prepares for termination.
 //
@@ -26,7 +26,8 @@
 #include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_lifecycle_state.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_lifecycle_stream.hpp"
-#include "app/home_settings/global_shortcut/companion_global_shortcut_state.hpp"
+#include "app/home/gates/home_permission_store.hpp"
+#include "app/home_settings/global_shortcut/companion_global_shortcut_state_model.hpp"
 #include "app/home_settings/launch_at_login/launch_at_login_model.hpp"
 #include "app/home_settings/mascot_appearance/mascot_appearance_service.hpp"
 #include "app/home_settings/mascot_preferences/mascot_visibility_preference_model.hpp"
@@ -101,12 +102,18 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
     std::function<boost::asio::awaitable<void>()> browserRegistration = nullptr;
   };
 
-  // The services that live on the GTK main context, held by the model for the application's life.
-  // Read, used and let go on that context only: the model's strand never touches them.
+  // The services and the state that live on the GTK main context, held by the model for the application's
+  // life. Read, used and let go on that context only: the model's strand never touches them.
   struct MainContextServices {
     std::shared_ptr<CompanionApplicationLaunch> companionApplication;
     std::shared_ptr<AgentExtensionSettingsHandle> agentExtensionSettings;
     std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> corvaneZurireviBrowserIntegration;
+    // The permission state the windows show (the snapshot, the last request's failure, the action waiting
+    // for trust), with its change notices; none where the application has no permissions.
+    std::shared_ptr<HomePermissionStore> systemPermissions;
+    // What the global shortcut controller last reported, with its change notices; made with the model
+    // when not given.
+    std::shared_ptr<CompanionGlobalShortcutStateModel> globalShortcutState;
   };
 
   struct Environment {
@@ -172,13 +179,6 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   // For tests: how many launch state observers are registered.
   boost::asio::awaitable<std::size_t> agentRuntimeLaunchStateObserverCount();
 
-  // What the global shortcut controller and the permission reading last published. Any thread: stored
-  // on the strand.
-  void publishGlobalShortcutState(CompanionGlobalShortcutState state);
-  void publishSystemPermissionSnapshot(SystemPermissionSnapshot snapshot);
-  boost::asio::awaitable<CompanionGlobalShortcutState> globalShortcutState();
-  boost::asio::awaitable<SystemPermissionSnapshot> systemPermissionSnapshot();
-
   // GTK main context only; none once released.
   const std::shared_ptr<CompanionApplicationLaunch>& companionApplication() const {
     return mainContext_.companionApplication;
@@ -188,6 +188,11 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   }
   const std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle>& corvaneZurireviBrowserIntegration() const {
     return mainContext_.corvaneZurireviBrowserIntegration;
+  }
+  // Where the windows read the permissions and the global shortcut's state, and hear of their changes.
+  const std::shared_ptr<HomePermissionStore>& systemPermissions() const { return mainContext_.systemPermissions; }
+  const std::shared_ptr<CompanionGlobalShortcutStateModel>& globalShortcutState() const {
+    return mainContext_.globalShortcutState;
   }
   // At the application's end, on the GTK main context once the model's work has ended: the caller lets
   // them go there, before the model itself goes on its strand.
@@ -259,11 +264,6 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   Services services_;
   Environment environment_;
   MainContextServices mainContext_;  // GTK main context only
-  // What the shortcut controller and the permission reading last published (strand only).
-  struct Published {
-    CompanionGlobalShortcutState globalShortcut;
-    SystemPermissionSnapshot systemPermissions;
-  } published_;
 
   AppPhase phase_ = AppPhase::launching;
   AgentRuntimeLaunchState agentRuntimeLaunchState_ = AgentRuntimeLaunchState::notStarted();
