@@ -21,7 +21,7 @@ LaunchHints composeApplicationLaunchHints(ApplicationComposition& composition,
       .mascot = mascot.coordinator(),
       .appearance = application ? application->model : nullptr,
       .companionComposed = composition.companionApplication().entryServices() != nullptr,
-      .settings = composition.settingsAccess(),
+      .settings = composition.appModel()->settings(),
       .statusItemAnchor = [] { return std::optional<MenuBarMascotHintAnchor>(); },
       .interfaceLanguage = std::move(interfaceLanguage),
       .refreshedAccessibility = [userActions, permissions]() -> std::optional<SystemPermissionAuthorization> {

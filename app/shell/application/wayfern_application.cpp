@@ -273,7 +273,7 @@ void WayfernApplication::launch() {
     menuBarController_->refreshMenu();
   });
   globalShortcut_ = std::make_shared<ApplicationGlobalShortcut>(
-      composition_->clock(), composition_->permissions().accessibilityBus(), composition_->settingsAccess(),
+      composition_->clock(), composition_->permissions().accessibilityBus(), model->settings(),
       [this] {
         if (!termination_.running) entries_.userActions->handleGlobalShortcutTrigger();
       },

@@ -90,7 +90,6 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   // The settings drop the recovery entries of threads the history saw deleted or archived.
   const auto goneThreads = std::make_shared<ConversationHistoryDeletedThreads>();
   auto settings = makeSettingsAccess(locations_, settingsStore_.get_executor(), main, goneThreads);
-  onOtherWindows_.settings = settings;
   record("settings", settings.compositionFailure() ? std::optional<std::string>("the settings location is unavailable")
                                                    : std::nullopt);
   openUserDefaults();
@@ -119,7 +118,6 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                                         .urlOpener = std::make_shared<GioURLOpener>(blocking_),
                                         .clock = &clock_,
                                         .session = accountSession(inputs.environment, httpTransfers_)});
-  account_.web = account.webConfiguration;
   composeResponseFeedback(inputs);
   record("corvaneAccounts", account.access.failure() ? std::optional<std::string>(account.access.failure()->code())
                                                      : std::nullopt);
@@ -187,7 +185,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                                                                  .resources = resources,
                                                                  .locations = &locations_});
   record("officeToolsInstallation", std::nullopt);
-  memorySettings_ = composeAgentMemorySettings(runtime, vadedHomeURL_, clock_, blocking_);
+  mainContext.agentMemorySettings = composeAgentMemorySettings(runtime, vadedHomeURL_, clock_, blocking_);
   record("agentMemorySettings", std::nullopt);
   mainContext.corvaneZurireviBrowserIntegration = composeBrowserIntegration(
       account.runtimeDependencies ? account.environment : std::nullopt, inputs.package, locations_, clock_);
@@ -243,6 +241,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
       .mascotAppearance = std::move(mascotAppearance),
       .mascotVisibility = std::move(mascotVisibility),
       .corvaneAccounts = std::move(account.access),
+      .corvaneAccountWebConfiguration = account.webConfiguration,
+      .settings = settings,
       .corvaneModelCatalog = std::move(catalog),
       .signInCallbacks = account.authenticator,
       .officeTools = std::make_shared<OfficeToolsLaunch>(agentExtensions_.officeTools, mainContext.agentExtensionSettings),

@@ -134,14 +134,20 @@ TEST_F(ApplicationCompositionTest, TheModelHoldsThePermissionStateAndItsMainCont
   }
   EXPECT_EQ(notices, 3);
   permissions.removePermissionObserver(token);
+  // The settings pages read the settings and the account's web addresses there too.
+  EXPECT_EQ(model.settings().compositionFailure(), nullptr);
+  EXPECT_TRUE(model.corvaneAccountWebConfiguration().has_value());
 
   const std::weak_ptr companions = model.companionApplication();
   const std::weak_ptr extensions = model.agentExtensionSettings();
+  const std::weak_ptr memory = model.agentMemorySettings();
   const std::weak_ptr browser = model.corvaneZurireviBrowserIntegration();
-  ASSERT_FALSE(companions.expired() || extensions.expired() || browser.expired()) << "the model holds none of them";
+  ASSERT_FALSE(companions.expired() || extensions.expired() || memory.expired() || browser.expired())
+      << "the model holds none of them";
   composition.reset();
   EXPECT_TRUE(companions.expired()) << "the companions outlived the composition";
   EXPECT_TRUE(extensions.expired()) << "the extension settings outlived the composition";
+  EXPECT_TRUE(memory.expired()) << "the memory settings outlived the composition";
   EXPECT_TRUE(browser.expired()) << "the browser integration outlived the composition";
 }
 
@@ -162,7 +168,7 @@ TEST_F(ApplicationCompositionTest, TheMemorySettingsAndInstructionsReadTheRuntim
   const auto launched = testing::settledLaunchState(*composition);
   ASSERT_EQ(launched.kind(), Launch::ready) << launched.plainText();
 
-  const auto handle = composition->memorySettings();
+  const auto handle = composition->appModel()->agentMemorySettings();
   ASSERT_EQ(testing::runOnMainContext(refreshedMemorySettings(handle)), true);
   EXPECT_EQ(handle->phase(), AgentMemorySettingsPhase::ready());
   // The start trusted the owned browser's Stop hook in the user's configuration: its second version.

@@ -48,6 +48,7 @@
 namespace wayfern {
 
 class AgentExtensionSettingsHandle;
+class AgentMemorySettingsHandle;
 class CompanionApplicationLaunch;
 class ConversationHistoryCatalog;
 class ConversationHistoryListChanges;
@@ -91,6 +92,10 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
     std::optional<MascotAppearanceService> mascotAppearance = std::nullopt;
     std::shared_ptr<MascotVisibilityPreferenceModel> mascotVisibility = nullptr;
     CorvaneAccountAccess corvaneAccounts{CorvaneAccountCompositionFailure::environmentConfigurationMissing()};
+    // The account's service environment and pricing page address; none without the account service.
+    std::optional<CorvaneAccountWebConfiguration> corvaneAccountWebConfiguration = std::nullopt;
+    // The settings file's access, or why it is unavailable.
+    WayfernSettingsAccess settings = WayfernSettingsAccess::unavailable({});
     CorvaneModelCatalogAccess corvaneModelCatalog{CorvaneModelCatalogCompositionFailure::environmentUnavailable};
     // The account's native sign-in, which takes the sign-in links opened while a sign-in runs; present
     // with the account service.
@@ -107,6 +112,9 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   struct MainContextServices {
     std::shared_ptr<CompanionApplicationLaunch> companionApplication;
     std::shared_ptr<AgentExtensionSettingsHandle> agentExtensionSettings;
+    // The memory settings and the personal instructions they own; nothing shows them until the settings
+    // window exists.
+    std::shared_ptr<AgentMemorySettingsHandle> agentMemorySettings;
     std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> corvaneZurireviBrowserIntegration;
     // The permission state the windows show (the snapshot, the last request's failure, the action waiting
     // for trust), with its change notices; none where the application has no permissions.
@@ -186,6 +194,7 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   const std::shared_ptr<AgentExtensionSettingsHandle>& agentExtensionSettings() const {
     return mainContext_.agentExtensionSettings;
   }
+  const std::shared_ptr<AgentMemorySettingsHandle>& agentMemorySettings() const { return mainContext_.agentMemorySettings; }
   const std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle>& corvaneZurireviBrowserIntegration() const {
     return mainContext_.corvaneZurireviBrowserIntegration;
   }
@@ -214,6 +223,10 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
     return services_.conversationHistoryListChanges;
   }
   const CorvaneAccountAccess& corvaneAccounts() const { return services_.corvaneAccounts; }
+  const std::optional<CorvaneAccountWebConfiguration>& corvaneAccountWebConfiguration() const {
+    return services_.corvaneAccountWebConfiguration;
+  }
+  const WayfernSettingsAccess& settings() const { return services_.settings; }
   const CorvaneModelCatalogAccess& corvaneModelCatalog() const { return services_.corvaneModelCatalog; }
 
  private:
