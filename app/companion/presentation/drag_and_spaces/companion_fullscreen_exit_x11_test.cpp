@@ -8,9 +8,7 @@
 #include "app/companion/presentation/drag_and_spaces/companion_fullscreen_exit_resolution.hpp"
 #include "app/windows/window_server_source/cg_window_server_observation_source.hpp"
 #include "app/windows/window_server_source/sky_light_window_semantic_observation_source.hpp"
-#include "app/windows/window_server_source/testing/window_server_source_fixture.hpp"
 #include "app/windows/window_server_source/testing/x11_source_session.hpp"
-#include "foundation/testing/future_of_awaitable.hpp"
 #include "platform/desktop/testing/program_on_desktop.hpp"
 
 namespace wayfern {
@@ -22,20 +20,11 @@ using WallTime = std::chrono::system_clock::time_point;
 class CompanionFullscreenExitOnX11Test : public testing::X11SourceSession {
  protected:
   void TearDown() override {
-    readers_.clear();
+    readers.clear();
     frames_.reset();
     states_.reset();
     io.poll();
     X11SourceSession::TearDown();
-  }
-
-  testing::SourceEventReader& read(WindowObservationSource& source, WindowIdentity identity) {
-    auto observing = foundation::testing::futureOfAwaitable(io.get_executor(), source.observe(identity));
-    EXPECT_TRUE(runUntil([&] { return foundation::test_support::isReady(observing); }));
-    auto stream = observing.get();
-    EXPECT_TRUE(stream);
-    readers_.push_back(std::make_unique<testing::SourceEventReader>(io.get_executor(), std::move(stream).value()));
-    return *readers_.back();
   }
 
   // Each observation of `kind` read so far, with when the window server saw it.
@@ -64,7 +53,6 @@ class CompanionFullscreenExitOnX11Test : public testing::X11SourceSession {
 
   std::shared_ptr<CGWindowServerObservationSource> frames_;
   std::shared_ptr<SkyLightWindowSemanticObservationSource> states_;
-  std::vector<std::unique_ptr<testing::SourceEventReader>> readers_;
 };
 
 // The window manager gives the window its windowed frame, then drops the full-screen state, and the frame is
