@@ -1,6 +1,6 @@
 #pragma once
 // AppModel: the application's one model. It holds every composed service for the application's
-// lifetime and the state of the launch the windows show (phase, agent runtime), starts everything in
+// lifetime and the state the windows show (phase, agent runtime, permissions, global shortcut), starts everything in
 // a fixed order, owns the agent runtime's lifecycle (start, watch, one automatic restart, waiting out a
 // runtime home held elsewhere, stop) and prepares for termination.
 //
@@ -26,7 +26,8 @@
 #include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_lifecycle_state.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_lifecycle_stream.hpp"
-#include "app/home_settings/global_shortcut/companion_global_shortcut_state.hpp"
+#include "app/home/gates/home_permission_store.hpp"
+#include "app/home_settings/global_shortcut/companion_global_shortcut_state_model.hpp"
 #include "app/home_settings/launch_at_login/launch_at_login_model.hpp"
 #include "app/home_settings/mascot_appearance/mascot_appearance_service.hpp"
 #include "app/home_settings/mascot_preferences/mascot_visibility_preference_model.hpp"
@@ -47,6 +48,7 @@
 namespace wayfern {
 
 class AgentExtensionSettingsHandle;
+class AgentMemorySettingsHandle;
 class CompanionApplicationLaunch;
 class ConversationHistoryCatalog;
 class ConversationHistoryListChanges;
@@ -90,6 +92,10 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
     std::optional<MascotAppearanceService> mascotAppearance = std::nullopt;
     std::shared_ptr<MascotVisibilityPreferenceModel> mascotVisibility = nullptr;
     CorvaneAccountAccess corvaneAccounts{CorvaneAccountCompositionFailure::environmentConfigurationMissing()};
+    // The account's service environment and pricing page address; none without the account service.
+    std::optional<CorvaneAccountWebConfiguration> corvaneAccountWebConfiguration = std::nullopt;
+    // The settings file's access, or why it is unavailable.
+    WayfernSettingsAccess settings = WayfernSettingsAccess::unavailable({});
     CorvaneModelCatalogAccess corvaneModelCatalog{CorvaneModelCatalogCompositionFailure::environmentUnavailable};
     // The account's native sign-in, which takes the sign-in links opened while a sign-in runs; present
     // with the account service.
@@ -101,12 +107,21 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
     std::function<boost::asio::awaitable<void>()> browserRegistration = nullptr;
   };
 
-  // The services that live on the GTK main context, held by the model for the application's life.
-  // Read, used and let go on that context only: the model's strand never touches them.
+  // The services and the state that live on the GTK main context, held by the model for the application's
+  // life. Read, used and let go on that context only: the model's strand never touches them.
   struct MainContextServices {
     std::shared_ptr<CompanionApplicationLaunch> companionApplication;
     std::shared_ptr<AgentExtensionSettingsHandle> agentExtensionSettings;
+    // The memory settings and the personal instructions they own; nothing shows them until the settings
+    // window exists.
+    std::shared_ptr<AgentMemorySettingsHandle> agentMemorySettings;
     std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> corvaneZurireviBrowserIntegration;
+    // The permission state the windows show (the snapshot, the last request's failure, the action waiting
+    // for trust), with its change notices; none where the application has no permissions.
+    std::shared_ptr<HomePermissionStore> systemPermissions;
+    // What the global shortcut controller last reported, with its change notices; made with the model
+    // when not given.
+    std::shared_ptr<CompanionGlobalShortcutStateModel> globalShortcutState;
   };
 
   struct Environment {
@@ -172,13 +187,6 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   // For tests: how many launch state observers are registered.
   boost::asio::awaitable<std::size_t> agentRuntimeLaunchStateObserverCount();
 
-  // What the global shortcut controller and the permission reading last published. Any thread: stored
-  // on the strand.
-  void publishGlobalShortcutState(CompanionGlobalShortcutState state);
-  void publishSystemPermissionSnapshot(SystemPermissionSnapshot snapshot);
-  boost::asio::awaitable<CompanionGlobalShortcutState> globalShortcutState();
-  boost::asio::awaitable<SystemPermissionSnapshot> systemPermissionSnapshot();
-
   // GTK main context only; none once released.
   const std::shared_ptr<CompanionApplicationLaunch>& companionApplication() const {
     return mainContext_.companionApplication;
@@ -186,8 +194,14 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   const std::shared_ptr<AgentExtensionSettingsHandle>& agentExtensionSettings() const {
     return mainContext_.agentExtensionSettings;
   }
+  const std::shared_ptr<AgentMemorySettingsHandle>& agentMemorySettings() const { return mainContext_.agentMemorySettings; }
   const std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle>& corvaneZurireviBrowserIntegration() const {
     return mainContext_.corvaneZurireviBrowserIntegration;
+  }
+  // Where the windows read the permissions and the global shortcut's state, and hear of their changes.
+  const std::shared_ptr<HomePermissionStore>& systemPermissions() const { return mainContext_.systemPermissions; }
+  const std::shared_ptr<CompanionGlobalShortcutStateModel>& globalShortcutState() const {
+    return mainContext_.globalShortcutState;
   }
   // At the application's end, on the GTK main context once the model's work has ended: the caller lets
   // them go there, before the model itself goes on its strand.
@@ -209,6 +223,10 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
     return services_.conversationHistoryListChanges;
   }
   const CorvaneAccountAccess& corvaneAccounts() const { return services_.corvaneAccounts; }
+  const std::optional<CorvaneAccountWebConfiguration>& corvaneAccountWebConfiguration() const {
+    return services_.corvaneAccountWebConfiguration;
+  }
+  const WayfernSettingsAccess& settings() const { return services_.settings; }
   const CorvaneModelCatalogAccess& corvaneModelCatalog() const { return services_.corvaneModelCatalog; }
 
  private:
@@ -259,11 +277,6 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   Services services_;
   Environment environment_;
   MainContextServices mainContext_;  // GTK main context only
-  // What the shortcut controller and the permission reading last published (strand only).
-  struct Published {
-    CompanionGlobalShortcutState globalShortcut;
-    SystemPermissionSnapshot systemPermissions;
-  } published_;
 
   AppPhase phase_ = AppPhase::launching;
   AgentRuntimeLaunchState agentRuntimeLaunchState_ = AgentRuntimeLaunchState::notStarted();
