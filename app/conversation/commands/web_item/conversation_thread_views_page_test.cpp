@@ -1,6 +1,7 @@
 // Two views of one thread, as the conversation window and a companion show it: two pages in real WebKitGTK
 // web views, each joined to its own web item and bridge over the one real bus and the stand-in runtime,
-// their commands carried out by the conversation commands. What one view answers, the other shows answered.
+// their commands carried out by the conversation commands. What one view answers, the other shows answered;
+// a thread archived elsewhere is left by every view of it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "app/conversation/commands/dispatch/conversation_command_dispatch.hpp"
 #include "app/conversation/commands/web_item/conversation_web_item_command_item.hpp"
 #include "app/conversation/commands/web_item/testing/page_turn_start.hpp"
+#include "app/conversation/history_list/home_thread_management.hpp"
 #include "app/conversation/page_bridge/item_bridge/testing/conversation_page_fixture.hpp"
 #include "app/shared_values/conversation_history_thread_presence.hpp"
 
@@ -48,7 +50,8 @@ class ConversationThreadViewsTest : public testing::ConversationPageFixture {
 
   std::string workspace() const { return (directory_.path() / "workspace").string(); }
 
-  // The stand-in resumes thread-1; a turn asks to run a command and waits for the answer.
+  // The stand-in resumes thread-1; a turn asks to run a command and waits for the answer. The first archive
+  // is thread-2's, the others thread-1's.
   static std::string scenario(const std::string& workspace) {
     return R"({"rules": [
       {"on": "request", "method": "thread/resume", "do": [{"op": "respond", "result":
@@ -59,7 +62,11 @@ class ConversationThreadViewsTest : public testing::ConversationPageFixture {
          "params": {"threadId": "thread-1", "turn": {"id": "turn-1", "status": "inProgress", "items": []}}},
         {"op": "request", "id": 41, "method": "item/commandExecution/requestApproval",
          "params": {"threadId": "thread-1", "turnId": "turn-1", "itemId": "item-1", "command": "make release",
-                    "reason": "Writes the bundle outside the workspace."}}]}]})";
+                    "reason": "Writes the bundle outside the workspace."}}]},
+      {"on": "request", "method": "thread/archive", "times": 1, "do": [{"op": "respond", "result": {}},
+        {"op": "notify", "method": "thread/archived", "params": {"threadId": "thread-2"}}]},
+      {"on": "request", "method": "thread/archive", "do": [{"op": "respond", "result": {}},
+        {"op": "notify", "method": "thread/archived", "params": {"threadId": "thread-1"}}]}]})";
   }
 
   ThreadView showView() {
@@ -156,6 +163,22 @@ TEST_F(ConversationThreadViewsTest, AnApprovalAnsweredInOneViewShowsAnsweredInTh
     gdk_texture_save_to_png(picture, (std::string(folder) + "/approval-answered-in-other-view.png").c_str());
     g_object_unref(picture);
   }
+}
+
+TEST_F(ConversationThreadViewsTest, AThreadArchivedElsewhereIsLeftByEveryViewOfItAndNoOther) {
+  showBothViews();
+  ASSERT_EQ(waitFor("document.querySelector('.send').disabled", [](const std::string& v) { return v == "false"; }), "false");
+  int left = 0;
+  bridge_->setThreadArchivedHandler([&] { ++left; });
+  other_.bridge->setThreadArchivedHandler([&] { ++left; });
+  const HomeThreadManagementService management(AgentRuntimeService{bus_}, systemClock_);
+
+  ASSERT_TRUE(await(management.perform(HomeThreadManagementOperation::archive, *ThreadID::initValidatingAppServerValue("thread-2"))));
+  testing::runMainLoopFor(300ms);
+  EXPECT_EQ(left, 0) << "another thread's archive is left alone";
+
+  ASSERT_TRUE(await(management.perform(HomeThreadManagementOperation::archive, *ThreadID::initValidatingAppServerValue("thread-1"))));
+  EXPECT_TRUE(testing::runMainLoopUntil([&] { return left == 2; }, 30s)) << "views left: " << left;
 }
 
 }  // namespace
