@@ -228,7 +228,11 @@ AttributeRead<AccessibilityValue> focusedWindow(AtspiClientCore& core, const Ats
   if (!windows) return std::unexpected(windows.error());
   for (const auto& window : *windows) {
     const auto states = core.reads(window, application).states();
-    if (states && states->has(atspi_state::active)) return AccessibilityValue::element(core.elementOf(application, window));
+    if (!states || !states->has(atspi_state::active)) continue;
+    // An open popup (a menu, a combo box's list) reads as active while it holds the keyboard, but the
+    // window manager keeps no record of it: the window it opened from stays the application's.
+    AtspiTarget frame{core.elementOf(application, window), window, application.timeout, {}};
+    if (core.windowOfFrame(frame)) return AccessibilityValue::element(frame.element);
   }
   // No window of it is active: its frontmost shown window, as the window manager stacks them.
   const auto clients = core.windows->windowsOf(application.element.processID);
