@@ -240,11 +240,11 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
       .launchAtLogin = std::move(launchAtLogin),
       .mascotAppearance = std::move(mascotAppearance),
       .mascotVisibility = std::move(mascotVisibility),
-      .corvaneAccounts = std::move(account.access),
-      .corvaneAccountWebConfiguration = account.webConfiguration,
+      .account = {.access = std::move(account.access),
+                  .webConfiguration = account.webConfiguration,
+                  .modelCatalog = std::move(catalog),
+                  .signInCallbacks = account.authenticator},
       .settings = settings,
-      .corvaneModelCatalog = std::move(catalog),
-      .signInCallbacks = account.authenticator,
       .officeTools = std::make_shared<OfficeToolsLaunch>(agentExtensions_.officeTools, mainContext.agentExtensionSettings),
       .browserRegistration = browserIntegrationStartupRefreshStep(browserIntegration)};
   appModel_ = AppModel::create(

@@ -121,9 +121,7 @@ class AppModelTest : public testing::CompositionFixture {
                                             : nullptr,
          .settingsPresentation = presentation,
          .mascotVisibility = mascotVisibility_,
-         .corvaneAccounts = accounts_,
-         .corvaneModelCatalog = catalog_,
-         .signInCallbacks = authenticator_},
+         .account = {.access = accounts_, .modelCatalog = catalog_, .signInCallbacks = authenticator_}},
         {.clock = &clock_, .blockingExecutor = &blocking_, .reportAgentRuntimeFailure = [this](const VadedAppServerFailure& f) {
            std::lock_guard lock(mutex_);
            reported_.push_back(f);
