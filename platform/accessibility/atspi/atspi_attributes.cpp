@@ -236,7 +236,7 @@ AttributeRead<AccessibilityValue> focusedWindow(AtspiClientCore& core, const Ats
   for (auto client = clients->rbegin(); client != clients->rend(); ++client) {
     if (client->hidden) continue;
     for (const auto& window : *windows) {
-      AtspiTarget frame{core.elementOf(application, window), window, application.timeout, {}};
+      AtspiTarget frame{core.elementOf(application, window), window, application.timeout, {}, nullptr, application.toolkit};
       const auto mapped = core.windowOfFrame(frame);
       if (mapped && *mapped == client->window) return AccessibilityValue::element(frame.element);
     }
