@@ -139,7 +139,7 @@ struct AtspiClientCore {
   // Reads of another object of the same application with the target's time-out and batch.
   AtspiObjectReads reads(const AtspiObject& object, const AtspiTarget& relative) const {
     return {*bus, object, relative.timeout, relative.batch == nullptr ? nullptr : &relative.batch->replies,
-            windowCoordinatesOf(relative.toolkit)};
+            relative.toolkit};
   }
   AtspiObjectReads reads(const AtspiObject& object, std::chrono::milliseconds timeout) const {
     return {*bus, object, timeout};

@@ -181,7 +181,7 @@ AtspiObjectReads::Read<AtspiObject> AtspiObjectReads::childAtIndex(std::int32_t 
 }
 
 AtspiObjectReads::Read<DesktopRect> AtspiObjectReads::windowExtents() const {
-  auto reply = call(kComponentInterface, "GetExtents", g_variant_new("(u)", windowCoordinates_), "((iiii))");
+  auto reply = call(kComponentInterface, "GetExtents", g_variant_new("(u)", windowCoordinatesOf(toolkit_)), "((iiii))");
   if (!reply) return std::unexpected(reply.error());
   gint32 x = 0, y = 0, width = 0, height = 0;
   g_variant_get(reply->get(), "((iiii))", &x, &y, &width, &height);
@@ -189,7 +189,7 @@ AtspiObjectReads::Read<DesktopRect> AtspiObjectReads::windowExtents() const {
 }
 
 AtspiObjectReads::Read<DesktopRect> AtspiObjectReads::rangeExtents(std::int32_t start, std::int32_t end) const {
-  auto reply = call(kTextInterface, "GetRangeExtents", g_variant_new("(iiu)", start, end, windowCoordinates_),
+  auto reply = call(kTextInterface, "GetRangeExtents", g_variant_new("(iiu)", start, end, windowCoordinatesOf(toolkit_)),
                     "(iiii)");
   if (!reply) return std::unexpected(reply.error());
   gint32 x = 0, y = 0, width = 0, height = 0;
@@ -198,7 +198,7 @@ AtspiObjectReads::Read<DesktopRect> AtspiObjectReads::rangeExtents(std::int32_t 
 }
 
 AtspiObjectReads::Read<DesktopRect> AtspiObjectReads::characterExtents(std::int32_t offset) const {
-  auto reply = call(kTextInterface, "GetCharacterExtents", g_variant_new("(iu)", offset, windowCoordinates_),
+  auto reply = call(kTextInterface, "GetCharacterExtents", g_variant_new("(iu)", offset, windowCoordinatesOf(toolkit_)),
                     "(iiii)");
   if (!reply) return std::unexpected(reply.error());
   gint32 x = 0, y = 0, width = 0, height = 0;
@@ -304,6 +304,10 @@ AtspiObjectReads::Read<std::vector<AtspiActionDescription>> AtspiObjectReads::ac
 }
 
 AtspiObjectReads::Read<bool> AtspiObjectReads::doAction(std::int32_t index) const {
+  if (!hasApplicationServer(toolkit_)) {
+    return booleanOf(bus_.call(object_.peer, object_.path, kActionInterface, "DoAction", g_variant_new("(i)", index), "(b)",
+                               timeout_));
+  }
   return booleanOf(bus_.callApplicationCode(object_.peer, object_.path, kActionInterface, "DoAction",
                                             g_variant_new("(i)", index), "(b)", timeout_));
 }

@@ -47,17 +47,13 @@ struct AtspiActionDescription {
 
 class AtspiReplies;
 
-// With `replies`, a read whose call was made ahead takes its reply from there. Window-relative extents
-// are asked in `windowCoordinates` (windowCoordinatesOf the object's toolkit).
+// With `replies`, a read whose call was made ahead takes its reply from there. The object's toolkit
+// says how its application is asked (atspi_toolkit.hpp).
 class AtspiObjectReads {
  public:
   AtspiObjectReads(const AtspiBus& bus, AtspiObject object, std::chrono::milliseconds timeout,
-                   const AtspiReplies* replies = nullptr, std::uint32_t windowCoordinates = kAtspiWindowCoordinates)
-      : bus_(bus),
-        object_(std::move(object)),
-        timeout_(timeout),
-        replies_(replies),
-        windowCoordinates_(windowCoordinates) {}
+                   const AtspiReplies* replies = nullptr, AtspiToolkit toolkit = AtspiToolkit::unknown)
+      : bus_(bus), object_(std::move(object)), timeout_(timeout), replies_(replies), toolkit_(toolkit) {}
 
   template <typename T>
   using Read = std::expected<T, AtspiCallError>;
@@ -115,7 +111,7 @@ class AtspiObjectReads {
   AtspiObject object_;
   std::chrono::milliseconds timeout_;
   const AtspiReplies* replies_;
-  std::uint32_t windowCoordinates_;
+  AtspiToolkit toolkit_;
 };
 
 }  // namespace platform

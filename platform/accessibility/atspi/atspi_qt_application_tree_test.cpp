@@ -1,8 +1,8 @@
 // End to end on a display of the test's own (Xvfb + openbox + the accessibility bus) against Debian's
 // Qt applications, their accessibility switched on as a desktop session's settings do: a Qt 5 editor
 // (featherpad) and a Qt 6 settings tool (qt6ct). Their trees read level by level, in several-element
-// calls, are read whole with the application still running, and their controls stand where Qt itself
-// places them on the screen.
+// calls, are read whole with the application still running, their controls stand where Qt itself
+// places them on the screen, and take what is done to them: a text written, a radio button pressed.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/testing/temporary_directory.hpp"
@@ -38,6 +39,9 @@ struct QtApplicationCase {
   std::string controlText;
   // The tree is at least this deep below its window.
   std::size_t depth = 0;
+  // What is done to the control: its value written (`written` read back), or a press, after which
+  // its value reads 1.
+  std::optional<std::string> written;
 };
 
 void PrintTo(const QtApplicationCase& given, std::ostream* out) { *out << given.name; }
@@ -158,9 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The document's text area, nine levels down.
         QtApplicationCase{"Qt5Editor", "/usr/bin/featherpad", {"{document}"}, "qt-notes", "AXTextArea",
-                          "Quokka lantern parade", 8},
+                          "Quokka lantern parade", 8, "Written over AT-SPI"},
         QtApplicationCase{"Qt6SettingsTool", "/usr/bin/qt6ct", {}, "Qt6 Configuration Tool", "AXRadioButton", "Custom",
-                          6}),
+                          6, std::nullopt}),
     [](const ::testing::TestParamInfo<QtApplicationCase>& given) { return given.param.name; });
 
 }  // namespace

@@ -36,6 +36,8 @@ std::uint32_t windowCoordinatesOf(AtspiToolkit toolkit) {
   return toolkit == AtspiToolkit::qt ? kAtspiScreenCoordinates : kAtspiWindowCoordinates;
 }
 
+bool hasApplicationServer(AtspiToolkit toolkit) { return toolkit != AtspiToolkit::qt; }
+
 void requestPropertiesOf(AtspiReplies& replies, AtspiToolkit toolkit, const AtspiObject& object,
                          std::string_view interface, std::chrono::milliseconds timeout) {
   if (takesGetAll(toolkit)) {

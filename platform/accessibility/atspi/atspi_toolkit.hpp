@@ -5,7 +5,9 @@
 // call (it reads a second argument GetAll does not have) and measures window coordinates wrongly (it
 // moves a rectangle's top by its left edge and stretches it), so a Qt application's properties are
 // asked one Get each, and its extents in screen coordinates: the extents of one application still
-// subtract and intersect alike, and each is placed by its window's.
+// subtract and intersect alike, and each is placed by its window's. Qt's bridge has no server of its
+// own for actions (atspi_application_calls.hpp) and answers GetApplicationBusAddress, as every call it
+// does not handle, as an unknown object, which would read as the application gone.
 #include <chrono>
 #include <cstdint>
 #include <string_view>
@@ -28,6 +30,9 @@ inline constexpr std::uint32_t kAtspiWindowCoordinates = 1;
 
 // The AT-SPI coordinate type the toolkit's window-relative extents are asked in.
 std::uint32_t windowCoordinatesOf(AtspiToolkit toolkit);
+
+// Whether the toolkit's application may offer a server of its own (GetApplicationBusAddress).
+bool hasApplicationServer(AtspiToolkit toolkit);
 
 // Asks ahead the properties of `interface` the client reads: in one GetAll call, or one Get each where
 // the toolkit cannot take GetAll.
