@@ -4,8 +4,8 @@
 // kept with its OK button (the tool ends, its settings file holds the choice).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "tests/front_door/testing/front_door_desktop.hpp"
 
@@ -37,7 +37,9 @@ const w = await windowTitled('Qt6 Configuration Tool');
 await w.click(await nodeSaying(w, 'radio button \u201cCustom\u201d'));
 await w.click(await nodeSaying(w, 'button \u201cOK\u201d'));
 emit('Chosen');
-)js"}});
+)js"}},
+                   // Tall enough for the settings tool to stand below the home window's Open, which a click must reach.
+                   1920, 1080);
   }
 };
 
@@ -46,7 +48,7 @@ TEST_F(QtApplicationsThroughTheFrontDoor, AQt5EditorsDocumentIsWrittenAndSavedFr
   foundation::testing::writeTestFile(file, "Quokka lantern parade");
   const auto editor = startApplication("/usr/bin/featherpad", {file.string()}, {kQtAccessibility});
   ASSERT_TRUE(editor && editor->window());
-  ASSERT_NO_FATAL_FAILURE(place(editor->window(), 700, 160, 560, 600));
+  ASSERT_NO_FATAL_FAILURE(place(editor->window(), 1100, 160, 560, 600));
   ASSERT_NO_FATAL_FAILURE(openTheCompanionBeside(editor->window()));
   const std::string answer = ask("Please write in the notes and save them");
   EXPECT_PROGRAM_SUCCEEDED(answer);
@@ -62,8 +64,14 @@ TEST_F(QtApplicationsThroughTheFrontDoor, AQt6SettingsToolsChoiceIsKeptWithItsOk
   std::filesystem::create_directories(settings);
   const auto tool = startApplication("/usr/bin/qt6ct", {}, {kQtAccessibility, "XDG_CONFIG_HOME=" + settings.string()});
   ASSERT_TRUE(tool && tool->window());
-  ASSERT_NO_FATAL_FAILURE(place(tool->window(), 500, 120, 760, 620));
+  ASSERT_NO_FATAL_FAILURE(place(tool->window(), 100, 400, 760, 620));
   ASSERT_NO_FATAL_FAILURE(openTheCompanionBeside(tool->window()));
+  // A tool without settings starts with the default palette.
+  const auto custom = accessibleFacts(tool->processID(), "radio button", "Custom");
+  ASSERT_EQ(custom.size(), 1u);
+  const auto* states = custom.front().find("states");
+  ASSERT_TRUE(states != nullptr && states->ifArray() != nullptr);
+  ASSERT_FALSE(std::ranges::count(*states->ifArray(), foundation::Json("checked"))) << "Custom is chosen already";
   const std::string answer = ask("Please choose a custom palette");
   EXPECT_PROGRAM_SUCCEEDED(answer);
   const auto ended = tool->end(20s);
