@@ -16,7 +16,7 @@
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/accessibility/atspi/atspi_bus.hpp"
-#include "platform/accessibility/atspi/testing/real_application.hpp"
+#include "platform/accessibility/atspi/testing/real_application_test.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 
 namespace platform {
@@ -56,24 +56,8 @@ std::string qtTextOf(const AccessibilityValue& value) {
   return text == nullptr ? std::string() : *text;
 }
 
-class AtspiQtApplicationTreeTest : public ::testing::TestWithParam<QtApplicationCase> {
+class AtspiQtApplicationTreeTest : public testing::RealApplicationTest<::testing::TestWithParam<QtApplicationCase>> {
  protected:
-  void SetUp() override {
-    auto session = testing::DesktopSession::start();
-    ASSERT_TRUE(session) << session.error();
-    session_ = std::move(*session);
-    auto client = AtspiAccessibilityClient::open(
-        {session_->sessionBusAddress(), session_->displayName(), [](std::function<void()>) {}, nullptr, nullptr, 5s});
-    ASSERT_TRUE(client) << client.error();
-    client_ = std::move(*client);
-    ASSERT_TRUE(client_->isProcessTrusted()) << client_->busFailure();
-  }
-  void TearDown() override {
-    client_.reset();
-    application_.reset();
-    if (HasFailure() && session_) std::cerr << session_->logs();
-  }
-
   // Qt's own measure of the element on the screen (AT-SPI screen coordinates), asked on a bus
   // connection of the test's.
   std::optional<DesktopRect> qtScreenExtents(const AccessibilityElement& element) {
@@ -87,9 +71,6 @@ class AtspiQtApplicationTreeTest : public ::testing::TestWithParam<QtApplication
     return DesktopRect{double(x), double(y), double(width), double(height)};
   }
 
-  std::unique_ptr<testing::DesktopSession> session_;
-  std::unique_ptr<AtspiAccessibilityClient> client_;
-  std::unique_ptr<testing::RealApplication> application_;
 };
 
 TEST_P(AtspiQtApplicationTreeTest, ItsTreeReadByLevelsIsWholeWithItsControlsWhereQtPlacesThem) {
