@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Only the shown rows of a long list are read.
         RealWindowCase{"Gtk3ListOf2000Rows", "/usr/bin/zenity", listDialogArguments(2000), "Rows", {"Row 1", "Row 20"}, 8,
                        0.05},
-        // A Qt 5 editor: each property is asked on its own, and its closed menus are not read past their menu.
+        // A Qt 5 editor, whose elements' properties are each asked on their own.
         RealWindowCase{"Qt5Editor", "/usr/bin/featherpad", {"{document}"}, "notes.txt", {"Quokka lantern parade"}, 16, 0.8,
                        {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"}}),
     [](const ::testing::TestParamInfo<RealWindowCase>& given) { return given.param.name; });
