@@ -1,6 +1,6 @@
 // Qt applications behind the companion, their accessibility switched on as a desktop session's settings
 // do, worked by a program the person asks for from its panel: a Qt 5 editor's document written and saved
-// with its File menu's Save (the file's bytes say it took), and a Qt 6 settings tool's choice made and
+// with its File menu's Save (the file's bytes say it took, and the menu closed behind it), and a Qt 6 settings tool's choice made and
 // kept with its OK button (the tool ends, its settings file holds the choice).
 #include <gtest/gtest.h>
 
@@ -57,6 +57,15 @@ TEST_F(QtApplicationsThroughTheFrontDoor, AQt5EditorsDocumentIsWrittenAndSavedFr
     saved = foundation::testing::readTestFile(file);
     return saved.starts_with("Written from the companion");
   }, 20s)) << "the file holds \"" << saved << "\"";
+  // The menu closed behind its item, as a person's click closes it: it holds the pointer and keys no more.
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] {
+    const auto menus = accessibleFacts(editor->processID(), "popup menu");
+    return !menus.empty() && std::ranges::none_of(menus, [](const foundation::Json& menu) {
+      const auto* states = menu.find("states");
+      return states != nullptr && states->ifArray() != nullptr &&
+             std::ranges::count(*states->ifArray(), foundation::Json("showing")) != 0;
+    });
+  }, 10s)) << "a menu of the editor is still open";
 }
 
 TEST_F(QtApplicationsThroughTheFrontDoor, AQt6SettingsToolsChoiceIsKeptWithItsOkButton) {
