@@ -7,6 +7,7 @@
 #include <span>
 
 #include "platform/accessibility/atspi/atspi_child_selection.hpp"
+#include "platform/accessibility/atspi/atspi_qt_menus.hpp"
 #include "platform/accessibility/atspi/atspi_read_ahead.hpp"
 #include "platform/accessibility/atspi/atspi_scrolling.hpp"
 #include "platform/accessibility/atspi/atspi_visible_run.hpp"
@@ -240,7 +241,7 @@ AttributeRead<AccessibilityValue> focusedWindow(AtspiClientCore& core, const Ats
   for (auto client = clients->rbegin(); client != clients->rend(); ++client) {
     if (client->hidden) continue;
     for (const auto& window : *windows) {
-      AtspiTarget frame{core.elementOf(application, window), window, application.timeout, {}};
+      AtspiTarget frame{core.elementOf(application, window), window, application.timeout, {}, nullptr, application.toolkit};
       const auto mapped = core.windowOfFrame(frame);
       if (mapped && *mapped == client->window) return AccessibilityValue::element(frame.element);
     }
@@ -844,6 +845,7 @@ AccessibilityResult<void> performAtspiAction(AtspiClientCore& core, const AtspiT
     const auto done = reads.doAction(static_cast<std::int32_t>(index));
     if (!done) return std::unexpected(accessibilityErrorOf(done.error(), AccessibilityError::actionUnsupported));
     if (!*done) return std::unexpected(AccessibilityError::cannotComplete);
+    if (action == "AXPress" && !target.control) closeQtMenuOfPressedItem(core, target, facts->role);
     return {};
   }
   return std::unexpected(AccessibilityError::actionUnsupported);
