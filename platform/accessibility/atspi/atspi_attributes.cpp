@@ -232,7 +232,7 @@ AttributeRead<AccessibilityValue> focusedWindow(AtspiClientCore& core, const Ats
     if (!states || !states->has(atspi_state::active)) continue;
     // An open popup (a menu, a combo box's list) reads as active while it holds the keyboard, but the
     // window manager keeps no record of it: the window it opened from stays the application's.
-    AtspiTarget frame{core.elementOf(application, window), window, application.timeout, {}};
+    AtspiTarget frame{core.elementOf(application, window), window, application.timeout, {}, nullptr, application.toolkit};
     if (core.windowOfFrame(frame)) return AccessibilityValue::element(frame.element);
   }
   // No window of it is active: its frontmost shown window, as the window manager stacks them.
