@@ -63,7 +63,7 @@ struct AppModelServices {
   // The mascot's appearances and visibility, on this model's strand; none where not composed.
   std::optional<MascotAppearanceService> mascotAppearance = std::nullopt;
   std::shared_ptr<MascotVisibilityPreferenceModel> mascotVisibility = nullptr;
-  AppModelAccountServices account;
+  AppModelAccountServices account{};
   // The settings file's access, or why it is unavailable.
   WayfernSettingsAccess settings = WayfernSettingsAccess::unavailable({});
   // Started each time the runtime has started, stopped at termination; none where not composed.
