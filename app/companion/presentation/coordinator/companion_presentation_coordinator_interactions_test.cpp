@@ -273,6 +273,22 @@ TEST_F(CompanionCoordinatorInteractionsTest, AClickActivationUnderWayWhenTheComp
   EXPECT_TRUE(targetWork.activator->requests.empty());
 }
 
+// Closed while the agent's foreground input holds the activation back: its end activates nothing.
+TEST_F(CompanionCoordinatorInteractionsTest, AClickActivationWaitingForForegroundInputEndsWithTheCompanion) {
+  startVisible();
+  target.activation->activate(kOtherProcess);
+  poll();
+  auto input = platform::ForegroundInputHold::hold();
+  interact(Interaction::clicked{});
+  ASSERT_TRUE(coordinator->hasTask(Task::activation));
+  ASSERT_TRUE(run(coordinator->stop()).has_value());
+  input.release();
+  poll();
+  EXPECT_TRUE(targetWork.mainWindowReader->reads.empty());
+  EXPECT_TRUE(targetWork.activator->requests.empty());
+  EXPECT_EQ(presenter->replies.keyRequests.calls(), 0);
+}
+
 TEST_F(CompanionCoordinatorInteractionsTest, ACloseRequestGoesToTheOwnerOrIsRecordedWithoutOne) {
   startVisible();
   interact(Interaction::closeRequested{});
