@@ -12,7 +12,8 @@
 // no window of ours asks for the front or the keyboard until the action's input went and the keyboard is back.
 //
 // X11 cannot hold a key back: one the person presses inside the moment, between the target taking the
-// keyboard and its return, still reaches the target. The moment is kept to the action itself.
+// keyboard and its return, still reaches the target. The moment is kept to the action itself (a batch of
+// keys keeps its first key's moment to its last key).
 //
 // Calls block like the desktop's (at most its call time-out each); one moment at a time per thread,
 // any number of threads.
