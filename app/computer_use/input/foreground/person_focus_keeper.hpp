@@ -15,8 +15,8 @@
 // keyboard and its return, still reaches the target. The moment is kept to the action itself (a batch of
 // keys keeps its first key's moment to its last key).
 //
-// Calls block like the desktop's (at most its call time-out each); one moment at a time per thread,
-// any number of threads.
+// Calls block like the desktop's (at most its call time-out each); one moment at a time per thread (a
+// batch's later keys' moments inside its first), any number of threads.
 #include <chrono>
 #include <cstdint>
 #include <deque>
