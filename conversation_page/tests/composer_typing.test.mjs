@@ -40,10 +40,18 @@ test('the composer keeps what a person types whole when their click reaches the 
     for (let index = early; index < request.length; ++index) await browser.type(request[index], typedAt(index));
     assert.equal(await composerValue(), request);
 
-    // A click made after the keys still puts the caret where it points.
+    // A click made after the keys puts the caret where it points.
     await browser.click(field.x, field.y, typedAt(request.length));
     await browser.type('X', typedAt(request.length + 1));
     assert.equal(await composerValue(), `X${request}`);
+
+    // A click before the start of the text, then "YZ!": the page gets "YZ", the click, "!".
+    const clickedAgainAt = typedAt(request.length + 2);
+    await browser.type('Y', clickedAgainAt + keyGap);
+    await browser.type('Z', clickedAgainAt + 2 * keyGap);
+    await browser.click(field.x, field.y, clickedAgainAt);
+    await browser.type('!', clickedAgainAt + 3 * keyGap);
+    assert.equal(await composerValue(), `YZ!X${request}`);
   } finally {
     await browser.close();
     await server.close();

@@ -2,6 +2,7 @@ import {permissionModes} from '../composer_commands.js';
 import {strings} from '../strings.js';
 import {attachmentChip, pendingChip} from './attachment_views.js';
 import {h} from './dom.js';
+import {keepLatePressesInOrder} from './late_press_order.js';
 
 // The composer: the message field (a textarea with the class "composer-input", which the native side focuses
 // for a new task), the attach controls and the chips of what goes with the next message, send / steer /
@@ -10,12 +11,11 @@ export class ComposerView {
   state = {running: false, enabled: false, canSend: false};
 
   #hasAttachments = false;
-  // When the newest key the field took was made, on the clock of the events' own time stamps.
-  #lastKeyMadeAt = -Infinity;
 
   constructor({onSubmit, onInterrupt, onModel, onMode, onService, onQueueStart, onQueueDelete, onPick, onPaste, onRemoveChip}) {
     this.input = h('textarea', {class: 'composer-input', rows: 1, dir: 'auto', 'aria-label': strings.composerLabel,
                                 placeholder: strings.composerPlaceholder});
+    keepLatePressesInOrder(this.input);
     this.followUp = h('input', {type: 'checkbox', class: 'follow-up-toggle'});
     this.sendButton = h('button', {type: 'submit', class: 'button primary send'}, strings.send);
     this.stopButton = h('button', {type: 'button', class: 'button stop', hidden: true, onclick: () => onInterrupt()},
@@ -59,18 +59,10 @@ export class ComposerView {
       this.#submit(onSubmit);
     });
     this.input.addEventListener('keydown', (event) => {
-      this.#lastKeyMadeAt = Math.max(this.#lastKeyMadeAt, event.timeStamp);
       if (event.key === 'Enter' && !event.shiftKey && !event.isComposing) {
         event.preventDefault();
         this.#submit(onSubmit);
       }
-    });
-    // The web engine may hand a press over after keys the person typed after it (it holds a press until the
-    // pointer's move before it is settled, which a loaded machine delays, while keys go on): the caret that
-    // late press would put where the pointer was would send the rest of the typing there. A press made
-    // before a key the field already took leaves the caret where that typing goes on.
-    this.input.addEventListener('mousedown', (event) => {
-      if (event.timeStamp <= this.#lastKeyMadeAt && document.activeElement === this.input) event.preventDefault();
     });
     this.input.addEventListener('input', () => this.#fit());
     this.input.addEventListener('paste', (event) => onPaste(event));
@@ -124,7 +116,7 @@ export class ComposerView {
     const standard = models.find((model) => model.isDefault);
     this.modelSelect.replaceChildren(h('option', {value: ''}, standard ? strings.defaultNamed(standard.label) : strings.defaultModel),
                                      ...models.map((model) => h('option', {value: model.id, selected: model.id === selected},
-                                                               model.label)));
+                                                                  model.label)));
   }
 
   // The catalog's routes, grouped by provider; a route the agent cannot work with is shown but not offered.
