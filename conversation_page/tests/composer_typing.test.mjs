@@ -52,6 +52,16 @@ test('the composer keeps what a person types whole when their click reaches the 
     await browser.click(field.x, field.y, clickedAgainAt);
     await browser.type('!', clickedAgainAt + 3 * keyGap);
     assert.equal(await composerValue(), `YZ!X${request}`);
+
+    // Typing since the click that did more than insert at one place ("Q", the left arrow, "R") keeps the caret
+    // where the typing goes on.
+    const clickedLastAt = clickedAgainAt + 4 * keyGap;
+    await browser.type('Q', clickedLastAt + keyGap);
+    await browser.press('ArrowLeft', 37, clickedLastAt + 2 * keyGap);
+    await browser.type('R', clickedLastAt + 3 * keyGap);
+    await browser.click(field.x, field.y, clickedLastAt);
+    await browser.type('.', clickedLastAt + 4 * keyGap);
+    assert.equal(await composerValue(), `YZ!R.QX${request}`);
   } finally {
     await browser.close();
     await server.close();

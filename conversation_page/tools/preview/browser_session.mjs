@@ -84,6 +84,13 @@ export class BrowserSession {
     await this.send('Input.dispatchKeyEvent', {type: 'keyUp', key: character, timestamp: time});
   }
 
+  // A key that types nothing (such as "ArrowLeft", Windows key code 37), at `time` (seconds since the epoch).
+  async press(key, keyCode, time) {
+    const event = {key, code: key, windowsVirtualKeyCode: keyCode, timestamp: time};
+    await this.send('Input.dispatchKeyEvent', {type: 'rawKeyDown', ...event});
+    await this.send('Input.dispatchKeyEvent', {type: 'keyUp', ...event});
+  }
+
   // A click of the primary button at (x, y) of the viewport, at `time` (seconds since the epoch).
   async click(x, y, time) {
     const at = {x, y, timestamp: time};
