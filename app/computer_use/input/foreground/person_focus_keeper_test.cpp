@@ -92,17 +92,17 @@ TEST_F(PersonFocusKeeperTest, WaitsForAPauseInThePersonsTypingThenGivesThePanelT
 TEST_F(PersonFocusKeeperTest, OurWindowsRequestsWaitForTheMomentsEnd) {
   for (const bool person : {true, false}) {
     SCOPED_TRACE(person ? "the person writes in our panel" : "the person is elsewhere");
-    ScriptedDesktop desktop;
-    desktop.active = person ? kTargetWindow : kOtherWindow;
-    desktop.focused = person ? kPanel : kOtherWindow;
-    Keeper keeper{{desktop, desktop, &keyboard, clock, kOwnProcess}};
+    ScriptedDesktop scripted;
+    scripted.active = person ? kTargetWindow : kOtherWindow;
+    scripted.focused = person ? kPanel : kOtherWindow;
+    Keeper ownKeeper{{scripted, scripted, &keyboard, clock, kOwnProcess}};
     std::vector<std::string> whenMade;
     {
-      auto moment = keeper.begin(false, pause, {});
+      auto moment = ownKeeper.begin(false, pause, {});
       ASSERT_TRUE(moment);
       EXPECT_TRUE(platform::ForegroundInputHold::isHeld());
-      platform::ForegroundInputHold::whenReleased([&] { whenMade = desktop.changes; });
-      desktop.activateWindow(kTargetWindow);
+      platform::ForegroundInputHold::whenReleased([&] { whenMade = scripted.changes; });
+      scripted.activateWindow(kTargetWindow);
       EXPECT_TRUE(whenMade.empty()) << "a request of ours was made during the action";
     }
     EXPECT_FALSE(platform::ForegroundInputHold::isHeld());
