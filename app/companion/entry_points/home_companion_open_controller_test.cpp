@@ -120,16 +120,53 @@ TEST_F(HomeCompanionOpenControllerTest, EachFailureIsReportedOnceWithTheStageItF
     std::string name;
     std::function<void(HomeOpenWorld&)> arrange;
     std::string reason;
-    Refusal refusal = Refusal::openingFailed;
+    Refusal refusal{Refusal::Reason::openingFailed};
+  };
+  using Outcome = WindowStandardControlClassificationOutcome;
+  const auto hidden = [] {
+    auto window = windowAt({11, 6000}, {100, 100, 800, 500});
+    window.isOnScreen = false;
+    return window;
   };
   const Case cases[] = {
       {"only this application's windows are on screen",
        [](auto& world) {
          world.desktop->setWindows({windowAt({10, kOwnProcess}, {100, 100, 800, 500})});
        },
-       "target_selection", Refusal::noWindowBeside},
+       "target_selection", {Refusal::Reason::noWindowBeside}},
       {"no window is on screen", [](auto& world) { world.desktop->setWindows({}); }, "target_selection",
-       Refusal::noWindowBeside},
+       {Refusal::Reason::noWindowBeside}},
+      {"another application's windows are hidden, or no top-level window",
+       [&](auto& world) {
+         world.desktop->setWindows({hidden(), windowAt(kWindow, {100, 100, 800, 500})});
+         world.controls->setOutcome(kWindow, Outcome::notAccessibilityTopLevelWindow{});
+       },
+       "target_selection", {Refusal::Reason::noWindowBeside}},
+      // Behind this application's window and a hidden one: the window the person means says why.
+      {"the one shown window of another application is narrower than the minimum",
+       [&](auto& world) {
+         world.desktop->setWindows({windowAt({10, kOwnProcess}, {100, 100, 800, 500}), hidden(),
+                                    windowAt(kWindow, {100, 100, 319, 500})});
+       },
+       "target_selection", {Refusal::Reason::windowTooNarrow, 320}},
+      {"it lies outside the displays",
+       [](auto& world) { world.desktop->setWindows({windowAt(kWindow, {20000, 20000, 800, 500})}); },
+       "target_selection", {Refusal::Reason::windowOutsideDisplays}},
+      {"it has no standard controls",
+       [](auto& world) { world.controls->setOutcome(kWindow, Outcome::controls{}); }, "target_selection",
+       {Refusal::Reason::windowWithoutControls}},
+      {"its controls cannot be read",
+       [](auto& world) {
+         world.controls->setOutcome(kWindow, Outcome::unavailable{AccessibilityObservationFailure::targetElementMissing{kWindow}});
+       },
+       "target_selection", {Refusal::Reason::windowUnreadable}},
+      {"the frontmost of two such windows names its reason",
+       [](auto& world) {
+         const WindowIdentity behind{4202, 5151};
+         world.desktop->setWindows({windowAt(kWindow, {100, 100, 800, 500}), windowAt(behind, {100, 100, 200, 500})});
+         world.controls->setOutcome(kWindow, Outcome::controls{});
+       },
+       "target_selection", {Refusal::Reason::windowWithoutControls}},
       {"the window's claim is reserved by another opening",
        [&](auto& world) {
          const CompanionActivationReservation reservation{CompanionThreadAssociation::unbound{}, reservedID, kWindow,
