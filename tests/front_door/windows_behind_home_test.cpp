@@ -1,7 +1,7 @@
 // Windows of GTK 3 programs the person opened before the application, each hidden behind the home
 // window when they press Open: an editor that draws its own title bar (a header bar, its buttons the
 // toolkit's), and a form dialog. The companion opens beside each, and a program the person asks for from
-// its panel acts on it.
+// its panel acts on it; beside a window too narrow for it, the home window says why it opens none.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,9 +34,10 @@ emit('Registered');
   }
 
   // `program` started while the application is not running, then the application launched, its home
-  // window in front; the program's window is put where the home window covers all of it.
+  // window in front; the program's window is put where the home window covers all of it, `width` wide.
   std::unique_ptr<DebianApplication> startBeforeTheApplication(const std::string& program,
-                                                               const std::vector<std::string>& arguments) {
+                                                               const std::vector<std::string>& arguments,
+                                                               int width = 480) {
     app_->stop();
     auto started = startApplication(program, arguments);
     if (!started || !started->window()) return started;
@@ -44,7 +45,7 @@ emit('Registered');
     const auto home = outerFrameOf(app_->homeWindow());
     EXPECT_TRUE(home) << "the home window is not shown";
     if (!home) return started;
-    place(started->window(), home->x + 40, home->y + 60, std::min(480, home->width - 80), std::min(420, home->height - 120));
+    place(started->window(), home->x + 40, home->y + 60, std::min(width, home->width - 80), std::min(420, home->height - 120));
     const auto hidden = outerFrameOf(started->window());
     EXPECT_TRUE(hidden && hidden->x >= home->x && hidden->y >= home->y && hidden->x + hidden->width <= home->x + home->width &&
                 hidden->y + hidden->height <= home->y + home->height)
@@ -77,6 +78,20 @@ TEST_F(WindowsBehindTheHomeWindow, AFormDialogIsFilledIn) {
   EXPECT_PROGRAM_SUCCEEDED(answer);
   ASSERT_TRUE(form->end(20s)) << "the form is still open";
   EXPECT_EQ(form->output(), "gamma\n");
+}
+
+// The companion needs 320 pixels beside it; the home window says so of a narrower window.
+TEST_F(WindowsBehindTheHomeWindow, OpenBesideAWindowTooNarrowSaysWhy) {
+  const auto narrow = startBeforeTheApplication("/usr/bin/xlogo", {}, 280);
+  ASSERT_TRUE(narrow && narrow->window());
+  const std::string why =
+      "The window in front is too narrow to work beside. Make it at least 320 pixels wide, then press Open Corvane "
+      "Talvo again.";
+  ASSERT_TRUE(clickAccessible(app_->homeWindow(), "push button", "Open Corvane Talvo"));
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return !accessibleFacts(app_->processID(), "label", why).empty(); }, 20s))
+      << "the home window does not say why no companion opened";
+  EXPECT_FALSE(companionPanel()) << "a companion opened";
+  screenshot("narrow-window-open.png");
 }
 
 }  // namespace
