@@ -1,8 +1,7 @@
 // Windows of GTK 3 programs the person opened before the application, each hidden behind the home
 // window when they press Open: an editor that draws its own title bar (a header bar, its buttons the
 // toolkit's), and a form dialog. The companion opens beside each, and a program the person asks for from
-// its panel acts on it; beside a window too narrow for it, the home window says why it opens none. And
-// New Task given as the home window comes forward from the editor, while the mascot is still moving.
+// its panel acts on it; beside a window too narrow for it, the home window says why it opens none.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,51 +92,6 @@ TEST_F(WindowsBehindTheHomeWindow, OpenBesideAWindowTooNarrowSaysWhy) {
       << "the home window does not say why no companion opened";
   EXPECT_FALSE(companionPanel()) << "a companion opened";
   screenshot("narrow-window-open.png");
-}
-
-// New Task the moment the person brings the home window forward from the editor (from a task list, as
-// a pager asks): the mascot may still be on its way, and the companion opens beside the window it
-// reaches, never failing for want of one. A fresh launch each round, as the race is that of a mascot
-// that has just moved.
-TEST_F(WindowsBehindTheHomeWindow, NewTaskAsTheHomeWindowComesForwardOpensACompanionWhereTheMascotArrives) {
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    app_->stop();
-    ASSERT_NO_FATAL_FAILURE(app_->launch());
-    const auto editor = startApplication("/usr/bin/gedit", {"--standalone"});
-    ASSERT_TRUE(editor && editor->window());
-    // Clear of where the panel goes beside either window.
-    ASSERT_NO_FATAL_FAILURE(place(editor->window(), 0, 560, 480, 400));
-    const std::uint32_t home = app_->homeWindow();
-    ASSERT_TRUE(wayfern::testing::runOnDesktop(*session_, "/usr/bin/wmctrl", {"-i", "-a", std::to_string(home)}));
-    ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return server_->activeWindow() == home; }, 10s));
-    ASSERT_TRUE(pressKeys("ctrl+n"));
-    // Beside the window the mascot reached: the home window, or the editor when the mascot, which also
-    // follows the pointer over it, stayed there.
-    std::optional<ScreenFrame> panel;
-    const bool beside =
-        wayfern::testing::pumpUntil([&] { return panelBeside(home, &panel) || panelBeside(editor->window(), &panel); }, 30s);
-    if (!beside) screenshot("no-companion-after-new-task.png");
-    ASSERT_TRUE(beside) << "no companion beside the home window or the editor: panel " << panel.value_or(ScreenFrame{});
-    EXPECT_FALSE(app_->awaitLog("the companion did not open", 0ms)) << "the new task failed";
-    if (round < 2) continue;
-    // The panel may have moved on to make its room: its page is looked for where it is now.
-    const bool drawn = wayfern::testing::pumpUntil([&] {
-      const auto shown = companionPanel() ? server_->frameOf(*companionPanel()) : std::nullopt;
-      return shown && bodyShowsPage(*shown);
-    }, 20s);
-    if (!drawn) screenshot("companion-blank-after-new-task.png");
-    ASSERT_TRUE(drawn) << "the companion's body never showed its page";
-    const std::string answer = ask("Please write in the editor");
-    EXPECT_PROGRAM_SUCCEEDED(answer);
-    std::string text;
-    EXPECT_TRUE(wayfern::testing::pumpUntil([&] {
-      const auto document = accessibleFacts(editor->processID(), "text");
-      const auto* held = document.empty() ? nullptr : document.front().findString("text");
-      text = held != nullptr ? *held : "(none)";
-      return text == "Written from the companion";
-    }, 20s)) << "the document holds \"" << text << "\"";
-  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/companion/presentation/coordinator/companion_presentation_coordinator.hpp"
 #include "app/companion/registry/companion_activation_registry.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
+#include "platform/desktop/window_levels.hpp"
 
 namespace wayfern {
 
@@ -29,10 +30,14 @@ namespace {
 using RefusalReason = HomeCompanionOpenRefusal::Reason;
 
 // What a window passed over says to the person, when it is one they could mean: a window this
-// application shows, a hidden or empty one, or one that is no top-level window (a menu, a tooltip) is
-// none of theirs.
-std::optional<HomeCompanionOpenRefusal> refusalOfRejection(const HomeCompanionWindowIneligibilityReason& reason) {
+// application shows, a hidden or empty one, or one that is no ordinary top-level window (a menu, a
+// tooltip, a window manager's own) is none of theirs.
+std::optional<HomeCompanionOpenRefusal> refusalOfRejection(const HomeCompanionWindowRejection& rejection) {
   using Reason = HomeCompanionWindowIneligibilityReason;
+  if (rejection.layer < platform::kNormalWindowLevel || rejection.layer > platform::kModalPanelWindowLevel) {
+    return std::nullopt;
+  }
+  const HomeCompanionWindowIneligibilityReason& reason = rejection.reason;
   if (const auto* basic = std::get_if<Reason::basic>(&reason.value)) {
     const auto* narrow = std::get_if<HomeCompanionWindowBasicIneligibilityReason::narrowerThanMinimum>(&basic->reason.value);
     if (narrow == nullptr) return std::nullopt;
@@ -58,7 +63,7 @@ HomeCompanionOpenRefusal refusalOf(const HomeCompanionOpenFailure& failure) {
       selection != nullptr ? std::get_if<std::vector<HomeCompanionWindowRejection>>(&selection->payload()) : nullptr;
   if (rejections == nullptr) return {RefusalReason::openingFailed};
   for (const HomeCompanionWindowRejection& rejection : *rejections) {
-    if (auto refusal = refusalOfRejection(rejection.reason)) return *refusal;
+    if (auto refusal = refusalOfRejection(rejection)) return *refusal;
   }
   return {RefusalReason::noWindowBeside};
 }

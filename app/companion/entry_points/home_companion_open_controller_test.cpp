@@ -15,6 +15,7 @@
 #include "app/companion/mascot_target_resolution/eligibility/testing/scripted_standard_control_source.hpp"
 #include "app/companion/presentation/activation_display/testing/scripted_activation_display_desktop.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
+#include "platform/desktop/window_levels.hpp"
 
 namespace wayfern {
 namespace home_companion_open_controller_tests {
@@ -140,6 +141,14 @@ TEST_F(HomeCompanionOpenControllerTest, EachFailureIsReportedOnceWithTheStageItF
        [&](auto& world) {
          world.desktop->setWindows({hidden(), windowAt(kWindow, {100, 100, 800, 500})});
          world.controls->setOutcome(kWindow, Outcome::notAccessibilityTopLevelWindow{});
+       },
+       "target_selection", {Refusal::Reason::noWindowBeside}},
+      // The window manager's own 1 x 1 window, which bypasses it as a menu does.
+      {"another application's only window is a narrow one above the ordinary windows",
+       [&](auto& world) {
+         auto popup = windowAt(kWindow, {0, 0, 1, 1});
+         popup.layer = platform::kPopUpMenuWindowLevel;
+         world.desktop->setWindows({popup});
        },
        "target_selection", {Refusal::Reason::noWindowBeside}},
       // Behind this application's window and a hidden one: the window the person means says why.
