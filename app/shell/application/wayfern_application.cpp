@@ -488,8 +488,8 @@ void WayfernApplication::composeCompanionEntryPoints() {
   const auto& coordinator = composition_->mascotPresentation().coordinator();
   const auto& services = companions.entryServices();
   if (!coordinator || !services || entries_.mascotToggle) return;
-  entries_.mascotToggle = CompanionMascotToggleController::make(GLibMainContextExecutor{}, mascotTargetReadingOf(coordinator),
-                                                        *services);
+  entries_.mascotToggle = CompanionMascotToggleController::make(GLibMainContextExecutor{}, composition_->clock(),
+                                                                mascotTargetReadingOf(coordinator), *services);
   // The dialog stands over our window in front, the one the person last worked in.
   entries_.mascotToggle->onFailure([this](const CompanionMascotToggleFailure& failure) {
     GtkWindow* front = gtk_application_get_active_window(application_);
