@@ -31,6 +31,8 @@ std::optional<std::string> AccessibilityClient::windowNumberFailureReason(const 
   return std::nullopt;
 }
 
+std::optional<AccessibilityBusLoss> AccessibilityClient::busLossOfWindow(std::uint32_t) { return std::nullopt; }
+
 std::vector<AccessibilityResult<std::vector<AccessibilityValue>>>
 AccessibilityClient::copyMultipleAttributeValuesOfElements(std::span<const AccessibilityElement> elements,
                                                            std::span<const std::string> attributes) {

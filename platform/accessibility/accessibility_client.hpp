@@ -42,6 +42,10 @@ struct AccessibilityNotification {
   friend bool operator==(const AccessibilityNotification&, const AccessibilityNotification&) = default;
 };
 
+// Why a window's tree cannot be read since the accessibility bus went away: no bus can be reached now,
+// or a new bus runs and the window's application registered on the old one and not on it.
+FOUNDATION_NAMED_ENUM(AccessibilityBusLoss, busGone, applicationOnEarlierBus)
+
 using AccessibilityObserverToken = std::uint64_t;
 using AccessibilityNotificationHandler = std::function<void(const AccessibilityNotification&)>;
 
@@ -136,6 +140,9 @@ class AccessibilityClient {
   // Why windowNumber failed for the element, for a person to read in the failure: what the element
   // gave and which windows did not fit it. nullopt when the backend cannot tell.
   virtual std::optional<std::string> windowNumberFailureReason(const AccessibilityElement& element);
+  // Whether the window's tree is out of reach because the accessibility bus went away; nullopt when it is
+  // not (or the backend cannot tell). Asked after a call answered `apiDisabled`.
+  virtual std::optional<AccessibilityBusLoss> busLossOfWindow(std::uint32_t windowID);
 
   virtual AccessibilityResult<AccessibilityObserverToken> createObserver(std::int32_t processID,
                                                                          AccessibilityNotificationHandler handler) = 0;

@@ -42,9 +42,20 @@ bool isAbsentCode(std::int32_t code) {
 Failure MacOSComputerAccessibilityReader::failure(Failure::Case kind) const { return Failure(kind, windowID); }
 
 Failure MacOSComputerAccessibilityReader::readFailed(Attribute attribute, std::int32_t code) const {
+  // No bus, or none that shows the window's application: said as such, not as a read that failed.
+  if (code == status(AccessibilityError::apiDisabled)) {
+    if (const auto loss = client->busLossOfWindow(windowID)) return busLost(*loss);
+  }
   Failure result(Failure::Case::accessibilityReadFailed, windowID);
   result.attribute = attribute;
   result.code = AccessibilityFailureCode::fromStatus(code);
+  return result;
+}
+
+Failure MacOSComputerAccessibilityReader::busLost(platform::AccessibilityBusLoss loss) const {
+  if (loss == platform::AccessibilityBusLoss::applicationOnEarlierBus) return failure(Failure::Case::accessibilityBusRestarted);
+  Failure result(Failure::Case::accessibilityEnvironment, windowID);
+  result.environment.kind = ComputerAccessibilityEnvironmentFailure::Case::accessibilityBusUnavailable;
   return result;
 }
 

@@ -4,7 +4,8 @@
 // preceded and followed by a test of cancellation and the deadline. Codes that mean "no such value"
 // answer nothing; other failures throw in the plain mode and, within a whole-tree observation (the
 // reader carries observation diagnostics), are recorded as unavailable attributes while the read
-// answers its empty value. `apiDisabled` always fails. Failures are returned, never thrown.
+// answers its empty value. `apiDisabled` always fails, as the accessibility bus's loss when the client
+// tells of one. Failures are returned, never thrown.
 //
 // Calls block until the target answers: use a reader on a thread of its own or the blocking executor.
 // Copies share the diagnostics; one observation is read by one task at a time.
@@ -115,7 +116,11 @@ struct MacOSComputerAccessibilityReader {
   InspectResult<MacOSComputerChildSelection> readEveryChild(const platform::AccessibilityElement& element) const;
 
   ComputerInspectFailure failure(ComputerInspectFailure::Case kind) const;
+  // `apiDisabled` after the accessibility bus went away is the bus's loss (busLost), not a read failure.
   ComputerInspectFailure readFailed(ComputerAccessibilityAttribute attribute, std::int32_t code) const;
+  // The bus gone (`accessibilityEnvironment`), or the window's application on the old bus only
+  // (`accessibilityBusRestarted`).
+  ComputerInspectFailure busLost(platform::AccessibilityBusLoss loss) const;
   ComputerInspectFailure valueInvalid(ComputerAccessibilityAttribute attribute) const;
   // With diagnostics: records and answers true (go on with the empty value); without, false (fail).
   bool recordUnavailable(const platform::AccessibilityElement& element, ComputerAccessibilityAttribute attribute) const;

@@ -24,6 +24,11 @@ foundation::Json ComputerInspectFailure::jsonValue() const {
     if (environment.kind == ComputerAccessibilityEnvironmentFailure::Case::sandboxStatusUnavailable) {
       object.emplace("code", environment.code);
     }
+    if (environment.kind == ComputerAccessibilityEnvironmentFailure::Case::accessibilityBusUnavailable) {
+      object.emplace("message",
+                     "The accessibility bus is gone, so no application's window can be read until a new bus starts. "
+                     "Read the window again in a moment; if this keeps failing, tell the user.");
+    }
     return Json(std::move(object));
   }
   object.emplace("windowId", windowID);
@@ -99,6 +104,12 @@ foundation::Json ComputerInspectFailure::jsonValue() const {
       object.emplace("status", routing.isOutcomeUnknown() ? "outcomeUnknown" : "failed");
       break;
     case Case::searchDeadlineExceeded: object.emplace("stage", foundation::caseName(stage)); break;
+    case Case::accessibilityBusRestarted:
+      object.emplace("message",
+                     "The accessibility bus was restarted and this window's application is not on the new one, so "
+                     "its window cannot be read. Ask the user to restart the application, then read its window again.");
+      object.emplace("decisionRequired", true);
+      break;
     default: break;
   }
   return Json(std::move(object));

@@ -21,8 +21,9 @@ namespace wayfern {
 
 // Why the program's own accessibility environment is unusable; the case name is the "reason" text.
 struct ComputerAccessibilityEnvironmentFailure {
+  // accessibilityBusUnavailable: no accessibility bus can be reached (it went away and none is back yet).
   FOUNDATION_NAMED_NESTED_ENUM(Case, sandboxStatusUnavailable, appSandboxEnabled, sandboxTaskUnavailable,
-                               sandboxEntitlementInvalid);
+                               sandboxEntitlementInvalid, accessibilityBusUnavailable);
   Case kind = Case::appSandboxEnabled;
   std::int64_t code = 0;  // sandboxStatusUnavailable
   friend bool operator==(const ComputerAccessibilityEnvironmentFailure&, const ComputerAccessibilityEnvironmentFailure&) = default;
@@ -38,8 +39,10 @@ struct ComputerInspectFailure {
                                accessibilityPageScrollUnavailable, scrollAccessibilityActionFailed,
                                scrollPostActionObservationFailed, scrollWindowRouteUnverified,
                                scrollWindowRouteMismatch, scrollWindowRoutingFailed, deadlineExceeded,
-                               searchDeadlineExceeded, cancelled);
+                               searchDeadlineExceeded, cancelled, accessibilityBusRestarted);
 
+  // accessibilityBusRestarted: the accessibility bus was restarted and the window's application, which
+  // registered on the old one, is not on the new one.
   explicit ComputerInspectFailure(Case failureCase, std::uint32_t window = 0) : kind(failureCase), windowID(window) {}
 
   Case kind;

@@ -22,6 +22,8 @@ TEST(ComputerInspectFailure, Renderings) {
   Observation environment(ObservationCase::accessibilityEnvironment);
   Observation sandboxStatus(ObservationCase::accessibilityEnvironment);
   sandboxStatus.environment = {ComputerAccessibilityEnvironmentFailure::Case::sandboxStatusUnavailable, -3};
+  Observation busGone(ObservationCase::accessibilityEnvironment);
+  busGone.environment = {ComputerAccessibilityEnvironmentFailure::Case::accessibilityBusUnavailable, 0};
   Observation readUnknown(ObservationCase::accessibilityReadFailed, 7);
   readUnknown.attribute = ComputerAccessibilityAttribute::menuBar;
   readUnknown.code = AccessibilityFailureCode::unknown(-99);
@@ -58,6 +60,10 @@ TEST(ComputerInspectFailure, Renderings) {
       {Observation(ObservationCase::cancelled, 4294967295), R"({"error":"cancelled","windowId":4294967295})"},
       {environment, R"({"error":"accessibilityEnvironmentUnavailable","reason":"appSandboxEnabled"})"},
       {sandboxStatus, R"({"code":-3,"error":"accessibilityEnvironmentUnavailable","reason":"sandboxStatusUnavailable"})"},
+      {busGone,
+       R"({"error":"accessibilityEnvironmentUnavailable","message":"The accessibility bus is gone, so no application's window can be read until a new bus starts. Read the window again in a moment; if this keeps failing, tell the user.","reason":"accessibilityBusUnavailable"})"},
+      {Observation(ObservationCase::accessibilityBusRestarted, 7),
+       R"({"decisionRequired":true,"error":"accessibilityBusRestarted","message":"The accessibility bus was restarted and this window's application is not on the new one, so its window cannot be read. Ask the user to restart the application, then read its window again.","windowId":7})"},
       {Observation(ObservationCase::selfApplicationUnsupported, 7),
        R"({"actionPerformed":false,"decisionRequired":true,"error":"selfApplicationUnsupported","message":"Computer tools cannot read or operate Corvane Talvo itself. Ask the user to perform this step manually; do not retry through another Computer input or observation method.","windowId":7})"},
       {readUnknown, R"({"attribute":"menuBar","code":"unknown","error":"accessibilityReadFailed","rawCode":-99,"windowId":7})"},

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/accessibility/atspi/atspi_attributes.hpp"
+#include "platform/accessibility/atspi/atspi_bus_loss.hpp"
 #include "platform/accessibility/atspi/atspi_client_core.hpp"
 #include "platform/accessibility/atspi/atspi_read_ahead.hpp"
 #include "platform/accessibility/atspi/window_server_windows.hpp"
@@ -492,6 +493,10 @@ std::optional<std::string> AtspiAccessibilityClient::windowNumberFailureReason(c
   if (!window) return std::nullopt;
   if (!*window) return "the element is an application, not a window";
   return core_->frameMismatchOf(**window);
+}
+
+std::optional<AccessibilityBusLoss> AtspiAccessibilityClient::busLossOfWindow(std::uint32_t windowID) {
+  return atspiBusLossOfWindow(*core_, windowID);
 }
 
 AccessibilityResult<AccessibilityObserverToken> AtspiAccessibilityClient::createObserver(

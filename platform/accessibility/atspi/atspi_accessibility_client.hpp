@@ -34,6 +34,9 @@
 //   the observers of the element's application; "AXMenuOpened" and "AXMenuClosed" of an application
 //   element from a menu's "showing" state or a menu button's "expanded" state, naming the menu (or its
 //   button) as the notification's subject. Others answer `notificationUnsupported`.
+// - Once the accessibility bus is gone, calls answer `apiDisabled` until a bus is back; after that, an
+//   application that registered on the old bus answers `apiDisabled` while it shows none on the new
+//   one (busLossOfWindow tells the two apart).
 // - Trust: the accessibility bus could be reached. The sandbox probe reports a Flatpak sandbox.
 #include <chrono>
 #include <expected>
@@ -116,6 +119,8 @@ class AtspiAccessibilityClient final : public AccessibilityClient {
   AccessibilityResult<std::int32_t> getPid(const AccessibilityElement& element) override;
   AccessibilityResult<std::uint32_t> windowNumber(const AccessibilityElement& element) override;
   std::optional<std::string> windowNumberFailureReason(const AccessibilityElement& element) override;
+  // After the accessibility bus went away (atspi_bus_loss.hpp).
+  std::optional<AccessibilityBusLoss> busLossOfWindow(std::uint32_t windowID) override;
   AccessibilityResult<AccessibilityObserverToken> createObserver(std::int32_t processID,
                                                                  AccessibilityNotificationHandler handler) override;
   AccessibilityResult<void> addNotification(AccessibilityObserverToken observer, const AccessibilityElement& element,

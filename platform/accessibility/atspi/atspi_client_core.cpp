@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/accessibility/atspi/atspi_bus_loss.hpp"
+
 namespace platform {
 
 namespace {
@@ -29,7 +31,8 @@ AccessibilityError accessibilityErrorOf(const AtspiCallError& error, Accessibili
     case AtspiCallFailure::objectGone: return AccessibilityError::invalidUIElement;
     case AtspiCallFailure::notOffered: return whenNotOffered;
     case AtspiCallFailure::refused: return AccessibilityError::failure;
-    case AtspiCallFailure::connectionLost: return AccessibilityError::cannotComplete;
+    // As for a client that never reached a bus: no accessibility bus now.
+    case AtspiCallFailure::connectionLost: return AccessibilityError::apiDisabled;
   }
   return AccessibilityError::failure;
 }
@@ -139,6 +142,8 @@ void AtspiClientCore::forgetTheOldBus() {
   std::lock_guard lock(mutex);
   if (reconnections == reconnectionsForgotten) return;
   reconnectionsForgotten = reconnections;
+  for (const auto& [peer, processID] : peers.processes) earlierBusProcesses.insert(processID);
+  for (const auto& [processID, peer] : peers.applications) earlierBusProcesses.insert(processID);
   peers = {};
   facts.clear();
   childrenCounted.clear();
@@ -185,6 +190,7 @@ AccessibilityResult<AtspiTarget> AtspiClientCore::reach(const AccessibilityEleme
   if (!target.object.peer.empty() && !peerStillBelongsTo(target)) target.object.peer.clear();
   if (target.object.peer.empty()) {
     const auto peer = findApplicationPeer(element.processID, target.timeout);
+    if (!peer && atspiBusLossOf(*this, element.processID)) return std::unexpected(AccessibilityError::apiDisabled);
     if (!peer) return std::unexpected(AccessibilityError::invalidUIElement);
     target.object.peer = *peer;
   }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -125,6 +126,8 @@ struct AtspiClientCore {
   std::unordered_map<AccessibilityElement, WindowWatch> windowWatches;
   // The bus's reconnections when the caches were last emptied for one.
   std::uint64_t reconnectionsForgotten = 0;
+  // The processes seen on the buses used before the current one (atspi_bus_loss.hpp).
+  std::set<std::int32_t> earlierBusProcesses;
 
   // Checks trust and the element, finds the application's bus name for an application element that
   // has none yet, refuses a call to this process from the GTK main thread. Within a read scope of the

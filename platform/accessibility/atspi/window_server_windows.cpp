@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/accessibility/atspi/atspi_bus.hpp"
+#include "platform/accessibility/atspi/atspi_bus_loss.hpp"
 #include "platform/accessibility/atspi/atspi_client_core.hpp"
 
 namespace platform {
@@ -109,9 +110,10 @@ bool connectsToTheBus(AtspiClientCore& core, std::int32_t processID) {
 
 bool isApplicationWithoutTree(AtspiClientCore& core, const AccessibilityElement& element) {
   if (!core.bus || element.processID <= 0 || !element.peer.empty() || element.path != kAtspiRootPath) return false;
-  // While the accessibility bus is away no tree can be read: the window server is all there is.
-  if (!core.bus->connected()) return true;
   if (core.findApplicationPeer(element.processID, kDefaultAccessibilityMessagingTimeout)) return false;
+  // While the bus is away, or for an application that registered on an earlier bus, the tree is out of
+  // reach, not absent: its reads say so rather than answer windows without their contents.
+  if (atspiBusLossOf(core, element.processID)) return false;
   return !connectsToTheBus(core, element.processID);
 }
 
