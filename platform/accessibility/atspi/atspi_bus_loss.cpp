@@ -13,7 +13,7 @@ std::optional<AccessibilityBusLoss> atspiBusLossOf(AtspiClientCore& core, std::i
   core.forgetTheOldBus();
   {
     std::lock_guard lock(core.mutex);
-    if (!core.earlierBusProcesses.contains(processID)) return std::nullopt;
+    if (!core.earlierBuses.processes.contains(processID)) return std::nullopt;
   }
   // An application whose toolkit registered again on the new bus reads as any other.
   if (core.findApplicationPeer(processID, kDefaultAccessibilityMessagingTimeout)) return std::nullopt;

@@ -140,10 +140,10 @@ void AtspiClientCore::forgetTheOldBus() {
   bus->connected();
   const auto reconnections = bus->reconnections();
   std::lock_guard lock(mutex);
-  if (reconnections == reconnectionsForgotten) return;
-  reconnectionsForgotten = reconnections;
-  for (const auto& [peer, processID] : peers.processes) earlierBusProcesses.insert(processID);
-  for (const auto& [processID, peer] : peers.applications) earlierBusProcesses.insert(processID);
+  if (reconnections == earlierBuses.reconnectionsForgotten) return;
+  earlierBuses.reconnectionsForgotten = reconnections;
+  for (const auto& [peer, processID] : peers.processes) earlierBuses.processes.insert(processID);
+  for (const auto& [processID, peer] : peers.applications) earlierBuses.processes.insert(processID);
   peers = {};
   facts.clear();
   childrenCounted.clear();
@@ -156,7 +156,7 @@ void AtspiClientCore::forgetTheOldBus() {
 bool AtspiClientCore::peerStillBelongsTo(const AtspiTarget& target) {
   {
     std::lock_guard lock(mutex);
-    if (reconnectionsForgotten == 0) return true;
+    if (earlierBuses.reconnectionsForgotten == 0) return true;
   }
   return processOfPeer(target.object.peer, target.timeout) == target.element.processID;
 }

@@ -124,10 +124,13 @@ struct AtspiClientCore {
     WindowEventToken token = 0;
   };
   std::unordered_map<AccessibilityElement, WindowWatch> windowWatches;
-  // The bus's reconnections when the caches were last emptied for one.
-  std::uint64_t reconnectionsForgotten = 0;
-  // The processes seen on the buses used before the current one (atspi_bus_loss.hpp).
-  std::set<std::int32_t> earlierBusProcesses;
+  // What is kept of the buses used before the current one.
+  struct EarlierBuses {
+    // The bus's reconnections when the caches were last emptied for one.
+    std::uint64_t reconnectionsForgotten = 0;
+    // The processes seen on them (atspi_bus_loss.hpp).
+    std::set<std::int32_t> processes;
+  } earlierBuses;
 
   // Checks trust and the element, finds the application's bus name for an application element that
   // has none yet, refuses a call to this process from the GTK main thread. Within a read scope of the
