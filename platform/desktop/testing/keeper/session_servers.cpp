@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "foundation/testing/pipe_reader.hpp"
+#include "platform/desktop/testing/session_bus_configuration.hpp"
 
 namespace platform::testing {
 namespace {
@@ -126,8 +127,11 @@ std::expected<SessionServers, std::string> startSessionServers(ProcessTree& tree
     environment.set("DISPLAY", servers.displayName);
   }
 
+  const auto configuration = writeSessionBusConfiguration(logs, options.serviceDirectories);
+  if (!configuration) return std::unexpected(configuration.error());
   auto bus = startLogged(tree, "dbus-daemon",
-                         {"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"},
+                         {"/usr/bin/dbus-daemon", "--config-file=" + configuration->string(), "--nofork", "--nopidfile",
+                          "--print-address=1"},
                          environment, logs, true);
   if (!bus) return std::unexpected(bus.error());
   const auto address = readyLine(*bus, "dbus-daemon", deadline);
