@@ -1,15 +1,15 @@
 #!/bin/sh
 # Runs a command against a private Secret Service: a gnome-keyring daemon unlocked with a throw-away
-# password on the private session bus it is started under (the desktop session keeper's, which activates
-# no service of the machine's). Home and XDG folders point into a scratch folder, so the daemon never
-# reaches the user's own keyring; it is stopped by its process id when the command ends.
+# password on the private session bus it is started under (private_secret_service.hpp starts one that
+# activates no service of the machine's). Home and XDG folders point into the scratch folder
+# CT_PRIVATE_SECRET_SERVICE names, so the daemon never reaches the user's own keyring; it is stopped by its
+# process id when the command ends, and the scratch folder removed.
 set -eu
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-  echo "run_with_secret_service: no session bus: run it under the desktop session keeper" >&2
+scratch="${CT_PRIVATE_SECRET_SERVICE:-}"
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ ! -d "$scratch" ]; then
+  echo "run_with_secret_service: run it on a private session bus with CT_PRIVATE_SECRET_SERVICE naming its scratch folder" >&2
   exit 1
 fi
-scratch="$(mktemp -d)"
-export CT_PRIVATE_SECRET_SERVICE="$scratch"
 export HOME="$scratch" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run"
 mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
