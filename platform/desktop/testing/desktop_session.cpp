@@ -82,6 +82,8 @@ std::vector<std::string> DesktopSession::clientEnvironment() const {
       "GDK_BACKEND=x11",
       // Xvfb has no GL; the software renderer draws the same widgets.
       "GSK_RENDERER=cairo",
+      // The session bus starts no settings service (dconf's): settings stay in each program's memory.
+      "GSETTINGS_BACKEND=memory",
   };
   if (!displayName_.empty()) environment.push_back("DISPLAY=" + displayName_);
   if (!sessionBusAddress_.empty()) environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + sessionBusAddress_);

@@ -232,6 +232,9 @@ int keep(int count, char** arguments) {
   for (const char* name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"}) {
     environment.remove(name);
   }
+  // The session bus starts no settings service (dconf's), so settings stay in each program's memory
+  // unless the caller chose a backend.
+  environment.setUnlessGiven("GSETTINGS_BACKEND", "memory");
   const auto servers = startSessionServers(tree, options->servers, environment, *directory);
   const int status = options->command.empty() ? keepForHolder(servers, tree, signals)
                                               : runCommand(*options, servers, environment, *directory, tree, signals);
