@@ -33,7 +33,11 @@ using namespace std::chrono_literals;
 class ApplicationDesktop : public ::testing::Test {
  protected:
   static void startDesktop(int width, int height) {
-    auto session = platform::testing::DesktopSession::start({.width = width, .height = height});
+    // The bus starts the accessibility bus launcher on demand, as a person's desktop does.
+    auto session = platform::testing::DesktopSession::start(
+        {.width = width,
+         .height = height,
+         .serviceDirectories = {foundation::testing::buildPath("ACCESSIBILITY_BUS_SERVICE_DIRECTORY")}});
     ASSERT_TRUE(session) << session.error();
     session_ = session->release();
     server_ = new ServerView(session_->displayName());
