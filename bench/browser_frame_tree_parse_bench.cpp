@@ -122,7 +122,8 @@ void FrameTreeOf100000FramesThroughTheBrokerClient(benchmark::State& state) {
   foundation::testing::TemporaryDirectory directory;
   testing::ScriptedBroker broker(directory.path(), [&](const testing::BrokerPeer& peer) {
     const std::string clientID = peer.acceptHello();
-    std::string answer = brokerResponseText(clientID, idMark, result);
+    const auto frame = brokerResponseAround(clientID, idMark);
+    std::string answer = frame.head + result + std::string(BrokerResponseFrame::tail);
     const std::size_t idAt = answer.find(idMark);
     while (auto request = peer.readRequest(clientID)) {
       if (request->requestID.size() != idMark.size()) return;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "platform/accessibility/atspi/atspi_object_reads.hpp"
 #include "platform/accessibility/atspi/atspi_replies.hpp"
 #include "platform/accessibility/atspi/utf16_offsets.hpp"
+#include "platform/desktop/testing/session_bus_configuration.hpp"
 
 namespace {
 
@@ -157,10 +159,23 @@ Bus& bus() {
   static Bus& shared = *[] {
     auto* made = new Bus();
     GError* error = nullptr;
-    made->daemon = g_subprocess_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE), &error, "dbus-daemon", "--session", "--nofork",
-                                   "--print-address", nullptr);
+    // The bus's configuration lives as long as the run; dbus-daemon reads it once, as it starts.
+    static const std::filesystem::path directory = [] {
+      char pattern[] = "/tmp/atspi-replies-fuzz-XXXXXX";
+      if (::mkdtemp(pattern) == nullptr) violated("cannot make a folder for the bus's configuration");
+      return std::filesystem::path(pattern);
+    }();
+    const auto configuration = platform::testing::writeSessionBusConfiguration(directory);
+    if (!configuration) violated(configuration.error().c_str());
+    const std::string configurationOption = "--config-file=" + configuration->string();
+    made->daemon = g_subprocess_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE), &error, "dbus-daemon",
+                                   configurationOption.c_str(), "--nofork", "--print-address", nullptr);
     if (made->daemon == nullptr) violated("dbus-daemon cannot start: install the dbus package");
-    std::atexit([] { g_subprocess_force_exit(bus().daemon); });
+    std::atexit([] {
+      g_subprocess_force_exit(bus().daemon);
+      std::error_code ignored;
+      std::filesystem::remove_all(directory, ignored);
+    });
     GDataInputStream* lines = g_data_input_stream_new(g_subprocess_get_stdout_pipe(made->daemon));
     gchar* address = g_data_input_stream_read_line(lines, nullptr, nullptr, nullptr);
     g_object_unref(lines);

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""secret_service_state against real keyring daemons, each on a session bus of its own (dbus-run-session)
-with home and XDG folders in a scratch folder, so no user keyring is touched; the daemon a case starts is
-stopped by its process id before the bus goes."""
+"""secret_service_state against real keyring daemons, each on a private session bus of its own (the desktop
+session keeper's, which DESKTOP_SESSION_KEEPER names) with home and XDG folders in a scratch folder, so no
+user keyring is touched; the daemon a case starts is stopped by its process id before the bus goes. The
+bus starts no service of the machine's: the case that asks D-Bus to start the daemon installs its service
+file."""
 
 import os
 import subprocess
@@ -10,6 +12,13 @@ import tempfile
 import unittest
 
 STATE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "secret_service_state")
+KEEPER = os.environ.get("DESKTOP_SESSION_KEEPER", "")
+
+# The keyring daemon's service file as gnome-keyring installs it.
+SECRETS_SERVICE = """[D-BUS Service]
+Name=org.freedesktop.secrets
+Exec=/usr/bin/gnome-keyring-daemon --start --foreground --components=secrets
+"""
 
 # Shell helpers the cases share: wait until the name has an owner, and stop that owner.
 HELPERS = """
@@ -42,14 +51,20 @@ def state_after(setup):
         os.mkdir(run, 0o700)
         environment = {**os.environ, "HOME": scratch, "XDG_DATA_HOME": os.path.join(scratch, "data"),
                        "XDG_CONFIG_HOME": os.path.join(scratch, "config"), "XDG_RUNTIME_DIR": run}
-        environment.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        services = os.path.join(scratch, "services")
+        os.mkdir(services)
+        with open(os.path.join(services, "org.freedesktop.secrets.service"), "w", encoding="utf-8") as file:
+            file.write(SECRETS_SERVICE)
         script = f'{HELPERS}\n{setup}\n"$0"\nstatus=$?\nstop 2>/dev/null\nexit "$status"'
-        answer = subprocess.run(["dbus-run-session", "--", "sh", "-c", script, STATE], env=environment,
-                                capture_output=True, text=True, timeout=60)
+        answer = subprocess.run([KEEPER, "--no-display", "--service-directory", services, "--", "sh", "-c", script, STATE],
+                                env=environment, capture_output=True, text=True, timeout=60)
         return answer.stdout.strip(), answer.stderr
 
 
 class SecretServiceStateTest(unittest.TestCase):
+    def setUp(self):
+        self.assertTrue(os.access(KEEPER, os.X_OK), "DESKTOP_SESSION_KEEPER names no desktop session keeper")
+
     def test_each_keyring_gives_its_state(self):
         for case, (setup, expected) in CASES.items():
             with self.subTest(case):

@@ -1,6 +1,7 @@
-// The leak check as a sanitized run makes it at the exit of a program that links the library start's
-// allocations (the run's settings, stacks from frame pointers): what GLib gives up for the life of the
-// process passes it, and a block a program of ours drops still fails it.
+// The leak check as a sanitized run makes it at the exit of a program of the tree that links nothing for it
+// itself (the run's settings, stacks from frame pointers): what GLib gives up for the life of the process
+// passes it, as in every program the sanitized build links, and a block a program of ours drops still
+// fails it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>

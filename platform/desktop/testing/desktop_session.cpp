@@ -39,6 +39,7 @@ std::expected<std::unique_ptr<DesktopSession>, std::string> DesktopSession::star
     arguments.emplace_back("--no-display");
   }
   if (options.accessibilityBus) arguments.emplace_back("--accessibility-bus");
+  for (const auto& directory : options.serviceDirectories) arguments.insert(arguments.end(), {"--service-directory", directory.string()});
   // Its own process group: Ctrl-C in a terminal reaches the test, which then ends the session itself.
   auto keeper = ChildProcess::spawn(ExecutableFile(foundation::testing::buildPath("DESKTOP_SESSION_KEEPER_PATH")),
                                     arguments, session->clientEnvironment(), ProcessGroup::own);
@@ -82,6 +83,9 @@ std::vector<std::string> DesktopSession::clientEnvironment() const {
       "GDK_BACKEND=x11",
       // Xvfb has no GL; the software renderer draws the same widgets.
       "GSK_RENDERER=cairo",
+      // The session bus starts no settings service (dconf's): the session's programs share their settings
+      // through GLib's own key file in the session's home, as a desktop's programs share dconf's.
+      "GSETTINGS_BACKEND=keyfile",
   };
   if (!displayName_.empty()) environment.push_back("DISPLAY=" + displayName_);
   if (!sessionBusAddress_.empty()) environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + sessionBusAddress_);

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,8 @@ struct DesktopSessionOptions {
   int height = 1080;
   bool windowManager = true;
   bool accessibilityBus = true;
+  // The only folders whose service files the session bus starts services from (none of the machine's).
+  std::vector<std::filesystem::path> serviceDirectories;
   std::chrono::milliseconds startTimeout = std::chrono::seconds(20);
 };
 

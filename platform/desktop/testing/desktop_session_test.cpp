@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -108,6 +109,26 @@ TEST(DesktopSession, ItsSessionBusCarriesTheAccessibilityBus) {
   const auto reply = foundation::testing::PipeReader(ask->standardOutput()).readToEnd();
   ASSERT_TRUE(reply);
   EXPECT_NE(reply->find("string \"unix:"), std::string::npos) << *reply << (*session)->logs();
+}
+
+// The machine's service files (a desktop's file manager, keyring, settings daemon) stay off the
+// session's bus: none of them can start on it and answer in place of a test's stand-in.
+TEST(DesktopSession, ItsSessionBusActivatesNoServiceOfTheMachine) {
+  auto session = DesktopSession::start({.displayServer = false, .windowManager = false, .accessibilityBus = false});
+  ASSERT_TRUE(session) << session.error();
+  auto ask = ChildProcess::spawn(ExecutableFile("/usr/bin/dbus-send"),
+                                 {"--session", "--print-reply=literal", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                  "org.freedesktop.DBus.ListActivatableNames"},
+                                 (*session)->clientEnvironment());
+  ASSERT_TRUE(ask);
+  const auto reply = foundation::testing::PipeReader(ask->standardOutput()).readToEnd();
+  ASSERT_TRUE(reply);
+  std::istringstream words(*reply);
+  std::set<std::string> names{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+  names.erase("array");
+  names.erase("[");
+  names.erase("]");
+  EXPECT_EQ(names, std::set<std::string>{"org.freedesktop.DBus"}) << *reply << (*session)->logs();
 }
 
 TEST(DesktopSession, TheTargetAnswersEveryCommandAndRefusesWhatItCannotDo) {

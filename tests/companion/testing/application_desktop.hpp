@@ -33,7 +33,11 @@ using namespace std::chrono_literals;
 class ApplicationDesktop : public ::testing::Test {
  protected:
   static void startDesktop(int width, int height) {
-    auto session = platform::testing::DesktopSession::start({.width = width, .height = height});
+    // The bus starts the accessibility bus launcher on demand, as a person's desktop does.
+    auto session = platform::testing::DesktopSession::start(
+        {.width = width,
+         .height = height,
+         .serviceDirectories = {foundation::testing::buildPath("ACCESSIBILITY_BUS_SERVICE_DIRECTORY")}});
     ASSERT_TRUE(session) << session.error();
     session_ = session->release();
     server_ = new ServerView(session_->displayName());
@@ -50,6 +54,9 @@ class ApplicationDesktop : public ::testing::Test {
   static void signIn() {
     ASSERT_TRUE(runOnDesktop(
         *session_, "/bin/sh", {"-c", "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null"}));
+    // The daemon registers on the bus after the command returns, and the bus starts no other in its place.
+    ASSERT_TRUE(runOnDesktop(*session_, "/usr/bin/gdbus", {"wait", "--session", "--timeout", "30", "org.freedesktop.secrets"}))
+        << "the session's keyring daemon did not come onto its bus";
     // The keychain of this process talks to the session's bus from now on.
     ::setenv("DBUS_SESSION_BUS_ADDRESS", session_->sessionBusAddress().c_str(), 1);
     MacOSCorvaneCredentialStore credentials(std::make_shared<platform::SecretServiceKeychain>(),

@@ -2,8 +2,11 @@
 // the test ends (a failed check, an abort, a crash, a kill on time-out).
 //
 //   desktop-session-keeper [--screen WxH] [--no-display] [--window-manager] [--accessibility-bus]
-//                          [--start-timeout-ms N] [--directory DIR] [-- COMMAND ARGUMENTS...]
+//                          [--service-directory DIR]... [--start-timeout-ms N] [--directory DIR]
+//                          [-- COMMAND ARGUMENTS...]
 //
+// The session bus starts services from the service files of the given folders alone, never the
+// machine's.
 // With a command: runs it in the session (this environment, with the session's DISPLAY and
 // DBUS_SESSION_BUS_ADDRESS) and exits with its status; SIGTERM, SIGINT and SIGHUP are passed on to it.
 // Without one: writes "display :N", "bus ADDRESS", "server PID" and "ready" (or "failed REASON"), one a
@@ -82,6 +85,10 @@ std::expected<KeeperOptions, std::string> parseOptions(int count, char** argumen
       const auto milliseconds = positiveNumber(value().value_or(""));
       if (!milliseconds) return std::unexpected("--start-timeout-ms takes a number of milliseconds");
       options.servers.startTimeout = std::chrono::milliseconds(*milliseconds);
+    } else if (argument == "--service-directory") {
+      const auto directory = value();
+      if (!directory || directory->empty()) return std::unexpected("--service-directory takes a folder of service files");
+      options.servers.serviceDirectories.emplace_back(*directory);
     } else if (argument == "--directory") {
       const auto directory = value();
       if (!directory || directory->empty()) return std::unexpected("--directory takes a directory");
@@ -225,6 +232,9 @@ int keep(int count, char** arguments) {
   for (const char* name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"}) {
     environment.remove(name);
   }
+  // The session bus starts no settings service (dconf's), so settings stay in each program's memory
+  // unless the caller chose a backend.
+  environment.setUnlessGiven("GSETTINGS_BACKEND", "memory");
   const auto servers = startSessionServers(tree, options->servers, environment, *directory);
   const int status = options->command.empty() ? keepForHolder(servers, tree, signals)
                                               : runCommand(*options, servers, environment, *directory, tree, signals);

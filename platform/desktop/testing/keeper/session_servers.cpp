@@ -2,15 +2,19 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 
 #include "foundation/testing/pipe_reader.hpp"
+#include "platform/desktop/testing/session_bus_configuration.hpp"
 
 namespace platform::testing {
 namespace {
@@ -56,6 +60,21 @@ std::expected<std::string, std::string> readyLine(const StartedServer& server, c
   const auto line = output.readLine(left(deadline));
   if (!line || line->empty()) return std::unexpected(name + " did not say it was ready");
   return *line;
+}
+
+// Waits until `name` has an owner on the session bus, at most until `deadline` (gdbus wait, which ends by
+// itself): the bus starts no service on demand, so a call before that would find nobody.
+std::expected<void, std::string> awaitBusName(ProcessTree& tree, const std::string& name,
+                                              const ProgramEnvironment& environment, Deadline deadline) {
+  const auto seconds = std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::seconds>(left(deadline)).count());
+  const auto waiter = tree.spawn({"/usr/bin/gdbus", "wait", "--session", "--timeout", std::to_string(seconds), name},
+                                 environment.entries(), {});
+  if (!waiter) return std::unexpected("cannot start gdbus wait: " + std::string(std::strerror(waiter.error())));
+  int status = 0;
+  while (::waitpid(*waiter, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::unexpected(name + " did not come onto the session bus");
+  return {};
 }
 
 // True once the window manager has announced itself on the root window.
@@ -126,8 +145,11 @@ std::expected<SessionServers, std::string> startSessionServers(ProcessTree& tree
     environment.set("DISPLAY", servers.displayName);
   }
 
+  const auto configuration = writeSessionBusConfiguration(logs, options.serviceDirectories);
+  if (!configuration) return std::unexpected(configuration.error());
   auto bus = startLogged(tree, "dbus-daemon",
-                         {"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"},
+                         {"/usr/bin/dbus-daemon", "--config-file=" + configuration->string(), "--nofork", "--nopidfile",
+                          "--print-address=1"},
                          environment, logs, true);
   if (!bus) return std::unexpected(bus.error());
   const auto address = readyLine(*bus, "dbus-daemon", deadline);
@@ -140,6 +162,7 @@ std::expected<SessionServers, std::string> startSessionServers(ProcessTree& tree
     auto launcher = startLogged(tree, "at-spi-bus-launcher", {kAccessibilityBusLauncher, "--launch-immediately"},
                                 environment, logs, false);
     if (!launcher) return std::unexpected(launcher.error());
+    if (auto owned = awaitBusName(tree, "org.a11y.Bus", environment, deadline); !owned) return std::unexpected(owned.error());
   }
   if (options.windowManager && options.display) {
     if (auto ready = startWindowManager(tree, servers.displayName, environment, logs, deadline); !ready) {

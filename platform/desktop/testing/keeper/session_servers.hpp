@@ -1,6 +1,6 @@
 #pragma once
 // The servers of a desktop session for tests: an X server (Xvfb, on a display it picks itself), a
-// private session bus, and on request the accessibility bus and the openbox window manager, each started
+// private session bus that starts no service of the machine's (session_bus_configuration.hpp), and on request the accessibility bus and the openbox window manager, each started
 // under the keeper's process tree with its error output in `<name>.log` of the session's directory.
 #include <sys/types.h>
 
@@ -22,6 +22,8 @@ struct SessionServerOptions {
   int height = 1024;
   bool windowManager = false;
   bool accessibilityBus = false;
+  // The only folders whose service files the session bus starts services from.
+  std::vector<std::filesystem::path> serviceDirectories;
   std::chrono::milliseconds startTimeout = std::chrono::seconds(20);
 };
 
