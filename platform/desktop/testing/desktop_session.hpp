@@ -30,7 +30,7 @@ struct DesktopSessionOptions {
   bool windowManager = true;
   bool accessibilityBus = true;
   // The only folders whose service files the session bus starts services from (none of the machine's).
-  std::vector<std::filesystem::path> serviceDirectories;
+  std::vector<std::filesystem::path> serviceDirectories = {};
   std::chrono::milliseconds startTimeout = std::chrono::seconds(20);
 };
 
