@@ -54,13 +54,13 @@ MacOSComputerWindowRecord expectedRecord(std::uint32_t number, std::optional<std
 }
 
 TEST(WindowRecordTest, DecodesEveryEntryOrFailsTheWholeListWithTheEntrysIndex) {
-  using Records = std::vector<MacOSComputerWindowRecord>;
+  using WindowRecords = std::vector<MacOSComputerWindowRecord>;
   struct Case {
     std::string name;
     std::optional<RecordValue> answer;
     std::optional<std::int32_t> processID;
     bool omitTitles;
-    std::expected<Records, ComputerListWindowsFailure> expected;
+    std::expected<WindowRecords, ComputerListWindowsFailure> expected;
   };
   const double nan = std::nan("");
   const auto unavailable = std::unexpected(ComputerListWindowsFailure{});
@@ -70,32 +70,32 @@ TEST(WindowRecordTest, DecodesEveryEntryOrFailsTheWholeListWithTheEntrysIndex) {
   named.applicationID = "org.example.Editor";
   const std::vector<Case> cases = {
       {"two windows front to back", entryList({listEntry(7), listEntry(8)}), std::nullopt, false,
-       Records{expectedRecord(7, "Window 7"), expectedRecord(8, "Window 8")}},
-      {"titles left out", entryList({listEntry(7)}), std::nullopt, true, Records{expectedRecord(7, std::nullopt)}},
-      {"the application the window names, an empty class none", entryList({naming}), std::nullopt, false, Records{named}},
+       WindowRecords{expectedRecord(7, "Window 7"), expectedRecord(8, "Window 8")}},
+      {"titles left out", entryList({listEntry(7)}), std::nullopt, true, WindowRecords{expectedRecord(7, std::nullopt)}},
+      {"the application the window names, an empty class none", entryList({naming}), std::nullopt, false, WindowRecords{named}},
       {"the application left out with the titles", entryList({naming}), std::nullopt, true,
-       Records{expectedRecord(7, std::nullopt)}},
+       WindowRecords{expectedRecord(7, std::nullopt)}},
       {"an empty title is none", entryList({listEntry(7, kListedOwner, {{key::name, RecordValue::text("")}})}), std::nullopt, false,
-       Records{expectedRecord(7, std::nullopt)}},
+       WindowRecords{expectedRecord(7, std::nullopt)}},
       {"no on-screen flag is off screen", entryList({listEntry(7, kListedOwner, {{key::isOnScreen, std::nullopt}})}), std::nullopt,
-       false, Records{expectedRecord(7, "Window 7", {10, 20, 300, 200}, false)}},
+       false, WindowRecords{expectedRecord(7, "Window 7", {10, 20, 300, 200}, false)}},
       {"bounds standardised", entryList({listEntry(7, kListedOwner, {{key::bounds, platform::boundsRecord({10, 20, -300, -200})}})}),
-       std::nullopt, false, Records{expectedRecord(7, "Window 7")}},
+       std::nullopt, false, WindowRecords{expectedRecord(7, "Window 7")}},
       {"a whole real is an integer", entryList({listEntry(7, kListedOwner, {{key::windowNumber, RecordValue::real(7.0)}})}),
-       std::nullopt, false, Records{expectedRecord(7, "Window 7")}},
+       std::nullopt, false, WindowRecords{expectedRecord(7, "Window 7")}},
       {"the largest window number", entryList({listEntry(4294967295)}), std::nullopt, true,
-       Records{expectedRecord(4294967295, std::nullopt)}},
+       WindowRecords{expectedRecord(4294967295, std::nullopt)}},
       {"zero height is skipped", entryList({listEntry(7, kListedOwner, {{key::bounds, platform::boundsRecord({0, 0, 300, 0})}}),
                                        listEntry(8)}),
-       std::nullopt, false, Records{expectedRecord(8, "Window 8")}},
+       std::nullopt, false, WindowRecords{expectedRecord(8, "Window 8")}},
       {"zero height with an unreadable layer fails",
        entryList({listEntry(7, kListedOwner, {{key::bounds, platform::boundsRecord({0, 0, 300, 0})},
                                {key::layer, RecordValue::text("0")}})}),
        std::nullopt, false, std::unexpected(invalidEntry(0))},
-      {"only the process asked for", entryList({listEntry(7, kListedOther), listEntry(8)}), kListedOwner, false, Records{expectedRecord(8, "Window 8")}},
+      {"only the process asked for", entryList({listEntry(7, kListedOther), listEntry(8)}), kListedOwner, false, WindowRecords{expectedRecord(8, "Window 8")}},
       {"another process's malformed number does not fail",
        entryList({listEntry(7, kListedOther, {{key::windowNumber, RecordValue::boolean(true)}}), listEntry(8)}), kListedOwner, false,
-       Records{expectedRecord(8, "Window 8")}},
+       WindowRecords{expectedRecord(8, "Window 8")}},
       {"another process's layer is still checked", entryList({listEntry(8), listEntry(7, kListedOther, {{key::layer, std::nullopt}})}),
        kListedOwner, false, std::unexpected(invalidEntry(1))},
       {"another process's owner is still checked",
@@ -124,14 +124,14 @@ TEST(WindowRecordTest, DecodesEveryEntryOrFailsTheWholeListWithTheEntrysIndex) {
       {"a title that is a number", entryList({listEntry(7, kListedOwner, {{key::name, RecordValue::integer(3)}})}), std::nullopt,
        false, std::unexpected(invalidEntry(0))},
       {"a title that is a number, titles left out", entryList({listEntry(7, kListedOwner, {{key::name, RecordValue::integer(3)}})}),
-       std::nullopt, true, Records{expectedRecord(7, std::nullopt)}},
+       std::nullopt, true, WindowRecords{expectedRecord(7, std::nullopt)}},
       {"an on-screen flag that is a number", entryList({listEntry(7, kListedOwner, {{key::isOnScreen, RecordValue::integer(1)}})}),
        std::nullopt, false, std::unexpected(invalidEntry(0))},
       {"an listEntry that is no dictionary", entryList({listEntry(7), RecordValue::integer(8)}), std::nullopt, false,
        std::unexpected(invalidEntry(1))},
       {"no answer", std::nullopt, std::nullopt, false, unavailable},
       {"an answer that is no array", listEntry(7), std::nullopt, false, unavailable},
-      {"an empty entryList", entryList({}), std::nullopt, false, Records{}},
+      {"an empty entryList", entryList({}), std::nullopt, false, WindowRecords{}},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
