@@ -86,7 +86,7 @@ class FiguresModels {
             .launchAtLogin = launch_,
             .modelExecutor = modelIo_.get_executor(),
             .permissions = nullptr,
-            .globalShortcutFailed = {},
+            .globalShortcut = nullptr,
             .navigation = navigation,
             .clipboardWriter = nullptr,
             .share = {},
