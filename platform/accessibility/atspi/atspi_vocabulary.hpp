@@ -38,6 +38,8 @@ inline constexpr std::uint32_t entry = 79;
 inline constexpr std::uint32_t treeItem = 91;
 inline constexpr std::uint32_t listBox = 98;
 inline constexpr std::uint32_t pushButtonMenu = 129;
+// One past the last AtspiRole of at-spi2-core 2.46 ("last defined").
+inline constexpr std::uint32_t lastDefined = 130;
 }  // namespace atspi_role
 
 // AT-SPI state bits (AtspiStateType values), over the two 32-bit words of GetState.
@@ -66,8 +68,8 @@ struct AtspiStates {
   bool has(int state) const { return state >= 0 && state < 64 && (bits >> state & 1U) != 0; }
 };
 
-// "AXButton", "AXWindow", ...; "AXUnknown" for a role without a counterpart. A multi-line text is
-// "AXTextArea".
+// "AXButton", "AXWindow", ...; a role without a counterpart by its own words ("AXCalendar"), "AXUnknown"
+// for the toolkit's unknown roles and values past the last one. A multi-line text is "AXTextArea".
 std::string_view accessibilityRoleOf(std::uint32_t role, AtspiStates states);
 // "AXStandardWindow", "AXDialog", "AXSecureTextField", ...; nullopt when the role has none. A window
 // that is not a dialog is "AXFloatingWindow" when its X window is a utility window (`utilityWindow`),
