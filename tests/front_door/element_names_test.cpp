@@ -1,7 +1,7 @@
 // What the elements of applications the companion has not met are called in a program's inspect: every
-// role by its word, never the client's "AX" name, no toolkit class name that GTK 4 and libadwaita give
-// unnamed widgets (a GTK 4 character map), and a GTK 3 form's fields by the labels beside them, which
-// a program finds them by and fills; what the form prints says they took.
+// role by its word, never the client's "AX" name, and no class name that GTK 4 and libadwaita give
+// unnamed widgets (a GTK 4 text editor); GTK 3 dialogs' fields by their labels, which a program finds
+// them by and fills: what the dialog prints says they took.
 #include <gtest/gtest.h>
 
 #include "tests/front_door/testing/front_door_desktop.hpp"
@@ -12,10 +12,10 @@ namespace {
 class ElementNamesThroughTheFrontDoor : public FrontDoorDesktop {
  protected:
   static void SetUpTestSuite() {
-    startFrontDoor({{"characters", R"js(
+    startFrontDoor({{"editor", R"js(
 let listed;
 for (let attempt = 0; attempt < 50 && !listed; ++attempt) {
-  listed = (await computer.listWindows({ emit: false })).windows.find((window) => window.bundleIdentifier === 'org.gnome.Characters');
+  listed = (await computer.listWindows({ emit: false })).windows.find((window) => window.bundleIdentifier === 'org.gnome.TextEditor');
   if (!listed) await pause(100);
 }
 const w = computer.getWindow(listed.windowId);
@@ -48,11 +48,11 @@ emit('Named');
 };
 
 TEST_F(ElementNamesThroughTheFrontDoor, AGtk4ApplicationsElementsReadByTheirWordsWithoutClassNames) {
-  const auto characters = startApplication("/usr/bin/gnome-characters", {});
-  ASSERT_TRUE(characters && characters->window());
-  ASSERT_NO_FATAL_FAILURE(place(characters->window(), 660, 200, 600, 560));
-  ASSERT_NO_FATAL_FAILURE(openTheCompanionBeside(characters->window()));
-  const std::string answer = ask("Please read the characters window");
+  const auto editor = startApplication("/usr/bin/gnome-text-editor", {"--standalone"});
+  ASSERT_TRUE(editor && editor->window());
+  ASSERT_NO_FATAL_FAILURE(place(editor->window(), 700, 200, 560, 520));
+  ASSERT_NO_FATAL_FAILURE(openTheCompanionBeside(editor->window()));
+  const std::string answer = ask("Please read the editor window");
   EXPECT_PROGRAM_SUCCEEDED(answer);
   EXPECT_NE(answer.find(" 0 unread: "), std::string::npos) << answer;
   EXPECT_EQ(answer.find("Read 0 elements"), std::string::npos) << answer;

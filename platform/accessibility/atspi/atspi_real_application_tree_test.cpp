@@ -20,7 +20,7 @@
 
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
-#include "platform/accessibility/atspi/testing/real_application.hpp"
+#include "platform/accessibility/atspi/testing/real_application_test.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 
 namespace platform {
@@ -62,38 +62,8 @@ LevelRead readByLevels(AccessibilityClient& client, std::vector<AccessibilityEle
   return read;
 }
 
-class AtspiRealApplicationTreeTest : public ::testing::Test {
+class AtspiRealApplicationTreeTest : public testing::AtspiRealApplicationTest {
  protected:
-  void SetUp() override {
-    auto session = testing::DesktopSession::start();
-    ASSERT_TRUE(session) << session.error();
-    session_ = std::move(*session);
-    auto client = AtspiAccessibilityClient::open(
-        {session_->sessionBusAddress(), session_->displayName(), [](std::function<void()>) {}, nullptr, nullptr, 5s});
-    ASSERT_TRUE(client) << client.error();
-    client_ = std::move(*client);
-    ASSERT_TRUE(client_->isProcessTrusted()) << client_->busFailure();
-  }
-  void TearDown() override {
-    client_.reset();
-    application_.reset();
-    if (HasFailure() && session_) std::cerr << session_->logs();
-  }
-
-  // Starts the program and answers its window whose title holds `title`.
-  AccessibilityElement open(const std::string& program, const std::vector<std::string>& arguments,
-                            const std::string& title) {
-    auto started = testing::RealApplication::start(*session_, program, arguments);
-    if (!started) {
-      ADD_FAILURE() << started.error();
-      return {};
-    }
-    application_ = std::move(*started);
-    const auto window = application_->findWindow(*client_, title, 60s);
-    EXPECT_TRUE(window) << program << "'s window \"" << title << "\" never showed in the accessibility tree";
-    return window ? window->first : AccessibilityElement{};
-  }
-
   // A zenity list of `rows` rows ("Row 1" ...), and its window element.
   AccessibilityElement openList(int rows) {
     const std::string title = "Rows " + std::to_string(rows);
@@ -128,10 +98,6 @@ class AtspiRealApplicationTreeTest : public ::testing::Test {
     }
     return level;
   }
-
-  std::unique_ptr<testing::DesktopSession> session_;
-  std::unique_ptr<AtspiAccessibilityClient> client_;
-  std::unique_ptr<testing::RealApplication> application_;
 };
 
 TEST_F(AtspiRealApplicationTreeTest, AListOfTenThousandElementsIsReadWhole) {
