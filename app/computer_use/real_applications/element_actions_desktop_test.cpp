@@ -140,7 +140,7 @@ TEST_F(ElementActionsOnTheDesktopTest, OpensAMenuAndClicksItsItem) {
   const auto before = desktop_->mouseLocation();
   const auto answer = programOn(window,
                                 "const described = (observed, start) => observed.nodes.find((node) => String(node.description).startsWith(start));\n"
-                                "await w.click(described(await w.inspect({ emit: false }), 'AXMenu “Edit'));\n"
+                                "await w.click(described(await w.inspect({ emit: false }), 'menu “Edit'));\n"
                                 "const item = described(await w.inspect({ emit: false }), 'menu item “Select All');\n"
                                 "await w.click(item);\n"
                                 "emit('clicked ' + JSON.stringify(item.description));\n");

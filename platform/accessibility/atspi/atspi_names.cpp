@@ -18,12 +18,10 @@ namespace {
 constexpr std::string_view kLabelReadInterface = "org.a11y.atspi.Accessible";
 constexpr std::array<std::string_view, 4> kToolkitPrefixes{"Gtk", "Gdk", "Adw", "Hdy"};
 constexpr std::string_view kGjsPrefix = "Gjs_";
-constexpr std::uint32_t kLabelRole = 29;
-constexpr std::uint32_t kStaticRole = 116;
 constexpr std::array<std::uint32_t, 13> kLabelledRoles{
-    atspi_role::text, atspi_role::entry, atspi_role::passwordText, 11 /* combo box */, 52 /* spin button */,
-    51 /* slider */,  atspi_role::list,  atspi_role::listBox,      atspi_role::table,  atspi_role::tree,
-    atspi_role::treeTable, 12 /* date editor */, 15 /* dial */};
+    atspi_role::text,   atspi_role::entry,  atspi_role::passwordText, atspi_role::comboBox,  atspi_role::spinButton,
+    atspi_role::slider, atspi_role::list,   atspi_role::listBox,      atspi_role::table,     atspi_role::tree,
+    atspi_role::treeTable, atspi_role::dateEditor, atspi_role::dial};
 // The siblings a field's label is looked for among, at most.
 constexpr std::size_t kSiblingLimit = 64;
 // How far a label may end past the field's edge and still be beside or above it (rounding of extents).
@@ -90,7 +88,7 @@ std::optional<std::string> namesRelated(AtspiClientCore& core, const AtspiTarget
   return joined;
 }
 
-// Whether the label says it labels an element other than `field`.
+// Whether the label says it labels an element other than the target.
 bool labelsAnother(AtspiClientCore& core, const AtspiTarget& target, const AtspiObject& label) {
   const auto relations = core.reads(label, target).relations();
   if (!relations) return false;
@@ -118,7 +116,7 @@ std::optional<LabelCandidate> nearestLabelAmong(AtspiClientCore& core, const Ats
   for (const auto& object : objects) {
     const auto reads = core.reads(object, batched);
     const auto role = reads.role();
-    if (!role || (*role != kLabelRole && *role != kStaticRole)) continue;
+    if (!role || (*role != atspi_role::label && *role != atspi_role::staticText)) continue;
     const auto extents = reads.windowExtents();
     if (!extents || extents->width <= 0 || extents->height <= 0) continue;
     auto placed = placedAsLabel(*extents, field);
