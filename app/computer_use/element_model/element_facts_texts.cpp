@@ -15,8 +15,8 @@ namespace {
 
 using NamePair = std::pair<std::string_view, std::string_view>;
 
-// The roles' names; the last five say what the Linux roles read as them are called (a separator, a spin
-// button, ...), the names of their other readings.
+// The roles' names. The last five are named after the Linux roles read as them: a separator reads as
+// "AXSplitter", a spin button as "AXIncrementor".
 constexpr std::array<NamePair, 34> kRoleNames{{
     {"AXStaticText", "text"},         {"AXHeading", "heading"},
     {"AXImage", "image"},             {"AXCell", "cell"},
