@@ -201,6 +201,10 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
   auto home = MacOSVadedHomeLocation::resolve(*inputs.bundle, *inputs.fileManager);
   if (!home) return unavailableRuntime(AgentRuntimeCompositionFailure::vadedHomeLocation(std::move(home.error())));
 
+  // 5. The built-in personal instructions, so that the first launch's turns have them: a home that
+  // cannot take them is found out at step 8, and a file that cannot be written leaves the turns without.
+  (void)MacOSAgentPersonalizationStore(*home).ensureDefaultGlobalInstructions();
+
   // 6-7. The packaged model catalog, loaded now; the runtime's catalog file is written before each launch.
   const MacOSCorvaneBundledModelCatalogLoader loader{
       .catalogURL = resourceRoot / "CorvaneModelCatalog.json",

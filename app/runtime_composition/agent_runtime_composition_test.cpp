@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/agent_tools/personalization/macos_agent_personalization_store.hpp"
 #include "app/home_settings/screen_capture_prompt/screen_capture_permission_prompt_coordinator.hpp"
 #include "app/runtime_composition/agent_runtime_host_identity.hpp"
 #include "app/runtime_composition/testing/composition_fixture.hpp"
@@ -31,23 +32,30 @@ TEST_F(AgentRuntimeCompositionTest, EachFailingStepGivesItsOwnUnavailableRuntime
     std::string name;
     std::function<void(AgentRuntimeCompositionInputs&)> change;
     AgentRuntimeCompositionFailure expected;
+    // Failing once the home is known, it has the built-in personal instructions already.
+    bool homeWithInstructions;
   };
   const std::vector<Case> cases = {
       {"no resource directory", [](auto& in) { in.package.resourceRoot.reset(); },
-       AgentRuntimeCompositionFailure::sidecar(VadedAppServerFailure::runtimeResourceRootMissing("/Applications/T.app"))},
+       AgentRuntimeCompositionFailure::sidecar(VadedAppServerFailure::runtimeResourceRootMissing("/Applications/T.app")),
+       false},
       {"no service environment in the bundle", [&](auto& in) { in.bundle = &noEnvironment; },
-       AgentRuntimeCompositionFailure::vadedHomeLocation(MacOSVadedHomeLocationFailure::corvaneEnvironmentMissing())},
+       AgentRuntimeCompositionFailure::vadedHomeLocation(MacOSVadedHomeLocationFailure::corvaneEnvironmentMissing()),
+       false},
       // The environment is compared before the file is looked at.
       {"development build", [&](auto& in) { in.environment = CorvaneServiceEnvironment::development; fs::remove(catalog); },
-       AgentRuntimeCompositionFailure::sidecar(VadedAppServerFailure::agentModelCatalogInvalid())},
+       AgentRuntimeCompositionFailure::sidecar(VadedAppServerFailure::agentModelCatalogInvalid()), true},
       {"packaged catalog missing", [&](auto&) { fs::remove(catalog); },
-       AgentRuntimeCompositionFailure::sidecar(VadedAppServerFailure::agentModelCatalogSourceMissing(catalog.string()))},
+       AgentRuntimeCompositionFailure::sidecar(VadedAppServerFailure::agentModelCatalogSourceMissing(catalog.string())),
+       true},
       {"packaged catalog undecodable", [&](auto&) { testing::writeTestFile(catalog, "{\"models\": "); },
-       AgentRuntimeCompositionFailure::sidecar(VadedAppServerFailure::agentModelCatalogDecodingFailed(catalog.string()))},
+       AgentRuntimeCompositionFailure::sidecar(VadedAppServerFailure::agentModelCatalogDecodingFailed(catalog.string())),
+       true},
   };
   const auto packaged = testing::readTestFile(fs::path(foundation::testing::buildPath("CT_SOURCE_RESOURCES")) /
                                               "CorvaneModelCatalog.json");
   for (const auto& c : cases) {
+    fs::remove_all(home());
     testing::writeTestFile(catalog, packaged);
     auto in = inputs();
     c.change(in);
@@ -55,8 +63,26 @@ TEST_F(AgentRuntimeCompositionTest, EachFailingStepGivesItsOwnUnavailableRuntime
     ASSERT_NE(result.service.failure(), nullptr) << c.name;
     EXPECT_EQ(*result.service.failure(), c.expected) << c.name << ": " << result.service.failure()->plainText();
     EXPECT_EQ(result.vadedHomeURL, std::nullopt) << c.name;
+    if (c.homeWithInstructions) {
+      EXPECT_EQ(readPersonalInstructions(home()), std::string(defaultGlobalInstructions())) << c.name;
+    } else {
+      EXPECT_FALSE(fs::exists(home())) << c.name << ": the composition created the runtime home";
+    }
   }
-  EXPECT_FALSE(fs::exists(home())) << "a failed composition created the runtime home";
+}
+
+// The first launch's turns have the built-in instructions before anyone opened the settings; what the
+// person wrote is theirs, and stays.
+TEST_F(AgentRuntimeCompositionTest, AFreshHomeGetsTheBuiltInPersonalInstructionsAndAWrittenOneStays) {
+  ASSERT_FALSE(fs::exists(home()));
+  ASSERT_TRUE(composeAgentRuntime(inputs()).service.bus());
+  EXPECT_EQ(testing::readTestFile(home() / "AGENTS.md"), defaultGlobalInstructions());
+  EXPECT_EQ(fs::status(home() / "AGENTS.md").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(readPersonalInstructions(home()), std::string(defaultGlobalInstructions()));
+
+  testing::writeTestFile(home() / "AGENTS.md", "Answer in French.");
+  ASSERT_TRUE(composeAgentRuntime(inputs()).service.bus());
+  EXPECT_EQ(readPersonalInstructions(home()), "Answer in French.");
 }
 
 TEST_F(AgentRuntimeCompositionTest, TheToolsFollowTheSkillsThatLoaded) {

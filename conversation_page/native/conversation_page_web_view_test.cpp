@@ -1,5 +1,6 @@
 // The built conversation page in a real WebKitGTK web view, made by the conversation web item: it loads from
 // the archive scheme, reports its document ready, takes whole and framed deliveries, and renders them.
+#include <gdk/x11/gdkx.h>
 #include <gtest/gtest.h>
 #include <webkit/webkit.h>
 
@@ -197,6 +198,37 @@ TEST_F(ConversationPageWebViewTest, ACallsArgumentsAreFreedOnceThePageAnswered) 
   for (int index = 1; index <= 40; ++index) ASSERT_EQ(call(kLength, argumentsOf(index)).text, std::to_string(text.size() + index));
   // 40 texts of 512 KiB would keep 20 MiB; the engine's and the drawing's own allocations come and go.
   EXPECT_LT(testing::heapBytesInUse(), before + (4u << 20));
+}
+
+// The composer leaves the caret be for a press made before a key it already took, which it tells by the
+// events' time stamps: the engine stamps presses and keys on one clock, so a click after typing still puts
+// the caret where it points. Typed and clicked with xdotool on the test's display.
+TEST_F(ConversationPageWebViewTest, AClickInTheComposerAfterTypingPutsTheCaretWhereItPoints) {
+  ASSERT_TRUE(waitForReadyDocument());
+  GtkWidget* window = GTK_WIDGET(gtk_widget_get_root(GTK_WIDGET(view_)));
+  const std::string windowID = std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window))));
+  const auto xdotool = [&](const std::string& arguments) {
+    return std::system(("/usr/bin/xdotool " + arguments).c_str()) == 0;
+  };
+  const auto composerValue = [&] { return call("return document.querySelector('.composer-input').value;").text.value_or(""); };
+  ASSERT_TRUE(xdotool("windowfocus --sync " + windowID));
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+  ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_has_focus(GTK_WIDGET(view_)); })) << "the view never took the keyboard";
+  ASSERT_TRUE(xdotool("type --delay 20 world"));
+  ASSERT_TRUE(runMainLoopUntil([&] { return composerValue() == "world"; })) << "the composer holds \"" << composerValue() << "\"";
+
+  // Just inside the field's left edge, where the caret goes before its first character.
+  const auto box = call("const box = document.querySelector('.composer-input').getBoundingClientRect();"
+                        "return `${box.left + 4} ${box.top + 10}`;").text.value_or("");
+  graphene_point_t inView{}, inWindow{};
+  ASSERT_EQ(std::sscanf(box.c_str(), "%f %f", &inView.x, &inView.y), 2) << box;
+  ASSERT_TRUE(gtk_widget_compute_point(GTK_WIDGET(view_), window, &inView, &inWindow));
+  double surfaceX = 0, surfaceY = 0;
+  gtk_native_get_surface_transform(GTK_NATIVE(window), &surfaceX, &surfaceY);
+  ASSERT_TRUE(xdotool("mousemove --window " + windowID + " " + std::to_string(int(inWindow.x + surfaceX)) + " " +
+                      std::to_string(int(inWindow.y + surfaceY)) + " click 1"));
+  ASSERT_TRUE(xdotool("type --delay 20 hello,"));
+  EXPECT_TRUE(runMainLoopUntil([&] { return composerValue() == "hello,world"; })) << "the composer holds \"" << composerValue() << "\"";
 }
 
 // Counts, from the document's start, the animation frames the page asks the engine for.

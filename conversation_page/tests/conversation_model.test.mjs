@@ -139,6 +139,24 @@ test('server requests wait for an answer, survive a replay and settle when resol
   assert.equal(model.order.length, 2, 'requests without a usable id or method are dropped');
 });
 
+test('a request answered in another view settles as answered there, and this view\'s own answer keeps its outcome', () => {
+  const model = new ConversationModel();
+  const approval = (requestID) => ({type: 'serverRequest', requestID, method: 'item/commandExecution/requestApproval',
+                                    operationDigest: 'a'.repeat(64), params: {turnId: 't', command: 'make release'}});
+  const resolved = (requestId) => batch(notification('serverRequest/resolved', {threadId: 'th', requestId}));
+  model.receive(batch(approval(7), approval(8), approval(9)));
+  // 7: this view's Deny was on its way when another view's Allow won; 8: this view's Allow was accepted.
+  model.setRequestState(7, 'sending', {decision: 'decline'});
+  model.settleRequestElsewhere(7);
+  model.setRequestState(8, 'answered', {decision: 'accept'});
+  model.receive(resolved(8));
+  model.receive(resolved(9));
+  const settled = (key) => ({state: model.entry(key).state, decision: model.entry(key).decision});
+  assert.deepEqual(settled('request:number:7'), {state: 'resolved', decision: null});
+  assert.deepEqual(settled('request:number:8'), {state: 'answered', decision: 'accept'});
+  assert.deepEqual(settled('request:number:9'), {state: 'resolved', decision: null});
+});
+
 test('runtime state, routing failures, reconnection and bare failures reach the header and timeline', () => {
   const model = new ConversationModel();
   assert.equal(model.runtime, 'connecting');

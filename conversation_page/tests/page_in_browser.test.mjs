@@ -26,6 +26,7 @@ test('the built page renders a streamed conversation, sanitised, with its comman
     assert.match(dom, /Changes in this turn[\s\S]*class="button small git-review"[^>]*>Review changes</,
                  'the finished turn that changed files offers them for review');
     assert.match(dom, /Atlas Large \(default\)/, 'the model list command was answered');
+    assert.match(dom, /<option value="[^"]+"[^>]*>Atlas Small<\/option>/, 'each model is a choice of its own');
     assert.match(dom, /Then update the changelog/, 'the follow-up queue command was answered');
     assert.match(dom, /<html lang="en" dir="ltr"/);
     const pointed = await dumpDom(chromium, `${server.url}?point=1`);

@@ -48,13 +48,22 @@ std::expected<std::optional<std::int32_t>, InstallationError> findRunningChromeP
   for (const auto id : *ids) {
     const auto program = processes.executablePath(id);
     if (!program || std::ranges::find(distribution.executables, *program) == distribution.executables.end()) continue;
-    // A process that ended or hides its arguments is no main process we could inspect.
-    const auto arguments = processes.arguments(id);
-    if (!arguments || !isChromeMainProcessArguments(*arguments)) continue;
+    if (!isChromeMainProcess(processes, id, distribution)) continue;
     if (found) return std::unexpected(installationError(installation_error_code::fileReadUnknown));
     found = id;
   }
   return found;
+}
+
+bool isChromeMainProcess(ProcessTable& processes, std::int32_t processID, const ChromeDistribution& distribution) {
+  // A process that ended or hides its arguments or parent is no main process we could inspect.
+  const auto arguments = processes.arguments(processID);
+  if (!arguments || !isChromeMainProcessArguments(*arguments)) return false;
+  const auto parentage = processes.parentage(processID);
+  if (!parentage) return false;
+  const auto parentProgram = processes.executablePath(parentage->parentProcessID);
+  return !parentProgram ||
+         std::ranges::find(distribution.executables, *parentProgram) == distribution.executables.end();
 }
 
 std::expected<std::vector<std::string>, InstallationError> readProcessArguments(ProcessTable& processes,

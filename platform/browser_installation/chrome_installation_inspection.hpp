@@ -31,6 +31,10 @@ struct ChromeInstallationInspection {
   BrowserChromeInstallationEvidence inspect(const ChromeInspectionSourceWindow& source = {}) const;
 };
 
+// Chrome's main process: no "--type=" argument, and a parent that is not the distribution's program. A
+// child read just after its fork still shows its parent's arguments, so only its parentage tells it apart.
+bool isChromeMainProcess(ProcessTable& processes, std::int32_t processID, const ChromeDistribution& distribution);
+
 // The one main process of the distribution, or none; more than one fails with file-read-unknown, a table
 // that cannot be listed with file-read-no-permission.
 std::expected<std::optional<std::int32_t>, InstallationError> findRunningChromeProcess(

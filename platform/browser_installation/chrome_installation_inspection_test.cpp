@@ -26,6 +26,7 @@ class TableOfProcesses final : public ProcessTable {
   struct Process {
     std::string program;
     std::expected<std::vector<std::string>, ProcessArgumentsFailure> arguments;
+    std::int32_t parent = 1;
   };
   std::map<std::int32_t, Process> processes;
   bool listable = true;
@@ -46,7 +47,11 @@ class TableOfProcesses final : public ProcessTable {
     if (found == processes.end()) return std::unexpected(ProcessArgumentsFailure{});
     return found->second.arguments;
   }
-  std::expected<ProcessParentage, int> parentage(std::int32_t) override { return std::unexpected(ENOSYS); }
+  std::expected<ProcessParentage, int> parentage(std::int32_t id) override {
+    const auto found = processes.find(id);
+    if (found == processes.end()) return std::unexpected(ESRCH);
+    return ProcessParentage{id, found->second.parent};
+  }
 };
 
 std::string installedPreferences() {
@@ -104,6 +109,8 @@ TEST_F(ChromeInstallationInspectionTest, TheMainProcessNamesTheUserDataFolder) {
       {11, {kChrome, std::vector<std::string>{kChrome + " --type=renderer --user-data-dir=/elsewhere"}}},
       {12, {kChrome, std::vector<std::string>{kChrome, "--type=zygote"}}},
       {13, {"/usr/bin/other", std::vector<std::string>{"/usr/bin/other"}}},
+      // A child read just after its fork, before it set its own arguments.
+      {15, {kChrome, std::vector<std::string>{kChrome, "--user-data-dir=/elsewhere"}, 10}},
   };
   EXPECT_EQ(inspect().profile, "Personal");
   EXPECT_EQ(inspect().status, "installed");
@@ -269,13 +276,11 @@ TEST(ChromeProcessTable, FindsChromiumsMainProcessAmongItsChildren) {
   const auto main = readProcessArguments(table, chromium.process());
   ASSERT_TRUE(main);
   EXPECT_TRUE(isChromeMainProcessArguments(*main));
+  EXPECT_TRUE(isChromeMainProcess(table, chromium.process(), distribution));
   EXPECT_EQ(resolveChromeUserDataDirectory(*main, "/default"), profile.path().string());
   EXPECT_EQ(table.executablePath(chromium.process()), distribution.executables.front());
   for (const auto child : children) {
-    const auto arguments = table.arguments(child);
-    if (arguments) {
-      EXPECT_FALSE(isChromeMainProcessArguments(*arguments)) << child;
-    }
+    EXPECT_FALSE(isChromeMainProcess(table, child, distribution)) << child;
   }
   const auto found = findRunningChromeProcess(table, distribution);
   if (found) {

@@ -1,8 +1,8 @@
 #pragma once
-// WindowManagerFrames: whether the window manager draws a window's frame and which of the title-bar
-// controls it allows there. A toolkit that draws its own frame (client-side decorations) offers those
-// controls through its accessibility element instead; no frame of the window manager's says nothing
-// about them.
+// WindowManagerFrames: whether the window manager draws a window's frame, and which of the title-bar
+// actions it allows on the window. A toolkit that draws its own frame (client-side decorations) shows its
+// own buttons, which its accessibility element may tell; the window manager still performs what it allows
+// there when asked.
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -20,7 +20,10 @@ struct WindowManagerControls {
 struct WindowManagerFrame {
   // No window manager manages it (a menu, a popover, a tooltip).
   bool overrideRedirect = false;
-  // Present when the window manager draws the frame and lists the actions it allows on it.
+  // The window manager draws the frame and its title bar; a toolkit that draws its own asks for none.
+  bool drawnByWindowManager = false;
+  // Present when the window manager manages the window and lists the actions it allows on it, whoever
+  // draws its title bar.
   std::optional<WindowManagerControls> controls;
   friend bool operator==(const WindowManagerFrame&, const WindowManagerFrame&) = default;
 };

@@ -339,12 +339,19 @@ TEST_F(ComposedRuntimeAcceptanceTest, TheRuntimeIsSignedInWithTheAccountsCredent
 TEST_F(ComposedRuntimeAcceptanceTest, AThreadIsPrewarmedOnlyWhileTheRuntimeHomeHoldsPersonalInstructions) {
   const struct {
     const char* name;
+    bool written;
     bool overridden;
     bool prewarmed;
-  } cases[] = {{"AGENTS.md", false, true}, {"AGENTS.md beside AGENTS.override.md", true, false}};
+  } cases[] = {// The first launch: the composition alone put the built-in instructions into the fresh home.
+               {"a fresh home", false, false, true},
+               {"AGENTS.md", true, false, true},
+               {"AGENTS.md beside AGENTS.override.md", true, true, false}};
   for (const auto& example : cases) {
-    std::filesystem::create_directories(home());
-    testing::writeTestFile(home() / "AGENTS.md", "Answer briefly.");
+    std::filesystem::remove_all(home());
+    if (example.written) {
+      std::filesystem::create_directories(home());
+      testing::writeTestFile(home() / "AGENTS.md", "Answer briefly.");
+    }
     if (example.overridden) testing::writeTestFile(home() / "AGENTS.override.md", "");
     startSignedIn(inputs(), R"({"rules": [
       {"on": "request", "method": "thread/start", "do": [{"op": "respond", "merge": {"thread": {"id": "thr_p"}}}]}]})");

@@ -254,9 +254,21 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
   ASSERT_TRUE(pressKeys("Escape"));
   const std::size_t beforeNewTask = received().size();
   ASSERT_TRUE(clickControl("push button", "New Task")) << "no New Task button in the companion's header";
+  // The runtime home holds the built-in personal instructions from the first launch on, so the new task's
+  // thread may be prepared ahead (one start, listed and used only once the first message adopts it); a
+  // turn, or a second thread, before that message is a task begun in the person's stead.
+  const auto startsSinceNewTask = [&] {
+    const std::string since = received().substr(beforeNewTask);
+    std::size_t starts = 0;
+    for (auto at = since.find("\"thread/start\""); at != std::string::npos; at = since.find("\"thread/start\"", at + 1)) ++starts;
+    return starts;
+  };
   EXPECT_FALSE(wayfern::testing::pumpUntil(
-      [&] { return received().substr(beforeNewTask).find("\"thread/start\"") != std::string::npos; }, 2s))
-      << "a new task started a thread before its first message";
+      [&] {
+        return startsSinceNewTask() > 1 || received().substr(beforeNewTask).find("\"turn/start\"") != std::string::npos;
+      },
+      2s))
+      << "a new task started a turn or more than its prepared thread before its first message";
   screenshot("6-new-task.png");
   EXPECT_FALSE(conversationWindowShown()) << "the conversation window opened";
 

@@ -11,7 +11,7 @@
 It fails, with no baseline, on a folder the table does not know, on an include in angle brackets that
 names a project file, on a struct marked as a record that is no plain aggregate, and on a malformed
 table. Include and link violations count once per
-`source folder -> target folder` pair; loops once per pair of folders.
+`source folder -> target folder` pair; loops once per set of folders that reach each other.
 """
 
 import argparse
@@ -49,7 +49,10 @@ class Findings:
         self.include_violations = include_violations(self.table, self.includes, is_test_code)
         self.link_violations = link_violations(self.table, self.links)
         between_groups, inside_groups = loops.edge_counts(self._production_pairs())
-        self.group_loops, self.sub_folder_loops = loops.loops(between_groups), loops.loops(inside_groups)
+        self.group_loops = {key: loops.cycle_text(cycle, between_groups)
+                            for key, cycle in loops.loops(between_groups).items()}
+        self.sub_folder_loops = {key: loops.cycle_text(cycle, inside_groups)
+                                 for key, cycle in loops.loops(inside_groups).items()}
         self.loops = {**self.group_loops, **self.sub_folder_loops}
         self.header_lines = {path: sizes.header_lines(text) for path, text in self.tree.texts.items()
                              if path.endswith(HEADER_SUFFIXES)}
@@ -101,8 +104,8 @@ def pair_rules(findings):
         rules.append((name, {pair_key(pair): "\n    ".join([f"new {kind} violation ({rule}): {pair_key(pair)}"]
                                                             + examples[:5])
                              for pair, (rule, examples) in found.items()}))
-    rules.append(("loops", {key: f"new loop: {key} ({there} and {back} includes or links)"
-                            for key, (there, back) in findings.loops.items()}))
+    rules.append(("loops", {key: f"new loop: {key} (through {cycle}; includes or links a step)"
+                            for key, cycle in findings.loops.items()}))
     return rules
 
 
@@ -186,8 +189,8 @@ def print_figures(findings):
             print(f"  {n:5}  {rule}")
     for what, found in (("groups", findings.group_loops), ("sub-folders of one group", findings.sub_folder_loops)):
         print(f"loops between {what}: {len(found)}")
-        for key, (there, back) in found.items():
-            print(f"  {key}: {there}/{back}")
+        for key, cycle in found.items():
+            print(f"  {key}: {cycle}")
     for name, current, limit, what in size_rules(findings):
         over = sorted(((figure, key) for key, figure in current.items() if figure > limit), reverse=True)
         print(f"{name}: {len(over)} over {limit} {what}")

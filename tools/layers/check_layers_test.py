@@ -21,6 +21,7 @@ app\tfeatures\tapplication
 app/engine\tengines\tapplication
 app/feature\tfeatures\tapplication
 app/other\tfeatures\tapplication
+app/third\tfeatures\tapplication
 app/shell\tshell\tapplication
 relay\tprogram\trelay
 relay/control\tprogram\trelay stand_ins/relay
@@ -176,6 +177,16 @@ class CheckLayersTest(unittest.TestCase):
                 {"foundation/text/uses_json.hpp": '#include "foundation/json/json.hpp"\n',
                  "foundation/json/json.hpp": '#include "foundation/text/text.hpp"\n'},
                 "foundation/json <-> foundation/text"),
+            "through a third group": (
+                {"app/feature/view/uses_third.hpp": '#include "app/third/third.hpp"\n',
+                 "app/third/third.hpp": '#include "app/other/other.hpp"\n'},
+                "app/feature <-> app/other <-> app/third (through app/feature -> app/third (1) -> app/other (1) "
+                "-> app/feature (1)"),
+            "through a third sub-folder of one group": (
+                {"app/feature/view/uses_model.hpp": '#include "app/feature/model/model.hpp"\n',
+                 "app/feature/model/model.hpp": '#include "app/feature/store/store.hpp"\n',
+                 "app/feature/store/store.hpp": '#include "app/feature/view/view.hpp"\n'},
+                "app/feature/model <-> app/feature/store <-> app/feature/view"),
             "made by a link": (
                 {"app/other/CMakeLists.txt": "ct_directory(other)\n",
                  "app/feature/CMakeLists.txt": "ct_directory(feature PRIVATE_DEPS other)\n"},
@@ -184,7 +195,8 @@ class CheckLayersTest(unittest.TestCase):
         for case, (files, loop) in cases.items():
             with self.subTest(case):
                 self.assertFails(verdict(files), f"new loop: {loop}")
-                self.assertEqual(verdict({**files, **baseline("loops", loop)}), [])
+                key = loop.split(" (through")[0]
+                self.assertEqual(verdict({**files, **baseline("loops", key)}), [])
         self.assertFails(verdict(baseline("loops", "app/feature <-> app/other")),
                          "lists `app/feature <-> app/other`, which no longer occurs")
 

@@ -7,7 +7,7 @@
 
 #include <boost/asio/post.hpp>
 
-#include "app/home_settings/settings_handle/observer_stream.hpp"
+#include "foundation/concurrency/observer_stream.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/text/uuid.hpp"
 
@@ -16,7 +16,7 @@ namespace wayfern {
 template <typename T>
 class ObserverSinks {
  public:
-  using Stream = ObserverStream<T>;
+  using Stream = foundation::ObserverStream<T>;
 
   // `owner` is the actor that holds these sinks; `buffering` says what a slow observer keeps.
   template <typename Owner>

@@ -28,7 +28,7 @@
 #include "app/account/relay_supervision/macos_responses_relay_process.hpp"
 #include "app/account/vodidud_connection/macos_vodidud_credential_store.hpp"
 #include "app/account/vodidud_connection/macos_vodidud_login_process.hpp"
-#include "app/home_settings/settings_handle/observer_stream.hpp"
+#include "foundation/concurrency/observer_stream.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
@@ -40,7 +40,7 @@ namespace wayfern {
 
 inline constexpr std::string_view kConnectionGuideDismissedDefault = "ai.corvane.talvo.vodidud.connectionGuideDismissed";
 
-using VodiDUDServiceSnapshotStream = ObserverStream<VodiDUDServiceSnapshot>;
+using VodiDUDServiceSnapshotStream = foundation::ObserverStream<VodiDUDServiceSnapshot>;
 
 struct VodiDUDModelServiceDependencies {
   std::optional<WayfernSettingsAccess> settings;

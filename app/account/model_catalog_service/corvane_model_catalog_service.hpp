@@ -21,7 +21,7 @@
 #include "app/shared_values/corvane_service_environment.hpp"
 #include "app/account/account_services/observer_sinks.hpp"
 #include "app/account/model_catalog_service/corvane_model_catalog_state.hpp"
-#include "app/home_settings/settings_handle/observer_stream.hpp"
+#include "foundation/concurrency/observer_stream.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/shared_outcome.hpp"
@@ -29,7 +29,7 @@
 
 namespace wayfern {
 
-using CorvaneModelCatalogStateStream = ObserverStream<CorvaneModelCatalogState>;
+using CorvaneModelCatalogStateStream = foundation::ObserverStream<CorvaneModelCatalogState>;
 
 struct CorvaneModelCatalogDependencies {
   std::set<std::string> toolDiscoveryModels;

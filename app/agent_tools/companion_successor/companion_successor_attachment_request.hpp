@@ -3,7 +3,7 @@
 // the call it named it in.
 #include <cstdint>
 
-#include "app/companion/successor/agent_dynamic_tool_call_id.hpp"
+#include "app/agent_ids/agent_dynamic_tool_call_id.hpp"
 #include "app/agent_ids/thread_id.hpp"
 #include "app/agent_ids/uuid_identifiers.hpp"
 

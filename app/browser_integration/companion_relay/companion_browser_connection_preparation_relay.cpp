@@ -9,6 +9,7 @@
 #include "foundation/concurrency/cancellation.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 
@@ -138,7 +139,7 @@ void Relay::cancel(const CompanionActivationID& activation) {
 }
 
 void Relay::configure(Configuration configuration) {
-  if (configuration_) return;
+  if (configuration_) foundation::contractViolation("the companions' browser preparation relay is configured once");
   configuration_ = std::move(configuration);
   std::vector<CompanionActivationID> waiting;
   for (const auto& [activation, entry] : entries_) waiting.push_back(activation);

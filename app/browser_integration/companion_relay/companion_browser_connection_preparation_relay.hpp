@@ -56,7 +56,7 @@ class CompanionBrowserConnectionPreparationRelay
   // The companion stopped: its entry goes, its attempt is cancelled and, when configured, the source is
   // invalidated.
   void cancel(const CompanionActivationID& activation);
-  // Only the first configuration is kept; it starts every entry that waits.
+  // Configured once (a second configuration stops the process); it starts every entry that waits.
   void configure(Configuration configuration);
 
   const std::optional<Configuration>& configuration() const { return configuration_; }

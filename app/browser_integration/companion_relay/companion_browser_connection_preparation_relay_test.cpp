@@ -119,9 +119,8 @@ TEST_F(PreparationRelayTest, AnEntryWaitsForTheConfigurationThenPreparesObserves
   EXPECT_TRUE(manifestExists(Distribution::stable));
   EXPECT_FALSE(manifestExists(Distribution::chromeForTesting));
 
-  // A second registration, or a second configuration, starts no second attempt.
+  // A second registration starts no second attempt (a second configuration stops the process: below).
   relay_->registerSource(source);
-  relay_->configure(configuration(handle_));
   pump();
   ASSERT_EQ(heldPreflights_.size(), 1u);
 
@@ -264,6 +263,14 @@ TEST_F(PreparationRelayTest, CancellingWithoutAConfigurationInvalidatesNothing) 
   EXPECT_EQ(relay_->entry(source.activationID), nullptr);
   EXPECT_TRUE(invalidated_.empty());
   EXPECT_TRUE(preflights_.empty());
+}
+
+// The composition configures the relay once; a second configuration is a composition that ran twice.
+TEST_F(PreparationRelayTest, ASecondConfigurationStopsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  relay_->configure(configuration(handle_));
+  EXPECT_DEATH(relay_->configure(configuration(handle_)),
+               "contract violation: the companions' browser preparation relay is configured once");
 }
 
 }  // namespace

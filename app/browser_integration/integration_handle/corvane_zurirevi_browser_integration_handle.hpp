@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/browser_integration/connection_setup/conversation_browser_connection_setup_failure.hpp"
-#include "app/browser_integration/failure_reporting/operation_failure_reporting.hpp"
+#include "app/agent_tools/failure_reporting/operation_failure_reporting.hpp"
 #include "app/browser_integration/integration_service/macos_corvane_zurirevi_browser_integration_service.hpp"
 #include "app/browser_integration/native_messaging/corvane_zurirevi_extension_catalog.hpp"
 #include "app/shared_values/corvane_service_environment.hpp"

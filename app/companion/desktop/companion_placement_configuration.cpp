@@ -42,6 +42,10 @@ std::string CompanionPlacementConfigurationFailure::describe() const {
             return foundation::FailureText("smallTargetWidthThresholdInvalid")
                 .raw("smallTargetWidthThreshold", number(failure.smallTargetWidthThreshold));
           },
+          [&](const Failure::minimumContentHeightInvalid& failure) {
+            return foundation::FailureText("minimumContentHeightInvalid")
+                .raw("minimumContentHeight", number(failure.minimumContentHeight));
+          },
       },
       value);
   return text.qualified("CompanionPlacementConfigurationFailure");
@@ -49,7 +53,8 @@ std::string CompanionPlacementConfigurationFailure::describe() const {
 
 std::expected<CompanionPlacementConfiguration, CompanionPlacementConfigurationFailure>
 CompanionPlacementConfiguration::make(double contentWidth, CompanionPanelShadowInsets shadowInsets, double visualGap,
-                                      double minimumTargetWidth, double smallTargetWidthThreshold) {
+                                      double minimumTargetWidth, double smallTargetWidthThreshold,
+                                      double minimumContentHeight) {
   using Failure = CompanionPlacementConfigurationFailure;
   if (!isFiniteAbove(contentWidth, 0)) return std::unexpected(Failure::contentWidthInvalid{contentWidth});
   if (!isFiniteNotNegative(shadowInsets.top) || !isFiniteNotNegative(shadowInsets.right) ||
@@ -63,12 +68,15 @@ CompanionPlacementConfiguration::make(double contentWidth, CompanionPanelShadowI
   if (!isFiniteNotNegative(smallTargetWidthThreshold)) {
     return std::unexpected(Failure::smallTargetWidthThresholdInvalid{smallTargetWidthThreshold});
   }
+  if (!isFiniteNotNegative(minimumContentHeight)) {
+    return std::unexpected(Failure::minimumContentHeightInvalid{minimumContentHeight});
+  }
   return CompanionPlacementConfiguration(contentWidth, shadowInsets, visualGap, minimumTargetWidth,
-                                         smallTargetWidthThreshold);
+                                         smallTargetWidthThreshold, minimumContentHeight);
 }
 
 CompanionPlacementConfiguration CompanionPlacementConfiguration::applicationValues() {
-  return make(390, {.top = 16, .right = 24, .bottom = 28, .left = 16}, 0, 320, 600).value();
+  return make(390, {.top = 16, .right = 24, .bottom = 28, .left = 16}, 0, 320, 600, 480).value();
 }
 
 }  // namespace wayfern

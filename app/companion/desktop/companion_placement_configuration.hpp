@@ -25,8 +25,9 @@ struct CompanionPlacementConfigurationFailure {
   OBSERVATION_CASE(visualGapInvalid, double visualGap = 0;);
   OBSERVATION_CASE(minimumTargetWidthInvalid, double minimumTargetWidth = 0;);
   OBSERVATION_CASE(smallTargetWidthThresholdInvalid, double smallTargetWidthThreshold = 0;);
+  OBSERVATION_CASE(minimumContentHeightInvalid, double minimumContentHeight = 0;);
   OBSERVATION_CASES(CompanionPlacementConfigurationFailure, contentWidthInvalid, shadowInsetInvalid, visualGapInvalid,
-                    minimumTargetWidthInvalid, smallTargetWidthThresholdInvalid);
+                    minimumTargetWidthInvalid, smallTargetWidthThresholdInvalid, minimumContentHeightInvalid);
 
   // "Wayfern.CompanionPlacementConfigurationFailure.visualGapInvalid(visualGap: -1)".
   std::string describe() const;
@@ -35,11 +36,12 @@ struct CompanionPlacementConfigurationFailure {
 class CompanionPlacementConfiguration {
  public:
   // Every value finite; the content width and the minimum target width above 0, the gap, the
-  // threshold and each inset not below 0 (negative zero passes). Checked in the order of the members.
+  // threshold, the minimum content height and each inset not below 0 (negative zero passes). Checked in
+  // the order of the members.
   static std::expected<CompanionPlacementConfiguration, CompanionPlacementConfigurationFailure> make(
       double contentWidth, CompanionPanelShadowInsets shadowInsets, double visualGap, double minimumTargetWidth,
-      double smallTargetWidthThreshold);
-  // 390, (16, 24, 28, 16), 0, 320, 600: what the application's panel uses.
+      double smallTargetWidthThreshold, double minimumContentHeight);
+  // 390, (16, 24, 28, 16), 0, 320, 600, 480: what the application's panel uses.
   static CompanionPlacementConfiguration applicationValues();
 
   double contentWidth() const { return contentWidth_; }
@@ -50,23 +52,28 @@ class CompanionPlacementConfiguration {
   double minimumTargetWidth() const { return minimumTargetWidth_; }
   // Targets at most this wide are moved, wider ones shrunk.
   double smallTargetWidthThreshold() const { return smallTargetWidthThreshold_; }
+  // Beside a shorter target the panel's content is this tall, so that its header, some of the
+  // conversation and the whole composer show.
+  double minimumContentHeight() const { return minimumContentHeight_; }
 
   friend bool operator==(const CompanionPlacementConfiguration&, const CompanionPlacementConfiguration&) = default;
 
  private:
   CompanionPlacementConfiguration(double contentWidth, CompanionPanelShadowInsets shadowInsets, double visualGap,
-                                  double minimumTargetWidth, double smallTargetWidthThreshold)
+                                  double minimumTargetWidth, double smallTargetWidthThreshold, double minimumContentHeight)
       : contentWidth_(contentWidth),
         shadowInsets_(shadowInsets),
         visualGap_(visualGap),
         minimumTargetWidth_(minimumTargetWidth),
-        smallTargetWidthThreshold_(smallTargetWidthThreshold) {}
+        smallTargetWidthThreshold_(smallTargetWidthThreshold),
+        minimumContentHeight_(minimumContentHeight) {}
 
   double contentWidth_;
   CompanionPanelShadowInsets shadowInsets_;
   double visualGap_;
   double minimumTargetWidth_;
   double smallTargetWidthThreshold_;
+  double minimumContentHeight_;
 };
 
 }  // namespace wayfern

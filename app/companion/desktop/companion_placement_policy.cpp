@@ -66,13 +66,26 @@ std::expected<std::optional<CompanionTargetGeometryAdjustment>, PlacementFailure
 }
 
 // The panel's content starts at the target's right edge plus the gap, its bottom level with the
-// target's; the shadow margins lie around it.
-AppKitGlobalRect companionFrameBeside(const AppKitGlobalRect& target, const CompanionPlacementConfiguration& configuration) {
+// target's; the shadow margins lie around it. Beside a target shorter than the minimum content height
+// (as far as the visible frame holds it) the content is that tall: it stays beside the whole target and
+// inside the visible frame where it can, level with the target's bottom unless the frame's top pushes it
+// down, so that the composer at its foot is on the screen whenever the target's bottom is.
+AppKitGlobalRect companionFrameBeside(const AppKitGlobalRect& target, const AppKitGlobalRect& visible,
+                                      const CompanionPlacementConfiguration& configuration) {
   const GeometryRect& frame = target.rawValue;
+  const GeometryRect& bound = visible.rawValue;
   const CompanionPanelShadowInsets& insets = configuration.shadowInsets();
-  return {{frame.maxX() + configuration.visualGap() - insets.left, frame.minY() - insets.bottom,
-           configuration.contentWidth() + insets.left + insets.right,
-           frame.standardizedHeight() + insets.top + insets.bottom}};
+  const bool bounded = std::isfinite(bound.minY()) && std::isfinite(bound.maxY()) && bound.standardizedHeight() > 0;
+  const double minimum =
+      bounded ? std::min(configuration.minimumContentHeight(), bound.standardizedHeight()) : configuration.minimumContentHeight();
+  const double height = std::max(frame.standardizedHeight(), minimum);
+  double bottom = frame.minY();
+  if (height > frame.standardizedHeight() && bounded) {
+    bottom = std::clamp(bottom, bound.minY(), bound.maxY() - height);
+    bottom = std::clamp(bottom, frame.maxY() - height, frame.minY());
+  }
+  return {{frame.maxX() + configuration.visualGap() - insets.left, bottom - insets.bottom,
+           configuration.contentWidth() + insets.left + insets.right, height + insets.top + insets.bottom}};
 }
 
 }  // namespace
@@ -113,7 +126,7 @@ std::expected<CompanionPlacement, CompanionPlacementFailure> CompanionPlacementP
   }
   const AppKitGlobalRect& placed = adjustment ? adjustment->requestedFrame : target;
   if (auto valid = validateRect(PlacementRectRole::target, placed); !valid) return std::unexpected(valid.error());
-  const AppKitGlobalRect companion = companionFrameBeside(placed, configuration_);
+  const AppKitGlobalRect companion = companionFrameBeside(placed, visible, configuration_);
   if (auto valid = validateRect(PlacementRectRole::companion, companion); !valid) return std::unexpected(valid.error());
   return CompanionPlacement{placed, companion, adjustment, bound->boundary};
 }
@@ -135,9 +148,9 @@ std::expected<CompanionPlacement, CompanionPlacementFailure> CompanionPlacementP
 }
 
 std::expected<AppKitGlobalRect, CompanionPlacementFailure> CompanionPlacementPolicy::companionFrame(
-    const AppKitGlobalRect& targetFrame) const {
+    const AppKitGlobalRect& targetFrame, const AppKitGlobalRect& visibleFrame) const {
   if (auto valid = validateRect(PlacementRectRole::target, targetFrame); !valid) return std::unexpected(valid.error());
-  const AppKitGlobalRect companion = companionFrameBeside(targetFrame, configuration_);
+  const AppKitGlobalRect companion = companionFrameBeside(targetFrame, visibleFrame, configuration_);
   if (auto valid = validateRect(PlacementRectRole::companion, companion); !valid) return std::unexpected(valid.error());
   return companion;
 }

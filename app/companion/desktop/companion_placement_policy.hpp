@@ -58,7 +58,8 @@ struct CompanionPlacementFailure {
 struct CompanionPlacement {
   // The adjustment's requested frame when there is one, else the target's frame as given.
   AppKitGlobalRect targetFrame;
-  // The panel window's frame, shadow margins included.
+  // The panel window's frame, shadow margins included: as tall as the target's frame, or taller beside a
+  // short one (the configuration's minimum content height).
   AppKitGlobalRect companionFrame;
   std::optional<CompanionTargetGeometryAdjustment> adjustment;
   CompanionPlacementDisplayBoundary displayBoundary;
@@ -88,8 +89,10 @@ class CompanionPlacementPolicy {
   // margins or gap; never an adjustment.
   std::expected<CompanionPlacement, CompanionPlacementFailure> fullscreenPlacement(const WindowGeometry& geometry,
                                                                                    double contentWidth) const;
-  // The panel beside a target frame the caller already holds.
-  std::expected<AppKitGlobalRect, CompanionPlacementFailure> companionFrame(const AppKitGlobalRect& targetFrame) const;
+  // The panel beside a target frame the caller already holds, on a display whose visible frame is
+  // `visibleFrame` (which keeps a panel taller than its target on the screen).
+  std::expected<AppKitGlobalRect, CompanionPlacementFailure> companionFrame(const AppKitGlobalRect& targetFrame,
+                                                                            const AppKitGlobalRect& visibleFrame) const;
   // Finite origin and size (nonFinite), then width and height above 0 (nonPositiveSize).
   static std::expected<void, CompanionPlacementFailure> validateRect(CompanionPlacementRectRole role,
                                                                      const AppKitGlobalRect& rect);

@@ -155,7 +155,7 @@ TEST(CompanionPlacementPolicyTest, DesktopPlacementShrinksOrMovesTheTargetOnlyAs
 }
 
 CompanionPlacementPolicy policyWith(double contentWidth, CompanionPanelShadowInsets insets) {
-  return CompanionPlacementPolicy(CompanionPlacementConfiguration::make(contentWidth, insets, 0, 320, 600).value());
+  return CompanionPlacementPolicy(CompanionPlacementConfiguration::make(contentWidth, insets, 0, 320, 600, 480).value());
 }
 
 TEST(CompanionPlacementPolicyTest, SumsBeyondEveryNumberFailInsteadOfPlacingThePanelNowhere) {
@@ -170,13 +170,13 @@ TEST(CompanionPlacementPolicyTest, SumsBeyondEveryNumberFailInsteadOfPlacingTheP
   ASSERT_NE(failure, nullptr);
   EXPECT_EQ(failure->role, Role::companion);
   EXPECT_EQ(failure->violation, Violation::nonFinite);
-  EXPECT_EQ(policyWith(390, tall).companionFrame({target}).error(), beside.error());
+  EXPECT_EQ(policyWith(390, tall).companionFrame({target}, {kVisible}).error(), beside.error());
 }
 
 TEST(CompanionPlacementPolicyTest, AShrinkThatWouldNotNarrowTheTargetIsNoAdjustment) {
   // A minimum width above the threshold: a 650-wide target is shrunk, but never below 700.
   const auto policy =
-      CompanionPlacementPolicy(CompanionPlacementConfiguration::make(390, {16, 24, 28, 16}, 0, 700, 600).value());
+      CompanionPlacementPolicy(CompanionPlacementConfiguration::make(390, {16, 24, 28, 16}, 0, 700, 600, 480).value());
   const GeometryRect target{790, 100, 650, 600};
   EXPECT_EQ(policy.placement(onDisplay(target), Stage::initial, {}), unadjusted(target));
 }
@@ -221,12 +221,44 @@ TEST(CompanionPlacementPolicyTest, FullscreenPlacementLiesInsideTheTilesRightEdg
 }
 
 TEST(CompanionPlacementPolicyTest, TheCompanionFrameBesideAHeldTargetFrameFollowsTheConfiguration) {
-  EXPECT_EQ(applicationPolicy().companionFrame(rect(100, 100, 800, 600)), rect(884, 72, 430, 644));
+  EXPECT_EQ(applicationPolicy().companionFrame(rect(100, 100, 800, 600), {kVisible}), rect(884, 72, 430, 644));
   const auto spaced = CompanionPlacementPolicy(
-      CompanionPlacementConfiguration::make(300, {.top = 1, .right = 2, .bottom = 3, .left = 4}, 10, 320, 600).value());
-  EXPECT_EQ(spaced.companionFrame(rect(100, 100, 800, 600)), rect(906, 97, 306, 604));
-  EXPECT_EQ(applicationPolicy().companionFrame(rect(100, kInfinity, 800, 600)).error(),
+      CompanionPlacementConfiguration::make(300, {.top = 1, .right = 2, .bottom = 3, .left = 4}, 10, 320, 600, 200).value());
+  EXPECT_EQ(spaced.companionFrame(rect(100, 100, 800, 600), {kVisible}), rect(906, 97, 306, 604));
+  EXPECT_EQ(spaced.companionFrame(rect(100, 100, 800, 150), {kVisible}), rect(906, 97, 306, 204));
+  EXPECT_EQ(applicationPolicy().companionFrame(rect(100, kInfinity, 800, 600), {kVisible}).error(),
             PlacementFailure(PlacementFailure::invalidRect{Role::target, rect(100, kInfinity, 800, 600), Violation::nonFinite}));
+}
+
+// Beside a target shorter than 480 the content is 480 tall (524 with the shadow margins): its composer at
+// its foot is on the screen wherever the target's bottom is, and it stays beside the whole target.
+TEST(CompanionPlacementPolicyTest, BesideAShortTargetThePanelKeepsItsMinimumHeightOnTheScreen) {
+  const struct {
+    std::string name;
+    GeometryRect target;
+    GeometryRect visible;
+    AppKitGlobalRect expected;
+  } cases[] = {
+      {"a 124 tall dialog mid-screen: the panel grows upwards from its bottom", {100, 300, 400, 124}, kVisible,
+       rect(484, 272, 430, 524)},
+      {"a dialog at the screen's top: the panel grows downwards, under the top", {100, 760, 400, 124}, kVisible,
+       rect(484, 392, 430, 524)},
+      {"a dialog at the screen's bottom: the panel's foot level with the screen's", {100, 0, 400, 124}, kVisible,
+       rect(484, -28, 430, 524)},
+      {"a screen lower than the minimum: the panel as tall as the screen", {100, 50, 400, 124}, {0, 0, 1440, 300},
+       rect(484, -28, 430, 344)},
+      {"a display above the origin", {100, 1000, 400, 124}, {0, 900, 1440, 300}, rect(484, 872, 430, 344)},
+      {"a target taller than the minimum: as tall as the target", {100, 100, 400, 600}, kVisible, panelBeside({100, 100, 400, 600})},
+      {"a target off the screen: the panel beside it, off the screen too", {100, -500, 400, 124}, kVisible,
+       rect(484, -528, 430, 524)},
+  };
+  const auto policy = applicationPolicy();
+  for (const auto& test : cases) {
+    const auto placed = policy.placement(onDisplay(test.target, test.visible), std::nullopt, {});
+    ASSERT_TRUE(placed) << test.name;
+    EXPECT_EQ(placed->companionFrame, test.expected) << test.name << ": " << outcomeText(placed);
+    EXPECT_EQ(policy.companionFrame({test.target}, {test.visible}), test.expected) << test.name;
+  }
 }
 
 TEST(CompanionPlacementPolicyTest, TheRectangleCheckFindsNonFiniteComponentsBeforeEmptySizes) {
@@ -269,6 +301,7 @@ TEST(CompanionPlacementConfigurationTest, EachMemberIsCheckedInOrderAndCarriesTh
     double minimumWidth;
     double threshold;
     std::optional<ConfigurationFailure> expected;
+    double minimumHeight = 480;
   } cases[] = {
       {"the application's values", 390, insets, 0, 320, 600, std::nullopt},
       {"negative zero insets and gap, zero threshold", 390, {-0.0, -0.0, -0.0, -0.0}, -0.0, 320, 0, std::nullopt},
@@ -288,12 +321,17 @@ TEST(CompanionPlacementConfigurationTest, EachMemberIsCheckedInOrderAndCarriesTh
       {"negative threshold", 390, insets, 0, 320, -600, ConfigurationFailure::smallTargetWidthThresholdInvalid{-600}},
       {"infinite threshold", 390, insets, 0, 320, kInfinity,
        ConfigurationFailure::smallTargetWidthThresholdInvalid{kInfinity}},
+      {"no minimum height", 390, insets, 0, 320, 600, std::nullopt, 0},
+      {"negative minimum height", 390, insets, 0, 320, 600, ConfigurationFailure::minimumContentHeightInvalid{-1}, -1},
+      {"infinite minimum height", 390, insets, 0, 320, 600, ConfigurationFailure::minimumContentHeightInvalid{kInfinity},
+       kInfinity},
       {"the first member refused is the one reported", 0, {-1, 0, 0, 0}, -1, 0, -1,
-       ConfigurationFailure::contentWidthInvalid{0}},
+       ConfigurationFailure::contentWidthInvalid{0}, -1},
   };
   for (const auto& test : cases) {
     const auto made =
-        CompanionPlacementConfiguration::make(test.contentWidth, test.insets, test.gap, test.minimumWidth, test.threshold);
+        CompanionPlacementConfiguration::make(test.contentWidth, test.insets, test.gap, test.minimumWidth, test.threshold,
+                                              test.minimumHeight);
     if (!test.expected) {
       EXPECT_TRUE(made) << test.name << ": " << made.error().describe();
       continue;
@@ -302,13 +340,13 @@ TEST(CompanionPlacementConfigurationTest, EachMemberIsCheckedInOrderAndCarriesTh
     EXPECT_EQ(made.error(), *test.expected) << test.name << ": " << made.error().describe();
   }
   // Values that are not numbers are refused too (and never equal themselves, so only the case is compared).
-  const auto notANumber = CompanionPlacementConfiguration::make(390, {16, kNaN, 28, 16}, 0, 320, 600);
+  const auto notANumber = CompanionPlacementConfiguration::make(390, {16, kNaN, 28, 16}, 0, 320, 600, 480);
   ASSERT_FALSE(notANumber);
   EXPECT_TRUE(std::holds_alternative<ConfigurationFailure::shadowInsetInvalid>(notANumber.error().value));
   EXPECT_EQ(notANumber.error().describe(),
             "Wayfern.CompanionPlacementConfigurationFailure.shadowInsetInvalid(shadowInsets: (top: 16, right: nan, "
             "bottom: 28, left: 16))");
-  const auto gap = CompanionPlacementConfiguration::make(390, insets, kNaN, 320, 600);
+  const auto gap = CompanionPlacementConfiguration::make(390, insets, kNaN, 320, 600, 480);
   ASSERT_FALSE(gap);
   EXPECT_TRUE(std::holds_alternative<ConfigurationFailure::visualGapInvalid>(gap.error().value));
 }

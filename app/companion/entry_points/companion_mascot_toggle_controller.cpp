@@ -12,17 +12,21 @@ namespace wayfern {
 using CaptureState = CompanionMascotToggleController::MenuBarSourceCapture::State;
 
 std::shared_ptr<CompanionMascotToggleController> CompanionMascotToggleController::make(
-    boost::asio::any_io_executor mainExecutor, std::shared_ptr<CompanionMascotTargetReading> mascot,
-    CompanionEntryServices services) {
-  return std::make_shared<CompanionMascotToggleController>(ConstructionToken{}, std::move(mainExecutor),
+    boost::asio::any_io_executor mainExecutor, foundation::Clock& clock,
+    std::shared_ptr<CompanionMascotTargetReading> mascot, CompanionEntryServices services) {
+  return std::make_shared<CompanionMascotToggleController>(ConstructionToken{}, std::move(mainExecutor), clock,
                                                            std::move(mascot), std::move(services));
 }
 
 CompanionMascotToggleController::CompanionMascotToggleController(ConstructionToken,
                                                                  boost::asio::any_io_executor mainExecutor,
+                                                                 foundation::Clock& clock,
                                                                  std::shared_ptr<CompanionMascotTargetReading> mascot,
                                                                  CompanionEntryServices services)
-    : mainExecutor_(std::move(mainExecutor)), mascot_(std::move(mascot)), services_(std::move(services)) {}
+    : mainExecutor_(std::move(mainExecutor)),
+      clock_(clock),
+      mascot_(std::move(mascot)),
+      services_(std::move(services)) {}
 
 void CompanionMascotToggleController::toggleFromMascot() {
   if (actionRunning_) return;
@@ -85,7 +89,8 @@ boost::asio::awaitable<void> CompanionMascotToggleController::runAction(
 boost::asio::awaitable<CompanionMascotToggleController::Outcome> CompanionMascotToggleController::perform(
     Action action) {
   if (!action.source) {
-    auto source = mascot_->companionActivationSource();
+    // A click or a key that came as the person activated a window finds the mascot still on its way.
+    auto source = co_await settledCompanionActivationSource(*mascot_, clock_, kMascotSettlingPatience);
     if (!source) co_return std::unexpected(CompanionMascotToggleFailure::mascotTarget(std::move(source).error()));
     action.source = std::move(*source);
   }

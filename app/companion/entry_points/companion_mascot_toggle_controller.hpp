@@ -9,7 +9,7 @@
 // Created once by the application's composition; every call is made on the main thread and returns at
 // once, the work running as the controller's action (a task on the main executor holding it weakly).
 //
-//   auto toggle = CompanionMascotToggleController::make(mainExecutor, mascot, services);
+//   auto toggle = CompanionMascotToggleController::make(mainExecutor, clock, mascot, services);
 //   toggle->toggleFromMascot();
 //   toggle->captureMenuBarSource();   // the menu is about to open
 //   toggle->toggleCompanion([] { /* a companion was opened */ });
@@ -31,7 +31,9 @@ class CompanionMascotToggleController : public std::enable_shared_from_this<Comp
  public:
   using MenuBarSourceCapture = MenuBarInteractionTargetCapture<MascotCompanionActivationSource>;
 
+  // `clock` outlives the controller.
   static std::shared_ptr<CompanionMascotToggleController> make(boost::asio::any_io_executor mainExecutor,
+                                                               foundation::Clock& clock,
                                                                std::shared_ptr<CompanionMascotTargetReading> mascot,
                                                                CompanionEntryServices services);
   CompanionMascotToggleController(const CompanionMascotToggleController&) = delete;
@@ -58,7 +60,7 @@ class CompanionMascotToggleController : public std::enable_shared_from_this<Comp
   }
 
   struct ConstructionToken {};
-  CompanionMascotToggleController(ConstructionToken, boost::asio::any_io_executor mainExecutor,
+  CompanionMascotToggleController(ConstructionToken, boost::asio::any_io_executor mainExecutor, foundation::Clock& clock,
                                   std::shared_ptr<CompanionMascotTargetReading> mascot,
                                   CompanionEntryServices services);
 
@@ -66,7 +68,8 @@ class CompanionMascotToggleController : public std::enable_shared_from_this<Comp
   enum class Mode { toggle, newTask };
   struct Action {
     Mode mode = Mode::toggle;
-    std::optional<MascotCompanionActivationSource> source;  // none: read from the mascot when it runs
+    // None: read from the mascot when it runs, once it stands on a window.
+    std::optional<MascotCompanionActivationSource> source;
     std::function<void()> onOpened;
   };
   using Outcome = std::expected<void, CompanionMascotToggleFailure>;
@@ -80,6 +83,7 @@ class CompanionMascotToggleController : public std::enable_shared_from_this<Comp
   void close(const CompanionActivationID& activationID);
 
   boost::asio::any_io_executor mainExecutor_;
+  foundation::Clock& clock_;
   std::shared_ptr<CompanionMascotTargetReading> mascot_;
   CompanionEntryServices services_;
   // The action in flight, kept so that it ends with the controller; `actionRunning_` says whether it runs.

@@ -47,7 +47,7 @@ struct ToggleWorld : EntryPointsWorld {
   wayfern::testing::ScopedRecordingClient analytics;
   std::shared_ptr<ScriptedMascotTarget> mascot = std::make_shared<ScriptedMascotTarget>();
   std::shared_ptr<CompanionMascotToggleController> toggle =
-      CompanionMascotToggleController::make(io.get_executor(), mascot, services());
+      CompanionMascotToggleController::make(io.get_executor(), clock, mascot, services());
 };
 
 class CompanionMascotToggleControllerTest : public ::testing::Test, public ToggleWorld {};
@@ -163,6 +163,28 @@ TEST_F(CompanionMascotToggleControllerTest, TheMenuTogglesTheCapturedTargetAndRu
   toggle->startNewTaskFromMenuBar();
   EXPECT_FALSE(toggle->isRunningAction());
   EXPECT_EQ(made.size(), 1u);
+}
+
+// A click or New Task just as the person activated a window: the mascot has left the last window and
+// not reached this one yet.
+TEST_F(CompanionMascotToggleControllerTest, AnActionWhileTheMascotMovesOpensBesideTheWindowItReaches) {
+  for (const bool newTask : {false, true}) {
+    SCOPED_TRACE(newTask ? "new task" : "toggle");
+    auto test = std::make_unique<ToggleWorld>();
+    test->mascot->standNowhere();
+    if (newTask) {
+      test->toggle->startNewTask();
+    } else {
+      test->toggle->toggleFromMascot();
+    }
+    ASSERT_TRUE(test->runUntil([&] { return test->mascot->observerCount() == 1; })) << "the action did not wait";
+    test->advance(kMascotSettlingPatience / 2);
+    test->mascot->standOn(kWindow);
+    ASSERT_NO_FATAL_FAILURE(test->settle());
+    EXPECT_EQ(test->toggle->lastFailure(), std::nullopt) << test->toggle->lastFailure()->code();
+    EXPECT_TRUE(test->activeCompanion());
+    EXPECT_EQ(test->mascot->observerCount(), 0u);
+  }
 }
 
 TEST_F(CompanionMascotToggleControllerTest, AFailedActionEndsSilentlyAndChangesNothing) {

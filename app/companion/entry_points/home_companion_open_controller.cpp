@@ -9,6 +9,7 @@
 #include "app/companion/presentation/coordinator/companion_presentation_coordinator.hpp"
 #include "app/companion/registry/companion_activation_registry.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
+#include "platform/desktop/window_levels.hpp"
 
 namespace wayfern {
 
@@ -26,12 +27,45 @@ HomeCompanionOpenController::HomeCompanionOpenController(ConstructionToken, boos
 
 namespace {
 
-// What the person is told of a failed open: no window to follow, or an opening that failed.
+using RefusalReason = HomeCompanionOpenRefusal::Reason;
+
+// What a window passed over says to the person, when it is one they could mean: a window this
+// application shows, a hidden or empty one, or one that is no ordinary top-level window (a menu, a
+// tooltip, a window manager's own) is none of theirs.
+std::optional<HomeCompanionOpenRefusal> refusalOfRejection(const HomeCompanionWindowRejection& rejection) {
+  using Reason = HomeCompanionWindowIneligibilityReason;
+  if (rejection.layer < platform::kNormalWindowLevel || rejection.layer > platform::kModalPanelWindowLevel) {
+    return std::nullopt;
+  }
+  const HomeCompanionWindowIneligibilityReason& reason = rejection.reason;
+  if (const auto* basic = std::get_if<Reason::basic>(&reason.value)) {
+    const auto* narrow = std::get_if<HomeCompanionWindowBasicIneligibilityReason::narrowerThanMinimum>(&basic->reason.value);
+    if (narrow == nullptr) return std::nullopt;
+    return HomeCompanionOpenRefusal{RefusalReason::windowTooNarrow, narrow->minimum};
+  }
+  if (std::holds_alternative<Reason::outsideDisplays>(reason.value)) {
+    return HomeCompanionOpenRefusal{RefusalReason::windowOutsideDisplays};
+  }
+  if (std::holds_alternative<Reason::missingStandardWindowControls>(reason.value)) {
+    return HomeCompanionOpenRefusal{RefusalReason::windowWithoutControls};
+  }
+  if (std::holds_alternative<Reason::standardWindowControlClassificationUnavailable>(reason.value)) {
+    return HomeCompanionOpenRefusal{RefusalReason::windowUnreadable};
+  }
+  return std::nullopt;
+}
+
+// What the person is told of a failed open: why the frontmost window they could mean was passed over,
+// that there was none, or that the opening failed.
 HomeCompanionOpenRefusal refusalOf(const HomeCompanionOpenFailure& failure) {
   const auto* selection = std::get_if<HomeCompanionWindowSelectionFailure>(&failure.payload());
-  const bool noWindow =
-      selection != nullptr && selection->kind() == HomeCompanionWindowSelectionFailure::Case::noEligibleExternalWindow;
-  return noWindow ? HomeCompanionOpenRefusal::noWindowBeside : HomeCompanionOpenRefusal::openingFailed;
+  const auto* rejections =
+      selection != nullptr ? std::get_if<std::vector<HomeCompanionWindowRejection>>(&selection->payload()) : nullptr;
+  if (rejections == nullptr) return {RefusalReason::openingFailed};
+  for (const HomeCompanionWindowRejection& rejection : *rejections) {
+    if (auto refusal = refusalOfRejection(rejection)) return *refusal;
+  }
+  return {RefusalReason::noWindowBeside};
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/companion/mascot_target_resolution/eligibility/testing/scripted_standard_control_source.hpp"
 #include "app/companion/presentation/activation_display/testing/scripted_activation_display_desktop.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
+#include "platform/desktop/window_levels.hpp"
 
 namespace wayfern {
 namespace home_companion_open_controller_tests {
@@ -120,16 +121,61 @@ TEST_F(HomeCompanionOpenControllerTest, EachFailureIsReportedOnceWithTheStageItF
     std::string name;
     std::function<void(HomeOpenWorld&)> arrange;
     std::string reason;
-    Refusal refusal = Refusal::openingFailed;
+    Refusal refusal{Refusal::Reason::openingFailed};
+  };
+  using Outcome = WindowStandardControlClassificationOutcome;
+  const auto hidden = [] {
+    auto window = windowAt({11, 6000}, {100, 100, 800, 500});
+    window.isOnScreen = false;
+    return window;
   };
   const Case cases[] = {
       {"only this application's windows are on screen",
        [](auto& world) {
          world.desktop->setWindows({windowAt({10, kOwnProcess}, {100, 100, 800, 500})});
        },
-       "target_selection", Refusal::noWindowBeside},
+       "target_selection", {Refusal::Reason::noWindowBeside}},
       {"no window is on screen", [](auto& world) { world.desktop->setWindows({}); }, "target_selection",
-       Refusal::noWindowBeside},
+       {Refusal::Reason::noWindowBeside}},
+      {"another application's windows are hidden, or no top-level window",
+       [&](auto& world) {
+         world.desktop->setWindows({hidden(), windowAt(kWindow, {100, 100, 800, 500})});
+         world.controls->setOutcome(kWindow, Outcome::notAccessibilityTopLevelWindow{});
+       },
+       "target_selection", {Refusal::Reason::noWindowBeside}},
+      // The window manager's own 1 x 1 window, which bypasses it as a menu does.
+      {"another application's only window is a narrow one above the ordinary windows",
+       [&](auto& world) {
+         auto popup = windowAt(kWindow, {0, 0, 1, 1});
+         popup.layer = platform::kPopUpMenuWindowLevel;
+         world.desktop->setWindows({popup});
+       },
+       "target_selection", {Refusal::Reason::noWindowBeside}},
+      // Behind this application's window and a hidden one: the window the person means says why.
+      {"the one shown window of another application is narrower than the minimum",
+       [&](auto& world) {
+         world.desktop->setWindows({windowAt({10, kOwnProcess}, {100, 100, 800, 500}), hidden(),
+                                    windowAt(kWindow, {100, 100, 319, 500})});
+       },
+       "target_selection", {Refusal::Reason::windowTooNarrow, 320}},
+      {"it lies outside the displays",
+       [](auto& world) { world.desktop->setWindows({windowAt(kWindow, {20000, 20000, 800, 500})}); },
+       "target_selection", {Refusal::Reason::windowOutsideDisplays}},
+      {"it has no standard controls",
+       [](auto& world) { world.controls->setOutcome(kWindow, Outcome::controls{}); }, "target_selection",
+       {Refusal::Reason::windowWithoutControls}},
+      {"its controls cannot be read",
+       [](auto& world) {
+         world.controls->setOutcome(kWindow, Outcome::unavailable{AccessibilityObservationFailure::targetElementMissing{kWindow}});
+       },
+       "target_selection", {Refusal::Reason::windowUnreadable}},
+      {"the frontmost of two such windows names its reason",
+       [](auto& world) {
+         const WindowIdentity behind{4202, 5151};
+         world.desktop->setWindows({windowAt(kWindow, {100, 100, 800, 500}), windowAt(behind, {100, 100, 200, 500})});
+         world.controls->setOutcome(kWindow, Outcome::controls{});
+       },
+       "target_selection", {Refusal::Reason::windowWithoutControls}},
       {"the window's claim is reserved by another opening",
        [&](auto& world) {
          const CompanionActivationReservation reservation{CompanionThreadAssociation::unbound{}, reservedID, kWindow,

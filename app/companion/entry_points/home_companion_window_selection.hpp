@@ -49,6 +49,8 @@ struct HomeCompanionWindowRejection {
   WindowIdentity identity;
   int orderIndex = 0;  // the window's own place in the order snapshot
   HomeCompanionWindowIneligibilityReason reason;
+  // The window's layer: the home window names the reason of an ordinary window only, never a menu's.
+  int layer = 0;
   friend bool operator==(const HomeCompanionWindowRejection&, const HomeCompanionWindowRejection&) = default;
 };
 

@@ -65,7 +65,7 @@ boost::asio::awaitable<HomeCompanionWindowSelectionResult> HomeCompanionWindowSe
   std::vector<HomeCompanionWindowRejection> rejections;
   for (const OnScreenWindowCandidate& candidate : order->candidates) {
     if (auto basic = basicIneligibility(candidate, basicEligibilityPolicy_)) {
-      rejections.push_back({candidate.identity, candidate.orderIndex, Reason::basic{std::move(*basic)}});
+      rejections.push_back({candidate.identity, candidate.orderIndex, Reason::basic{std::move(*basic)}, candidate.layer});
       continue;
     }
     // Validates the frame and the coordinate reference, then flips a top-left frame about the reference.
@@ -74,7 +74,7 @@ boost::asio::awaitable<HomeCompanionWindowSelectionResult> HomeCompanionWindowSe
       co_return std::unexpected(
           HomeCompanionWindowSelectionFailure::geometry(candidate.identity, std::move(frame).error()));
     if (!liesOnADisplay(*frame, *topology)) {
-      rejections.push_back({candidate.identity, candidate.orderIndex, Reason::outsideDisplays{}});
+      rejections.push_back({candidate.identity, candidate.orderIndex, Reason::outsideDisplays{}, candidate.layer});
       continue;
     }
     auto classification = co_await controlClassificationSource_->classify(candidate.identity);
@@ -83,7 +83,7 @@ boost::asio::awaitable<HomeCompanionWindowSelectionResult> HomeCompanionWindowSe
           candidate.identity, classification.identity));
     }
     if (auto rejection = controlRejection(classification)) {
-      rejections.push_back({candidate.identity, candidate.orderIndex, std::move(*rejection)});
+      rejections.push_back({candidate.identity, candidate.orderIndex, std::move(*rejection), candidate.layer});
       continue;
     }
     co_return HomeCompanionWindowSelection{candidate.identity, candidate.orderIndex, order->evidence,

@@ -9,9 +9,20 @@
 namespace wayfern {
 
 // Why an open the person asked for showed no companion, for the home window to say.
-enum class HomeCompanionOpenRefusal {
-  noWindowBeside,  // no window of another application the companion can follow is on the screen
-  openingFailed,   // a window was chosen, but the companion could not open or come forward beside it
+struct HomeCompanionOpenRefusal {
+  enum class Reason {
+    noWindowBeside,  // no window of another application the companion can follow is on the screen
+    // The window in front that another application shows was passed over, for this reason:
+    windowTooNarrow,        // narrower than `minimumWidth`
+    windowOutsideDisplays,  // on no screen
+    windowWithoutControls,  // neither closes nor minimizes, nor is maximized (a panel, a splash screen)
+    windowUnreadable,       // its application did not say, over accessibility, what window it is
+    openingFailed,          // a window was chosen, but the companion could not open or come forward beside it
+  };
+  Reason reason = Reason::openingFailed;
+  // For `windowTooNarrow`, in pixels.
+  double minimumWidth = 0;
+  friend bool operator==(const HomeCompanionOpenRefusal&, const HomeCompanionOpenRefusal&) = default;
 };
 
 class HomeCompanionOpening {

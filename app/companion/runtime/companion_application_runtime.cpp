@@ -18,7 +18,8 @@ CompanionApplicationRuntime::compose(CompanionApplicationRuntimeInputs inputs) {
   if (!location) return std::unexpected(Failure::storageLocation(location.error()));
   auto placement = CompanionPlacementConfiguration::make(kCompanionPanelContentWidth, kCompanionPanelShadowInsets,
                                                          kCompanionPanelVisualGap, kCompanionMinimumTargetWidth,
-                                                         kCompanionSmallTargetWidthThreshold);
+                                                         kCompanionSmallTargetWidthThreshold,
+                                                         kCompanionPanelMinimumContentHeight);
   if (!placement) return std::unexpected(Failure::placementConfiguration(placement.error()));
 
   Services services{

@@ -44,6 +44,7 @@ inline constexpr CompanionPanelShadowInsets kCompanionPanelShadowInsets{.top = 1
 inline constexpr double kCompanionPanelVisualGap = 0;
 inline constexpr double kCompanionMinimumTargetWidth = 320;
 inline constexpr double kCompanionSmallTargetWidthThreshold = 600;
+inline constexpr double kCompanionPanelMinimumContentHeight = 480;
 inline constexpr double kCompanionFrameTolerance = 1.0;
 
 // Builds the host composition over the desktop the hosts share (its observation sources, display

@@ -100,7 +100,7 @@ TEST_F(CompanionApplicationRuntimeComposeTest, PlacesItsFilesAndHandsTheHostsThe
   EXPECT_EQ(runtime.workspaceProvisioner()->root(), application / "AgentWorkspaces");
   ASSERT_EQ(asked_.size(), 1u);
   EXPECT_EQ(asked_[0].placement, CompanionPlacementPolicy(*CompanionPlacementConfiguration::make(
-                                     390, {.top = 16, .right = 24, .bottom = 28, .left = 16}, 0, 320, 600)));
+                                     390, {.top = 16, .right = 24, .bottom = 28, .left = 16}, 0, 320, 600, 480)));
   EXPECT_EQ(asked_[0].frameTolerance, 1.0);
   EXPECT_FALSE(runtime.activationController()->applicationShutdownIsInProgress());
   EXPECT_TRUE(fs::is_empty(dataHome_.path())) << "composing wrote before any companion opened";

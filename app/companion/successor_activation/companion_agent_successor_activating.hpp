@@ -7,7 +7,7 @@
 #include <expected>
 #include <memory>
 
-#include "app/companion/successor/agent_dynamic_tool_call_id.hpp"
+#include "app/agent_ids/agent_dynamic_tool_call_id.hpp"
 #include "app/companion/successor_activation/companion_agent_successor_activation_error.hpp"
 #include "app/computer_use/observation/liveness/target_window_liveness.hpp"
 #include "app/agent_ids/thread_id.hpp"

@@ -1,5 +1,5 @@
 // End to end on a display of the test's own (Xvfb + openbox + the accessibility bus) against Debian
-// applications: inspect of a GTK 4 and a GTK 3 editor's window and of a GTK 3 list dialog of 2,000 rows
+// applications: inspect of a GTK 4, a GTK 3 and a Qt 5 editor's window and of a GTK 3 list dialog of 2,000 rows
 // shows what the person sees, and asks the application no more than the level-by-level read of the
 // same window does, as a monitor of the bus counts the calls.
 #include <gtest/gtest.h>
@@ -56,6 +56,8 @@ struct RealWindowCase {
   std::size_t callsPerShownElement = 0;
   // At most this share of the level read's calls, the actions of what it shows included.
   double levelReadShare = 0;
+  // Added to the program's environment ("NAME=value").
+  std::vector<std::string> settings = {};
 };
 
 void PrintTo(const RealWindowCase& given, std::ostream* out) { *out << given.name; }
@@ -81,7 +83,7 @@ TEST_P(AtspiInspectCallsOnRealApplicationsTest, InspectShowsTheWindowAskingNoMor
   for (auto& argument : arguments) {
     if (argument == "{document}") argument = document.string();
   }
-  auto application = platform::testing::RealApplication::start(*session_, given.program, arguments);
+  auto application = platform::testing::RealApplication::start(*session_, given.program, arguments, given.settings);
   ASSERT_TRUE(application) << application.error();
   const auto window = (*application)->findWindow(*client_, given.titlePart, 60s);
   ASSERT_TRUE(window) << given.program << " showed no window \"" << given.titlePart << "\"";
@@ -146,7 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
         RealWindowCase{"Gtk3Editor", "/usr/bin/mousepad", {"{document}"}, "notes.txt", {"Quokka lantern parade"}, 24, 0.35},
         // Only the shown rows of a long list are read.
         RealWindowCase{"Gtk3ListOf2000Rows", "/usr/bin/zenity", listDialogArguments(2000), "Rows", {"Row 1", "Row 20"}, 8,
-                       0.05}),
+                       0.05},
+        // A Qt 5 editor, whose elements' properties are each asked on their own.
+        RealWindowCase{"Qt5Editor", "/usr/bin/featherpad", {"{document}"}, "notes.txt", {"Quokka lantern parade"}, 16, 0.8,
+                       {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"}}),
     [](const ::testing::TestParamInfo<RealWindowCase>& given) { return given.param.name; });
 
 }  // namespace

@@ -407,6 +407,9 @@ std::expected<ComputerKeyboardResult, ComputerKeyboardFailure> Executor::execute
   ComputerKeyboardResult result;
   result.delivery = delivery;
   std::optional<std::int32_t> expectedOwner;
+  // The keyboard is the target's for the whole batch: the first action's moment gives it back to the
+  // person once the last key went, or the batch failed, not between two keys of it.
+  std::optional<MacOSComputerExactWindowForegroundPreparer::Moment> batch;
   for (std::size_t index = 0; index < request.actions.size(); ++index) {
     const auto& action = request.actions[index];
     const auto completed = static_cast<std::int64_t>(index);
@@ -430,7 +433,6 @@ std::expected<ComputerKeyboardResult, ComputerKeyboardFailure> Executor::execute
     MacOSComputerKeyboardDeliveryGate gate(*owner, *owner);
     if (auto started = startGate(gate); !started) return failed(index, completed, started.error());
 
-    // The keyboard is the target's for this action only: the moment gives it back when the action ends.
     const MacOSComputerExactWindowForegroundPreparer foreground(parts_.activation, parts_.pause);
     auto moment = foreground.prepare(request.windowID, *owner, cancellation, MacOSComputerExactWindowForegroundPreparer::Input::keyboard);
     if (!moment) {
@@ -438,6 +440,7 @@ std::expected<ComputerKeyboardResult, ComputerKeyboardFailure> Executor::execute
       if (reason.kind == Reason::foregroundActivationPostconditionTimedOut) reason.activation.lastFrontmostProcessID = activeOwner(parts_);
       return failed(index, completed, reason);
     }
+    if (!batch) batch = std::move(*moment);
     if (auto proved = proveTarget(parts_, request.windowID, *owner); !proved) return failed(index, completed, proved.error());
 
     if (hasFocusPoint(action)) {

@@ -6,6 +6,7 @@
 
 #include "app/computer_use/accessibility_reader/not_drawn_placement.hpp"
 #include "app/computer_use/pointer_input/element_accessibility_scroll.hpp"
+#include "app/computer_use/pointer_input/element_clipping.hpp"
 
 namespace wayfern {
 
@@ -25,10 +26,6 @@ bool isDrawn(const std::optional<DesktopRect>& frame) {
 
 double centreX(const DesktopRect& rect) { return rect.x + rect.width / 2; }
 double centreY(const DesktopRect& rect) { return rect.y + rect.height / 2; }
-
-// Half open, as a pointer lands.
-bool holdsX(const DesktopRect& area, double x) { return x >= area.x && x < area.maxX(); }
-bool holdsY(const DesktopRect& area, double y) { return y >= area.y && y < area.maxY(); }
 
 struct ScrollArea {
   AccessibilityElement element;
@@ -88,8 +85,8 @@ InspectResult<std::optional<DesktopRect>> placedByIndex(const AccessibilityEleme
   return std::optional(DesktopRect{anchor.frame.x, y, anchor.frame.width, anchor.frame.height});
 }
 
-// Scrolls the axes along which the centre of `place` lies outside the area until it stands in the
-// area's middle; false when nothing moved.
+// Scrolls the axes along which `place` does not show in the area until it stands in the area's middle;
+// false when nothing moved.
 InspectResult<bool> scrollToward(const AccessibilityElement& element, const DesktopRect& place, const DesktopRect& area,
                                  const MacOSComputerAccessibilityReader& reader) {
   bool moved = false;
@@ -99,11 +96,18 @@ InspectResult<bool> scrollToward(const AccessibilityElement& element, const Desk
     moved = moved || outcome == Outcome::moved;
     return {};
   };
-  if (!holdsY(area, centreY(place))) COMPUTER_INSPECT_CHECK(along(centreY(place) - centreY(area), Direction::down, Direction::up));
-  if (!holdsX(area, centreX(place))) {
+  const auto clipping = MacOSComputerElementClipping::of(place, area);
+  if (clipping.scrollsVertically) COMPUTER_INSPECT_CHECK(along(centreY(place) - centreY(area), Direction::down, Direction::up));
+  if (clipping.scrollsHorizontally) {
     COMPUTER_INSPECT_CHECK(along(centreX(place) - centreX(area), Direction::right, Direction::left));
   }
   return moved;
+}
+
+// Where a click on the element can land once its area cannot move it further: its part inside the area.
+std::optional<DesktopRect> shownPart(const std::optional<DesktopRect>& frame, const DesktopRect& area) {
+  if (!isDrawn(frame)) return std::nullopt;
+  return MacOSComputerElementClipping::of(*frame, area).visiblePart;
 }
 
 // The element's frame once it moved from `before`, or as it is when the settle window ends.
@@ -129,8 +133,8 @@ InspectResult<std::optional<DesktopRect>> MacOSComputerElementIntoView::bring(co
   FOUNDATION_TRY(area, nearestScrollArea(element, reader));
   if (!area) return frame;
   for (int attempt = 0;; ++attempt) {
-    if (isDrawn(frame) && holdsX(area->frame, centreX(*frame)) && holdsY(area->frame, centreY(*frame))) return frame;
-    if (attempt == kAttempts) return std::optional<DesktopRect>{};
+    if (isDrawn(frame) && MacOSComputerElementClipping::of(*frame, area->frame).shows()) return shownPart(frame, area->frame);
+    if (attempt == kAttempts) return shownPart(frame, area->frame);
     auto place = isDrawn(frame) ? frame : std::nullopt;
     if (!place) {
       FOUNDATION_TRY(placed, placedByIndex(element, reader));
@@ -138,7 +142,7 @@ InspectResult<std::optional<DesktopRect>> MacOSComputerElementIntoView::bring(co
     }
     if (!place) return std::optional<DesktopRect>{};
     FOUNDATION_TRY(moved, scrollToward(element, *place, area->frame, reader));
-    if (!moved) return std::optional<DesktopRect>{};
+    if (!moved) return shownPart(frame, area->frame);
     FOUNDATION_TRY(after, settled(element, frame, reader, pause));
     frame = after;
   }

@@ -7,6 +7,7 @@
 
 #include "app/computer_use/native_service/computer_listing_results.hpp"
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
+#include "platform/desktop/window_levels.hpp"
 
 namespace wayfern {
 
@@ -21,7 +22,15 @@ struct AppWindowListing {
   std::optional<ComputerListWindowsFailure> failure;
 };
 
-// The on-screen windows whose owner runs as the application, frontmost first.
+// A surface the window manager keeps no record of (a menu, a combo box's list, a tooltip, GTK 3's
+// invisible 10 x 10 window at -100,-100): part of a window of the application, never one to work in.
+bool isPopupSurface(const platform::RecordValue& record) {
+  const auto* layer = record.find(platform::window_record_key::layer);
+  const auto level = layer != nullptr ? layer->integerValue() : std::nullopt;
+  return level == platform::kPopUpMenuWindowLevel || level == platform::kHelpWindowLevel;
+}
+
+// The on-screen windows whose owner runs as the application, frontmost first, its popups left out.
 AppWindowListing listApplicationWindows(ComputerProgramNativeRouterParts& parts, const std::string& bundleIdentifier) {
   AppWindowListing listing;
   std::set<std::int32_t> processes;
@@ -41,6 +50,7 @@ AppWindowListing listApplicationWindows(ComputerProgramNativeRouterParts& parts,
     const auto processID = owner != nullptr ? owner->integerValue() : std::nullopt;
     const auto bounds = boundsValue != nullptr ? platform::rectFromBoundsRecord(*boundsValue) : std::nullopt;
     if (!windowID || !processID || !bounds || !processes.contains(static_cast<std::int32_t>(*processID))) continue;
+    if (isPopupSurface(record)) continue;
     if (listing.candidates.size() == kComputerProgramMaximumWindowCandidates) {
       listing.truncated = true;
       break;

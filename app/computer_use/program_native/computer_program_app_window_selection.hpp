@@ -1,7 +1,8 @@
 #pragma once
 // "resolveAppWindow": the window of an application a program works in. Waits up to 3 s for a window,
 // prefers the application's focused window, accepts a single window, and otherwise hands the choice back
-// to the model with the candidates.
+// to the model with the candidates. Its popups and tooltips (the surfaces the window manager keeps no
+// record of) are never candidates.
 #include <boost/asio/awaitable.hpp>
 
 #include "app/computer_use/program_native/computer_program_native_call_context.hpp"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/computer_use/program_native/testing/native_router_fixture.hpp"
+#include "platform/desktop/window_levels.hpp"
 
 namespace wayfern {
 namespace {
@@ -89,6 +90,24 @@ TEST_F(AppWindowSelectionTest, TwoWindowsWithoutFocusLeaveTheChoiceToTheModel) {
 TEST_F(AppWindowSelectionTest, OneWindowIsTheOnlyStandardWindow) {
   world_.addWindow(12, 500);
   EXPECT_EQ(*select().value.findString("selectionEvidence"), "onlyStandardWindow");
+}
+
+// A GTK 3 dialog whose combo box's list is open, the focus unreadable: its popup and GTK's invisible
+// window off the screen are no windows of the application, so the dialog is its only one.
+TEST_F(AppWindowSelectionTest, PopupsAndTooltipsAreNoCandidates) {
+  world_.addWindow(12, 500, {760, 240, 482, 385});
+  world_.desktop.addWindow(platform::SimulatedWindow{
+      .windowID = 40, .ownerProcessID = 500, .bounds = {868, 298, 88, 95}, .layer = platform::kPopUpMenuWindowLevel});
+  world_.desktop.addWindow(platform::SimulatedWindow{
+      .windowID = 41, .ownerProcessID = 500, .bounds = {-100, -100, 10, 10}, .layer = platform::kPopUpMenuWindowLevel});
+  world_.desktop.addWindow(platform::SimulatedWindow{
+      .windowID = 42, .ownerProcessID = 500, .bounds = {800, 200, 120, 24}, .layer = platform::kHelpWindowLevel});
+  world_.accessibility.setAttributeError(world_.applicationElements.at(500), "AXWindows",
+                                         platform::AccessibilityError::cannotComplete);
+  const auto result = select();
+  EXPECT_TRUE(result.success) << ComputerProgramNativeResult::renderText(result.value);
+  EXPECT_EQ(*result.value.find("windowId"), foundation::Json(12));
+  EXPECT_EQ(*result.value.findString("selectionEvidence"), "onlyStandardWindow");
 }
 
 TEST_F(AppWindowSelectionTest, ThreeHundredWindowsAreCutToTwoHundredFiftySix) {

@@ -42,7 +42,12 @@ void ConversationWebItemHistoryConversation::release(const std::string& reason) 
   parts_.item->tearDownDocument(reason);
   requestNewConversationHandler_ = nullptr;
   threadAdoptionHandler_ = nullptr;
+  parts_.presentProblemReport = nullptr;
   if (auto retire = std::exchange(parts_.retire, nullptr)) retire();
+}
+
+void ConversationWebItemHistoryConversation::presentProblemReport() {
+  if (parts_.presentProblemReport) parts_.presentProblemReport();
 }
 
 CompanionConversationNewTaskRequestOutcome ConversationWebItemHistoryConversation::requestNewConversation() {

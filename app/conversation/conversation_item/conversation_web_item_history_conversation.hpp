@@ -24,6 +24,8 @@ class ConversationWebItemHistoryConversation final : public HomeHistoryConversat
     std::shared_ptr<ConversationWebItemAssembly> assembly;
     // Gives the item back to its owner once its document ended; called once.
     std::function<void()> retire;
+    // Opens an empty problem report on the item's page; none without a feedback client.
+    std::function<void()> presentProblemReport = nullptr;
   };
 
   explicit ConversationWebItemHistoryConversation(Parts parts);
@@ -34,6 +36,8 @@ class ConversationWebItemHistoryConversation final : public HomeHistoryConversat
   std::optional<std::filesystem::path> workspaceURL() const override;
   bool hasConversationMutationInFlight() const override;
   bool hasFirstMessageCoordinator() const override;
+  bool offersProblemReport() const override { return parts_.presentProblemReport != nullptr; }
+  void presentProblemReport() override;
   void release(const std::string& reason) override;
   void setRequestNewConversationHandler(std::function<CompanionConversationNewTaskRequestOutcome()> handler) override {
     requestNewConversationHandler_ = std::move(handler);

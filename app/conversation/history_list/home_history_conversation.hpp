@@ -33,6 +33,9 @@ class HomeHistoryConversation {
   virtual bool hasConversationMutationInFlight() const = 0;
   // The item composes a first message (a new task whose thread may not exist yet).
   virtual bool hasFirstMessageCoordinator() const = 0;
+  // Opens an empty problem report on the page; only where `offersProblemReport` (a feedback client composed).
+  virtual bool offersProblemReport() const = 0;
+  virtual void presentProblemReport() = 0;
 
   // Ends the item, in this order: its pending new-task replacement readiness fails with
   // documentNotCurrent, its thread-resume monitor learns threadResumeObservationEnded, its pending first

@@ -75,7 +75,12 @@ ConversationWindowView::ConversationWindowView(Dependencies dependencies) : depe
                  .archive = [this](const ConversationHistorySummary& summary) { presentArchiveConfirmation(summary); }});
   parts_.header = std::make_unique<ConversationWindowHeaderBar>(
       ConversationWindowHeaderBar::Actions{.openHome = dependencies_.openHome,
-                                           .reportProblem = {},
+                                           .reportProblem =
+                                               [this] {
+                                                 if (const auto& shown = dependencies_.model->historyConversation()) {
+                                                   shown->presentProblemReport();
+                                                 }
+                                               },
                                            .archive = [this] {
                                              if (const auto* selected = dependencies_.model->selectedSummary()) {
                                                presentArchiveConfirmation(*selected);
@@ -254,7 +259,7 @@ void ConversationWindowView::modelChanged() {
   const auto& shown = model.historyConversation();
   if (auto item = shown ? shown->webItem() : nullptr; item != conversation_) showConversation(std::move(item));
   const ConversationHistorySummary* selected = model.selectedSummary();
-  parts_.header->show(selected, conversation_ != nullptr,
+  parts_.header->show(selected, shown && conversation_ && shown->offersProblemReport(),
                       selected && model.pendingThreadOperations().contains(selected->id.rawValue()));
   refreshTitle();
   if (model.threadOperationFailure() && isShown_) {

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/desktop/foreground_input_hold.hpp"
 #include "platform/desktop/gtk/gtk_window_activation.hpp"
 
 namespace wayfern {
@@ -94,6 +95,27 @@ void requestActivation() {
   }
 }
 
+// `step` for the window, from the main loop once the agent's foreground input to another window has
+// ended: activating ours meanwhile would take that input on its way. A window gone by then is dropped.
+void afterForegroundInput(GtkWindow* window, void (*step)(GtkWindow*)) {
+  struct Deferred {
+    GWeakRef window;
+    bool registered;
+    void (*step)(GtkWindow*);
+  };
+  auto* deferred = new Deferred{{}, window == nullptr, step};
+  g_weak_ref_init(&deferred->window, window);
+  platform::ForegroundInputHold::whenReleased([deferred] {
+    g_idle_add_once(+[](gpointer data) {
+      auto* later = static_cast<Deferred*>(data);
+      GtkWindow* still = windowOf(later->window);
+      if (still != nullptr || later->registered) later->step(still);
+      g_weak_ref_clear(&later->window);
+      delete later;
+    }, deferred);
+  });
+}
+
 // The window brought forward once more from the main loop, for a window the home scene is still putting
 // up; one minimised since the activation was minimised by the person and stays so.
 struct LaterPresentation {
@@ -109,7 +131,11 @@ void presentAgainFromTheMainLoop(GtkWindow* window) {
     GtkWindow* still = windowOf(presentation->window);
     if (still && still == MacOSHomeWindowActivator::registeredHomeWindow() &&
         (presentation->wasMinimized || !isMinimized(still))) {
-      bringForward(still);
+      if (platform::ForegroundInputHold::isHeld()) {
+        afterForegroundInput(still, bringForward);
+      } else {
+        bringForward(still);
+      }
     }
     g_weak_ref_clear(&presentation->window);
     delete presentation;
@@ -129,6 +155,9 @@ GtkWindow* MacOSHomeWindowActivator::pendingActivationWindow() { return windowOf
 bool MacOSHomeWindowActivator::isActivating() { return activationTimer != 0; }
 
 void MacOSHomeWindowActivator::activateHomeWindow(GtkWindow* window) {
+  if (platform::ForegroundInputHold::isHeld()) {
+    return afterForegroundInput(window, [](GtkWindow* still) { activateHomeWindow(still); });
+  }
   GtkWindow* target = window ? window : registeredHomeWindow();
   g_weak_ref_set(&pendingWindowReference(), target);
   // Read before the window is brought forward: a window manager that answers the presentation at once

@@ -7,7 +7,9 @@
 // our windows is the active one and the window is active and shown. One activation runs at a time; a
 // request meanwhile presents its window, asks the window manager again and becomes the one the running
 // activation settles. A window minimised after its activation is not brought back by it. The windows are
-// held without keeping them alive. GTK main context only; nothing fails to the caller.
+// held without keeping them alive. While the agent's foreground input goes to another application's window
+// (platform/desktop/foreground_input_hold.hpp), an activation waits for its end. GTK main context only;
+// nothing fails to the caller.
 typedef struct _GtkWindow GtkWindow;
 
 namespace wayfern {

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <cmath>
+#include <string>
 #include <utility>
 
 #include "app/conversation/shared_styles/gtk_system_colors.hpp"
@@ -58,8 +60,18 @@ bool showsRecentSection(const HomeViewState& state, const SystemPermissionSnapsh
 
 std::optional<std::string> homeCompanionOpenNotice(std::optional<HomeCompanionOpenRefusal> refusal, WayfernLanguage language) {
   if (!refusal) return std::nullopt;
-  return homeWindowText(*refusal == HomeCompanionOpenRefusal::noWindowBeside ? "home.open.noWindow" : "home.open.failed",
-                        language);
+  using Reason = HomeCompanionOpenRefusal::Reason;
+  switch (refusal->reason) {
+    case Reason::noWindowBeside: return homeWindowText("home.open.noWindow", language);
+    case Reason::windowTooNarrow:
+      return homeWindowFormat("home.open.windowTooNarrow",
+                              std::to_string(static_cast<long long>(std::ceil(refusal->minimumWidth))), language);
+    case Reason::windowOutsideDisplays: return homeWindowText("home.open.windowOffScreen", language);
+    case Reason::windowWithoutControls: return homeWindowText("home.open.windowWithoutControls", language);
+    case Reason::windowUnreadable: return homeWindowText("home.open.windowUnreadable", language);
+    case Reason::openingFailed: break;
+  }
+  return homeWindowText("home.open.failed", language);
 }
 
 bool isOpenEnabled(const HomeViewState& state, const SystemPermissionSnapshot& snapshot) {

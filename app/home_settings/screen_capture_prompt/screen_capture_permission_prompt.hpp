@@ -2,7 +2,7 @@
 // A pending screen-capture prompt as a conversation page sees it, and the lists of them a page observes.
 #include <vector>
 
-#include "app/home_settings/settings_handle/observer_stream.hpp"
+#include "foundation/concurrency/observer_stream.hpp"
 #include "app/agent_ids/thread_id.hpp"
 #include "foundation/text/uuid.hpp"
 
@@ -16,6 +16,6 @@ struct ScreenCapturePermissionPrompt {
 };
 
 // Every list is complete, so an observer that keeps only the newest loses nothing.
-using ScreenCapturePermissionPromptStream = ObserverStream<std::vector<ScreenCapturePermissionPrompt>>;
+using ScreenCapturePermissionPromptStream = foundation::ObserverStream<std::vector<ScreenCapturePermissionPrompt>>;
 
 }  // namespace wayfern

@@ -12,6 +12,7 @@
 #include <boost/system/system_error.hpp>
 
 #include "foundation/concurrency/cancellation.hpp"
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 
@@ -109,7 +110,10 @@ std::unique_ptr<ScreenCapturePermissionPromptStream> ScreenCapturePermissionProm
 }
 
 void ScreenCapturePermissionPromptCoordinator::setAuthorizationRequester(std::function<void()> requester) {
-  if (!authorizationRequester_) authorizationRequester_ = std::move(requester);
+  if (authorizationRequester_) {
+    foundation::contractViolation("the screen-capture authorization requester is installed once");
+  }
+  authorizationRequester_ = std::move(requester);
 }
 
 std::vector<ScreenCapturePermissionPrompt> ScreenCapturePermissionPromptCoordinator::promptsForThread(

@@ -45,7 +45,7 @@ class ScreenCapturePermissionPromptCoordinator final
   // Main context. The thread's pending prompts, oldest first: at once, then after every change. The
   // observer stays registered until its stream is dropped.
   std::unique_ptr<ScreenCapturePermissionPromptStream> addObserver(const foundation::Uuid& observerID, ThreadID threadID);
-  // Main context. Set once: while a requester is installed, another is ignored.
+  // Main context. Set once: a second requester stops the process.
   void setAuthorizationRequester(std::function<void()> requester);
   // Main context. The thread's pending prompts, oldest first.
   std::vector<ScreenCapturePermissionPrompt> promptsForThread(const ThreadID& threadID) const;

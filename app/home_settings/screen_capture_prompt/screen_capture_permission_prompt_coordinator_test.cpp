@@ -262,10 +262,13 @@ TEST_F(ScreenCapturePermissionPromptCoordinatorTest, AnObserverStaysUntilItsStre
   EXPECT_EQ(page->lists, (PromptLists{{}, {"turn-a"}}));
 }
 
-TEST_F(ScreenCapturePermissionPromptCoordinatorTest, TheFirstAuthorizationRequesterStays) {
+// The application installs its one requester at launch; a second one is a composition that ran twice.
+TEST_F(ScreenCapturePermissionPromptCoordinatorTest, TheRequesterIsInstalledOnceAndASecondStopsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::vector<std::string> ran;
   coordinator_->setAuthorizationRequester([&ran] { ran.push_back("first"); });
-  coordinator_->setAuthorizationRequester([&ran] { ran.push_back("second"); });
+  EXPECT_DEATH(coordinator_->setAuthorizationRequester([&ran] { ran.push_back("second"); }),
+               "contract violation: the screen-capture authorization requester is installed once");
   const auto outcome = await(scope("thread-1", "turn-a"));
   ASSERT_TRUE(coordinator_->resolvePrompt(promptOf("thread-1", "turn-a").id, false).has_value());
   settle();

@@ -1,5 +1,6 @@
 #include "app/home_settings/settings_adapters/wayfern_global_shortcut_names.hpp"
 
+#include "app/shared_values/localized_text_catalog.hpp"
 #include "platform/system_information.hpp"
 
 namespace wayfern {
@@ -28,6 +29,12 @@ ShortcutTexts shortcutTexts(WayfernGlobalShortcut shortcut) {
   return {};
 }
 
+// The names have no words of another language yet: every language shows the English ones.
+const LocalizedTextCatalog& shortcutNames() {
+  static const LocalizedTextCatalog catalog{{}};
+  return catalog;
+}
+
 }  // namespace
 
 WayfernLocalizedStringResource displayName(WayfernGlobalShortcut shortcut) {
@@ -40,6 +47,11 @@ WayfernLocalizedStringResource homeActionTitle(WayfernGlobalShortcut shortcut) {
   const auto texts = shortcutTexts(shortcut);
   return {.key = texts.homeActionTitleKey, .defaultValue = texts.homeActionTitle,
           .localeIdentifier = platform::currentLocaleIdentifier()};
+}
+
+std::string displayName(WayfernGlobalShortcut shortcut, WayfernLanguage language) {
+  const auto texts = shortcutTexts(shortcut);
+  return std::string(shortcutNames().find(texts.displayNameKey, language).value_or(texts.displayName));
 }
 
 }  // namespace wayfern

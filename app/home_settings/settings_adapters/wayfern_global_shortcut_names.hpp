@@ -1,12 +1,14 @@
 #pragma once
 // What the three global shortcut choices are called: in the settings picker and the mascot's hide
-// confirmation (`displayName`), and in the home window's shortcut hint (`homeActionTitle`). Each is a
+// confirmation (`displayName`, and its words in an interface language), and in the home window's shortcut
+// hint (`homeActionTitle`). Each is a
 // localizable string: a key the application's string catalog translates for the other interface
 // languages, with the English text used where the catalog has none.
 #include <string>
 #include <string_view>
 
 #include "app/shared_values/wayfern_global_shortcut.hpp"
+#include "app/shared_values/wayfern_language.hpp"
 
 namespace wayfern {
 
@@ -23,5 +25,8 @@ struct WayfernLocalizedStringResource {
 // For the process's current locale.
 WayfernLocalizedStringResource displayName(WayfernGlobalShortcut shortcut);
 WayfernLocalizedStringResource homeActionTitle(WayfernGlobalShortcut shortcut);
+
+// The choice's name in the language, its English text where the language has none of its own.
+std::string displayName(WayfernGlobalShortcut shortcut, WayfernLanguage language);
 
 }  // namespace wayfern

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/home_settings/settings_handle/wayfern_settings_state.hpp"
-#include "app/home_settings/settings_handle/observer_stream.hpp"
+#include "foundation/concurrency/observer_stream.hpp"
 #include "app/home_settings/settings_store/wayfern_settings_storing.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/text/uuid.hpp"
@@ -24,7 +24,7 @@
 namespace wayfern {
 
 // The handle's state first, then every state it publishes.
-using WayfernSettingsStateStream = ObserverStream<WayfernSettingsState>;
+using WayfernSettingsStateStream = foundation::ObserverStream<WayfernSettingsState>;
 
 class WayfernSettingsHandle final : public foundation::Actor,
                                     public std::enable_shared_from_this<WayfernSettingsHandle> {

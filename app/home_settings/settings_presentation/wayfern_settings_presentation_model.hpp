@@ -20,7 +20,7 @@
 #include "app/shared_values/wayfern_global_shortcut.hpp"
 #include "app/shared_values/wayfern_language.hpp"
 #include "app/shared_values/wayfern_theme.hpp"
-#include "app/home_settings/settings_handle/observer_stream.hpp"
+#include "foundation/concurrency/observer_stream.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "app/home_settings/settings_presentation/system_locale.hpp"
 #include "app/home_settings/settings_presentation/wayfern_appearance_applying.hpp"
@@ -36,7 +36,7 @@ FOUNDATION_NAMED_ENUM(WayfernSettingsPresentationField, theme, languagePreferenc
                       isSavingTheme, isSavingLanguage, isSavingGlobalShortcut, failureCode, failureMessage);
 
 // The effective language first, then every change of it.
-using WayfernLanguageStream = ObserverStream<WayfernLanguage>;
+using WayfernLanguageStream = foundation::ObserverStream<WayfernLanguage>;
 
 class WayfernSettingsPresentationModel final : public std::enable_shared_from_this<WayfernSettingsPresentationModel> {
   struct ConstructionToken {};

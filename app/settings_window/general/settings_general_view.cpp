@@ -30,11 +30,6 @@ GtkWidget* generalColumn(int spacing) {
   return column;
 }
 
-std::string shortcutTitle(WayfernGlobalShortcut shortcut, WayfernLanguage language) {
-  const auto name = displayName(shortcut);
-  return settingsText(SettingsText{name.key, name.defaultValue}, language);
-}
-
 SettingsText themeTitle(WayfernTheme theme) {
   switch (theme) {
     case WayfernTheme::followSystem: return kSettingsAppearanceSystem;
@@ -87,6 +82,12 @@ SettingsGeneralView::SettingsGeneralView(Dependencies dependencies, WayfernLangu
     buildPermissionsCard();
     permissionObserver_ = dependencies_.permissions->addPermissionObserver([this] { buildPermissionsCard(); });
   }
+  if (dependencies_.globalShortcut) {
+    // Until the models were first read there is no shortcut card to show it in.
+    shortcutObserver_ = dependencies_.globalShortcut->addObserver([this] {
+      if (shown_) showShortcutFailure();
+    });
+  }
   buildHelpCard();
   buildAboutCard();
   widgets_.failureCard = gtk_widget_get_parent(appendCard(SettingsCard::Style::compact, SettingsFailureLabel::make(language_), false));
@@ -104,6 +105,7 @@ SettingsGeneralView::SettingsGeneralView(Dependencies dependencies, WayfernLangu
 
 SettingsGeneralView::~SettingsGeneralView() {
   if (permissionObserver_) dependencies_.permissions->removePermissionObserver(permissionObserver_);
+  if (shortcutObserver_) dependencies_.globalShortcut->removeObserver(shortcutObserver_);
   if (focusSource_) g_source_remove(focusSource_);
   if (activityWindow_) {
     g_signal_handler_disconnect(activityWindow_, activityHandler_);
@@ -214,10 +216,10 @@ void SettingsGeneralView::buildShortcutCard(const SettingsGeneralModelValues& va
     SettingsSelectionMenu<WayfernGlobalShortcut>::Contents contents{
         .accessibilityTitle = settingsText(kSettingsShortcutPicker, language_),
         .selection = *values.globalShortcut,
-        .selectionTitle = shortcutTitle(*values.globalShortcut, language_),
+        .selectionTitle = displayName(*values.globalShortcut, language_),
         .options = {},
         .isDisabled = values.isSavingGlobalShortcut};
-    for (const auto shortcut : kGeneralShortcuts) contents.options.push_back({shortcut, shortcutTitle(shortcut, language_)});
+    for (const auto shortcut : kGeneralShortcuts) contents.options.push_back({shortcut, displayName(shortcut, language_)});
     shortcutMenu_ = std::make_unique<SettingsSelectionMenu<WayfernGlobalShortcut>>(
         std::move(contents), [this](const WayfernGlobalShortcut& shortcut) {
           dependencies_.logInteraction(CorvaneTalvoTelemetryInteraction::changeShortcut,
@@ -227,15 +229,25 @@ void SettingsGeneralView::buildShortcutCard(const SettingsGeneralModelValues& va
     gtk_box_append(GTK_BOX(widgets_.shortcutContent), settingsGeneralRow(title, shortcutMenu_->widget()));
   }
   widgets_.shortcutFailure = nullptr;
-  if (dependencies_.globalShortcutFailed && dependencies_.globalShortcutFailed()) {
-    widgets_.shortcutFailure = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
-    gtk_widget_add_css_class(widgets_.shortcutFailure, "settings-shortcut-failure");
-    GtkWidget* icon = gtk_image_new_from_icon_name(settingsGeneralIconName("exclamationmark.triangle.fill"));
-    gtk_image_set_pixel_size(GTK_IMAGE(icon), 12);
-    gtk_box_append(GTK_BOX(widgets_.shortcutFailure), icon);
-    gtk_box_append(GTK_BOX(widgets_.shortcutFailure), gtk_label_new(settingsText(kSettingsShortcutUnavailable, language_).c_str()));
-    gtk_box_append(GTK_BOX(widgets_.shortcutContent), widgets_.shortcutFailure);
+  showShortcutFailure();
+}
+
+void SettingsGeneralView::showShortcutFailure() {
+  const bool failed = dependencies_.globalShortcut &&
+                      dependencies_.globalShortcut->state().kind() == CompanionGlobalShortcutState::Case::failed;
+  if (failed == (widgets_.shortcutFailure != nullptr)) return;
+  if (!failed) {
+    gtk_box_remove(GTK_BOX(widgets_.shortcutContent), widgets_.shortcutFailure);
+    widgets_.shortcutFailure = nullptr;
+    return;
   }
+  widgets_.shortcutFailure = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+  gtk_widget_add_css_class(widgets_.shortcutFailure, "settings-shortcut-failure");
+  GtkWidget* icon = gtk_image_new_from_icon_name(settingsGeneralIconName("exclamationmark.triangle.fill"));
+  gtk_image_set_pixel_size(GTK_IMAGE(icon), 12);
+  gtk_box_append(GTK_BOX(widgets_.shortcutFailure), icon);
+  gtk_box_append(GTK_BOX(widgets_.shortcutFailure), gtk_label_new(settingsText(kSettingsShortcutUnavailable, language_).c_str()));
+  gtk_box_append(GTK_BOX(widgets_.shortcutContent), widgets_.shortcutFailure);
 }
 
 void SettingsGeneralView::buildAppearanceCard(const SettingsGeneralModelValues& values) {

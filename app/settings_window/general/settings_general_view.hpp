@@ -20,6 +20,7 @@
 #include "app/feedback_telemetry/telemetry/corvane_talvo_telemetry_interaction.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_parameters.hpp"
 #include "app/home/gates/home_permission_model.hpp"
+#include "app/home_settings/global_shortcut/companion_global_shortcut_state_model.hpp"
 #include "app/settings_window/controls/settings_selection_menu.hpp"
 #include "app/settings_window/general/settings_general_models.hpp"
 #include "app/settings_window/general/settings_share_app_view.hpp"
@@ -38,8 +39,9 @@ class SettingsGeneralView {
     std::shared_ptr<LaunchAtLoginModel> launchAtLogin;            // none: the login item is unavailable
     boost::asio::any_io_executor modelExecutor;                   // where both models run
     HomePermissionModel* permissions = nullptr;  // outlives the page; none: no permissions card
-    // Whether the global shortcut could not be started; read whenever the shortcut card is built.
-    std::function<bool()> globalShortcutFailed;
+    // The global shortcut's state as the application model keeps it: the card says so while it failed.
+    // Outlives the page; none: never shown as failed.
+    CompanionGlobalShortcutStateModel* globalShortcut = nullptr;
     SettingsNavigationState* navigation = nullptr;  // required; outlives the page
     std::shared_ptr<SettingsClipboardWriting> clipboardWriter;  // required
     std::function<void(const std::string&)> share;              // none: Share is disabled
@@ -89,6 +91,8 @@ class SettingsGeneralView {
   void show(const SettingsGeneralModelValues& values);
   void buildLaunchCard(const SettingsGeneralModelValues& values);
   void buildShortcutCard(const SettingsGeneralModelValues& values);
+  // The shortcut card's failure line, there exactly while the shortcut's state is failed.
+  void showShortcutFailure();
   void buildAppearanceCard(const SettingsGeneralModelValues& values);
   void buildLanguageCard(const SettingsGeneralModelValues& values);
   void buildPermissionsCard();
@@ -133,6 +137,7 @@ class SettingsGeneralView {
   std::unique_ptr<SettingsShareAppView> share_;
 
   std::uint64_t permissionObserver_ = 0;
+  std::uint64_t shortcutObserver_ = 0;
   unsigned focusSource_ = 0;      // the pending turn of the main loop before the focus moves
   GtkWidget* activityWindow_ = nullptr;  // the window whose activity is followed, weakly held
   unsigned long activityHandler_ = 0;

@@ -1,6 +1,6 @@
 #include "app/settings_window/plugin_detail/settings_plugin_detail_presentation.hpp"
 
-#include "app/home_settings/extensions_settings/settings_plugin_management_model.hpp"
+#include "app/settings_window/plugin_management/settings_plugin_management_model.hpp"
 #include "app/settings_window/plugin_detail/settings_plugin_detail_contents_presentation.hpp"
 
 namespace wayfern {

@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "app/home_settings/extensions_settings/settings_plugin_management_model.hpp"
+#include "app/settings_window/plugin_management/settings_plugin_management_model.hpp"
 #include "app/settings_window/controls/settings_sheet_window.hpp"
 
 namespace wayfern {

@@ -1,6 +1,6 @@
 #include "app/settings_window/plugin_detail/settings_plugin_detail_telemetry.hpp"
 
-#include "app/home_settings/extensions_settings/plugin_telemetry_attributes.hpp"
+#include "app/settings_window/plugin_management/plugin_telemetry_attributes.hpp"
 
 namespace wayfern {
 

@@ -3,7 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
-#include "app/home_settings/extensions_settings/settings_plugin_management_model.hpp"
+#include "app/settings_window/plugin_management/settings_plugin_management_model.hpp"
 #include "app/settings_window/controls/settings_action_button_style.hpp"
 #include "app/settings_window/controls/settings_button_click.hpp"
 #include "app/settings_window/controls/settings_refresh_button.hpp"

@@ -2,8 +2,8 @@
 
 #include "app/agent_tools/office_tools/handle/office_tools_installation_handle.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
-#include "app/home_settings/extensions_settings/plugin_telemetry_attributes.hpp"
-#include "app/home_settings/extensions_settings/scope_end.hpp"
+#include "app/settings_window/plugin_management/plugin_telemetry_attributes.hpp"
+#include "app/settings_window/plugin_management/scope_end.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {

@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "app/home_settings/extensions_settings/settings_plugin_management_model.hpp"
+#include "app/settings_window/plugin_management/settings_plugin_management_model.hpp"
 #include "app/runtime_composition/agent_runtime_launch_state.hpp"
 #include "app/settings_window/plugins/settings_plugin_management_content.hpp"
 #include "app/settings_window/plugins/settings_plugin_row_presentation.hpp"

@@ -38,8 +38,6 @@ class ApplicationGlobalShortcut final : public std::enable_shared_from_this<Appl
   void start(std::string displayName, foundation::BlockingExecutor& blocking);
   // Ends the observation and the monitor, for good.
   void stop();
-  // The controller's last published state; `notStarted` until the display is open.
-  CompanionGlobalShortcutState state() const { return controller_ ? controller_->state() : CompanionGlobalShortcutState(); }
 
  private:
   struct Opened;

@@ -13,7 +13,7 @@ LaunchHints composeApplicationLaunchHints(ApplicationComposition& composition,
                                           const std::filesystem::path& resourcesDirectory) {
   const auto& appearance = composition.appModel()->mascotAppearance();
   const auto* application = appearance ? appearance->application() : nullptr;
-  auto& permissions = composition.permissions();
+  const auto permissions = composition.appModel()->systemPermissions();
   auto& mascot = composition.mascotPresentation();
   return composeLaunchHints(LaunchHintInputs{
       .mainExecutor = GLibMainContextExecutor{},
@@ -21,14 +21,14 @@ LaunchHints composeApplicationLaunchHints(ApplicationComposition& composition,
       .mascot = mascot.coordinator(),
       .appearance = application ? application->model : nullptr,
       .companionComposed = composition.companionApplication().entryServices() != nullptr,
-      .settings = composition.settingsAccess(),
+      .settings = composition.appModel()->settings(),
       .statusItemAnchor = [] { return std::optional<MenuBarMascotHintAnchor>(); },
       .interfaceLanguage = std::move(interfaceLanguage),
-      .refreshedAccessibility = [userActions, &permissions]() -> std::optional<SystemPermissionAuthorization> {
+      .refreshedAccessibility = [userActions, permissions]() -> std::optional<SystemPermissionAuthorization> {
         const auto actions = userActions.lock();
         if (!actions) return std::nullopt;
         actions->refreshSystemPermissionSnapshot();
-        return permissions.model().permissionState().snapshot.accessibility;
+        return permissions->permissionState().snapshot.accessibility;
       },
       .mascotPreferenceVisible =
           [userActions] {

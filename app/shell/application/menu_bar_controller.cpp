@@ -1,13 +1,25 @@
 #include "app/shell/application/menu_bar_controller.hpp"
 
+#include <atomic>
+
 #include "app/conversation/page_bridge/document/conversation_page_globals.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_pipeline.hpp"
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
+namespace {
+
+// The process has one status item: a second controller beside it is a launch that composed twice.
+std::atomic<bool> aControllerServes{false};
+
+}  // namespace
 
 WayfernMenuBarController::WayfernMenuBarController(WayfernMenuBarPresentationActions actions, Sources sources,
                                                    std::filesystem::path iconDirectory)
     : actions_(std::move(actions)), sources_(std::move(sources)) {
+  if (aControllerServes.exchange(true)) {
+    foundation::contractViolation("the application has one menu-bar controller; a second one was made");
+  }
   statusItem_ = std::make_unique<MenuBarStatusItemController>(
       MenuBarStatusItemController::Configuration{.iconDirectory = std::move(iconDirectory),
                                                  .menu = menu(),
@@ -24,6 +36,7 @@ WayfernMenuBarController::WayfernMenuBarController(WayfernMenuBarPresentationAct
 
 WayfernMenuBarController::~WayfernMenuBarController() {
   if (sources_.recent) sources_.recent->removeObserver(recentObserver_);
+  aControllerServes = false;
 }
 
 void WayfernMenuBarController::refreshStatusItemIcon() {

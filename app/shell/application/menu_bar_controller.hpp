@@ -2,7 +2,8 @@
 // The menu-bar item: the application's status item with its menu, from launch to termination. The menu
 // is built again each time it is about to open, and once more when its recent conversations arrive; the
 // icon is decided again whenever the owner says its inputs changed, and when the menu opens. A desktop
-// without a status area leaves the application without it; that is not reported. GTK main context only.
+// without a status area leaves the application without it; that is not reported. One exists at a time in
+// the process: making a second while the first lives stops the process. GTK main context only.
 #include <filesystem>
 #include <functional>
 #include <memory>

@@ -92,6 +92,16 @@ TEST_F(MenuBarControllerRecentTest, OpeningTheMenuLoadsTheRecentThreadsWhileTheR
   g_object_unref(application_);
 }
 
+// The launch makes the one controller of the process's status item; a second is a launch composed twice.
+TEST_F(MenuBarControllerRecentTest, ASecondControllerBesideTheFirstStopsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto controller = makeController(AgentRuntimeLaunchState::Case::ready);
+  EXPECT_DEATH(makeController(AgentRuntimeLaunchState::Case::ready),
+               "contract violation: the application has one menu-bar controller; a second one was made");
+  controller.reset();
+  EXPECT_NE(makeController(AgentRuntimeLaunchState::Case::ready), nullptr) << "the first one's end freed the place";
+}
+
 TEST_F(MenuBarControllerRecentTest, WhileTheRuntimeIsNotReadyOpeningTheMenuLoadsNothing) {
   startWith(testing::numberedThreads(3));
   auto controller = makeController(AgentRuntimeLaunchState::Case::starting);

@@ -250,7 +250,7 @@ void WayfernApplication::launch() {
                      .hide = [this] { entries_.userActions->requestMascotHide(); },
                      .show = [this] { entries_.userActions->showMascot(); }},
           .refreshPermissions = [this] { entries_.userActions->refreshSystemPermissionSnapshot(); },
-          .permissions = {.state = [this] { return menuBarPermissions(composition_->permissions().model().permissionState()); },
+          .permissions = {.state = [this] { return menuBarPermissions(permissionState().permissionState()); },
                           .requestAccessibility =
                               [this] {
                                 if (!termination_.running) entries_.userActions->requestAccessibilityPermission();
@@ -267,19 +267,19 @@ void WayfernApplication::launch() {
               }},
       package->resourcesDirectory() / "Icons");
   // A change of a permission decides the status item's icon again, and an open menu shows it.
-  composition_->permissions().model().addPermissionObserver([this] {
+  permissionState().addPermissionObserver([this] {
     if (!menuBarController_) return;
     menuBarController_->refreshStatusItemIcon();
     menuBarController_->refreshMenu();
   });
   globalShortcut_ = std::make_shared<ApplicationGlobalShortcut>(
-      composition_->clock(), composition_->permissions().accessibilityBus(), composition_->settingsAccess(),
+      composition_->clock(), composition_->permissions().accessibilityBus(), model->settings(),
       [this] {
         if (!termination_.running) entries_.userActions->handleGlobalShortcutTrigger();
       },
-      // The model keeps the state the controller last published.
+      // The model keeps the state the controller last published, where the windows read it.
       [weak = std::weak_ptr(model)](const CompanionGlobalShortcutState& state) {
-        if (const auto alive = weak.lock()) alive->publishGlobalShortcutState(state);
+        if (const auto alive = weak.lock()) alive->globalShortcutState()->store(state);
       });
 
   // A new task in the companion of the window the mascot is on.
@@ -362,8 +362,7 @@ HomeScene WayfernApplication::makeHomeScene(const std::shared_ptr<AppModel>& mod
       });
   // The gates poll the permissions where the state and the views live: the GTK main context.
   scene.content = std::make_unique<HomeWindowContent>(
-      GLibMainContextExecutor{}, composition_->clock(), composition_->permissions().model(),
-      composition_->permissions(),
+      GLibMainContextExecutor{}, composition_->clock(), *model->systemPermissions(), composition_->permissions(),
       HomeViewActions{.openWayfern = [this] { entries_.userActions->openCompanionFromHome(); },
                       .openShortcutSettings = [this] { openSettings(SettingsPage::general, true); }},
       HomeViewParts{.accountControls = accountControls, .recoveryView = scene.recovery->widget()},
@@ -404,8 +403,7 @@ std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std
               },
           .refreshSystemPermissions =
               [this] {
-                auto& permissions = composition_->permissions();
-                permissions.model().refreshSystemPermissionSnapshot(permissions.read());
+                permissionState().refreshSystemPermissionSnapshot(composition_->permissions().read());
               },
           .refreshLaunchAtLogin =
               [this, model] {
@@ -420,12 +418,8 @@ std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std
                     page, SettingsPageContext{.composition = composition_.get(),
                                               .language = [this] { return language_; },
                                               .navigation = &settingsNavigation_,
-                                              .permissions = &composition_->permissions().model(),
-                                              .globalShortcutFailed =
-                                                  [this] {
-                                                    return globalShortcut_ && globalShortcut_->state().kind() ==
-                                                                                  CompanionGlobalShortcutState::Case::failed;
-                                                  },
+                                              .permissions = &permissionState(),
+                                              .globalShortcut = composition_->appModel()->globalShortcutState().get(),
                                               .presentBugReport = bugReportPresentation()});
               },
           .makeRuntimeBanner =
@@ -445,10 +439,9 @@ void WayfernApplication::composeUserActions(const std::shared_ptr<AppModel>& mod
   entries_.resourcesDirectory = resourcesDirectory;
   entries_.hideConfirmation = std::make_unique<MacOSMascotHideConfirmationPresenter>(MascotHideConfirmationImages{
       .imagesDirectory = resourcesDirectory / "Images", .brandIconFile = resourcesDirectory / "Icons" / "HomeBrandIcon.svg"});
-  auto& permissions = composition_->permissions();
   entries_.userActions = AppModelUserActions::create(
-      {.permissions = &permissions.model(),
-       .probe = &permissions,
+      {.permissions = model->systemPermissions().get(),
+       .probe = &composition_->permissions(),
        .openHomeWindow = [this] { openHomeWindow(); },
        .mascotVisibility = model->mascotVisibility(),
        // One thread runs the model's context, so its strands never overlap the visibility's own.
@@ -456,9 +449,8 @@ void WayfernApplication::composeUserActions(const std::shared_ptr<AppModel>& mod
        .settingsPresentation = model->settingsPresentation(),
        .mascotAppearance = model->mascotAppearance(),
        .monitoredShortcut =
-           [this]() -> std::optional<WayfernGlobalShortcut> {
-             if (!globalShortcut_) return std::nullopt;
-             const auto state = globalShortcut_->state();
+           [shortcut = model->globalShortcutState()]() -> std::optional<WayfernGlobalShortcut> {
+             const auto& state = shortcut->state();
              return state.kind() == CompanionGlobalShortcutState::Case::monitoring ? state.shortcut() : std::nullopt;
            },
        .confirmMascotHide =
@@ -496,8 +488,8 @@ void WayfernApplication::composeCompanionEntryPoints() {
   const auto& coordinator = composition_->mascotPresentation().coordinator();
   const auto& services = companions.entryServices();
   if (!coordinator || !services || entries_.mascotToggle) return;
-  entries_.mascotToggle = CompanionMascotToggleController::make(GLibMainContextExecutor{}, mascotTargetReadingOf(coordinator),
-                                                        *services);
+  entries_.mascotToggle = CompanionMascotToggleController::make(GLibMainContextExecutor{}, composition_->clock(),
+                                                                mascotTargetReadingOf(coordinator), *services);
   // The dialog stands over our window in front, the one the person last worked in.
   entries_.mascotToggle->onFailure([this](const CompanionMascotToggleFailure& failure) {
     GtkWindow* front = gtk_application_get_active_window(application_);
@@ -590,8 +582,7 @@ MenuBarStatusItemIconInputs WayfernApplication::statusItemIconInputs() const {
   MenuBarStatusItemIconInputs inputs{
       .mascot = std::nullopt,
       .mascotPreferenceVisible = !entries_.userActions || entries_.userActions->mascotVisibility().visible,
-      .permissions = composition_ ? std::optional(composition_->permissions().model().permissionState().snapshot)
-                                  : std::nullopt};
+      .permissions = composition_ ? std::optional(permissionState().permissionState().snapshot) : std::nullopt};
   if (!composition_) return inputs;
   const auto& coordinator = composition_->mascotPresentation().coordinator();
   const auto& appearance = composition_->appModel()->mascotAppearance();

@@ -75,6 +75,8 @@ class WayfernApplication {
   std::function<void(std::optional<FailureFeedbackDraft>)> bugReportPresentation();
   std::unique_ptr<ConversationWindowView> makeConversationView(const std::shared_ptr<AppModel>& model,
                                                                std::function<void(const std::string&)> titleChanged);
+  // The permission state the windows read, kept by the model.
+  HomePermissionStore& permissionState() const { return *composition_->appModel()->systemPermissions(); }
 
   GtkApplication* application_ = nullptr;
   GMenu* menuBar_ = nullptr;  // the application's menu bar, once set

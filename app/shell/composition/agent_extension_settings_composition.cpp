@@ -1,6 +1,6 @@
 #include "app/shell/composition/agent_extension_settings_composition.hpp"
 
-#include "app/browser_integration/failure_reporting/extension_settings_failure_reporting.hpp"
+#include "app/agent_tools/failure_reporting/extension_settings_failure_reporting.hpp"
 #include "app/conversation/desktop_services/oauth/macos_agent_oauth_authorization_opener.hpp"
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 

@@ -90,7 +90,6 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   // The settings drop the recovery entries of threads the history saw deleted or archived.
   const auto goneThreads = std::make_shared<ConversationHistoryDeletedThreads>();
   auto settings = makeSettingsAccess(locations_, settingsStore_.get_executor(), main, goneThreads);
-  onOtherWindows_.settings = settings;
   record("settings", settings.compositionFailure() ? std::optional<std::string>("the settings location is unavailable")
                                                    : std::nullopt);
   openUserDefaults();
@@ -119,7 +118,6 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                                         .urlOpener = std::make_shared<GioURLOpener>(blocking_),
                                         .clock = &clock_,
                                         .session = accountSession(inputs.environment, httpTransfers_)});
-  account_.web = account.webConfiguration;
   composeResponseFeedback(inputs);
   record("corvaneAccounts", account.access.failure() ? std::optional<std::string>(account.access.failure()->code())
                                                      : std::nullopt);
@@ -187,15 +185,14 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                                                                  .resources = resources,
                                                                  .locations = &locations_});
   record("officeToolsInstallation", std::nullopt);
-  memorySettings_ = composeAgentMemorySettings(runtime, vadedHomeURL_, clock_, blocking_);
+  mainContext.agentMemorySettings = composeAgentMemorySettings(runtime, vadedHomeURL_, clock_, blocking_);
   record("agentMemorySettings", std::nullopt);
   mainContext.corvaneZurireviBrowserIntegration = composeBrowserIntegration(
       account.runtimeDependencies ? account.environment : std::nullopt, inputs.package, locations_, clock_);
   const auto& browserIntegration = mainContext.corvaneZurireviBrowserIntegration;
   record("corvaneZurireviBrowserIntegration", browserIntegrationUnavailableReason(*browserIntegration));
-  record("browserConnectionPreparationRelay",
-         configureBrowserConnectionPreparation(*agentExtensions_.browserConnectionPreparation,
-                                               browserIntegration, runtime));
+  configureBrowserConnectionPreparation(*agentExtensions_.browserConnectionPreparation, browserIntegration, runtime);
+  record("browserConnectionPreparationRelay", std::nullopt);
   auto launchAtLogin = composeLaunchAtLogin(inputs, main);
   // The person's wish reaches the mascot's overlay once the mascot's presentation has made it.
   auto mascotVisibility = MascotVisibilityPreferenceModel::create(main, settings, onOtherWindows_.mascot->userVisibility());
@@ -229,6 +226,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
     ownership = [home = *vadedHomeURL_] { return isRuntimeHomeHeldElsewhere(home); };
     release = [home = *vadedHomeURL_] { return watchRuntimeHomeRelease(home); };
   }
+  // The windows read the permission state through the model; it lives with the permissions' reading.
+  mainContext.systemPermissions = std::shared_ptr<HomePermissionStore>(permissions_, &permissions_->model());
   // Made before the main context's services move into the model: they are read here.
   AppModel::Services modelServices{
       .agentRuntime = std::move(runtime),
@@ -241,9 +240,11 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
       .launchAtLogin = std::move(launchAtLogin),
       .mascotAppearance = std::move(mascotAppearance),
       .mascotVisibility = std::move(mascotVisibility),
-      .corvaneAccounts = std::move(account.access),
-      .corvaneModelCatalog = std::move(catalog),
-      .signInCallbacks = account.authenticator,
+      .account = {.access = std::move(account.access),
+                  .webConfiguration = account.webConfiguration,
+                  .modelCatalog = std::move(catalog),
+                  .signInCallbacks = account.authenticator},
+      .settings = settings,
       .officeTools = std::make_shared<OfficeToolsLaunch>(agentExtensions_.officeTools, mainContext.agentExtensionSettings),
       .browserRegistration = browserIntegrationStartupRefreshStep(browserIntegration)};
   appModel_ = AppModel::create(
@@ -255,12 +256,6 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
          reportAgentRuntimeFailure(failure);
        }},
       std::move(mainContext));
-  // The model keeps the snapshot the permissions last read, which changes on the GLib main context; it
-  // starts from the one read now, published before anything asks the model for it.
-  appModel_->publishSystemPermissionSnapshot(permissions_->read());
-  permissions_->model().addPermissionObserver([model = std::weak_ptr(appModel_), store = &permissions_->model()] {
-    if (const auto alive = model.lock()) alive->publishSystemPermissionSnapshot(store->permissionState().snapshot);
-  });
 }
 
 ApplicationComposition::~ApplicationComposition() {

@@ -93,9 +93,6 @@ class ApplicationComposition {
   // The application's one model of the conversation lists, following the thread-list changes from the
   // start; the home window, the status menu and the conversation window share it.
   const std::shared_ptr<HomeViewModel>& homeViewModel() const { return homeViewModel_; }
-  // The memory settings and the personal instructions they own, on the GLib main context; nothing shows
-  // them until the settings window exists.
-  const std::shared_ptr<AgentMemorySettingsHandle>& memorySettings() const { return memorySettings_; }
   // The interface language the pages of the model's shown conversations load in (English until set).
   void setPageLanguage(std::function<WayfernLanguage()> language) { pageLanguage_ = std::move(language); }
   // The VodiDUD connection, composed only with the runtime's relay; none otherwise.
@@ -106,8 +103,6 @@ class ApplicationComposition {
   // The application's permissions (state, reading, requests, guide), on the GLib main context; its start
   // opens the desktop the guide reads.
   ApplicationPermissions& permissions() { return *permissions_; }
-  // The settings file's access, or why it is unavailable.
-  const WayfernSettingsAccess& settingsAccess() const { return onOtherWindows_.settings; }
   // The turns' capture prompts, listed on the conversation pages (GLib main context).
   const std::shared_ptr<ScreenCapturePermissionPromptCoordinator>& screenCapturePrompts() const {
     return screenCapturePrompts_;
@@ -133,8 +128,6 @@ class ApplicationComposition {
   // The companion layer, which the model holds, on the GLib main context: composed on the desktop once
   // launched, shut down at termination before the agent runtime stops.
   CompanionApplicationLaunch& companionApplication() { return *appModel_->companionApplication(); }
-  // The account's environment and pricing page address; none without the account service.
-  const std::optional<CorvaneAccountWebConfiguration>& accountWebConfiguration() const { return account_.web; }
   // The feedback client of bug reports and ratings could be composed (it needs the user defaults).
   bool bugReportsAvailable() const { return account_.feedback != nullptr; }
   // Shows the report window of settings and the home window, with the failure's draft when there is one,
@@ -217,8 +210,6 @@ class ApplicationComposition {
   struct OnOtherWindows {
     std::shared_ptr<MascotPresentationLaunch> mascot;
     std::function<void(MascotOverlayInteraction)> mascotInteractions;  // what a click and the hide item do
-    // The settings, which the one-time hints over other windows remember themselves in.
-    WayfernSettingsAccess settings = WayfernSettingsAccess::unavailable({});
     // What the model held on the GLib main context, let go there at the end, once the windows' items,
     // the home model and the extensions' other parts have gone; the companions before the mascot.
     AppModel::MainContextServices released;
@@ -246,11 +237,9 @@ class ApplicationComposition {
     std::shared_ptr<BrowserSideDesktop> browserDesktop;  // what the browser side reads of the desktop
   };
   AgentExtensions agentExtensions_;
-  std::shared_ptr<AgentMemorySettingsHandle> memorySettings_;  // on the GLib main context, like the home model
-  // What is kept of the account beside the model's access: its web addresses, and the feedback client
-  // (its receipts in the user defaults above) with the report windows that send through it.
+  // What is kept of the account beside the model's access: the feedback client (its receipts in the user
+  // defaults above) with the report windows that send through it.
   struct AccountExtras {
-    std::optional<CorvaneAccountWebConfiguration> web;
     std::shared_ptr<MacOSResponseFeedback> feedback;
     std::unique_ptr<BugReportPresenter> reports;  // made at the first report; goes before the client
   };

@@ -115,27 +115,39 @@ TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStarts
   EXPECT_NE(::kill(ready.identity()->processIdentifier, 0), 0) << "the runtime process still runs";
 }
 
-// The permissions change on the main context and the model's strand keeps what they last published; the
-// services of the main context the model holds go with the composition, not later.
-TEST_F(ApplicationCompositionTest, TheModelKeepsThePublishedPermissionsAndItsMainContextServicesEndWithTheComposition) {
+// The windows read the permissions from the model: the state the permissions' reading and requests
+// change, announced there. The services of the main context the model holds go with the composition.
+TEST_F(ApplicationCompositionTest, TheModelHoldsThePermissionStateAndItsMainContextServicesEndWithTheComposition) {
   using Authorization = SystemPermissionAuthorization;
   auto composition = compose(foundation::testing::buildPath("CT_STAGED_APPLICATION_PACKAGE"), true);
   auto& model = *composition->appModel();  // not held: the composition lets it go
-  auto& permissions = composition->permissions().model();
+  ASSERT_TRUE(model.systemPermissions());
+  auto& permissions = *model.systemPermissions();
+  EXPECT_EQ(&permissions, &composition->permissions().model()) << "the model shows a copy";
+  int notices = 0;
+  const auto token = permissions.addPermissionObserver([&] { ++notices; });
   for (const SystemPermissionSnapshot snapshot : {SystemPermissionSnapshot{Authorization::granted, Authorization::granted},
                                                   SystemPermissionSnapshot{Authorization::granted, Authorization::notGranted},
                                                   SystemPermissionSnapshot{Authorization::notGranted, Authorization::granted}}) {
-    permissions.refreshSystemPermissionSnapshot(snapshot);
-    EXPECT_EQ(composition->run(model.systemPermissionSnapshot()).get(), snapshot);
+    composition->permissions().model().refreshSystemPermissionSnapshot(snapshot);
+    EXPECT_EQ(permissions.permissionState().snapshot, snapshot);
   }
+  EXPECT_EQ(notices, 3);
+  permissions.removePermissionObserver(token);
+  // The settings pages read the settings and the account's web addresses there too.
+  EXPECT_EQ(model.settings().compositionFailure(), nullptr);
+  EXPECT_TRUE(model.corvaneAccountWebConfiguration().has_value());
 
   const std::weak_ptr companions = model.companionApplication();
   const std::weak_ptr extensions = model.agentExtensionSettings();
+  const std::weak_ptr memory = model.agentMemorySettings();
   const std::weak_ptr browser = model.corvaneZurireviBrowserIntegration();
-  ASSERT_FALSE(companions.expired() || extensions.expired() || browser.expired()) << "the model holds none of them";
+  ASSERT_FALSE(companions.expired() || extensions.expired() || memory.expired() || browser.expired())
+      << "the model holds none of them";
   composition.reset();
   EXPECT_TRUE(companions.expired()) << "the companions outlived the composition";
   EXPECT_TRUE(extensions.expired()) << "the extension settings outlived the composition";
+  EXPECT_TRUE(memory.expired()) << "the memory settings outlived the composition";
   EXPECT_TRUE(browser.expired()) << "the browser integration outlived the composition";
 }
 
@@ -156,7 +168,7 @@ TEST_F(ApplicationCompositionTest, TheMemorySettingsAndInstructionsReadTheRuntim
   const auto launched = testing::settledLaunchState(*composition);
   ASSERT_EQ(launched.kind(), Launch::ready) << launched.plainText();
 
-  const auto handle = composition->memorySettings();
+  const auto handle = composition->appModel()->agentMemorySettings();
   ASSERT_EQ(testing::runOnMainContext(refreshedMemorySettings(handle)), true);
   EXPECT_EQ(handle->phase(), AgentMemorySettingsPhase::ready());
   // The start trusted the owned browser's Stop hook in the user's configuration: its second version.
@@ -294,10 +306,17 @@ TEST_F(ApplicationCompositionTest, WhatCannotBeComposedIsUnavailableWithItsReaso
     EXPECT_EQ(reasonOf(*composition, "agentRuntime"), example.runtimeReason);
     EXPECT_EQ(reasonOf(*composition, "corvaneModelCatalog"), example.catalogReason);
     EXPECT_EQ(reasonOf(*composition, "corvaneAccounts"), example.accountReason);
-    // Without a runtime the companions' entries wait unprepared.
-    EXPECT_EQ(reasonOf(*composition, "browserConnectionPreparationRelay"),
-              "no agent runtime: the companions' browser connections wait unprepared");
-    EXPECT_FALSE(composition->browserConnectionPreparation()->configuration().has_value());
+    // Without a runtime the companions' preparations are told so, and leave nothing to undo or record.
+    EXPECT_EQ(reasonOf(*composition, "browserConnectionPreparationRelay"), "available");
+    const auto& preparation = composition->browserConnectionPreparation()->configuration();
+    ASSERT_TRUE(preparation.has_value()) << "the relay was left unconfigured";
+    const AgentCompanionSubmissionSource chrome{CompanionActivationID{foundation::Uuid::random()},
+                                                WindowIdentity{77, 4242}, "Google Chrome", "com.google.Chrome"};
+    EXPECT_EQ(composition->run(preparation->preflight(chrome)).get(),
+              VadedJSONValue(VadedJSONObject{
+                  {"status", "needsDiagnosis"}, {"reason", "agentRuntimeUnavailable"}, {"decisionRequired", true}}));
+    composition->run(preparation->invalidate(chrome)).get();
+    composition->run(preparation->recordFailure(chrome, VadedJSONValue(VadedJSONObject{{"status", "failed"}}))).get();
     // Neither package carries the mascot's manifest.
     EXPECT_EQ(reasonOf(*composition, "mascotAppearance"), "resourceMissing(MascotAppearances)");
     EXPECT_EQ(composition->vadedHomeURL(), std::nullopt);

@@ -131,11 +131,31 @@ std::shared_ptr<CompanionBrowserConnectionPreparing> companionBrowserConnectionP
   return std::make_shared<RelayedCompanionBrowserConnectionPreparing>(std::move(relay));
 }
 
-std::optional<std::string> configureBrowserConnectionPreparation(
-    CompanionBrowserConnectionPreparationRelay& relay,
-    std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle, const AgentRuntimeService& runtime) {
+namespace {
+
+// Without a runtime every preparation is told so; nothing of it lives in a runtime to undo or record.
+CompanionBrowserConnectionPreparationRelay::Configuration withoutRuntime(
+    std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle) {
+  return {.integration = std::move(handle),
+          .preflight = [](AgentCompanionSubmissionSource) -> boost::asio::awaitable<VadedJSONValue> {
+            co_return companionPreparationDiagnosis("agentRuntimeUnavailable");
+          },
+          .invalidate = [](AgentCompanionSubmissionSource) -> boost::asio::awaitable<void> { co_return; },
+          .recordFailure = [](AgentCompanionSubmissionSource, VadedJSONValue) -> boost::asio::awaitable<void> {
+            co_return;
+          }};
+}
+
+}  // namespace
+
+void configureBrowserConnectionPreparation(CompanionBrowserConnectionPreparationRelay& relay,
+                                           std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle,
+                                           const AgentRuntimeService& runtime) {
   const std::weak_ptr<AgentRuntimeBus> bus = runtime.bus();
-  if (bus.expired()) return "no agent runtime: the companions' browser connections wait unprepared";
+  if (bus.expired()) {
+    relay.configure(withoutRuntime(std::move(handle)));
+    return;
+  }
   relay.configure(
       {.integration = std::move(handle),
        .preflight = [bus](AgentCompanionSubmissionSource source) -> boost::asio::awaitable<VadedJSONValue> {
@@ -157,7 +177,6 @@ std::optional<std::string> configureBrowserConnectionPreparation(
                                               (text ? *text : std::string("(evidence not writable)")));
          co_return;
        }});
-  return std::nullopt;
 }
 
 }  // namespace wayfern

@@ -57,11 +57,11 @@ std::shared_ptr<CompanionBrowserConnectionPreparationRelay> makeBrowserConnectio
 std::shared_ptr<CompanionBrowserConnectionPreparing> companionBrowserConnectionPreparing(
     std::shared_ptr<CompanionBrowserConnectionPreparationRelay> relay);
 
-// Configures the relay over the handle and the runtime's bus; without a bus it stays unconfigured, and
-// the reason is answered.
-std::optional<std::string> configureBrowserConnectionPreparation(
-    CompanionBrowserConnectionPreparationRelay& relay,
-    std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle, const AgentRuntimeService& runtime);
+// Configures the relay, once, over the handle and the runtime's bus; without a bus every preflight
+// answers that the agent runtime is unavailable, and there is nothing to invalidate or record.
+void configureBrowserConnectionPreparation(CompanionBrowserConnectionPreparationRelay& relay,
+                                           std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle,
+                                           const AgentRuntimeService& runtime);
 
 // The owned browser runtime's services the app-server process prepares for each run, over the package's
 // owned runtime, the application's signed manifest, the user's places and the desktop a companion's Chrome

@@ -87,6 +87,10 @@ std::shared_ptr<CompanionConversationWebPage> CompanionConversationItems::makePa
       .retired = [items = inputs_.items, composed] { items->retire(composed); },
       .presentBugReport = composed->presentBugReport,
   });
+  // The thread archived elsewhere (the conversation window, the home window): the companion leaves it.
+  composed->bridge->setThreadArchivedHandler([page] {
+    if (auto shown = page->lock()) (void)shown->requestNewConversation();
+  });
   *page = made;
   return made;
 }

@@ -67,7 +67,8 @@ std::shared_ptr<HomeHistoryConversationFactory> composeHistoryConversations(
                                     .requestNewConversation = std::move(requestNewConversation),
                                     .workspaceURL = workspace});
         return ConversationWebItemHistoryConversation::Parts{
-            composed->item, composed->assembly, [&items, composed] { items->retire(composed); }};
+            composed->item, composed->assembly, [&items, composed] { items->retire(composed); },
+            composed->presentBugReport};
       });
 }
 

@@ -27,7 +27,11 @@ AppModel::AppModel(ConstructionToken, const boost::asio::any_io_executor& mainSt
       mainExecutor_(mainStrand),
       services_(std::move(services)),
       environment_(std::move(environment)),
-      mainContext_(std::move(mainContext)) {}
+      mainContext_(std::move(mainContext)) {
+  if (!mainContext_.globalShortcutState) {
+    mainContext_.globalShortcutState = std::make_shared<CompanionGlobalShortcutStateModel>();
+  }
+}
 
 boost::asio::awaitable<void> AppModel::start() {
   return onStrand([this]() -> boost::asio::awaitable<void> {
@@ -66,26 +70,6 @@ boost::asio::awaitable<void> AppModel::stopOfficeTools() {
   return onStrand([this]() -> boost::asio::awaitable<void> {
     if (services_.officeTools) co_await services_.officeTools->stop();
   });
-}
-
-void AppModel::publishGlobalShortcutState(CompanionGlobalShortcutState state) {
-  boost::asio::post(strand(), [weak = weak_from_this(), state = std::move(state)]() mutable {
-    if (const auto self = weak.lock()) self->published_.globalShortcut = std::move(state);
-  });
-}
-
-void AppModel::publishSystemPermissionSnapshot(SystemPermissionSnapshot snapshot) {
-  boost::asio::post(strand(), [weak = weak_from_this(), snapshot] {
-    if (const auto self = weak.lock()) self->published_.systemPermissions = snapshot;
-  });
-}
-
-boost::asio::awaitable<CompanionGlobalShortcutState> AppModel::globalShortcutState() {
-  return onStrand([this]() -> boost::asio::awaitable<CompanionGlobalShortcutState> { co_return published_.globalShortcut; });
-}
-
-boost::asio::awaitable<SystemPermissionSnapshot> AppModel::systemPermissionSnapshot() {
-  return onStrand([this]() -> boost::asio::awaitable<SystemPermissionSnapshot> { co_return published_.systemPermissions; });
 }
 
 boost::asio::awaitable<AppPhase> AppModel::phase() {

@@ -1,6 +1,6 @@
 #pragma once
 // AppModel: the application's one model. It holds every composed service for the application's
-// lifetime and the state of the launch the windows show (phase, agent runtime), starts everything in
+// lifetime and the state the windows show (phase, agent runtime, permissions, global shortcut), starts everything in
 // a fixed order, owns the agent runtime's lifecycle (start, watch, one automatic restart, waiting out a
 // runtime home held elsewhere, stop) and prepares for termination.
 //
@@ -21,36 +21,22 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
-#include "app/account/account_services/account_service/corvane_account_composition.hpp"
-#include "app/account/model_catalog_service/corvane_model_catalog_service.hpp"
 #include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_lifecycle_state.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_lifecycle_stream.hpp"
-#include "app/home_settings/global_shortcut/companion_global_shortcut_state.hpp"
-#include "app/home_settings/launch_at_login/launch_at_login_model.hpp"
-#include "app/home_settings/mascot_appearance/mascot_appearance_service.hpp"
-#include "app/home_settings/mascot_preferences/mascot_visibility_preference_model.hpp"
 #include "app/home_settings/settings_presentation/wayfern_settings_presentation_model.hpp"
-#include "app/home_settings/update/wayfern_update_model.hpp"
 #include "app/runtime_composition/agent_runtime_launch_state.hpp"
 #include "app/shell/model/agent_runtime_launch_state_observation.hpp"
+#include "app/shell/model/app_model_services.hpp"
 #include "app/shell/model/model_task.hpp"
-#include "app/shell/model/office_tools_launch.hpp"
 #include "app/shell/model/window_activation_refresh_throttle.hpp"
 #include "app/shared_values/system_permission.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/concurrency/observer_list.hpp"
-#include "platform/file_close_watch.hpp"
 
 namespace wayfern {
-
-class AgentExtensionSettingsHandle;
-class CompanionApplicationLaunch;
-class ConversationHistoryCatalog;
-class ConversationHistoryListChanges;
-class CorvaneZurireviBrowserIntegrationHandle;
 
 enum class AppPhase { launching, ready };
 
@@ -58,11 +44,8 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   struct ConstructionToken {};
 
  public:
-  // Whether someone else holds the runtime home: its lock, then another engine using it. Blocking.
-  using RuntimeHomeOwnershipCheck = std::function<std::expected<bool, VadedAppServerFailure>()>;
-  // A watch of the runtime home's lock file, whose release wakes the ownership wait; nothing when it
-  // cannot be watched.
-  using RuntimeHomeReleaseWatch = std::function<std::optional<platform::FileCloseWatch>()>;
+  using RuntimeHomeOwnershipCheck = AppModelServices::RuntimeHomeOwnershipCheck;
+  using RuntimeHomeReleaseWatch = AppModelServices::RuntimeHomeReleaseWatch;
   using LaunchStateObserver = std::function<void(const AgentRuntimeLaunchState&)>;
   // What a request to recover the runtime runs (the recovery view's retry while the runtime accepts no
   // work): the user's restart, awaited, if the model still exists. It holds the model weakly.
@@ -72,42 +55,8 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   static constexpr auto kOwnershipPollInterval = std::chrono::milliseconds(200);
   static constexpr auto kWindowActivationRefreshInterval = std::chrono::seconds(2);
 
-  struct Services {
-    AgentRuntimeService agentRuntime;
-    // Present exactly when the runtime is.
-    RuntimeHomeOwnershipCheck runtimeHomeOwnership;
-    // Without it, the ownership wait looks again only once per interval.
-    RuntimeHomeReleaseWatch runtimeHomeRelease = nullptr;
-    // Kept for the windows; the model itself never calls them.
-    std::shared_ptr<ConversationHistoryCatalog> conversationHistory = nullptr;
-    std::shared_ptr<ConversationHistoryListChanges> conversationHistoryListChanges = nullptr;
-    // Runs on this model's strand; required.
-    std::shared_ptr<WayfernSettingsPresentationModel> settingsPresentation;
-    // Both run on this model's strand; none where they could not be composed.
-    std::shared_ptr<WayfernUpdateModel> updates = nullptr;
-    std::shared_ptr<LaunchAtLoginModel> launchAtLogin = nullptr;
-    // The mascot's appearances and visibility, on this model's strand; none where not composed.
-    std::optional<MascotAppearanceService> mascotAppearance = std::nullopt;
-    std::shared_ptr<MascotVisibilityPreferenceModel> mascotVisibility = nullptr;
-    CorvaneAccountAccess corvaneAccounts{CorvaneAccountCompositionFailure::environmentConfigurationMissing()};
-    CorvaneModelCatalogAccess corvaneModelCatalog{CorvaneModelCatalogCompositionFailure::environmentUnavailable};
-    // The account's native sign-in, which takes the sign-in links opened while a sign-in runs; present
-    // with the account service.
-    std::shared_ptr<MacOSCorvaneNativeAuthenticator> signInCallbacks = nullptr;
-    // Started each time the runtime has started, stopped at termination; none where not composed.
-    std::shared_ptr<OfficeToolsLaunch> officeTools = nullptr;
-    // The app-server's browser registration step, run once per start of the agent runtime; none: nothing
-    // to register.
-    std::function<boost::asio::awaitable<void>()> browserRegistration = nullptr;
-  };
-
-  // The services that live on the GTK main context, held by the model for the application's life.
-  // Read, used and let go on that context only: the model's strand never touches them.
-  struct MainContextServices {
-    std::shared_ptr<CompanionApplicationLaunch> companionApplication;
-    std::shared_ptr<AgentExtensionSettingsHandle> agentExtensionSettings;
-    std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> corvaneZurireviBrowserIntegration;
-  };
+  using Services = AppModelServices;
+  using MainContextServices = AppModelMainContextServices;
 
   struct Environment {
     foundation::Clock* clock = nullptr;                       // required; outlives the model
@@ -172,13 +121,6 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   // For tests: how many launch state observers are registered.
   boost::asio::awaitable<std::size_t> agentRuntimeLaunchStateObserverCount();
 
-  // What the global shortcut controller and the permission reading last published. Any thread: stored
-  // on the strand.
-  void publishGlobalShortcutState(CompanionGlobalShortcutState state);
-  void publishSystemPermissionSnapshot(SystemPermissionSnapshot snapshot);
-  boost::asio::awaitable<CompanionGlobalShortcutState> globalShortcutState();
-  boost::asio::awaitable<SystemPermissionSnapshot> systemPermissionSnapshot();
-
   // GTK main context only; none once released.
   const std::shared_ptr<CompanionApplicationLaunch>& companionApplication() const {
     return mainContext_.companionApplication;
@@ -186,8 +128,14 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   const std::shared_ptr<AgentExtensionSettingsHandle>& agentExtensionSettings() const {
     return mainContext_.agentExtensionSettings;
   }
+  const std::shared_ptr<AgentMemorySettingsHandle>& agentMemorySettings() const { return mainContext_.agentMemorySettings; }
   const std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle>& corvaneZurireviBrowserIntegration() const {
     return mainContext_.corvaneZurireviBrowserIntegration;
+  }
+  // Where the windows read the permissions and the global shortcut's state, and hear of their changes.
+  const std::shared_ptr<HomePermissionStore>& systemPermissions() const { return mainContext_.systemPermissions; }
+  const std::shared_ptr<CompanionGlobalShortcutStateModel>& globalShortcutState() const {
+    return mainContext_.globalShortcutState;
   }
   // At the application's end, on the GTK main context once the model's work has ended: the caller lets
   // them go there, before the model itself goes on its strand.
@@ -208,8 +156,12 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   const std::shared_ptr<ConversationHistoryListChanges>& conversationHistoryListChanges() const {
     return services_.conversationHistoryListChanges;
   }
-  const CorvaneAccountAccess& corvaneAccounts() const { return services_.corvaneAccounts; }
-  const CorvaneModelCatalogAccess& corvaneModelCatalog() const { return services_.corvaneModelCatalog; }
+  const CorvaneAccountAccess& corvaneAccounts() const { return services_.account.access; }
+  const std::optional<CorvaneAccountWebConfiguration>& corvaneAccountWebConfiguration() const {
+    return services_.account.webConfiguration;
+  }
+  const WayfernSettingsAccess& settings() const { return services_.settings; }
+  const CorvaneModelCatalogAccess& corvaneModelCatalog() const { return services_.account.modelCatalog; }
 
  private:
   // Strand only.
@@ -259,11 +211,6 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   Services services_;
   Environment environment_;
   MainContextServices mainContext_;  // GTK main context only
-  // What the shortcut controller and the permission reading last published (strand only).
-  struct Published {
-    CompanionGlobalShortcutState globalShortcut;
-    SystemPermissionSnapshot systemPermissions;
-  } published_;
 
   AppPhase phase_ = AppPhase::launching;
   AgentRuntimeLaunchState agentRuntimeLaunchState_ = AgentRuntimeLaunchState::notStarted();

@@ -44,7 +44,7 @@ boost::asio::awaitable<void> endSlotTask(Slot& slot) {
 
 void AppModel::startCorvaneModelCatalog() {
   requireOwnStrand();
-  const auto service = services_.corvaneModelCatalog.service();
+  const auto service = services_.account.modelCatalog.service();
   if (corvaneModelCatalog_.loadTask.task || corvaneModelCatalog_.stateTask.task || !service) return;
   corvaneModelCatalog_.stateTask = {
       ModelTask::start(strand(), followCorvaneModelCatalogState(weak_from_this(), service)), nextTaskID_++};
@@ -90,7 +90,7 @@ boost::asio::awaitable<void> AppModel::stopCorvaneModelCatalog() {
 
 void AppModel::startCorvaneAccountObservation() {
   requireOwnStrand();
-  const auto service = services_.corvaneAccounts.service();
+  const auto service = services_.account.access.service();
   if (corvaneAccount_.refreshTask.task || corvaneAccount_.stateTask.task || !service) return;
   corvaneAccount_.stateTask = {ModelTask::start(strand(), followCorvaneAccountState(weak_from_this(), service)),
                                nextTaskID_++};
@@ -123,7 +123,7 @@ void AppModel::startCorvaneAccountRefresh(bool onlyWhenSignedIn) {
   requireOwnStrand();
   const std::uint64_t id = nextTaskID_++;
   corvaneAccount_.refreshTask = {
-      ModelTask::start(strand(), runCorvaneAccountRefresh(weak_from_this(), services_.corvaneAccounts.service(),
+      ModelTask::start(strand(), runCorvaneAccountRefresh(weak_from_this(), services_.account.access.service(),
                                                           onlyWhenSignedIn, id)),
       id};
 }
@@ -143,7 +143,7 @@ boost::asio::awaitable<void> AppModel::refreshCorvaneAccountOnWindowActivation()
     if (isPreparingForApplicationTermination_ || phase_ != AppPhase::ready) co_return;
     if (!windowActivationRefreshThrottle_.admit(environment_.clock->continuousNow())) co_return;
     // The admission is spent even when nothing is refreshed.
-    if (corvaneAccount_.refreshTask.task || !services_.corvaneAccounts.service()) co_return;
+    if (corvaneAccount_.refreshTask.task || !services_.account.access.service()) co_return;
     startCorvaneAccountRefresh(/*onlyWhenSignedIn=*/true);
   });
 }
@@ -152,7 +152,7 @@ boost::asio::awaitable<void> AppModel::stopCorvaneAccountObservation() {
   return onStrand([this]() -> boost::asio::awaitable<void> {
     co_await endSlotTask(corvaneAccount_.refreshTask);
     co_await endSlotTask(corvaneAccount_.stateTask);
-    if (const auto service = services_.corvaneAccounts.service()) co_await service->stopAccessTokenUpdates();
+    if (const auto service = services_.account.access.service()) co_await service->stopAccessTokenUpdates();
   });
 }
 
@@ -160,8 +160,8 @@ boost::asio::awaitable<void> AppModel::stopCorvaneAccountObservation() {
 
 boost::asio::awaitable<void> AppModel::openURLs(std::vector<std::string> urls) {
   return onStrand([this, urls = std::move(urls)]() -> boost::asio::awaitable<void> {
-    const auto service = services_.corvaneAccounts.service();
-    const auto authenticator = services_.signInCallbacks;
+    const auto service = services_.account.access.service();
+    const auto authenticator = services_.account.signInCallbacks;
     if (!service || !authenticator) co_return;
     for (const auto& url : urls) {
       // Only while a sign-in attempt runs; the authenticator ignores every link but its own callback.

@@ -121,9 +121,7 @@ class AppModelTest : public testing::CompositionFixture {
                                             : nullptr,
          .settingsPresentation = presentation,
          .mascotVisibility = mascotVisibility_,
-         .corvaneAccounts = accounts_,
-         .corvaneModelCatalog = catalog_,
-         .signInCallbacks = authenticator_},
+         .account = {.access = accounts_, .modelCatalog = catalog_, .signInCallbacks = authenticator_}},
         {.clock = &clock_, .blockingExecutor = &blocking_, .reportAgentRuntimeFailure = [this](const VadedAppServerFailure& f) {
            std::lock_guard lock(mutex_);
            reported_.push_back(f);
@@ -275,26 +273,31 @@ TEST_F(AppModelTest, TerminationPreparationStopsEveryRestartDecision) {
   EXPECT_TRUE(await(model_->isPreparingForApplicationTermination()));
 }
 
-// The shortcut's controller and the permissions publish from the main context, another thread than the
-// model's: each reading on the strand sees the last of them.
-TEST_F(AppModelTest, WhatTheShortcutAndThePermissionsPublishFromAnotherThreadReadsBackAsTheLast) {
+// The windows read the shortcut's state from the model, which keeps the controller's last report and
+// announces only a different one.
+TEST_F(AppModelTest, TheShortcutStateIsTheLastReportAndOnlyADifferentOneIsAnnounced) {
   using Shortcut = CompanionGlobalShortcutState;
-  using Authorization = SystemPermissionAuthorization;
   makeModel(AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable());
-  EXPECT_EQ(await(model_->globalShortcutState()), Shortcut::notStarted());
-  EXPECT_EQ(await(model_->systemPermissionSnapshot()), SystemPermissionSnapshot{});
-  const std::vector<std::pair<Shortcut, SystemPermissionSnapshot>> published{
-      {Shortcut::permissionRequired(WayfernGlobalShortcut::doubleShift), {Authorization::notGranted, Authorization::granted}},
-      {Shortcut::monitoring(WayfernGlobalShortcut::doubleShift), {Authorization::granted, Authorization::granted}},
-      {Shortcut::monitoring(WayfernGlobalShortcut::doubleCommand), {Authorization::granted, Authorization::notGranted}}};
-  for (const auto& [shortcut, snapshot] : published) {
-    std::thread([&] {
-      model_->publishGlobalShortcutState(shortcut);
-      model_->publishSystemPermissionSnapshot(snapshot);
-    }).join();
-    EXPECT_EQ(await(model_->globalShortcutState()), shortcut);
-    EXPECT_EQ(await(model_->systemPermissionSnapshot()), snapshot);
+  ASSERT_TRUE(model_->globalShortcutState());
+  auto& shortcut = *model_->globalShortcutState();
+  EXPECT_EQ(shortcut.state(), Shortcut::notStarted());
+  int notices = 0;
+  const auto token = shortcut.addObserver([&] { ++notices; });
+  const struct {
+    Shortcut reported;
+    int notices;
+  } reports[] = {{Shortcut::permissionRequired(WayfernGlobalShortcut::doubleShift), 1},
+                 {Shortcut::permissionRequired(WayfernGlobalShortcut::doubleShift), 1},
+                 {Shortcut::monitoring(WayfernGlobalShortcut::doubleShift), 2},
+                 {Shortcut::monitoring(WayfernGlobalShortcut::doubleCommand), 3}};
+  for (const auto& report : reports) {
+    shortcut.store(report.reported);
+    EXPECT_EQ(shortcut.state(), report.reported);
+    EXPECT_EQ(notices, report.notices);
   }
+  shortcut.removeObserver(token);
+  shortcut.store(Shortcut::notStarted());
+  EXPECT_EQ(notices, 3);
 }
 
 TEST_F(AppModelTest, AnUncomposedRuntimeStaysUnavailableThroughStartAndStop) {

@@ -13,7 +13,7 @@ namespace wayfern {
 
 SettingsPageContent makeSettingsAccountPageContent(const SettingsPageContext& context) {
   const auto language = context.language ? context.language() : WayfernLanguage::english;
-  const auto& web = context.composition->accountWebConfiguration();
+  const auto& web = context.composition->appModel()->corvaneAccountWebConfiguration();
   auto view = std::make_shared<SettingsAccountUsageView>(SettingsAccountUsageView::Dependencies{
       .access = context.composition->appModel()->corvaneAccounts(),
       .pricingURL = web ? std::optional(web->pricingURL) : std::nullopt,

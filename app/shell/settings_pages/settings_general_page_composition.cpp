@@ -58,7 +58,7 @@ SettingsPageContent makeSettingsGeneralPageContent(const SettingsPageContext& co
           .launchAtLogin = model->launchAtLogin(),
           .modelExecutor = model->strand(),
           .permissions = context.permissions,
-          .globalShortcutFailed = context.globalShortcutFailed,
+          .globalShortcut = context.globalShortcut,
           .navigation = context.navigation,
           .clipboardWriter = std::make_shared<SettingsClipboardWriterAdapter>(),
           .share = settingsMailShareAction(),

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/home_settings/global_shortcut/companion_global_shortcut_state_model.hpp"
 #include "app/settings_window/window/settings_root_view.hpp"
 #include "app/shared_values/wayfern_language.hpp"
 
@@ -21,8 +22,8 @@ struct SettingsPageContext {
   SettingsNavigationState* navigation = nullptr;  // outlives every page
   // The application's permission state and requests; none: the general page shows no permissions.
   HomePermissionModel* permissions = nullptr;  // outlives every page
-  // The global shortcut could not be started; none: never shown as failed.
-  std::function<bool()> globalShortcutFailed;
+  // The global shortcut's state as the model keeps it; none: never shown as failed.
+  CompanionGlobalShortcutStateModel* globalShortcut = nullptr;  // outlives every page
   // Shows the problem-report window, with the failure's draft when there is one; none: the report
   // buttons do nothing (the general page's shows disabled).
   std::function<void(std::optional<FailureFeedbackDraft>)> presentBugReport;

@@ -48,7 +48,7 @@ struct PersonalizationPageParts {
 
 SettingsPageContent makeSettingsPersonalizationPage(const SettingsPageContext& context) {
   ApplicationComposition& composition = *context.composition;
-  const auto& handle = composition.memorySettings();
+  const auto& handle = composition.appModel()->agentMemorySettings();
   if (!handle) return {};
   auto parts = std::make_shared<PersonalizationPageParts>();
   parts->page = std::make_shared<SettingsMemoryPage>(SettingsMemoryPage::Dependencies{

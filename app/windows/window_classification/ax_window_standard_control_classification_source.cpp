@@ -80,6 +80,14 @@ ControlOutcome readControls(platform::AccessibilityClient& client, const platfor
 
 using FrameReading = std::expected<platform::WindowManagerFrame, platform::WindowManagerFrameError>;
 
+ControlOutcome::controls controlsAllowed(const platform::WindowManagerControls& allowed) {
+  ControlOutcome::controls controls;
+  if (allowed.close) controls.present.insert(WindowStandardControl::close);
+  if (allowed.minimize) controls.present.insert(WindowStandardControl::minimize);
+  if (allowed.zoom) controls.present.insert(WindowStandardControl::zoom);
+  return controls;
+}
+
 // The outcome the window manager's frame settles; nothing when the frame is the toolkit's to tell (it
 // draws its own, or the window is gone and the application's tree says what it is).
 std::optional<ControlOutcome> outcomeOfFrame(const FrameReading& frame, WindowIdentity identity) {
@@ -89,12 +97,18 @@ std::optional<ControlOutcome> outcomeOfFrame(const FrameReading& frame, WindowId
         identity, AccessibilityAttribute::standardWindowControls, AccessibilityFailureCode::Case::cannotComplete}};
   }
   if (frame->overrideRedirect) return ControlOutcome::notAccessibilityTopLevelWindow{};
-  if (!frame->controls) return std::nullopt;
-  ControlOutcome::controls controls;
-  if (frame->controls->close) controls.present.insert(WindowStandardControl::close);
-  if (frame->controls->minimize) controls.present.insert(WindowStandardControl::minimize);
-  if (frame->controls->zoom) controls.present.insert(WindowStandardControl::zoom);
-  return controls;
+  if (!frame->drawnByWindowManager || !frame->controls) return std::nullopt;
+  return controlsAllowed(*frame->controls);
+}
+
+// A title bar of the toolkit's that names none of its buttons (GTK 3's header bar gives them no mark
+// but their translated names) has the actions the window manager allows on the window: its minimise and
+// maximise buttons ask the window manager, as a close from a task list does.
+std::optional<ControlOutcome> allowedInPlaceOfUnnamedButtons(const ControlOutcome& fromElement,
+                                                             const FrameReading& frame) {
+  const auto* controls = std::get_if<ControlOutcome::controls>(&fromElement.value);
+  if (controls == nullptr || !controls->present.empty() || !frame || !frame->controls) return std::nullopt;
+  return controlsAllowed(*frame->controls);
 }
 
 WindowStandardControlClassification classified(WindowIdentity identity, ControlOutcome outcome,
@@ -117,16 +131,21 @@ boost::asio::awaitable<WindowStandardControlClassification> AXWindowStandardCont
 boost::asio::awaitable<WindowStandardControlClassification> AXWindowStandardControlClassificationSource::classifyOnStrand(
     WindowIdentity identity) {
   requireOwnStrand();
+  // Our own windows are the toolkit's to tell, however the window manager frames them.
+  FrameReading frame = std::unexpected(platform::WindowManagerFrameError::windowMissing);
   if (identity.processID != dependencies_.ownProcessID) {
     auto reading = callOnLane<FrameReading>(
         *dependencies_.lane, [&frames = frames_, windowID = identity.windowID] { return frames.frameOfWindow(windowID); });
-    const FrameReading frame = co_await std::move(reading);
+    frame = co_await std::move(reading);
     if (auto outcome = outcomeOfFrame(frame, identity)) {
       co_return classified(identity, std::move(*outcome), WindowEvidenceSource::windowServer);
     }
   }
   auto classifying = classifyWindow<ControlOutcome>(dependencies_, identity, &ownWindowControls, &classifyElement);
   ControlOutcome outcome = co_await std::move(classifying);
+  if (auto allowed = allowedInPlaceOfUnnamedButtons(outcome, frame)) {
+    co_return classified(identity, std::move(*allowed), WindowEvidenceSource::windowServer);
+  }
   co_return classified(identity, std::move(outcome), WindowEvidenceSource::accessibility);
 }
 

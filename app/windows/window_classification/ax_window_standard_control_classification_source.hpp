@@ -3,9 +3,10 @@
 // minimize, zoom) a window has, or that it is no top-level accessibility window at all. Where the
 // window manager draws the window's frame, the controls are the actions it allows there; where the
 // toolkit draws its own frame, they are read from the window's accessibility element, in one request
-// where the target offers one; this application's own windows are read from the toolkit. A window no
-// window manager manages (override-redirect: a menu, a popover) is no top-level window. It never
-// fails: a problem is the outcome `unavailable`. It keeps no state.
+// where the target offers one, and an element that names none of its title bar's buttons (GTK 3's
+// header bar) has the actions the window manager allows on the window; this application's own windows
+// are read from the toolkit. A window no window manager manages (override-redirect: a menu, a popover)
+// is no top-level window. It never fails: a problem is the outcome `unavailable`. It keeps no state.
 #include <array>
 #include <string_view>
 

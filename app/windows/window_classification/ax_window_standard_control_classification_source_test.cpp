@@ -190,25 +190,37 @@ TEST_F(StandardControlClassificationTest, TheWindowManagersFrameGivesTheControls
   using platform::WindowManagerControls;
   using platform::WindowManagerFrame;
   using platform::WindowManagerFrameError;
-  // The accessibility element offers all three, as a toolkit-drawn frame would.
-  for (std::size_t i = 0; i < 3; ++i) setControl(i, button(i));
+  // The accessibility element offers all three where it names them, as a GTK 4 frame does.
   const ControlsOutcome fromElement = ControlsOutcome::controls{{ControlKind::close, ControlKind::minimize, ControlKind::zoom}};
   struct FrameCase {
     const char* name;
     testing::SimulatedWindowManagerFrames::Reading reading;
     ControlsOutcome expected;
     WindowEvidenceSource source;
+    // Whether the element names its title bar's buttons; GTK 3's header bar names none.
+    bool elementNamesButtons = true;
   };
+  const WindowManagerControls closeOnly{true, false, false};
   const FrameCase cases[] = {
-      {"framed with every control", WindowManagerFrame{false, WindowManagerControls{true, true, true}},
+      {"framed with every control", WindowManagerFrame{false, true, WindowManagerControls{true, true, true}},
        fromElement, WindowEvidenceSource::windowServer},
-      {"framed, not closable", WindowManagerFrame{false, WindowManagerControls{false, true, true}},
+      {"framed, not closable", WindowManagerFrame{false, true, WindowManagerControls{false, true, true}},
        ControlsOutcome::controls{{ControlKind::minimize, ControlKind::zoom}}, WindowEvidenceSource::windowServer},
-      {"framed, no control", WindowManagerFrame{false, WindowManagerControls{}}, ControlsOutcome::controls{},
+      {"framed, no control", WindowManagerFrame{false, true, WindowManagerControls{}}, ControlsOutcome::controls{},
        WindowEvidenceSource::windowServer},
+      {"framed, no action listed", WindowManagerFrame{false, true, std::nullopt}, fromElement,
+       WindowEvidenceSource::accessibility},
       {"drawn by the toolkit", WindowManagerFrame{}, fromElement, WindowEvidenceSource::accessibility},
-      {"override-redirect", WindowManagerFrame{true, std::nullopt}, ControlsOutcome::notAccessibilityTopLevelWindow{},
-       WindowEvidenceSource::windowServer},
+      // The toolkit's buttons, not what the window manager would also do.
+      {"drawn by the toolkit, its buttons named, the window manager allowing close alone",
+       WindowManagerFrame{false, false, closeOnly}, fromElement, WindowEvidenceSource::accessibility},
+      {"drawn by the toolkit, its buttons unnamed, the window manager allowing close alone",
+       WindowManagerFrame{false, false, closeOnly}, ControlsOutcome::controls{{ControlKind::close}},
+       WindowEvidenceSource::windowServer, false},
+      {"drawn by the toolkit, its buttons unnamed, the window manager listing no action", WindowManagerFrame{},
+       ControlsOutcome::controls{}, WindowEvidenceSource::accessibility, false},
+      {"override-redirect", WindowManagerFrame{true, false, std::nullopt},
+       ControlsOutcome::notAccessibilityTopLevelWindow{}, WindowEvidenceSource::windowServer},
       {"gone from the server", std::unexpected(WindowManagerFrameError::windowMissing), fromElement,
        WindowEvidenceSource::accessibility},
       {"the server did not answer in time", std::unexpected(WindowManagerFrameError::timedOut),
@@ -223,6 +235,9 @@ TEST_F(StandardControlClassificationTest, TheWindowManagersFrameGivesTheControls
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
     frames.set(kTarget.windowID, testCase.reading);
+    for (std::size_t i = 0; i < 3; ++i) {
+      setControl(i, testCase.elementNamesButtons ? std::optional(button(i)) : std::nullopt);
+    }
     const auto classification = classify();
     EXPECT_EQ(classification.outcome, testCase.expected);
     EXPECT_EQ(classification.evidence.source, testCase.source);

@@ -1,7 +1,7 @@
 // End to end on a display of the test's own against the desktop target program, through the AT-SPI
 // client: what kind of window its main window and its dialog are, and which standard controls they have;
 // and against Debian programs, which controls openbox allows on the frames it draws, and which a GTK 4
-// window that draws its own frame offers.
+// window that draws its own frame offers, and what stands for the buttons of a GTK 3 header bar.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -156,6 +156,9 @@ TEST_F(WindowClassificationX11Test, AWindowHasTheControlsOfWhicheverDrawsItsFram
       // A GTK 4 window that draws its own frame: openbox draws none, and its element offers the controls.
       {"a GTK 4 window with a frame of its own", "/usr/bin/gnome-text-editor", {"--standalone"}, {}, {}, {}, all,
        WindowEvidenceSource::accessibility},
+      // GTK 3's header bars name none of their buttons as the window's controls: openbox's allowed
+      // actions stand for them.
+      {"a GTK 3 editor with a header bar", "/usr/bin/gedit", {"--standalone"}, {}, {}, {}, all},
   };
   auto directory = platform::X11WindowDirectory::open(session().displayName(), std::chrono::seconds(2));
   ASSERT_TRUE(directory) << directory.error();

@@ -4,9 +4,7 @@
 
 #include "app/windows/window_server_source/cg_window_server_observation_source.hpp"
 #include "app/windows/window_server_source/sky_light_window_semantic_observation_source.hpp"
-#include "app/windows/window_server_source/testing/window_server_source_fixture.hpp"
 #include "app/windows/window_server_source/testing/x11_source_session.hpp"
-#include "foundation/testing/future_of_awaitable.hpp"
 
 namespace wayfern {
 namespace {
@@ -21,15 +19,6 @@ class WindowServerSourcesOnX11Test : public testing::X11SourceSession {
     semanticSource.reset();
     io.poll();
     X11SourceSession::TearDown();
-  }
-
-  testing::SourceEventReader& read(WindowObservationSource& source, WindowIdentity identity) {
-    auto observing = foundation::testing::futureOfAwaitable(io.get_executor(), source.observe(identity));
-    EXPECT_TRUE(runUntil([&] { return foundation::test_support::isReady(observing); }));
-    auto stream = observing.get();
-    EXPECT_TRUE(stream);
-    readers.push_back(std::make_unique<testing::SourceEventReader>(io.get_executor(), std::move(stream).value()));
-    return *readers.back();
   }
 
   // The newest observed fact of `kind` among the events read so far.
@@ -57,7 +46,6 @@ class WindowServerSourcesOnX11Test : public testing::X11SourceSession {
 
   std::shared_ptr<CGWindowServerObservationSource> windowServerSource;
   std::shared_ptr<SkyLightWindowSemanticObservationSource> semanticSource;
-  std::vector<std::unique_ptr<testing::SourceEventReader>> readers;
 };
 
 TEST_F(WindowServerSourcesOnX11Test, SeesTheTargetMoveResizeMinimiseAndClose) {

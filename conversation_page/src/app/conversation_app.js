@@ -547,7 +547,11 @@ export class ConversationApp {
     this.#scheduleRender();
     this.#host.send('serverRequestResolve', serverRequestReplyParams(entry, result), {deadlineMilliseconds: listDeadlineMilliseconds})
         .then(() => this.#model.setRequestState(entry.requestID, 'answered', {decision}),
-              (failure) => this.#model.setRequestState(entry.requestID, 'pending', {failureCode: failure.code ?? 'unknown'}))
+              (failure) => {
+                // Answered in another view of the thread first: nothing here can answer it any more.
+                if (failure.code === 'serverRequestNotPending') this.#model.settleRequestElsewhere(entry.requestID);
+                else this.#model.setRequestState(entry.requestID, 'pending', {failureCode: failure.code ?? 'unknown'});
+              })
         .finally(() => this.#scheduleRender());
   }
 

@@ -204,6 +204,18 @@ export class ConversationModel {
     this.#changed.add(key);
   }
 
+  // The request waits no more for this page's answer: another view of the thread answered it, or the
+  // runtime withdrew it. An answer of this page's own that was accepted keeps its outcome.
+  settleRequestElsewhere(requestID) {
+    const key = requestKey(requestID);
+    const entry = this.#entries.get(key);
+    if (!entry || entry.state === 'answered') return;
+    entry.state = 'resolved';
+    entry.decision = null;
+    entry.failureCode = null;
+    this.#changed.add(key);
+  }
+
   // The keys of browser setup requests that arrived since the last call, each once.
   takeArrivedBrowserSetups() {
     return this.#arrivedBrowserSetups.splice(0);
@@ -361,7 +373,7 @@ export class ConversationModel {
         });
         break;
       case 'serverRequest/resolved':
-        if (isRequestID(params.requestId)) this.setRequestState(params.requestId, 'resolved');
+        if (isRequestID(params.requestId)) this.settleRequestElsewhere(params.requestId);
         break;
       default:
         break;

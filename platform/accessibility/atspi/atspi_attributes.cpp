@@ -8,6 +8,7 @@
 
 #include "platform/accessibility/atspi/atspi_child_selection.hpp"
 #include "platform/accessibility/atspi/atspi_names.hpp"
+#include "platform/accessibility/atspi/atspi_qt_menus.hpp"
 #include "platform/accessibility/atspi/atspi_read_ahead.hpp"
 #include "platform/accessibility/atspi/atspi_scrolling.hpp"
 #include "platform/accessibility/atspi/atspi_visible_run.hpp"
@@ -229,7 +230,11 @@ AttributeRead<AccessibilityValue> focusedWindow(AtspiClientCore& core, const Ats
   if (!windows) return std::unexpected(windows.error());
   for (const auto& window : *windows) {
     const auto states = core.reads(window, application).states();
-    if (states && states->has(atspi_state::active)) return AccessibilityValue::element(core.elementOf(application, window));
+    if (!states || !states->has(atspi_state::active)) continue;
+    // An open popup (a menu, a combo box's list) reads as active while it holds the keyboard, but the
+    // window manager keeps no record of it: the window it opened from stays the application's.
+    AtspiTarget frame{core.elementOf(application, window), window, application.timeout, {}, nullptr, application.toolkit};
+    if (core.windowOfFrame(frame)) return AccessibilityValue::element(frame.element);
   }
   // No window of it is active: its frontmost shown window, as the window manager stacks them.
   const auto clients = core.windows->windowsOf(application.element.processID);
@@ -237,7 +242,7 @@ AttributeRead<AccessibilityValue> focusedWindow(AtspiClientCore& core, const Ats
   for (auto client = clients->rbegin(); client != clients->rend(); ++client) {
     if (client->hidden) continue;
     for (const auto& window : *windows) {
-      AtspiTarget frame{core.elementOf(application, window), window, application.timeout, {}};
+      AtspiTarget frame{core.elementOf(application, window), window, application.timeout, {}, nullptr, application.toolkit};
       const auto mapped = core.windowOfFrame(frame);
       if (mapped && *mapped == client->window) return AccessibilityValue::element(frame.element);
     }
@@ -842,6 +847,7 @@ AccessibilityResult<void> performAtspiAction(AtspiClientCore& core, const AtspiT
     const auto done = reads.doAction(static_cast<std::int32_t>(index));
     if (!done) return std::unexpected(accessibilityErrorOf(done.error(), AccessibilityError::actionUnsupported));
     if (!*done) return std::unexpected(AccessibilityError::cannotComplete);
+    if (action == "AXPress" && !target.control) closeQtMenuOfPressedItem(core, target, facts->role);
     return {};
   }
   return std::unexpected(AccessibilityError::actionUnsupported);

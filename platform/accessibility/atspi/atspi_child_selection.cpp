@@ -34,7 +34,7 @@ bool hasRoleAmong(const std::array<std::uint32_t, N>& roles, std::uint32_t role)
 AccessibilityResult<AtspiTarget> itemParentOf(AtspiClientCore& core, const AtspiTarget& target) {
   const auto parent = core.reads(target).parent();
   if (!parent) return std::unexpected(accessibilityErrorOf(parent.error(), AccessibilityError::invalidUIElement));
-  return AtspiTarget{core.elementOf(target, *parent), *parent, target.timeout, std::nullopt, nullptr};
+  return AtspiTarget{core.elementOf(target, *parent), *parent, target.timeout, std::nullopt, nullptr, target.toolkit};
 }
 
 bool selectsChildren(AtspiClientCore& core, const AtspiTarget& container) {
@@ -162,7 +162,8 @@ AccessibilityResult<void> writeAtspiComboBoxValue(AtspiClientCore& core, const A
   auto items = core.reads(target).children();
   if (!items) return std::unexpected(accessibilityErrorOf(items.error(), AccessibilityError::invalidUIElement));
   if (items->size() == 1) {
-    const AtspiTarget only{core.elementOf(target, items->front()), items->front(), target.timeout, std::nullopt, nullptr};
+    const AtspiTarget only{core.elementOf(target, items->front()), items->front(), target.timeout, std::nullopt, nullptr,
+                           target.toolkit};
     const auto facts = core.factsOf(only);
     if (facts && facts->role == atspi_role::menu) {
       items = core.reads(only).children();

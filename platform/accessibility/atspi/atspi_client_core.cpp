@@ -80,35 +80,36 @@ std::optional<std::int32_t> AtspiClientCore::processOfPeer(const std::string& pe
 
 namespace {
 
-// The major version of the target's toolkit, asked once per application.
-std::optional<int> toolkitMajorOf(AtspiClientCore& core, const AtspiTarget& target) {
-  const auto& peer = target.object.peer;
-  {
-    std::lock_guard lock(core.mutex);
-    if (const auto found = core.peers.toolkitMajors.find(peer); found != core.peers.toolkitMajors.end()) return found->second;
-  }
-  const auto version = core.reads(target).toolkitVersion();
-  if (!version) return std::nullopt;
-  std::optional<int> major;
-  if (version->starts_with("3.")) major = 3;
-  if (version->starts_with("4.")) major = 4;
-  std::lock_guard lock(core.mutex);
-  if (core.peers.toolkitMajors.size() >= kAtspiFactsCacheLimit) core.peers.toolkitMajors.clear();
-  core.peers.toolkitMajors.emplace(peer, major);
-  return major;
-}
+// How long an application that left its toolkit unsaid is asked as any toolkit is before it is asked again.
+constexpr std::chrono::seconds kAtspiToolkitAskedAgainAfter{1};
 
 }  // namespace
 
-std::optional<std::int32_t> AtspiClientCore::textEndOffsetOf(const AtspiTarget& target) {
-  // Other toolkits' texts are asked by their length, the one way they all answer alike.
-  const auto major = toolkitMajorOf(*this, target);
-  if (major == 3) return kAtspiTextEndOfAtk;
-  if (major == 4) return kAtspiTextEndClamped;
-  return std::nullopt;
+AtspiToolkit AtspiClientCore::toolkitOf(const AtspiTarget& target) {
+  const auto& peer = target.object.peer;
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(mutex);
+    if (const auto found = peers.toolkits.find(peer); found != peers.toolkits.end()) {
+      if (found->second.toolkit != AtspiToolkit::unknown || now - found->second.askedAt < kAtspiToolkitAskedAgainAfter) {
+        return found->second.toolkit;
+      }
+    }
+  }
+  const auto toolkit = reads(target).toolkit();
+  const auto learnt = toolkit ? *toolkit : AtspiToolkit::unknown;
+  std::lock_guard lock(mutex);
+  if (peers.toolkits.size() >= kAtspiFactsCacheLimit) peers.toolkits.clear();
+  peers.toolkits.insert_or_assign(peer, Peers::Toolkit{learnt, now});
+  return learnt;
 }
 
-bool AtspiClientCore::measuresWindowFromScreen(const AtspiTarget& target) { return toolkitMajorOf(*this, target) == 3; }
+std::optional<std::int32_t> AtspiClientCore::textEndOffsetOf(const AtspiTarget& target) {
+  // Other toolkits' texts are asked by their length, the one way they all answer alike.
+  if (target.toolkit == AtspiToolkit::gtk3) return kAtspiTextEndOfAtk;
+  if (target.toolkit == AtspiToolkit::gtk4) return kAtspiTextEndClamped;
+  return std::nullopt;
+}
 
 std::optional<std::string> AtspiClientCore::findApplicationPeer(std::int32_t processID,
                                                                 std::chrono::milliseconds timeout) {
@@ -187,6 +188,7 @@ AccessibilityResult<AtspiTarget> AtspiClientCore::reach(const AccessibilityEleme
     if (!peer) return std::unexpected(AccessibilityError::invalidUIElement);
     target.object.peer = *peer;
   }
+  target.toolkit = toolkitOf(target);
   return target;
 }
 

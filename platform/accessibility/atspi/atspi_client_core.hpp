@@ -21,6 +21,7 @@
 #include "platform/accessibility/atspi/atspi_event_listener.hpp"
 #include "platform/accessibility/atspi/atspi_object_reads.hpp"
 #include "platform/accessibility/atspi/atspi_replies.hpp"
+#include "platform/accessibility/atspi/atspi_toolkit.hpp"
 #include "platform/accessibility/atspi/atspi_value_changes.hpp"
 #include "platform/accessibility/atspi/frame_window_match.hpp"
 #include "platform/accessibility/atspi/x11_wheel_input.hpp"
@@ -50,6 +51,8 @@ struct AtspiTarget {
   std::optional<AtspiWindowControl> control;
   // Set while the element is read in a batch.
   AtspiReadBatch* batch = nullptr;
+  // Its application's toolkit, which says how its bridge is asked.
+  AtspiToolkit toolkit = AtspiToolkit::unknown;
 };
 
 // What does not change for an object: its role and interfaces.
@@ -90,11 +93,15 @@ struct AtspiClientCore {
 
   // Everything below is guarded by `mutex`.
   mutable std::mutex mutex;
-  // What was learnt of the bus's peers: each one's process, the major version of each application's
-  // toolkit as it said (nullopt: it named none), and the peer of each application's process.
+  // What was learnt of the bus's peers: each one's process, each application's toolkit as it said it
+  // (or when it last left that unsaid), and the peer of each application's process.
   struct Peers {
+    struct Toolkit {
+      AtspiToolkit toolkit = AtspiToolkit::unknown;
+      std::chrono::steady_clock::time_point askedAt;
+    };
     std::unordered_map<std::string, std::int32_t> processes;
-    std::unordered_map<std::string, std::optional<int>> toolkitMajors;
+    std::unordered_map<std::string, Toolkit> toolkits;
     std::map<std::int32_t, std::string> applications;
   } peers;
   std::unordered_map<AccessibilityElement, std::chrono::milliseconds> elementTimeouts;
@@ -129,9 +136,10 @@ struct AtspiClientCore {
   void forgetTheOldBus();
   bool peerStillBelongsTo(const AtspiTarget& target);
   AtspiObjectReads reads(const AtspiTarget& target) const { return reads(target.object, target); }
-  // Reads of another object with the target's time-out and batch.
+  // Reads of another object of the same application with the target's time-out and batch.
   AtspiObjectReads reads(const AtspiObject& object, const AtspiTarget& relative) const {
-    return {*bus, object, relative.timeout, relative.batch == nullptr ? nullptr : &relative.batch->replies};
+    return {*bus, object, relative.timeout, relative.batch == nullptr ? nullptr : &relative.batch->replies,
+            relative.toolkit};
   }
   AtspiObjectReads reads(const AtspiObject& object, std::chrono::milliseconds timeout) const {
     return {*bus, object, timeout};
@@ -149,12 +157,14 @@ struct AtspiClientCore {
   // The element of an object seen in an event; nullopt when its process cannot be learnt.
   std::optional<AccessibilityElement> elementOfPeer(const AtspiObject& object);
   AccessibilityElement applicationElementOf(std::int32_t processID, const std::string& peer) const;
-  // The end offset for which the target's application answers GetText with the whole text (its toolkit
-  // is asked once); nullopt when none is known to, and a text is asked by its length.
-  std::optional<std::int32_t> textEndOffsetOf(const AtspiTarget& target);
+  // The toolkit of the target's application, asked once (again a second after it left it unsaid).
+  AtspiToolkit toolkitOf(const AtspiTarget& target);
+  // The end offset for which the target's application answers GetText with the whole text; nullopt
+  // when none is known to, and a text is asked by its length.
+  static std::optional<std::int32_t> textEndOffsetOf(const AtspiTarget& target);
   // Whether the target's toolkit measures window coordinates as screen coordinates less the origin of
   // the element's toplevel (GTK 3's accessibility bridge does, asking the X server for both origins).
-  bool measuresWindowFromScreen(const AtspiTarget& target);
+  static bool measuresWindowFromScreen(const AtspiTarget& target) { return target.toolkit == AtspiToolkit::gtk3; }
 
   // The window element the element belongs to (itself for a window element); nullopt for an
   // application element.

@@ -15,7 +15,6 @@ constexpr std::string_view kEditableTextInterface = "org.a11y.atspi.EditableText
 constexpr std::string_view kActionInterface = "org.a11y.atspi.Action";
 constexpr std::string_view kValueInterface = "org.a11y.atspi.Value";
 constexpr std::string_view kDocumentInterface = "org.a11y.atspi.Document";
-constexpr std::uint32_t kAtspiWindowCoordinates = 1;
 constexpr std::uint32_t kAtspiScrollAnywhere = 6;
 
 std::string atspiStringOf(GVariant* value) {
@@ -202,7 +201,7 @@ AtspiObjectReads::Read<AtspiObject> AtspiObjectReads::childAtIndex(std::int32_t 
 }
 
 AtspiObjectReads::Read<DesktopRect> AtspiObjectReads::windowExtents() const {
-  auto reply = call(kComponentInterface, "GetExtents", g_variant_new("(u)", kAtspiWindowCoordinates), "((iiii))");
+  auto reply = call(kComponentInterface, "GetExtents", g_variant_new("(u)", windowCoordinatesOf(toolkit_)), "((iiii))");
   if (!reply) return std::unexpected(reply.error());
   gint32 x = 0, y = 0, width = 0, height = 0;
   g_variant_get(reply->get(), "((iiii))", &x, &y, &width, &height);
@@ -210,7 +209,7 @@ AtspiObjectReads::Read<DesktopRect> AtspiObjectReads::windowExtents() const {
 }
 
 AtspiObjectReads::Read<DesktopRect> AtspiObjectReads::rangeExtents(std::int32_t start, std::int32_t end) const {
-  auto reply = call(kTextInterface, "GetRangeExtents", g_variant_new("(iiu)", start, end, kAtspiWindowCoordinates),
+  auto reply = call(kTextInterface, "GetRangeExtents", g_variant_new("(iiu)", start, end, windowCoordinatesOf(toolkit_)),
                     "(iiii)");
   if (!reply) return std::unexpected(reply.error());
   gint32 x = 0, y = 0, width = 0, height = 0;
@@ -219,7 +218,7 @@ AtspiObjectReads::Read<DesktopRect> AtspiObjectReads::rangeExtents(std::int32_t 
 }
 
 AtspiObjectReads::Read<DesktopRect> AtspiObjectReads::characterExtents(std::int32_t offset) const {
-  auto reply = call(kTextInterface, "GetCharacterExtents", g_variant_new("(iu)", offset, kAtspiWindowCoordinates),
+  auto reply = call(kTextInterface, "GetCharacterExtents", g_variant_new("(iu)", offset, windowCoordinatesOf(toolkit_)),
                     "(iiii)");
   if (!reply) return std::unexpected(reply.error());
   gint32 x = 0, y = 0, width = 0, height = 0;
@@ -260,12 +259,14 @@ AtspiObjectReads::Read<std::string> AtspiObjectReads::text() const {
   return std::string(text);
 }
 
-AtspiObjectReads::Read<std::string> AtspiObjectReads::toolkitVersion() const {
+AtspiObjectReads::Read<AtspiToolkit> AtspiObjectReads::toolkit() const {
   // Asked as the batch's other calls are: an application that left one unanswered is not asked again.
   const AtspiObjectReads application(bus_, AtspiObject{object_.peer, std::string(kAtspiRootPath)}, timeout_, replies_);
-  auto value = application.property("org.a11y.atspi.Application", "Version");
-  if (!value) return std::unexpected(value.error());
-  return atspiStringOf(value->get());
+  auto version = application.property("org.a11y.atspi.Application", "Version");
+  if (!version) return std::unexpected(version.error());
+  // A bridge that names no toolkit is told by its version.
+  const auto name = application.property("org.a11y.atspi.Application", "ToolkitName");
+  return atspiToolkitNamed(name ? atspiStringOf(name->get()) : std::string(), atspiStringOf(version->get()));
 }
 
 AtspiObjectReads::Read<std::int32_t> AtspiObjectReads::caretOffset() const {
@@ -323,6 +324,10 @@ AtspiObjectReads::Read<std::vector<AtspiActionDescription>> AtspiObjectReads::ac
 }
 
 AtspiObjectReads::Read<bool> AtspiObjectReads::doAction(std::int32_t index) const {
+  if (!hasApplicationServer(toolkit_)) {
+    return booleanOf(bus_.call(object_.peer, object_.path, kActionInterface, "DoAction", g_variant_new("(i)", index), "(b)",
+                               timeout_));
+  }
   return booleanOf(bus_.callApplicationCode(object_.peer, object_.path, kActionInterface, "DoAction",
                                             g_variant_new("(i)", index), "(b)", timeout_));
 }

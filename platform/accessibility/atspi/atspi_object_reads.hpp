@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/accessibility/atspi/atspi_bus.hpp"
+#include "platform/accessibility/atspi/atspi_toolkit.hpp"
 #include "platform/accessibility/atspi/atspi_vocabulary.hpp"
 #include "platform/desktop/desktop_geometry.hpp"
 
@@ -57,12 +58,13 @@ inline constexpr std::uint32_t labelledBy = 2;
 
 class AtspiReplies;
 
-// With `replies`, a read whose call was made ahead takes its reply from there.
+// With `replies`, a read whose call was made ahead takes its reply from there. The object's toolkit
+// says how its application is asked (atspi_toolkit.hpp).
 class AtspiObjectReads {
  public:
   AtspiObjectReads(const AtspiBus& bus, AtspiObject object, std::chrono::milliseconds timeout,
-                   const AtspiReplies* replies = nullptr)
-      : bus_(bus), object_(std::move(object)), timeout_(timeout), replies_(replies) {}
+                   const AtspiReplies* replies = nullptr, AtspiToolkit toolkit = AtspiToolkit::unknown)
+      : bus_(bus), object_(std::move(object)), timeout_(timeout), replies_(replies), toolkit_(toolkit) {}
 
   template <typename T>
   using Read = std::expected<T, AtspiCallError>;
@@ -79,14 +81,14 @@ class AtspiObjectReads {
   Read<std::int32_t> childCount() const;
   Read<std::vector<AtspiRelation>> relations() const;
   Read<AtspiObject> childAtIndex(std::int32_t index) const;
-  // Window-relative extents (AT-SPI coordinate type 1).
+  // Window-relative extents.
   Read<DesktopRect> windowExtents() const;
   Read<std::vector<std::pair<std::string, std::string>>> attributes() const;
   // The whole text: from a batch's GetText to the end (kAtspiTextEndOffsets) where one was made ahead,
   // else asked by its length.
   Read<std::string> text() const;
-  // The toolkit version of the application the object belongs to ("3.24.36").
-  Read<std::string> toolkitVersion() const;
+  // The toolkit of the application the object belongs to, as it names it and its version.
+  Read<AtspiToolkit> toolkit() const;
   Read<std::int32_t> caretOffset() const;
   // The first selection (start, end) in code points; nullopt-like (-1, -1) without one.
   Read<std::pair<std::int32_t, std::int32_t>> firstSelection() const;
@@ -121,6 +123,7 @@ class AtspiObjectReads {
   AtspiObject object_;
   std::chrono::milliseconds timeout_;
   const AtspiReplies* replies_;
+  AtspiToolkit toolkit_;
 };
 
 }  // namespace platform

@@ -56,6 +56,11 @@ void requestFacts(AtspiReplies& replies, const AtspiTarget& target) {
   replies.request(target.object, kAheadAccessible, "GetInterfaces", nullptr, "(as)", target.timeout);
 }
 
+// The window-relative extents of an object of the target's application, as its reads ask them.
+void requestExtentsOf(AtspiReplies& replies, const AtspiObject& object, const AtspiTarget& relative) {
+  requestWindowExtents(replies, object, windowCoordinatesOf(relative.toolkit), relative.timeout);
+}
+
 void requestChildren(AtspiReplies& replies, const AtspiTarget& target) {
   replies.request(target.object, kAheadAccessible, "GetChildren", nullptr, "(a(so))", target.timeout);
 }
@@ -94,23 +99,23 @@ void readAtspiAttributesAhead(AtspiClientCore& core, std::span<const AtspiTarget
       if (end) {
         replies.request(target.object, kAheadText, "GetText", g_variant_new("(ii)", 0, *end), "(s)", target.timeout);
       } else if (!isSecretTextRole(facts->role)) {
-        replies.requestAllProperties(target.object, kAheadText, target.timeout);
+        requestPropertiesOf(replies, target.toolkit, target.object, kAheadText, target.timeout);
         texts.push_back(&target);
       }
     } else if (needs.values && (facts->interfaces & atspi_interface::value) != 0) {
-      replies.requestAllProperties(target.object, kAheadValue, target.timeout);
+      requestPropertiesOf(replies, target.toolkit, target.object, kAheadValue, target.timeout);
     }
     if (!needs.frames) return;
     const auto window = core.windowElementOf(target);
     if (!window || !*window) return;
     // Its name and size tell its X window when that is not known yet; a popup's tell the popup window
     // its elements are placed on, or that it shows none (a closed menu).
-    replies.requestAllProperties((*window)->object, kAheadAccessible, target.timeout);
-    requestWindowExtents(replies, (*window)->object, target.timeout);
+    requestPropertiesOf(replies, target.toolkit, (*window)->object, kAheadAccessible, target.timeout);
+    requestExtentsOf(replies, (*window)->object, target);
     const auto popup = core.popupElementOf(target);
     if (!popup || !*popup) return;
-    replies.requestAllProperties((*popup)->object, kAheadAccessible, target.timeout);
-    requestWindowExtents(replies, (*popup)->object, target.timeout);
+    requestPropertiesOf(replies, target.toolkit, (*popup)->object, kAheadAccessible, target.timeout);
+    requestExtentsOf(replies, (*popup)->object, target);
   };
 
   std::vector<const AtspiTarget*> later;
@@ -125,7 +130,7 @@ void readAtspiAttributesAhead(AtspiClientCore& core, std::span<const AtspiTarget
     }
     if (!knowsFacts) requestFacts(replies, *target);
     if (needs.states) replies.request(object, kAheadAccessible, "GetState", nullptr, "(au)", target->timeout);
-    if (needs.properties) replies.requestAllProperties(object, kAheadAccessible, target->timeout);
+    if (needs.properties) requestPropertiesOf(replies, target->toolkit, object, kAheadAccessible, target->timeout);
     // With its properties the element says how many children it has: a leaf's list is not asked for,
     // and an element's that had children when last counted is asked for at once.
     if (needs.children && (!needs.properties || core.hadChildren(*target))) requestChildren(replies, *target);
@@ -133,7 +138,7 @@ void readAtspiAttributesAhead(AtspiClientCore& core, std::span<const AtspiTarget
     if (const auto toplevel = screenMeasuredToplevel(core, *target)) {
       screenExtents.add(object, *toplevel, target->timeout);
     } else {
-      requestWindowExtents(replies, object, target->timeout);
+      requestExtentsOf(replies, object, *target);
     }
   }
   screenExtents.request();
@@ -188,7 +193,7 @@ void readAtspiSettableAhead(AtspiClientCore& core, std::span<const AtspiTarget> 
 
 void readExtentsAhead(AtspiClientCore& core, const AtspiTarget& relative, std::span<const AtspiObject> objects) {
   if (relative.batch == nullptr) return;
-  for (const auto& object : objects) requestWindowExtents(relative.batch->replies, object, relative.timeout);
+  for (const auto& object : objects) requestExtentsOf(relative.batch->replies, object, relative);
   relative.batch->replies.collect(*core.bus);
 }
 
@@ -197,7 +202,7 @@ void readAncestryAhead(AtspiClientCore& core, const AtspiTarget& relative, const
   auto& replies = relative.batch->replies;
   // Its properties, read with it already, name its parent.
   if (!replies.property(object, kAheadAccessible, "Parent")) replies.requestProperty(object, kAheadAccessible, "Parent", relative.timeout);
-  requestWindowExtents(replies, object, relative.timeout);
+  requestExtentsOf(replies, object, relative);
   if (children) replies.request(object, kAheadAccessible, "GetChildren", nullptr, "(a(so))", relative.timeout);
   replies.collect(*core.bus);
 }

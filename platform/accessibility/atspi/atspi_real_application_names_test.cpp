@@ -51,7 +51,7 @@ std::vector<NamedElement> namedElementsUnder(AccessibilityClient& client, const 
 // A class name alone, or among other words.
 bool holdsAClassName(const std::string& text) { return withoutToolkitClassNames(text) != text; }
 
-class AtspiRealApplicationNamesTest : public testing::AtspiRealApplicationTest {
+class AtspiRealApplicationNamesTest : public testing::RealApplicationTest<> {
  protected:
   // The titles of the window's text fields, each once the window shows `count` of them.
   std::vector<std::string> fieldTitles(const AccessibilityElement& window, std::size_t count) {

@@ -62,7 +62,7 @@ LevelRead readByLevels(AccessibilityClient& client, std::vector<AccessibilityEle
   return read;
 }
 
-class AtspiRealApplicationTreeTest : public testing::AtspiRealApplicationTest {
+class AtspiRealApplicationTreeTest : public testing::RealApplicationTest<> {
  protected:
   // A zenity list of `rows` rows ("Row 1" ...), and its window element.
   AccessibilityElement openList(int rows) {
@@ -98,6 +98,7 @@ class AtspiRealApplicationTreeTest : public testing::AtspiRealApplicationTest {
     }
     return level;
   }
+
 };
 
 TEST_F(AtspiRealApplicationTreeTest, AListOfTenThousandElementsIsReadWhole) {

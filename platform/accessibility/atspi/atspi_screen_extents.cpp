@@ -65,8 +65,9 @@ std::optional<Offset> offsetOf(const std::optional<Rect>& screen, const std::opt
 
 }  // namespace
 
-void requestWindowExtents(AtspiReplies& replies, const AtspiObject& object, std::chrono::milliseconds timeout) {
-  requestExtents(replies, object, kWindowCoordinates, timeout);
+void requestWindowExtents(AtspiReplies& replies, const AtspiObject& object, std::uint32_t coordinates,
+                          std::chrono::milliseconds timeout) {
+  requestExtents(replies, object, coordinates, timeout);
 }
 
 void AtspiScreenExtents::add(const AtspiObject& object, const AtspiObject& toplevel,

@@ -48,7 +48,8 @@ class AtspiScreenExtents {
   std::map<std::pair<std::string, std::string>, Toplevel> toplevels_;
 };
 
-// Asks an object's extents in window coordinates (AT-SPI coordinate type 1).
-void requestWindowExtents(AtspiReplies& replies, const AtspiObject& object, std::chrono::milliseconds timeout);
+// Asks an object's window-relative extents in `coordinates` (windowCoordinatesOf its toolkit).
+void requestWindowExtents(AtspiReplies& replies, const AtspiObject& object, std::uint32_t coordinates,
+                          std::chrono::milliseconds timeout);
 
 }  // namespace platform

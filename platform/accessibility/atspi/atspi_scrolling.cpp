@@ -131,7 +131,7 @@ AccessibilityResult<AtspiScrollBarState> readBarState(AtspiClientCore& core, con
   const auto& [valueObject, ownValue] = *holder;
   // In a batch the holder's values and the bar's length come in one round trip.
   if (area.batch != nullptr) {
-    area.batch->replies.requestAllProperties(valueObject, "org.a11y.atspi.Value", area.timeout);
+    requestPropertiesOf(area.batch->replies, area.toolkit, valueObject, "org.a11y.atspi.Value", area.timeout);
     readExtentsAhead(core, area, std::span(&bar.object, 1));
   }
   const auto reads = core.reads(valueObject, area);
@@ -153,7 +153,7 @@ AccessibilityResult<AtspiTarget> areaOf(AtspiClientCore& core, const AtspiTarget
   if (facts.role != atspi_role::scrollBar) return target;
   const auto parent = core.reads(target).parent();
   if (!parent) return std::unexpected(accessibilityErrorOf(parent.error(), AccessibilityError::invalidUIElement));
-  return AtspiTarget{core.elementOf(target, *parent), *parent, target.timeout, {}, target.batch};
+  return AtspiTarget{core.elementOf(target, *parent), *parent, target.timeout, {}, target.batch, target.toolkit};
 }
 
 // A scroll bar element's own part.

@@ -11,7 +11,6 @@ namespace {
 
 // Children measured at once while walking the run.
 constexpr std::size_t kRunChunk = 32;
-constexpr std::uint32_t kRunWindowCoordinates = 1;
 
 bool meets(const DesktopRect& extents, const DesktopRect& viewport) {
   const auto shown = extents.intersection(viewport);
@@ -24,7 +23,7 @@ std::optional<std::size_t> childAt(AtspiClientCore& core, const AtspiTarget& tar
   const auto reply = core.bus->call(target.object.peer, target.object.path, "org.a11y.atspi.Component",
                                     "GetAccessibleAtPoint",
                                     g_variant_new("(iiu)", static_cast<gint32>(std::floor(x)),
-                                                  static_cast<gint32>(std::floor(y)), kRunWindowCoordinates),
+                                                  static_cast<gint32>(std::floor(y)), windowCoordinatesOf(target.toolkit)),
                                     "((so))", target.timeout);
   if (!reply) return std::nullopt;
   const gchar* peer = nullptr;

@@ -193,8 +193,8 @@ class SimulatedDesktop final : public DisplayScreens,
   WindowServerCallResult<std::int32_t> connectionGetPID(std::int32_t connection) override;
   GuardedResult<std::string> copyManagedDisplayForWindow(std::int32_t connection, std::uint32_t windowID) override;
   std::uint32_t displayIDForDisplayUUID(std::string_view uuid) override;
-  // --- WindowManagerFrames: the simulated windows draw their own frames, so their controls are the
-  // accessibility elements' ---
+  // --- WindowManagerFrames: the simulated windows draw their own frames and no window manager lists
+  // their actions, so their controls are the accessibility elements' ---
   std::expected<WindowManagerFrame, WindowManagerFrameError> frameOfWindow(std::uint32_t windowID) override;
   // --- WindowSpaceOperations ---
   GuardedResult<std::vector<std::uint64_t>> copySpaces(std::uint32_t windowID) override;

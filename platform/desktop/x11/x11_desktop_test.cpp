@@ -794,8 +794,8 @@ TEST_F(X11DesktopTest, TheWindowManagersFrameIsReadWithTheControlsItAllows) {
     std::expected<WindowManagerFrame, WindowManagerFrameError> expected;
   };
   const FrameCase cases[] = {
-      {"framed by openbox", window, WindowManagerFrame{false, WindowManagerControls{true, true, true}}},
-      {"override-redirect", popup, WindowManagerFrame{true, std::nullopt}},
+      {"framed by openbox", window, WindowManagerFrame{false, true, WindowManagerControls{true, true, true}}},
+      {"override-redirect", popup, WindowManagerFrame{true, false, std::nullopt}},
       {"no such window", popup + 1000, std::unexpected(WindowManagerFrameError::windowMissing)},
   };
   for (const auto& [name, windowID, expected] : cases) {

@@ -35,11 +35,10 @@ std::expected<WindowManagerFrame, X11ReplyError> readWindowManagerFrame(XcbConne
   WindowManagerFrame frame;
   frame.overrideRedirect = (*attributes)->override_redirect != 0;
   const auto frameExtents = frameExtentsOf(propertyValues(extents->get(), XCB_ATOM_CARDINAL));
-  const bool drawnByWindowManager = std::ranges::any_of(frameExtents, [](double extent) { return extent > 0; });
+  frame.drawnByWindowManager =
+      !frame.overrideRedirect && std::ranges::any_of(frameExtents, [](double extent) { return extent > 0; });
   const auto allowed = propertyValues(actions->get(), XCB_ATOM_ATOM);
-  if (!frame.overrideRedirect && drawnByWindowManager && allowed.present()) {
-    frame.controls = controlsAllowed(atoms, allowed.values);
-  }
+  if (!frame.overrideRedirect && allowed.present()) frame.controls = controlsAllowed(atoms, allowed.values);
   return frame;
 }
 

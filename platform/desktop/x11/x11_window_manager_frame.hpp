@@ -1,7 +1,8 @@
 #pragma once
 // How the window manager frames a client window: override-redirect from the window's attributes; a
-// frame of its own drawing when `_NET_FRAME_EXTENTS` is not all zero (a client-side frame, as GTK 4
-// draws, asks for none); its title-bar controls from `_NET_WM_ALLOWED_ACTIONS`.
+// frame of its own drawing when `_NET_FRAME_EXTENTS` is not all zero (a client-side frame, as GTK 3's
+// header bars and GTK 4 draw, asks for none); the title-bar actions it allows from
+// `_NET_WM_ALLOWED_ACTIONS`, for either kind of frame.
 #include <xcb/xcb.h>
 
 #include <expected>

@@ -97,12 +97,16 @@ class FrontDoorDesktop : public wayfern::testing::ApplicationDesktop {
     if (::testing::Test::HasFailure()) std::cerr << "what the stand-in runtime received in this case:\n" << received().substr(receivedBefore_);
   }
 
-  // `program` started with `arguments`, its window shown and active.
-  std::unique_ptr<DebianApplication> startApplication(const std::string& program, const std::vector<std::string>& arguments) {
+  // `program` started with `arguments` and `settings` ("NAME=value") added to its environment, its
+  // window shown and active.
+  std::unique_ptr<DebianApplication> startApplication(const std::string& program, const std::vector<std::string>& arguments,
+                                                      const std::vector<std::string>& settings = {}) {
     const auto output = app_->folder() / ("output-" + std::to_string(++started_) + ".txt");
     const int file = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    auto spawned = platform::ChildProcess::spawn(platform::ExecutableFile(program), arguments, session_->clientEnvironment(),
+    auto environment = session_->clientEnvironment();
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    auto spawned = platform::ChildProcess::spawn(platform::ExecutableFile(program), arguments, environment,
                                                  {nothing, file, nothing});
     ::close(file);
     ::close(nothing);
@@ -131,11 +135,12 @@ class FrontDoorDesktop : public wayfern::testing::ApplicationDesktop {
     started->setWindow(window);
     return started;
   }
-  // Its window's frame moved to `x`, `y` and sized `width` by `height`, as a person drags it there.
+  // Its window's frame moved to `x`, `y` and sized `width` by `height`, as a person drags it there. The
+  // move names the north-west gravity: a window's own (Qt's is static) would place its client there.
   void place(std::uint32_t window, int x, int y, int width, int height) const {
     const std::string id = std::to_string(window);
     ASSERT_TRUE(wayfern::testing::runOnDesktop(*session_, "/usr/bin/wmctrl",
-                                               {"-i", "-r", id, "-e", "0," + std::to_string(x) + "," + std::to_string(y) + "," +
+                                               {"-i", "-r", id, "-e", "1," + std::to_string(x) + "," + std::to_string(y) + "," +
                                                                         std::to_string(width) + "," + std::to_string(height)}));
     ASSERT_TRUE(wayfern::testing::pumpUntil([&] { const auto frame = outerFrameOf(window); return frame && frame->x == x && frame->y == y; }, 10s))
         << "the window stayed at " << outerFrameOf(window).value_or(ScreenFrame{});

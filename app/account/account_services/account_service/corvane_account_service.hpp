@@ -28,7 +28,7 @@
 #include "app/shared_values/account/corvane_access_token_providing.hpp"
 #include "app/account/credential_broker/corvane_device_identifier_providing.hpp"
 #include "app/account/native_sign_in/macos_corvane_native_authenticator.hpp"
-#include "app/home_settings/settings_handle/observer_stream.hpp"
+#include "foundation/concurrency/observer_stream.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/owned_task.hpp"
@@ -36,7 +36,7 @@
 
 namespace wayfern {
 
-using CorvaneAccountStateStream = ObserverStream<CorvaneAccountState>;
+using CorvaneAccountStateStream = foundation::ObserverStream<CorvaneAccountState>;
 
 class CorvaneAccountService final : public CorvaneAccountServicing,
                                     public foundation::Actor,

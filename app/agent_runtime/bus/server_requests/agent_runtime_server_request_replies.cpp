@@ -9,6 +9,17 @@
 #include "foundation/concurrency/cancellation.hpp"
 
 namespace wayfern {
+namespace {
+
+// The params of "serverRequest/resolved", as the runtime sends them when it withdraws a request.
+VadedJSONValue resolvedNotice(const ThreadID& threadID, const VadedRequestID& requestID) {
+  foundation::JsonObject params;
+  params.insert_or_assign("threadId", VadedJSONValue(threadID.rawValue()));
+  params.insert_or_assign("requestId", toJSON(requestID));
+  return VadedJSONValue(std::move(params));
+}
+
+}  // namespace
 
 boost::asio::awaitable<AgentRuntimeServerRequests::ReplyResult> AgentRuntimeServerRequests::answerFromPage(
     ThreadID threadID, VadedRequestID requestID, AgentRuntimeServerRequestMethod method, std::string operationDigest,
@@ -21,7 +32,12 @@ boost::asio::awaitable<AgentRuntimeServerRequests::ReplyResult> AgentRuntimeServ
       pending->identity.operationDigest.rawValue() != operationDigest) {
     co_return std::unexpected(AgentRuntimeBusFailure::serverRequestIdentityMismatch(requestID));
   }
-  co_return co_await reply(pending->identity, std::move(result), deadline, std::nullopt);
+  auto replied = co_await reply(pending->identity, std::move(result), deadline, std::nullopt);
+  if (!replied) co_return replied;
+  // Every view of the thread shows the request; the one that answered knows, the others learn it here.
+  auto answered = AgentRuntimeDelivery::notification("serverRequest/resolved", resolvedNotice(threadID, requestID));
+  co_await host_.deliverToThread(std::move(answered), std::move(threadID));
+  co_return replied;
 }
 
 boost::asio::awaitable<AgentRuntimeServerRequests::ReplyResult> AgentRuntimeServerRequests::reply(

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/conversation/shared_styles/theme_style_sheet.hpp"
@@ -33,6 +34,23 @@ GtkWidget* markedWidget(GtkWidget* widget, const char* mark) {
   return widget;
 }
 
+// Only as wide as its buttons, at the side they are on: over the window's width (or at its natural width,
+// which keeps room for a centred title) it took every click on the content's top edge, a header bar being
+// a window handle, where the content has buttons of its own.
+gboolean placeHeaderBarAtItsButtons(GtkOverlay* overlay, GtkWidget* child, GdkRectangle* place, gpointer header) {
+  if (child != header) return FALSE;
+  int width = 0, height = 0;
+  gtk_widget_measure(child, GTK_ORIENTATION_HORIZONTAL, -1, &width, nullptr, nullptr, nullptr);
+  gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, width, nullptr, &height, nullptr, nullptr);
+  const int overlayWidth = gtk_widget_get_width(GTK_WIDGET(overlay));
+  width = std::min(width, overlayWidth);
+  place->x = gtk_widget_get_direction(child) == GTK_TEXT_DIR_RTL ? 0 : overlayWidth - width;
+  place->y = 0;
+  place->width = width;
+  place->height = height;
+  return TRUE;
+}
+
 }  // namespace
 
 GtkWidget* GtkWindowChromeTarget::headerBarOf(GtkWindow* window) {
@@ -50,6 +68,7 @@ void GtkWindowChromeTarget::setFullSizeContent() {
   installThemeStyleSheet(kHeaderClass, headerStyle);
   gtk_widget_add_css_class(header, kHeaderClass);
   gtk_widget_set_valign(header, GTK_ALIGN_START);
+  g_signal_connect(overlay, "get-child-position", G_CALLBACK(placeHeaderBarAtItsButtons), header);
   gtk_header_bar_set_show_title_buttons(GTK_HEADER_BAR(header), TRUE);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), header);
   g_object_set_data(G_OBJECT(overlay), kHeaderBarKey, header);

@@ -116,6 +116,11 @@ class MascotPresentationCoordinator : public std::enable_shared_from_this<Mascot
 
   std::uint64_t addChangeObserver(std::function<void(Field)> observer) { return observers_.add(std::move(observer)); }
   void removeChangeObserver(std::uint64_t token) { observers_.remove(token); }
+  // The surface's own observers: its directive and snapshot, which the activation source is read from.
+  std::uint64_t addSurfaceObserver(std::function<void(MascotSurfaceField)> observer) {
+    return given_.surface->addObserver(std::move(observer));
+  }
+  void removeSurfaceObserver(std::uint64_t token) { given_.surface->removeObserver(token); }
 
  private:
   using WeakCoordinator = std::weak_ptr<MascotPresentationCoordinator>;

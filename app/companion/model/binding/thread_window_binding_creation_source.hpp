@@ -4,7 +4,7 @@
 // whose member holds {"toolCallID": ...} or an empty object.
 #include <variant>
 
-#include "app/companion/successor/agent_dynamic_tool_call_id.hpp"
+#include "app/agent_ids/agent_dynamic_tool_call_id.hpp"
 #include "app/agent_ids/uuid_identifiers.hpp"
 #include "foundation/json/json_record.hpp"
 #include "foundation/text/case_name.hpp"

@@ -10,7 +10,7 @@
 #include "app/companion/model/binding/thread_window_binding_lifecycle.hpp"
 #include "app/companion/model/binding/thread_window_binding_revision.hpp"
 #include "app/companion/model/binding/thread_window_binding_time.hpp"
-#include "app/companion/successor/agent_dynamic_tool_call_id.hpp"
+#include "app/agent_ids/agent_dynamic_tool_call_id.hpp"
 #include "app/agent_ids/uuid_identifiers.hpp"
 #include "foundation/text/case_name.hpp"
 

@@ -4,7 +4,7 @@
 // stored as an object of its fields under their own names.
 #include "app/companion/model/binding/thread_window_binding_time.hpp"
 #include "app/companion/model/binding/window_instance_capture_scope_id.hpp"
-#include "app/companion/successor/agent_dynamic_tool_call_id.hpp"
+#include "app/agent_ids/agent_dynamic_tool_call_id.hpp"
 #include "app/agent_ids/uuid_identifiers.hpp"
 #include "app/windows/observation_model/window_identity.hpp"
 #include "app/windows/observation_model/window_observation_id.hpp"

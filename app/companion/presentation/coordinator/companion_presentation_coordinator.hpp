@@ -187,7 +187,9 @@ class CompanionPresentationCoordinator : public std::enable_shared_from_this<Com
   Outcome<CompanionManagedDisplay> placementDisplay() const;
   Outcome<double> presentationContentWidth() const;
   Outcome<CompanionPlacement> companionPlacement(const WindowGeometry& geometry, CompanionPresentationMode mode) const;
-  Outcome<AppKitGlobalRect> companionFrameBeside(const AppKitGlobalRect& targetFrame) const;
+  // Beside `targetFrame`, kept on the display whose visible frame is `visibleFrame`.
+  Outcome<AppKitGlobalRect> companionFrameBeside(const AppKitGlobalRect& targetFrame,
+                                                 const AppKitGlobalRect& visibleFrame) const;
   boost::asio::awaitable<Outcome<CompanionVisiblePresentationOutcome>> presentVisible(CompanionPresentationMode mode,
                                                                                       WindowSnapshot snapshot,
                                                                                       AppKitGlobalRect frame);

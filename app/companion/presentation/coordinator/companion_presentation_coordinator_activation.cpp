@@ -5,6 +5,8 @@
 
 #include "app/companion/presentation/bounded_calls/companion_bounded_collaborators.hpp"
 #include "app/companion/presentation/coordinator/companion_target_activity_steps.hpp"
+#include "foundation/concurrency/one_shot.hpp"
+#include "platform/desktop/foreground_input_hold.hpp"
 
 namespace wayfern {
 
@@ -28,6 +30,15 @@ CompanionExplicitTargetActivationResult Steps::ExplicitActivationDelivery::deliv
     CompanionExplicitTargetActivationResult result) {
   std::exchange(outcome_, nullptr)->resolve(result);
   return result;
+}
+
+boost::asio::awaitable<void> Steps::foregroundInputEnded() {
+  // Resumed on this executor after the hold ended, by when another action may have taken it again.
+  while (platform::ForegroundInputHold::isHeld()) {
+    auto ended = std::make_shared<foundation::OneShot<bool>>();
+    platform::ForegroundInputHold::whenReleased([ended] { ended->resume(true); });
+    co_await ended->wait();
+  }
 }
 
 CompanionTargetActivationRequest Steps::activationRequest(const Coordinator& self, const WindowSnapshotToken& token) {
@@ -59,6 +70,7 @@ CompanionPresentationCoordinator::performInitialTargetActivation(WindowSnapshotT
   if (given_.initialTargetActivationPolicy == CompanionInitialTargetActivationPolicy::preserveCurrentActivity) {
     co_return Outcome<void>();
   }
+  co_await Steps::foregroundInputEnded();
   auto activated =
       co_await activateTargetWithinDeadline(clock_, given_.target.activator, Steps::activationRequest(*this, token));
   if (!activated) co_return std::unexpected(Failure::initialTargetActivation(std::move(activated.error())));
@@ -101,9 +113,11 @@ boost::asio::awaitable<CompanionExplicitTargetActivationResult> Steps::runExplic
     WeakCoordinator weak, foundation::Clock& clock, std::shared_ptr<CompanionTargetActivating> activator,
     CompanionTargetActivationRequest request, bool makesPanelKey, ExplicitActivationDelivery delivery) {
   if (weak.expired()) co_return delivery.deliver(std::unexpected(ExplicitFailure::coordinatorUnavailable()));
+  co_await foregroundInputEnded();
   auto activated = co_await activateTargetWithinDeadline(clock, std::move(activator), std::move(request));
   if (!activated)
     co_return delivery.deliver(std::unexpected(ExplicitFailure::activation(std::move(activated.error()))));
+  co_await foregroundInputEnded();
   auto self = weak.lock();
   if (!self) co_return delivery.deliver(std::unexpected(ExplicitFailure::coordinatorUnavailable()));
   if (!self->isRunning()) co_return delivery.deliver(std::unexpected(cancelledActivation()));

@@ -72,7 +72,11 @@ boost::asio::awaitable<void> Steps::runClickActivation(WeakCoordinator weak, fou
     auto self = weak.lock();
     return self && self->isRunning() ? self : nullptr;
   };
+  // The agent's foreground input in another window first: the main window is read, the target activated
+  // and the panel given the keyboard only once its keys and clicks went.
+  co_await foregroundInputEnded();
   auto evidence = co_await readMainWindowWithinDeadline(clock, std::move(reader), target);
+  co_await foregroundInputEnded();
   if (auto self = live(); !self) {
     co_return;
   } else if (!evidence) {
@@ -84,6 +88,7 @@ boost::asio::awaitable<void> Steps::runClickActivation(WeakCoordinator weak, fou
     co_return;
   }
   auto activated = co_await activateTargetWithinDeadline(clock, std::move(activator), std::move(request));
+  co_await foregroundInputEnded();
   auto self = live();
   if (!self) co_return;
   if (!activated) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/companion/presentation/testing/companion_coordinator_harness.hpp"
+#include "platform/desktop/foreground_input_hold.hpp"
 
 namespace wayfern::companion_interaction_tests {
 namespace {
@@ -117,6 +118,41 @@ TEST_F(CompanionCoordinatorInteractionsTest, AClickOrKeyStatusBringsTheTargetFor
     EXPECT_EQ(test.presenter->targetApplicationStates.back(), CompanionTargetApplicationState::active);
     EXPECT_EQ(test.presenter->replies.keyRequests.calls(), 1);
     EXPECT_EQ(test.lastFailure(), std::nullopt);
+    EXPECT_FALSE(test.coordinator->hasTask(Task::activation));
+  }
+}
+
+// The agent's keys going to another window, from before the panel became key or from while the main window
+// was read: the target is activated and the panel given the keyboard only once they went.
+TEST_F(CompanionCoordinatorInteractionsTest, KeyStatusDuringTheAgentsForegroundInputActivatesTheTargetAfterIt) {
+  for (const bool whileReading : {false, true}) {
+    SCOPED_TRACE(whileReading ? "input begun while the main window was read" : "input under way");
+    InteractingCompanion test;
+    test.startVisible();
+    test.target.activation->activate(kOtherProcess);
+    test.poll();
+    platform::ForegroundInputHold::Held input;
+    if (whileReading) {
+      auto& read = test.targetWork.mainWindowReader->replies.holdNext();
+      test.interact(Interaction::becameKey{});
+      ASSERT_TRUE(read.isWaiting());
+      input = platform::ForegroundInputHold::hold();
+      read.release(kNotMain);
+    } else {
+      test.targetWork.mainWindowReader->replies.answerNext(kNotMain);
+      input = platform::ForegroundInputHold::hold();
+      test.interact(Interaction::becameKey{});
+      EXPECT_TRUE(test.targetWork.mainWindowReader->reads.empty());
+    }
+    test.poll();
+    EXPECT_TRUE(test.targetWork.activator->requests.empty());
+    EXPECT_EQ(test.presenter->replies.keyRequests.calls(), 0);
+    EXPECT_TRUE(test.coordinator->hasTask(Task::activation));
+
+    input.release();
+    test.poll();
+    EXPECT_EQ(test.targetWork.activator->requests.size(), 1u);
+    EXPECT_EQ(test.presenter->replies.keyRequests.calls(), 1);
     EXPECT_FALSE(test.coordinator->hasTask(Task::activation));
   }
 }
@@ -235,6 +271,22 @@ TEST_F(CompanionCoordinatorInteractionsTest, AClickActivationUnderWayWhenTheComp
   EXPECT_TRUE(held.wasCancelled());
   EXPECT_EQ(lastFailure(), std::nullopt);
   EXPECT_TRUE(targetWork.activator->requests.empty());
+}
+
+// Closed while the agent's foreground input holds the activation back: its end activates nothing.
+TEST_F(CompanionCoordinatorInteractionsTest, AClickActivationWaitingForForegroundInputEndsWithTheCompanion) {
+  startVisible();
+  target.activation->activate(kOtherProcess);
+  poll();
+  auto input = platform::ForegroundInputHold::hold();
+  interact(Interaction::clicked{});
+  ASSERT_TRUE(coordinator->hasTask(Task::activation));
+  ASSERT_TRUE(run(coordinator->stop()).has_value());
+  input.release();
+  poll();
+  EXPECT_TRUE(targetWork.mainWindowReader->reads.empty());
+  EXPECT_TRUE(targetWork.activator->requests.empty());
+  EXPECT_EQ(presenter->replies.keyRequests.calls(), 0);
 }
 
 TEST_F(CompanionCoordinatorInteractionsTest, ACloseRequestGoesToTheOwnerOrIsRecordedWithoutOne) {

@@ -50,8 +50,8 @@ CompanionPresentationCoordinator::Outcome<CompanionPlacement> CompanionPresentat
 }
 
 CompanionPresentationCoordinator::Outcome<AppKitGlobalRect> CompanionPresentationCoordinator::companionFrameBeside(
-    const AppKitGlobalRect& targetFrame) const {
-  auto frame = given_.placementPolicy.companionFrame(targetFrame);
+    const AppKitGlobalRect& targetFrame, const AppKitGlobalRect& visibleFrame) const {
+  auto frame = given_.placementPolicy.companionFrame(targetFrame, visibleFrame);
   if (!frame) return std::unexpected(Failure::placement(std::move(frame.error())));
   return *frame;
 }

@@ -61,7 +61,7 @@ CompanionPresentationCoordinator::resolvePendingGeometryObservation(WindowSnapsh
   // The target moved on after this snapshot: the snapshot must neither check the reservation (it would
   // take the move for the user's) nor place the panel. The panel goes beside the moved frame now, as
   // after a deadline; the snapshot that shows the move places it from then on.
-  auto beside = companionFrameBeside(moved->frame);
+  auto beside = companionFrameBeside(moved->frame, geometry.visibleScreenFrame);
   if (!beside) co_return std::unexpected(std::move(beside.error()));
   auto shown = co_await presentVisible(CompanionPresentationMode::desktopAttachment, std::move(snapshot), *beside);
   if (!shown) co_return std::unexpected(std::move(shown.error()));

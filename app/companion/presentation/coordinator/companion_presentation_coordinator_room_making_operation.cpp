@@ -208,7 +208,7 @@ boost::asio::awaitable<void> CompanionPresentationCoordinator::RoomMakingSteps::
                                                                pending.restorationOriginalFrame);
   if (!moved) co_return record(std::move(moved.error()));
   if (!self.isRunning()) co_return;
-  auto beside = self.companionFrameBeside(moved->frame);
+  auto beside = self.companionFrameBeside(moved->frame, known->candidate.value.visibleScreenFrame);
   if (!beside) co_return record(std::move(beside.error()));
   auto shown = co_await self.presentVisible(CompanionPresentationMode::desktopAttachment, latest, *beside);
   if (!shown) record(std::move(shown.error()));

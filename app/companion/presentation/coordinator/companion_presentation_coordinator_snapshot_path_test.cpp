@@ -32,7 +32,7 @@ TEST_F(CompanionCoordinatorSnapshotPathTest, AWindowedTargetWithRoomGetsThePanel
   ASSERT_EQ(presenter->applied.size(), 1u);
   EXPECT_EQ(presenter->applied[0].second, Mode::desktopAttachment);
   EXPECT_TRUE(lastDirective().visibility.isVisible());
-  EXPECT_EQ(lastDirective().layout.frame, *placement.companionFrame(facts.geometry.frame));
+  EXPECT_EQ(lastDirective().layout.frame, *placement.companionFrame(facts.geometry.frame, facts.geometry.visibleScreenFrame));
   EXPECT_EQ(coordinator->snapshotPath().currentPresentationMode, Mode::desktopAttachment);
   EXPECT_EQ(coordinator->snapshotPath().lastPresentationGeometry, facts.geometry);
   EXPECT_TRUE(targetWork.zurirevi->operations.empty()) << "the target had room";
@@ -48,7 +48,7 @@ TEST_F(CompanionCoordinatorSnapshotPathTest, ATargetThatMovesIsFollowedWithoutAn
   target.sendAccessibilityGeometry(moved);
   poll();
   ASSERT_EQ(presenter->applied.size(), 3u);
-  EXPECT_EQ(lastDirective().layout.frame, *placement.companionFrame(moved.frame));
+  EXPECT_EQ(lastDirective().layout.frame, *placement.companionFrame(moved.frame, moved.visibleScreenFrame));
   EXPECT_EQ(coordinator->snapshotPath().lastPresentationGeometry, moved);
   EXPECT_EQ(coordinator->presentationState(), CompanionPresentationState::visible{latestRevision()});
   EXPECT_EQ(managedDisplay->managedDisplayQueries.size(), 1u) << "only the first placement reads the display";
@@ -139,7 +139,7 @@ TEST_F(CompanionCoordinatorSnapshotPathTest, ATileForATargetThatLeftFullScreenMe
   observe(windowed);
   ASSERT_FALSE(presenter->applied.empty());
   EXPECT_EQ(presenter->applied.back().second, Mode::desktopAttachment);
-  EXPECT_EQ(lastDirective().layout.frame, *placement.companionFrame(windowed.geometry.frame));
+  EXPECT_EQ(lastDirective().layout.frame, *placement.companionFrame(windowed.geometry.frame, windowed.geometry.visibleScreenFrame));
   EXPECT_EQ(coordinator->presentationState(), CompanionPresentationState::visible{latestRevision()});
 
   const CompanionPresentationFailure refused =

@@ -111,7 +111,7 @@ boost::asio::awaitable<void> CompanionPresentationCoordinator::presentSnapshot(W
     if (dragFrame) {
       frame = dragFrame;
     } else {
-      auto beside = companionFrameBeside(geometry.frame);
+      auto beside = companionFrameBeside(geometry.frame, geometry.visibleScreenFrame);
       if (!beside) co_return record(std::move(beside.error()));
       frame = *beside;
     }
@@ -126,7 +126,7 @@ boost::asio::awaitable<void> CompanionPresentationCoordinator::presentSnapshot(W
       if (!isRunning()) co_return;
       if (!reserved->resolved) {
         // Beside the provisional frame, until a snapshot confirms where the target went.
-        auto beside = companionFrameBeside(reserved->frame);
+        auto beside = companionFrameBeside(reserved->frame, geometry.visibleScreenFrame);
         if (!beside) co_return record(std::move(beside.error()));
         if (auto shown = co_await presentVisible(mode, snapshot, *beside); !shown) record(std::move(shown.error()));
         co_return;
@@ -135,7 +135,7 @@ boost::asio::awaitable<void> CompanionPresentationCoordinator::presentSnapshot(W
       if (dragFrame) {
         frame = dragFrame;
       } else {
-        auto beside = companionFrameBeside(reserved->frame);
+        auto beside = companionFrameBeside(reserved->frame, geometry.visibleScreenFrame);
         if (!beside) co_return record(std::move(beside.error()));
         frame = *beside;
       }

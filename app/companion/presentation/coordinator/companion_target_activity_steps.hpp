@@ -31,6 +31,9 @@ struct CompanionTargetActivitySteps {
                                                                     PrimaryPointerInteractionEvent event);
 
   // Activation (companion_presentation_coordinator_activation.cpp).
+  // Returns once no foreground input of the agent goes to another window (at once when none does): the
+  // target's activation and the panel's keyboard would take that input on its way.
+  static boost::asio::awaitable<void> foregroundInputEnded();
   static CompanionTargetActivationRequest activationRequest(const Coordinator& self, const WindowSnapshotToken& token);
   // The target is frontmost with its window focused, on the companion's display, and active.
   static void recordTargetActive(Coordinator& self);

@@ -72,12 +72,13 @@ TEST_F(CompanionLiveTest, MovedTheTargetCarriesThePanelBesideItsNewFrame) {
 
 // A Debian editor moved and resized by a person's tool (xdotool, through the window manager): each time
 // the panel stands beside the new frame soon after the server has it, the bound far above the one frame
-// it takes when the window manager's notice alone carries it.
+// it takes when the window manager's notice alone carries it. The editor stays taller than the panel's
+// least height, so the panel keeps its top level with the editor's.
 TEST_F(CompanionLiveTest, AnEditorMovedOrResizedHasThePanelBesideItsNewFrameWithinTheBound) {
   wayfern::testing::DebianEditor editor;
   ASSERT_NO_FATAL_FAILURE(editor.start(suite_));
   const WindowIdentity identity{editor.window(), editor.processID()};
-  ASSERT_TRUE(xdotool({"windowsize", std::to_string(identity.windowID), "600", "450"}));
+  ASSERT_TRUE(xdotool({"windowsize", std::to_string(identity.windowID), "600", "520"}));
   ASSERT_TRUE(xdotool({"windowmove", std::to_string(identity.windowID), "100", "120"}));
   ASSERT_TRUE(runUntil([&] { return outerFrame(identity.windowID) && outerFrame(identity.windowID)->x >= 90; }, 10s));
   ASSERT_NO_FATAL_FAILURE(startCompanion(identity));
@@ -91,9 +92,9 @@ TEST_F(CompanionLiveTest, AnEditorMovedOrResizedHasThePanelBesideItsNewFrameWith
   const std::string window = std::to_string(identity.windowID);
   const Change changes[] = {
       {"moved right and up", {"windowmove", window, "260", "80"}, [](const ScreenFrame& f) { return f.x >= 250; }},
-      {"narrowed", {"windowsize", window, "450", "450"}, [](const ScreenFrame& f) { return f.width <= 470; }},
+      {"narrowed", {"windowsize", window, "450", "520"}, [](const ScreenFrame& f) { return f.width <= 470; }},
       {"moved back left and down", {"windowmove", window, "120", "200"}, [](const ScreenFrame& f) { return f.x <= 130; }},
-      {"widened and made taller", {"windowsize", window, "640", "520"}, [](const ScreenFrame& f) { return f.width >= 630; }},
+      {"widened and made taller", {"windowsize", window, "640", "580"}, [](const ScreenFrame& f) { return f.width >= 630; }},
   };
   constexpr auto kBound = 1s;
   for (const Change& change : changes) {

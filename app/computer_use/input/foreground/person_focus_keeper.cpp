@@ -11,11 +11,13 @@ Keeper::Moment& Keeper::Moment::operator=(Moment&& other) noexcept {
   end();
   keeper_ = std::exchange(other.keeper_, nullptr);
   taken_ = other.taken_;
+  held_ = std::move(other.held_);
   return *this;
 }
 
 void Keeper::Moment::end() {
   if (auto* keeper = std::exchange(keeper_, nullptr)) keeper->end(taken_);
+  held_.release();
 }
 
 std::expected<Keeper::Moment, Keeper::Refusal> Keeper::begin(bool keyboard, const MacOSComputerActionPause& pause,
@@ -41,12 +43,13 @@ std::expected<Keeper::Moment, Keeper::Refusal> Keeper::begin(bool keyboard, cons
       taken.activeWindow = parts_.activation.activeWindow();
     }
   }
+  // Out before the action touches the target: our windows' requests made from now on wait for its end.
+  auto held = platform::ForegroundInputHold::hold();
   if (keyboard) {
     const std::lock_guard lock(mutex_);
     runningKeyboardMoments_.push_back(parts_.clock.now());
   }
-  if (!taken.person && !keyboard) return Moment{};
-  return Moment(*this, taken);
+  return Moment(*this, taken, std::move(held));
 }
 
 bool Keeper::keyboardIsWith(std::int32_t processID) {

@@ -8,11 +8,15 @@
 // window). A person's key is one of a keyboard device, or one a client faked outside the agent's own
 // keyboard moments (a person driving the desktop through a tool fakes theirs too).
 //
-// X11 cannot hold a key back: one the person presses inside the moment, between the target taking the
-// keyboard and its return, still reaches the target. The moment is kept to the action itself.
+// While a moment lasts, the process's foreground input hold is out (platform/desktop/foreground_input_hold.hpp):
+// no window of ours asks for the front or the keyboard until the action's input went and the keyboard is back.
 //
-// Calls block like the desktop's (at most its call time-out each); one moment at a time per thread,
-// any number of threads.
+// X11 cannot hold a key back: one the person presses inside the moment, between the target taking the
+// keyboard and its return, still reaches the target. The moment is kept to the action itself (a batch of
+// keys keeps its first key's moment to its last key).
+//
+// Calls block like the desktop's (at most its call time-out each); one moment at a time per thread (a
+// batch's later keys' moments inside its first), any number of threads.
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -25,6 +29,7 @@
 
 #include "app/computer_use/action_pause/action_pause.hpp"
 #include "foundation/concurrency/clock.hpp"
+#include "platform/desktop/foreground_input_hold.hpp"
 #include "platform/desktop/input_focus.hpp"
 #include "platform/desktop/keyboard_activity.hpp"
 #include "platform/desktop/window_activation.hpp"
@@ -78,10 +83,13 @@ class MacOSComputerPersonFocusKeeper {
       bool keyboard = false;
       const MacOSComputerActionPause* pause = nullptr;
     };
-    Moment(MacOSComputerPersonFocusKeeper& keeper, Taken taken) : keeper_(&keeper), taken_(taken) {}
+    Moment(MacOSComputerPersonFocusKeeper& keeper, Taken taken, platform::ForegroundInputHold::Held held)
+        : keeper_(&keeper), taken_(taken), held_(std::move(held)) {}
 
     MacOSComputerPersonFocusKeeper* keeper_ = nullptr;
     Taken taken_;
+    // Released once the keyboard is given back.
+    platform::ForegroundInputHold::Held held_;
   };
 
   // All of `parts` outlive the keeper and its moments.

@@ -88,6 +88,29 @@ TEST_F(PersonFocusKeeperTest, WaitsForAPauseInThePersonsTypingThenGivesThePanelT
   EXPECT_EQ(desktop.active, kTargetWindow) << "the panel takes the keyboard without being activated";
 }
 
+// Our windows ask for the front or the keyboard only after the action: the person's keyboard is back by then.
+TEST_F(PersonFocusKeeperTest, OurWindowsRequestsWaitForTheMomentsEnd) {
+  for (const bool person : {true, false}) {
+    SCOPED_TRACE(person ? "the person writes in our panel" : "the person is elsewhere");
+    ScriptedDesktop scripted;
+    scripted.active = person ? kTargetWindow : kOtherWindow;
+    scripted.focused = person ? kPanel : kOtherWindow;
+    Keeper ownKeeper{{scripted, scripted, &keyboard, clock, kOwnProcess}};
+    std::vector<std::string> whenMade;
+    {
+      auto moment = ownKeeper.begin(false, pause, {});
+      ASSERT_TRUE(moment);
+      EXPECT_TRUE(platform::ForegroundInputHold::isHeld());
+      platform::ForegroundInputHold::whenReleased([&] { whenMade = scripted.changes; });
+      scripted.activateWindow(kTargetWindow);
+      EXPECT_TRUE(whenMade.empty()) << "a request of ours was made during the action";
+    }
+    EXPECT_FALSE(platform::ForegroundInputHold::isHeld());
+    const std::vector<std::string> before = person ? std::vector<std::string>{"activate 20", "focus 10"} : std::vector<std::string>{"activate 20"};
+    EXPECT_EQ(whenMade, before);
+  }
+}
+
 TEST_F(PersonFocusKeeperTest, RefusesWhileThePersonKeepsTyping) {
   // A key every 200 ms, however long the action waits.
   keyboard.presses.faked = clock.now();

@@ -3,7 +3,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "app/account/account_client/response_feedback/macos_response_feedback.hpp"
-#include "app/browser_integration/failure_reporting/operation_failure_reporting.hpp"
+#include "app/agent_tools/failure_reporting/operation_failure_reporting.hpp"
 #include "app/bug_report/session/bug_report_session.hpp"
 #include "app/bug_report/session/feedback_form_rules.hpp"
 #include "app/conversation/commands/item/conversation_command_item.hpp"

@@ -11,6 +11,7 @@
 
 #include "app/conversation/commands/dispatch/conversation_command_dispatch.hpp"
 #include "app/conversation/commands/web_item/conversation_web_item_command_item.hpp"
+#include "app/conversation/commands/web_item/testing/page_turn_start.hpp"
 #include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "app/conversation/page_bridge/item_bridge/testing/conversation_page_fixture.hpp"
 #include "foundation/json/json_text.hpp"
@@ -19,34 +20,6 @@ namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The turn start the first-message code carries out in the application, reduced to its request: the
-// page's message sent as "turn/start" of the item's thread, answered with the runtime's result.
-boost::asio::awaitable<void> startTurnOfPage(std::shared_ptr<ConversationCommandItem> item,
-                                             ConversationCommandHandOff handOff) {
-  const auto& command = handOff.command;
-  const auto bus = item->runtime().bus();
-  const auto channel = item->deliveryChannel();
-  const auto thread = item->threadID();
-  if (!bus || !channel || !thread) {
-    auto failing = item->sendFailure(ConversationWebItemFailure(ConversationWebItemFailure::Case::documentNotReady),
-                                     command.requestID, command.generation);
-    co_await std::move(failing);
-    co_return;
-  }
-  const auto deadline = item->clock().continuousNow() + std::chrono::milliseconds(command.deadlineMilliseconds);
-  auto starting = bus->startTurn(*thread, command.params, AgentRuntimeSourceWindowArgument::withoutWindow(),
-                                 std::nullopt, channel->id(), deadline);
-  auto started = co_await std::move(starting);
-  if (!started) {
-    auto failing = item->sendFailure(ConversationWebItemFailure::runtime(std::move(started.error())), command.requestID,
-                                     command.generation);
-    co_await std::move(failing);
-    co_return;
-  }
-  auto delivering = item->deliverCommandResult(std::move(*started), command.requestID, command.generation);
-  co_await std::move(delivering);
-}
 
 class ConversationPageCommandsTest : public testing::ConversationPageFixture {
  protected:
@@ -73,7 +46,7 @@ class ConversationPageCommandsTest : public testing::ConversationPageFixture {
     auto handlers = std::make_shared<ConversationCommandHandlers>();
     for (const auto kind : {ConversationBridgeCommandKind::threadTurnStart, ConversationBridgeCommandKind::threadFirstTurnStart}) {
       handlers->install(kind, [item = commands_](ConversationCommandHandOff handOff) {
-        return startTurnOfPage(item, std::move(handOff));
+        return testing::startTurnOfPage(item, std::move(handOff));
       });
     }
     bridge_->setCommandExecutor([item = commands_, handlers](ConversationBridgeCommand command) {

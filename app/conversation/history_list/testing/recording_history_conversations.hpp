@@ -19,6 +19,8 @@ class RecordedHistoryConversation final : public HomeHistoryConversation {
   std::optional<std::filesystem::path> workspaceURL() const override { return workspace; }
   bool hasConversationMutationInFlight() const override { return mutationInFlight; }
   bool hasFirstMessageCoordinator() const override { return composesFirstMessage; }
+  bool offersProblemReport() const override { return false; }
+  void presentProblemReport() override {}
   void release(const std::string& reason) override { log_.push_back(name_ + " released: " + reason); }
   void setRequestNewConversationHandler(std::function<CompanionConversationNewTaskRequestOutcome()> handler) override {
     requestNewConversation = std::move(handler);

@@ -1,6 +1,6 @@
 #include "app/conversation/page_bridge/bridge/conversation_web_item_failure.hpp"
 
-#include "app/browser_integration/failure_reporting/operation_failure_reporting.hpp"
+#include "app/agent_tools/failure_reporting/operation_failure_reporting.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_web_item_failure_reporting.hpp"
 
 #include <gtest/gtest.h>

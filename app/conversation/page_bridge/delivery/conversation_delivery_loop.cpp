@@ -66,7 +66,7 @@ boost::asio::awaitable<Outcome> consumeDelivery(ConversationDeliveryLoopHostRefe
       co_return Outcome::documentChanged();
     }
     const auto& batch = **received;
-    host->authorizeDeliveryItems(batch);
+    host->takeInDeliveries(batch);
     auto message = encodeDeliveryBatch(batch, host->threadID());
     const bool accepted = co_await deliverJSON(std::move(host), std::move(message), generation);
     if (!accepted) {

@@ -36,8 +36,9 @@ class ConversationDeliveryLoopHost : public ConversationPageDeliveryHost {
   // Starts the language, model-catalog, account, settings and screen-capture-prompt observations, in
   // that order; each does nothing while its task runs.
   virtual void startNativeObservations(ConversationDocumentGeneration generation) = 0;
-  // Lets the page load the local files the batch's items reference.
-  virtual void authorizeDeliveryItems(const std::vector<AgentRuntimeDelivery>& deliveries) = 0;
+  // Takes in a batch before the page gets it: lets the page load the local files its items reference, and
+  // tells the item's owner when its thread was archived.
+  virtual void takeInDeliveries(const std::vector<AgentRuntimeDelivery>& deliveries) = 0;
 };
 
 }  // namespace wayfern

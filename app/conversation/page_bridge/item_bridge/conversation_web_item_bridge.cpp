@@ -1,8 +1,10 @@
 #include "app/conversation/page_bridge/item_bridge/conversation_web_item_bridge.hpp"
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
 
 #include <utility>
+#include <variant>
 
 #include "app/conversation/desktop_services/file_access/conversation_file_access_handlers.hpp"
 #include "app/conversation/page_bridge/delivery/conversation_bus_calls.hpp"
@@ -180,8 +182,19 @@ void ConversationWebItemBridge::startNativeObservations(ConversationDocumentGene
   if (observations_) observations_->start(generation);
 }
 
-void ConversationWebItemBridge::authorizeDeliveryItems(const std::vector<AgentRuntimeDelivery>& deliveries) {
+void ConversationWebItemBridge::takeInDeliveries(const std::vector<AgentRuntimeDelivery>& deliveries) {
   if (deliveryAuthorizer_) deliveryAuthorizer_(deliveries);
+  const auto& thread = dependencies_.item->threadID();
+  if (!threadArchivedHandler_ || !thread) return;
+  for (const auto& delivery : deliveries) {
+    const auto* notice = std::get_if<AgentRuntimeDelivery::Notification>(&delivery.payload());
+    if (notice == nullptr || notice->method != "thread/archived" || !notice->params) continue;
+    if (const auto* archived = notice->params->findString("threadId"); archived != nullptr && *archived == *thread) {
+      // After the batch: leaving the thread may end this document while its delivery runs.
+      boost::asio::post(mainExecutor(), threadArchivedHandler_);
+      return;
+    }
+  }
 }
 
 bool ConversationWebItemBridge::finishDocumentLoading() {

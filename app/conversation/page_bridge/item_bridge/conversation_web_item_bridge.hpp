@@ -58,6 +58,9 @@ class ConversationWebItemBridge final : public ConversationBridgeDispatchHost,
     observations_ = std::move(observations);
   }
   void setDeliveryAuthorizer(DeliveryAuthorizer authorizer) { deliveryAuthorizer_ = std::move(authorizer); }
+  // Called on the main context, after the batch that says so, when the runtime archived the item's thread:
+  // a view that did not archive it leaves it.
+  void setThreadArchivedHandler(std::function<void()> handler) { threadArchivedHandler_ = std::move(handler); }
   // Lets the page show the local files a thread resume, turns list or items list names, before it gets it.
   void setThreadResponseAuthorizer(ThreadResponseAuthorizer authorizer) {
     threadResponseAuthorizer_ = std::move(authorizer);
@@ -111,7 +114,7 @@ class ConversationWebItemBridge final : public ConversationBridgeDispatchHost,
   boost::asio::awaitable<void> cancelNativeObservationTasks() override;
   boost::asio::awaitable<bool> deliverModelCatalogState(ConversationDocumentGeneration generation) override;
   void startNativeObservations(ConversationDocumentGeneration generation) override;
-  void authorizeDeliveryItems(const std::vector<AgentRuntimeDelivery>& deliveries) override;
+  void takeInDeliveries(const std::vector<AgentRuntimeDelivery>& deliveries) override;
 
   // ConversationBridgeDispatchHost
   ConversationBridgeRequestBook& bridgeRequests() override { return requests_; }
@@ -144,6 +147,7 @@ class ConversationWebItemBridge final : public ConversationBridgeDispatchHost,
   CommandExecutor commandExecutor_;
   std::shared_ptr<ConversationPageObservations> observations_;
   DeliveryAuthorizer deliveryAuthorizer_;
+  std::function<void()> threadArchivedHandler_;
   ThreadResponseAuthorizer threadResponseAuthorizer_;
   PreviewPresenter previewPresenter_;
   MessageHandler accountPricingOpenHandler_;

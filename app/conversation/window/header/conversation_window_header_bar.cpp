@@ -87,12 +87,12 @@ ConversationWindowHeaderBar::ConversationWindowHeaderBar(Actions actions) : acti
 
 ConversationWindowHeaderBar::~ConversationWindowHeaderBar() { g_object_unref(root_); }
 
-void ConversationWindowHeaderBar::show(const ConversationHistorySummary* selected, bool conversationOpen,
+void ConversationWindowHeaderBar::show(const ConversationHistorySummary* selected, bool reportable,
                                        bool operationPending) {
   gtk_widget_set_visible(iconButton_, selected != nullptr);
   gtk_label_set_text(GTK_LABEL(title_),
                      selected ? displayTitle(*selected).c_str() : conversationWindowText("home.history.title").c_str());
-  gtk_widget_set_sensitive(reportButton_, conversationOpen && actions_.reportProblem != nullptr);
+  gtk_widget_set_sensitive(reportButton_, reportable && actions_.reportProblem != nullptr);
   gtk_widget_set_visible(archiveButton_, selected != nullptr);
   // A running thread cannot be archived, nor one with an operation in flight.
   gtk_widget_set_sensitive(archiveButton_, selected && selected->status.kind() != ConversationHistoryThreadStatus::Case::active &&

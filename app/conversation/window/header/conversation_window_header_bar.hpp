@@ -30,9 +30,9 @@ class ConversationWindowHeaderBar {
   ConversationWindowHeaderBar& operator=(const ConversationWindowHeaderBar&) = delete;
 
   GtkWidget* widget() const { return root_; }
-  // The selected thread's summary (none without a selection), whether a conversation is open and
-  // whether an archive or restore of the selected thread is pending.
-  void show(const ConversationHistorySummary* selected, bool conversationOpen, bool operationPending);
+  // The selected thread's summary (none without a selection), whether an open conversation takes a problem
+  // report and whether an archive or restore of the selected thread is pending.
+  void show(const ConversationHistorySummary* selected, bool reportable, bool operationPending);
 
   GtkWidget* titleLabel() const { return title_; }
   GtkWidget* iconButton() const { return iconButton_; }

@@ -192,21 +192,40 @@ TEST_F(HomeViewAppearanceTest, TheGalleryListsTheCatalogAndDoneBringsThePickToTh
 }
 
 TEST_F(HomeViewTest, UnderOpenTheHeroSaysWhyTheLastOpenShowedNoCompanionUntilTheNextOne) {
+  using Reason = HomeCompanionOpenRefusal::Reason;
   const std::string noWindow =
       "No window of another application is open to work beside. Open or bring forward the window you want help "
       "with, then press Open Corvane Talvo again.";
   const std::string failed = "Corvane Talvo could not open beside the window in front. Try again in a moment.";
+  const std::string narrow =
+      "The window in front is too narrow to work beside. Make it at least 320 pixels wide, then press Open Corvane "
+      "Talvo again.";
+  const std::string offScreen =
+      "The window in front lies outside the screen. Move it onto the screen, then press Open Corvane Talvo again.";
+  const std::string withoutControls =
+      "The window in front cannot be closed, minimized or maximized, so Corvane Talvo does not work beside it. Bring "
+      "forward the window you want help with, then press Open Corvane Talvo again.";
+  const std::string unreadable =
+      "Corvane Talvo could not read the window in front through the desktop's accessibility. Try again in a moment.";
   struct Case {
     std::optional<HomeCompanionOpenRefusal> refusal;
     std::vector<std::string> said;
   };
-  for (const Case& shown : {Case{HomeCompanionOpenRefusal::noWindowBeside, {noWindow}},
-                            Case{HomeCompanionOpenRefusal::openingFailed, {failed}}, Case{std::nullopt, {}}}) {
+  const Case cases[] = {
+      {HomeCompanionOpenRefusal{Reason::noWindowBeside}, {noWindow}},
+      {HomeCompanionOpenRefusal{Reason::openingFailed}, {failed}},
+      {HomeCompanionOpenRefusal{Reason::windowTooNarrow, 320}, {narrow}},
+      {HomeCompanionOpenRefusal{Reason::windowOutsideDisplays}, {offScreen}},
+      {HomeCompanionOpenRefusal{Reason::windowWithoutControls}, {withoutControls}},
+      {HomeCompanionOpenRefusal{Reason::windowUnreadable}, {unreadable}},
+      {std::nullopt, {}},
+  };
+  for (const Case& shown : cases) {
     HomeViewState state = readyState(WayfernLanguage::english);
     state.companionOpenRefusal = shown.refusal;
     view->setState(state);
     std::vector<std::string> said;
-    for (const std::string& text : {noWindow, failed}) {
+    for (const std::string& text : {noWindow, failed, narrow, offScreen, withoutControls, unreadable}) {
       if (homeTreeHasLabel(view->column(), text)) said.push_back(text);
     }
     EXPECT_EQ(said, shown.said);

@@ -146,7 +146,7 @@ class GeneralPageFixture : public ::testing::Test, protected SettingsFileFixture
             .launchAtLogin = launch_,
             .modelExecutor = modelIo_.get_executor(),
             .permissions = &permissions_,
-            .globalShortcutFailed = [this] { return shortcutFailed_; },
+            .globalShortcut = &shortcut_,
             .navigation = &navigation_,
             .clipboardWriter = clipboard_,
             .share = [this](const std::string& text) { shared_.push_back(text); },
@@ -233,7 +233,8 @@ class GeneralPageFixture : public ::testing::Test, protected SettingsFileFixture
   SettingsNavigationState navigation_;
   std::shared_ptr<RecordingClipboard> clipboard_ = std::make_shared<RecordingClipboard>();
   std::vector<std::string> shared_;
-  bool shortcutFailed_ = false;
+  // The shortcut's state as the application model keeps it.
+  CompanionGlobalShortcutStateModel shortcut_;
   std::mutex mutex_;
   std::vector<std::string> sequence_;
   GtkWindow* window_ = nullptr;

@@ -298,9 +298,28 @@ TEST_F(GeneralPageTest, WithoutAShortcutYetTheCardSpinsAndARequestIsStillCleared
   EXPECT_TRUE(pageShows([&] { return page_->shortcutMenu() != nullptr && page_->shortcutProgress() == nullptr; }));
 }
 
+// The model's shortcut state changes while the page shows: the card says so at once, and stops saying it
+// once the shortcut works again.
+TEST_F(GeneralPageTest, TheShortcutCardFollowsTheModelsShortcutStateWhileItShows) {
+  makeModels(installedLoginItems());
+  showPage();
+  ASSERT_TRUE(pageShows([&] { return page_->shortcutMenu() != nullptr; }));
+  EXPECT_EQ(page_->shortcutFailure(), nullptr);
+  shortcut_.store(CompanionGlobalShortcutState::failed(
+      WayfernGlobalShortcut::doubleShift, CompanionGlobalShortcutFailure::monitor(GlobalShortcutMonitorFailure::eventTapUnavailable)));
+  ASSERT_TRUE(pageShows([&] { return page_->shortcutFailure() != nullptr; }));
+  EXPECT_NE(settingsFindLabel(page_->shortcutFailure(), "The global shortcut could not be started."), nullptr);
+  EXPECT_TRUE(gtk_widget_is_ancestor(page_->shortcutFailure(), page_->widget()));
+  screenshot("settings-general-shortcut-failed");
+  shortcut_.store(CompanionGlobalShortcutState::monitoring(WayfernGlobalShortcut::doubleShift));
+  EXPECT_TRUE(pageShows([&] { return page_->shortcutFailure() == nullptr; }));
+  EXPECT_NE(page_->shortcutMenu(), nullptr) << "the shortcut menu went with the failure line";
+}
+
 TEST_F(GeneralPageTest, TheHelpAndAboutCardsOpenTheBugReportAndShowTheVersion) {
   makeModels(installedLoginItems());
-  shortcutFailed_ = true;
+  shortcut_.store(CompanionGlobalShortcutState::failed(
+      std::nullopt, CompanionGlobalShortcutFailure::settingsUnavailable(WayfernSettingsCompositionFailure{})));
   showPage();
   ASSERT_TRUE(pageShows([&] { return page_->shortcutFailure() != nullptr; }));
   EXPECT_NE(settingsFindLabel(page_->shortcutFailure(), "The global shortcut could not be started."), nullptr);

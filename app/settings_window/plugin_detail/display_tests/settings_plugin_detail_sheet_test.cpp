@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/home_settings/extensions_settings/settings_plugin_management_model.hpp"
+#include "app/settings_window/plugin_management/settings_plugin_management_model.hpp"
 #include "app/settings_window/instructions/settings_confirmation_alert.hpp"
 #include "app/settings_window/mcp_editor/testing/mcp_sheet_display_fixture.hpp"
 #include "app/settings_window/plugin_detail/settings_plugin_icon_loader.hpp"

@@ -7,7 +7,7 @@
 // presenter learns of edits only through Save. Main thread.
 #include <functional>
 
-#include "app/home_settings/extensions_settings/settings_plugin_marketplace_draft.hpp"
+#include "app/settings_window/plugin_management/settings_plugin_marketplace_draft.hpp"
 #include "app/shared_values/wayfern_language.hpp"
 
 typedef struct _GtkWidget GtkWidget;

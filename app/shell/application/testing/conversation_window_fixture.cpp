@@ -14,6 +14,8 @@
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
 #include "app/account/credential_broker/macos_corvane_device_identifier_store.hpp"
 #include "app/account/native_sign_in/macos_corvane_native_authenticator.hpp"
+#include "app/account/account_client/response_feedback/macos_response_feedback.hpp"
+#include "app/companion/desktop/window_chrome/macos_toolbarless_full_size_window_chrome.hpp"
 #include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
@@ -92,6 +94,9 @@ void ConversationWindowFixture::showWindow(bool signedIn) {
   compose(scenario());
   const auto identity = start();
   const auto goneThreads = std::make_shared<ConversationHistoryDeletedThreads>();
+  feedback_ = std::make_shared<MacOSResponseFeedback>(
+      io_.get_executor(), stand_ins::AccountServiceStandIn::webBaseURL(),
+      sessionReaching(accountService_, MacOSResponseFeedback::sessionConfiguration()), feedbackDefaults_);
   items_ = std::make_unique<ConversationItemComposition>(ConversationItemComposition::Inputs{
       .runtime = AgentRuntimeService{bus_},
       .settings = makeSettingsAccess(locations_, io_.get_executor(), io_.get_executor(), goneThreads),
@@ -99,7 +104,7 @@ void ConversationWindowFixture::showWindow(bool signedIn) {
       .locations = &locations_,
       .clock = &systemClock_,
       .blocking = &encoding_,
-      .newWorkspaceID = [this] { return workspaceID_; }});
+      .newWorkspaceID = [this] { return workspaceID_; }}, feedback_);
   auto history = composeConversationHistory(locations_, AgentRuntimeService{bus_}, io_.get_executor(), systemClock_,
                                             goneThreads);
   // As the application composes it: its shown conversations are the item composition's.
@@ -118,12 +123,13 @@ void ConversationWindowFixture::showWindow(bool signedIn) {
       .recoveryHandler = {},
       .settingsPresentation = {},
       .settingsExecutor = {},
-      .openHome = {},
+      .openHome = [this] { ++homeOpenings_; },
       .titleChanged = {}});
   conversationView_->setLaunchState(AgentRuntimeLaunchState::ready(identity));
   window_ = GTK_WINDOW(gtk_window_new());
   gtk_window_set_default_size(window_, 1080, 620);
-  gtk_window_set_child(window_, conversationView_->widget());
+  // In the window's chrome, as the application shows it: its title buttons lie over the header bar.
+  gtk_window_set_child(window_, MacOSToolbarlessFullSizeWindowChrome::embed(conversationView_->widget()));
   gtk_window_present(window_);
 }
 

@@ -20,6 +20,7 @@
 #include "app/conversation/window/conversation_window_view.hpp"
 #include "app/conversation/history_list/home_view_model.hpp"
 #include "platform/application_locations.hpp"
+#include "platform/in_memory_user_defaults.hpp"
 #include "stand_ins/account_service/account_service_stand_in.hpp"
 
 namespace wayfern {
@@ -28,6 +29,7 @@ class CorvaneAccountService;
 struct CorvaneAccountAccess;
 class DesktopURLOpening;
 class MacOSCorvaneNativeAuthenticator;
+class MacOSResponseFeedback;
 }  // namespace wayfern
 
 namespace wayfern::testing {
@@ -68,6 +70,10 @@ class ConversationWindowFixture : public ConversationPageFixture {
   stand_ins::AccountServiceStandIn accountService_;
   std::shared_ptr<DesktopURLOpening> urlOpener_;
   std::shared_ptr<MacOSCorvaneNativeAuthenticator> authenticator_;
+  // The ratings and bug reports of the conversations, sent to the account service stand-in.
+  platform::InMemoryUserDefaults feedbackDefaults_;
+  std::shared_ptr<MacOSResponseFeedback> feedback_;
+  int homeOpenings_ = 0;  // how often the window asked for the home window
   std::shared_ptr<CorvaneAccountService> account_;
   platform::ApplicationLocations locations_;
   AgentWorkspaceID workspaceID_;

@@ -49,7 +49,7 @@ TEST_F(SettingsPageObserversTest, ShowingAndLeavingAPageLeavesNoLaunchStateObser
                                     .language = [] { return WayfernLanguage::english; },
                                     .navigation = nullptr,
                                     .permissions = nullptr,
-                                    .globalShortcutFailed = {},
+                                    .globalShortcut = nullptr,
                                     .presentBugReport = {}};
   const std::size_t before = launchStateObservers();
   for (const auto page : {SettingsPage::personalization, SettingsPage::skillsAndMcp}) {

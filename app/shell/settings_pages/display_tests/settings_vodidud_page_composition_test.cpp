@@ -60,7 +60,7 @@ TEST(SettingsVodiDUDPageCompositionTest, WithoutAConnectionThePageSaysWhyAndBlam
                                                                    .language = [] { return WayfernLanguage::english; },
                                                                    .navigation = nullptr,
                                                                    .permissions = nullptr,
-                                                                   .globalShortcutFailed = {},
+                                                                   .globalShortcut = nullptr,
                                                                    .presentBugReport = {}});
     ASSERT_NE(content.widget, nullptr);
     gtk_window_set_child(window, content.widget);

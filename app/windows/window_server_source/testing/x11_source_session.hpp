@@ -12,10 +12,13 @@
 #include <memory>
 
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
+#include "app/windows/observation_sources/observation_source_interfaces.hpp"
 #include "app/windows/window_server_source/testing/run_until.hpp"
+#include "app/windows/window_server_source/testing/window_server_source_fixture.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/test_support.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 #include "platform/desktop/x11/x11_desktop.hpp"
@@ -61,6 +64,17 @@ class X11SourceSession : public ::testing::Test {
     return runIoUntil(io, done, timeout);
   }
 
+  // A reader of what `source` observes of `identity`, kept in `readers`: a test clears them before the
+  // sources go.
+  SourceEventReader& read(WindowObservationSource& source, WindowIdentity identity) {
+    auto observing = foundation::testing::futureOfAwaitable(io.get_executor(), source.observe(identity));
+    EXPECT_TRUE(runUntil([&] { return foundation::test_support::isReady(observing); }));
+    auto stream = observing.get();
+    EXPECT_TRUE(stream);
+    readers.push_back(std::make_unique<SourceEventReader>(io.get_executor(), std::move(stream).value()));
+    return *readers.back();
+  }
+
   boost::asio::io_context io;
   foundation::test_support::PollGuard keepPolling{io.get_executor()};
   foundation::SystemClock clock;
@@ -70,6 +84,7 @@ class X11SourceSession : public ::testing::Test {
   std::shared_ptr<platform::X11Desktop> desktop;
   std::shared_ptr<ScreenDesktopTopologyProvider> topology;
   std::unique_ptr<platform::testing::DesktopTargetProgram> target;
+  std::vector<std::unique_ptr<SourceEventReader>> readers;
 };
 
 }  // namespace wayfern::testing

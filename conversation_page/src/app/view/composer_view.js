@@ -2,6 +2,7 @@ import {permissionModes} from '../composer_commands.js';
 import {strings} from '../strings.js';
 import {attachmentChip, pendingChip} from './attachment_views.js';
 import {h} from './dom.js';
+import {keepLatePressesInOrder} from './late_press_order.js';
 
 // The composer: the message field (a textarea with the class "composer-input", which the native side focuses
 // for a new task), the attach controls and the chips of what goes with the next message, send / steer /
@@ -14,6 +15,7 @@ export class ComposerView {
   constructor({onSubmit, onInterrupt, onModel, onMode, onService, onQueueStart, onQueueDelete, onPick, onPaste, onRemoveChip}) {
     this.input = h('textarea', {class: 'composer-input', rows: 1, dir: 'auto', 'aria-label': strings.composerLabel,
                                 placeholder: strings.composerPlaceholder});
+    keepLatePressesInOrder(this.input);
     this.followUp = h('input', {type: 'checkbox', class: 'follow-up-toggle'});
     this.sendButton = h('button', {type: 'submit', class: 'button primary send'}, strings.send);
     this.stopButton = h('button', {type: 'button', class: 'button stop', hidden: true, onclick: () => onInterrupt()},
@@ -113,8 +115,8 @@ export class ComposerView {
   setModels(models, selected) {
     const standard = models.find((model) => model.isDefault);
     this.modelSelect.replaceChildren(h('option', {value: ''}, standard ? strings.defaultNamed(standard.label) : strings.defaultModel),
-                                     models.map((model) => h('option', {value: model.id, selected: model.id === selected},
-                                                               model.label)));
+                                     ...models.map((model) => h('option', {value: model.id, selected: model.id === selected},
+                                                                  model.label)));
   }
 
   // The catalog's routes, grouped by provider; a route the agent cannot work with is shown but not offered.

@@ -38,18 +38,22 @@ inline std::vector<std::string> realApplicationEnvironment(const DesktopSession&
 
 class RealApplication {
  public:
-  // Starts the program at `path` (its package is in tools/programs/programs.tsv) with `arguments`.
+  // Starts the program at `path` (its package is in tools/programs/programs.tsv) with `arguments`, and
+  // `settings` ("NAME=value") added to its environment.
   static std::expected<std::unique_ptr<RealApplication>, std::string> start(
-      const DesktopSession& session, const std::string& path, const std::vector<std::string>& arguments) {
+      const DesktopSession& session, const std::string& path, const std::vector<std::string>& arguments,
+      const std::vector<std::string>& settings = {}) {
     std::unique_ptr<RealApplication> application(new RealApplication());
     const auto home = application->home_.path();
     for (const auto* place : {"config", "data", "cache", "runtime"}) std::filesystem::create_directories(home / place);
     ::chmod((home / "runtime").c_str(), 0700);
-    const auto environment = realApplicationEnvironment(session, home);
-    auto child = ChildProcess::spawn(ExecutableFile(path), arguments, environment, ProcessGroup::own);
+    auto environment = realApplicationEnvironment(session, home);
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    // Its warnings are not read: on the null device a chatty toolkit neither stalls on a full pipe nor
+    // ends on a closed one (SIGPIPE, as qt6ct does at its first line).
+    auto child = ChildProcess::spawn(ExecutableFile(path), arguments, environment, ProcessGroup::own,
+                                     StandardErrorTarget::nullDevice);
     if (!child) return std::unexpected(path + ": " + child.error().describe());
-    // Its warnings are not read; closing our end lets a chatty toolkit fail its writes instead of stalling.
-    child->closeStandardError();
     application->child_.emplace(std::move(*child));
     return application;
   }

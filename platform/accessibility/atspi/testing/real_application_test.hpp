@@ -1,6 +1,8 @@
 #pragma once
-// The fixture of end-to-end tests against Debian applications: a desktop session of the test's own
-// (Xvfb, openbox, the accessibility bus), the AT-SPI client on it, and the application a case starts.
+// The fixture of tests that read Debian applications over AT-SPI: a desktop session of the test's own
+// (Xvfb + openbox + the accessibility bus) and a trusted AT-SPI client on it; the application a test
+// starts (`open`) is ended before the session, whose logs a failed test prints. `Base` is the gtest base
+// (::testing::Test, or ::testing::TestWithParam<...> for a table of applications).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,15 +18,15 @@
 
 namespace platform::testing {
 
-class AtspiRealApplicationTest : public ::testing::Test {
+template <typename Base = ::testing::Test>
+class RealApplicationTest : public Base {
  protected:
   void SetUp() override {
-    using namespace std::chrono_literals;
     auto session = DesktopSession::start();
     ASSERT_TRUE(session) << session.error();
     session_ = std::move(*session);
-    auto client = AtspiAccessibilityClient::open(
-        {session_->sessionBusAddress(), session_->displayName(), [](std::function<void()>) {}, nullptr, nullptr, 5s});
+    auto client = AtspiAccessibilityClient::open({session_->sessionBusAddress(), session_->displayName(),
+                                                  [](std::function<void()>) {}, nullptr, nullptr, std::chrono::seconds(5)});
     ASSERT_TRUE(client) << client.error();
     client_ = std::move(*client);
     ASSERT_TRUE(client_->isProcessTrusted()) << client_->busFailure();
@@ -32,20 +34,19 @@ class AtspiRealApplicationTest : public ::testing::Test {
   void TearDown() override {
     client_.reset();
     application_.reset();
-    if (HasFailure() && session_) std::cerr << session_->logs();
+    if (this->HasFailure() && session_) std::cerr << session_->logs();
   }
 
   // Starts the program and answers its window whose title holds `title`.
   AccessibilityElement open(const std::string& program, const std::vector<std::string>& arguments,
                             const std::string& title) {
-    using namespace std::chrono_literals;
     auto started = RealApplication::start(*session_, program, arguments);
     if (!started) {
       ADD_FAILURE() << started.error();
       return {};
     }
     application_ = std::move(*started);
-    const auto window = application_->findWindow(*client_, title, 60s);
+    const auto window = application_->findWindow(*client_, title, std::chrono::seconds(60));
     EXPECT_TRUE(window) << program << "'s window \"" << title << "\" never showed in the accessibility tree";
     return window ? window->first : AccessibilityElement{};
   }

@@ -2,7 +2,9 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -39,6 +41,44 @@ TEST(AccessibilityBusStatusTest, TheBusIsReadAsItsLauncherAnnouncesItAndEnabling
   EXPECT_TRUE(iterateUntil([&] { return status.isEnabled(); }));
   ASSERT_FALSE(seen.empty()) << "the change is announced, not polled for";
   EXPECT_EQ(seen.back(), "second on");
+}
+
+// The process that owns org.a11y.Bus on the session bus now (the launcher the session bus started on
+// demand), as the bus daemon knows it; 0 when nobody owns it.
+guint32 launcherProcessID() {
+  GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (session == nullptr) return 0;
+  GVariant* reply = g_dbus_connection_call_sync(session, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                                                g_variant_new("(s)", "org.a11y.Bus"), G_VARIANT_TYPE("(u)"),
+                                                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  guint32 process = 0;
+  if (reply != nullptr) {
+    g_variant_get(reply, "(u)", &process);
+    g_variant_unref(reply);
+  }
+  g_object_unref(session);
+  return process;
+}
+
+TEST(AccessibilityBusStatusTest, ABusWhoseLauncherEndedReadsAsNotEnabledUntilANewLauncherEnablesIt) {
+  AccessibilityBusStatus status;
+  ASSERT_TRUE(iterateUntil([&] { return status.isSettled(); })) << "no accessibility bus launcher on the session bus";
+  ASSERT_TRUE(status.requestEnable());
+  ASSERT_TRUE(iterateUntil([&] { return status.isEnabled(); }));
+  int changes = 0;
+  status.addChangeObserver([&] { ++changes; });
+
+  const guint32 launcher = launcherProcessID();
+  ASSERT_NE(launcher, 0u);
+  ASSERT_EQ(::kill(static_cast<pid_t>(launcher), SIGKILL), 0);
+  EXPECT_TRUE(iterateUntil([&] { return !status.isEnabled(); }, 20000)) << "the bus still reads as enabled, its launcher gone";
+  EXPECT_GE(changes, 1) << "the loss is announced";
+
+  // A new launcher, started on demand by the request, is followed as the first was.
+  ASSERT_TRUE(status.requestEnable());
+  EXPECT_TRUE(iterateUntil([&] { return status.isEnabled(); }, 20000));
+  EXPECT_NE(launcherProcessID(), launcher);
 }
 
 TEST(AccessibilityBusStatusTest, WithoutABusItSettlesAsNotEnabledAndCannotBeEnabled) {

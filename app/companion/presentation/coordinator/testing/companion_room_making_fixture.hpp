@@ -92,7 +92,8 @@ class CompanionRoomMakingTest : public ::testing::Test, public CompanionCoordina
     return coordinator->roomMaking().initialGeometryLifecycle.decision();
   }
   AppKitGlobalRect panelBeside(const AppKitGlobalRect& targetFrame) const {
-    return *CompanionPlacementPolicy{CompanionPlacementConfiguration::applicationValues()}.companionFrame(targetFrame);
+    return *CompanionPlacementPolicy{CompanionPlacementConfiguration::applicationValues()}.companionFrame(
+        targetFrame, geometryOf(targetFrame).visibleScreenFrame);
   }
   AppKitGlobalRect panelFrame() const { return presenter->applied.back().first.layout.frame; }
   // `stop` as an operation whose result the main loop's future can hold.

@@ -56,7 +56,7 @@ class TestConversationItemOf : public Host, public std::enable_shared_from_this<
     co_return co_await deliverJSON(std::move(self), std::move(message), generation);
   }
   void startNativeObservations(ConversationDocumentGeneration) override { ++observationStarts; }
-  void authorizeDeliveryItems(const std::vector<AgentRuntimeDelivery>& deliveries) override {
+  void takeInDeliveries(const std::vector<AgentRuntimeDelivery>& deliveries) override {
     authorizedDeliveries += deliveries.size();
   }
 
