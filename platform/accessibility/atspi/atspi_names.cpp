@@ -103,7 +103,7 @@ void readLabelFactsAhead(AtspiClientCore& core, const AtspiTarget& batched, std:
   for (const auto& object : objects) {
     replies.request(object, kLabelReadInterface, "GetRole", nullptr, "(u)", batched.timeout);
     replies.requestProperty(object, kLabelReadInterface, "Name", batched.timeout);
-    requestWindowExtents(replies, object, batched.timeout);
+    requestWindowExtents(replies, object, windowCoordinatesOf(batched.toolkit), batched.timeout);
   }
   replies.collect(*core.bus);
 }
