@@ -17,7 +17,7 @@ class ComboPopupThroughTheFrontDoor : public FrontDoorDesktop {
 const listed = (await computer.listWindows({ emit: false })).windows.find((window) => window.title === 'Front door fruit');
 if (!listed) throw new Error('The form is not listed.');
 const form = await computer.getApp(listed.bundleIdentifier, { observe: false });
-await form.click(await nodeSaying(form, 'AXComboBox'));
+await form.click(await nodeSaying(form, 'combo box'));
 const open = await form.inspect({ emit: false });
 if (form.windowId !== listed.windowId) throw new Error('The calls moved to window ' + form.windowId + ', not the form ' + listed.windowId + '.');
 const items = open.nodes.filter((node) => String(node.description).startsWith('menu item'));

@@ -13,7 +13,7 @@ class ElementActionsThroughTheFrontDoor : public FrontDoorDesktop {
   static void SetUpTestSuite() {
     startFrontDoor({{"banana", R"js(
 const w = await windowTitled('Front door fruit');
-await w.click(await nodeSaying(w, 'AXComboBox'));
+await w.click(await nodeSaying(w, 'combo box'));
 await w.click(await nodeSaying(w, 'menu item \u201cbanana'));
 await w.click(await nodeSaying(w, 'button \u201cOK'));
 emit('Chose banana');

@@ -20,7 +20,7 @@ std::string choosing(const std::string& menu, const std::string& item) {
          "  if (!listed) await pause(100);\n"
          "}\n"
          "const w = computer.getWindow(listed.windowId);\n"
-         "await w.click(await nodeSaying(w, 'AXMenu \\u201c" + menu + "'));\n"
+         "await w.click(await nodeSaying(w, 'menu \\u201c" + menu + "'));\n"
          "await w.click(await nodeSaying(w, 'menu item \\u201c" + item + "'));\n"
          "emit('Chosen: " + menu + " > " + item + "');\n";
 }

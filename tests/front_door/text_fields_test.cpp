@@ -20,7 +20,7 @@ const observed = await w.inspect({ emit: false });
 const all = (start) => observed.nodes.filter((node) => String(node.description).startsWith(start));
 await w.setValue(all('text field')[0], 'alpha');
 await w.setValue(all('text field')[1], 'beta');
-await w.setValue(all('AXComboBox')[0], 'b');
+await w.setValue(all('combo box')[0], 'b');
 await w.click(observed.nodes.find((node) => String(node.description).includes('button \u201cOK')));
 emit('Registered');
 )js"},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <utility>
 
 #include "app/computer_use/element_model/element_roles.hpp"
@@ -14,7 +15,9 @@ namespace {
 
 using NamePair = std::pair<std::string_view, std::string_view>;
 
-constexpr std::array<NamePair, 29> kRoleNames{{
+// The roles' names. The last five are named after the Linux roles read as them: a separator reads as
+// "AXSplitter", a spin button as "AXIncrementor".
+constexpr std::array<NamePair, 34> kRoleNames{{
     {"AXStaticText", "text"},         {"AXHeading", "heading"},
     {"AXImage", "image"},             {"AXCell", "cell"},
     {"AXRow", "row"},                 {"AXTextField", "text field"},
@@ -30,6 +33,9 @@ constexpr std::array<NamePair, 29> kRoleNames{{
     {"AXTable", "table"},             {"AXOutline", "outline"},
     {"AXGrid", "grid"},               {"AXBrowser", "browser"},
     {"AXWebArea", "web area"},
+    {"AXSplitter", "separator"},      {"AXIncrementor", "spin button"},
+    {"AXHelpTag", "tool tip"},        {"AXProgressIndicator", "progress bar"},
+    {"AXLevelIndicator", "level bar"},
 }};
 
 constexpr std::array<NamePair, 4> kButtonSubroleNames{{{"AXCloseButton", "close button"},
@@ -57,6 +63,20 @@ Toggle toggleOf(std::string_view lowered) {
   return Toggle::neither;
 }
 
+// "AXComboBox" reads as "combo box": the role's words, lower case; a role not of that form stays as it is.
+std::string wordsOfRole(std::string_view role) {
+  const auto letters = role.substr(std::min<std::size_t>(role.size(), 2));
+  const bool named = role.starts_with("AX") && !letters.empty() && std::isupper(static_cast<unsigned char>(letters.front())) &&
+                     std::ranges::all_of(letters, [](unsigned char c) { return std::isalnum(c) != 0; });
+  if (!named) return std::string(role);
+  std::string words;
+  for (const unsigned char c : letters) {
+    if (std::isupper(c) && !words.empty()) words += ' ';
+    words += static_cast<char>(std::tolower(c));
+  }
+  return words;
+}
+
 bool excluded(const ComputerAccessibilityTextExclusions& exclusions, ComputerAccessibilityTextField field) {
   return std::find(exclusions.begin(), exclusions.end(), field) != exclusions.end();
 }
@@ -71,7 +91,7 @@ std::string roleDescription(const MacOSComputerElementFacts& facts) {
     if (const auto name = nameIn(kSubroleNames, *facts.subrole)) return std::string(*name);
   }
   if (const auto name = nameIn(kRoleNames, facts.role)) return std::string(*name);
-  return facts.role;
+  return wordsOfRole(facts.role);
 }
 
 std::optional<std::string> stateDescription(const MacOSComputerElementFacts& facts) {

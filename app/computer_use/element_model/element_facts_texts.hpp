@@ -15,7 +15,8 @@ namespace wayfern {
 // The texts a rendering leaves out because its caller shows them elsewhere.
 using ComputerAccessibilityTextExclusions = std::vector<ComputerAccessibilityTextField>;
 
-// "checkbox", "close button", "search field"; a role without a name stays as it is ("AXLink").
+// "checkbox", "close button", "search field"; a role without a name reads as its words ("AXComboBox":
+// "combo box").
 std::string roleDescription(const MacOSComputerElementFacts& facts);
 // "on"/"off" for toggles, "expanded"/"collapsed" for disclosure triangles.
 std::optional<std::string> stateDescription(const MacOSComputerElementFacts& facts);

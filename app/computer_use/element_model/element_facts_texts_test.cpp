@@ -32,7 +32,14 @@ TEST(MacOSComputerElementFacts, NamesRoles) {
       {"AXWindow", "AXStandardWindow", "window"},
       {"AXPopUpButton", std::nullopt, "pop-up button"},
       {"AXWebArea", std::nullopt, "web area"},
-      {"AXLink", std::nullopt, "AXLink"},
+      {"AXLink", std::nullopt, "link"},
+      {"AXIncrementor", std::nullopt, "spin button"},  // what the Linux spin button reads as
+      {"AXTableColumnHeader", std::nullopt, "table column header"},
+      // Not a role of the "AX" form: as it is.
+      {"AX", std::nullopt, "AX"},
+      {"AXlink", std::nullopt, "AXlink"},
+      {"AXScroll-Bar", std::nullopt, "AXScroll-Bar"},
+      {"Custom", std::nullopt, "Custom"},
       {"", std::nullopt, ""},
   };
   for (const auto& [role, subrole, name] : cases) EXPECT_EQ(roleDescription(roleFacts(role, subrole)), name) << role;

@@ -225,8 +225,9 @@ TEST_F(BackgroundClicksOnTheDesktopTest, AComboBoxClickedBehindThePersonsWindowO
     std::string application;
     std::string value;  // the item it holds chosen
     std::string item;
+    std::string label;  // what its description quotes: the item it holds, else the label beside it
   };
-  for (const auto& testCase : {Case{"zenity", "", "banana"}, Case{"gtk3-widget-factory", "Left", "Middle"}}) {
+  for (const auto& testCase : {Case{"zenity", "", "banana", "Fruit"}, Case{"gtk3-widget-factory", "Left", "Middle", "Left"}}) {
     SCOPED_TRACE(testCase.application);
     const auto window = testCase.application == "zenity" ? launchFruitForm() : launch("/usr/bin/gtk3-widget-factory");
     ASSERT_FALSE(HasFatalFailure());
@@ -235,7 +236,7 @@ TEST_F(BackgroundClicksOnTheDesktopTest, AComboBoxClickedBehindThePersonsWindowO
              textOf(element) == testCase.value;
     });
     ASSERT_TRUE(combo) << "the window shows no combo box holding \"" << testCase.value << "\"";
-    const auto description = testCase.value.empty() ? std::string("AXComboBox;") : "AXComboBox “" + testCase.value + "”";
+    const auto description = "combo box “" + testCase.label + "”";
     const auto point = windowPointOf(window, *combo);
     const auto person = personInFront();
     ASSERT_FALSE(HasFatalFailure());

@@ -140,7 +140,7 @@ TEST_F(ElementActionsOnTheDesktopTest, OpensAMenuAndClicksItsItem) {
   const auto before = desktop_->mouseLocation();
   const auto answer = programOn(window,
                                 "const described = (observed, start) => observed.nodes.find((node) => String(node.description).startsWith(start));\n"
-                                "await w.click(described(await w.inspect({ emit: false }), 'AXMenu “Edit'));\n"
+                                "await w.click(described(await w.inspect({ emit: false }), 'menu “Edit'));\n"
                                 "const item = described(await w.inspect({ emit: false }), 'menu item “Select All');\n"
                                 "await w.click(item);\n"
                                 "emit('clicked ' + JSON.stringify(item.description));\n");
@@ -155,7 +155,7 @@ struct ScrolledApplication {
   std::string name;
   std::string path;
   bool opensLongFile;
-  // What the observation's description of its long content contains.
+  // The program's expression of the node of `observed` that holds its long content.
   std::string content;
   friend void PrintTo(const ScrolledApplication& application, std::ostream* out) { *out << application.path; }
 };
@@ -210,8 +210,7 @@ TEST_P(ScrollsRealApplicationsOnTheDesktopTest, ScrollsItsContentByPagesBehindTh
   const auto pointer = desktop_->mouseLocation();
   const auto answer = programOn(window,
                                 "const observed = await w.inspect({ emit: false });\n"
-                                "const content = observed.nodes.find((node) => String(node.description).includes(" +
-                                    foundation::writeJson(foundation::Json(GetParam().content)).value() + "));\n"
+                                "const content = " + GetParam().content + ";\n"
                                 "await w.scroll(content, 'down', 2);\n"
                                 "emit('scrolled ' + JSON.stringify(content.description));\n");
   ASSERT_TRUE(anyContains(answer, "scrolled ")) << joined(answer);
@@ -220,9 +219,15 @@ TEST_P(ScrollsRealApplicationsOnTheDesktopTest, ScrollsItsContentByPagesBehindTh
 }
 
 INSTANTIATE_TEST_SUITE_P(Applications, ScrollsRealApplicationsOnTheDesktopTest,
-                         ::testing::Values(ScrolledApplication{"mousepad", "/usr/bin/mousepad", true, "text area “line number 1"},
+                         ::testing::Values(ScrolledApplication{"mousepad", "/usr/bin/mousepad", true,
+                                                               "observed.nodes.find((node) => String(node.description)"
+                                                               ".includes('text area \u201cline number 1'))"},
+                                           // Its character grid has no name: the largest scroll area shown holds it.
                                            ScrolledApplication{"gnomeCharacters", "/usr/bin/gnome-characters", false,
-                                                               "Gjs_CharactersView"}),
+                                                               "observed.nodes.filter((node) => String(node.description)"
+                                                               ".startsWith('scroll area') && node.bounds && !node.visibility)"
+                                                               ".sort((one, other) => other.bounds.width * other.bounds.height"
+                                                               " - one.bounds.width * one.bounds.height)[0]"}),
                          [](const auto& parameter) { return parameter.param.name; });
 
 }  // namespace

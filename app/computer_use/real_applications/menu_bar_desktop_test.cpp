@@ -94,7 +94,7 @@ TEST_F(MenuBarOnTheDesktopTest, AMenuBarItemChosenBehindThePersonsWindowDoesWhat
     personInFront();
     ASSERT_FALSE(HasFatalFailure());
 
-    EXPECT_EQ(choose(editor, "AXMenu \u201C" + testCase.menu, point, testCase.item), "done");
+    EXPECT_EQ(choose(editor, "menu \u201C" + testCase.menu, point, testCase.item), "done");
     EXPECT_TRUE(posted_.runUntil([&] { return testCase.state(*this, editor) != before; }, 10s))
         << "still " << (before ? "" : "not ") << "so: " << testCase.what;
   }

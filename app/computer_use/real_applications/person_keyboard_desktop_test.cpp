@@ -102,7 +102,7 @@ TEST_F(PersonKeyboardOnTheDesktopTest, ThePersonsTypingStaysInThePanelWhileAProg
   // The program begins while the person types.
   const auto outcomes = outcomesOf({"w.click([200, 200], { delivery: 'foreground' })",
                                     "w.typeText('agent', { delivery: 'foreground' })",
-                                    "w.click(await find('AXMenu \u201CEdit'))",
+                                    "w.click(await find('menu \u201CEdit'))",
                                     "w.click(await find('menu item \u201CSelect All'))"});
   typing.join();
   EXPECT_EQ(outcomes, (std::vector<std::string>{"done", "done", "done", "done"}));

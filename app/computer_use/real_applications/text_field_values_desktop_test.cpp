@@ -55,7 +55,7 @@ TEST_P(FormValuesOnTheDesktopTest, TheFormAnswersWhatWasWritten) {
   ASSERT_FALSE(HasFatalFailure());
 
   const auto answer = programOn(form, fillAndClick("[[all('text field')[0], 'alpha'], [all('text field')[1], 'beta'], "
-                                                   "[all('AXComboBox')[0], 'b']]",
+                                                   "[all('combo box')[0], 'b']]",
                                                    "button “OK”"));
   EXPECT_EQ(emittedText(answer, "written"), "3") << joined(answer);
   const auto output = outputOf(form);

@@ -607,9 +607,11 @@ TEST_F(AtspiAccessibilityClientTest, SeveralElementsReadInOneCallAnswerWhatEachE
     ASSERT_TRUE(batched[index]) << ::testing::PrintToString(batched[index]);
     ASSERT_EQ(batched[index]->size(), attributes.size());
     // GTK's overlay scroll bar narrows as it fades out, so its geometry may change between two reads. Its
-    // range part is a group of its own, named by its widget class.
-    const bool animated = (*batched[index])[0] == AccessibilityValue::string("AXScrollBar") ||
-                          (*batched[index])[2] == AccessibilityValue::string("GtkRange");
+    // range part is a group of its own inside it.
+    const auto scrollBar = AccessibilityValue::string("AXScrollBar");
+    const auto* parent = (*batched[index])[10].as<AccessibilityElement>();  // "AXParent"
+    const bool animated = (*batched[index])[0] == scrollBar ||
+                          (parent != nullptr && client_->copyAttributeValue(*parent, "AXRole") == scrollBar);
     const auto geometric = [&](std::size_t attribute) {
       return attributes[attribute] == "AXPosition" || attributes[attribute] == "AXSize" ||
              attributes[attribute] == "AXFrame";

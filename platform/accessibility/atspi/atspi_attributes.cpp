@@ -7,6 +7,7 @@
 #include <span>
 
 #include "platform/accessibility/atspi/atspi_child_selection.hpp"
+#include "platform/accessibility/atspi/atspi_names.hpp"
 #include "platform/accessibility/atspi/atspi_qt_menus.hpp"
 #include "platform/accessibility/atspi/atspi_read_ahead.hpp"
 #include "platform/accessibility/atspi/atspi_scrolling.hpp"
@@ -466,10 +467,11 @@ AttributeRead<AccessibilityValue> elementAttribute(AtspiClientCore& core, const 
     return AccessibilityValue::string(std::string(*subrole));
   }
   if (attribute == "AXTitle" || attribute == "AXDescription" || attribute == "AXIdentifier") {
-    auto value = attribute == "AXTitle"         ? reads.name()
+    auto value = attribute == "AXTitle"         ? atspiTitleOf(core, target, facts.role)
                  : attribute == "AXDescription" ? reads.description()
                                                 : reads.accessibleID();
     if (!value) return failedRead<AccessibilityValue>(value.error(), AccessibilityError::noValue);
+    if (attribute == "AXDescription") *value = withoutToolkitClassNames(*value);
     if (value->empty() && attribute != "AXTitle") return std::unexpected(AccessibilityError::noValue);
     return AccessibilityValue::string(std::move(*value));
   }

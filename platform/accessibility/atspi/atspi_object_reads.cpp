@@ -158,6 +158,26 @@ AtspiObjectReads::Read<std::vector<AtspiObject>> AtspiObjectReads::children() co
   return children;
 }
 
+AtspiObjectReads::Read<std::vector<AtspiRelation>> AtspiObjectReads::relations() const {
+  auto reply = call(kAccessibleInterface, "GetRelationSet", nullptr, "(a(ua(so)))");
+  if (!reply) return std::unexpected(reply.error());
+  std::vector<AtspiRelation> relations;
+  GVariantIter* entries = nullptr;
+  g_variant_get(reply->get(), "(a(ua(so)))", &entries);
+  guint32 type = 0;
+  GVariantIter* references = nullptr;
+  while (g_variant_iter_next(entries, "(ua(so))", &type, &references)) {
+    AtspiRelation relation{type, {}};
+    const gchar* peer = nullptr;
+    const gchar* path = nullptr;
+    while (g_variant_iter_next(references, "(&s&o)", &peer, &path)) relation.targets.push_back(AtspiObject{peer, path});
+    g_variant_iter_free(references);
+    relations.push_back(std::move(relation));
+  }
+  g_variant_iter_free(entries);
+  return relations;
+}
+
 AtspiObjectReads::Read<std::int32_t> AtspiObjectReads::int32Property(std::string_view interface,
                                                                       std::string_view name) const {
   auto value = property(interface, name);

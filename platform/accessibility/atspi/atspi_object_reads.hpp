@@ -45,6 +45,17 @@ struct AtspiActionDescription {
   std::string description;
 };
 
+// One relation of an object (AtspiRelationType) and the objects it relates it to.
+struct AtspiRelation {
+  std::uint32_t type = 0;
+  std::vector<AtspiObject> targets;
+};
+
+namespace atspi_relation {
+inline constexpr std::uint32_t labelFor = 1;
+inline constexpr std::uint32_t labelledBy = 2;
+}  // namespace atspi_relation
+
 class AtspiReplies;
 
 // With `replies`, a read whose call was made ahead takes its reply from there. The object's toolkit
@@ -68,6 +79,7 @@ class AtspiObjectReads {
   Read<AtspiObject> parent() const;
   Read<std::vector<AtspiObject>> children() const;
   Read<std::int32_t> childCount() const;
+  Read<std::vector<AtspiRelation>> relations() const;
   Read<AtspiObject> childAtIndex(std::int32_t index) const;
   // Window-relative extents.
   Read<DesktopRect> windowExtents() const;

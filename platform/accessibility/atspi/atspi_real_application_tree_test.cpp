@@ -64,20 +64,6 @@ LevelRead readByLevels(AccessibilityClient& client, std::vector<AccessibilityEle
 
 class AtspiRealApplicationTreeTest : public testing::RealApplicationTest<> {
  protected:
-  // Starts the program and answers its window whose title holds `title`.
-  AccessibilityElement open(const std::string& program, const std::vector<std::string>& arguments,
-                            const std::string& title) {
-    auto started = testing::RealApplication::start(*session_, program, arguments);
-    if (!started) {
-      ADD_FAILURE() << started.error();
-      return {};
-    }
-    application_ = std::move(*started);
-    const auto window = application_->findWindow(*client_, title, 60s);
-    EXPECT_TRUE(window) << program << "'s window \"" << title << "\" never showed in the accessibility tree";
-    return window ? window->first : AccessibilityElement{};
-  }
-
   // A zenity list of `rows` rows ("Row 1" ...), and its window element.
   AccessibilityElement openList(int rows) {
     const std::string title = "Rows " + std::to_string(rows);

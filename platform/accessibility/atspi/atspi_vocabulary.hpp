@@ -13,9 +13,13 @@ namespace atspi_role {
 inline constexpr std::uint32_t alert = 2;
 inline constexpr std::uint32_t checkBox = 7;
 inline constexpr std::uint32_t checkMenuItem = 8;
+inline constexpr std::uint32_t comboBox = 11;
+inline constexpr std::uint32_t dateEditor = 12;
+inline constexpr std::uint32_t dial = 15;
 inline constexpr std::uint32_t dialog = 16;
 inline constexpr std::uint32_t fileChooser = 19;
 inline constexpr std::uint32_t frame = 23;
+inline constexpr std::uint32_t label = 29;
 inline constexpr std::uint32_t list = 31;
 inline constexpr std::uint32_t listItem = 32;
 inline constexpr std::uint32_t menu = 33;
@@ -27,6 +31,8 @@ inline constexpr std::uint32_t radioButton = 44;
 inline constexpr std::uint32_t radioMenuItem = 45;
 inline constexpr std::uint32_t scrollBar = 48;
 inline constexpr std::uint32_t scrollPane = 49;
+inline constexpr std::uint32_t slider = 51;
+inline constexpr std::uint32_t spinButton = 52;
 inline constexpr std::uint32_t table = 55;
 inline constexpr std::uint32_t text = 61;
 inline constexpr std::uint32_t toggleButton = 62;
@@ -37,7 +43,10 @@ inline constexpr std::uint32_t application = 75;
 inline constexpr std::uint32_t entry = 79;
 inline constexpr std::uint32_t treeItem = 91;
 inline constexpr std::uint32_t listBox = 98;
+inline constexpr std::uint32_t staticText = 116;
 inline constexpr std::uint32_t pushButtonMenu = 129;
+// One past the last AtspiRole of at-spi2-core 2.46 ("last defined").
+inline constexpr std::uint32_t lastDefined = 130;
 }  // namespace atspi_role
 
 // AT-SPI state bits (AtspiStateType values), over the two 32-bit words of GetState.
@@ -66,8 +75,8 @@ struct AtspiStates {
   bool has(int state) const { return state >= 0 && state < 64 && (bits >> state & 1U) != 0; }
 };
 
-// "AXButton", "AXWindow", ...; "AXUnknown" for a role without a counterpart. A multi-line text is
-// "AXTextArea".
+// "AXButton", "AXWindow", ...; a role without a counterpart by its own words ("AXCalendar"), "AXUnknown"
+// for the toolkit's unknown roles and values past the last one. A multi-line text is "AXTextArea".
 std::string_view accessibilityRoleOf(std::uint32_t role, AtspiStates states);
 // "AXStandardWindow", "AXDialog", "AXSecureTextField", ...; nullopt when the role has none. A window
 // that is not a dialog is "AXFloatingWindow" when its X window is a utility window (`utilityWindow`),
