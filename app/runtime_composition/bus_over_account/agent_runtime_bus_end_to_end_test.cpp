@@ -152,9 +152,10 @@ TEST_F(AgentRuntimeBusEndToEndTest, AConversationRunsThroughTheBusInOrder) {
   routeOnce([](const auto& route) { return !route.mediaRecovery; });
   EXPECT_EQ(relay->log(), (std::vector<std::string>{"begin thread-1 turn-3", "end thread-1 turn-3 7"}));
 
+  // The approval answered is told to every view of the thread.
   const std::vector<std::string> delivered{
       "turn/started turn-1",  "item/agentMessage/delta", "item/agentMessage/delta",
-      "request item/commandExecution/requestApproval",      "turn/completed turn-1",
+      "request item/commandExecution/requestApproval",      "serverRequest/resolved", "turn/completed turn-1",
       "turn/started turn-2",  "item/agentMessage/delta", "item/agentMessage/delta", "turn/completed turn-2",
       "turn/started turn-3",  "turn/completed turn-3",   "turn/started turn-c",     "item/started",
       "item/completed",       "turn/completed turn-c",   "turn/started turn-k",     "turn/completed turn-k"};
