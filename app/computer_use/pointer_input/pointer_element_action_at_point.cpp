@@ -16,8 +16,11 @@ namespace {
 
 using platform::AccessibilityElement;
 
-// Roles a click passes through to the element around them.
-constexpr std::array<std::string_view, 4> kPassThroughRoles{"AXStaticText", "AXImage", "AXGroup", "AXUnknown"};
+// Roles a click passes through to the element around them: text, images and the containers that only
+// arrange what they hold.
+constexpr std::array<std::string_view, 13> kPassThroughRoles{
+    "AXStaticText", "AXImage",    "AXGroup",     "AXUnknown",       "AXLayeredPane",     "AXRootPane", "AXGlassPane",
+    "AXEmbedded",   "AXHeader",   "AXFooter",    "AXHtmlContainer", "AXRedundantObject", "AXForm"};
 
 std::vector<AccessibilityElement> elementsOf(platform::AccessibilityClient& client, const AccessibilityElement& element,
                                              std::string_view attribute) {
