@@ -13,6 +13,7 @@
 
 #include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "platform/accessibility/atspi/testing/real_application.hpp"
 
@@ -24,6 +25,10 @@ using InspectCase = ComputerInspectFailure::Case;
 
 class AccessibilityBusLossTest : public AtspiReaderFixture {
  protected:
+  // A bus that went away is started again on demand, as a desktop's session bus does.
+  platform::testing::DesktopSessionOptions sessionOptions() const override {
+    return {.serviceDirectories = {foundation::testing::buildPath("ACCESSIBILITY_BUS_SERVICE_DIRECTORY")}};
+  }
   // The applications are started by each test.
   void startTarget() override {}
   void TearDown() override {

@@ -24,7 +24,7 @@ namespace wayfern {
 class AtspiReaderFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto session = platform::testing::DesktopSession::start();
+    auto session = platform::testing::DesktopSession::start(sessionOptions());
     ASSERT_TRUE(session) << session.error();
     session_ = std::move(*session);
     platform::X11DesktopOptions options;
@@ -39,6 +39,9 @@ class AtspiReaderFixture : public ::testing::Test {
     client_ = std::move(*client);
     startTarget();
   }
+
+  // The desktop the tests read on; a fixture whose session bus must start services on demand names them.
+  virtual platform::testing::DesktopSessionOptions sessionOptions() const { return {}; }
 
   // Starts the program the tests read and sets `windowID_` and `frame_`: the desktop target with its main
   // window, unless a fixture of other programs starts its own.

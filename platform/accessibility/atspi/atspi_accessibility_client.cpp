@@ -342,7 +342,12 @@ AtspiAccessibilityClient::copyMultipleAttributeValuesOfElements(std::span<const 
 
 AccessibilityResult<std::int64_t> AtspiAccessibilityClient::getAttributeValueCount(
     const AccessibilityElement& element, std::string_view attribute) {
-  if (windowServerWindowOf(element) && (attribute == "AXChildren" || attribute == "AXVisibleChildren")) return 0;
+  if (windowServerWindowOf(element) && (attribute == "AXChildren" || attribute == "AXVisibleChildren")) {
+    if (auto reachable = windowServerWindowContentsReachable(*core_, element); !reachable) {
+      return std::unexpected(reachable.error());
+    }
+    return 0;
+  }
   const auto target = core_->reach(element);
   if (!target) return std::unexpected(target.error());
   if (attribute == "AXChildren" && !target->control) {
@@ -359,6 +364,9 @@ AccessibilityResult<std::vector<AccessibilityValue>> AtspiAccessibilityClient::c
     const AccessibilityElement& element, std::string_view attribute, std::int64_t index, std::int64_t maximumCount) {
   if (index < 0 || maximumCount <= 0) return std::unexpected(AccessibilityError::illegalArgument);
   if (windowServerWindowOf(element) && (attribute == "AXChildren" || attribute == "AXVisibleChildren")) {
+    if (auto reachable = windowServerWindowContentsReachable(*core_, element); !reachable) {
+      return std::unexpected(reachable.error());
+    }
     return std::vector<AccessibilityValue>{};
   }
   const auto target = core_->reach(element);

@@ -24,7 +24,12 @@ AccessibilityResult<AccessibilityValue> windowAttribute(AtspiClientCore& core, c
   if (attribute == "AXRole") return AccessibilityValue::string("AXWindow");
   if (attribute == "AXSubrole") return AccessibilityValue::string("AXStandardWindow");
   if (attribute == "AXTitle") return AccessibilityValue::string(window->title);
-  if (attribute == "AXChildren" || attribute == "AXVisibleChildren") return AccessibilityValue::elements({});
+  if (attribute == "AXChildren" || attribute == "AXVisibleChildren") {
+    if (auto reachable = windowServerWindowContentsReachable(core, element); !reachable) {
+      return std::unexpected(reachable.error());
+    }
+    return AccessibilityValue::elements({});
+  }
   if (attribute == "AXPosition") return AccessibilityValue::point({window->outerFrame.x, window->outerFrame.y});
   if (attribute == "AXSize") return AccessibilityValue::size({window->outerFrame.width, window->outerFrame.height});
   if (attribute == "AXFrame") return AccessibilityValue::rect(window->outerFrame);
@@ -110,11 +115,18 @@ bool connectsToTheBus(AtspiClientCore& core, std::int32_t processID) {
 
 bool isApplicationWithoutTree(AtspiClientCore& core, const AccessibilityElement& element) {
   if (!core.bus || element.processID <= 0 || !element.peer.empty() || element.path != kAtspiRootPath) return false;
+  // While the accessibility bus is away no tree can be read: the window server is all there is.
+  if (!core.bus->connected()) return true;
   if (core.findApplicationPeer(element.processID, kDefaultAccessibilityMessagingTimeout)) return false;
-  // While the bus is away, or for an application that registered on an earlier bus, the tree is out of
-  // reach, not absent: its reads say so rather than answer windows without their contents.
-  if (atspiBusLossOf(core, element.processID)) return false;
+  // An application that registered on a bus that went away: the window server has its windows, and their
+  // contents are out of reach (windowServerWindowContentsReachable).
+  if (atspiBusLossOf(core, element.processID)) return true;
   return !connectsToTheBus(core, element.processID);
+}
+
+AccessibilityResult<void> windowServerWindowContentsReachable(AtspiClientCore& core, const AccessibilityElement& element) {
+  if (atspiBusLossOf(core, element.processID)) return std::unexpected(AccessibilityError::apiDisabled);
+  return {};
 }
 
 AccessibilityResult<AccessibilityValue> windowServerAttribute(AtspiClientCore& core, const AccessibilityElement& element,

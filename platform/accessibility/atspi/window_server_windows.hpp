@@ -21,6 +21,9 @@ AccessibilityElement windowServerWindowElement(std::int32_t processID, std::uint
 
 // Whether `element` is the application element of a process that the accessibility bus does not show.
 bool isApplicationWithoutTree(AtspiClientCore& core, const AccessibilityElement& element);
+// A window the window server stands in for has no contents, unless the accessibility bus is gone or its
+// application registered on one that went away: then they are out of reach (`apiDisabled`), not empty.
+AccessibilityResult<void> windowServerWindowContentsReachable(AtspiClientCore& core, const AccessibilityElement& element);
 
 // An attribute of such an application's element, or of one of its windows' elements.
 AccessibilityResult<AccessibilityValue> windowServerAttribute(AtspiClientCore& core, const AccessibilityElement& element,
