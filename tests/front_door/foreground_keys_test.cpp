@@ -31,16 +31,8 @@ TEST_F(ForegroundKeysThroughTheFrontDoor, BatchesOfKeysIntoAFindAndReplaceDialog
   const auto editor = startApplication("/usr/bin/mousepad", {"--disable-server", file.string()});
   ASSERT_TRUE(editor && editor->window());
   ASSERT_NO_FATAL_FAILURE(place(editor->window(), 700, 120, 560, 600));
-  ASSERT_TRUE(pressKeys("ctrl+r"));
-  std::uint32_t dialog = 0;
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] {
-    const std::uint32_t active = server_->activeWindow();
-    if (active != 0 && active != editor->window() &&
-        server_->cardinals(active, "_NET_WM_PID") == std::vector<std::uint32_t>{editor->processID()}) {
-      dialog = active;
-    }
-    return dialog != 0;
-  }, 20s)) << "no find and replace dialog came to the front";
+  const std::uint32_t dialog = openFindAndReplace(*editor);
+  ASSERT_NE(dialog, 0u) << "no find and replace dialog came to the front";
   ASSERT_NO_FATAL_FAILURE(place(dialog, 760, 240, 480, 420));
 
   // New Task in the home window: no companion follows it, so the panel opens beside it.

@@ -75,27 +75,13 @@ TEST_F(TextFieldsThroughTheFrontDoor, AFindAndReplaceDialogsComboEntriesTakeTheW
   foundation::testing::writeTestFile(file, "apple two pear\n");
   const auto editor = startApplication("/usr/bin/mousepad", {"--disable-server", file.string()});
   ASSERT_TRUE(editor && editor->window());
-  ASSERT_TRUE(pressKeys("ctrl+r"));
-  std::uint32_t dialog = 0;
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] {
-    const std::uint32_t active = server_->activeWindow();
-    if (active != 0 && active != editor->window() &&
-        server_->cardinals(active, "_NET_WM_PID") == std::vector<std::uint32_t>{editor->processID()}) {
-      dialog = active;
-    }
-    return dialog != 0;
-  }, 20s)) << "no find and replace dialog came to the front";
+  const std::uint32_t dialog = openFindAndReplace(*editor);
+  ASSERT_NE(dialog, 0u) << "no find and replace dialog came to the front";
   ASSERT_NO_FATAL_FAILURE(place(dialog, 760, 200, 480, 420));
   ASSERT_NO_FATAL_FAILURE(openTheCompanionBeside(dialog));
   const std::string answer = ask("Please replace the word in the document");
   EXPECT_PROGRAM_SUCCEEDED(answer);
-  std::string text;
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] {
-    const auto document = accessibleFacts(editor->processID(), "text");
-    const auto* held = document.empty() ? nullptr : document.front().findString("text");
-    text = held != nullptr ? *held : "(none)";
-    return text == "apple three pear\n";
-  }, 20s)) << "the document holds \"" << text << "\"";
+  expectDocumentText(editor->processID(), "apple three pear\n");
 }
 
 // GTK 4 lets nobody move its focus: the text goes in through the document's own text interface.
@@ -106,13 +92,7 @@ TEST_F(TextFieldsThroughTheFrontDoor, AGtk4EditorsDocumentTakesTheText) {
   ASSERT_NO_FATAL_FAILURE(openTheCompanionBeside(editor->window()));
   const std::string answer = ask("Please write in the editor");
   EXPECT_PROGRAM_SUCCEEDED(answer);
-  std::string text;
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] {
-    const auto document = accessibleFacts(editor->processID(), "text");
-    const auto* held = document.empty() ? nullptr : document.front().findString("text");
-    text = held != nullptr ? *held : "(none)";
-    return text == "Written from the companion";
-  }, 20s)) << "the document holds \"" << text << "\"";
+  expectDocumentText(editor->processID(), "Written from the companion");
 }
 
 }  // namespace

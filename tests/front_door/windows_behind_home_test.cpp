@@ -60,13 +60,7 @@ TEST_F(WindowsBehindTheHomeWindow, AnEditorWithAHeaderBarIsWrittenIn) {
   ASSERT_NO_FATAL_FAILURE(openTheCompanionBeside(editor->window()));
   const std::string answer = ask("Please write in the editor");
   EXPECT_PROGRAM_SUCCEEDED(answer);
-  std::string text;
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] {
-    const auto document = accessibleFacts(editor->processID(), "text");
-    const auto* held = document.empty() ? nullptr : document.front().findString("text");
-    text = held != nullptr ? *held : "(none)";
-    return text == "Written from the companion";
-  }, 20s)) << "the document holds \"" << text << "\"";
+  expectDocumentText(editor->processID(), "Written from the companion");
 }
 
 TEST_F(WindowsBehindTheHomeWindow, AFormDialogIsFilledIn) {
