@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "tests/front_door/testing/front_door_desktop.hpp"
+#include "tests/front_door/testing/editor_front_door_desktop.hpp"
 
 namespace wayfern::front_door {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view kKeys = "p e a r space a n d space a p p l e";
 constexpr std::string_view kWords = "pear and apple";
 
-class ForegroundKeysThroughTheFrontDoor : public FrontDoorDesktop {
+class ForegroundKeysThroughTheFrontDoor : public EditorFrontDoorDesktop {
  protected:
   static void SetUpTestSuite() {
     startFrontDoor({{"search", "const w = await windowTitled('Find and Replace');\n"

@@ -6,12 +6,12 @@
 
 #include <algorithm>
 
-#include "tests/front_door/testing/front_door_desktop.hpp"
+#include "tests/front_door/testing/editor_front_door_desktop.hpp"
 
 namespace wayfern::front_door {
 namespace {
 
-class TextFieldsThroughTheFrontDoor : public FrontDoorDesktop {
+class TextFieldsThroughTheFrontDoor : public EditorFrontDoorDesktop {
  protected:
   static void SetUpTestSuite() {
     startFrontDoor({{"register", R"js(

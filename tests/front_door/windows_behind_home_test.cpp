@@ -6,12 +6,12 @@
 
 #include <algorithm>
 
-#include "tests/front_door/testing/front_door_desktop.hpp"
+#include "tests/front_door/testing/editor_front_door_desktop.hpp"
 
 namespace wayfern::front_door {
 namespace {
 
-class WindowsBehindTheHomeWindow : public FrontDoorDesktop {
+class WindowsBehindTheHomeWindow : public EditorFrontDoorDesktop {
  protected:
   static void SetUpTestSuite() {
     startFrontDoor({{"write", R"js(

@@ -253,33 +253,6 @@ class FrontDoorDesktop : public wayfern::testing::ApplicationDesktop {
     return facts;
   }
 
-  // Expects the first text accessible of `processID` to come to hold `expected`, and says what it holds.
-  void expectDocumentText(std::uint32_t processID, const std::string& expected) const {
-    std::string text;
-    EXPECT_TRUE(wayfern::testing::pumpUntil([&] {
-      const auto document = accessibleFacts(processID, "text");
-      const auto* held = document.empty() ? nullptr : document.front().findString("text");
-      text = held != nullptr ? *held : "(none)";
-      return text == expected;
-    }, 20s)) << "the document holds \"" << text << "\"";
-  }
-
-  // mousepad's Find and Replace dialog, opened with its shortcut: the window of the editor's process that
-  // comes to the front; 0 when none did.
-  std::uint32_t openFindAndReplace(const DebianApplication& editor) {
-    if (!pressKeys("ctrl+r")) return 0;
-    std::uint32_t dialog = 0;
-    wayfern::testing::pumpUntil([&] {
-      const std::uint32_t active = server_->activeWindow();
-      if (active != 0 && active != editor.window() &&
-          server_->cardinals(active, "_NET_WM_PID") == std::vector<std::uint32_t>{editor.processID()}) {
-        dialog = active;
-      }
-      return dialog != 0;
-    }, 20s);
-    return dialog;
-  }
-
   // The stand-in runtime's scenario: one reply per program, named by its word.
   static std::string scenarioOf(const std::vector<FrontDoorProgram>& programs) {
     using foundation::Json;
