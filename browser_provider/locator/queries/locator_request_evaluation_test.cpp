@@ -62,16 +62,17 @@ TEST_F(LocatorQueryBed, QueriesAnswerFromTheLocatorWorldAndRecordsLeaveCredentia
 }
 
 TEST_F(LocatorQueryBed, WaitsPollUntilTheStateOrTheDeadlineAndStrictErrorsEndThemAtOnce) {
-  evaluateInPage(
-      "setTimeout(() => { const b = document.createElement('button'); b.id = 'late';"
-      " document.getElementById('later').append(b); }, 300); true");
   EXPECT_EQ(execute(waitFor(R"({"kind":"css","selector":"#late"})", 1)),
             std::unexpected(Failure::locatorResolutionFailed(
                 "browser.locator.waitFor", BrowserLocatorResolutionFailureKind::notFound,
                 "locator did not reach requested state attached", waitFor("{}", 1).target.jsonValue())));
+  // Timed from before the page's timer is set, so a slow machine cannot make the button come first.
   const auto started = clock_.now();
+  evaluateInPage(
+      "setTimeout(() => { const b = document.createElement('button'); b.id = 'late';"
+      " document.getElementById('later').append(b); }, 300); true");
   EXPECT_EQ(execute(waitFor(R"({"kind":"css","selector":"#late"})", 5000)), queryJson("{}"));
-  EXPECT_GE(clock_.now() - started, 150ms);
+  EXPECT_GE(clock_.now() - started, 300ms);
 
   const auto strictStarted = clock_.now();
   EXPECT_EQ(execute(waitFor(R"({"kind":"role","role":"button","name":"Save"})", 20000)),
