@@ -3,7 +3,7 @@
 // write, run by the real worker against the desktop target program on a display of the test's own.
 // Each step is checked where it lands: what the target says was done to its main window (how often its
 // button was pressed, the menu item chosen, the text field's text), which popups it has on the screen,
-// and, where the answer is the thing asked for, the turn's reply.
+// and, where the answer is the thing asked for, what the tool answered.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -76,7 +76,7 @@ class ComputerUseConversationOnTheDesktopTest : public testing::DesktopProgramCo
 
 TEST_F(ComputerUseConversationOnTheDesktopTest, OneConversationDrivesTheTargetWindowAStepPerTurn) {
   const auto window = std::to_string(windowID_);
-  // What each turn's program must have done, in the scenario's order: at the target, and in the reply.
+  // What each turn's program must have done, in the scenario's order: at the target, and in the tool's answer.
   const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> steps{
       {"list the windows",
        [&](const std::string& reply) {
@@ -126,12 +126,16 @@ TEST_F(ComputerUseConversationOnTheDesktopTest, OneConversationDrivesTheTargetWi
 
   startOnTheDesktop(scenario);
   const auto conversation = startConversation();
-  for (const auto& [step, check] : steps) {
+  for (std::size_t index = 0; index < steps.size(); ++index) {
+    const auto& [step, check] = steps[index];
     SCOPED_TRACE(step);
-    const auto reply = replyToTurn(conversation, "Next, please: " + step);
-    RecordProperty(step, reply);
-    EXPECT_EQ(reply.find("The tool call failed"), std::string::npos) << reply;
-    check(reply);
+    const auto outcome = runTurn(conversation, "Next, please: " + step);
+    RecordProperty(step, outcome.toolAnswer);
+    // The program's output is the tool's answer; the agent says what it did in words.
+    const foundation::Json& program = (*programs)[index];
+    EXPECT_EQ(outcome.reply, *program.find("reply")->ifArray()->front().ifString() + *program.find("answer")->ifArray()->front().ifString())
+        << outcome.reply << outcome.toolAnswer;
+    check(outcome.toolAnswer);
   }
   // Once every program has run, the conversation goes on without one.
   EXPECT_EQ(replyToTurn(conversation, "And now?"), *scenario.find("conversations")->find("reply")->ifArray()->front().ifString());

@@ -182,14 +182,24 @@ std::deque<RunningTurn::Step> ConversationStore::stepsOfTurn(const Thread& threa
     const auto index = thread.turns.size() + static_cast<std::size_t>(runningInThread);
     if (index < behaviour_.toolCalls.size()) call = &behaviour_.toolCalls[index];
   }
-  if (call != nullptr) return {RunningTurn::CallTool{*call}, RunningTurn::Say{call->reply.value_or(behaviour_.reply), {}}};
+  if (call != nullptr) {
+    RunningTurn::Say reply{call->reply.value_or(behaviour_.reply), {}};
+    if (call->answer) return {std::move(reply), RunningTurn::CallTool{*call}};
+    return {RunningTurn::CallTool{*call}, std::move(reply)};
+  }
   const ConversationReply* chosen = replyNamedBy(behaviour_.replies, typed);
   if (chosen == nullptr) return {RunningTurn::Say{behaviour_.reply, {}}};
   std::deque<Step> steps;
   if (chosen->approval) steps.push_back(RunningTurn::AskApproval{*chosen->approval});
   if (chosen->edit) steps.push_back(RunningTurn::EditFolder{*chosen->edit});
+  RunningTurn::Say reply{wordPieces(chosen->text), chosen->pace};
+  if (chosen->toolCall && chosen->toolCall->answer) {
+    steps.push_back(std::move(reply));
+    steps.push_back(RunningTurn::CallTool{*chosen->toolCall});
+    return steps;
+  }
   if (chosen->toolCall) steps.push_back(RunningTurn::CallTool{*chosen->toolCall});
-  steps.push_back(RunningTurn::Say{wordPieces(chosen->text), chosen->pace});
+  steps.push_back(std::move(reply));
   return steps;
 }
 

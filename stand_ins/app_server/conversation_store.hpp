@@ -7,8 +7,10 @@
 // what was kept (lists newest first, a page at a time), "thread/archive" and "thread/unarchive" move a
 // thread between the listed and the archived ones, "thread/delete" forgets it, and "thread/queue/*" hold
 // follow-up messages until the person starts them. Kept in a file, the threads outlive the process. With a
-// tool call, a turn first calls the tool ("item/tool/call") and replies once its answer came, the answer's
-// texts after the reply's deltas; with a list of them, each turn of a thread calls the next one.
+// tool call, a turn first calls the tool ("item/tool/call", shown as its "dynamicToolCall" item) and replies
+// once its answer came, the answer's texts after the reply's deltas, or with the call's `answer` the reply
+// before the call and the answer in words after it; with a list of them, each turn of a thread calls the
+// next one.
 #include <chrono>
 #include <cstdint>
 #include <deque>

@@ -70,7 +70,7 @@ std::vector<std::string> deltasOf(const std::vector<Json>& messages) {
   return deltas;
 }
 
-TEST(ConversationStoreToolCallTest, ATurnCallsTheToolAndRepliesWithItsAnswer) {
+TEST(ConversationStoreToolCallTest, ATurnShowsItsCallOfTheToolAndRepliesWithItsAnswer) {
   ConversationStore store(
       ConversationsBehaviour{{"The program printed:"},
                              ConversationToolCall{"corvane_talvo_desktop", "js", read(R"json({"code":"emit(42)"})json"),
@@ -80,7 +80,10 @@ TEST(ConversationStoreToolCallTest, ATurnCallsTheToolAndRepliesWithItsAnswer) {
   const auto thread = *store.answer(Json(1), "thread/start", read(R"({"cwd":"/w"})")).at(0).find("result")->find("thread")->findString("id");
   const auto started = store.answer(Json(2), "turn/start", read(R"({"threadId":")" + thread + R"(","input":[{"type":"text","text":"go"}]})"));
   ASSERT_EQ(methodsOf(started), (std::vector<std::string>{"response", "turn/started", "thread/status/changed", "thread/name/updated",
-                                                          "item/started", "item/completed", "item/tool/call"}));
+                                                          "item/started", "item/completed", "item/started", "item/tool/call"}));
+  // The page draws the call from its item while it runs.
+  EXPECT_EQ(written(*started.at(started.size() - 2).find("params")->find("item")),
+            R"json({"arguments":{"code":"emit(42)"},"contentItems":null,"id":"turn-1-tool","namespace":"corvane_talvo_desktop","status":"inProgress","success":null,"tool":"js","type":"dynamicToolCall"})json");
   const Json& call = started.back();
   EXPECT_EQ(written(*call.find("params")),
             R"json({"arguments":{"code":"emit(42)"},"callId":"turn-1-tool","namespace":"corvane_talvo_desktop","threadId":")json" + thread +
@@ -89,16 +92,64 @@ TEST(ConversationStoreToolCallTest, ATurnCallsTheToolAndRepliesWithItsAnswer) {
   ASSERT_TRUE(store.awaitsReply(id));
 
   const auto finished = store.receiveReply(id, read(R"({"contentItems":[{"type":"inputText","text":"42"},{"type":"inputImage","imageUrl":"x"}],"success":true})"), std::nullopt);
-  EXPECT_EQ(methodsOf(finished), (std::vector<std::string>{"item/started", "item/agentMessage/delta", "item/agentMessage/delta",
-                                                           "item/completed", "turn/completed", "thread/status/changed"}));
-  EXPECT_EQ(*finished.at(2).find("params")->findString("delta"), "\n\n42");
+  EXPECT_EQ(methodsOf(finished), (std::vector<std::string>{"item/completed", "item/started", "item/agentMessage/delta",
+                                                           "item/agentMessage/delta", "item/completed", "turn/completed",
+                                                           "thread/status/changed"}));
+  EXPECT_EQ(written(*finished.front().find("params")->find("item")),
+            R"json({"arguments":{"code":"emit(42)"},"contentItems":[{"text":"42","type":"inputText"},{"imageUrl":"x","type":"inputImage"}],"id":"turn-1-tool","namespace":"corvane_talvo_desktop","status":"completed","success":true,"tool":"js","type":"dynamicToolCall"})json");
+  EXPECT_EQ(*finished.at(3).find("params")->findString("delta"), "\n\n42");
   EXPECT_FALSE(store.awaitsReply(id));
   EXPECT_TRUE(store.receiveReply(id, std::nullopt, std::nullopt).empty()) << "a second answer finishes nothing";
 
   // An error reply is told in the reply.
   const auto next = store.answer(Json(3), "turn/start", read(R"({"threadId":")" + thread + R"(","input":[]})"));
   const auto failed = store.receiveReply(*next.back().find("id"), std::nullopt, read(R"({"code":-32601,"message":"Dynamic tool unavailable"})"));
-  EXPECT_EQ(*failed.at(2).find("params")->findString("delta"), "\n\nThe tool call failed: Dynamic tool unavailable");
+  EXPECT_EQ(*failed.front().find("params")->find("item")->findString("status"), "failed");
+  EXPECT_EQ(*failed.at(3).find("params")->findString("delta"), "\n\nThe tool call failed: Dynamic tool unavailable");
+}
+
+// A turn whose call has an answer: the reply before the call, the call's item, then the answer in words,
+// or why the tool did not succeed; the tool's texts stay in its item.
+TEST(ConversationStoreToolCallTest, WithAnAnswerTheTurnSaysItsReplyBeforeTheCallAndAnswersInWordsAfterIt) {
+  ConversationToolCall program{"corvane_talvo_desktop", "js", read(R"json({"code":"emit(42)"})json"),
+                               std::vector<std::string>{"Running it."}, std::nullopt, "It ran."};
+  ConversationStore store(ConversationsBehaviour{{"Done."}, program, {}, {}});
+  const auto thread = *store.answer(Json(1), "thread/start", read(R"({"cwd":"/w"})")).at(0).find("result")->find("thread")->findString("id");
+  const std::string receipt = "Computer program completed; 1 native calls. Task completion is not established by this receipt.";
+  for (const auto& [name, result, error, answer, status] :
+       std::vector<std::tuple<std::string, std::optional<Json>, std::optional<Json>, std::string, std::string>>{
+           {"succeeded", read(R"({"contentItems":[{"type":"inputText","text":"42"},{"type":"inputText","text":")" + receipt +
+                              R"("}],"success":true})"),
+            std::nullopt, "It ran.", "completed"},
+           {"stopped on its error", read(R"({"contentItems":[{"type":"inputText","text":"Program error: no window"}],"success":false})"),
+            std::nullopt, "The tool reported a failure; what it answered is in its call above.", "failed"},
+           {"unanswered", std::nullopt, read(R"({"code":-32601,"message":"Dynamic tool unavailable"})"),
+            "The tool call failed: Dynamic tool unavailable", "failed"}}) {
+    SCOPED_TRACE(name);
+    const auto started = store.answer(Json(2), "turn/start", read(R"({"threadId":")" + thread + R"(","input":[]})"));
+    ASSERT_EQ(methodsOf(started).back(), "item/tool/call");
+    EXPECT_EQ(deltasOf(started), (std::vector<std::string>{"Running it."})) << "the reply comes before the call";
+    const auto finished = store.receiveReply(*started.back().find("id"), result, error);
+    std::string said;
+    for (const auto& delta : deltasOf(finished)) said += delta;
+    EXPECT_EQ(said, answer);
+    const Json& turn = *finished.at(finished.size() - 2).find("params")->find("turn");
+    std::vector<std::string> kinds;
+    for (const Json& item : *turn.find("items")->ifArray()) kinds.push_back(*item.findString("type"));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"userMessage", "agentMessage", "dynamicToolCall", "agentMessage"}));
+    const Json& call = turn.find("items")->ifArray()->at(2);
+    EXPECT_EQ(*call.findString("status"), status);
+    EXPECT_EQ(written(*call.find("contentItems")), result ? written(*result->find("contentItems")) : "null");
+  }
+
+  // Interrupted while the tool runs: the request is withdrawn and the call ends, failed, with the turn.
+  const auto started = store.answer(Json(3), "turn/start", read(R"({"threadId":")" + thread + R"(","input":[]})"));
+  const auto turnID = *started.front().find("result")->find("turn")->findString("id");
+  const auto ended = store.answer(Json(4), "turn/interrupt", read(R"({"threadId":")" + thread + R"(","turnId":")" + turnID + R"("})"));
+  EXPECT_EQ(methodsOf(ended), (std::vector<std::string>{"response", "serverRequest/resolved", "item/completed", "turn/completed",
+                                                        "thread/status/changed"}));
+  EXPECT_EQ(*ended.at(2).find("params")->find("item")->findString("status"), "failed");
+  EXPECT_FALSE(store.awaitsReply(*started.back().find("id")));
 }
 
 TEST(ConversationStoreToolCallTest, EachTurnOfAThreadCallsTheNextToolThenNoneOnceAllWereCalled) {

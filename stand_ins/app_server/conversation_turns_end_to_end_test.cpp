@@ -1,7 +1,9 @@
 // The shipped conversations over real pipes, as a person uses them: a long answer stopped or steered while
-// it streams, a follow-up queued until it is sent, an edit of a git working folder and an approval.
+// it streams, a follow-up queued until it is sent, an edit of a git working folder, an approval, and a
+// computer-use turn's program shown as its tool call with an answer in words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -207,4 +209,66 @@ TEST_F(ShippedConversationsTest, ThePersonsAnswerToTheApprovalDecidesWhatTheTurn
 }
 
 }  // namespace
+// A computer-use turn as a runtime tells it: what it is about to do, the call of the application's tool
+// (the item the page draws its card from), and an answer in words; the tool's output, receipt and reports
+// to the model stay in the call's item.
+class ShippedComputerUseTest : public ConversationProcessTest {
+ protected:
+  void SetUp() override {
+    child_ = launch(shippedScenario("computer-use"));
+    handshake(*child_);
+  }
+};
+
+TEST_F(ShippedComputerUseTest, ATurnShowsItsProgramAsAToolCallAndAnswersInWords) {
+  const auto scenario = foundation::readJson(shippedScenario("computer-use")).value();
+  const Json& program = scenario.find("conversations")->find("toolCalls")->ifArray()->front();
+  TemporaryDirectory folder;
+  const std::string thread = startThread(folder.path());
+  const std::string turnID = startTurn(thread, "List the windows");
+
+  const Json request = readUntil([](const Json& message) { return message.find("id") && message.findString("method"); });
+  ASSERT_EQ(*request.findString("method"), "item/tool/call");
+  EXPECT_EQ(streamed(), *program.find("reply")->ifArray()->front().ifString()) << "said before the call";
+  const Json started = seen_.at(seen_.size() - 2);
+  ASSERT_TRUE(isNotification(started, "item/started"));
+  const Json& item = *started.find("params")->find("item");
+  EXPECT_EQ(*item.findString("type"), "dynamicToolCall");
+  EXPECT_EQ(*item.findString("id"), *request.find("params")->findString("callId"));
+  EXPECT_EQ(*item.findString("status"), "inProgress");
+  EXPECT_EQ(*item.find("arguments"), *request.find("params")->find("arguments"));
+
+  // The worker's answer: the program's output, its observations and its receipt, as the model gets them.
+  const std::string contentItems =
+      R"([{"type":"inputText","text":"- 41943042 stand-in-desktop-target \"Target main\""},)"
+      R"({"type":"inputText","text":"{\"actionWindowCandidates\":[{\"pid\":7,\"windowId\":41943042}]}"},)"
+      R"({"type":"inputText","text":"Computer program completed; 1 native calls. Task completion is not established by this receipt."},)"
+      R"({"type":"inputText","text":"{\"computerVisionUsage\":[]}"}])";
+  child_->write(R"({"id":)" + foundation::writeJson(*request.find("id")).value() + R"(,"result":{"contentItems":)" +
+                     contentItems + R"(,"success":true}})" + "\n");
+  const std::size_t before = seen_.size();
+  const Json completed = readNotification("turn/completed");
+  const auto callCompleted = std::find_if(seen_.begin() + static_cast<std::ptrdiff_t>(before), seen_.end(), [](const Json& message) {
+    const Json* params = message.find("params");
+    return isNotification(message, "item/completed") && params->find("item")->findString("type") &&
+           *params->find("item")->findString("type") == "dynamicToolCall";
+  });
+  ASSERT_NE(callCompleted, seen_.end()) << "the call's item never completed";
+  const Json& answered = *callCompleted->find("params")->find("item");
+  EXPECT_EQ(*answered.findString("status"), "completed");
+  EXPECT_EQ(foundation::writeJson(*answered.find("contentItems")).value(),
+            foundation::writeJson(foundation::readJson(contentItems).value()).value());
+
+  // The answer is words; none of the tool's output is pasted into it.
+  const std::string reply = streamed();
+  const std::string answer = *program.find("answer")->ifArray()->front().ifString();
+  EXPECT_EQ(reply, *program.find("reply")->ifArray()->front().ifString() + answer);
+  for (const std::string pasted : {"41943042", "{", "receipt", "native calls"}) EXPECT_EQ(answer.find(pasted), std::string::npos) << answer;
+  const Json kept = turnOf(completed);
+  std::vector<std::string> kinds;
+  for (const Json& each : *kept.find("items")->ifArray()) kinds.push_back(*each.findString("type"));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"userMessage", "agentMessage", "dynamicToolCall", "agentMessage"}));
+  EXPECT_EQ(*kept.findString("id"), turnID);
+}
+
 }  // namespace stand_in

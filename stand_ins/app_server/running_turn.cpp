@@ -14,14 +14,18 @@ using foundation::JsonObject;
 
 constexpr std::string_view kListingCommand = "ls -A";
 
+// Why a tool call got no answer.
+std::string failedCallWords(const std::optional<Json>& error) {
+  return "The tool call failed: " + (error ? stringMember(*error, "message") : std::string("no answer"));
+}
+
 // What a tool's answer adds to the message after it: the texts of its `content` items of type
 // `textType`, or why it failed.
 std::vector<std::string> toolAnswerDeltas(const std::optional<Json>& result, const std::optional<Json>& error,
                                           std::string_view content, std::string_view textType) {
   std::vector<std::string> deltas;
   if (!result) {
-    deltas.push_back("\n\nThe tool call failed: " +
-                     (error ? stringMember(*error, "message") : std::string("no answer")));
+    deltas.push_back("\n\n" + failedCallWords(error));
     return deltas;
   }
   const Json* items = result->find(content);
@@ -103,6 +107,7 @@ void RunningTurn::run(const Step& step, TimePoint now, std::vector<Json>& messag
                       {"tool", Json(tool->call.tool)},
                       {"turnId", Json(turnID_)}};
     if (tool->call.toolNamespace) params.insert_or_assign("namespace", Json(*tool->call.toolNamespace));
+    messages.push_back(itemEvent("item/started", dynamicToolCallItem(tool->call, "inProgress", Json(), Json())));
     messages.push_back(JsonObject{{"id", Json(requestID)}, {"method", Json("item/tool/call")}, {"params", Json(std::move(params))}});
     awaited_ = Awaited{Json(requestID), *tool};
   } else if (const auto* ask = std::get_if<AskApproval>(&step)) {
@@ -169,6 +174,41 @@ void RunningTurn::callMcpTool(const ConversationToolCall& call, std::vector<Json
   awaited_ = Awaited{Json(), CallTool{call}, true};
 }
 
+Json RunningTurn::dynamicToolCallItem(const ConversationToolCall& call, std::string_view status, Json contentItems,
+                                      Json success) const {
+  return JsonObject{{"arguments", call.arguments},
+                    {"contentItems", std::move(contentItems)},
+                    {"id", Json(turnID_ + "-tool")},
+                    {"namespace", call.toolNamespace ? Json(*call.toolNamespace) : Json()},
+                    {"status", Json(status)},
+                    {"success", std::move(success)},
+                    {"tool", Json(call.tool)},
+                    {"type", Json("dynamicToolCall")}};
+}
+
+void RunningTurn::receiveToolAnswer(const ConversationToolCall& call, const std::optional<Json>& result,
+                                    const std::optional<Json>& error, std::vector<Json>& messages) {
+  const Json* success = result ? result->find("success") : nullptr;
+  const bool succeeded = success != nullptr && *success == Json(true);
+  const Json* contentItems = result ? result->find("contentItems") : nullptr;
+  items_.push_back(dynamicToolCallItem(call, succeeded ? "completed" : "failed",
+                                       contentItems != nullptr ? *contentItems : Json(), Json(succeeded)));
+  messages.push_back(itemEvent("item/completed", items_.back()));
+  if (call.answer) {
+    sayAfterTool(call, succeeded, error);
+  } else {
+    extendReply(toolAnswerDeltas(result, error, "contentItems", "inputText"));
+  }
+}
+
+void RunningTurn::sayAfterTool(const ConversationToolCall& call, bool succeeded, const std::optional<Json>& error) {
+  // Before anything steered in while the tool ran: the acknowledgement comes after the answer.
+  std::string words = succeeded ? *call.answer
+                      : error   ? failedCallWords(error)
+                                : "The tool reported a failure; what it answered is in its call above.";
+  steps_.push_front(Say{wordPieces(words), std::chrono::milliseconds(0)});
+}
+
 Json RunningTurn::mcpToolCallItem(const ConversationToolCall& call, std::string_view status) const {
   return JsonObject{{"arguments", call.arguments},     {"error", Json()},
                     {"id", Json(turnID_ + "-mcp")},    {"result", Json()},
@@ -198,7 +238,11 @@ std::vector<Json> RunningTurn::receiveMcpAnswer(const std::optional<Json>& resul
   } else {
     receiveMcpFailure(call, error ? stringMember(*error, "message") : std::string("no answer"), messages);
   }
-  extendReply(toolAnswerDeltas(result, error, "content", "text"));
+  if (call.answer) {
+    sayAfterTool(call, result && (isError == nullptr || *isError != Json(true)), error);
+  } else {
+    extendReply(toolAnswerDeltas(result, error, "content", "text"));
+  }
   auto later = advance(now);
   messages.insert(messages.end(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
   return messages;
@@ -208,8 +252,8 @@ std::vector<Json> RunningTurn::receiveReply(const std::optional<Json>& result, c
   const Awaited awaited = std::move(*awaited_);
   awaited_.reset();
   std::vector<Json> messages;
-  if (std::holds_alternative<CallTool>(awaited.step)) {
-    extendReply(toolAnswerDeltas(result, error, "contentItems", "inputText"));
+  if (const auto* tool = std::get_if<CallTool>(&awaited.step)) {
+    receiveToolAnswer(tool->call, result, error, messages);
   } else {
     const std::string decision = result ? stringMember(*result, "decision") : std::string();
     if (decision == "cancel") {
@@ -260,6 +304,11 @@ std::vector<Json> RunningTurn::interrupt() {
   // The runtime waits no more for its request: the application withdraws it from the page.
   if (awaited_) {
     messages.push_back(threadNotification("serverRequest/resolved", {{"requestId", awaited_->requestID}}));
+    // The tool's call ends with the turn, unanswered.
+    if (const auto* tool = std::get_if<CallTool>(&awaited_->step)) {
+      items_.push_back(dynamicToolCallItem(tool->call, "failed", Json(), Json(false)));
+      messages.push_back(itemEvent("item/completed", items_.back()));
+    }
     awaited_.reset();
   }
   if (speaking_) finishSaying(messages);

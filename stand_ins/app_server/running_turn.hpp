@@ -100,6 +100,13 @@ class RunningTurn {
   void listFolderApproved(std::vector<Json>& messages);
   void callMcpTool(const ConversationToolCall& call, std::vector<Json>& messages);
   Json mcpToolCallItem(const ConversationToolCall& call, std::string_view status) const;
+  // The "dynamicToolCall" item of a call of the application's tool; null content and success while it runs.
+  Json dynamicToolCallItem(const ConversationToolCall& call, std::string_view status, Json contentItems, Json success) const;
+  // The application's reply to the call: the item completes with it, and the turn says what followed.
+  void receiveToolAnswer(const ConversationToolCall& call, const std::optional<Json>& result,
+                         const std::optional<Json>& error, std::vector<Json>& messages);
+  // The call's `answer` in words once the tool succeeded, else why it did not.
+  void sayAfterTool(const ConversationToolCall& call, bool succeeded, const std::optional<Json>& error);
   // The call's item completes as failed, with `why`.
   void receiveMcpFailure(const ConversationToolCall& call, std::string_view why, std::vector<Json>& messages);
   // The reply the remaining steps give, replaced (and its pace kept), or ended with more deltas.

@@ -191,6 +191,13 @@ std::vector<std::string> parseDeltas(Members& members, std::string_view name) {
 
 StreamReplyAction parseStreamReply(Members& members) { return StreamReplyAction{parseDeltas(members, "deltas")}; }
 
+// An array of lines read as one text, each line ended by a line feed but the last.
+std::string parseLines(Members& members, std::string_view name) {
+  std::string text;
+  for (const std::string& line : parseDeltas(members, name)) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
 ConversationToolCall parseConversationToolCall(const Json& value, std::string path) {
   Members members(value, std::move(path));
   ConversationToolCall call;
@@ -202,19 +209,13 @@ ConversationToolCall parseConversationToolCall(const Json& value, std::string pa
   if (arguments == nullptr) members.failAt("arguments", "is required");
   call.arguments = *arguments;
   if (members.has("reply")) call.reply = parseDeltas(members, "reply");
+  if (members.has("answer")) call.answer = parseLines(members, "answer");
   members.rejectUnread();
   return call;
 }
 
 // Longer pauses between two words would read as a runtime that hangs.
 constexpr std::uint64_t kLongestPaceMilliseconds = 10'000;
-
-// An array of lines read as one text, each line ended by a line feed but the last.
-std::string parseLines(Members& members, std::string_view name) {
-  std::string text;
-  for (const std::string& line : parseDeltas(members, name)) text += (text.empty() ? "" : "\n") + line;
-  return text;
-}
 
 std::vector<std::string> parseLineList(Members& members, std::string_view name) {
   return members.has(name) ? parseDeltas(members, name) : std::vector<std::string>{};

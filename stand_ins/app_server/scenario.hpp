@@ -155,6 +155,9 @@ struct ConversationToolCall {
   // Present: the deltas that come before the tool's answer in this turn, in place of the conversation's.
   std::optional<std::vector<std::string>> reply;
   std::optional<std::string> mcpServer;
+  // Present: the turn says its reply before the call, and this once the tool succeeded, as a runtime's
+  // model answers in words; the tool's texts stay in its item. Absent: they follow the reply.
+  std::optional<std::string> answer = {};
   friend bool operator==(const ConversationToolCall&, const ConversationToolCall&) = default;
 };
 

@@ -354,7 +354,11 @@ TEST_F(BrowserUseEndToEndTest, TheProgramPlacesTheOrderWithTheApprovedValuesAndS
   forms.insert(forms.end(), {"browser.page.navigate", "browser.locator.fill", "browser.locator.fill",
                              "browser.locator.click", "browser.locator.click"});
   EXPECT_EQ(outcome.answeredForms, forms);
-  EXPECT_NE(outcome.reply.find("Thank you for your order"), std::string::npos) << outcome.reply;
+  // The program's result is in the call's item; the agent answers in words.
+  const auto toolCall = foundation::writeJson(*outcome.toolCall).value();
+  EXPECT_NE(toolCall.find("Thank you for your order"), std::string::npos) << toolCall;
+  EXPECT_NE(outcome.reply.find("The order is placed"), std::string::npos) << outcome.reply;
+  EXPECT_EQ(outcome.reply.find('{'), std::string::npos) << "the result was pasted into the answer: " << outcome.reply;
 
   // The setup registered the host, through which the extension connected.
   EXPECT_TRUE(waitForConnectedExtension(5s));

@@ -73,21 +73,31 @@ class DesktopProgramCompositionFixture : public CompositionFixture {
     return {thread->threadID, openChannel(AgentRuntimeDeliveryScope::thread(thread->threadID))};
   }
 
+  // What one turn showed: its agent messages' text, and the "inputText" items its tool call's item
+  // completed with (each after a blank line), the tool's answer as the model got it.
+  struct TurnOutcome {
+    std::string reply;
+    std::string toolAnswer;
+  };
+
   // Runs one turn in which the person says `text`, and answers the text of its reply.
-  std::string replyToTurn(const Conversation& conversation, const std::string& text) {
+  std::string replyToTurn(const Conversation& conversation, const std::string& text) { return runTurn(conversation, text).reply; }
+
+  TurnOutcome runTurn(const Conversation& conversation, const std::string& text) {
     const auto input = foundation::JsonObject{
         {"input", foundation::JsonArray{foundation::JsonObject{{"type", "text"}, {"text", text}}}}};
     const auto turn = await(bus_->startTurn(conversation.threadID, input, AgentRuntimeSourceWindowArgument::notGiven(),
                                             std::nullopt, conversation.deliveries->id(), deadlineIn(std::chrono::seconds(30))));
     if (!turn) throw std::runtime_error("no turn: " + turn.error().diagnosticCode());
-    std::string reply;
+    TurnOutcome outcome;
     for (;;) {
       auto next = nextDelivery(conversation.deliveries);
       if (!next || !*next) throw std::runtime_error("the thread's channel ended");
       const auto* notification = std::get_if<AgentRuntimeDelivery::Notification>(&(*next)->payload());
       if (notification == nullptr || !notification->params) continue;
-      if (notification->method == "item/agentMessage/delta") reply += *notification->params->findString("delta");
-      if (notification->method == "turn/completed") return reply;
+      if (notification->method == "item/agentMessage/delta") outcome.reply += *notification->params->findString("delta");
+      if (notification->method == "item/completed") outcome.toolAnswer += toolAnswerOf(*notification->params->find("item"));
+      if (notification->method == "turn/completed") return outcome;
     }
   }
 
@@ -97,6 +107,18 @@ class DesktopProgramCompositionFixture : public CompositionFixture {
   std::uint32_t windowID_ = 0;
 
  private:
+  static std::string toolAnswerOf(const VadedJSONValue& item) {
+    const auto* type = item.findString("type");
+    const auto* contentItems = item.find("contentItems");
+    if (type == nullptr || *type != "dynamicToolCall" || contentItems == nullptr || contentItems->ifArray() == nullptr) return "";
+    std::string texts;
+    for (const auto& content : *contentItems->ifArray()) {
+      const auto* contentType = content.findString("type");
+      if (contentType != nullptr && *contentType == "inputText" && content.findString("text")) texts += "\n\n" + *content.findString("text");
+    }
+    return texts;
+  }
+
   // The real worker at its place in the package, and a manifest that lists it beside the runtime's
   // files, signed by a key of the test's own.
   void placeWorker() {
