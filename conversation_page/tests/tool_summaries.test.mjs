@@ -30,6 +30,19 @@ test('a tool call reads as what it did, where and with what result, without the 
      desktop([text('- 41943042 stand-in-desktop-target "Target main"'), text(observations), text(receipt), text(usage)]),
      {name: 'Desktop', action: 'Ran a program on the desktop', result: '- 41943042 stand-in-desktop-target "Target main"',
       problem: null, places: [], downloads: [], images: 0}],
+    ['a desktop program in a new or reset session: its output, not the session\'s notice',
+     desktop([text('New Computer session; no variables or objects from previous sessions exist.'), text('- 4194308 stand-in-desktop-target "Target main"'),
+              text(receipt)]),
+     {result: '- 4194308 stand-in-desktop-target "Target main"', problem: null}],
+    ['a desktop program after a reset, with an image emitted twice',
+     desktop([text('Computer JavaScript session was reset; previous variables and handles no longer exist. This does not mean the ' +
+                   'application or its windows restarted or changed.'),
+              text('Captured.'), text('Image bytes match image 1 already emitted in this program.'), text(receipt)]),
+     {result: 'Captured.', problem: null}],
+    ['a desktop program that left a native operation unfinished',
+     desktop([text('Program error: timed out'), text('Computer JavaScript session reset because the program ended with an unfinished ' +
+                                                     'native operation. This is not evidence of application-window reconstruction.')], false),
+     {result: '', problem: 'timed out'}],
     ['a desktop program with a title and a picture',
      desktop([text('Captured.'), {type: 'inputImage', imageUrl: 'data:image/png;base64,AA=='}, text(receipt)], true, 'Capture the report'),
      {name: 'Desktop', action: 'Capture the report', result: 'Captured.', images: 1, problem: null}],
@@ -64,7 +77,7 @@ test('a tool call reads as what it did, where and with what result, without the 
     const summary = summaryOfItem(item);
     for (const [field, value] of Object.entries(expected)) assert.deepEqual(summary[field], value, `${name}: ${field}`);
     const shown = [summary.name, summary.action, summary.result, summary.problem ?? ''].join('\n');
-    assert.doesNotMatch(shown, /computerVisionUsage|observationNotices|native calls|corvane_talvo|structuredContent/, name);
+    assert.doesNotMatch(shown, /computerVisionUsage|observationNotices|native calls|corvane_talvo|structuredContent|session|Image bytes/, name);
   }
 });
 
@@ -82,14 +95,23 @@ test('a long result is shortened for the summary and kept whole in the entry', (
   assert.equal(entry.result.contentItems[1].text, receipt);
 });
 
-test('a running dynamic tool call has no result yet', () => {
+test('a dynamic tool call is one entry: running without a result, then with its answer', () => {
   const model = new ConversationModel();
-  model.receive({type: 'deliveryBatch', deliveries: [{type: 'notification', method: 'item/started', params: {turnId: 't', item: {
-    id: 'x', type: 'dynamicToolCall', namespace: 'corvane_talvo_desktop', tool: 'js', status: 'inProgress', arguments: {code: '1'}}}}]});
+  const call = {id: 'x', type: 'dynamicToolCall', namespace: 'corvane_talvo_desktop', tool: 'js', arguments: {code: '1'}};
+  const event = (method, item) => ({type: 'deliveryBatch', deliveries: [{type: 'notification', method, params: {turnId: 't', item}}]});
+  model.receive(event('item/started', {...call, status: 'inProgress'}));
   const entry = model.entry('item:x');
   assert.equal(entry.result, null);
   assert.equal(entry.status, 'inProgress');
   assert.equal(toolSummary(entry, strings.tools).result, '');
+  // As the runtime sends it: no content and no success while the call runs.
+  model.receive(event('item/started', {...call, status: 'inProgress', contentItems: null, success: null}));
+  assert.equal(model.entry('item:x').result, null);
+  model.receive(event('item/completed', {...call, status: 'completed', success: true,
+                                         contentItems: [{type: 'inputText', text: 'Clicked.'}, {type: 'inputText', text: receipt}]}));
+  assert.equal(model.entry('item:x'), entry, 'the running call\'s entry takes its answer');
+  assert.equal(entry.status, 'completed');
+  assert.equal(toolSummary(entry, strings.tools).result, 'Clicked.');
 });
 
 test('identifiers read as words', () => {

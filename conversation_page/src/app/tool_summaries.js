@@ -49,8 +49,11 @@ function isJSONDocument(text) {
   }
 }
 
-// The desktop tool's closing receipt of its calls ("Computer program completed; N native calls, ...").
-const desktopReceipt = /^Computer program (completed|stopped); /;
+// The desktop tool's reports to the model, not the program's output: its closing receipt of the calls
+// ("Computer program completed; N native calls, ..."), the notices of a new or reset session before a
+// program's output, and the note on an image it emitted twice.
+const desktopReports = [/^Computer program (completed|stopped); /, /^New Computer session; /, /^Computer JavaScript session (was )?reset/,
+                        /^Image bytes match image \d+ already emitted/];
 const desktopProgramError = /^Program error: /;
 
 function firstLines(text) {
@@ -74,11 +77,11 @@ function contentOf(result) {
   return {texts, images};
 }
 
-// What the desktop program emitted, without the tool's receipt and its reports to the model, and the
+// What the desktop program emitted, without the tool's reports to the model, and the
 // program's error when it stopped on one.
 function desktopResult(result) {
   const {texts, images} = contentOf(result);
-  const said = texts.filter((text) => isText(text) && !desktopReceipt.test(text) && !isJSONDocument(text));
+  const said = texts.filter((text) => isText(text) && !desktopReports.some((report) => report.test(text)) && !isJSONDocument(text));
   const problem = said.find((text) => desktopProgramError.test(text)) ?? null;
   return {text: said.filter((text) => text !== problem).join('\n\n'), images,
           problem: problem ? problem.replace(desktopProgramError, '') : null};
