@@ -10,8 +10,10 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "foundation/crypto/sha256.hpp"
@@ -104,12 +106,13 @@ class McpServersTest : public ConversationProcessTest {
     handshake(*child_);
   }
 
-  static std::string scenarioCalling(const std::vector<std::string>& programs) {
+  // With `answer`, each call answers in those words once the tool succeeded.
+  static std::string scenarioCalling(const std::vector<std::string>& programs, std::optional<std::string> answer = std::nullopt) {
     foundation::JsonArray calls;
     for (const std::string& code : programs) {
-      calls.push_back(JsonObject{{"arguments", JsonObject{{"code", Json(code)}}},
-                                 {"mcpServer", Json("probe")},
-                                 {"tool", Json("run_browser")}});
+      JsonObject call{{"arguments", JsonObject{{"code", Json(code)}}}, {"mcpServer", Json("probe")}, {"tool", Json("run_browser")}};
+      if (answer) call.insert_or_assign("answer", foundation::JsonArray{Json(*answer)});
+      calls.push_back(std::move(call));
     }
     return json(JsonObject{{"conversations", JsonObject{{"reply", foundation::JsonArray{Json("Done.")}},
                                                         {"toolCalls", Json(std::move(calls))}}}});
@@ -311,6 +314,29 @@ TEST_F(McpServersTest, AServerThatQuitsIsReapedAtOnceAndWhatItWroteOnItsStandard
   const std::string log = endAndReadEnded();
   EXPECT_NE(log.find("MCP server probe: quitting on request"), std::string::npos) << log;
   EXPECT_NE(log.find("MCP server probe ended its output; it exited with status 3"), std::string::npos) << log;
+}
+
+// With an answer the turn says its reply before the call and the answer after it; the server's texts stay
+// in the call's item, and a failure is told as one.
+TEST_F(McpServersTest, WithAnAnswerTheTurnAnswersInWordsAndTheResultStaysInTheItem) {
+  start(scenarioCalling({"look", "fail"}, "It worked."), serverOverrides(foundation::testing::buildPath("CT_STAND_IN_MCP_TOOL_SERVER")));
+  const std::string thread = startThread(home());
+  for (const auto& [message, status, reply] :
+       std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"Look", "completed", "Done.It worked."},
+           {"Again", "failed", "Done.The tool reported a failure; what it answered is in its call above."}}) {
+    SCOPED_TRACE(message);
+    seen_.clear();
+    startTurn(thread, message);
+    readMcpItem("item/started");
+    EXPECT_EQ(streamed(), "Done.") << "said before the call";
+    const Json completed = readMcpItem("item/completed");
+    EXPECT_EQ(*completed.findString("status"), status);
+    EXPECT_NE(completed.find("result")->find("content"), nullptr) << json(completed);
+    readNotification("turn/completed");
+    EXPECT_EQ(streamed(), reply);
+  }
+  endAndReadEnded();
 }
 
 TEST_F(McpServersTest, AServerThatCannotStartFailsItsCallsAndTheTurnSaysWhy) {

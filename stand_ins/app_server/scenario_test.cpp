@@ -169,6 +169,8 @@ TEST(Scenario, FailuresNameThePlaceAndTheFault) {
        "conversations.replies.0.toolCall: takes no \"reply\": the entry's \"text\" comes before the tool's answer"},
       {R"({"conversations":{"reply":["a"],"toolCall":{"tool":"js"}}})",
        "conversations.toolCall.arguments: is required"},
+      {R"({"conversations":{"reply":["a"],"toolCall":{"tool":"js","arguments":{},"answer":"Done."}}})",
+       "conversations.toolCall.answer: must be a non-empty array of strings"},
       {R"({"conversations":{"reply":["a"],"toolCall":{"tool":"js","arguments":{}},"toolCalls":[]}})",
        "conversations: takes at most one of \"toolCall\" and \"toolCalls\""},
       {R"({"conversations":{"reply":["a"],"toolCalls":[]}})",
@@ -200,14 +202,17 @@ TEST(Scenario, AConversationToolCallIsReadWithItsArgumentsAsGiven) {
 TEST(Scenario, ConversationToolCallsAreReadInOrderEachWithItsOwnReplyWhenGiven) {
   const auto scenario = parsedScenario(R"json({"conversations":{"reply":["a"],"toolCalls":[
     {"namespace":"corvane_talvo_desktop","tool":"js","arguments":{"code":"emit(1)"},"reply":["First:"]},
-    {"tool":"other","arguments":[2]}]}})json");
+    {"tool":"other","arguments":[2]},
+    {"tool":"js","arguments":{},"answer":["It ran;","it said so."]}]}})json");
   ASSERT_TRUE(scenario.conversations);
   EXPECT_EQ(scenario.conversations->toolCall, std::nullopt);
   EXPECT_EQ(scenario.conversations->toolCalls,
             (std::vector<ConversationToolCall>{
                 {"corvane_talvo_desktop", "js", foundation::JsonObject{{"code", Json("emit(1)")}},
                  std::vector<std::string>{"First:"}, std::nullopt},
-                {std::nullopt, "other", foundation::JsonArray{Json(2)}, std::nullopt, std::nullopt}}));
+                {std::nullopt, "other", foundation::JsonArray{Json(2)}, std::nullopt, std::nullopt},
+                // An answer's lines are one text, a line feed between two.
+                {std::nullopt, "js", foundation::JsonObject{}, std::nullopt, std::nullopt, "It ran;\nit said so."}}));
 }
 
 TEST(Scenario, TheShippedBrowserProgramCallsTheBrowserToolServer) {
