@@ -75,13 +75,14 @@ class ComputerUseConversationOnTheDesktopTest : public testing::DesktopProgramCo
 };
 
 TEST_F(ComputerUseConversationOnTheDesktopTest, OneConversationDrivesTheTargetWindowAStepPerTurn) {
-  const auto window = std::to_string(windowID_);
   // What each turn's program must have done, in the scenario's order: at the target, and in the tool's answer.
   const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> steps{
       {"list the windows",
        [&](const std::string& reply) {
-         EXPECT_NE(reply.find("- " + window + " stand-in-desktop-target \"Target main\""), std::string::npos) << reply;
-         EXPECT_NE(reply.find("\"Report\""), std::string::npos) << reply;
+         // Windows by their titles and applications: a window id means nothing to a person reading the card.
+         EXPECT_NE(reply.find("- \u201cTarget main\u201d of stand-in-desktop-target"), std::string::npos) << reply;
+         EXPECT_NE(reply.find("\u201cReport\u201d"), std::string::npos) << reply;
+         EXPECT_EQ(reply.find(std::to_string(windowID_)), std::string::npos) << reply;
        }},
       {"inspect the main window",
        [&](const std::string& reply) {
