@@ -4,12 +4,9 @@
 
 #include <optional>
 
-#include "app/computer_use/observation/focus/action_focus_observer.hpp"
-#include "app/computer_use/observation/inventory/action_window_inventory_executor.hpp"
 #include "app/computer_use/observation/listing/list_applications_executor.hpp"
 #include "app/computer_use/observation/listing/list_related_windows_executor.hpp"
 #include "app/computer_use/observation/listing/list_windows_executor.hpp"
-#include "app/computer_use/observation/settler/observation_initial_delay.hpp"
 #include "app/computer_use/program_native/computer_program_accessibility_executors.hpp"
 #include "app/computer_use/program_native/computer_program_desktop_stack.hpp"
 #include "app/computer_use/scan_scroll/artifacts/scan_scroll_artifact_writer.hpp"
@@ -123,29 +120,12 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
   auto& accessibility = *stack->client;
   if (auto opened = openCapture(*stack, options.displayName); !opened) return std::unexpected(opened.error());
 
-  stack->reading.windows.emplace(x11, accessibility, clock);
-  stack->reading.paths.emplace(accessibility, clock, x11, *stack->reading.windows);
-  stack->reading.tree.emplace(MacOSComputerSearchWindowTreeReading::Parts{accessibility, x11, clock, *stack->reading.windows, stack->reading.elements});
-  stack->reading.resolver.emplace(MacOSComputerElementReferenceResolver::Parts{accessibility, clock, x11, *stack->reading.windows, *stack->reading.paths,
-                                                                       *stack->reading.tree, stack->reading.pageScroll});
-  stack->acting.scrolling.emplace(stack->acting.own, stack->pause);
-  stack->acting.textFocus.emplace(stack->acting.own, activations, stack->pause);
-  stack->acting.textReveal.emplace(stack->acting.own);
-  stack->acting.operations.emplace(MacOSComputerAccessibilityCollaborators{*stack->acting.scrolling, *stack->acting.textFocus, *stack->acting.textReveal,
-                                                                    *stack->reading.windows});
-  stack->acting.revealScroller.emplace(MacOSComputerObservedRevealPageScroller::Collaborators{
-      accessibility, clock, *stack->reading.windows, stack->reading.elements, stack->reading.pageScroll, *stack->acting.operations, stack->acting.own});
-  stack->acting.foregroundPreparer.emplace(activations, stack->pause);
-  stack->acting.foreground.emplace(*stack->acting.foregroundPreparer);
-  stack->acting.executor.emplace(MacOSComputerAccessibilityExecutorParts{
-      accessibility, clock, stack->acting.own, *stack->reading.windows, stack->reading.elements, stack->reading.pageScroll, *stack->acting.foreground, *stack->acting.operations,
-      {stack->pause, *stack->reading.paths, *stack->acting.revealScroller}});
+  buildElementReading(stack->reading, x11, accessibility, clock);
+  buildAccessibilityActing(stack->acting, stack->reading, accessibility, activations, stack->pause, clock);
   stack->search.emplace(executor,
                         MacOSComputerSearchDeadlineOperations{{&*stack->reading.windows, &stack->reading.elements},
                                                               {{&*stack->reading.windows, &stack->reading.elements, &*stack->acting.scrolling}}},
                         MacOSComputerSearchExecutor::Parts{accessibility, x11, clock, blocking});
-  stack->reading.inspect.emplace(MacOSComputerVisibleTreeReader{.windowResolver = &*stack->reading.windows, .scopedRootResolver = {}});
-  stack->reading.reads.emplace(*stack->reading.paths, x11);
   stack->routing.applications.emplace(x11, std::move(options.applicationDirectories), std::move(options.launchEnvironment));
   stack->routing.focus.emplace(accessibility, platform::readProcessInstanceIdentity);
   // Without the session's input (a display without XInput 2) there are no leases, and background
@@ -175,40 +155,9 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
       {x11, activations, *stack->input.pointer, stack->pause, &accessibility, backgroundFocus, stack->input.sessionInput.get()});
   if (!keyboard) return std::unexpected("the desktop program tool cannot deliver keyboard input: " + keyboard.error());
   stack->input.keyboard = std::move(*keyboard);
-  stack->compatibility.assertion = std::make_shared<MacOSComputerCompatibilityAssertion>(stack->compatibility.preferences, clock);
-  stack->compatibility.runningApplications.emplace(x11);
-  stack->compatibility.focusController.emplace(activations, blocking);
-  stack->compatibility.webReadiness.emplace(accessibility, x11, clock, blocking);
-  stack->compatibility.enablement.emplace(accessibility, x11, *stack->compatibility.webReadiness, blocking,
-                            ApplicationCompatibilityServices{*stack->compatibility.runningApplications, stack->compatibility.assertion, *stack->compatibility.focusController,
-                                                             x11, clock});
+  buildCompatibility(stack->compatibility, x11, accessibility, activations, clock, blocking);
 
-  stack->observing.listedApplications.emplace(x11, x11);
-  stack->observing.actionWindowLists.emplace(x11, [&applications = *stack->observing.listedApplications](std::int32_t processID) {
-    std::optional<ComputerActionApplicationFacts> facts;
-    if (const auto running = applications.runningApplication(processID)) {
-      facts = ComputerActionApplicationFacts{running->localizedName, running->bundleIdentifier};
-    }
-    return facts;
-  });
-  stack->observing.settler.emplace(executor, MacOSComputerObservationSettler::Parts{accessibility, x11, clock, blocking,
-                                                                          platform::readProcessInstanceIdentity,
-                                                                          observationInitialDelayOfProcess});
-  // Menu notifications are handled off the main context, where their accessibility reads may block.
-  stack->observing.menuProtection.emplace(MacOSComputerMenuProtectionEnvironment{accessibility, stack->observing.menuTaps, x11},
-                                [&blocking](std::function<void()> job) { blocking.post(std::move(job)); });
-  stack->observing.parts.emplace(ComputerProgramActionObservationParts{
-      *stack->observing.settler,
-      MacOSComputerActionWindowObservationParts{
-          [&lists = *stack->observing.actionWindowLists, &blocking] {
-            return std::make_unique<MacOSComputerActionWindowInventoryExecutor>(lists, blocking);
-          },
-          [&accessibility, &x11, &blocking] {
-            return std::make_unique<MacOSComputerActionFocusObserver>(
-                MacOSComputerActionFocusObserver::Parts{accessibility, x11, blocking});
-          },
-          clock, platform::readProcessInstanceIdentity},
-      *stack->observing.menuProtection, blocking});
+  buildActionObserving(stack->observing, executor, x11, accessibility, clock, blocking);
 
   ComputerNativeService service;
   service.applicationDescriptions = options.applicationDescriptions;

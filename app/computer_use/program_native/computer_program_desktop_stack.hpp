@@ -128,4 +128,19 @@ struct ComputerProgramDesktopRouting {
   std::optional<ComputerProgramRouterNatives> natives;
 };
 
+// Each group built in the order of its parts, over the desktop, its accessibility bus and the groups
+// built before it.
+void buildElementReading(ComputerProgramDesktopElementReading& reading, platform::X11Desktop& x11,
+                         platform::AtspiAccessibilityClient& accessibility, foundation::Clock& clock);
+void buildAccessibilityActing(ComputerProgramDesktopAccessibilityActing& acting, ComputerProgramDesktopElementReading& reading,
+                              platform::AtspiAccessibilityClient& accessibility, MacOSComputerAgentWindowActivation& activations,
+                              MacOSComputerSteadyPause& pause, foundation::Clock& clock);
+void buildCompatibility(ComputerProgramDesktopCompatibility& compatibility, platform::X11Desktop& x11,
+                        platform::AtspiAccessibilityClient& accessibility, MacOSComputerAgentWindowActivation& activations,
+                        foundation::Clock& clock, foundation::BlockingExecutor& blocking);
+// Its settler runs on `executor`.
+void buildActionObserving(ComputerProgramDesktopActionObserving& observing, const boost::asio::any_io_executor& executor,
+                          platform::X11Desktop& x11, platform::AtspiAccessibilityClient& accessibility, foundation::Clock& clock,
+                          foundation::BlockingExecutor& blocking);
+
 }  // namespace wayfern
