@@ -120,41 +120,45 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
   auto& accessibility = *stack->client;
   if (auto opened = openCapture(*stack, options.displayName); !opened) return std::unexpected(opened.error());
 
-  buildElementReading(stack->reading, x11, accessibility, clock);
-  buildAccessibilityActing(stack->acting, stack->reading, accessibility, activations, stack->pause, clock);
+  auto& reading = stack->reading;
+  auto& input = stack->input;
+  auto& routing = stack->routing;
+  buildElementReading(reading, x11, accessibility, clock);
+  buildAccessibilityActing(stack->acting, reading, accessibility, activations, stack->pause, clock);
   stack->search.emplace(executor,
-                        MacOSComputerSearchDeadlineOperations{{&*stack->reading.windows, &stack->reading.elements},
-                                                              {{&*stack->reading.windows, &stack->reading.elements, &*stack->acting.scrolling}}},
+                        MacOSComputerSearchDeadlineOperations{
+                            {&*reading.windows, &reading.elements},
+                            {{&*reading.windows, &reading.elements, &*stack->acting.scrolling}}},
                         MacOSComputerSearchExecutor::Parts{accessibility, x11, clock, blocking});
-  stack->routing.applications.emplace(x11, std::move(options.applicationDirectories), std::move(options.launchEnvironment));
-  stack->routing.focus.emplace(accessibility, platform::readProcessInstanceIdentity);
+  routing.applications.emplace(x11, std::move(options.applicationDirectories), std::move(options.launchEnvironment));
+  routing.focus.emplace(accessibility, platform::readProcessInstanceIdentity);
   // Without the session's input (a display without XInput 2) there are no leases, and background
   // keyboard and pointer input fails typed.
   if (auto sessionInput = platform::X11SessionInput::open(options.displayName, std::chrono::seconds(5))) {
-    stack->input.sessionInput = std::move(*sessionInput);
-    auto& sessionInputs = *stack->input.sessionInput;
+    input.sessionInput = std::move(*sessionInput);
+    auto& sessionInputs = *input.sessionInput;
     // A stolen focus goes back to the window the person had: that is no activation of the agent's.
-    stack->input.backgroundFocusController.emplace(
+    input.backgroundFocusController.emplace(
         MacOSComputerSyntheticFocusControllerParts{executor, clock, blocking, x11, x11, sessionInputs, sessionInputs, &x11});
-    stack->input.backgroundFocus.emplace(*stack->input.backgroundFocusController, executor);
+    input.backgroundFocus.emplace(*input.backgroundFocusController, executor);
   }
-  stack->input.personFocus.emplace(MacOSComputerPersonFocusKeeper::Parts{x11, activations, stack->input.sessionInput.get(), clock,
-                                                                   static_cast<std::int32_t>(::getpid())});
-  activations.keepPersonFocusWith(*stack->input.personFocus);
-  const auto* backgroundFocus = stack->input.backgroundFocus ? &*stack->input.backgroundFocus : nullptr;
+  input.personFocus.emplace(MacOSComputerPersonFocusKeeper::Parts{x11, activations, input.sessionInput.get(), clock,
+                                                                  static_cast<std::int32_t>(::getpid())});
+  activations.keepPersonFocusWith(*input.personFocus);
+  const auto* backgroundFocus = input.backgroundFocus ? &*input.backgroundFocus : nullptr;
   // Background scrolls, clicks, presses and drags go to a window that reads them as sent buttons; the
   // pointer is never moved for them.
-  stack->input.backgroundScrolls.emplace(clock, X11WindowAddressedEventFramework::open(options.displayName, std::chrono::seconds(5)));
+  input.backgroundScrolls.emplace(clock, X11WindowAddressedEventFramework::open(options.displayName, std::chrono::seconds(5)));
   auto pointer = MacOSComputerXTestPointerExecutor::open(
-      options.displayName, {accessibility, clock, x11, activations, *stack->reading.resolver, backgroundFocus, &*stack->input.backgroundScrolls,
-                            &*stack->input.backgroundScrolls});
+      options.displayName, {accessibility, clock, x11, activations, *reading.resolver, backgroundFocus, &*input.backgroundScrolls,
+                            &*input.backgroundScrolls});
   if (!pointer) return std::unexpected("the desktop program tool cannot deliver pointer input: " + pointer.error());
-  stack->input.pointer = std::move(*pointer);
+  input.pointer = std::move(*pointer);
   auto keyboard = MacOSComputerXTestKeyboardExecutor::open(
       options.displayName,
-      {x11, activations, *stack->input.pointer, stack->pause, &accessibility, backgroundFocus, stack->input.sessionInput.get()});
+      {x11, activations, *input.pointer, stack->pause, &accessibility, backgroundFocus, input.sessionInput.get()});
   if (!keyboard) return std::unexpected("the desktop program tool cannot deliver keyboard input: " + keyboard.error());
-  stack->input.keyboard = std::move(*keyboard);
+  input.keyboard = std::move(*keyboard);
   buildCompatibility(stack->compatibility, x11, accessibility, activations, clock, blocking);
 
   buildActionObserving(stack->observing, executor, x11, accessibility, clock, blocking);
@@ -167,12 +171,12 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
       executor, blocking,
       ComputerApplicationWindowFilterContext{x11, accessibility, *stack->observing.listedApplications, static_cast<std::int32_t>(::getpid())});
   service.listRelatedWindowsExecutor = std::make_shared<MacOSComputerListRelatedWindowsExecutor>(executor, blocking, x11, accessibility);
-  service.elementReferenceResolver = std::make_shared<BlockingComputerElementReferenceResolver>(*stack->reading.resolver, blocking);
+  service.elementReferenceResolver = std::make_shared<BlockingComputerElementReferenceResolver>(*reading.resolver, blocking);
   service.elementIDAliasStore = std::make_shared<ComputerElementIDAliasStore>(clock);
   service.axEnablement = std::make_shared<BlockingComputerAXEnablementRestore>(*stack->compatibility.enablement, blocking);
   service.inspectExecutor = std::make_shared<BlockingComputerInspectExecutor>(
-      BlockingComputerInspectExecutor::Parts{*stack->reading.inspect, accessibility, x11, clock, blocking});
-  service.readAccessibilityExecutor = std::make_shared<BlockingComputerReadAccessibilityExecutor>(*stack->reading.reads, blocking);
+      BlockingComputerInspectExecutor::Parts{*reading.inspect, accessibility, x11, clock, blocking});
+  service.readAccessibilityExecutor = std::make_shared<BlockingComputerReadAccessibilityExecutor>(*reading.reads, blocking);
   service.accessibilityExecutor = std::make_shared<BlockingComputerAccessibilityExecutor>(*stack->acting.executor, x11, blocking);
   service.clock = &clock;
   service.captureExecutor = stack->capture.executor;
@@ -193,14 +197,14 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
     MacOSComputerScanScrollArtifactWriter::sweepEarlierRunFolders(*stack->artifactBudget, *options.artifactRoot / "ScrollScans");
     // Scan-scrolls scroll through a pointer executor of their own.
     auto scanPointer = MacOSComputerXTestPointerExecutor::open(
-        options.displayName, {accessibility, clock, x11, activations, *stack->reading.resolver, nullptr, &*stack->input.backgroundScrolls});
+        options.displayName, {accessibility, clock, x11, activations, *reading.resolver, nullptr, &*input.backgroundScrolls});
     if (!scanPointer) return std::unexpected("the desktop program tool cannot scroll regions: " + scanPointer.error());
     stack->scanScroll.emplace(executor, MacOSComputerDesktopScanScrollParts{
         .capture = captureParts(*stack),
         .client = accessibility,
-        .treeReader = {.windowResolver = &*stack->reading.windows, .scopedRootResolver = {}},
-        .targetResolver = {&*stack->reading.windows, &stack->reading.elements, &*stack->acting.scrolling},
-        .paths = *stack->reading.paths,
+        .treeReader = {.windowResolver = &*reading.windows, .scopedRootResolver = {}},
+        .targetResolver = {&*reading.windows, &reading.elements, &*stack->acting.scrolling},
+        .paths = *reading.paths,
         .revealScroller = *stack->acting.revealScroller,
         .pointer = std::move(*scanPointer),
         .budget = *stack->artifactBudget,
@@ -208,25 +212,25 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
     });
     service.scanScrollExecutor = stack->scanScroll->executor();
   }
-  stack->routing.services.emplace(ComputerProgramExecutorServices::Parts{service, *stack->search});
+  routing.services.emplace(ComputerProgramExecutorServices::Parts{service, *stack->search});
   std::optional<AgentApplicationDescriptionCatalog> catalog;
   if (options.applicationDescriptions) catalog = *options.applicationDescriptions;
-  stack->routing.router.emplace(ComputerProgramNativeRouterParts{x11, *stack->routing.applications, *stack->routing.focus, *stack->routing.services, clock, blocking,
-                                                         std::move(catalog), platform::readProcessInstanceIdentity,
-                                                         [] { return static_cast<std::int32_t>(::getpid()); },
-                                                         service.elementIDAliasStore.get(), &*stack->compatibility.enablement,
-                                                         stack->input.pointer.get(), &*stack->observing.parts, stack->input.keyboard.get(),
-                                                         stack->targetOperations.get()});
+  routing.router.emplace(ComputerProgramNativeRouterParts{x11, *routing.applications, *routing.focus, *routing.services, clock, blocking,
+                                                          std::move(catalog), platform::readProcessInstanceIdentity,
+                                                          [] { return static_cast<std::int32_t>(::getpid()); },
+                                                          service.elementIDAliasStore.get(), &*stack->compatibility.enablement,
+                                                          input.pointer.get(), &*stack->observing.parts, input.keyboard.get(),
+                                                          stack->targetOperations.get()});
   // A program's background focus leases are its own until it ends.
   ComputerProgramRouterNatives::ProgramEnd programEnd;
-  if (auto* controller = stack->input.backgroundFocusController ? &*stack->input.backgroundFocusController : nullptr) {
+  if (auto* controller = input.backgroundFocusController ? &*input.backgroundFocusController : nullptr) {
     programEnd = [controller](foundation::Uuid programID) { return controller->endProgram(programID); };
   }
-  stack->routing.natives.emplace(*stack->routing.router, stack->routing.services->service(),
-                         [executor, &parts = stack->observing.parts->windows] {
-                           return std::make_shared<MacOSComputerProgramActionWindowObservations>(executor, parts);
-                         },
-                         &*stack->observing.parts, &activations, std::move(programEnd));
+  routing.natives.emplace(*routing.router, routing.services->service(),
+                          [executor, &parts = stack->observing.parts->windows] {
+                            return std::make_shared<MacOSComputerProgramActionWindowObservations>(executor, parts);
+                          },
+                          &*stack->observing.parts, &activations, std::move(programEnd));
   return std::make_shared<ComputerProgramDesktopNatives>(std::move(stack));
 }
 
