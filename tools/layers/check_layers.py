@@ -58,16 +58,13 @@ class Findings:
                              if path.endswith(HEADER_SUFFIXES)}
         self.class_members, self.record_problems = {}, []
         for path, text in self.tree.texts.items():
-            if path.endswith(HEADER_SUFFIXES):
-                records = {line: (name, problem) for name, line, _, problem in sizes.records(text)}
-                self.record_problems += [f"{path}:{line} {name}: marked as a record, but a record is a plain "
-                                         f"aggregate and this one has {problem}"
-                                         for line, (name, problem) in sorted(records.items()) if problem]
-                for name, _, data, line in sizes.classes(text):
-                    if line in records and records[line][1] is None:
-                        continue  # its size is that of what it records
-                    key = f"{path} {name}"
-                    self.class_members[key] = max(data, self.class_members.get(key, 0))
+            self.record_problems += [f"{path}:{line} {name}: marked as a record, but a record is a plain "
+                                     f"aggregate and this one has {problem}"
+                                     for name, line, _, problem in sorted(sizes.records(text), key=lambda r: r[1])
+                                     if problem]
+            for name, _, data, line in sizes.classes(text):
+                key = f"{path} {name}"
+                self.class_members[key] = max(data, self.class_members.get(key, 0))
 
     def production(self, path):
         """Whether the file at path is production code of a tier or a helper program."""

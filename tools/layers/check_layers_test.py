@@ -278,9 +278,32 @@ class CheckLayersTest(unittest.TestCase):
         self.assertEqual(verdict({path: "#pragma once\n" + not_members}), [])  # 4 data members
         self.assertFails(verdict({path: f"#pragma once\nstruct Wide {{\n{many}}};\n"}), "Wide: 16 data members")
 
-    def test_a_struct_marked_as_a_record_is_held_to_what_it_records_not_to_the_limit(self):
+    def test_a_nested_forward_declaration_is_no_data_member(self):
         path = "app/feature/view/wide.hpp"
-        fields = "".join(f"  int field{n} = 0;\n" for n in range(20))
+        fields = "".join(f"  int field{n} = 0;\n" for n in range(15))
+        declared = "  struct ViewCallbacks;\n  class Impl;\n  template <typename T> struct Rebind;\n  struct Tag final;\n"
+        self.assertEqual(verdict({path: f"#pragma once\nstruct Wide {{\n{declared}{fields}}};\n"}), [])
+        # A member whose type is written with its keyword is still a member.
+        self.assertFails(verdict({path: f"#pragma once\nstruct Wide {{\n{fields}  struct Sink* sink = nullptr;\n}};\n"}),
+                         f"{path} Wide: 16 data members, over the limit of 15")
+
+    def test_a_class_written_in_a_source_file_counts(self):
+        fields = "".join(f"  int field{n} = 0;\n" for n in range(16))
+        cases = {
+            "in an unnamed namespace": ("app/feature/view/wide.cpp", "Wide", f"namespace {{\nclass Wide {{\n{fields}}};\n}}\n"),
+            "inside a function": ("app/feature/view/wide.cpp", "Wide", f"void run() {{\n  struct Wide {{\n{fields}  }};\n}}\n"),
+            "in a test": ("app/feature/view/wide_test.cpp", "Wide", f"struct Wide {{\n{fields}}};\n"),
+            "in a .cc file": ("app/feature/view/wide.cc", "Wide", f"struct Wide {{\n{fields}}};\n"),
+            "declared in its class, written out of it": ("app/feature/view/wide.cpp", "View::Wide",
+                                                         f"struct View::Wide {{\n{fields}}};\n"),
+        }
+        for case, (path, name, text) in cases.items():
+            with self.subTest(case):
+                self.assertFails(verdict({path: text}), f"{path} {name}: 16 data members, over the limit of 15")
+                self.assertEqual(verdict({path: text, **baseline("class_data_members", f"16 {path} {name}")}), [])
+
+    def test_a_struct_marked_as_a_record_counts_like_any_class(self):
+        path = "app/feature/view/wide.hpp"
         marked = {
             "a one-line marker": "// A record: the figures of one request.\n",
             "a marker going on over lines": "// A record: the figures of one request, as the relay\n// wrote them.\n",
@@ -295,17 +318,24 @@ class CheckLayersTest(unittest.TestCase):
         }
         for marker_case, marker in marked.items():
             for extra_case, extra in extras.items():
-                with self.subTest(marker=marker_case, extra=extra_case):
-                    head = "struct Wide : public Base {\n public:\n" if extra is None else "struct Wide {\n"
-                    text = f"#pragma once\nstruct Base {{}};\n{marker}{head}{fields}{extra or ''}}};\n"
-                    self.assertEqual(verdict({path: text}), [])
-        # The marker counts only directly above the struct, and only as the first line of its comment.
+                for count in (15, 16, 20):
+                    with self.subTest(marker=marker_case, extra=extra_case, fields=count):
+                        fields = "".join(f"  int field{n} = 0;\n" for n in range(count))
+                        head = "struct Wide : public Base {\n public:\n" if extra is None else "struct Wide {\n"
+                        text = f"#pragma once\nstruct Base {{}};\n{marker}{head}{fields}{extra or ''}}};\n"
+                        if count <= 15:
+                            self.assertEqual(verdict({path: text}), [])
+                        else:
+                            self.assertFails(verdict({path: text}),
+                                             f"{path} Wide: {count} data members, over the limit of 15")
+        # The marker counts only directly above the struct, and only as the first line of its comment: a
+        # struct with a constructor under one of these is no record, so it is no record problem either.
         for case, above in {"a blank line between": "// A record: the figures.\n\n",
                             "the marker not first": "// The figures.\n// A record: of one request.\n",
                             "another comment style": "/* A record: the figures. */\n"}.items():
             with self.subTest(case):
-                self.assertFails(verdict({path: f"#pragma once\n{above}struct Wide {{\n{fields}}};\n"}),
-                                 f"{path} Wide: 20 data members, over the limit of 15")
+                text = f"#pragma once\n{above}struct Wide {{\n  Wide();\n  int field = 0;\n}};\n"
+                self.assertEqual(verdict({path: text}), [])
 
     def test_a_marked_struct_that_is_no_plain_aggregate_fails_saying_why(self):
         path = "app/feature/view/marked.hpp"

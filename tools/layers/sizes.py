@@ -4,14 +4,15 @@ The class reader is a plain scanner, not a C++ parser: it strips comments and st
 `class`/`struct` bodies and splits each into the declarations at the body's own depth (a `;` inside
 parentheses or template arguments does not end one). A declaration is a data member when it declares
 no function (no parameter list before `=` or `{`) and is not `static`, a type, an alias, a friend or an
-access label; `int a, b;` counts two. What it does not see: members declared by a macro (a statement that
-starts with an upper-case macro call is skipped whole), bodies selected by the preprocessor, classes
-written in .cpp files, and the members a base class brings.
+access label (a nested type's forward declaration is a type); `int a, b;` counts two. A class written out
+of its enclosing one (`struct Outer::Inner {`) goes by its qualified name. What it does not see: members
+declared by a macro (a statement that starts with an upper-case macro call is skipped whole), bodies
+selected by the preprocessor, and the members a base class brings.
 
 A struct marked as a record, by a comment directly above it whose first line begins with `// A record:`
-and says what it records, does not count against the limit: its size is that of what it records. It
-must be a plain aggregate (only public data members, no constructors, no member functions but defaulted
-comparison operators, no private, protected or virtual bases); `records` says why a marked one is not.
+and says what it records, counts against the limit like any class. It must be a plain aggregate (only
+public data members, no constructors, no member functions but defaulted comparison operators, no
+private, protected or virtual bases); `records` says why a marked one is not.
 """
 
 import re
@@ -37,10 +38,11 @@ def strip_comments_and_strings(text):
     return re.sub(r"^\s*#(?:[^\n]*\\\n)*[^\n]*", _blanked(" "), text, flags=re.MULTILINE)
 
 
-CLASS_HEAD = re.compile(r"\b(class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?(?:alignas\s*\([^)]*\)\s*)?(\w+)"
+CLASS_HEAD = re.compile(r"\b(class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?(?:alignas\s*\([^)]*\)\s*)?(\w+(?:::\w+)*)"
                         r"(?:\s+final)?\s*(?::([^;{()]*))?\{")
-# Declarations that are no member of an object: aliases, friends, nested types, macro calls.
-NOT_A_MEMBER = re.compile(r"(using|friend|typedef|static_assert|enum|union)\b|(class|struct)\s+\w+\s*(final\s*)?[:{]"
+# Declarations that are no member of an object: aliases, friends, nested types and their forward
+# declarations, macro calls.
+NOT_A_MEMBER = re.compile(r"(using|friend|typedef|static_assert|enum|union)\b|(class|struct)\s+\w+\s*(final\s*)?([:{]|$)"
                           r"|template\s*<[^>]*>\s*(class|struct)\b|[A-Z][A-Z0-9_]+\s*\(")
 STATIC = re.compile(r"(\w+\s+)*static\b")
 ACCESS = re.compile(r"\b(public|private|protected)\s*:(?!:)")
@@ -153,6 +155,7 @@ def _declaration_problems(name, declaration):
     if operator is None and called is None:
         return problems
     function = "operator" + operator.group(1) if operator else re.sub(r"\s+", "", called.group(1))
+    name = name.split("::")[-1]
     if function == name:
         return problems + ["a constructor"]
     if function == "~" + name:

@@ -72,8 +72,8 @@ void AgentExtensionSettingsHandle::assignAlways(T& member, T value) {
 }
 
 void AgentExtensionSettingsHandle::notify() {
-  if (notificationsDeferred_) {
-    notificationOwed_ = true;
+  if (telling_ != Telling::atOnce) {
+    telling_ = Telling::owedAtBatchEnd;
     return;
   }
   observers_.notify();
@@ -142,10 +142,9 @@ boost::asio::awaitable<void> AgentExtensionSettingsHandle::consumeDeliveries(
       }
       if (!*batch) break;
       if (auto self = handle.lock()) {
-        self->notificationsDeferred_ = true;
+        self->telling_ = Telling::atBatchEnd;
         for (const auto& delivery : **batch) self->handleDelivery(delivery);
-        self->notificationsDeferred_ = false;
-        if (std::exchange(self->notificationOwed_, false)) self->notify();
+        if (std::exchange(self->telling_, Telling::atOnce) == Telling::owedAtBatchEnd) self->notify();
       }
     }
   } catch (const boost::system::system_error&) {
@@ -227,12 +226,12 @@ boost::asio::awaitable<void> AgentExtensionSettingsHandle::refresh(bool forceRel
 }
 
 boost::asio::awaitable<void> AgentExtensionSettingsHandle::performRefresh(bool forceReload) {
-  if (refreshInProgress_) {
-    refreshInvalidated_ = true;
-    refreshInvalidatedForcesReload_ = refreshInvalidatedForcesReload_ || forceReload;
+  if (!std::holds_alternative<NoRefreshPass>(refreshPass_)) {
+    const auto* owed = std::get_if<RefreshFollowUpOwed>(&refreshPass_);
+    refreshPass_ = RefreshFollowUpOwed{(owed && owed->forcesReload) || forceReload};
     co_return;
   }
-  refreshInProgress_ = true;
+  refreshPass_ = RefreshPassRunning{};
   ++refreshPassCount_;
   assignAlways(phase_, AgentExtensionSettingsPhase{AgentExtensionSettingsPhase::Case::loading, std::nullopt});
   try {
@@ -262,10 +261,10 @@ void AgentExtensionSettingsHandle::abandonRefresh() {
 }
 
 void AgentExtensionSettingsHandle::finishRefresh() {
-  refreshInProgress_ = false;
-  if (!refreshInvalidated_) return;
-  const bool forceReload = std::exchange(refreshInvalidatedForcesReload_, false);
-  refreshInvalidated_ = false;
+  const auto pass = std::exchange(refreshPass_, NoRefreshPass{});
+  const auto* followUp = std::get_if<RefreshFollowUpOwed>(&pass);
+  if (!followUp) return;
+  const bool forceReload = followUp->forcesReload;
   foundation::spawnTask(mainExecutor_,
                         [handle = weak_from_this(), forceReload]() -> boost::asio::awaitable<void> {
                           if (auto self = handle.lock()) co_await self->performRefresh(forceReload);

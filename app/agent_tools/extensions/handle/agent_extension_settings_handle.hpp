@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
@@ -243,9 +244,13 @@ class AgentExtensionSettingsHandle : public std::enable_shared_from_this<AgentEx
   std::optional<foundation::OwnedTask<void>> consumerTask_;
   std::shared_ptr<OpeningOutcome> opening_;
 
-  bool refreshInProgress_ = false;
-  bool refreshInvalidated_ = false;
-  bool refreshInvalidatedForcesReload_ = false;
+  // The refresh pass: none, one running, or one running with a follow-up asked for meanwhile.
+  struct NoRefreshPass {};
+  struct RefreshPassRunning {};
+  struct RefreshFollowUpOwed {
+    bool forcesReload = false;
+  };
+  std::variant<NoRefreshPass, RefreshPassRunning, RefreshFollowUpOwed> refreshPass_;
   // The pending debounced refresh, and whether it forces a reload.
   struct DebouncedRefresh {
     std::optional<foundation::OwnedTask<void>> task;
@@ -256,8 +261,8 @@ class AgentExtensionSettingsHandle : public std::enable_shared_from_this<AgentEx
 
   foundation::ObserverList observers_;
   // While the consumer hands over one batch of deliveries, observers are told once at its end.
-  bool notificationsDeferred_ = false;
-  bool notificationOwed_ = false;
+  enum class Telling { atOnce, atBatchEnd, owedAtBatchEnd };
+  Telling telling_ = Telling::atOnce;
 };
 
 }  // namespace wayfern

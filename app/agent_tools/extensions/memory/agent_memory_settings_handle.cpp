@@ -124,13 +124,13 @@ boost::asio::awaitable<SnapshotResult> AgentMemorySettingsHandle::fetchSnapshot(
 }
 
 boost::asio::awaitable<void> AgentMemorySettingsHandle::refresh() {
-  if (refreshInProgress_ || pendingOperation_) {
-    refreshRequested_ = true;
+  if (refresh_ != Refresh::none || pendingOperation_) {
+    refresh_ = Refresh::owed;
     co_return;
   }
   const auto kept = shared_from_this();
   const bool hadSnapshot = snapshot_.has_value();
-  refreshInProgress_ = true;
+  refresh_ = Refresh::running;
   observers_.assign(phase_, AgentMemorySettingsPhase::loading());
   observers_.assign(operationFailure_, std::optional<AgentMemorySettingsFailure>());
   auto fetched = co_await fetchSnapshot();
@@ -142,13 +142,11 @@ boost::asio::awaitable<void> AgentMemorySettingsHandle::refresh() {
     observers_.assign(phase_, AgentMemorySettingsPhase::failed(fetched.error()));
     if (hadSnapshot) observers_.assign(operationFailure_, std::optional(fetched.error()));
   }
-  refreshInProgress_ = false;
   startRequestedRefresh();
 }
 
 void AgentMemorySettingsHandle::startRequestedRefresh() {
-  if (!refreshRequested_) return;
-  refreshRequested_ = false;
+  if (std::exchange(refresh_, Refresh::none) != Refresh::owed) return;
   foundation::spawnTask(mainExecutor_, refreshLater(weak_from_this()), "memory settings refresh");
 }
 

@@ -142,8 +142,9 @@ class AgentMemorySettingsHandle : public std::enable_shared_from_this<AgentMemor
   std::optional<AgentMemorySettingsFailure> operationFailure_;
   bool didResetMemories_ = false;
   std::optional<AgentMemorySettingsFailure> resetFailure_;
-  bool refreshInProgress_ = false;
-  bool refreshRequested_ = false;
+  // The refresh: none running, one running, or one owed once the refresh or operation running ends.
+  enum class Refresh { none, running, owed };
+  Refresh refresh_ = Refresh::none;
 
   // The delivery subscription: the open channel and the task that drains it.
   std::shared_ptr<AgentRuntimeDeliveryChannel> channel_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <variant>
 
 #include "platform/http/url_loading_error.hpp"
 #include "app/agent_tools/image_generation/transport/image_transfer_evidence.hpp"
@@ -57,10 +58,15 @@ struct MacOSImageGenerationTransport::State {
   foundation::OneShot<TransportOutcome> continuation;
 
   std::mutex lock;
-  std::optional<platform::http::HttpMulti::TransferId> task;
+  // Where the request is: not sent yet, sent (with its transfer once the multi started it), or
+  // completed. A cancel is asked at any of them.
+  struct NotSent {};
+  struct Sent {
+    std::optional<platform::http::HttpMulti::TransferId> transfer;
+  };
+  struct Completed {};
+  std::variant<NotSent, Sent, Completed> stage;
   bool cancelled = false;
-  bool dispatched = false;
-  bool completed = false;
   std::string body;
   std::optional<ImageGenerationFailure> terminalError;
   const std::int64_t maximumResponseBytes;
@@ -78,9 +84,8 @@ struct MacOSImageGenerationTransport::State {
     std::optional<foundation::UniqueDescriptor> file;
     {
       const std::lock_guard guard(lock);
-      if (completed) return;
-      completed = true;
-      task.reset();
+      if (std::holds_alternative<Completed>(stage)) return;
+      stage = Completed{};
       file = std::exchange(responseFile, std::nullopt);
     }
     if (file && file->isOpen() && file->close() != 0) {
@@ -99,7 +104,7 @@ struct MacOSImageGenerationTransport::State {
     if (outcome.status != 0) receivedHTTPStatus = outcome.status;
     std::string kept = std::exchange(body, {});
     if (terminalError) return std::unexpected(*terminalError);
-    if (cancelled) return std::unexpected(ImageGenerationFailure::cancelled(dispatched));
+    if (cancelled) return std::unexpected(ImageGenerationFailure::cancelled(!std::holds_alternative<NotSent>(stage)));
     if (!outcome.succeeded()) {
       const ImageTransferCounts counts{receivedHTTPStatus, sentBytes, expectedSendBytes, receivedBytes,
                                        networkReceivedBytes, clock.now() - startedAt};
@@ -194,7 +199,7 @@ MacOSImageGenerationTransport::send(platform::http::HttpTransferRequest request,
     const std::lock_guard guard(state_->lock);
     if (state_->cancelled) co_return std::unexpected(ImageGenerationFailure::cancelled(false));
     state_->expectedSendBytes = expected;
-    state_->dispatched = true;
+    state_->stage = State::Sent{};
     state_->startedAt = state_->clock.now();
   }
   request.profile = std::move(configuration);
@@ -211,8 +216,9 @@ MacOSImageGenerationTransport::send(platform::http::HttpTransferRequest request,
   bool abortNow = false;
   {
     const std::lock_guard guard(state_->lock);
-    if (!state_->completed) state_->task = transfer;
-    abortNow = state_->cancelled && !state_->completed;
+    auto* sent = std::get_if<State::Sent>(&state_->stage);
+    if (sent) sent->transfer = transfer;
+    abortNow = state_->cancelled && sent != nullptr;
   }
   if (abortNow) multi_.abort(transfer);
   // A cancelled awaiting coroutine cancels the transfer and still waits for its end, which an abort
@@ -233,7 +239,7 @@ void MacOSImageGenerationTransport::cancel() {
   {
     const std::lock_guard guard(state_->lock);
     state_->cancelled = true;
-    transfer = state_->task;
+    if (const auto* sent = std::get_if<State::Sent>(&state_->stage)) transfer = sent->transfer;
   }
   if (transfer) multi_.abort(*transfer);
 }

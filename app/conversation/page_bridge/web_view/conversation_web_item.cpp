@@ -161,9 +161,8 @@ bool ConversationWebItem::isCurrentView(WebKitWebView* view) const { return view
 
 WebKitWebView* ConversationWebItem::makeWebView() {
   tearDownDocument("make-web-view-replacement");
-  hasCommittedDocument_ = false;
+  documentLoad_ = DocumentLoad::awaitingItsLoad;
   documentLoadFailed_ = false;
-  initialNavigationAllowed_ = false;
   setDeliveryNeedsRetry(false);
   setDocumentLoading(true);
   setLastFailure(std::nullopt);
@@ -395,14 +394,14 @@ void ConversationWebItem::decideNavigationPolicy(WebKitWebView* view, void* deci
   const WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
   const bool isNavigationAction = decisionType == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION;
   if (isNavigationAction &&
-      isInitialConversationDocumentNavigation({hasCommittedDocument_, initialNavigationAllowed_,
+      isInitialConversationDocumentNavigation({hasCommittedDocument(), documentLoad_ != DocumentLoad::awaitingItsLoad,
                                                type == WEBKIT_NAVIGATION_TYPE_OTHER, uri ? uri : ""})) {
-    initialNavigationAllowed_ = true;
+    documentLoad_ = DocumentLoad::letThrough;
     webkit_policy_decision_use(decision);
     return;
   }
   webkit_policy_decision_ignore(decision);
-  if (hasCommittedDocument_ && type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && uri != nullptr) {
+  if (hasCommittedDocument() && type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && uri != nullptr) {
     openActivatedLinkExternally(uri);
   }
 }
@@ -417,7 +416,7 @@ void ConversationWebItem::openActivatedLinkExternally(const std::string& url) {
 void ConversationWebItem::handleLinkContextMenuMessage(const foundation::Json& body) {
   const Failure refused(Failure::Case::invalidLinkContextMenuRequest);
   const auto request = ConversationLinkContextMenuRequest::parse(body);
-  if (!request || !generation_ || request->generationUUID != generation_->rawValue || !hasCommittedDocument_ ||
+  if (!request || !generation_ || request->generationUUID != generation_->rawValue || !hasCommittedDocument() ||
       webView_ == nullptr) {
     setLastFailure(refused);
     return;
@@ -451,7 +450,7 @@ void ConversationWebItem::handleLinkContextMenuMessage(const foundation::Json& b
 
 void ConversationWebItem::handleLinkContextMenuAction(ConversationLinkContextMenuAction action,
                                                       const ConversationLinkContextMenuPresentation& presentation) {
-  if (!generation_ || presentation.generationUUID != generation_->rawValue || !hasCommittedDocument_) {
+  if (!generation_ || presentation.generationUUID != generation_->rawValue || !hasCommittedDocument()) {
     setLastFailure(Failure::invalidLinkContextMenuRequest());
     return;
   }
@@ -491,7 +490,7 @@ void ConversationWebItem::startLinkDownload(const std::string& url) {
 void ConversationWebItem::didFinishNavigation(WebKitWebView* view) {
   if (!isCurrentView(view)) return;
   if (std::exchange(documentLoadFailed_, false)) return;
-  hasCommittedDocument_ = true;
+  documentLoad_ = DocumentLoad::committed;
 }
 
 void ConversationWebItem::reportNavigationFailure(WebKitWebView* view, bool provisional, const GError* error) {

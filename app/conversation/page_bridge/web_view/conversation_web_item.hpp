@@ -119,7 +119,7 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
   const std::optional<ConversationTransferEpoch>& transferEpoch() const { return transferEpoch_; }
   // Only the deliveries replace the epoch, after the page accepted the reset.
   void setTransferEpoch(ConversationTransferEpoch epoch);
-  bool hasCommittedDocument() const { return hasCommittedDocument_; }
+  bool hasCommittedDocument() const { return documentLoad_ == DocumentLoad::committed; }
   // The current view, or nothing; not a reference the caller owns.
   WebKitWebView* webView() const;
   // The agent runtime's home, where the views made from now on find the generated images; without one
@@ -199,9 +199,10 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
   WebKitWebView* webView_ = nullptr;  // weak: cleared when the view is finalized
   std::optional<std::filesystem::path> runtimeHome_;
   std::shared_ptr<ConversationFileAccessHandlers> fileAccess_;
-  bool hasCommittedDocument_ = false;
+  // The current view's one document: its load not let through yet, let through, or finished (committed).
+  enum class DocumentLoad { awaitingItsLoad, letThrough, committed };
+  DocumentLoad documentLoad_ = DocumentLoad::awaitingItsLoad;
   bool documentLoadFailed_ = false;  // the current view's load failed; its finish does not commit
-  bool initialNavigationAllowed_ = false;
   // Why the last document ended, with the detail given.
   struct DocumentEnd {
     std::string reason;
