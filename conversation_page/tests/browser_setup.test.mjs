@@ -1,8 +1,9 @@
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
+import {browserActionFacts, browserActionSentence} from '../src/app/browser_action_facts.js';
 import {answeredOutcome, browserActionResult, browserActionTitle, browserFormKind, connectsAutomatically, offeredDecisions,
-        presentationRows, setupRequestOf, showsInstallation} from '../src/app/browser_setup.js';
+        setupRequestOf, showsInstallation} from '../src/app/browser_setup.js';
 import {BrowserSetupController} from '../src/app/browser_setup_controller.js';
 import {ConversationModel} from '../src/app/conversation_model.js';
 import {failureText} from '../src/app/failure_texts.js';
@@ -265,21 +266,63 @@ test('an action approval is allowed with its confirmation or declined without co
   assert.equal(browserActionTitle({params: {requestedSchema: {properties: {confirmation: {title: '  '}}}}}), '');
 });
 
-test('an action\'s presentation is shown member by member with the page\'s labels, in the page\'s order', () => {
-  const rows = presentationRows({
-    current_url: 'https://shop.example/checkout', element_role: 'textbox', element_name: 'E-mail', sensitive: false,
-    value_preview: 'sam@example.org', value_preview_truncated: true, modifiers: [], resolved_options_preview: ['Red', 'Blue'],
-    click_count: 2, later_member: 'kept', nested: {a: 1},
-  }, strings.browserAction);
-  assert.deepEqual(rows.map(({label, value}) => [label, value]), [
-    ['Page', 'https://shop.example/checkout'], ['Element', 'textbox'], ['Element name', 'E-mail'], ['Clicks', '2'],
-    ['Modifiers', 'none'], ['Password field', 'No'], ['Value', 'sam@example.org'], ['Will select', 'Red, Blue'],
-    ['later_member', 'kept'],
-  ]);
-  // The application hands the object on with its members sorted: the page's order does not depend on it.
-  const sorted = presentationRows({element_name: 'E-mail', element_role: 'textbox', current_url: 'https://shop.example/'},
-                                  strings.browserAction);
-  assert.deepEqual(sorted.map(({label}) => label), ['Page', 'Element', 'Element name']);
-  assert.deepEqual(presentationRows(null, strings.browserAction), []);
-  assert.deepEqual(presentationRows(['a'], strings.browserAction), []);
+// Each presentation as the browser server builds it: every fact once, in words, no member's key and no
+// flag or count beside the fact it qualifies.
+test('an action\'s presentation reads as its facts in words, each once', () => {
+  const texts = strings.browserAction;
+  const cases = [
+    ['a typed value', {current_url: 'https://shop.example/checkout', element_role: 'textbox', element_name: 'E-mail',
+                       control_kind: 'input', input_type: 'email', sensitive: false, input_mode: 'replace',
+                       value_preview: 'sam@example.org', value_preview_truncated: false, value_utf16_length: 15},
+     [['Page', 'https://shop.example/checkout'], ['Element', 'E-mail'], ['Kind of element', 'textbox'],
+      ['Field', 'Text box (email)'], ['Value', 'sam@example.org']]],
+    ['a shortened value', {value_preview: 'abc…', value_preview_truncated: true, value_utf16_length: 300, sensitive: false},
+     [['Value', 'abc… (300 characters in all)']]],
+    ['a password', {control_kind: 'input', input_type: 'password', sensitive: true, value_preview: '',
+                    value_preview_truncated: false, value_utf16_length: 12},
+     [['Field', 'Text box (password)'], ['Value', 'A password of 12 characters, not shown']]],
+    ['a navigation', {destination_url: 'https://example.test/a'}, [['Goes to', 'https://example.test/a']]],
+    ['a key press on the focus', {current_url: 'https://a.test/', target_kind: 'current_focus', key: 'Tab',
+                                  modifiers: ['Shift']},
+     [['Page', 'https://a.test/'], ['Target', 'Where the page has its focus'], ['Key', 'Shift+Tab']]],
+    ['a text insertion', {current_url: 'https://a.test/', text_utf16_length: 12},
+     [['Page', 'https://a.test/'], ['Text', '12 characters, not shown']]],
+    ['a selection', {multiple: true, current_options_preview: ['Red', 'Blue', 'Green'], current_option_count: 5,
+                     resolved_options_preview: [], resolved_option_count: 0},
+     [['Several can be selected', 'Yes'], ['Selected now', 'Red, Blue, Green and 2 more'], ['Will select', 'Nothing']]],
+    ['a click at a point', {current_url: 'https://a.test/', x: 120, y: 33.5, button: 'right', click_count: 2},
+     [['Page', 'https://a.test/'], ['Point', '120 across, 33.5 down'], ['Button', 'Right']]],
+    ['a prompt answered', {current_url: 'https://a.test/', dialog_type: 'prompt', dialog_message: 'Name?',
+                           response_action: 'accept', prompt_response: 'Sam', prompt_response_truncated: false,
+                           prompt_response_utf16_length: 3},
+     [['Page', 'https://a.test/'], ['Dialog', 'Question with an answer'], ['The dialog says', 'Name?'], ['Answer', 'Sam']]],
+    ['a dialog dismissed', {dialog_type: 'confirm', dialog_message: 'Leave?', response_action: 'dismiss',
+                            prompt_response: '', prompt_response_truncated: false, prompt_response_utf16_length: 0},
+     [['Dialog', 'Question'], ['The dialog says', 'Leave?']]],
+    ['members the page does not know', {later_member: 'kept', nested: {a: 1}}, []],
+  ];
+  for (const [name, presentation, expected] of cases) {
+    const rows = browserActionFacts(presentation, texts);
+    assert.deepEqual(rows.map(({label, value}) => [label, value]), expected, name);
+    for (const {value} of rows) assert.doesNotMatch(value, /_|utf16/i, `${name}: a key in ${value}`);
+  }
+  // Addresses stay left to right in a right-to-left page; page texts take their own direction.
+  const rows = browserActionFacts({element_name: 'E-mail', current_url: 'https://shop.example/'}, texts);
+  assert.deepEqual(rows.map(({label, ltr}) => [label, ltr]), [['Page', true], ['Element', false]]);
+  assert.deepEqual(browserActionFacts(null, texts), []);
+  assert.deepEqual(browserActionFacts(['a'], texts), []);
+});
+
+test('an action is said in one sentence that names no browser it may not be', () => {
+  const texts = strings.browserAction;
+  assert.equal(browserActionSentence('browser.page.navigate', {destination_url: 'https://a.test/'}, texts),
+               'Corvane Talvo will open this address in the selected browser tab.');
+  assert.match(browserActionSentence('browser.locator.fill', {input_mode: 'append'}, texts), /without clearing it/);
+  assert.match(browserActionSentence('browser.locator.fill', {input_mode: 'replace'}, texts), /replace what this field holds/);
+  assert.match(browserActionSentence('browser.dialog.respond', {response_action: 'dismiss'}, texts), /dismiss/);
+  assert.equal(browserActionSentence('browser.page.unknownAction', {}, texts), null);
+  for (const operation of Object.keys(texts.sentences)) {
+    const sentence = browserActionSentence(operation, {}, texts);
+    assert.doesNotMatch(sentence, /Chrome|URL:|untrusted/, operation);
+  }
 });

@@ -55,8 +55,14 @@
   const historyTurn = (id, question, answer) => ({id, status: 'completed', items: [
     {id: `${id}-u`, type: 'userMessage', content: [{type: 'text', text: question}]},
     {id: `${id}-a`, type: 'agentMessage', text: answer}]});
+  // A turn read back whose command the person denied and whose change they allowed.
+  const historyApprovals = {id: 'h3', status: 'completed', items: [
+    {id: 'h3-u', type: 'userMessage', content: [{type: 'text', text: 'And the changelog?'}]},
+    {id: 'h3-c', type: 'commandExecution', command: ['rm', '-rf', 'dist'], cwd: '/home/sam/projects/ledger', status: 'declined'},
+    {id: 'h3-f', type: 'fileChange', status: 'completed', changes: [{path: 'CHANGELOG.md', kind: {type: 'update'}}]},
+    {id: 'h3-a', type: 'agentMessage', text: 'Added an entry under **Fixed**; dist/ stays as it is.'}]};
   const historyPages = {
-    '': {data: [historyTurn('h3', 'And the changelog?', 'Added an entry under **Fixed**.'),
+    '': {data: [historyApprovals,
                 historyTurn('h2', 'Run the suite again.', 'All 42 tests pass.')], nextCursor: 'page-2'},
     'page-2': {data: [historyTurn('h1', 'Why does the CI build fail?', 'The rounding mode changed with the new decimal library.')],
                nextCursor: null},
@@ -167,7 +173,14 @@
               _meta: {corvane_talvo_interaction_kind: 'browser_action', schema_version: 1, operation: 'browser.locator.fill',
                       presentation: {current_url: 'https://shop.example/checkout', element_role: 'textbox', element_name: 'E-mail',
                                      control_kind: 'input', input_type: 'email', sensitive: false, input_mode: 'replace',
-                                     value_preview: 'sam@example.org', value_preview_truncated: false}}}},
+                                     value_preview: 'sam@example.org', value_preview_truncated: false, value_utf16_length: 15}}}},
+    {type: 'serverRequest', requestID: 'action-2', method: 'mcpServer/elicitation/request', operationDigest: 'a'.repeat(64),
+     params: {serverName: 'corvane_talvo_browser', mode: 'form', threadId: 'thread-preview', turnId: T,
+              message: 'Corvane Talvo will open this URL in the selected Chrome tab:\n\nURL: https://shop.example/orders?page=2',
+              requestedSchema: {type: 'object', properties: {confirmation: {type: 'boolean', title: 'Allow navigation?', default: false}},
+                                required: ['confirmation']},
+              _meta: {corvane_talvo_interaction_kind: 'browser_action', schema_version: 1, operation: 'browser.page.navigate',
+                      presentation: {destination_url: 'https://shop.example/orders?page=2'}}}},
   ];
 
   // With "&tools=1" a turn runs a desktop program and a browser program, answered as our tools answer.
@@ -254,6 +267,14 @@
     }
     if (query.has('rate')) {
       setTimeout(() => document.querySelector('.rating-button[data-direction="negative"]')?.click(), 300);
+    }
+    // With "&browser=1&answered=1" the person connects the browser, allows the fill and declines the navigation.
+    if (query.has('browser') && query.has('answered')) {
+      setTimeout(() => {
+        document.querySelector('.browser-setup [data-decision="connect"]')?.click();
+        document.querySelector('[data-key="request:string:action-1"] [data-decision="accept"]')?.click();
+        document.querySelector('[data-key="request:string:action-2"] [data-decision="decline"]')?.click();
+      }, 300);
     }
     // With "&approve=1" the person allows the command the turn waits on.
     if (query.has('approve')) {

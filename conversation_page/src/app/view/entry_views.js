@@ -13,7 +13,8 @@ import {requestCard} from './request_card.js';
 
 function statusBadge(status) {
   if (status === 'inProgress') return h('span', {class: 'badge badge-running'}, strings.running);
-  if (status === 'failed' || status === 'declined') return h('span', {class: 'badge badge-failed'}, status);
+  // A declined item is an approval the person denied, also in a thread read back later.
+  if (status === 'failed' || status === 'declined') return h('span', {class: 'badge badge-failed', dir: 'auto'}, strings.itemStatuses[status]);
   return null;
 }
 
