@@ -7,6 +7,7 @@ const isObject = (value) => value !== null && typeof value === 'object' && !Arra
 const textOf = (value) => (typeof value === 'string' ? value : '');
 const countOf = (value) => (Number.isSafeInteger(value) && value >= 0 ? value : null);
 const numberText = (value) => (typeof value === 'number' && Number.isFinite(value) ? String(value) : '');
+const yesNo = (value, texts) => (typeof value === 'boolean' ? (value ? texts.yes : texts.no) : '');
 
 // The action in one sentence, by the request's operation; null for an operation the page does not know.
 export function browserActionSentence(operation, presentation, texts) {
@@ -67,14 +68,13 @@ const facts = [
   ['path', ['path_point_count'], (p, texts) => (countOf(p.path_point_count) !== null ? texts.points(p.path_point_count) : '')],
   ['text', ['text_utf16_length'], (p, texts) => (countOf(p.text_utf16_length) !== null ? texts.hiddenText(p.text_utf16_length) : '')],
   ['value', ['value_preview', 'sensitive'], valueText],
-  ['multiple', ['multiple'], (p, texts) => (typeof p.multiple === 'boolean' ? (p.multiple ? texts.yes : texts.no) : '')],
+  ['multiple', ['multiple'], (p, texts) => yesNo(p.multiple, texts)],
   ['selectedNow', ['current_options_preview', 'current_option_count'],
    (p, texts) => optionList(p.current_options_preview, p.current_option_count, texts)],
   ['willSelect', ['resolved_options_preview', 'resolved_option_count'],
    (p, texts) => optionList(p.resolved_options_preview, p.resolved_option_count, texts)],
-  ['checkedNow', ['current_checked'], (p, texts) => (typeof p.current_checked === 'boolean' ? (p.current_checked ? texts.yes : texts.no) : '')],
-  ['willBeChecked', ['requested_checked'],
-   (p, texts) => (typeof p.requested_checked === 'boolean' ? (p.requested_checked ? texts.yes : texts.no) : '')],
+  ['checkedNow', ['current_checked'], (p, texts) => yesNo(p.current_checked, texts)],
+  ['willBeChecked', ['requested_checked'], (p, texts) => yesNo(p.requested_checked, texts)],
   ['answer', ['prompt_response'], (p, texts) => (p.dialog_type === 'prompt' && p.response_action === 'accept' ?
       previewText(textOf(p.prompt_response), p.prompt_response_truncated, p.prompt_response_utf16_length, texts) : '')],
 ];

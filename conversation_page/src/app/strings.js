@@ -7,6 +7,14 @@ export function writingDirection(language) {
   return rightToLeftLanguages.has(language) ? 'rtl' : 'ltr';
 }
 
+// The sentences that several browser operations share.
+const appendSentence = 'Corvane Talvo will type into this field without clearing it. The page is not submitted.';
+const fillSentence = (p) => (p.input_mode === 'append' ? appendSentence :
+    'Corvane Talvo will replace what this field holds. The page is not submitted.');
+const clickSentence = 'Corvane Talvo will click this element. It may bring the browser tab to the front.';
+const pressSentence = 'Corvane Talvo will press one key. It may bring the browser tab to the front.';
+const selectSentence = 'Corvane Talvo will change what is selected in this list. The page is not submitted.';
+
 export const strings = Object.freeze({
   title: 'Conversation',
   newConversation: 'New conversation',
@@ -157,23 +165,19 @@ export const strings = Object.freeze({
       'browser.page.back': 'Corvane Talvo will go back to the previous page in the selected browser tab.',
       'browser.page.forward': 'Corvane Talvo will go forward to the next page in the selected browser tab.',
       'browser.page.reload': 'Corvane Talvo will reload the page in the selected browser tab.',
-      'browser.page.click': 'Corvane Talvo will click this element. It may bring the browser tab to the front.',
-      'browser.locator.click': 'Corvane Talvo will click this element. It may bring the browser tab to the front.',
+      'browser.page.click': clickSentence,
+      'browser.locator.click': clickSentence,
       'browser.locator.dblclick': 'Corvane Talvo will double-click this element. It may bring the browser tab to the front.',
       'browser.locator.downloadMedia': 'Corvane Talvo will download this media from the page.',
       'browser.page.scroll': 'Corvane Talvo will scroll the page. It may bring the browser tab to the front and move the pointer.',
-      'browser.page.press': 'Corvane Talvo will press one key. It may bring the browser tab to the front.',
-      'browser.locator.press': 'Corvane Talvo will press one key. It may bring the browser tab to the front.',
-      'browser.page.fill': (p) => (p.input_mode === 'append' ?
-          'Corvane Talvo will type into this field without clearing it. The page is not submitted.' :
-          'Corvane Talvo will replace what this field holds. The page is not submitted.'),
-      'browser.locator.fill': (p) => (p.input_mode === 'append' ?
-          'Corvane Talvo will type into this field without clearing it. The page is not submitted.' :
-          'Corvane Talvo will replace what this field holds. The page is not submitted.'),
-      'browser.locator.type': 'Corvane Talvo will type into this field without clearing it. The page is not submitted.',
+      'browser.page.press': pressSentence,
+      'browser.locator.press': pressSentence,
+      'browser.page.fill': fillSentence,
+      'browser.locator.fill': fillSentence,
+      'browser.locator.type': appendSentence,
       'browser.page.typeText': 'Corvane Talvo will type text where the page has its focus. The text is not shown here.',
-      'browser.page.select': 'Corvane Talvo will change what is selected in this list. The page is not submitted.',
-      'browser.locator.selectOption': 'Corvane Talvo will change what is selected in this list. The page is not submitted.',
+      'browser.page.select': selectSentence,
+      'browser.locator.selectOption': selectSentence,
       'browser.locator.setChecked': 'Corvane Talvo will check or uncheck this control, with one click where needed.',
       'browser.dialog.respond': (p) => (p.response_action === 'accept' ?
           'Corvane Talvo will accept the page’s dialog.' : 'Corvane Talvo will dismiss the page’s dialog.'),
