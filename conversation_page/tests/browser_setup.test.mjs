@@ -2,8 +2,9 @@ import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
 import {browserActionFacts, browserActionSentence} from '../src/app/browser_action_facts.js';
-import {answeredOutcome, browserActionResult, browserActionTitle, browserFormKind, connectsAutomatically, offeredDecisions,
-        setupRequestOf, showsInstallation} from '../src/app/browser_setup.js';
+import {storedBrowserApprovalAnswer} from '../src/app/browser_approval_answers.js';
+import {answeredOutcome, browserActionResult, browserActionTitle, browserFormKind, connectedBrowser, connectsAutomatically,
+        offeredDecisions, setupRequestOf, showsInstallation} from '../src/app/browser_setup.js';
 import {BrowserSetupController} from '../src/app/browser_setup_controller.js';
 import {ConversationModel} from '../src/app/conversation_model.js';
 import {failureText} from '../src/app/failure_texts.js';
@@ -132,7 +133,7 @@ test('a setup request is inspected on arrival, offers its decision, and sends th
                    [{kind: 'browserConnectionSetupResolve', params: {requestID: 41, operationDigest: digest, decision: 'inspect'}}]);
   assert.equal(setup().phase, 'inspecting');
   await bridge.answer({installation: {status: 'update_required', profile: 'Work', version: '1.0.4', reason: 'minimumVersion1.0.5'}});
-  assert.deepEqual(setup(), {phase: 'choosing', decision: null, failureCode: null,
+  assert.deepEqual(setup(), {phase: 'choosing', decision: null, failureCode: null, browser: '',
                              installation: {status: 'update_required', profile: 'Work', version: '1.0.4', reason: 'minimumVersion1.0.5'}});
   assert.deepEqual(offeredDecisions(setup().installation.status), ['update']);
 
@@ -196,6 +197,36 @@ test('a browser window with the extension is connected at once; when that is ref
   controller.decide(key, 'cancel');
   assert.deepEqual(bridge.sent.at(-1).params, {requestID: 41, operationDigest: digest, decision: 'cancel'});
   assert.equal(bridge.sent.at(-1).options.deadlineMilliseconds, 30000);
+});
+
+// The browser is named only once the inspection named it and the setup connected it; until then, and after a
+// setup that did not connect, the words name none.
+test('the browser a setup connected is named by its own name, and no browser before it is known', async () => {
+  const texts = strings.browserAction;
+  const named = (model) => browserActionSentence('browser.page.navigate', {}, texts, connectedBrowser(model.entries));
+  const {bridge, model, setup} = arrive(setupParams({status: 'missing', scope: 'source_chrome'}));
+  assert.equal(connectedBrowser(model.entries), '');
+  await bridge.answer({installation: {status: 'installed', profile: 'Person 1', version: '1.2.0', reason: ''},
+                       browser: 'Chromium'});
+  assert.deepEqual({browser: setup().browser, decisions: bridge.decisions},
+                   {browser: 'Chromium', decisions: ['inspect', 'automatic_connect']});
+  assert.equal(named(model), 'Corvane Talvo will open this address in the selected browser tab.', 'not yet connected');
+  await bridge.answer({resolved: true});
+  assert.equal(named(model), 'Corvane Talvo will open this address in the selected Chromium tab.');
+  assert.match(browserActionSentence('browser.page.click', {}, texts, 'Chromium'), /bring the Chromium tab to the front/);
+
+  const cases = [
+    // what the inspection answered, what the setup came to, the browser named after it
+    [{browser: 'Google Chrome'}, {resolved: true}, 'Google Chrome'],
+    [{}, {resolved: true}, ''],
+    [{browser: 'Chromium'}, {resolved: true, preparationCompleted: false}, ''],
+  ];
+  for (const [inspected, answer, browser] of cases) {
+    const run = arrive(setupParams({status: 'installed', scope: 'source_chrome'}));
+    await run.bridge.answer({installation: {status: 'installed', profile: '', version: '', reason: ''}, ...inspected});
+    await run.bridge.answer(answer);
+    assert.equal(connectedBrowser(run.model.entries), browser, JSON.stringify([inspected, answer]));
+  }
 });
 
 test('a request that resolves while its card works is left alone', async () => {
@@ -325,4 +356,22 @@ test('an action is said in one sentence that names no browser it may not be', ()
     const sentence = browserActionSentence(operation, {}, texts);
     assert.doesNotMatch(sentence, /Chrome|URL:|untrusted/, operation);
   }
+});
+
+// A thread read back keeps a browser approval only in the result of the program it ended.
+test('a browser program\'s stored result tells how the approval that ended it was answered', () => {
+  const failed = (code, evidence = {method: 'browser.locator.fill', dispatched: false}) =>
+    ({isError: true, content: [{type: 'text', text: code}], structuredContent: evidence});
+  const browserCall = (result) => ({server: 'corvane_talvo_browser', tool: 'run_browser', result});
+  const cases = [
+    ['declined', browserCall(failed('actionApprovalDeclined')), {operation: 'browser.locator.fill', answer: 'declined'}],
+    ['cancelled', browserCall(failed('actionApprovalCancelled', {method: 'browser.page.navigate'})),
+     {operation: 'browser.page.navigate', answer: 'cancelled'}],
+    ['without the operation', browserCall(failed('actionApprovalDeclined', null)), {operation: '', answer: 'declined'}],
+    ['another failure', browserCall(failed('pageClickFailed')), null],
+    ['a program that ran', browserCall({isError: false, content: [{type: 'text', text: 'actionApprovalDeclined'}]}), null],
+    ['a call that never ran', browserCall(null), null],
+    ['another server\'s tool', {server: 'other', tool: 'run_browser', result: failed('actionApprovalDeclined')}, null],
+  ];
+  for (const [name, entry, expected] of cases) assert.deepEqual(storedBrowserApprovalAnswer(entry), expected, name);
 });

@@ -41,6 +41,10 @@ test('the built page renders a streamed conversation, sanitised, with its comman
     const denied = history.match(/<article class="entry entry-command"[\s\S]*?<\/article>/)?.[0] ?? '';
     assert.match(denied, /<span class="badge badge-failed" dir="auto">Denied<\/span>/,
                  'a command the person denied says so in words when the thread is read back');
+    const program = history.match(/<article class="entry entry-tool"[\s\S]*?<\/article>/)?.[0] ?? '';
+    assert.match(program, /<span class="tool-label">Approval<\/span><span dir="auto">Corvane Talvo will replace what this field holds\. The page is not submitted\.<\/span><span class="badge badge-failed" dir="auto">Declined<\/span>/,
+                 'a browser approval the person declined says so when the thread is read back');
+    assert.doesNotMatch(program.replace(/<details class="tool-details">[\s\S]*?<\/details>/, ''), /actionApprovalDeclined|It stopped/, 'in words, not as the failure\'s code');
     const noticed = await dumpDom(chromium, `${server.url}?history=1&notice=1`);
     assert.match(noticed, /Run the suite again\.[\s\S]*And the changelog\?[\s\S]*threadUnsubscribeFailed/,
                  'a notice that came while the thread resumed follows the history read back after it');
@@ -161,6 +165,13 @@ test('the built page shows a browser setup card from its inspection and an actio
     assert.match(actionCard(answered, 'action-2'), /<span class="badge" dir="auto">Declined<\/span>/);
     const missing = await dumpDom(chromium, `${server.url}?browser=1&setupStatus=missing`);
     assert.match(missing, /data-decision="install">Install<\/button>/);
+    // The browser the inspection named is named on the cards, by its own name, once it is connected.
+    const named = await dumpDom(chromium, `${server.url}?browser=1&browserName=Chromium`);
+    const [asking = '', connecting = ''] = [...named.matchAll(/<div class="request browser-setup[\s\S]*?<\/div><\/article>/g)]
+        .map((match) => match[0]);
+    assert.match(asking, /aria-label="Connect Chromium"[\s\S]*<div class="request-title" dir="auto">Connect Chromium<\/div>/);
+    assert.match(connecting, /<div class="setup-progress" role="status" dir="auto">Chromium is connected\.<\/div>/);
+    assert.match(actionCard(named, 'action-2'), /Corvane Talvo will open this address in the selected Chromium tab\./);
   } finally {
     await server.close();
   }

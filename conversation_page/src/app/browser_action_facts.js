@@ -9,11 +9,11 @@ const countOf = (value) => (Number.isSafeInteger(value) && value >= 0 ? value : 
 const numberText = (value) => (typeof value === 'number' && Number.isFinite(value) ? String(value) : '');
 const yesNo = (value, texts) => (typeof value === 'boolean' ? (value ? texts.yes : texts.no) : '');
 
-// The action in one sentence, by the request's operation; null for an operation the page does not know.
-export function browserActionSentence(operation, presentation, texts) {
-  const sentence = texts.sentences[operation];
-  if (typeof sentence === 'function') return sentence(isObject(presentation) ? presentation : {});
-  return typeof sentence === 'string' ? sentence : null;
+// The action in one sentence, by the request's operation, naming `browser` (the connected browser's own name;
+// empty for none); null for an operation the page does not know.
+export function browserActionSentence(operation, presentation, texts, browser = '') {
+  const sentence = Object.hasOwn(texts.sentences, operation) ? texts.sentences[operation] : null;
+  return typeof sentence === 'function' ? sentence(isObject(presentation) ? presentation : {}, browser) : null;
 }
 
 function optionList(preview, count, texts) {

@@ -89,6 +89,14 @@ export function answeredOutcome(setup) {
   return setup.declined ? 'declined' : 'connected';
 }
 
+// The own name of the browser the thread's latest answered setup connected, from the page's entries in
+// order; "" when that setup did not connect or named no browser, or none was answered on this page.
+export function connectedBrowser(entries) {
+  const answered = entries.findLast((entry) => entry?.setup?.phase === 'answered');
+  if (!answered || answeredOutcome(answered.setup) !== 'connected') return '';
+  return typeof answered.setup.browser === 'string' ? answered.setup.browser : '';
+}
+
 // Whether the card says what the extension's installation is: while the person chooses, and while a decision
 // runs once the status is known. Before the inspection it is not known yet, and once answered it is past.
 export function showsInstallation(setup) {

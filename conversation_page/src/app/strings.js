@@ -7,13 +7,16 @@ export function writingDirection(language) {
   return rightToLeftLanguages.has(language) ? 'rtl' : 'ltr';
 }
 
-// The sentences that several browser operations share.
-const appendSentence = 'Corvane Talvo will type into this field without clearing it. The page is not submitted.';
-const fillSentence = (p) => (p.input_mode === 'append' ? appendSentence :
+// The sentences that several browser operations share. `browser` is the connected browser's own name, or
+// empty while the page knows none: the words then name no browser.
+const tabOf = (browser) => (browser ? `${browser} tab` : 'browser tab');
+const appendSentence = () => 'Corvane Talvo will type into this field without clearing it. The page is not submitted.';
+const fillSentence = (p) => (p.input_mode === 'append' ? appendSentence() :
     'Corvane Talvo will replace what this field holds. The page is not submitted.');
-const clickSentence = 'Corvane Talvo will click this element. It may bring the browser tab to the front.';
-const pressSentence = 'Corvane Talvo will press one key. It may bring the browser tab to the front.';
-const selectSentence = 'Corvane Talvo will change what is selected in this list. The page is not submitted.';
+const clickSentence = (p, browser) => `Corvane Talvo will click this element. It may bring the ${tabOf(browser)} to the front.`;
+const pressSentence = (p, browser) => `Corvane Talvo will press one key. It may bring the ${tabOf(browser)} to the front.`;
+const selectSentence = () => 'Corvane Talvo will change what is selected in this list. The page is not submitted.';
+const inSelectedTab = (start) => (p, browser) => `${start} in the selected ${tabOf(browser)}.`;
 
 export const strings = Object.freeze({
   title: 'Conversation',
@@ -118,6 +121,12 @@ export const strings = Object.freeze({
   openLink: 'Open link',
   browserSetup: Object.freeze({
     title: 'Connect the browser',
+    // The texts that name the browser the request is for, once the page knows it.
+    named: Object.freeze({
+      title: (browser) => `Connect ${browser}`,
+      connecting: (browser) => `Connecting to ${browser}…`,
+      connected: (browser) => `${browser} is connected.`,
+    }),
     // What the request is about, in the page's words: the request's own message is written for the agent.
     reasons: Object.freeze({
       asksPerson: 'This task works in the browser through the browser extension, in the browser profile the task uses.',
@@ -157,35 +166,40 @@ export const strings = Object.freeze({
     allow: 'Allow',
     decline: 'Decline',
     declined: 'Declined',
+    // A thread read back: the approval that ended a browser program, and how it was answered.
+    approval: 'Approval',
+    answers: Object.freeze({declined: 'Declined', cancelled: 'Cancelled'}),
     yes: 'Yes',
     no: 'No',
     // What each operation does, in one sentence; the facts below it say where and on what.
     sentences: Object.freeze({
-      'browser.page.navigate': 'Corvane Talvo will open this address in the selected browser tab.',
-      'browser.page.back': 'Corvane Talvo will go back to the previous page in the selected browser tab.',
-      'browser.page.forward': 'Corvane Talvo will go forward to the next page in the selected browser tab.',
-      'browser.page.reload': 'Corvane Talvo will reload the page in the selected browser tab.',
+      'browser.page.navigate': inSelectedTab('Corvane Talvo will open this address'),
+      'browser.page.back': inSelectedTab('Corvane Talvo will go back to the previous page'),
+      'browser.page.forward': inSelectedTab('Corvane Talvo will go forward to the next page'),
+      'browser.page.reload': inSelectedTab('Corvane Talvo will reload the page'),
       'browser.page.click': clickSentence,
       'browser.locator.click': clickSentence,
-      'browser.locator.dblclick': 'Corvane Talvo will double-click this element. It may bring the browser tab to the front.',
-      'browser.locator.downloadMedia': 'Corvane Talvo will download this media from the page.',
-      'browser.page.scroll': 'Corvane Talvo will scroll the page. It may bring the browser tab to the front and move the pointer.',
+      'browser.locator.dblclick': (p, browser) =>
+        `Corvane Talvo will double-click this element. It may bring the ${tabOf(browser)} to the front.`,
+      'browser.locator.downloadMedia': () => 'Corvane Talvo will download this media from the page.',
+      'browser.page.scroll': (p, browser) =>
+        `Corvane Talvo will scroll the page. It may bring the ${tabOf(browser)} to the front and move the pointer.`,
       'browser.page.press': pressSentence,
       'browser.locator.press': pressSentence,
       'browser.page.fill': fillSentence,
       'browser.locator.fill': fillSentence,
       'browser.locator.type': appendSentence,
-      'browser.page.typeText': 'Corvane Talvo will type text where the page has its focus. The text is not shown here.',
+      'browser.page.typeText': () => 'Corvane Talvo will type text where the page has its focus. The text is not shown here.',
       'browser.page.select': selectSentence,
       'browser.locator.selectOption': selectSentence,
-      'browser.locator.setChecked': 'Corvane Talvo will check or uncheck this control, with one click where needed.',
+      'browser.locator.setChecked': () => 'Corvane Talvo will check or uncheck this control, with one click where needed.',
       'browser.dialog.respond': (p) => (p.response_action === 'accept' ?
           'Corvane Talvo will accept the page’s dialog.' : 'Corvane Talvo will dismiss the page’s dialog.'),
-      'browser.page.move': 'Corvane Talvo will move the pointer in the selected browser tab.',
-      'browser.page.scrollPoint': 'Corvane Talvo will scroll at a point in the selected browser tab.',
-      'browser.page.clickPoint': 'Corvane Talvo will click a point in the selected browser tab.',
-      'browser.page.doubleClickPoint': 'Corvane Talvo will double-click a point in the selected browser tab.',
-      'browser.page.dragPath': 'Corvane Talvo will drag along a path in the selected browser tab.',
+      'browser.page.move': inSelectedTab('Corvane Talvo will move the pointer'),
+      'browser.page.scrollPoint': inSelectedTab('Corvane Talvo will scroll at a point'),
+      'browser.page.clickPoint': inSelectedTab('Corvane Talvo will click a point'),
+      'browser.page.doubleClickPoint': inSelectedTab('Corvane Talvo will double-click a point'),
+      'browser.page.dragPath': inSelectedTab('Corvane Talvo will drag along a path'),
     }),
     labels: Object.freeze({
       page: 'Page', destination: 'Goes to', target: 'Target', element: 'Element', role: 'Kind of element',

@@ -60,6 +60,12 @@
     {id: 'h3-u', type: 'userMessage', content: [{type: 'text', text: 'And the changelog?'}]},
     {id: 'h3-c', type: 'commandExecution', command: ['rm', '-rf', 'dist'], cwd: '/home/sam/projects/ledger', status: 'declined'},
     {id: 'h3-f', type: 'fileChange', status: 'completed', changes: [{path: 'CHANGELOG.md', kind: {type: 'update'}}]},
+    // A browser program the person's decline of its fill ended, as the browser server stored its result.
+    {id: 'h3-b', type: 'mcpToolCall', server: 'corvane_talvo_browser', tool: 'run_browser', status: 'failed',
+     arguments: {title: 'Fill in the order form', code: 'await browser.page.getByLabel({target, text: "Name"}).fill("Sam");'},
+     result: {isError: true, content: [{type: 'text', text: 'actionApprovalDeclined'}],
+              structuredContent: {dispatched: false, method: 'browser.locator.fill', operationDigest: 'c'.repeat(64),
+                                  outcomeCertain: true, target: {tabId: 4}}}},
     {id: 'h3-a', type: 'agentMessage', text: 'Added an entry under **Fixed**; dist/ stays as it is.'}]};
   const historyPages = {
     '': {data: [historyApprovals,
@@ -102,15 +108,21 @@
     if (params.operation === 'prepare') return {status: 'ready', email: 'sam@example.com'};
     return {status: params.operation === 'submit' ? 'submitted' : 'ready', direction: params.direction};
   };
-  // With "&browser=1" the browser server asks to set the browser up and to approve a field's fill.
+  // With "&browser=1" the browser server asks to set the browser up and to approve a field's fill. With
+  // "&browserName=Chromium" the inspection names the browser the requests are for, and the approvals come once
+  // the request that asks nobody is connected.
   answers.browserConnectionSetupResolve = null;
+  const browserName = query.get('browserName');
+  const named = browserName ? {browser: browserName} : {};
   const browserSetup = (params) => {
     if (params.decision !== 'inspect') return {resolved: true};
     // The request that asks nobody finds nothing it can read of the extension, as on a desktop without it.
-    if (params.requestID === 'setup-2') return {installation: {status: 'unknown', profile: '', version: '', reason: ''}};
+    if (params.requestID === 'setup-2') return {installation: {status: 'unknown', profile: '', version: '', reason: ''}, ...named};
     return {installation: {status: query.get('setupStatus') ?? 'update_required', profile: 'Sam', version: '1.0.4',
-                           reason: 'minimumVersion1.0.5'}};
+                           reason: 'minimumVersion1.0.5'}, ...named};
   };
+  const connectsBeforeApprovals = (body) => browserName && body.kind === 'browserConnectionSetupResolve' &&
+      body.params.requestID === 'setup-2' && body.params.decision === 'automatic_connect';
   const answer = (body) => (body.kind === 'gitChanges' ? gitChanges(body.params) :
       body.kind === 'browserConnectionSetupResolve' ? browserSetup(body.params) :
       body.kind === 'responseFeedback' ? responseFeedback(body.params) :
@@ -120,7 +132,10 @@
     posted.push(body);
     if (body.kind === 'documentReady') setTimeout(replay, 0);
     if (body.requestID && body.kind in answers) {
-      setTimeout(() => deliver({type: 'commandResult', requestID: body.requestID, result: answer(body)}), 0);
+      setTimeout(() => {
+        deliver({type: 'commandResult', requestID: body.requestID, result: answer(body)});
+        if (connectsBeforeApprovals(body)) deliver({type: 'deliveryBatch', deliveries: browserRequests.slice(2)});
+      }, 0);
     }
   }}}};
 
@@ -239,7 +254,7 @@
       return;
     }
     deliver({type: 'deliveryBatch', deliveries: [n('thread/name/updated', {threadName: 'Fix the failing CI build'}), ...conversation]});
-    if (query.has('browser')) deliver({type: 'deliveryBatch', deliveries: browserRequests});
+    if (query.has('browser')) deliver({type: 'deliveryBatch', deliveries: browserName ? browserRequests.slice(0, 2) : browserRequests});
     // With "&browserStopped=1" a browser program fails because the browser tool server has stopped.
     if (query.has('browserStopped')) {
       deliver({type: 'deliveryBatch', deliveries: [n('item/completed', {turnId: T, item: {

@@ -16,11 +16,20 @@ function installationLine(installation) {
            facts.length ? h('span', {class: 'setup-facts', dir: 'auto'}, facts.join(' · ')) : null);
 }
 
+const connects = new Set(['connect', 'automatic_connect']);
+
+// What the card is doing or what the answer came to, naming the browser where the page knows it.
 function setupProgress(setup) {
   const texts = strings.browserSetup;
+  const browser = setup.browser ?? '';
   if (setup.phase === 'inspecting') return texts.checking;
-  if (setup.phase === 'working') return texts.working[setup.decision] ?? '';
-  if (setup.phase === 'answered') return texts.answered[answeredOutcome(setup)];
+  if (setup.phase === 'working') {
+    return browser && connects.has(setup.decision) ? texts.named.connecting(browser) : texts.working[setup.decision] ?? '';
+  }
+  if (setup.phase === 'answered') {
+    const outcome = answeredOutcome(setup);
+    return browser && outcome === 'connected' ? texts.named.connected(browser) : texts.answered[outcome];
+  }
   return '';
 }
 
@@ -48,9 +57,10 @@ export function browserSetupCard(entry, context) {
   const busy = setup.phase === 'inspecting' || setup.phase === 'working';
   const reason = setup.phase === 'answered' ? null :
       request.userInteraction ? strings.browserSetup.reasons.asksPerson : strings.browserSetup.reasons.automatic;
+  const title = setup.browser ? strings.browserSetup.named.title(setup.browser) : strings.browserSetup.title;
   return h('div', {class: `request browser-setup ${busy ? 'is-working' : ''}`, role: 'group', tabindex: '-1',
-                   'aria-label': strings.browserSetup.title, 'aria-busy': busy ? 'true' : 'false'},
-           h('div', {class: 'request-title', dir: 'auto'}, strings.browserSetup.title),
+                   'aria-label': title, 'aria-busy': busy ? 'true' : 'false'},
+           h('div', {class: 'request-title', dir: 'auto'}, title),
            reason ? h('p', {class: 'request-reason', dir: 'auto'}, reason) : null,
            showsInstallation(setup) ? installationLine(setup.installation) : null,
            h('div', {class: 'setup-progress', role: 'status', dir: 'auto'}, progress),
@@ -76,7 +86,8 @@ export function browserActionCard(entry, context) {
   }
   const meta = entry.params?._meta;
   // An operation the page has no words for keeps the request's own message.
-  const sentence = browserActionSentence(meta?.operation, meta?.presentation, strings.browserAction) ??
+  const sentence = browserActionSentence(meta?.operation, meta?.presentation, strings.browserAction,
+                                         context.connectedBrowser?.() ?? '') ??
       (typeof entry.params?.message === 'string' ? entry.params.message : '');
   const sending = entry.state === 'sending';
   const button = (decision, label, extra) => h('button', {type: 'button', class: `button ${extra}`, disabled: sending,
