@@ -42,7 +42,7 @@ test('the built page renders a streamed conversation, sanitised, with its comman
     assert.match(denied, /<span class="badge badge-failed" dir="auto">Denied<\/span>/,
                  'a command the person denied says so in words when the thread is read back');
     const program = history.match(/<article class="entry entry-tool"[\s\S]*?<\/article>/)?.[0] ?? '';
-    assert.match(program, /<span class="tool-label">Approval<\/span><span dir="auto">Corvane Talvo will replace what this field holds\. The page is not submitted\.<\/span><span class="badge badge-failed" dir="auto">Declined<\/span>/,
+    assert.match(program, /<span class="tool-label">Approval<\/span><span class="badge badge-failed" dir="auto">Declined<\/span><span dir="auto">Corvane Talvo will replace what this field holds\. The page is not submitted\.<\/span>/,
                  'a browser approval the person declined says so when the thread is read back');
     assert.doesNotMatch(program.replace(/<details class="tool-details">[\s\S]*?<\/details>/, ''), /actionApprovalDeclined|It stopped/, 'in words, not as the failure\'s code');
     const noticed = await dumpDom(chromium, `${server.url}?history=1&notice=1`);

@@ -123,8 +123,8 @@ function answeredBrowserApproval(entry) {
   if (!stored) return null;
   const texts = strings.browserAction;
   return h('div', {class: 'tool-places tool-approval'}, h('span', {class: 'tool-label'}, texts.approval),
-           h('span', {dir: 'auto'}, browserActionSentence(stored.operation, {}, texts) ?? texts.title),
-           h('span', {class: 'badge badge-failed', dir: 'auto'}, texts.answers[stored.answer]));
+           h('span', {class: 'badge badge-failed', dir: 'auto'}, texts.answers[stored.answer]),
+           h('span', {dir: 'auto'}, browserActionSentence(stored.operation, {}, texts) ?? texts.title));
 }
 
 const toolIcons = {browser: '◎', desktop: '▭', web: '⌕', image: '◩'};
