@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/browser_integration/page_setup/conversation_browser_connection_setup_runner.hpp"
@@ -56,9 +57,14 @@ class RecordingSetupCoordinator final : public ConversationBrowserConnectionSetu
   std::string status_;
 };
 
+// The target of a request for a chromium window the companion stands beside.
+constexpr std::string_view kChromiumWindowTarget =
+    R"("target_scope": "source_chrome", "source_bundle_identifier": "com.google.chrome.for.testing",
+       "source_native_window_id": 7)";
+
 // The browser server's setup request of "thread-1" and "turn-1", as it writes it: its message is written for
 // the agent, not in the person's language.
-std::string setupRequestParams() {
+std::string setupRequestParams(std::string_view target = R"("target_scope": "general")") {
   return R"({"serverName": "corvane_talvo_browser", "mode": "form",
       "message": "需要在目标 Chrome 个人资料中完成 Corvane Zurirevi 安装、更新或启用。",
       "requestedSchema": {"type": "object", "properties": {"preparationCompleted": {"type": "boolean"}},
@@ -66,8 +72,8 @@ std::string setupRequestParams() {
       "threadId": "thread-1", "turnId": "turn-1",
       "_meta": {"corvane_talvo_interaction_kind": "browser_setup", "schema_version": 2,
                 "setup_id": "0f8fad5b-d9cb-469f-a165-70867728950e", "operation_digest": ")" +
-         std::string(64, 'a') + R"(", "connection_inventory_digest": ")" + std::string(64, 'b') +
-         R"(", "target_scope": "general",
+         std::string(64, 'a') + R"(", "connection_inventory_digest": ")" + std::string(64, 'b') + R"(", )" +
+         std::string(target) + R"(,
                 "extension_installation": {"status": "missing", "profile": "", "version": "", "reason": ""}}})";
 }
 
@@ -178,6 +184,19 @@ TEST_F(ConversationBrowserSetupPageTest, TheCardOffersWhatTheInspectionFoundAndI
                     [](const std::string& value) { return value == "0"; }),
             "0")
       << "the card stayed after its request resolved";
+  EXPECT_FALSE(item_->lastFailure().has_value());
+}
+
+// The card names the browser the request is for by its own name, as the inspection tells the page; the
+// general request above names none.
+TEST_F(ConversationBrowserSetupPageTest, ARequestForAChromiumWindowNamesChromium) {
+  showWith("update_required", browserRequestScenario("setup-1", setupRequestParams(kChromiumWindowTarget)));
+  EXPECT_EQ(waitForShown(".browser-setup .request-actions button",
+                         [](const std::string& value) { return value == "Update|Cancel"; }),
+            "Update|Cancel");
+  EXPECT_EQ(shown(".browser-setup .request-title"), "Connect Chromium");
+  EXPECT_EQ(call("return document.querySelector('.browser-setup').getAttribute('aria-label');").text,
+            std::optional<std::string>("Connect Chromium"));
   EXPECT_FALSE(item_->lastFailure().has_value());
 }
 
