@@ -1,8 +1,10 @@
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
-import {answeredOutcome, browserActionResult, browserActionTitle, browserFormKind, connectsAutomatically, offeredDecisions,
-        presentationRows, setupRequestOf, showsInstallation} from '../src/app/browser_setup.js';
+import {browserActionFacts, browserActionSentence} from '../src/app/browser_action_facts.js';
+import {storedBrowserApprovalAnswer} from '../src/app/browser_approval_answers.js';
+import {answeredOutcome, browserActionResult, browserActionTitle, browserFormKind, connectedBrowser, connectsAutomatically,
+        offeredDecisions, setupRequestOf, showsInstallation} from '../src/app/browser_setup.js';
 import {BrowserSetupController} from '../src/app/browser_setup_controller.js';
 import {ConversationModel} from '../src/app/conversation_model.js';
 import {failureText} from '../src/app/failure_texts.js';
@@ -131,7 +133,7 @@ test('a setup request is inspected on arrival, offers its decision, and sends th
                    [{kind: 'browserConnectionSetupResolve', params: {requestID: 41, operationDigest: digest, decision: 'inspect'}}]);
   assert.equal(setup().phase, 'inspecting');
   await bridge.answer({installation: {status: 'update_required', profile: 'Work', version: '1.0.4', reason: 'minimumVersion1.0.5'}});
-  assert.deepEqual(setup(), {phase: 'choosing', decision: null, failureCode: null,
+  assert.deepEqual(setup(), {phase: 'choosing', decision: null, failureCode: null, browser: '',
                              installation: {status: 'update_required', profile: 'Work', version: '1.0.4', reason: 'minimumVersion1.0.5'}});
   assert.deepEqual(offeredDecisions(setup().installation.status), ['update']);
 
@@ -195,6 +197,36 @@ test('a browser window with the extension is connected at once; when that is ref
   controller.decide(key, 'cancel');
   assert.deepEqual(bridge.sent.at(-1).params, {requestID: 41, operationDigest: digest, decision: 'cancel'});
   assert.equal(bridge.sent.at(-1).options.deadlineMilliseconds, 30000);
+});
+
+// The browser is named only once the inspection named it and the setup connected it; until then, and after a
+// setup that did not connect, the words name none.
+test('the browser a setup connected is named by its own name, and no browser before it is known', async () => {
+  const texts = strings.browserAction;
+  const named = (model) => browserActionSentence('browser.page.navigate', {}, texts, connectedBrowser(model.entries));
+  const {bridge, model, setup} = arrive(setupParams({status: 'missing', scope: 'source_chrome'}));
+  assert.equal(connectedBrowser(model.entries), '');
+  await bridge.answer({installation: {status: 'installed', profile: 'Person 1', version: '1.2.0', reason: ''},
+                       browser: 'Chromium'});
+  assert.deepEqual({browser: setup().browser, decisions: bridge.decisions},
+                   {browser: 'Chromium', decisions: ['inspect', 'automatic_connect']});
+  assert.equal(named(model), 'Corvane Talvo will open this address in the selected browser tab.', 'not yet connected');
+  await bridge.answer({resolved: true});
+  assert.equal(named(model), 'Corvane Talvo will open this address in the selected Chromium tab.');
+  assert.match(browserActionSentence('browser.page.click', {}, texts, 'Chromium'), /bring the Chromium tab to the front/);
+
+  const cases = [
+    // what the inspection answered, what the setup came to, the browser named after it
+    [{browser: 'Google Chrome'}, {resolved: true}, 'Google Chrome'],
+    [{}, {resolved: true}, ''],
+    [{browser: 'Chromium'}, {resolved: true, preparationCompleted: false}, ''],
+  ];
+  for (const [inspected, answer, browser] of cases) {
+    const run = arrive(setupParams({status: 'installed', scope: 'source_chrome'}));
+    await run.bridge.answer({installation: {status: 'installed', profile: '', version: '', reason: ''}, ...inspected});
+    await run.bridge.answer(answer);
+    assert.equal(connectedBrowser(run.model.entries), browser, JSON.stringify([inspected, answer]));
+  }
 });
 
 test('a request that resolves while its card works is left alone', async () => {
@@ -265,21 +297,81 @@ test('an action approval is allowed with its confirmation or declined without co
   assert.equal(browserActionTitle({params: {requestedSchema: {properties: {confirmation: {title: '  '}}}}}), '');
 });
 
-test('an action\'s presentation is shown member by member with the page\'s labels, in the page\'s order', () => {
-  const rows = presentationRows({
-    current_url: 'https://shop.example/checkout', element_role: 'textbox', element_name: 'E-mail', sensitive: false,
-    value_preview: 'sam@example.org', value_preview_truncated: true, modifiers: [], resolved_options_preview: ['Red', 'Blue'],
-    click_count: 2, later_member: 'kept', nested: {a: 1},
-  }, strings.browserAction);
-  assert.deepEqual(rows.map(({label, value}) => [label, value]), [
-    ['Page', 'https://shop.example/checkout'], ['Element', 'textbox'], ['Element name', 'E-mail'], ['Clicks', '2'],
-    ['Modifiers', 'none'], ['Password field', 'No'], ['Value', 'sam@example.org'], ['Will select', 'Red, Blue'],
-    ['later_member', 'kept'],
-  ]);
-  // The application hands the object on with its members sorted: the page's order does not depend on it.
-  const sorted = presentationRows({element_name: 'E-mail', element_role: 'textbox', current_url: 'https://shop.example/'},
-                                  strings.browserAction);
-  assert.deepEqual(sorted.map(({label}) => label), ['Page', 'Element', 'Element name']);
-  assert.deepEqual(presentationRows(null, strings.browserAction), []);
-  assert.deepEqual(presentationRows(['a'], strings.browserAction), []);
+// Each presentation as the browser server builds it: every fact once, in words, no member's key and no
+// flag or count beside the fact it qualifies.
+test('an action\'s presentation reads as its facts in words, each once', () => {
+  const texts = strings.browserAction;
+  const cases = [
+    ['a typed value', {current_url: 'https://shop.example/checkout', element_role: 'textbox', element_name: 'E-mail',
+                       control_kind: 'input', input_type: 'email', sensitive: false, input_mode: 'replace',
+                       value_preview: 'sam@example.org', value_preview_truncated: false, value_utf16_length: 15},
+     [['Page', 'https://shop.example/checkout'], ['Element', 'E-mail'], ['Kind of element', 'textbox'],
+      ['Field', 'Text box (email)'], ['Value', 'sam@example.org']]],
+    ['a shortened value', {value_preview: 'abc…', value_preview_truncated: true, value_utf16_length: 300, sensitive: false},
+     [['Value', 'abc… (300 characters in all)']]],
+    ['a password', {control_kind: 'input', input_type: 'password', sensitive: true, value_preview: '',
+                    value_preview_truncated: false, value_utf16_length: 12},
+     [['Field', 'Text box (password)'], ['Value', 'A password of 12 characters, not shown']]],
+    ['a navigation', {destination_url: 'https://example.test/a'}, [['Goes to', 'https://example.test/a']]],
+    ['a key press on the focus', {current_url: 'https://a.test/', target_kind: 'current_focus', key: 'Tab',
+                                  modifiers: ['Shift']},
+     [['Page', 'https://a.test/'], ['Target', 'Where the page has its focus'], ['Key', 'Shift+Tab']]],
+    ['a text insertion', {current_url: 'https://a.test/', text_utf16_length: 12},
+     [['Page', 'https://a.test/'], ['Text', '12 characters, not shown']]],
+    ['a selection', {multiple: true, current_options_preview: ['Red', 'Blue', 'Green'], current_option_count: 5,
+                     resolved_options_preview: [], resolved_option_count: 0},
+     [['Several can be selected', 'Yes'], ['Selected now', 'Red, Blue, Green and 2 more'], ['Will select', 'Nothing']]],
+    ['a click at a point', {current_url: 'https://a.test/', x: 120, y: 33.5, button: 'right', click_count: 2},
+     [['Page', 'https://a.test/'], ['Point', '120 across, 33.5 down'], ['Button', 'Right']]],
+    ['a prompt answered', {current_url: 'https://a.test/', dialog_type: 'prompt', dialog_message: 'Name?',
+                           response_action: 'accept', prompt_response: 'Sam', prompt_response_truncated: false,
+                           prompt_response_utf16_length: 3},
+     [['Page', 'https://a.test/'], ['Dialog', 'Question with an answer'], ['The dialog says', 'Name?'], ['Answer', 'Sam']]],
+    ['a dialog dismissed', {dialog_type: 'confirm', dialog_message: 'Leave?', response_action: 'dismiss',
+                            prompt_response: '', prompt_response_truncated: false, prompt_response_utf16_length: 0},
+     [['Dialog', 'Question'], ['The dialog says', 'Leave?']]],
+    ['members the page does not know', {later_member: 'kept', nested: {a: 1}}, []],
+  ];
+  for (const [name, presentation, expected] of cases) {
+    const rows = browserActionFacts(presentation, texts);
+    assert.deepEqual(rows.map(({label, value}) => [label, value]), expected, name);
+    for (const {value} of rows) assert.doesNotMatch(value, /_|utf16/i, `${name}: a key in ${value}`);
+  }
+  // Addresses stay left to right in a right-to-left page; page texts take their own direction.
+  const rows = browserActionFacts({element_name: 'E-mail', current_url: 'https://shop.example/'}, texts);
+  assert.deepEqual(rows.map(({label, ltr}) => [label, ltr]), [['Page', true], ['Element', false]]);
+  assert.deepEqual(browserActionFacts(null, texts), []);
+  assert.deepEqual(browserActionFacts(['a'], texts), []);
+});
+
+test('an action is said in one sentence that names no browser it may not be', () => {
+  const texts = strings.browserAction;
+  assert.equal(browserActionSentence('browser.page.navigate', {destination_url: 'https://a.test/'}, texts),
+               'Corvane Talvo will open this address in the selected browser tab.');
+  assert.match(browserActionSentence('browser.locator.fill', {input_mode: 'append'}, texts), /without clearing it/);
+  assert.match(browserActionSentence('browser.locator.fill', {input_mode: 'replace'}, texts), /replace what this field holds/);
+  assert.match(browserActionSentence('browser.dialog.respond', {response_action: 'dismiss'}, texts), /dismiss/);
+  assert.equal(browserActionSentence('browser.page.unknownAction', {}, texts), null);
+  for (const operation of Object.keys(texts.sentences)) {
+    const sentence = browserActionSentence(operation, {}, texts);
+    assert.doesNotMatch(sentence, /Chrome|URL:|untrusted/, operation);
+  }
+});
+
+// A thread read back keeps a browser approval only in the result of the program it ended.
+test('a browser program\'s stored result tells how the approval that ended it was answered', () => {
+  const failed = (code, evidence = {method: 'browser.locator.fill', dispatched: false}) =>
+    ({isError: true, content: [{type: 'text', text: code}], structuredContent: evidence});
+  const browserCall = (result) => ({server: 'corvane_talvo_browser', tool: 'run_browser', result});
+  const cases = [
+    ['declined', browserCall(failed('actionApprovalDeclined')), {operation: 'browser.locator.fill', answer: 'declined'}],
+    ['cancelled', browserCall(failed('actionApprovalCancelled', {method: 'browser.page.navigate'})),
+     {operation: 'browser.page.navigate', answer: 'cancelled'}],
+    ['without the operation', browserCall(failed('actionApprovalDeclined', null)), {operation: '', answer: 'declined'}],
+    ['another failure', browserCall(failed('pageClickFailed')), null],
+    ['a program that ran', browserCall({isError: false, content: [{type: 'text', text: 'actionApprovalDeclined'}]}), null],
+    ['a call that never ran', browserCall(null), null],
+    ['another server\'s tool', {server: 'other', tool: 'run_browser', result: failed('actionApprovalDeclined')}, null],
+  ];
+  for (const [name, entry, expected] of cases) assert.deepEqual(storedBrowserApprovalAnswer(entry), expected, name);
 });

@@ -38,6 +38,13 @@ test('the built page renders a streamed conversation, sanitised, with its comman
     assert.match(history, /Run the suite again\.[\s\S]*And the changelog\?/, 'the newest page is shown oldest first');
     assert.match(history, /<button type="button" class="button quiet small earlier-history">/,
                  'a page before it is offered');
+    const denied = history.match(/<article class="entry entry-command"[\s\S]*?<\/article>/)?.[0] ?? '';
+    assert.match(denied, /<span class="badge badge-failed" dir="auto">Denied<\/span>/,
+                 'a command the person denied says so in words when the thread is read back');
+    const program = history.match(/<article class="entry entry-tool"[\s\S]*?<\/article>/)?.[0] ?? '';
+    assert.match(program, /<span class="tool-label">Approval<\/span><span class="badge badge-failed" dir="auto">Declined<\/span><span dir="auto">Corvane Talvo will replace what this field holds\. The page is not submitted\.<\/span>/,
+                 'a browser approval the person declined says so when the thread is read back');
+    assert.doesNotMatch(program.replace(/<details class="tool-details">[\s\S]*?<\/details>/, ''), /actionApprovalDeclined|It stopped/, 'in words, not as the failure\'s code');
     const noticed = await dumpDom(chromium, `${server.url}?history=1&notice=1`);
     assert.match(noticed, /Run the suite again\.[\s\S]*And the changelog\?[\s\S]*threadUnsubscribeFailed/,
                  'a notice that came while the thread resumed follows the history read back after it');
@@ -124,26 +131,47 @@ test('the built page shows a browser setup card from its inspection and an actio
     const [setup = '', automatic = ''] = [...dom.matchAll(/<div class="request browser-setup[\s\S]*?<\/div><\/article>/g)]
         .map((match) => match[0]);
     assert.match(setup, /role="group" tabindex="-1" aria-label="Connect the browser" aria-busy="false"/);
-    assert.match(setup, /<p class="request-reason" dir="auto">The browser extension needs to be installed, updated or turned on/,
+    assert.match(setup, /<p class="request-reason" dir="auto">This task works in the browser through the browser extension/,
                  'the card says what is needed in the page\'s words, not in the message written for the agent');
     assert.match(setup, /data-status="update_required"><span dir="auto">The browser extension needs an update\.<\/span>/,
                  'the inspected status replaced the one the request reported');
     assert.match(setup, /Profile: Sam · Version 1\.0\.4/);
     assert.match(setup, /data-decision="update">Update<\/button><button type="button" class="button quiet" data-decision="cancel">Cancel/);
     assert.doesNotMatch(setup, /data-decision="install"|data-decision="connect"/);
-    const action = dom.match(/<div class="request browser-action[\s\S]*?<\/div><\/div><\/article>/)?.[0] ?? '';
-    assert.match(action, /aria-label="Allow field value replacement\?"/);
-    assert.match(action, /Corvane Talvo will replace the value of a page field\./);
-    assert.match(action, /<dt>Page<\/dt><dd><bdi dir="ltr">https:\/\/shop\.example\/checkout<\/bdi><\/dd>/);
-    assert.match(action, /<dt>Password field<\/dt><dd><bdi dir="auto">No<\/bdi><\/dd>/);
-    assert.doesNotMatch(action, /truncated/);
-    assert.match(action, /data-decision="accept">Allow<\/button><button type="button" class="button " data-decision="decline">Decline/);
-    assert.match(automatic, /The browser connection is being prepared\./);
+    const actionCard = (dom, id) => dom.match(new RegExp(`data-key="request:string:${id}">[\\s\\S]*?</article>`))?.[0] ?? '';
+    const fill = actionCard(dom, 'action-1');
+    assert.match(fill, /aria-label="Allow field value replacement\?"/);
+    assert.match(fill, /<p class="request-reason action-message" dir="auto">Corvane Talvo will replace what this field holds\. The page is not submitted\.<\/p>/);
+    assert.match(fill, /<dt>Page<\/dt><dd><bdi dir="ltr">https:\/\/shop\.example\/checkout<\/bdi><\/dd>/);
+    assert.match(fill, /<dt>Value<\/dt><dd><bdi dir="auto">sam@example\.org<\/bdi><\/dd>/);
+    // Each fact once and in words: not the message's lines beside the table, no member's key, no browser it may not be.
+    assert.doesNotMatch(fill, /Current URL:|untrusted page content|truncated|utf16|value_|Chrome/i);
+    assert.equal(fill.split('shop.example/checkout').length - 1, 1, 'the page address is given once');
+    assert.match(fill, /data-decision="accept">Allow<\/button><button type="button" class="button " data-decision="decline">Decline/);
+    const navigation = actionCard(dom, 'action-2');
+    assert.match(navigation, /Corvane Talvo will open this address in the selected browser tab\./);
+    assert.equal(navigation.split('shop.example/orders').length - 1, 1, 'the address it goes to is given once');
+    assert.doesNotMatch(navigation, /URL:|Chrome/);
+    assert.doesNotMatch(automatic, /request-reason/, 'a connected card does not still say what it is preparing');
     assert.match(automatic, /<div class="setup-progress" role="status" dir="auto">The browser is connected\.<\/div>/,
                  'the request that asks nobody was connected by the page');
     assert.doesNotMatch(automatic, /could not be checked|data-decision/, 'a connected card shows no earlier doubt and no choice');
+    // After Connect, Allow and Decline: the setup card says it is connected and nothing else, each approval how it was answered.
+    const answered = await dumpDom(chromium, `${server.url}?browser=1&answered=1&setupStatus=installed`);
+    const connected = answered.match(/<div class="request browser-setup[\s\S]*?<\/div><\/article>/)?.[0] ?? '';
+    assert.match(connected, /The browser is connected\./);
+    assert.doesNotMatch(connected, /needs to be|could not be checked|is installed|data-decision="connect"/);
+    assert.match(actionCard(answered, 'action-1'), /<span class="badge" dir="auto">Allowed<\/span>/);
+    assert.match(actionCard(answered, 'action-2'), /<span class="badge" dir="auto">Declined<\/span>/);
     const missing = await dumpDom(chromium, `${server.url}?browser=1&setupStatus=missing`);
     assert.match(missing, /data-decision="install">Install<\/button>/);
+    // The browser the inspection named is named on the cards, by its own name, once it is connected.
+    const named = await dumpDom(chromium, `${server.url}?browser=1&browserName=Chromium`);
+    const [asking = '', connecting = ''] = [...named.matchAll(/<div class="request browser-setup[\s\S]*?<\/div><\/article>/g)]
+        .map((match) => match[0]);
+    assert.match(asking, /aria-label="Connect Chromium"[\s\S]*<div class="request-title" dir="auto">Connect Chromium<\/div>/);
+    assert.match(connecting, /<div class="setup-progress" role="status" dir="auto">Chromium is connected\.<\/div>/);
+    assert.match(actionCard(named, 'action-2'), /Corvane Talvo will open this address in the selected Chromium tab\./);
   } finally {
     await server.close();
   }

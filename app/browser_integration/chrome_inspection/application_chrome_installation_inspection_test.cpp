@@ -103,6 +103,28 @@ TEST(ApplicationChromeInspection, TheSourceWindowsChromeNamesTheFolderAndItsTitl
           {"underlyingErrorsTruncated", false}}));
 }
 
+// A chromium window's setup is about chromium's profile, which holds the extension it connected; Google
+// Chrome's folder beside it says nothing of it.
+TEST(ApplicationChromeInspection, AChromiumSourceWindowIsInspectedInChromiumsOwnProfile) {
+  const foundation::testing::TemporaryDirectory config;
+  const platform::testing::ScopedConfigurationHome home(config.path());
+  foundation::testing::writeTestFile(config.path() / "google-chrome" / "Local State", kLocalState);
+  writeProfile(config.path() / "google-chrome" / "Profile 2", {std::nullopt, std::nullopt});
+  const auto userData = config.path() / "chromium";
+  foundation::testing::writeTestFile(userData / "Local State", kLocalState);
+  writeProfile(userData / "Profile 2", {entryOf("1.2.0"), "1.2.0"});
+  const platform::testing::ProcessGroupChild chromium(
+      {"/bin/sh", "-c", "sleep 60; :", "chromium", "--user-data-dir=" + userData.string()});
+  ASSERT_GT(chromium.process(), 0);
+
+  const auto evidence =
+      inspectApplicationChromeInstallation({"com.google.chrome.for.testing", chromium.process(), "Shop - Chromium - Work"});
+  EXPECT_EQ(evidence.jsonValue(), foundation::Json(foundation::JsonObject{{"status", "installed"},
+                                                                          {"profile", "Work"},
+                                                                          {"version", "1.2.0"},
+                                                                          {"reason", "profilePreferences"}}));
+}
+
 TEST(ApplicationChromeInspection, WithoutASourceTheDefaultFoldersLastUsedProfileIsInspected) {
   const foundation::testing::TemporaryDirectory config;
   const platform::testing::ScopedConfigurationHome home(config.path());
@@ -113,8 +135,8 @@ TEST(ApplicationChromeInspection, WithoutASourceTheDefaultFoldersLastUsedProfile
   EXPECT_EQ(evidence.status, "installed");
   EXPECT_EQ(evidence.profile, "Personal");
 
-  // Another Chrome than Google Chrome's stable channel is not inspected at all.
-  const auto other = inspectApplicationChromeInstallation({"com.google.chrome.for.testing", std::nullopt, "x"});
+  // An application that is no Chrome of ours is not inspected at all.
+  const auto other = inspectApplicationChromeInstallation({"org.example.Browser", std::nullopt, "x"});
   EXPECT_EQ(other.reason, "unsupportedChromeDistribution");
   EXPECT_EQ(other.diagnostic->relatedPaths, std::vector<std::string>{(userData / "Local State").string()});
 }

@@ -1,19 +1,32 @@
-// `inspect`: which Chrome installation a pending setup request would act on. Read-only: it claims,
+// `inspect`: which Chrome installation a pending setup request would act on, and the browser it names. Read-only: it claims,
 // answers and opens nothing, so it runs beside any other decision for the same request.
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus_browser_connection_setup.hpp"
 #include "app/browser_integration/page_setup/browser_connection_setup_run.hpp"
+#include "platform/browser_installation/chrome_distribution.hpp"
 
 namespace wayfern {
 namespace {
 
+// The browser a request is for, by its own name, when it names one: the source window's. A general request
+// leaves the browser to whichever connects, so it names none.
+std::optional<std::string> requestedBrowserName(const AgentRuntimeBrowserConnectionSetupTarget& target) {
+  const auto* source = target.ifSourceChrome();
+  const auto* distribution = source ? platform::chromeDistributionNamed(source->bundleIdentifier) : nullptr;
+  if (distribution == nullptr) return std::nullopt;
+  return distribution->windowTitleProduct;
+}
+
 // The evidence without its diagnostic, which never reaches the page.
-VadedJSONValue installationResult(const BrowserChromeInstallationEvidence& evidence) {
-  return VadedJSONObject{{"installation", VadedJSONObject{{"status", evidence.status},
+VadedJSONValue installationResult(const BrowserChromeInstallationEvidence& evidence,
+                                  const std::optional<std::string>& browser) {
+  VadedJSONObject result{{"installation", VadedJSONObject{{"status", evidence.status},
                                                           {"profile", evidence.profile},
                                                           {"version", evidence.version},
                                                           {"reason", evidence.reason}}}};
+  if (browser) result.emplace("browser", *browser);
+  return result;
 }
 
 // The request as the bus holds it on the thread's active turn; when it fails, the page is told why.
@@ -46,7 +59,7 @@ boost::asio::awaitable<void> inspectBrowserConnectionSetup(BrowserConnectionSetu
   auto rereading = readOrTellPage(run);
   const auto again = co_await std::move(rereading);
   if (!again) co_return;
-  auto delivering = run.page->deliverResult(installationResult(*evidence));
+  auto delivering = run.page->deliverResult(installationResult(*evidence, requestedBrowserName(again->target)));
   co_await std::move(delivering);
 }
 

@@ -151,6 +151,17 @@ TEST_F(BrowserConnectionSetupReconciliationTest, AnInspectionAnswersWhatItReadAn
       EXPECT_EQ(page->failureCode(), *testCase.code);
     }
   }
+  // The request for a source window's browser names that browser; the general one above names none.
+  coordinator_->evidence = unknown;
+  auto named = makePage();
+  runCommand(named, paramsFor(VadedRequestID::integer(81), "inspect"));
+  const VadedJSONValue namedResult =
+      VadedJSONObject{{"installation", VadedJSONObject{{"status", "unknown"},
+                                                       {"profile", ""},
+                                                       {"version", ""},
+                                                       {"reason", "browserSetupSourceWindowUnavailable"}}},
+                      {"browser", "Google Chrome"}};
+  EXPECT_EQ(named->results, std::vector<VadedJSONValue>{namedResult}) << named->failureCode();
   EXPECT_TRUE(isPending(VadedRequestID::integer(82)));
   EXPECT_EQ(claimOf(VadedRequestID::integer(82)), std::nullopt);
   // Once the request's turn has ended, it is no longer active.

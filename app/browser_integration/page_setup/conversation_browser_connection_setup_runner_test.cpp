@@ -65,14 +65,15 @@ TEST_F(BrowserConnectionSetupRunnerTest, EachDecisionAnswersTheRuntimeThePageAnd
        resolved,
        {"browser_setup_cancel_attempted", "browser_setup_cancel_succeeded"},
        {}},
-      // The diagnostic never reaches the page.
+      // The diagnostic never reaches the page; the source window's browser does.
       {"86",
        true,
        "inspect",
        std::nullopt,
        VadedJSONObject{
            {"installation",
-            VadedJSONObject{{"status", "installed"}, {"profile", "Default"}, {"version", "1.2.0"}, {"reason", ""}}}},
+            VadedJSONObject{{"status", "installed"}, {"profile", "Default"}, {"version", "1.2.0"}, {"reason", ""}}},
+           {"browser", "Google Chrome"}},
        {},
        {}},
       {"87", false, "reconcile", interrupted, resolved, {}, {}},

@@ -89,6 +89,14 @@ export function answeredOutcome(setup) {
   return setup.declined ? 'declined' : 'connected';
 }
 
+// The own name of the browser the thread's latest answered setup connected, from the page's entries in
+// order; "" when that setup did not connect or named no browser, or none was answered on this page.
+export function connectedBrowser(entries) {
+  const answered = entries.findLast((entry) => entry?.setup?.phase === 'answered');
+  if (!answered || answeredOutcome(answered.setup) !== 'connected') return '';
+  return typeof answered.setup.browser === 'string' ? answered.setup.browser : '';
+}
+
 // Whether the card says what the extension's installation is: while the person chooses, and while a decision
 // runs once the status is known. Before the inspection it is not known yet, and once answered it is past.
 export function showsInstallation(setup) {
@@ -108,30 +116,4 @@ export function browserActionResult(decision) {
 export function browserActionTitle(entry) {
   const title = entry?.params?.requestedSchema?.properties?.confirmation?.title;
   return typeof title === 'string' && title.trim() ? title : '';
-}
-
-// The presentation's members as label and value texts: the members the page knows in the order of its
-// labels (what is acted on first, then how), any others after them. A flag that only says a preview was
-// shortened is left out (the preview ends in "…").
-export function presentationRows(presentation, labels) {
-  if (!presentation || typeof presentation !== 'object' || Array.isArray(presentation)) return [];
-  const known = Object.keys(labels.names).filter((name) => Object.hasOwn(presentation, name));
-  const others = Object.keys(presentation).filter((name) => !Object.hasOwn(labels.names, name) && !name.endsWith('_truncated'));
-  const rows = [];
-  for (const name of [...known, ...others]) {
-    const shown = presentationValue(presentation[name], labels);
-    if (shown !== null) rows.push({name, label: labels.names[name] ?? name, value: shown});
-  }
-  return rows;
-}
-
-function presentationValue(value, labels) {
-  if (typeof value === 'string') return value;
-  if (typeof value === 'boolean') return value ? labels.yes : labels.no;
-  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
-  if (Array.isArray(value)) {
-    const texts = value.filter((item) => typeof item === 'string' || typeof item === 'number').map(String);
-    return texts.length ? texts.join(', ') : labels.none;
-  }
-  return null;
 }

@@ -5,7 +5,8 @@
 // setup.phase: "inspecting", "choosing" (the offered decisions are shown), "working" (a decision is being
 // carried out; `decision` names it) or "answered" (the agent runtime has the answer; the card waits for the
 // request to resolve; `declined` tells that the answer was the setup's failure). `installation` is what the
-// last inspection found, `failureCode` the last failure.
+// last inspection found, `browser` the own name of the browser it is for ("" while none is known),
+// `failureCode` the last failure.
 
 import {connectsAutomatically, installationOf, needsReconciliation, setupDeadlineMilliseconds, setupRequestOf,
         setupResolveParams} from './browser_setup.js';
@@ -38,12 +39,15 @@ export class BrowserSetupController {
   async #inspect(key) {
     const entry = this.#model.entry(key);
     const request = setupRequestOf(entry);
-    this.#update(key, {phase: 'inspecting', installation: request.installation, decision: null, failureCode: null});
+    this.#update(key, {phase: 'inspecting', installation: request.installation, browser: '', decision: null,
+                       failureCode: null});
     let inspected = null;
+    let browser = '';
     let failureCode = null;
     try {
       const result = await this.#command(entry, 'inspect');
       inspected = result?.installation ?? null;
+      browser = typeof result?.browser === 'string' ? result.browser.trim() : '';
     } catch (failure) {
       failureCode = codeOf(failure);
     }
@@ -51,11 +55,11 @@ export class BrowserSetupController {
     if (this.#isSettled(key) || this.#model.entry(key).setup.phase !== 'inspecting') return;
     const installation = inspected ? installationOf(inspected) : request.installation;
     if (connectsAutomatically(request, inspected ? installation : null)) {
-      this.#update(key, {installation});
+      this.#update(key, {installation, browser});
       this.#run(key, 'automatic_connect');
       return;
     }
-    this.#update(key, {phase: 'choosing', installation, failureCode});
+    this.#update(key, {phase: 'choosing', installation, browser, failureCode});
   }
 
   async #run(key, decision) {

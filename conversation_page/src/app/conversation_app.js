@@ -6,7 +6,7 @@ import {
 } from './composer_commands.js';
 import {AttachmentTray, answeredSelections, declaredPasteFiles, localFileIconURL, pastedTextAttachment,
         pastedTextMinimumLength} from './attachments.js';
-import {browserActionResult} from './browser_setup.js';
+import {browserActionResult, connectedBrowser} from './browser_setup.js';
 import {BrowserSetupController} from './browser_setup_controller.js';
 import {ConversationModel} from './conversation_model.js';
 import {ProductStateController} from './product_state_controller.js';
@@ -588,6 +588,7 @@ export class ConversationApp {
       answerElicitation: (entry, action, content) => this.#answer(entry, elicitationResult(action, content), action),
       answerBrowserAction: (entry, decision) => this.#answer(entry, browserActionResult(decision), decision),
       decideBrowserSetup: (entry, decision) => this.#browserSetup.decide(entry.key, decision),
+      connectedBrowser: () => connectedBrowser(this.#model.entries),
       reviewGitChanges: (entry) => this.#reviewGitChanges(entry),
       applyGitChanges: (entry, group) => this.#applyGitChanges(entry, group),
       openAttachment: (attachment) => {

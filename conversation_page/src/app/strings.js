@@ -7,6 +7,17 @@ export function writingDirection(language) {
   return rightToLeftLanguages.has(language) ? 'rtl' : 'ltr';
 }
 
+// The sentences that several browser operations share. `browser` is the connected browser's own name, or
+// empty while the page knows none: the words then name no browser.
+const tabOf = (browser) => (browser ? `${browser} tab` : 'browser tab');
+const appendSentence = () => 'Corvane Talvo will type into this field without clearing it. The page is not submitted.';
+const fillSentence = (p) => (p.input_mode === 'append' ? appendSentence() :
+    'Corvane Talvo will replace what this field holds. The page is not submitted.');
+const clickSentence = (p, browser) => `Corvane Talvo will click this element. It may bring the ${tabOf(browser)} to the front.`;
+const pressSentence = (p, browser) => `Corvane Talvo will press one key. It may bring the ${tabOf(browser)} to the front.`;
+const selectSentence = () => 'Corvane Talvo will change what is selected in this list. The page is not submitted.';
+const inSelectedTab = (start) => (p, browser) => `${start} in the selected ${tabOf(browser)}.`;
+
 export const strings = Object.freeze({
   title: 'Conversation',
   newConversation: 'New conversation',
@@ -41,6 +52,7 @@ export const strings = Object.freeze({
   command: 'Command',
   exitCode: (code) => `exit ${code}`,
   running: 'Running',
+  itemStatuses: Object.freeze({failed: 'Failed', declined: 'Denied'}),
   fileChanges: (count) => (count === 1 ? '1 file changed' : `${count} files changed`),
   search: 'Web search',
   plan: 'Plan',
@@ -109,9 +121,15 @@ export const strings = Object.freeze({
   openLink: 'Open link',
   browserSetup: Object.freeze({
     title: 'Connect the browser',
+    // The texts that name the browser the request is for, once the page knows it.
+    named: Object.freeze({
+      title: (browser) => `Connect ${browser}`,
+      connecting: (browser) => `Connecting to ${browser}…`,
+      connected: (browser) => `${browser} is connected.`,
+    }),
     // What the request is about, in the page's words: the request's own message is written for the agent.
     reasons: Object.freeze({
-      asksPerson: 'The browser extension needs to be installed, updated or turned on in the browser profile this task uses.',
+      asksPerson: 'This task works in the browser through the browser extension, in the browser profile the task uses.',
       automatic: 'The browser connection is being prepared. If it cannot be finished, the agent is told what was found.',
     }),
     statuses: Object.freeze({
@@ -147,18 +165,67 @@ export const strings = Object.freeze({
     details: 'What will be done',
     allow: 'Allow',
     decline: 'Decline',
+    declined: 'Declined',
+    // A thread read back: the approval that ended a browser program, and how it was answered.
+    approval: 'Approval',
+    answers: Object.freeze({declined: 'Declined', cancelled: 'Cancelled'}),
     yes: 'Yes',
     no: 'No',
-    none: 'none',
-    names: Object.freeze({
-      current_url: 'Page', destination_url: 'Goes to', target_kind: 'Target', element_role: 'Element',
-      element_name: 'Element name', direction: 'Direction', pages: 'Pages', x: 'X', y: 'Y', button: 'Button',
-      click_count: 'Clicks', path_point_count: 'Path points', key: 'Key', modifiers: 'Modifiers',
-      text_utf16_length: 'Text length', control_kind: 'Control', input_type: 'Input type', sensitive: 'Password field',
-      input_mode: 'Mode', value_preview: 'Value', multiple: 'Multiple choice', current_options_preview: 'Selected now',
-      current_option_count: 'Selected now (count)', resolved_options_preview: 'Will select',
-      resolved_option_count: 'Will select (count)', current_checked: 'Checked now', requested_checked: 'Will be checked',
+    // What each operation does, in one sentence; the facts below it say where and on what.
+    sentences: Object.freeze({
+      'browser.page.navigate': inSelectedTab('Corvane Talvo will open this address'),
+      'browser.page.back': inSelectedTab('Corvane Talvo will go back to the previous page'),
+      'browser.page.forward': inSelectedTab('Corvane Talvo will go forward to the next page'),
+      'browser.page.reload': inSelectedTab('Corvane Talvo will reload the page'),
+      'browser.page.click': clickSentence,
+      'browser.locator.click': clickSentence,
+      'browser.locator.dblclick': (p, browser) =>
+        `Corvane Talvo will double-click this element. It may bring the ${tabOf(browser)} to the front.`,
+      'browser.locator.downloadMedia': () => 'Corvane Talvo will download this media from the page.',
+      'browser.page.scroll': (p, browser) =>
+        `Corvane Talvo will scroll the page. It may bring the ${tabOf(browser)} to the front and move the pointer.`,
+      'browser.page.press': pressSentence,
+      'browser.locator.press': pressSentence,
+      'browser.page.fill': fillSentence,
+      'browser.locator.fill': fillSentence,
+      'browser.locator.type': appendSentence,
+      'browser.page.typeText': () => 'Corvane Talvo will type text where the page has its focus. The text is not shown here.',
+      'browser.page.select': selectSentence,
+      'browser.locator.selectOption': selectSentence,
+      'browser.locator.setChecked': () => 'Corvane Talvo will check or uncheck this control, with one click where needed.',
+      'browser.dialog.respond': (p) => (p.response_action === 'accept' ?
+          'Corvane Talvo will accept the page’s dialog.' : 'Corvane Talvo will dismiss the page’s dialog.'),
+      'browser.page.move': inSelectedTab('Corvane Talvo will move the pointer'),
+      'browser.page.scrollPoint': inSelectedTab('Corvane Talvo will scroll at a point'),
+      'browser.page.clickPoint': inSelectedTab('Corvane Talvo will click a point'),
+      'browser.page.doubleClickPoint': inSelectedTab('Corvane Talvo will double-click a point'),
+      'browser.page.dragPath': inSelectedTab('Corvane Talvo will drag along a path'),
     }),
+    labels: Object.freeze({
+      page: 'Page', destination: 'Goes to', target: 'Target', element: 'Element', role: 'Kind of element',
+      control: 'Field', dialog: 'Dialog', dialogMessage: 'The dialog says', key: 'Key', direction: 'Direction',
+      distance: 'Distance', point: 'Point', button: 'Button', path: 'Path', text: 'Text', value: 'Value',
+      multiple: 'Several can be selected', selectedNow: 'Selected now', willSelect: 'Will select',
+      checkedNow: 'Checked now', willBeChecked: 'Will be checked', answer: 'Answer',
+    }),
+    targetKinds: Object.freeze({current_focus: 'Where the page has its focus', viewport: 'The visible part of the page',
+                                point: 'A point on the page'}),
+    controlKinds: Object.freeze({input: 'Text box', textarea: 'Text area', contentEditable: 'Editable area'}),
+    withInputType: (kind, inputType) => `${kind} (${inputType})`,
+    dialogTypes: Object.freeze({alert: 'Message', confirm: 'Question', prompt: 'Question with an answer',
+                                beforeunload: 'Leaving the page'}),
+    directions: Object.freeze({up: 'Up', down: 'Down', left: 'Left', right: 'Right'}),
+    buttons: Object.freeze({left: 'Left', right: 'Right', middle: 'Middle'}),
+    pages: (count) => (count === '1' ? '1 page' : `${count} pages`),
+    point: (x, y) => `${x} across, ${y} down`,
+    points: (count) => (count === 1 ? '1 point' : `${count} points`),
+    hiddenText: (count) => (count === 1 ? '1 character, not shown' : `${count} characters, not shown`),
+    hiddenValue: (count) => (count === 1 ? 'A password of 1 character, not shown' :
+        `A password of ${count} characters, not shown`),
+    emptyValue: 'Nothing',
+    ofCharacters: (preview, count) => `${preview} (${count} characters in all)`,
+    nothingSelected: 'Nothing',
+    andMore: (list, more) => `${list} and ${more} more`,
   }),
   gitChanges: Object.freeze({
     title: 'Changes in this turn',

@@ -55,8 +55,20 @@
   const historyTurn = (id, question, answer) => ({id, status: 'completed', items: [
     {id: `${id}-u`, type: 'userMessage', content: [{type: 'text', text: question}]},
     {id: `${id}-a`, type: 'agentMessage', text: answer}]});
+  // A turn read back whose command the person denied and whose change they allowed.
+  const historyApprovals = {id: 'h3', status: 'completed', items: [
+    {id: 'h3-u', type: 'userMessage', content: [{type: 'text', text: 'And the changelog?'}]},
+    {id: 'h3-c', type: 'commandExecution', command: ['rm', '-rf', 'dist'], cwd: '/home/sam/projects/ledger', status: 'declined'},
+    {id: 'h3-f', type: 'fileChange', status: 'completed', changes: [{path: 'CHANGELOG.md', kind: {type: 'update'}}]},
+    // A browser program the person's decline of its fill ended, as the browser server stored its result.
+    {id: 'h3-b', type: 'mcpToolCall', server: 'corvane_talvo_browser', tool: 'run_browser', status: 'failed',
+     arguments: {title: 'Fill in the order form', code: 'await browser.page.getByLabel({target, text: "Name"}).fill("Sam");'},
+     result: {isError: true, content: [{type: 'text', text: 'actionApprovalDeclined'}],
+              structuredContent: {dispatched: false, method: 'browser.locator.fill', operationDigest: 'c'.repeat(64),
+                                  outcomeCertain: true, target: {tabId: 4}}}},
+    {id: 'h3-a', type: 'agentMessage', text: 'Added an entry under **Fixed**; dist/ stays as it is.'}]};
   const historyPages = {
-    '': {data: [historyTurn('h3', 'And the changelog?', 'Added an entry under **Fixed**.'),
+    '': {data: [historyApprovals,
                 historyTurn('h2', 'Run the suite again.', 'All 42 tests pass.')], nextCursor: 'page-2'},
     'page-2': {data: [historyTurn('h1', 'Why does the CI build fail?', 'The rounding mode changed with the new decimal library.')],
                nextCursor: null},
@@ -96,15 +108,21 @@
     if (params.operation === 'prepare') return {status: 'ready', email: 'sam@example.com'};
     return {status: params.operation === 'submit' ? 'submitted' : 'ready', direction: params.direction};
   };
-  // With "&browser=1" the browser server asks to set the browser up and to approve a field's fill.
+  // With "&browser=1" the browser server asks to set the browser up and to approve a field's fill. With
+  // "&browserName=Chromium" the inspection names the browser the requests are for, and the approvals come once
+  // the request that asks nobody is connected.
   answers.browserConnectionSetupResolve = null;
+  const browserName = query.get('browserName');
+  const named = browserName ? {browser: browserName} : {};
   const browserSetup = (params) => {
     if (params.decision !== 'inspect') return {resolved: true};
     // The request that asks nobody finds nothing it can read of the extension, as on a desktop without it.
-    if (params.requestID === 'setup-2') return {installation: {status: 'unknown', profile: '', version: '', reason: ''}};
+    if (params.requestID === 'setup-2') return {installation: {status: 'unknown', profile: '', version: '', reason: ''}, ...named};
     return {installation: {status: query.get('setupStatus') ?? 'update_required', profile: 'Sam', version: '1.0.4',
-                           reason: 'minimumVersion1.0.5'}};
+                           reason: 'minimumVersion1.0.5'}, ...named};
   };
+  const connectsBeforeApprovals = (body) => browserName && body.kind === 'browserConnectionSetupResolve' &&
+      body.params.requestID === 'setup-2' && body.params.decision === 'automatic_connect';
   const answer = (body) => (body.kind === 'gitChanges' ? gitChanges(body.params) :
       body.kind === 'browserConnectionSetupResolve' ? browserSetup(body.params) :
       body.kind === 'responseFeedback' ? responseFeedback(body.params) :
@@ -114,7 +132,10 @@
     posted.push(body);
     if (body.kind === 'documentReady') setTimeout(replay, 0);
     if (body.requestID && body.kind in answers) {
-      setTimeout(() => deliver({type: 'commandResult', requestID: body.requestID, result: answer(body)}), 0);
+      setTimeout(() => {
+        deliver({type: 'commandResult', requestID: body.requestID, result: answer(body)});
+        if (connectsBeforeApprovals(body)) deliver({type: 'deliveryBatch', deliveries: browserRequests.slice(2)});
+      }, 0);
     }
   }}}};
 
@@ -167,7 +188,14 @@
               _meta: {corvane_talvo_interaction_kind: 'browser_action', schema_version: 1, operation: 'browser.locator.fill',
                       presentation: {current_url: 'https://shop.example/checkout', element_role: 'textbox', element_name: 'E-mail',
                                      control_kind: 'input', input_type: 'email', sensitive: false, input_mode: 'replace',
-                                     value_preview: 'sam@example.org', value_preview_truncated: false}}}},
+                                     value_preview: 'sam@example.org', value_preview_truncated: false, value_utf16_length: 15}}}},
+    {type: 'serverRequest', requestID: 'action-2', method: 'mcpServer/elicitation/request', operationDigest: 'a'.repeat(64),
+     params: {serverName: 'corvane_talvo_browser', mode: 'form', threadId: 'thread-preview', turnId: T,
+              message: 'Corvane Talvo will open this URL in the selected Chrome tab:\n\nURL: https://shop.example/orders?page=2',
+              requestedSchema: {type: 'object', properties: {confirmation: {type: 'boolean', title: 'Allow navigation?', default: false}},
+                                required: ['confirmation']},
+              _meta: {corvane_talvo_interaction_kind: 'browser_action', schema_version: 1, operation: 'browser.page.navigate',
+                      presentation: {destination_url: 'https://shop.example/orders?page=2'}}}},
   ];
 
   // With "&tools=1" a turn runs a desktop program and a browser program, answered as our tools answer.
@@ -226,7 +254,7 @@
       return;
     }
     deliver({type: 'deliveryBatch', deliveries: [n('thread/name/updated', {threadName: 'Fix the failing CI build'}), ...conversation]});
-    if (query.has('browser')) deliver({type: 'deliveryBatch', deliveries: browserRequests});
+    if (query.has('browser')) deliver({type: 'deliveryBatch', deliveries: browserName ? browserRequests.slice(0, 2) : browserRequests});
     // With "&browserStopped=1" a browser program fails because the browser tool server has stopped.
     if (query.has('browserStopped')) {
       deliver({type: 'deliveryBatch', deliveries: [n('item/completed', {turnId: T, item: {
@@ -254,6 +282,14 @@
     }
     if (query.has('rate')) {
       setTimeout(() => document.querySelector('.rating-button[data-direction="negative"]')?.click(), 300);
+    }
+    // With "&browser=1&answered=1" the person connects the browser, allows the fill and declines the navigation.
+    if (query.has('browser') && query.has('answered')) {
+      setTimeout(() => {
+        document.querySelector('.browser-setup [data-decision="connect"]')?.click();
+        document.querySelector('[data-key="request:string:action-1"] [data-decision="accept"]')?.click();
+        document.querySelector('[data-key="request:string:action-2"] [data-decision="decline"]')?.click();
+      }, 300);
     }
     // With "&approve=1" the person allows the command the turn waits on.
     if (query.has('approve')) {

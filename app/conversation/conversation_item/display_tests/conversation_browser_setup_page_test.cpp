@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/browser_integration/page_setup/conversation_browser_connection_setup_runner.hpp"
@@ -56,9 +57,14 @@ class RecordingSetupCoordinator final : public ConversationBrowserConnectionSetu
   std::string status_;
 };
 
+// The target of a request for a chromium window the companion stands beside.
+constexpr std::string_view kChromiumWindowTarget =
+    R"("target_scope": "source_chrome", "source_bundle_identifier": "com.google.chrome.for.testing",
+       "source_native_window_id": 7)";
+
 // The browser server's setup request of "thread-1" and "turn-1", as it writes it: its message is written for
 // the agent, not in the person's language.
-std::string setupRequestParams() {
+std::string setupRequestParams(std::string_view target = R"("target_scope": "general")") {
   return R"({"serverName": "corvane_talvo_browser", "mode": "form",
       "message": "需要在目标 Chrome 个人资料中完成 Corvane Zurirevi 安装、更新或启用。",
       "requestedSchema": {"type": "object", "properties": {"preparationCompleted": {"type": "boolean"}},
@@ -66,20 +72,22 @@ std::string setupRequestParams() {
       "threadId": "thread-1", "turnId": "turn-1",
       "_meta": {"corvane_talvo_interaction_kind": "browser_setup", "schema_version": 2,
                 "setup_id": "0f8fad5b-d9cb-469f-a165-70867728950e", "operation_digest": ")" +
-         std::string(64, 'a') + R"(", "connection_inventory_digest": ")" + std::string(64, 'b') +
-         R"(", "target_scope": "general",
+         std::string(64, 'a') + R"(", "connection_inventory_digest": ")" + std::string(64, 'b') + R"(", )" +
+         std::string(target) + R"(,
                 "extension_installation": {"status": "missing", "profile": "", "version": "", "reason": ""}}})";
 }
 
 // Its approval of filling a field on the fixture shop's page.
 std::string actionRequestParams() {
   return R"({"serverName": "corvane_talvo_browser", "mode": "form", "threadId": "thread-1", "turnId": "turn-1",
-      "message": "Corvane Talvo will replace the value of a page field.\n\nCurrent URL: http://127.0.0.1/shop\n",
+      "message": "Corvane Talvo will replace the value of the page field below. It may bring the selected Chrome tab to the front and focus the field. This does not submit the page.\n\nCurrent URL: http://127.0.0.1/shop\nElement role (untrusted page content): textbox\nElement name (untrusted page content): Name\nControl kind: input\nInput type: text\nValue: Sam\nValue UTF-16 length: 3",
       "requestedSchema": {"type": "object", "properties": {"confirmation": {"type": "boolean",
                           "title": "Allow field value replacement?", "default": false}}, "required": ["confirmation"]},
       "_meta": {"corvane_talvo_interaction_kind": "browser_action", "schema_version": 1, "operation": "browser.locator.fill",
                 "presentation": {"current_url": "http://127.0.0.1/shop", "element_role": "textbox", "element_name": "Name",
-                                 "sensitive": false, "value_preview": "Sam", "value_preview_truncated": false}}})";
+                                 "control_kind": "input", "input_type": "text", "sensitive": false,
+                                 "input_mode": "replace", "value_preview": "Sam", "value_preview_truncated": false,
+                                 "value_utf16_length": 3}}})";
 }
 
 // The stand-in answers every turn with a slow reply, during the first one sends the browser server's
@@ -161,7 +169,7 @@ TEST_F(ConversationBrowserSetupPageTest, TheCardOffersWhatTheInspectionFoundAndI
             "Update|Cancel");
   EXPECT_EQ(shown(".browser-setup .request-title"), "Connect the browser");
   EXPECT_EQ(shown(".browser-setup .request-reason"),
-            "The browser extension needs to be installed, updated or turned on in the browser profile this task uses.");
+            "This task works in the browser through the browser extension, in the browser profile the task uses.");
   EXPECT_EQ(shown(".browser-setup .setup-installation"),
             "The browser extension needs an update.Profile: Sam · Version 1.0.4");
   EXPECT_EQ(call("return document.querySelector('.browser-setup').getAttribute('aria-label');").text,
@@ -176,6 +184,19 @@ TEST_F(ConversationBrowserSetupPageTest, TheCardOffersWhatTheInspectionFoundAndI
                     [](const std::string& value) { return value == "0"; }),
             "0")
       << "the card stayed after its request resolved";
+  EXPECT_FALSE(item_->lastFailure().has_value());
+}
+
+// The card names the browser the request is for by its own name, as the inspection tells the page; the
+// general request above names none.
+TEST_F(ConversationBrowserSetupPageTest, ARequestForAChromiumWindowNamesChromium) {
+  showWith("update_required", browserRequestScenario("setup-1", setupRequestParams(kChromiumWindowTarget)));
+  EXPECT_EQ(waitForShown(".browser-setup .request-actions button",
+                         [](const std::string& value) { return value == "Update|Cancel"; }),
+            "Update|Cancel");
+  EXPECT_EQ(shown(".browser-setup .request-title"), "Connect Chromium");
+  EXPECT_EQ(call("return document.querySelector('.browser-setup').getAttribute('aria-label');").text,
+            std::optional<std::string>("Connect Chromium"));
   EXPECT_FALSE(item_->lastFailure().has_value());
 }
 
@@ -226,10 +247,11 @@ TEST_F(ConversationBrowserSetupPageTest, AnActionApprovalShowsItsPresentationAnd
       waitForShown(".browser-action .request-actions button", [](const std::string& value) { return !value.empty(); }),
       "Allow|Decline");
   EXPECT_EQ(shown(".browser-action .request-title"), "Allow field value replacement?");
+  // One sentence and each fact once, in words: the request's own message lines are not drawn beside them.
   EXPECT_EQ(shown(".browser-action .action-message"),
-            "Corvane Talvo will replace the value of a page field.\n\nCurrent URL: http://127.0.0.1/shop");
-  EXPECT_EQ(shown(".browser-action dt"), "Page|Element|Element name|Password field|Value");
-  EXPECT_EQ(shown(".browser-action dd"), "http://127.0.0.1/shop|textbox|Name|No|Sam");
+            "Corvane Talvo will replace what this field holds. The page is not submitted.");
+  EXPECT_EQ(shown(".browser-action dt"), "Page|Element|Kind of element|Field|Value");
+  EXPECT_EQ(shown(".browser-action dd"), "http://127.0.0.1/shop|Name|textbox|Text box (text)|Sam");
   click(".browser-action [data-decision='accept']");
   ASSERT_TRUE(runtimeReceived(R"("action":"accept","content":{"confirmation":true})")) << "the runtime got no approval";
   EXPECT_EQ(waitForShown(".entry-request .badge", [](const std::string& value) { return !value.empty(); }), "Allowed");

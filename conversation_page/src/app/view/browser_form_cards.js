@@ -1,5 +1,5 @@
-import {answeredOutcome, browserActionTitle, offeredDecisions, presentationRows, setupRequestOf,
-        showsInstallation} from '../browser_setup.js';
+import {browserActionFacts, browserActionSentence} from '../browser_action_facts.js';
+import {answeredOutcome, browserActionTitle, offeredDecisions, setupRequestOf, showsInstallation} from '../browser_setup.js';
 import {failureText} from '../failure_texts.js';
 import {strings} from '../strings.js';
 import {h} from './dom.js';
@@ -16,11 +16,20 @@ function installationLine(installation) {
            facts.length ? h('span', {class: 'setup-facts', dir: 'auto'}, facts.join(' · ')) : null);
 }
 
+const connects = new Set(['connect', 'automatic_connect']);
+
+// What the card is doing or what the answer came to, naming the browser where the page knows it.
 function setupProgress(setup) {
   const texts = strings.browserSetup;
+  const browser = setup.browser ?? '';
   if (setup.phase === 'inspecting') return texts.checking;
-  if (setup.phase === 'working') return texts.working[setup.decision] ?? '';
-  if (setup.phase === 'answered') return texts.answered[answeredOutcome(setup)];
+  if (setup.phase === 'working') {
+    return browser && connects.has(setup.decision) ? texts.named.connecting(browser) : texts.working[setup.decision] ?? '';
+  }
+  if (setup.phase === 'answered') {
+    const outcome = answeredOutcome(setup);
+    return browser && outcome === 'connected' ? texts.named.connected(browser) : texts.answered[outcome];
+  }
   return '';
 }
 
@@ -38,48 +47,56 @@ function setupActions(entry, setup, request, context) {
   return h('div', {class: 'request-actions'}, buttons);
 }
 
+// The card says one state: what it is doing, what it found, or what the answer came to. Why the task asks is
+// said only while the person may still be asked; once answered it would contradict the outcome.
 export function browserSetupCard(entry, context) {
   if (entry.state === 'resolved') return null;
   const request = setupRequestOf(entry);
   const setup = entry.setup ?? {phase: 'inspecting', installation: request.installation, decision: null, failureCode: null};
   const progress = setupProgress(setup);
   const busy = setup.phase === 'inspecting' || setup.phase === 'working';
+  const reason = setup.phase === 'answered' ? null :
+      request.userInteraction ? strings.browserSetup.reasons.asksPerson : strings.browserSetup.reasons.automatic;
+  const title = setup.browser ? strings.browserSetup.named.title(setup.browser) : strings.browserSetup.title;
   return h('div', {class: `request browser-setup ${busy ? 'is-working' : ''}`, role: 'group', tabindex: '-1',
-                   'aria-label': strings.browserSetup.title, 'aria-busy': busy ? 'true' : 'false'},
-           h('div', {class: 'request-title', dir: 'auto'}, strings.browserSetup.title),
-           h('p', {class: 'request-reason', dir: 'auto'},
-             request.userInteraction ? strings.browserSetup.reasons.asksPerson : strings.browserSetup.reasons.automatic),
+                   'aria-label': title, 'aria-busy': busy ? 'true' : 'false'},
+           h('div', {class: 'request-title', dir: 'auto'}, title),
+           reason ? h('p', {class: 'request-reason', dir: 'auto'}, reason) : null,
            showsInstallation(setup) ? installationLine(setup.installation) : null,
            h('div', {class: 'setup-progress', role: 'status', dir: 'auto'}, progress),
            setup.failureCode ? h('div', {class: 'inline-error', role: 'alert'}, failureText(setup.failureCode)) : null,
            setupActions(entry, setup, request, context));
 }
 
-function presentationList(presentation) {
-  const rows = presentationRows(presentation, strings.browserAction);
+function factList(presentation) {
+  const rows = browserActionFacts(presentation, strings.browserAction);
   if (rows.length === 0) return null;
   return h('dl', {class: 'action-presentation', 'aria-label': strings.browserAction.details},
            rows.map((row) => [h('dt', {}, row.label),
-                              h('dd', {}, h('bdi', {dir: row.name.endsWith('_url') ? 'ltr' : 'auto'}, row.value))]));
+                              h('dd', {}, h('bdi', {dir: row.ltr ? 'ltr' : 'auto'}, row.value))]));
 }
 
 export function browserActionCard(entry, context) {
   const title = browserActionTitle(entry) || strings.browserAction.title;
   if (entry.state === 'answered' || entry.state === 'resolved') {
     const outcome = entry.decision === 'accept' ? strings.decided.accept : entry.decision === 'decline' ?
-        strings.browserAction.decline : strings.resolvedElsewhere;
+        strings.browserAction.declined : strings.resolvedElsewhere;
     return h('div', {class: 'request is-settled'}, h('span', {class: 'request-title', dir: 'auto'}, title),
              h('span', {class: 'badge', dir: 'auto'}, outcome));
   }
-  const message = typeof entry.params?.message === 'string' ? entry.params.message : '';
+  const meta = entry.params?._meta;
+  // An operation the page has no words for keeps the request's own message.
+  const sentence = browserActionSentence(meta?.operation, meta?.presentation, strings.browserAction,
+                                         context.connectedBrowser?.() ?? '') ??
+      (typeof entry.params?.message === 'string' ? entry.params.message : '');
   const sending = entry.state === 'sending';
   const button = (decision, label, extra) => h('button', {type: 'button', class: `button ${extra}`, disabled: sending,
                                                           dataset: {decision},
                                                           onclick: () => context.answerBrowserAction(entry, decision)}, label);
   return h('div', {class: `request browser-action ${sending ? 'is-sending' : ''}`, role: 'group', 'aria-label': title},
            h('div', {class: 'request-title', dir: 'auto'}, title),
-           message ? h('p', {class: 'request-reason action-message', dir: 'auto'}, message) : null,
-           presentationList(entry.params?._meta?.presentation),
+           sentence ? h('p', {class: 'request-reason action-message', dir: 'auto'}, sentence) : null,
+           factList(meta?.presentation),
            entry.failureCode ? h('div', {class: 'inline-error', role: 'alert'}, failureText(entry.failureCode)) : null,
            h('div', {class: 'request-actions'}, button('accept', strings.browserAction.allow, 'primary'),
              button('decline', strings.browserAction.decline, '')));

@@ -1,4 +1,6 @@
 import {attachmentImageURL, isGeneratedImageFileName} from '../attachments.js';
+import {browserActionSentence} from '../browser_action_facts.js';
+import {storedBrowserApprovalAnswer} from '../browser_approval_answers.js';
 import {browserServerName} from '../browser_setup.js';
 import {failureText} from '../failure_texts.js';
 import {strings} from '../strings.js';
@@ -13,7 +15,8 @@ import {requestCard} from './request_card.js';
 
 function statusBadge(status) {
   if (status === 'inProgress') return h('span', {class: 'badge badge-running'}, strings.running);
-  if (status === 'failed' || status === 'declined') return h('span', {class: 'badge badge-failed'}, status);
+  // A declined item is an approval the person denied, also in a thread read back later.
+  if (status === 'failed' || status === 'declined') return h('span', {class: 'badge badge-failed', dir: 'auto'}, strings.itemStatuses[status]);
   return null;
 }
 
@@ -113,10 +116,22 @@ function mcpCallFailure(entry) {
            h('p', {dir: 'auto'}, strings.mcpCallFailed.restart));
 }
 
+// The browser approval that ended a program, as the call's stored result tells it: the action in the
+// approval card's words and how the person answered.
+function answeredBrowserApproval(entry) {
+  const stored = storedBrowserApprovalAnswer(entry);
+  if (!stored) return null;
+  const texts = strings.browserAction;
+  return h('div', {class: 'tool-places tool-approval'}, h('span', {class: 'tool-label'}, texts.approval),
+           h('span', {class: 'badge badge-failed', dir: 'auto'}, texts.answers[stored.answer]),
+           h('span', {dir: 'auto'}, browserActionSentence(stored.operation, {}, texts) ?? texts.title));
+}
+
 const toolIcons = {browser: '◎', desktop: '▭', web: '⌕', image: '◩'};
 
-// What the call did, where and with what result, in words; the raw arguments and result behind "Details".
-function toolReading(summary, failure) {
+// What the call did, where and with what result, in words; the raw arguments and result behind "Details". The
+// approval that ended it says why it stopped in place of its failure code.
+function toolReading(summary, failure, approval) {
   const texts = strings.tools;
   const places = summary.places.map((place) => texts.page(place.title, place.address));
   return h('div', {class: 'tool-reading'},
@@ -127,7 +142,8 @@ function toolReading(summary, failure) {
            summary.downloads.length ? h('div', {class: 'tool-places'}, h('span', {class: 'tool-label'}, texts.downloads),
                                         summary.downloads.map((name) => h('bdi', {class: 'tool-place', dir: 'auto'}, name))) : null,
            summary.images ? h('div', {class: 'tool-meta'}, texts.images(summary.images)) : null,
-           summary.problem && !failure ? h('div', {class: 'inline-error', dir: 'auto'}, texts.failed(summary.problem)) : null);
+           summary.problem && !failure && !approval ? h('div', {class: 'inline-error', dir: 'auto'}, texts.failed(summary.problem)) : null,
+           approval);
 }
 
 function tool(entry, context) {
@@ -141,8 +157,9 @@ function tool(entry, context) {
                 entry.result !== null ? [h('div', {class: 'tool-meta'}, strings.toolResult),
                                          h('pre', {class: 'output', dir: 'ltr'}, jsonText(entry.result))] : null);
   const failure = mcpCallFailure(entry);
+  const approval = answeredBrowserApproval(entry);
   const hasRaw = entry.arguments !== null || entry.result !== null;
-  return [h('div', {class: 'tool tool-call'}, heading, toolReading(summary, failure),
+  return [h('div', {class: 'tool tool-call'}, heading, toolReading(summary, failure, approval),
             hasRaw ? disclosure('tool-details', strings.tools.details, raw, false) : null),
           failure, generatedImages(entry, context)];
 }
