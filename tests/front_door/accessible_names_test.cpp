@@ -40,11 +40,11 @@ const std::set<std::string>& rolesNeedingNames() {
   return roles;
 }
 
-// A name that is the toolkit's or our own class name (GtkSearchEntry, CtCompanionHosting) or the
-// application id: what GTK reads out where no name was given.
+// A name that is a toolkit's, the web engine's or our own class name (GtkSearchEntry, WebKitWebView,
+// CtCompanionHosting) or the application id: what GTK reads out where no name was given.
 bool isInternalName(const std::string& name) {
-  static const std::regex ownClassName("Ct[A-Z][A-Za-z0-9]*");
-  return name == "ai.corvane.talvo" || platform::isToolkitClassName(name) || std::regex_match(name, ownClassName);
+  static const std::regex className("(Ct|WebKit)[A-Z][A-Za-z0-9]*");
+  return name == "ai.corvane.talvo" || platform::isToolkitClassName(name) || std::regex_match(name, className);
 }
 
 // The parts GTK 4.8 builds inside its own composite widgets, named by their class in every application,

@@ -92,6 +92,7 @@ void ConversationWebSurface::attachNewView() {
   shownRevision_ = item->documentRevision();
   gtk_widget_set_vexpand(GTK_WIDGET(view_), TRUE);
   gtk_widget_set_hexpand(GTK_WIDGET(view_), TRUE);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(view_), GTK_ACCESSIBLE_PROPERTY_LABEL, conversationWindowText("Conversation").c_str(), -1);
   gtk_box_append(GTK_BOX(column_), GTK_WIDGET(view_));
 }
 
