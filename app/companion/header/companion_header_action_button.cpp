@@ -32,6 +32,8 @@ CompanionHeaderActionButton::CompanionHeaderActionButton(const char* iconName, s
   gtk_widget_set_focus_on_click(button_, FALSE);
   GtkWidget* icon = gtk_image_new_from_icon_name(iconName);
   gtk_image_set_pixel_size(GTK_IMAGE(icon), 14);
+  // The button is read by its text (setText), the icon only shows it.
+  gtk_accessible_update_state(GTK_ACCESSIBLE(icon), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
   gtk_button_set_child(GTK_BUTTON(button_), icon);
   // The bubble goes with the button.
   g_signal_connect(button_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {

@@ -10,6 +10,7 @@ namespace {
 
 constexpr LocalizedText kEnglish[]{
     {"companion.header.followingLabel", "Following"},
+    {"companion.window.title", "Companion for {}"},
     {"companion.header.history", "History"},
     {"companion.header.newTask", "New Task"},
     {"companion.header.history.title", "History"},
@@ -27,6 +28,7 @@ constexpr LocalizedText kEnglish[]{
 
 constexpr LocalizedText kHebrew[]{
     {"companion.header.followingLabel", "עוקב אחרי"},
+    {"companion.window.title", "מלווה עבור {}"},
     {"companion.header.history", "היסטוריה"},
     {"companion.header.newTask", "משימה חדשה"},
     {"companion.header.history.title", "היסטוריה"},
@@ -37,6 +39,7 @@ constexpr LocalizedText kHebrew[]{
 
 constexpr LocalizedText kArabic[]{
     {"companion.header.followingLabel", "يتابع"},
+    {"companion.window.title", "المرافق لـ{}"},
     {"companion.header.history", "السجل"},
     {"companion.header.newTask", "مهمة جديدة"},
     {"companion.header.history.title", "السجل"},
@@ -57,6 +60,12 @@ std::string companionHeaderText(std::string_view key, WayfernLanguage language) 
   if (const auto own = companionHeaderTexts().find(key, language)) return std::string(*own);
   if (key == "home.thread.timestamp.justNow") return homeHistoryText(key, language);
   return conversationWindowText(key, language);
+}
+
+std::string companionWindowTitle(std::string_view application, WayfernLanguage language) {
+  std::string title = companionHeaderText("companion.window.title", language);
+  if (const auto at = title.find("{}"); at != std::string::npos) title.replace(at, 2, application);
+  return title;
 }
 
 WayfernLanguage companionHeaderLanguage(GtkWidget* widget) {

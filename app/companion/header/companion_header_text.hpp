@@ -14,6 +14,9 @@ namespace wayfern {
 
 std::string companionHeaderText(std::string_view key, WayfernLanguage language = WayfernLanguage::english);
 
+// The companion's window as assistive technology names it: for the application it works beside.
+std::string companionWindowTitle(std::string_view application, WayfernLanguage language);
+
 // The interface language of the localized view around `widget`; English outside any.
 WayfernLanguage companionHeaderLanguage(GtkWidget* widget);
 

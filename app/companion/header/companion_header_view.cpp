@@ -121,6 +121,9 @@ void CompanionHeaderView::refreshTexts() {
       (companionHeaderText("companion.header.followingLabel", language) + " " + parts_.model->targetApplicationName())
           .c_str(),
       -1);
+  if (GtkRoot* window = gtk_widget_get_root(root_); window != nullptr && GTK_IS_WINDOW(window)) {
+    gtk_window_set_title(GTK_WINDOW(window), companionWindowTitle(parts_.model->targetApplicationName(), language).c_str());
+  }
 }
 
 }  // namespace wayfern

@@ -14,6 +14,8 @@ constexpr LocalizedText kConversationWindowEnglish[]{
     {"feedback.reportTitle", "Report a Problem"},
     {"home.history.title", "History"},
     {"home.history.search", "Search"},
+    {"home.history.search.accessibilityLabel", "Search conversations"},
+    {"home.history.list.accessibilityLabel", "Conversations"},
     {"home.history.loading", "Loading conversations…"},
     {"home.history.empty", "No conversations yet"},
     {"home.history.noMatches", "No matching conversations"},
@@ -63,6 +65,8 @@ constexpr LocalizedText kConversationWindowEnglish[]{
 // The languages with texts of their own; a key they lack is English.
 constexpr LocalizedText kConversationWindowHebrew[]{
     {"Conversation", "שיחה"},
+    {"home.history.search.accessibilityLabel", "חיפוש בשיחות"},
+    {"home.history.list.accessibilityLabel", "שיחות"},
     {"home.thread.untitled", "שיחה ללא שם"},
     {"menu.window.showHome", "הצג את דף הבית"},
     {"app.runtimeConnecting", "מתחבר לסוכן…"},
@@ -93,6 +97,8 @@ constexpr LocalizedText kConversationWindowHebrew[]{
 
 constexpr LocalizedText kConversationWindowArabic[]{
     {"Conversation", "محادثة"},
+    {"home.history.search.accessibilityLabel", "البحث في المحادثات"},
+    {"home.history.list.accessibilityLabel", "المحادثات"},
     {"home.thread.untitled", "محادثة بلا عنوان"},
     {"menu.window.showHome", "إظهار الصفحة الرئيسية"},
     {"app.runtimeConnecting", "جارٍ الاتصال بالوكيل…"},

@@ -47,6 +47,7 @@ GtkWidget* makeConversationPlaceholder(GtkWidget* recoveryBanner) {
   GtkWidget* icon = gtk_image_new_from_icon_name("user-available-symbolic");
   gtk_image_set_pixel_size(GTK_IMAGE(icon), 40);
   gtk_widget_add_css_class(icon, "conversation-window-placeholder-detail");
+  gtk_accessible_update_state(GTK_ACCESSIBLE(icon), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
   GtkWidget* title = gtk_label_new(conversationWindowText("home.history.select.title").c_str());
   gtk_widget_add_css_class(title, "conversation-window-placeholder-title");
   GtkWidget* detail = gtk_label_new(conversationWindowText("home.history.select.detail").c_str());
@@ -104,7 +105,7 @@ ConversationWindowView::ConversationWindowView(Dependencies dependencies) : depe
   gtk_box_append(GTK_BOX(widgets_.content), widgets_.placeholder);
   gtk_box_append(GTK_BOX(detail), widgets_.content);
 
-  widgets_.root = gtk_paned_new(GTK_ORIENTATION_HORIZONTAL);
+  widgets_.root = static_cast<GtkWidget*>(g_object_new(GTK_TYPE_PANED, "orientation", GTK_ORIENTATION_HORIZONTAL, "accessible-role", GTK_ACCESSIBLE_ROLE_GENERIC, nullptr));
   g_object_ref_sink(widgets_.root);
   gtk_widget_add_css_class(widgets_.root, "conversation-window-surface");
   gtk_widget_set_size_request(widgets_.root, kMinimumWidth, kMinimumHeight);

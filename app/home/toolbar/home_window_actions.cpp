@@ -66,6 +66,8 @@ void installToolbarStyles(GdkDisplay* display) {
 GtkWidget* symbol(const char* iconName, int size) {
   GtkWidget* image = gtk_image_new_from_icon_name(iconName);
   gtk_image_set_pixel_size(GTK_IMAGE(image), size);
+  // The buttons are read by their labels, the symbols only show them.
+  gtk_accessible_update_state(GTK_ACCESSIBLE(image), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
   return image;
 }
 

@@ -18,7 +18,7 @@ constexpr int kGalleryTile = 76;
 GtkWidget* homeGalleryTile(const HomeMascotGallery& gallery, const std::string& appearance, WayfernLanguage language) {
   const bool selected = appearance == gallery.selection;
   GtkWidget* button = HomeStyle::withClass(gtk_button_new(), "home-plain");
-  GtkWidget* overlay = gtk_overlay_new();
+  GtkWidget* overlay = static_cast<GtkWidget*>(g_object_new(GTK_TYPE_OVERLAY, "accessible-role", GTK_ACCESSIBLE_ROLE_GENERIC, nullptr));
   GtkWidget* tile = HomeStyle::withClass(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0), "home-gallery-tile");
   if (selected) gtk_widget_add_css_class(tile, "selected");
   gtk_widget_set_size_request(tile, kGalleryTile, kGalleryTile);
@@ -54,7 +54,7 @@ GtkWidget* homeGalleryTile(const HomeMascotGallery& gallery, const std::string& 
 
 GtkWidget* makeHomeMascotGalleryContent(const HomeMascotGallery& gallery,
                                         WayfernLanguage language) {
-  GtkWidget* root = gtk_overlay_new();
+  GtkWidget* root = static_cast<GtkWidget*>(g_object_new(GTK_TYPE_OVERLAY, "accessible-role", GTK_ACCESSIBLE_ROLE_GENERIC, nullptr));
   gtk_widget_set_size_request(root, 660, 560);
   gtk_overlay_set_child(GTK_OVERLAY(root), makeHomeBackground());
   GtkWidget* stack = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);

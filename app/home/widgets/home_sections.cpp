@@ -142,6 +142,8 @@ GtkWidget* makeHomeHeroView(const HomeHeroView& hero, WayfernLanguage language) 
     gtk_picture_set_content_fit(GTK_PICTURE(brandIcon), GTK_CONTENT_FIT_CONTAIN);
     gtk_widget_set_size_request(brandIcon, 25, 28);
     gtk_widget_set_valign(brandIcon, GTK_ALIGN_CENTER);
+    // The row is read by its name beside the icon.
+    gtk_accessible_update_state(GTK_ACCESSIBLE(brandIcon), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
     gtk_box_append(GTK_BOX(brand), brandIcon);
   }
   // The brand name is never translated.

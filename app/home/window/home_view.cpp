@@ -85,7 +85,7 @@ HomeView::HomeView(HomePermissionGates& gates, const HomePermissionModel& permis
     if (part) g_object_ref_sink(part);
   }
   HomeStyle::apply();
-  root_ = gtk_overlay_new();
+  root_ = static_cast<GtkWidget*>(g_object_new(GTK_TYPE_OVERLAY, "accessible-role", GTK_ACCESSIBLE_ROLE_GENERIC, nullptr));
   g_object_ref_sink(root_);
   gtk_widget_set_size_request(root_, 760, 680);
   background_ = makeHomeBackground();

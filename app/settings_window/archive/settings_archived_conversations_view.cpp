@@ -84,7 +84,7 @@ SettingsArchivedConversationsView::SettingsArchivedConversationsView(
   widgets_.footer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_append(GTK_BOX(stack), widgets_.rows);
   gtk_box_append(GTK_BOX(stack), widgets_.footer);
-  widgets_.listArea = gtk_overlay_new();
+  widgets_.listArea = static_cast<GtkWidget*>(g_object_new(GTK_TYPE_OVERLAY, "accessible-role", GTK_ACCESSIBLE_ROLE_GENERIC, nullptr));
   gtk_widget_set_hexpand(widgets_.listArea, TRUE);
   gtk_widget_set_size_request(widgets_.listArea, -1, kArchivedListMinimumHeight);
   gtk_overlay_set_child(GTK_OVERLAY(widgets_.listArea), stack);

@@ -12,6 +12,7 @@ GtkWidget* SettingsFailureLabel::make(WayfernLanguage language) {
   gtk_widget_add_css_class(row, "settings-failure-label");
   GtkWidget* icon = gtk_image_new_from_icon_name(settingsIconName("exclamationmark.triangle.fill"));
   gtk_image_set_pixel_size(GTK_IMAGE(icon), 12);
+  gtk_accessible_update_state(GTK_ACCESSIBLE(icon), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
   GtkWidget* title = gtk_label_new(settingsText(kSettingsFailure, language).c_str());
   gtk_label_set_single_line_mode(GTK_LABEL(title), TRUE);
   gtk_label_set_xalign(GTK_LABEL(title), 0);

@@ -13,6 +13,7 @@ GtkWidget* selectionChevron(const char* imageName) {
   GtkWidget* chevron = gtk_image_new_from_icon_name(settingsIconName(imageName));
   gtk_image_set_pixel_size(GTK_IMAGE(chevron), 8);
   gtk_widget_add_css_class(chevron, "settings-chevron");
+  gtk_accessible_update_state(GTK_ACCESSIBLE(chevron), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
   return chevron;
 }
 
@@ -49,12 +50,17 @@ SettingsSelectionMenuView::SettingsSelectionMenuView(Contents contents, std::fun
   for (std::size_t option = 0; option < contents.optionTitles.size(); ++option) {
     const bool checked = contents.selectedOption == option;
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-    if (checked) gtk_box_append(GTK_BOX(row), gtk_image_new_from_icon_name(settingsIconName("checkmark")));
+    if (checked) {
+      GtkWidget* checkmark = gtk_image_new_from_icon_name(settingsIconName("checkmark"));
+      gtk_accessible_update_state(GTK_ACCESSIBLE(checkmark), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+      gtk_box_append(GTK_BOX(row), checkmark);
+    }
     GtkWidget* title = gtk_label_new(contents.optionTitles[option].c_str());
     gtk_label_set_xalign(GTK_LABEL(title), 0);
     gtk_box_append(GTK_BOX(row), title);
     GtkWidget* item = gtk_button_new();
     gtk_button_set_child(GTK_BUTTON(item), row);
+    gtk_accessible_update_relation(GTK_ACCESSIBLE(item), GTK_ACCESSIBLE_RELATION_LABELLED_BY, title, nullptr, -1);
     gtk_button_set_has_frame(GTK_BUTTON(item), FALSE);
     onSettingsButtonClicked(item, [this, option, popover] {
       gtk_popover_popdown(GTK_POPOVER(popover));

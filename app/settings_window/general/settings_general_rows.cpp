@@ -55,6 +55,7 @@ SettingsPermissionRow settingsPermissionRow(const SettingsPermissionRowContents&
   GtkWidget* icon = gtk_image_new_from_icon_name(settingsGeneralIconName(contents.imageName));
   gtk_image_set_pixel_size(GTK_IMAGE(icon), 12);
   gtk_widget_add_css_class(icon, "settings-permission-icon");
+  gtk_accessible_update_state(GTK_ACCESSIBLE(icon), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
   GtkWidget* title = gtk_label_new(contents.title.c_str());
   gtk_widget_add_css_class(title, "settings-permission-title");
   gtk_box_append(GTK_BOX(heading), icon);
@@ -70,6 +71,7 @@ SettingsPermissionRow settingsPermissionRow(const SettingsPermissionRowContents&
     gtk_widget_add_css_class(made.badge, "settings-allowed-badge");
     GtkWidget* allowed = gtk_image_new_from_icon_name(settingsGeneralIconName("SettingsAllowedIcon"));
     gtk_image_set_pixel_size(GTK_IMAGE(allowed), 12);
+    gtk_accessible_update_state(GTK_ACCESSIBLE(allowed), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
     GtkWidget* text = gtk_label_new(settingsText(kPermissionAllowed, language).c_str());
     gtk_label_set_single_line_mode(GTK_LABEL(text), TRUE);
     gtk_box_append(GTK_BOX(made.badge), allowed);

@@ -245,6 +245,7 @@ void SettingsGeneralView::showShortcutFailure() {
   gtk_widget_add_css_class(widgets_.shortcutFailure, "settings-shortcut-failure");
   GtkWidget* icon = gtk_image_new_from_icon_name(settingsGeneralIconName("exclamationmark.triangle.fill"));
   gtk_image_set_pixel_size(GTK_IMAGE(icon), 12);
+  gtk_accessible_update_state(GTK_ACCESSIBLE(icon), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
   gtk_box_append(GTK_BOX(widgets_.shortcutFailure), icon);
   gtk_box_append(GTK_BOX(widgets_.shortcutFailure), gtk_label_new(settingsText(kSettingsShortcutUnavailable, language_).c_str()));
   gtk_box_append(GTK_BOX(widgets_.shortcutContent), widgets_.shortcutFailure);

@@ -20,6 +20,9 @@ GtkWidget* shareLabelledButton(GtkWidget* icon, GtkWidget* title) {
   gtk_box_append(GTK_BOX(content), title);
   GtkWidget* button = gtk_button_new();
   gtk_button_set_child(GTK_BUTTON(button), content);
+  // Read by its title, which may change; the icon only shows it.
+  gtk_accessible_update_state(GTK_ACCESSIBLE(icon), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+  gtk_accessible_update_relation(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_RELATION_LABELLED_BY, title, nullptr, -1);
   return SettingsActionButtonStyle::apply(button, SettingsActionButtonStyle::Role::standard);
 }
 

@@ -20,7 +20,9 @@ GtkWidget* settingsSidebarRow(SettingsPage page, WayfernLanguage language, bool 
   GtkWidget* icon = gtk_image_new_from_icon_name(settingsIconName(settingsPageSidebarIcon(page).name));
   gtk_image_set_pixel_size(GTK_IMAGE(icon), 14);
   gtk_widget_add_css_class(icon, "settings-nav-icon");
-  GtkWidget* title = gtk_label_new(settingsText(settingsPageTitle(page), language).c_str());
+  gtk_accessible_update_state(GTK_ACCESSIBLE(icon), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+  const std::string pageTitle = settingsText(settingsPageTitle(page), language);
+  GtkWidget* title = gtk_label_new(pageTitle.c_str());
   gtk_label_set_single_line_mode(GTK_LABEL(title), TRUE);
   gtk_label_set_ellipsize(GTK_LABEL(title), PANGO_ELLIPSIZE_END);
   gtk_label_set_xalign(GTK_LABEL(title), 0);
@@ -30,6 +32,7 @@ GtkWidget* settingsSidebarRow(SettingsPage page, WayfernLanguage language, bool 
   GtkWidget* row = gtk_button_new();
   gtk_button_set_child(GTK_BUTTON(row), label);
   gtk_widget_add_css_class(row, "settings-nav-row");
+  gtk_accessible_update_property(GTK_ACCESSIBLE(row), GTK_ACCESSIBLE_PROPERTY_LABEL, pageTitle.c_str(), -1);
   gtk_widget_set_hexpand(row, TRUE);
   if (selected) gtk_widget_add_css_class(row, "selected");
   gtk_accessible_update_state(GTK_ACCESSIBLE(row), GTK_ACCESSIBLE_STATE_SELECTED, selected ? TRUE : FALSE, -1);
@@ -44,6 +47,7 @@ GtkWidget* settingsNoSelection(WayfernLanguage language) {
   gtk_widget_set_vexpand(placeholder, TRUE);
   GtkWidget* icon = gtk_image_new_from_icon_name(settingsIconName("gearshape"));
   gtk_widget_add_css_class(icon, "settings-placeholder-icon");
+  gtk_accessible_update_state(GTK_ACCESSIBLE(icon), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
   gtk_box_append(GTK_BOX(placeholder), icon);
   GtkWidget* title = gtk_label_new(settingsText(kSettingsSelectionTitle, language).c_str());
   gtk_widget_add_css_class(title, "settings-placeholder");
@@ -64,7 +68,7 @@ SettingsRootView::SettingsRootView(SettingsRootNavigation::Dependencies navigati
       parts_(std::move(parts)),
       language_(language),
       root_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)),
-      split_(gtk_paned_new(GTK_ORIENTATION_HORIZONTAL)),
+      split_(static_cast<GtkWidget*>(g_object_new(GTK_TYPE_PANED, "orientation", GTK_ORIENTATION_HORIZONTAL, "accessible-role", GTK_ACCESSIBLE_ROLE_GENERIC, nullptr))),
       rows_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)),
       detail_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)) {
   SettingsStyleSheet::apply();

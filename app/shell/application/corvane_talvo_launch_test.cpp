@@ -41,6 +41,9 @@ using foundation::testing::readTestFile;
 using foundation::testing::TemporaryDirectory;
 
 std::string commandOutput(const std::string& command);
+// The id of a viewable window titled exactly `title`; empty when none shows. GDK gives the title of the
+// application's name to windows that are never shown too (its client leader).
+std::string viewableWindowTitled(const std::string& title);
 unsigned long printedWindowID(const std::string& text);
 bool groupHasProcessNamed(pid_t group, std::string_view name);
 std::vector<pid_t> runningProcesses();
@@ -236,16 +239,7 @@ class CorvaneTalvoLaunchTest : public ::testing::Test {
   }
 
   // Whether the display shows a viewable top-level window with this exact title.
-  static bool windowViewable(const std::string& title) {
-    const std::string command = "xwininfo -name '" + title + "' 2>/dev/null";
-    FILE* output = ::popen(command.c_str(), "r");
-    if (!output) return false;
-    std::string text;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, output)) text += buffer;
-    ::pclose(output);
-    return text.find("Map State: IsViewable") != std::string::npos;
-  }
+  static bool windowViewable(const std::string& title) { return !viewableWindowTitled(title).empty(); }
 
   TemporaryDirectory directory_;
   std::vector<pid_t> started_;
@@ -488,6 +482,12 @@ bool groupHasProcessNamed(pid_t group, std::string_view name) {
 }
 
 // The text a command prints; empty when it cannot run.
+std::string viewableWindowTitled(const std::string& title) {
+  std::string id = commandOutput("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -n 1");
+  while (!id.empty() && id.back() == '\n') id.pop_back();
+  return id;
+}
+
 std::string commandOutput(const std::string& command) {
   FILE* output = ::popen(command.c_str(), "r");
   if (!output) return {};
@@ -515,7 +515,9 @@ struct ScreenFrame {
 
 // Without a window manager a window has no frame.
 std::optional<ScreenFrame> windowFrame(const std::string& title, bool framed) {
-  const std::string info = commandOutput("xwininfo -name '" + title + "' 2>/dev/null");
+  const std::string window = viewableWindowTitled(title);
+  if (window.empty()) return std::nullopt;
+  const std::string info = commandOutput("xwininfo -id " + window + " 2>/dev/null");
   const auto number = [&](const char* label) -> std::optional<int> {
     const auto at = info.find(label);
     if (at == std::string::npos) return std::nullopt;
@@ -523,7 +525,7 @@ std::optional<ScreenFrame> windowFrame(const std::string& title, bool framed) {
   };
   const auto x = number("Absolute upper-left X:"), y = number("Absolute upper-left Y:");
   const auto width = number("Width:"), height = number("Height:");
-  const auto extents = framed ? printedNumbers(commandOutput("xprop -name '" + title + "' _NET_FRAME_EXTENTS 2>/dev/null"))
+  const auto extents = framed ? printedNumbers(commandOutput("xprop -id " + window + " _NET_FRAME_EXTENTS 2>/dev/null"))
                               : std::vector<int>{0, 0, 0, 0};
   if (!x || !y || !width || !height || extents.size() != 4) return std::nullopt;
   return ScreenFrame{*x - extents[0], *y - extents[2], *x + *width + extents[1], *y + *height + extents[3]};

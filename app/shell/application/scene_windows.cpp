@@ -25,6 +25,15 @@ std::string runtimeStateText(const AgentRuntimeLaunchState& state, WayfernLangua
   return state.plainText();
 }
 
+// The menu bar a window of the application shows is the window's own child, made by GTK: named here.
+void nameMenuBar(GtkWindow* window, WayfernLanguage language) {
+  for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(window)); child != nullptr; child = gtk_widget_get_next_sibling(child)) {
+    if (GTK_IS_POPOVER_MENU_BAR(child)) {
+      gtk_accessible_update_property(GTK_ACCESSIBLE(child), GTK_ACCESSIBLE_PROPERTY_LABEL, shellText("menu.bar", language).c_str(), -1);
+    }
+  }
+}
+
 bool offersRestart(const AgentRuntimeLaunchState& state) {
   using Case = AgentRuntimeLaunchState::Case;
   return state.kind() == Case::failed || state.kind() == Case::stopped;
@@ -71,6 +80,10 @@ GtkWindow* SceneWindows::make(const SceneDescription& scene) {
   gtk_window_set_default_size(GTK_WINDOW(window), scene.defaultWidth, scene.defaultHeight);
   placeNewWindowInsideWorkArea(GTK_WINDOW(window));
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
+  g_signal_connect_after(window, "realize", G_CALLBACK(+[](GtkWidget* made, gpointer data) {
+                           nameMenuBar(GTK_WINDOW(made), static_cast<SceneWindows*>(data)->language_);
+                         }),
+                         this);
   // Closing hides nothing else: the window is made again when next opened.
   gtk_window_set_hide_on_close(GTK_WINDOW(window), FALSE);
 
@@ -222,6 +235,7 @@ void SceneWindows::retitle() {
     if (const auto found = windows_.find(scene.identifier); found != windows_.end()) {
       gtk_window_set_title(found->second, titleOf(scene, language_).c_str());
     }
+    if (const auto found = windows_.find(scene.identifier); found != windows_.end()) nameMenuBar(found->second, language_);
   }
 }
 

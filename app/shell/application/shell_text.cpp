@@ -11,6 +11,7 @@ constexpr LocalizedText kShellEnglish[]{
     {"Settings", "Settings"},
     {"app.launching", "Starting…"},
     {"menu.file", "File"},
+    {"menu.bar", "Menus"},
     {"menu.window", "Window"},
     {"menu.file.newTask", "New Task"},
     {"menu.openConversation", "Open Conversation"},
@@ -45,7 +46,7 @@ constexpr LocalizedText kShellEnglish[]{
 
 constexpr LocalizedText kShellArabic[]{
     {"Settings", "الإعدادات"}, {"menu.file.newTask", "مهمة جديدة"}, {"menu.quit", "إنهاء Corvane Talvo"},
-    {"app.launching", "جارٍ البدء…"}, {"menu.file", "ملف"}, {"menu.window", "نافذة"},
+    {"app.launching", "جارٍ البدء…"}, {"menu.file", "ملف"}, {"menu.bar", "القوائم"}, {"menu.window", "نافذة"},
     {"runtime.ready", "الوكيل جاهز."},
     {"companionFailure.title", "تعذّر فتح المرافق"},
     {"companionFailure.accessibilityLost",
@@ -66,7 +67,7 @@ constexpr LocalizedText kShellArabic[]{
 
 constexpr LocalizedText kShellHebrew[]{
     {"Settings", "הגדרות"}, {"menu.file.newTask", "משימה חדשה"}, {"menu.quit", "צא מ-Corvane Talvo"},
-    {"app.launching", "מתחיל…"}, {"menu.file", "קובץ"}, {"menu.window", "חלון"},
+    {"app.launching", "מתחיל…"}, {"menu.file", "קובץ"}, {"menu.bar", "תפריטים"}, {"menu.window", "חלון"},
     {"runtime.ready", "הסוכן מוכן."},
     {"companionFailure.title", "לא ניתן היה לפתוח את המלווה"},
     {"companionFailure.accessibilityLost",

@@ -63,7 +63,7 @@ bool GtkWindowChromeTarget::hasFullSizeContent() const { return headerBarOf(wind
 void GtkWindowChromeTarget::setFullSizeContent() {
   GtkWidget* content = gtk_window_get_child(window_);
   if (content != nullptr) g_object_ref(content);
-  GtkWidget* overlay = markedWidget(gtk_overlay_new(), kOverlayMark);
+  GtkWidget* overlay = markedWidget(static_cast<GtkWidget*>(g_object_new(GTK_TYPE_OVERLAY, "accessible-role", GTK_ACCESSIBLE_ROLE_GENERIC, nullptr)), kOverlayMark);
   GtkWidget* header = gtk_header_bar_new();
   installThemeStyleSheet(kHeaderClass, headerStyle);
   gtk_widget_add_css_class(header, kHeaderClass);

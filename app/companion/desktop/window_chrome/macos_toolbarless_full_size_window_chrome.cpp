@@ -83,7 +83,7 @@ GtkWidget* MacOSToolbarlessFullSizeWindowChrome::makeView() {
 }
 
 GtkWidget* MacOSToolbarlessFullSizeWindowChrome::embed(GtkWidget* content) {
-  GtkWidget* overlay = gtk_overlay_new();
+  GtkWidget* overlay = static_cast<GtkWidget*>(g_object_new(GTK_TYPE_OVERLAY, "accessible-role", GTK_ACCESSIBLE_ROLE_GENERIC, nullptr));
   gtk_overlay_set_child(GTK_OVERLAY(overlay), content);
   GtkWidget* view = makeView();
   gtk_widget_set_halign(view, GTK_ALIGN_START);

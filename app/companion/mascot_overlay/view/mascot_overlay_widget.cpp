@@ -36,6 +36,8 @@ static void ct_mascot_overlay_figure_snapshot(GtkWidget* widget, GtkSnapshot* sn
 static void ct_mascot_overlay_figure_class_init(CtMascotOverlayFigureClass* figureClass) {
   GTK_WIDGET_CLASS(figureClass)->snapshot = ct_mascot_overlay_figure_snapshot;
   gtk_widget_class_set_css_name(GTK_WIDGET_CLASS(figureClass), "mascot-figure");
+  // The figure only draws: assistive technology reads the mascot by its window, "Corvane Talvo".
+  gtk_widget_class_set_accessible_role(GTK_WIDGET_CLASS(figureClass), GTK_ACCESSIBLE_ROLE_GENERIC);
 }
 
 static void ct_mascot_overlay_figure_init(CtMascotOverlayFigure* figure) { figure->owner = nullptr; }

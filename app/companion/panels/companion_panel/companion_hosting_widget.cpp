@@ -56,6 +56,8 @@ static void ct_companion_hosting_class_init(CtCompanionHostingClass* hostingClas
   widgetClass->size_allocate = ct_companion_hosting_size_allocate;
   widgetClass->snapshot = ct_companion_hosting_snapshot;
   widgetClass->contains = ct_companion_hosting_contains;
+  // Only layout: what it hosts is read, not the host.
+  gtk_widget_class_set_accessible_role(widgetClass, GTK_ACCESSIBLE_ROLE_GENERIC);
 }
 
 static void ct_companion_hosting_init(CtCompanionHosting* hosting) { hosting->delegate = nullptr; }

@@ -158,7 +158,7 @@ MacOSCompanionPanelChrome::MacOSCompanionPanelChrome(MacOSCompanionPanelChromePa
       monitors_(std::make_unique<RecoveryMonitors>()),
       tracker_(std::move(pointerLocation), *monitors_) {
   widget_ = makeCompanionHostingWidget("companion-chrome", this);
-  body_ = gtk_overlay_new();
+  body_ = static_cast<GtkWidget*>(g_object_new(GTK_TYPE_OVERLAY, "accessible-role", GTK_ACCESSIBLE_ROLE_GENERIC, nullptr));
   gtk_widget_set_overflow(body_, GTK_OVERFLOW_HIDDEN);
   styleBodies(gdk_display_get_default());
   gtk_widget_add_css_class(body_, kBodyClass);
@@ -167,7 +167,7 @@ MacOSCompanionPanelChrome::MacOSCompanionPanelChrome(MacOSCompanionPanelChromePa
   gtk_overlay_set_child(GTK_OVERLAY(body_), column);
 
   // The drag surface lies beneath the header's content: a press on empty header space reaches the row.
-  headerRow_ = gtk_overlay_new();
+  headerRow_ = static_cast<GtkWidget*>(g_object_new(GTK_TYPE_OVERLAY, "accessible-role", GTK_ACCESSIBLE_ROLE_GENERIC, nullptr));
   gtk_widget_set_size_request(headerRow_, -1, int(metrics_.headerHeight));
   GtkWidget* dragSurface = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
   gtk_widget_set_hexpand(dragSurface, TRUE);

@@ -21,7 +21,9 @@ HomeHistorySearchField::HomeHistorySearchField(std::function<void(const std::str
     : root_(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8)), text_(gtk_text_new()), termChanged_(std::move(termChanged)) {
   installHomeHistoryStyle();
   gtk_widget_add_css_class(root_, "home-history-search");
-  gtk_box_append(GTK_BOX(root_), gtk_image_new_from_icon_name("system-search-symbolic"));
+  GtkWidget* icon = gtk_image_new_from_icon_name("system-search-symbolic");
+  gtk_accessible_update_state(GTK_ACCESSIBLE(icon), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+  gtk_box_append(GTK_BOX(root_), icon);
   const auto label = homeHistoryText("home.history.search", language);
   gtk_text_set_placeholder_text(GTK_TEXT(text_), label.c_str());
   gtk_accessible_update_property(GTK_ACCESSIBLE(text_), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);

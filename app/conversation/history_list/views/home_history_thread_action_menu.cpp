@@ -21,10 +21,12 @@ HomeHistoryThreadActionMenu::HomeHistoryThreadActionMenu(HomeHistoryThreadAction
   gtk_popover_set_has_arrow(GTK_POPOVER(popover_), FALSE);
   auto* content = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   const bool restores = inputs_.isArchived;
-  gtk_box_append(GTK_BOX(content),
-                 gtk_image_new_from_icon_name(restores ? "edit-undo-symbolic" : "package-x-generic-symbolic"));
-  gtk_box_append(GTK_BOX(content),
-                 gtk_label_new(homeHistoryText(restores ? "home.history.restore" : "home.history.archive", language).c_str()));
+  GtkWidget* icon = gtk_image_new_from_icon_name(restores ? "edit-undo-symbolic" : "package-x-generic-symbolic");
+  gtk_accessible_update_state(GTK_ACCESSIBLE(icon), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+  gtk_box_append(GTK_BOX(content), icon);
+  GtkWidget* title = gtk_label_new(homeHistoryText(restores ? "home.history.restore" : "home.history.archive", language).c_str());
+  gtk_box_append(GTK_BOX(content), title);
+  gtk_accessible_update_relation(GTK_ACCESSIBLE(entry_), GTK_ACCESSIBLE_RELATION_LABELLED_BY, title, nullptr, -1);
   gtk_button_set_child(GTK_BUTTON(entry_), content);
   gtk_button_set_has_frame(GTK_BUTTON(entry_), FALSE);
   gtk_widget_set_sensitive(entry_, restores ? !inputs_.isPending : !inputs_.isPending && inputs_.canArchive);

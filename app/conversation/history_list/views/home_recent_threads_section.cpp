@@ -93,7 +93,9 @@ GtkWidget* HomeRecentThreadsSection::stateView(const char* icon, const char* tit
   auto* view = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
   gtk_widget_add_css_class(view, "home-recent-state");
   gtk_widget_set_valign(view, GTK_ALIGN_CENTER);
-  gtk_box_append(GTK_BOX(view), gtk_image_new_from_icon_name(icon));
+  GtkWidget* image = gtk_image_new_from_icon_name(icon);
+  gtk_accessible_update_state(GTK_ACCESSIBLE(image), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+  gtk_box_append(GTK_BOX(view), image);
   auto* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
   gtk_box_append(GTK_BOX(texts), labelOf(homeHistoryText(title, locale_.language), titleClass));
   gtk_box_append(GTK_BOX(texts), labelOf(homeHistoryText(detail, locale_.language), "home-recent-state-detail"));
@@ -124,6 +126,7 @@ GtkWidget* HomeRecentThreadsSection::rowFor(const ConversationHistorySummary& th
                                                    ? "go-previous-symbolic"
                                                    : "go-next-symbolic");
   gtk_widget_add_css_class(chevron, "home-recent-row-chevron");
+  gtk_accessible_update_state(GTK_ACCESSIBLE(chevron), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
   gtk_box_append(GTK_BOX(row), chevron);
   gtk_button_set_child(GTK_BUTTON(button), row);
   auto* id = new ThreadID(thread.id);

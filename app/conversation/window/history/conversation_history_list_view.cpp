@@ -44,6 +44,8 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeVie
   widgets_.searchEntry = gtk_search_entry_new();
   const std::string placeholder = conversationWindowText("home.history.search");
   g_object_set(widgets_.searchEntry, "placeholder-text", placeholder.c_str(), nullptr);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widgets_.searchEntry), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 conversationWindowText("home.history.search.accessibilityLabel").c_str(), -1);
   gtk_widget_set_margin_start(widgets_.searchEntry, 8);
   gtk_widget_set_margin_end(widgets_.searchEntry, 8);
   gtk_widget_set_margin_top(widgets_.searchEntry, 8);
@@ -136,6 +138,8 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeVie
 
   widgets_.listView = gtk_list_view_new(GTK_SELECTION_MODEL(g_object_ref(selection_)), factory);
   gtk_list_view_set_single_click_activate(GTK_LIST_VIEW(widgets_.listView), TRUE);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widgets_.listView), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 conversationWindowText("home.history.list.accessibilityLabel").c_str(), -1);
   gtk_widget_set_margin_start(widgets_.listView, 8);
   gtk_widget_set_margin_end(widgets_.listView, 8);
   gtk_widget_set_margin_bottom(widgets_.listView, 16);
@@ -157,7 +161,7 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeVie
   gtk_widget_add_css_class(widgets_.stateBox, "conversation-history-state");
   makeStates();
 
-  GtkWidget* overlay = gtk_overlay_new();
+  GtkWidget* overlay = static_cast<GtkWidget*>(g_object_new(GTK_TYPE_OVERLAY, "accessible-role", GTK_ACCESSIBLE_ROLE_GENERIC, nullptr));
   gtk_overlay_set_child(GTK_OVERLAY(overlay), widgets_.scroller);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), widgets_.stateBox);
   gtk_box_append(GTK_BOX(widgets_.root), overlay);
@@ -189,6 +193,7 @@ void ConversationHistoryListView::makeStates() {
   widgets_.failedState = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
   GtkWidget* icon = gtk_image_new_from_icon_name("dialog-warning-symbolic");
   gtk_image_set_pixel_size(GTK_IMAGE(icon), 32);
+  gtk_accessible_update_state(GTK_ACCESSIBLE(icon), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
   GtkWidget* title = gtk_label_new(conversationWindowText("home.history.failed.title").c_str());
   gtk_widget_add_css_class(title, "heading");
   gtk_label_set_wrap(GTK_LABEL(title), TRUE);

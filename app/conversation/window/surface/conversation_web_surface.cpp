@@ -27,7 +27,7 @@ gboolean placeLoadingIndicator(GtkOverlay* overlay, GtkWidget* widget, GdkRectan
 ConversationWebSurface::ConversationWebSurface(std::shared_ptr<ConversationWebItem> item, GtkWidget* recoveryBanner,
                                                std::function<void()> retryDelivery)
     : item_(item), retryDelivery_(std::move(retryDelivery)) {
-  root_ = gtk_overlay_new();
+  root_ = static_cast<GtkWidget*>(g_object_new(GTK_TYPE_OVERLAY, "accessible-role", GTK_ACCESSIBLE_ROLE_GENERIC, nullptr));
   g_object_ref_sink(root_);
   gtk_widget_add_css_class(root_, "conversation-window-surface");
   gtk_widget_set_hexpand(root_, TRUE);
@@ -92,6 +92,7 @@ void ConversationWebSurface::attachNewView() {
   shownRevision_ = item->documentRevision();
   gtk_widget_set_vexpand(GTK_WIDGET(view_), TRUE);
   gtk_widget_set_hexpand(GTK_WIDGET(view_), TRUE);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(view_), GTK_ACCESSIBLE_PROPERTY_LABEL, conversationWindowText("Conversation").c_str(), -1);
   gtk_box_append(GTK_BOX(column_), GTK_WIDGET(view_));
 }
 

@@ -61,7 +61,7 @@ GtkWidget* horizontalControls(int spacing) {
 }  // namespace
 
 SettingsAccountUsageView::SettingsAccountUsageView(Dependencies dependencies)
-    : dependencies_(std::move(dependencies)), root_(gtk_overlay_new()) {
+    : dependencies_(std::move(dependencies)), root_(static_cast<GtkWidget*>(g_object_new(GTK_TYPE_OVERLAY, "accessible-role", GTK_ACCESSIBLE_ROLE_GENERIC, nullptr))) {
   SettingsStyleSheet::apply();
   SettingsAccountStyleSheet::apply();
   g_object_ref_sink(root_);
