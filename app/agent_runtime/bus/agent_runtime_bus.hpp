@@ -20,9 +20,17 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/agent_runtime/bus/agent_runtime_bus_browser_connection_setup.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_companion_readiness.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus_conversation_list_publication.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_conversation_sharing.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus_dependencies.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus_requests.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_runtime_lifecycle.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_thread_commands.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_thread_model_services.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_turn_lifecycle_readouts.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_turn_telemetry_attribution.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_turns.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/shared_values/account/vodidud_service_snapshot.hpp"
 #include "app/agent_runtime/bus/commands/agent_runtime_command_path.hpp"
@@ -52,13 +60,21 @@ class AgentRuntimeBusRouteAccess;
 }
 class AgentRuntimeBusCore;
 
-// Callers hold the interface of what they use (agent_runtime_bus_requests.hpp and its kin); the
-// composition is the one place that sees the whole bus.
+// Callers hold the interface of what they use (agent_runtime_bus_turns.hpp and its kin, described
+// there), through busInterfaceOf; the composition is the one place that sees the whole bus.
 class AgentRuntimeBus final : public foundation::Actor,
                               public std::enable_shared_from_this<AgentRuntimeBus>,
+                              public AgentRuntimeBusRuntimeLifecycle,
                               public AgentRuntimeBusRequests,
+                              public AgentRuntimeBusConversationSharing,
+                              public AgentRuntimeBusTurns,
+                              public AgentRuntimeBusTurnLifecycleReadouts,
+                              public AgentRuntimeBusTurnTelemetryAttribution,
+                              public AgentRuntimeBusThreadCommands,
+                              public AgentRuntimeBusThreadModelServices,
                               public AgentRuntimeBusConversationListPublication,
-                              public AgentRuntimeBusBrowserConnectionSetup {
+                              public AgentRuntimeBusBrowserConnectionSetup,
+                              public AgentRuntimeBusCompanionReadiness {
   struct ConstructionToken {};
 
  public:
@@ -81,20 +97,17 @@ class AgentRuntimeBus final : public foundation::Actor,
   AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_executor& executor, Dependencies dependencies);
   ~AgentRuntimeBus();
 
-  // Lifecycle. A start on a running bus is a caller error: stop it first.
+  // Lifecycle and work availability (agent_runtime_bus_runtime_lifecycle.hpp, _work_availability.hpp).
   boost::asio::awaitable<std::expected<VadedAppServerProcessIdentity, VadedAppServerFailure>> start(
-      MacOSVadedAppServerProcess::BrowserRegistrationAction browserRegistration);
-  // Closes the bus, ends every channel with runtimeStopped and terminates the runtime; the process's
-  // stop failure, if any, is returned after everything of the bus has been torn down.
-  boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> stop(AgentRuntimeWorkAvailability whileDown);
+      MacOSVadedAppServerProcess::BrowserRegistrationAction browserRegistration) override;
+  boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> stop(
+      AgentRuntimeWorkAvailability whileDown) override;
+  const std::shared_ptr<AgentRuntimeSupervisor>& supervisor() const override;
 
-  // Work availability: observers first receive the current value, then every change; a slow observer
-  // holds only the newest. An observer is forgotten once its consumer drops the stream.
-  boost::asio::awaitable<void> publishWorkAvailability(AgentRuntimeWorkAvailability availability);
-  boost::asio::awaitable<std::shared_ptr<WorkAvailabilityStream>> workAvailabilityUpdates();
+  boost::asio::awaitable<void> publishWorkAvailability(AgentRuntimeWorkAvailability availability) override;
+  boost::asio::awaitable<std::shared_ptr<WorkAvailabilityStream>> workAvailabilityUpdates() override;
 
-  // The channel registry and the command path: described where callers see them
-  // (agent_runtime_bus_channels.hpp, agent_runtime_bus_commands.hpp).
+  // The channel registry and the command path (agent_runtime_bus_channels.hpp, _commands.hpp).
   boost::asio::awaitable<ChannelResult> openScopedDeliveryChannel(AgentRuntimeDeliveryScope scope) override;
   boost::asio::awaitable<ChannelResult> openDeliveryChannel() override;
   boost::asio::awaitable<void> closeDeliveryChannel(AgentRuntimeDeliveryChannelID channelID,
@@ -109,10 +122,7 @@ class AgentRuntimeBus final : public foundation::Actor,
                                                     std::optional<ThreadID> threadID, Deadline deadline,
                                                     std::optional<AgentSubmissionProvenanceIntent> provenanceIntent) override;
 
-  // The supervisor owning the app-server process; set at creation, never replaced.
-  const std::shared_ptr<AgentRuntimeSupervisor>& supervisor() const;
-  // Shared with the conversation items; the provenance store is the bus's own if it was given none.
-  const AgentRuntimeBusConversationShares& conversationShares() const { return conversationShares_; }
+  const AgentRuntimeBusConversationShares& conversationShares() const override { return conversationShares_; }
 
   // Read-outs of the bus's state.
   boost::asio::awaitable<std::optional<AgentRuntimeGeneration>> runtimeGeneration();
@@ -120,38 +130,26 @@ class AgentRuntimeBus final : public foundation::Actor,
   boost::asio::awaitable<std::vector<AgentRuntimePendingCommand>> pendingCommandsSnapshot();
 
   // ---- User turns, conversation-list publication and browser questions (turns/, conversation_list/, browser/)
-  using ConversationListChangeStream = AgentRuntimeBusObservers::ConversationListChangeStream;
-
-  // Sends one user message to an existing thread as "turn/start". `params` hold "input" and
-  // "clientUserMessageId" and never "threadId"; the answer is the runtime's result unchanged.
+  // The turns are described in agent_runtime_bus_turns.hpp.
   boost::asio::awaitable<CommandResult> startTurn(ThreadID threadID, VadedJSONValue params,
                                                   AgentRuntimeSourceWindowArgument sourceWindow,
                                                   std::optional<AgentSubmissionProvenanceIntent> provenanceIntent,
-                                                  AgentRuntimeDeliveryChannelID responseChannelID, Deadline deadline);
-  // Sends more input into the running turn as "turn/steer"; during a media recovery whose compaction
-  // runs, the message is queued as a follow-up ("thread/queue/add") instead. `bridgeRequestID` names
-  // the page's request that submitted the message.
+                                                  AgentRuntimeDeliveryChannelID responseChannelID,
+                                                  Deadline deadline) override;
   boost::asio::awaitable<CommandResult> steerTurn(ThreadID threadID, VadedJSONValue params,
                                                   AgentSubmissionSourceSnapshot source,
                                                   std::optional<std::string> bridgeRequestID,
-                                                  AgentRuntimeDeliveryChannelID responseChannelID, Deadline deadline);
-  // Starts the next turn from the runtime's follow-up queue of the thread ("thread/queue/start"), checked
-  // and counted like a turn submission; `params` never hold "threadId". The runtime's answer unchanged.
+                                                  AgentRuntimeDeliveryChannelID responseChannelID,
+                                                  Deadline deadline) override;
   boost::asio::awaitable<CommandResult> startQueuedTurn(ThreadID threadID, VadedJSONValue params,
                                                         AgentRuntimeDeliveryChannelID responseChannelID,
-                                                        Deadline deadline);
-  // Adds a message to the runtime's follow-up queue of the thread ("thread/queue/add"), checked and
-  // counted like a turn submission and stamped with its submission time; `params` never hold
-  // "threadId". The runtime's answer unchanged.
-  boost::asio::awaitable<CommandResult> addQueuedMessage(ThreadID threadID, VadedJSONValue params,
-                                                         AgentRuntimeDeliveryChannelID responseChannelID,
-                                                         Deadline deadline,
-                                                         std::optional<AgentSubmissionProvenanceIntent> provenanceIntent);
+                                                        Deadline deadline) override;
+  boost::asio::awaitable<CommandResult> addQueuedMessage(
+      ThreadID threadID, VadedJSONValue params, AgentRuntimeDeliveryChannelID responseChannelID, Deadline deadline,
+      std::optional<AgentSubmissionProvenanceIntent> provenanceIntent) override;
   // The failed turn a media recovery of the thread follows up, while one runs.
   boost::asio::awaitable<std::optional<AgentRuntimeTurnCompletion>> mediaRecoveryFailedTurn(ThreadID threadID);
-  // The user interrupts the thread's turn: a media recovery of the thread gives way, whatever comes of
-  // the interruption. A thread without a recovery is left as it is.
-  boost::asio::awaitable<void> noteInterruptionDuringMediaRecovery(ThreadID threadID);
+  boost::asio::awaitable<void> noteInterruptionDuringMediaRecovery(ThreadID threadID) override;
 
   boost::asio::awaitable<void> conversationListChanges(std::shared_ptr<ConversationListChangeStream> stream,
                                                        foundation::Uuid observerID) override;
@@ -159,11 +157,10 @@ class AgentRuntimeBus final : public foundation::Actor,
   // Which companion window the turn `turnID` of `threadID`, started under `generation`, came from; a
   // stable reason code when it cannot be told. Never fails.
   boost::asio::awaitable<AgentBrowserTurnSourceResolution> resolveTurnSource(AgentRuntimeGeneration generation,
-                                                                             std::string threadID, std::string turnID);
-  // Waits until the runtime is ready, then has it prepare the owned browser's source for the companion
-  // (the runtime's preparation result or a "needsDiagnosis" status object); cancels a stopped one's.
-  boost::asio::awaitable<VadedJSONValue> observeAppServerLifecycle(AgentCompanionSubmissionSource source);
-  boost::asio::awaitable<void> cancelCompanionBrowserPreparations(CompanionActivationID activationID);
+                                                                             ThreadID threadID, AgentTurnID turnID);
+  // The companion's browser preparation (agent_runtime_bus_companion_readiness.hpp).
+  boost::asio::awaitable<VadedJSONValue> observeAppServerLifecycle(AgentCompanionSubmissionSource source) override;
+  boost::asio::awaitable<void> cancelCompanionBrowserPreparations(CompanionActivationID activationID) override;
 
   // ---- Dynamic tools (tools/) ----
   // The tool descriptions offered to the runtime with new threads; empty without a dispatcher.
@@ -172,24 +169,22 @@ class AgentRuntimeBus final : public foundation::Actor,
   boost::asio::awaitable<std::vector<AgentRuntimeDynamicToolCallIdentity>> inFlightDynamicToolCalls();
 
   // ---- Thread commands, configuration and credential synchronisation (threads/, configuration/, credentials/)
-  using ThreadStartResult = std::expected<AgentRuntimeThreadStartReceipt, AgentRuntimeBusFailure>;
+  // The thread commands are described in agent_runtime_bus_thread_commands.hpp.
   using CredentialResult = std::expected<void, AgentRuntimeBusFailure>;
   using SignOutResult = std::expected<void, AgentRuntimeAccountSignOutFailure>;
 
-  // Thread commands. Each sends one request through the command path, reporting its failure as
-  // "runtime_request" unless the caller stopped waiting. The bus sets "threadId", the instructions,
-  // the model service and the dynamic tools; params that carry them are refused.
   boost::asio::awaitable<ThreadStartResult> startThread(VadedJSONValue params,
                                                         AgentRuntimeDeliveryChannelID responseChannelID,
-                                                        Deadline deadline);
+                                                        Deadline deadline) override;
   boost::asio::awaitable<CommandResult> resumeThread(ThreadID threadID, VadedJSONValue params,
-                                                     AgentRuntimeDeliveryChannelID responseChannelID, Deadline deadline);
+                                                     AgentRuntimeDeliveryChannelID responseChannelID,
+                                                     Deadline deadline) override;
   boost::asio::awaitable<CommandResult> updateThreadSettings(ThreadID threadID, VadedJSONValue params,
                                                              AgentRuntimeDeliveryChannelID responseChannelID,
-                                                             Deadline deadline);
+                                                             Deadline deadline) override;
+  // Configuration commands.
   boost::asio::awaitable<CommandResult> readConfigRequirements(AgentRuntimeDeliveryChannelID responseChannelID,
                                                                Deadline deadline) override;
-  // Configuration commands.
   boost::asio::awaitable<CommandResult> readConfig(AgentRuntimeDeliveryChannelID responseChannelID, Deadline deadline) override;
   boost::asio::awaitable<CommandResult> reloadMcpServers(AgentRuntimeDeliveryChannelID responseChannelID,
                                                          Deadline deadline) override;
@@ -205,12 +200,12 @@ class AgentRuntimeBus final : public foundation::Actor,
   boost::asio::awaitable<std::optional<AgentRuntimeSynchronizedCredential>> synchronizedCredential();
   // The model service of a thread that has no record of it yet, worked out from its turns: "corvane",
   // "vodidud", or "mixed" when its turns used both.
-  boost::asio::awaitable<std::expected<std::string, AgentRuntimeBusFailure>> resolveLegacyModelService(
-      std::string threadID);
+  boost::asio::awaitable<ModelServiceResult> resolveLegacyModelService(ThreadID threadID);
   // What the provenance ledger knows of a turn's submission.
   boost::asio::awaitable<AgentRuntimeTurnSubmissionResolution> turnSubmissionResolution(AgentRuntimeTurnSubmissionKey turn);
 
   // ---- Server requests: approvals, user input and elicitations (server_requests/) ----
+  // Described in agent_runtime_bus_server_requests.hpp.
   using ServerRequestReplyResult = AgentRuntimeServerRequests::ReplyResult;
   using BrowserConnectionSetupResult = AgentRuntimeServerRequests::BrowserConnectionSetupResult;
   using McpElicitationURL = AgentRuntimeServerRequests::McpElicitationURL;
@@ -224,7 +219,6 @@ class AgentRuntimeBus final : public foundation::Actor,
       AgentRuntimeServerRequestIdentity expected, VadedJSONValue result, Deadline deadline,
       std::optional<BrowserConnectionSetupReplyAuthorization> authorization) override;
 
-  // Browser connection setup; the server requests are described in agent_runtime_bus_server_requests.hpp.
   boost::asio::awaitable<BrowserConnectionSetupResult> browserConnectionSetupElicitation(
       ThreadID threadID, VadedRequestID requestID, std::string operationDigest, bool requireActiveTurn) override;
   boost::asio::awaitable<BrowserConnectionSetupResult> claimBrowserConnectionSetup(
@@ -239,46 +233,26 @@ class AgentRuntimeBus final : public foundation::Actor,
                                                                     std::string operationDigest) override;
 
   // ---- Turn telemetry (provenance/agent_runtime_bus_turn_records.cpp) ----
-  // Stamps every turn object of a command result with the attributes recorded for it, as
-  // "corvaneTalvoTelemetry" (AgentRuntimeTurnTelemetry::attachToCommandResult). Reads only the
-  // attribute store: callable from any thread.
-  VadedJSONValue attachTurnTelemetryAttribution(VadedJSONValue value, int depth = 0) const;
+  // Described in agent_runtime_bus_turn_telemetry_attribution.hpp.
+  VadedJSONValue attachTurnTelemetryAttribution(VadedJSONValue value, int depth = 0) const override;
 
-  // ---- Turn lifecycle observers (turns/) ----
-  using TurnLifecycleStream = AgentRuntimeBusObservers::TurnLifecycleStream;
-  // Registers a turn-lifecycle observer, as conversationListChanges does: the running generation
-  // first, then every start, completion and generation change; forgotten once its stream is dropped.
+  // ---- Turn lifecycle observers (turns/), described in agent_runtime_bus_turn_lifecycle_readouts.hpp ----
   boost::asio::awaitable<void> turnLifecycleChanges(std::shared_ptr<TurnLifecycleStream> stream,
-                                                    foundation::Uuid observerID);
-  // The thread's active turn, pending turn start, last completion and revision; no route is created.
-  boost::asio::awaitable<AgentRuntimeTurnLifecycleSnapshot> turnLifecycleSnapshot(ThreadID threadID);
+                                                    foundation::Uuid observerID) override;
+  boost::asio::awaitable<AgentRuntimeTurnLifecycleSnapshot> turnLifecycleSnapshot(ThreadID threadID) override;
 
   // ---- Per-thread model service (threads/agent_runtime_bus_thread_model_service.cpp) ----
-  using ModelServiceResult = std::expected<std::string, AgentRuntimeBusFailure>;
-  // The thread's recorded service, confirmed on file; a thread without a record (or "unresolved")
-  // gets the one its earlier turns used, which is then recorded. Failures name "thread/resume".
-  boost::asio::awaitable<ModelServiceResult> resolveThreadModelService(ThreadID threadID);
-  // The service a turn of the thread runs on: "corvane" or "vodidud"; "mixed" and any other record
-  // fail with legacyServiceUnresolved.
-  boost::asio::awaitable<ModelServiceResult> turnModelService(ThreadID threadID);
-  // The VodiDUD service state as a conversation shows it: locked to the conversation's own service,
-  // or saying why it has none. Without a thread, the snapshot unchanged. Never fails.
+  // Described in agent_runtime_bus_thread_model_services.hpp.
+  boost::asio::awaitable<ModelServiceResult> resolveThreadModelService(ThreadID threadID) override;
+  boost::asio::awaitable<ModelServiceResult> turnModelService(ThreadID threadID) override;
   boost::asio::awaitable<VodiDUDServiceSnapshot> applyThreadModelService(VodiDUDServiceSnapshot snapshot,
-                                                                         std::optional<ThreadID> threadID);
+                                                                         std::optional<ThreadID> threadID) override;
 
-  // ---- Thread prewarm and adoption (prewarm/) ----
-  // Starts a thread in the background for a conversation being prepared in the params' "cwd", on
-  // behalf of `owner`; at most one per directory, shared by owners that prepare the same thread.
-  // Fails only with an in-flight credential synchronisation's failure or a params refusal; returning
-  // does not mean a thread was started.
+  // ---- Thread prewarm and adoption (prewarm/), described in agent_runtime_bus_thread_commands.hpp ----
   boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> prewarmThread(VadedJSONValue params,
-                                                                                  foundation::Uuid owner);
-  // `owner` gives the directory's prewarmed thread up; the last owner's going discards it.
-  boost::asio::awaitable<void> discardPrewarmedThread(std::string directory, foundation::Uuid owner);
-  // Gives back one adoption lease a thread start left on the thread's route, once its conversation took
-  // the thread over (or never will). A route without a lease is left as it is; a route nothing holds
-  // any more is dropped and its thread unsubscribed.
-  boost::asio::awaitable<void> releaseThreadAdoptionLease(ThreadID threadID);
+                                                                                  foundation::Uuid owner) override;
+  boost::asio::awaitable<void> discardPrewarmedThread(std::string directory, foundation::Uuid owner) override;
+  boost::asio::awaitable<void> releaseThreadAdoptionLease(ThreadID threadID) override;
 
  private:
   // Tests plant the route state of subsystems that do not exist yet (a media recovery).

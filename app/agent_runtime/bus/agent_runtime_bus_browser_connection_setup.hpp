@@ -1,7 +1,5 @@
 #pragma once
 // What the browser connection setup uses of the bus: the setup requests and the thread's route.
-#include <memory>
-
 #include "app/agent_runtime/bus/agent_runtime_bus_route_readouts.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus_server_requests.hpp"
 
@@ -9,8 +7,5 @@ namespace wayfern {
 
 class AgentRuntimeBusBrowserConnectionSetup : public virtual AgentRuntimeBusServerRequests,
                                               public virtual AgentRuntimeBusRouteReadouts {};
-
-// The composed bus as the browser connection setup holds it; null stays null.
-std::shared_ptr<AgentRuntimeBusBrowserConnectionSetup> browserConnectionSetupOf(std::shared_ptr<AgentRuntimeBus> bus);
 
 }  // namespace wayfern

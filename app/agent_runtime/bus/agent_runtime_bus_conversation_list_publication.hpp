@@ -24,8 +24,4 @@ class AgentRuntimeBusConversationListPublication {
                                                                foundation::Uuid observerID) = 0;
 };
 
-// The composed bus as a conversation-list observer holds it; null stays null.
-std::shared_ptr<AgentRuntimeBusConversationListPublication> conversationListPublicationOf(
-    std::shared_ptr<AgentRuntimeBus> bus);
-
 }  // namespace wayfern

@@ -1,8 +1,8 @@
 #pragma once
 // The names callers of the agent runtime bus pass around without calling it: its deadlines, the
 // results of its commands and channel openings, its work-availability stream and the account service
-// it is composed with. Code that only holds the bus or these values includes this header, not the
-// bus's own.
+// it is composed with, and the bus as one of its interfaces. Code that only holds the bus or these
+// values includes this header, not the bus's own.
 #include <expected>
 #include <memory>
 #include <variant>
@@ -28,5 +28,10 @@ using AgentRuntimeWorkAvailabilityStream = foundation::BoundedStream<AgentRuntim
 // The account service, or why the application has none.
 using AgentRuntimeCorvaneAccounts =
     std::variant<std::shared_ptr<CorvaneAccountServicing>, CorvaneAccountCompositionFailure>;
+
+// The composed bus as one of the interfaces it implements (agent_runtime_bus_channels.hpp and its kin),
+// for a caller that holds the bus without seeing it; null stays null. Defined for those interfaces only.
+template <class Interface>
+std::shared_ptr<Interface> busInterfaceOf(std::shared_ptr<AgentRuntimeBus> bus);
 
 }  // namespace wayfern

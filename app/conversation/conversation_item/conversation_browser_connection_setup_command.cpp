@@ -43,7 +43,7 @@ class AssemblySetupPage final : public BrowserConnectionSetupPage {
     if (!assembly) return std::shared_ptr<AgentRuntimeBusBrowserConnectionSetup>();
     auto runtime = assembly->runtime();
     if (!runtime) return std::unexpected(std::move(runtime.error()));
-    return browserConnectionSetupOf(std::move(*runtime));
+    return busInterfaceOf<AgentRuntimeBusBrowserConnectionSetup>(std::move(*runtime));
   }
   AgentSubmissionSourceSnapshot submissionSourceSnapshot() const override {
     const auto assembly = assembly_.lock();

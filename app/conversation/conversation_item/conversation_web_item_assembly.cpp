@@ -145,7 +145,7 @@ ConversationGitChangesItemState ConversationWebItemAssembly::gitChangesState(con
       -> boost::asio::awaitable<std::expected<std::string, ConversationGitChangeError>> {
     auto assembly = self.lock();
     if (!assembly) co_return std::unexpected(ConversationGitChangeError::other("the conversation was closed"));
-    auto resolved = co_await resolveWorkspace(*assembly, busRequestsOf(bus), channel, deadline);
+    auto resolved = co_await resolveWorkspace(*assembly, busInterfaceOf<AgentRuntimeBusRequests>(bus), channel, deadline);
     if (!resolved) co_return std::unexpected(ConversationGitChangeError::other(resolved.error().plainText()));
     co_return resolved->string();
   };

@@ -4,7 +4,8 @@
 #include <array>
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_commands.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_turn_lifecycle_readouts.hpp"
 #include "app/agent_runtime/process/launch/standardized_file_path.hpp"
 #include "app/conversation/git_changes/git/macos_conversation_git_patch.hpp"
 #include "app/conversation/git_changes/git_change_turn_history.hpp"
@@ -22,7 +23,7 @@ constexpr std::array<std::string_view, 5> gitChangesParameterNames{"turnId", "op
 // thread has no running turn and no turn about to start.
 MacOSConversationGitChanges::CanProceed gitChangeMayApply(std::shared_ptr<AgentRuntimeBus> bus, ThreadID threadID,
                                                           std::function<bool()> documentStillCurrent) {
-  return [bus = std::move(bus), threadID = std::move(threadID),
+  return [bus = busInterfaceOf<AgentRuntimeBusTurnLifecycleReadouts>(std::move(bus)), threadID = std::move(threadID),
           documentStillCurrent = std::move(documentStillCurrent)]() -> boost::asio::awaitable<bool> {
     auto snapshotting = bus->turnLifecycleSnapshot(threadID);
     const auto snapshot = co_await std::move(snapshotting);
@@ -101,7 +102,8 @@ boost::asio::awaitable<std::expected<foundation::Json, ConversationGitChangeErro
   }
   if (!state.threadID || !state.bus || !state.channelID) co_return std::unexpected(CommandKind::invalidRequest);
   const AgentRuntimeBusDeadline deadline = clock_.continuousNow() + commandDeadline;
-  const GitChangeTurnHistoryRequest history{*turnID, state.bus.get(), *state.channelID, *state.threadID, deadline};
+  const auto commands = busInterfaceOf<AgentRuntimeBusCommands>(state.bus);
+  const GitChangeTurnHistoryRequest history{*turnID, commands.get(), *state.channelID, *state.threadID, deadline};
   auto lookup = findGitChangeTurn(history);
   if (auto found = co_await std::move(lookup); !found) co_return std::unexpected(found.error());
   const std::string preparationKey = state.threadID->rawValue() + ":" + *turnID;

@@ -49,7 +49,7 @@ bool HomeThreadManagementFailure::requestMayHaveExecuted() const {
 
 boost::asio::awaitable<std::expected<void, HomeThreadManagementFailure>> HomeThreadManagementService::perform(
     HomeThreadManagementOperation operation, ThreadID threadID) const {
-  const auto bus = runtime_ ? busRequestsOf(runtime_->bus()) : nullptr;
+  const auto bus = runtime_ ? busInterfaceOf<AgentRuntimeBusRequests>(runtime_->bus()) : nullptr;
   if (!bus) {
     std::optional<AgentRuntimeCompositionFailure> failure;
     if (runtime_ && runtime_->failure()) failure = *runtime_->failure();

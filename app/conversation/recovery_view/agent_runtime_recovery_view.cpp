@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_work_availability.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "platform/main_loop/main_context.hpp"
 
@@ -29,7 +29,7 @@ namespace {
 
 // The bus's availability stream, each value handed to `deliver` on the main context.
 template <typename Subscription>
-boost::asio::awaitable<void> followRecoveryAvailability(std::shared_ptr<AgentRuntimeBus> bus,
+boost::asio::awaitable<void> followRecoveryAvailability(std::shared_ptr<AgentRuntimeBusWorkAvailability> bus,
                                                         std::shared_ptr<Subscription> subscription,
                                                         std::function<void(AgentRuntimeWorkAvailability)> deliver) {
   const auto updates = co_await bus->workAvailabilityUpdates();
@@ -44,7 +44,7 @@ boost::asio::awaitable<void> followRecoveryAvailability(std::shared_ptr<AgentRun
 }
 
 // The retry's decision on the bus's side: nothing to do while it takes work, else the recovery handler.
-boost::asio::awaitable<bool> recoverAgentRuntime(std::shared_ptr<AgentRuntimeBus> bus,
+boost::asio::awaitable<bool> recoverAgentRuntime(std::shared_ptr<AgentRuntimeBusWorkAvailability> bus,
                                                  AgentRuntimeRecoveryView::RecoveryRequestHandlerSource source) {
   const auto updates = co_await bus->workAvailabilityUpdates();
   const auto current = co_await updates->next();
@@ -123,7 +123,7 @@ void AgentRuntimeRecoveryView::show() {
 }
 
 void AgentRuntimeRecoveryView::startObservation() {
-  const auto bus = runtime_.bus();
+  const auto bus = busInterfaceOf<AgentRuntimeBusWorkAvailability>(runtime_.bus());
   if (!bus || observation_) return;
   observation_ = std::make_shared<Shared>();
   auto deliver = [alive = std::weak_ptr<bool>(alive_), this](AgentRuntimeWorkAvailability value) {
@@ -142,7 +142,7 @@ void AgentRuntimeRecoveryView::stopObservation() {
 }
 
 void AgentRuntimeRecoveryView::retry() {
-  const auto bus = runtime_.bus();
+  const auto bus = busInterfaceOf<AgentRuntimeBusWorkAvailability>(runtime_.bus());
   if (!bus || isRetrying_) return;
   isRetrying_ = true;
   show();

@@ -3,7 +3,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_companion_readiness.hpp"
 #include "app/agent_runtime/packaged_runtime/packaged_vaded_runtime.hpp"
 #include "app/agent_runtime/process/lifecycle/companion_preparation_diagnosis.hpp"
 #include "app/browser_integration/companion_relay/companion_browser_connection_preparation_relay.hpp"
@@ -151,7 +151,8 @@ CompanionBrowserConnectionPreparationRelay::Configuration withoutRuntime(
 void configureBrowserConnectionPreparation(CompanionBrowserConnectionPreparationRelay& relay,
                                            std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle,
                                            const AgentRuntimeService& runtime) {
-  const std::weak_ptr<AgentRuntimeBus> bus = runtime.bus();
+  const std::weak_ptr<AgentRuntimeBusCompanionReadiness> bus =
+      busInterfaceOf<AgentRuntimeBusCompanionReadiness>(runtime.bus());
   if (bus.expired()) {
     relay.configure(withoutRuntime(std::move(handle)));
     return;

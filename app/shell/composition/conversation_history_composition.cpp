@@ -39,12 +39,15 @@ ConversationHistoryServices composeConversationHistory(const platform::Applicati
                                                        std::shared_ptr<ConversationHistoryDeletedThreads> goneThreads) {
   auto resolver = workspaceResolverOf(locations);
   const auto bus = runtime.bus();
-  ConversationHistoryCatalogLoader::Runtime loaderRuntime(busRequestsOf(bus));
+  ConversationHistoryCatalogLoader::Runtime loaderRuntime(busInterfaceOf<AgentRuntimeBusRequests>(bus));
   if (!bus) loaderRuntime = std::unexpected(runtime.failure()->plainText());
   auto catalog = std::make_shared<ConversationHistoryCatalog>(
       boost::asio::make_strand(executor), ConversationHistoryCatalogLoader(std::move(loaderRuntime), resolver, clock));
   std::shared_ptr<ConversationListEvidenceSource> source;
-  if (bus) source = std::make_shared<AgentRuntimeBusConversationListEvidenceSource>(conversationListPublicationOf(bus));
+  if (bus) {
+    source = std::make_shared<AgentRuntimeBusConversationListEvidenceSource>(
+        busInterfaceOf<AgentRuntimeBusConversationListPublication>(bus));
+  }
   auto listChanges =
       std::make_shared<ConversationHistoryListChanges>(boost::asio::make_strand(executor), std::move(source), resolver,
                                                        std::move(goneThreads));

@@ -44,8 +44,8 @@ class ItemAttachmentCommandHost final : public ConversationAttachmentCommandHost
   boost::asio::awaitable<std::expected<std::filesystem::path, ConversationWebItemFailure>> resolveWorkspace(
       foundation::ContinuousClock::time_point deadline) override {
     auto bus = assembly_->runtime().value_or(nullptr);
-    co_return co_await wayfern::resolveWorkspace(*assembly_, busRequestsOf(std::move(bus)), assembly_->deliveryChannel(),
-                                                 deadline);
+    co_return co_await wayfern::resolveWorkspace(*assembly_, busInterfaceOf<AgentRuntimeBusRequests>(std::move(bus)),
+                                                 assembly_->deliveryChannel(), deadline);
   }
   void authorizeSelections(const std::vector<ConversationAttachmentSelection>& selections) override {
     ConversationWebItemAttachmentAuthorization([item = item_] { return item->fileAccess(); }).authorizeSelections(selections);

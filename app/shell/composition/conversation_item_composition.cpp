@@ -11,7 +11,8 @@
 #include "app/conversation/commands/feedback/conversation_response_feedback_command.hpp"
 #include "app/conversation/commands/web_item/conversation_web_item_bug_report_page.hpp"
 #include "app/conversation/conversation_item/conversation_browser_connection_setup_command.hpp"
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_conversation_sharing.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_turn_telemetry_attribution.hpp"
 #include "app/conversation/account_bridge/model_service/conversation_account_page_observations.hpp"
 #include "app/conversation/desktop_services/links/macos_conversation_link_downloader.hpp"
 #include "app/conversation/information_block_preview/conversation_information_block_preview_presenter.hpp"
@@ -62,7 +63,8 @@ std::shared_ptr<ConversationInformationBlockFileMenu> previewFileMenu(std::weak_
 }
 
 // The attributes recorded for a turn, read as the bus stamps a turn of a command result with them.
-std::map<std::string, std::string> recordedTurnTelemetry(const AgentRuntimeBus& bus, const std::string& turnID) {
+std::map<std::string, std::string> recordedTurnTelemetry(const AgentRuntimeBusTurnTelemetryAttribution& bus,
+                                                         const std::string& turnID) {
   const auto stamped = bus.attachTurnTelemetryAttribution(
       foundation::JsonObject{{"id", turnID}, {"items", foundation::JsonArray{}}, {"status", "completed"}});
   std::map<std::string, std::string> attributes;
@@ -158,6 +160,7 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
   });
 
   const auto bus = inputs_.runtime.bus();
+  const auto shares = busInterfaceOf<AgentRuntimeBusConversationSharing>(bus);
   std::shared_ptr<ConversationWorkspacePreparation> workspace;
   if (givenWorkspace) {
     workspace = ConversationWorkspacePreparation::ready(bridge->mainExecutor(), *givenWorkspace);
@@ -174,13 +177,13 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
   auto assembly = ConversationWebItemAssembly::assemble(
       {.bridge = bridge,
        .settings = inputs_.settings,
-       .submissionProvenance = bus ? bus->conversationShares().submissionProvenanceStore
-                                   : std::make_shared<AgentSubmissionProvenanceStore>(kProvenanceRecordsWithoutRuntime),
+       .submissionProvenance = shares ? shares->conversationShares().submissionProvenanceStore
+                                      : std::make_shared<AgentSubmissionProvenanceStore>(kProvenanceRecordsWithoutRuntime),
        .accountGate = [accounts = inputs_.accounts] { return corvaneAuthenticationAccepted(accounts); },
        .clock = inputs_.clock,
        .blocking = inputs_.blocking,
        .workspacePreparation = std::move(workspace),
-       .modelServices = bus ? bus->conversationShares().conversationModelServices : nullptr,
+       .modelServices = shares ? shares->conversationShares().conversationModelServices : nullptr,
        .privateTemporaryRoot = gitTemporaryRoot(),
        .threadAdopted = [adopted = std::move(request.threadAdopted), followUp,
                          main = bridge->mainExecutor()](const ThreadID& threadID) {
@@ -204,7 +207,7 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
       {inputs_.accounts, inputs_.accountWeb, effectiveLanguage, externalURLOpener, inputs_.vodidudModelService,
        std::move(request.requestNewConversation),
        // The runtime's turns raise the prompts: without a runtime no page shows or answers one.
-       bus ? bus->conversationShares().screenCapturePrompts : nullptr, inputs_.clock});
+       shares ? shares->conversationShares().screenCapturePrompts : nullptr, inputs_.clock});
   *followUp = {accountCommands.modelService, assembly->commandItem()};
   std::function<void()> presentBugReport;
   if (ratings_) {
@@ -231,7 +234,8 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
             {.feedback = ratings_,
              .accounts = inputs_.accounts,
              .languageCode = languageCode,
-             .turnTelemetry = [bus = std::weak_ptr(bus)](const std::string& turnID) {
+             .turnTelemetry = [bus = std::weak_ptr(busInterfaceOf<AgentRuntimeBusTurnTelemetryAttribution>(bus))](
+                                  const std::string& turnID) {
                const auto held = bus.lock();
                return held ? recordedTurnTelemetry(*held, turnID) : std::map<std::string, std::string>{};
              },

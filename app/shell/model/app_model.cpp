@@ -6,7 +6,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/system/system_error.hpp>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_work_availability.hpp"
 #include "foundation/contract/contract_violation.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 
@@ -163,7 +163,9 @@ void AppModel::setAgentRuntimeLaunchState(AgentRuntimeLaunchState state) {
 
 void AppModel::publish(std::shared_ptr<AgentRuntimeBus> bus, AgentRuntimeWorkAvailability availability) {
   // The bus publishes on its own strand; the model does not wait for it.
-  foundation::spawnTask(strand(), bus->publishWorkAvailability(std::move(availability)), "work availability publication");
+  const auto workAvailability = busInterfaceOf<AgentRuntimeBusWorkAvailability>(std::move(bus));
+  foundation::spawnTask(strand(), workAvailability->publishWorkAvailability(std::move(availability)),
+                        "work availability publication");
 }
 
 }  // namespace wayfern

@@ -6,7 +6,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_runtime_lifecycle.hpp"
 #include "app/shell/model/app_model.hpp"
 #include "foundation/concurrency/bounded_stream.hpp"
 #include "foundation/concurrency/waitable_descriptor.hpp"
@@ -49,6 +49,7 @@ void AppModel::launchAgentRuntime(bool recovery) {
 
 boost::asio::awaitable<void> AppModel::runStartTask(std::weak_ptr<AppModel> weak, std::shared_ptr<AgentRuntimeBus> bus,
                                                     bool recovery, std::uint64_t taskID) {
+  const auto runtime = busInterfaceOf<AgentRuntimeBusRuntimeLifecycle>(bus);
   const auto clearOwnSlot = [taskID](AppModel& owner) {
     if (owner.agentRuntime_.startTask.id == taskID) owner.agentRuntime_.startTask = {};
   };
@@ -60,15 +61,15 @@ boost::asio::awaitable<void> AppModel::runStartTask(std::weak_ptr<AppModel> weak
       model->recoveryRequestHandler_ = [weak] { return runRecoveryRequest(weak); };
       if (!model->agentRuntime_.lifecycleTask.task) co_await model->observeAgentRuntimeLifecycle(bus);
     }
-    co_await bus->publishWorkAvailability(AgentRuntimeWorkAvailability::starting());
+    co_await runtime->publishWorkAvailability(AgentRuntimeWorkAvailability::starting());
     if (recovery) {
-      if (auto stopped = co_await bus->stop(AgentRuntimeWorkAvailability::starting()); !stopped) failure = stopped.error();
+      if (auto stopped = co_await runtime->stop(AgentRuntimeWorkAvailability::starting()); !stopped) failure = stopped.error();
     }
     if (!failure) {
       co_await throwIfCancelled();
       MacOSVadedAppServerProcess::BrowserRegistrationAction browserRegistration;
       if (auto model = weak.lock()) browserRegistration = model->services_.browserRegistration;
-      auto identity = co_await bus->start(std::move(browserRegistration));
+      auto identity = co_await runtime->start(std::move(browserRegistration));
       auto model = weak.lock();
       if (!model) co_return;
       if (identity) {
@@ -108,7 +109,7 @@ boost::asio::awaitable<void> AppModel::runStartTask(std::weak_ptr<AppModel> weak
   // of a conditional expression: g++ 12 destroys one inside a co_await twice.
   auto availability = restartStored ? AgentRuntimeWorkAvailability::starting()
                                     : AgentRuntimeWorkAvailability::failed(*failure);
-  co_await bus->publishWorkAvailability(std::move(availability));
+  co_await runtime->publishWorkAvailability(std::move(availability));
   if (auto owner = weak.lock()) clearOwnSlot(*owner);
 }
 
@@ -222,7 +223,8 @@ boost::asio::awaitable<void> AppModel::runOwnershipWait(std::weak_ptr<AppModel> 
 boost::asio::awaitable<void> AppModel::observeAgentRuntimeLifecycle(std::shared_ptr<AgentRuntimeBus> bus) {
   requireOwnStrand();
   auto stream = std::make_shared<VadedAppServerLifecycleStream>(foundation::StreamBuffering::newestOnly());
-  co_await bus->supervisor()->sidecar().addLifecycleObserver(stream->continuation(), foundation::Uuid::random());
+  const auto supervisor = busInterfaceOf<AgentRuntimeBusRuntimeLifecycle>(bus)->supervisor();
+  co_await supervisor->sidecar().addLifecycleObserver(stream->continuation(), foundation::Uuid::random());
   if (agentRuntime_.lifecycleTask.task) co_return;
   const auto id = nextTaskID_++;
   agentRuntime_.lifecycleTask = {ModelTask::start(strand(), followLifecycle(weak_from_this(), std::move(stream))), id};
@@ -321,12 +323,13 @@ boost::asio::awaitable<std::optional<VadedAppServerFailure>> AppModel::stopAgent
       start->cancel();
       co_await start->ended();
     }
-    const auto bus = services_.agentRuntime.bus();
+    const auto bus = busInterfaceOf<AgentRuntimeBusRuntimeLifecycle>(services_.agentRuntime.bus());
     if (!bus) {
       co_await cancelAgentRuntimeLifecycleObservation();
       co_return std::nullopt;
     }
-    const auto processState = co_await bus->supervisor()->sidecar().state();
+    const auto supervisor = bus->supervisor();
+    const auto processState = co_await supervisor->sidecar().state();
     if (const auto* ready = std::get_if<VadedAppServerLifecycleState::Ready>(&processState.payload())) {
       setAgentRuntimeLaunchState(AgentRuntimeLaunchState::stopping(ready->process));
     }

@@ -22,7 +22,10 @@ boost::asio::awaitable<AgentBrowserTurnSourceResolution> AgentBrowserTurnSourceR
     bus = bus_.lock();
   }
   if (!bus) co_return AgentBrowserTurnSourceResolution::unavailable("sourceResolverNotAttached");
-  co_return co_await bus->resolveTurnSource(std::move(generation), std::move(threadID), std::move(turnID));
+  auto thread = ThreadID::initValidatingAppServerValue(threadID);
+  auto turn = AgentTurnID::initValidatingAppServerValue(turnID);
+  if (!thread || !turn) co_return AgentBrowserTurnSourceResolution::unavailable("invalidThreadOrTurnIdentity");
+  co_return co_await bus->resolveTurnSource(std::move(generation), std::move(*thread), std::move(*turn));
 }
 
 }  // namespace wayfern

@@ -16,7 +16,8 @@ class AgentBrowserTurnSourceRelay final : public AgentBrowserTurnSourceResolving
   // Once only: a second attachment is a programming error and aborts.
   void attach(const std::shared_ptr<AgentRuntimeBus>& bus);
 
-  // "sourceResolverNotAttached" while there is no bus (never attached, or the bus is gone).
+  // "sourceResolverNotAttached" while there is no bus (never attached, or the bus is gone), then
+  // "invalidThreadOrTurnIdentity" for texts that are no thread or turn identifier; the bus gets only valid ones.
   boost::asio::awaitable<AgentBrowserTurnSourceResolution> resolveTurnSource(AgentRuntimeGeneration generation,
                                                                              std::string threadID,
                                                                              std::string turnID) override;

@@ -8,16 +8,13 @@ namespace wayfern {
 AgentBrowserTurnSourceResolution resolveBrowserTurnSource(const AgentRuntimeThreadRoutes& routes,
                                                           const AgentRuntimeTurnSubmissionProvenanceLedger& ledger,
                                                           const AgentRuntimeGeneration& generation,
-                                                          std::string_view threadText, std::string_view turnText) {
+                                                          const ThreadID& threadID, const AgentTurnID& turnID) {
   using Resolution = AgentBrowserTurnSourceResolution;
-  const auto threadID = ThreadID::initValidatingAppServerValue(threadText);
-  const auto turnID = AgentTurnID::initValidatingAppServerValue(turnText);
-  if (!threadID || !turnID) return Resolution::unavailable("invalidThreadOrTurnIdentity");
-  const auto route = routes.find(*threadID);
-  if (route == nullptr || route->turn.activeTurnID != *turnID || !route->turn.activeTurnDeliveryLease) {
+  const auto route = routes.find(threadID);
+  if (route == nullptr || route->turn.activeTurnID != turnID || !route->turn.activeTurnDeliveryLease) {
     return Resolution::unavailable("turnNotActive");
   }
-  const auto resolution = ledger.resolution({generation, *threadID, *turnID});
+  const auto resolution = ledger.resolution({generation, threadID, turnID});
   switch (resolution.kind()) {
     case AgentRuntimeTurnSubmissionResolution::Case::awaitingInitialUserMessage:
       return Resolution::unavailable("awaitingInitialUserMessage");

@@ -2,7 +2,6 @@
 // Which companion window a turn of the running runtime came from: the turn must be its thread's active
 // one, still holding its delivery lease, and the provenance ledger must have tied it to a submission
 // from a companion window. Reads only what it is given; the caller checks the generation is running.
-#include <string_view>
 
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_routes.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_turn_submission_provenance_ledger.hpp"
@@ -16,6 +15,6 @@ namespace wayfern {
 AgentBrowserTurnSourceResolution resolveBrowserTurnSource(const AgentRuntimeThreadRoutes& routes,
                                                           const AgentRuntimeTurnSubmissionProvenanceLedger& ledger,
                                                           const AgentRuntimeGeneration& generation,
-                                                          std::string_view threadText, std::string_view turnText);
+                                                          const ThreadID& threadID, const AgentTurnID& turnID);
 
 }  // namespace wayfern

@@ -9,7 +9,7 @@
 namespace wayfern {
 
 boost::asio::awaitable<AgentBrowserTurnSourceResolution> AgentRuntimeBus::resolveTurnSource(
-    AgentRuntimeGeneration generation, std::string threadID, std::string turnID) {
+    AgentRuntimeGeneration generation, ThreadID threadID, AgentTurnID turnID) {
   // Spawned work must give a default-constructible value; a resolution has no default.
   auto body = [self = shared_from_this(), generation = std::move(generation), threadID = std::move(threadID),
                turnID = std::move(turnID)]() -> boost::asio::awaitable<std::optional<AgentBrowserTurnSourceResolution>> {
@@ -20,8 +20,8 @@ boost::asio::awaitable<AgentBrowserTurnSourceResolution> AgentRuntimeBus::resolv
 }
 
 AgentBrowserTurnSourceResolution AgentRuntimeBusCore::resolveTurnSource(const AgentRuntimeGeneration& generation,
-                                                                        const std::string& threadID,
-                                                                        const std::string& turnID) const {
+                                                                        const ThreadID& threadID,
+                                                                        const AgentTurnID& turnID) const {
   if (launch_.generation() != generation || launch_.isStopping()) {
     return AgentBrowserTurnSourceResolution::unavailable("runtimeGenerationMismatch");
   }

@@ -107,7 +107,7 @@ class AgentRuntimeBusCore final : private AgentRuntimeDynamicToolCallHost,
 
   // Browser questions (browser/), as AgentRuntimeBus::resolveTurnSource and observeAppServerLifecycle say.
   AgentBrowserTurnSourceResolution resolveTurnSource(const AgentRuntimeGeneration& generation,
-                                                     const std::string& threadID, const std::string& turnID) const;
+                                                     const ThreadID& threadID, const AgentTurnID& turnID) const;
   boost::asio::awaitable<VadedJSONValue> observeCompanionReadiness(AgentCompanionSubmissionSource source);
   boost::asio::awaitable<void> cancelCompanionPreparations(CompanionActivationID activationID);
 

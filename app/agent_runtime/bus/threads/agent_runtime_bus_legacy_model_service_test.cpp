@@ -27,7 +27,7 @@ class AgentRuntimeBusLegacyModelServiceTest : public testing::RunningBusFixture 
       dependencies.turnTelemetryStore = store_;
     });
     start();
-    return await(bus_->resolveLegacyModelService("thread-1"));
+    return await(bus_->resolveLegacyModelService(ThreadID::initValidatingAppServerValue("thread-1").value()));
   }
 
   void recordTurn(std::string turn, std::string thread, std::string service) {

@@ -21,7 +21,7 @@ boost::asio::awaitable<AgentRuntimeBus::ModelServiceResult> AgentRuntimeBus::tur
 }
 
 boost::asio::awaitable<std::expected<std::string, AgentRuntimeBusFailure>> AgentRuntimeBus::resolveLegacyModelService(
-    std::string threadID) {
+    ThreadID threadID) {
   return onStrand([self = shared_from_this(), threadID = std::move(threadID)]() -> boost::asio::awaitable<ModelServiceResult> {
     co_return co_await self->core_->modelServices().resolveLegacy(threadID);
   });

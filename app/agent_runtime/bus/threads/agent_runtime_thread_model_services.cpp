@@ -105,7 +105,7 @@ boost::asio::awaitable<AgentRuntimeThreadModelServices::Result> AgentRuntimeThre
     }
     co_return std::move(**record);
   }
-  auto inferred = co_await resolveLegacy(threadID.rawValue());
+  auto inferred = co_await resolveLegacy(threadID);
   if (!inferred) co_return std::unexpected(std::move(inferred.error()));
   if (auto saved = co_await store->save(*inferred, threadID, true); !saved) {
     co_return std::unexpected(modelServiceRecordFailure(saved.error()));
@@ -135,11 +135,11 @@ boost::asio::awaitable<std::optional<ModelService>> AgentRuntimeThreadModelServi
 }
 
 boost::asio::awaitable<AgentRuntimeThreadModelServices::Result> AgentRuntimeThreadModelServices::resolveLegacy(
-    const std::string& threadID) {
+    const ThreadID& threadID) {
   binding_.requireBusStrand();
   std::optional<std::string> evidence;
   if (turnTelemetry_) {
-    const auto services = turnTelemetry_->modelServices(threadID);
+    const auto services = turnTelemetry_->modelServices(threadID.rawValue());
     if (services.size() > 1) co_return std::string(kMixedModelServices);
     if (services.size() == 1) evidence = services.front();
   }
@@ -153,14 +153,13 @@ boost::asio::awaitable<AgentRuntimeThreadModelServices::Result> AgentRuntimeThre
 }
 
 boost::asio::awaitable<AgentRuntimeThreadModelServices::Result> AgentRuntimeThreadModelServices::legacyFromTurns(
-    const std::string& threadID, AgentRuntimeDeliveryChannelID responseChannelID, std::optional<std::string> evidence) {
+    const ThreadID& threadID, AgentRuntimeDeliveryChannelID responseChannelID, std::optional<std::string> evidence) {
   // Named, not built inside the co_await: g++ 12 destroys such a temporary twice.
-  std::optional<ThreadID> thread;
-  if (auto valid = ThreadID::initValidatingAppServerValue(threadID)) thread = std::move(*valid);
+  const std::optional<ThreadID> thread = threadID;
   VadedJSONValue cursor = nullptr;
   for (;;) {
     const auto generation = host_.runningGeneration();
-    VadedJSONValue params(VadedJSONObject{{"threadId", threadID},
+    VadedJSONValue params(VadedJSONObject{{"threadId", threadID.rawValue()},
                                           {"cursor", cursor},
                                           {"limit", kTurnsPageSize},
                                           {"sortDirection", "asc"},

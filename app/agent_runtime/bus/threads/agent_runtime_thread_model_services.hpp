@@ -53,7 +53,7 @@ class AgentRuntimeThreadModelServices {
   boost::asio::awaitable<std::optional<ModelService>> recorded(const ThreadID& threadID);
   // The model service of a thread that has no record of it yet, worked out from its turns: "corvane",
   // "vodidud", or "mixed" when its turns used both.
-  boost::asio::awaitable<Result> resolveLegacy(const std::string& threadID);
+  boost::asio::awaitable<Result> resolveLegacy(const ThreadID& threadID);
 
   // The service a new thread runs on: the route the user selected, once a restore under way is done.
   boost::asio::awaitable<Result> forNewThread(AgentRuntimeMethod method);
@@ -68,7 +68,7 @@ class AgentRuntimeThreadModelServices {
   boost::asio::awaitable<void> reportRejectedCredential(foundation::Uuid revision);
 
  private:
-  boost::asio::awaitable<Result> legacyFromTurns(const std::string& threadID,
+  boost::asio::awaitable<Result> legacyFromTurns(const ThreadID& threadID,
                                                  AgentRuntimeDeliveryChannelID responseChannelID,
                                                  std::optional<std::string> evidence);
   // The route's selected service; a route that could not be restored fails with persistenceUnavailable.

@@ -98,7 +98,7 @@ std::optional<std::string> AgentExtensionSettingsHandle::workspacePath() const {
 
 boost::asio::awaitable<AgentExtensionSettingsResult<AgentExtensionRequestTarget>>
 AgentExtensionSettingsHandle::ensureDeliverySubscription() {
-  const auto bus = busRequestsOf(runtime_.bus());
+  const auto bus = busInterfaceOf<AgentRuntimeBusRequests>(runtime_.bus());
   if (!bus) {
     if (const auto* failure = runtime_.failure()) co_return std::unexpected(AgentExtensionSettingsFailure::runtimeUnavailable(*failure));
     // The composed bus has gone (the application is ending).

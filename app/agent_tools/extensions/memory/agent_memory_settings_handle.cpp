@@ -68,7 +68,7 @@ void AgentMemorySettingsHandle::report(const AgentMemorySettingsFailure& failure
 
 boost::asio::awaitable<AgentMemorySettingsHandle::Connected> AgentMemorySettingsHandle::ensureDeliverySubscription() {
   if (const auto* failure = runtime_.failure()) co_return std::unexpected(MemorySettingsFailure::runtimeUnavailable(*failure));
-  auto bus = busRequestsOf(runtime_.bus());
+  auto bus = busInterfaceOf<AgentRuntimeBusRequests>(runtime_.bus());
   if (!bus) co_return std::unexpected(MemorySettingsFailure::runtime(AgentRuntimeBusFailure::runtimeUnavailable()));
   if (channel_) co_return Connection{bus, channel_->id()};
   auto opened = co_await bus->openDeliveryChannel();

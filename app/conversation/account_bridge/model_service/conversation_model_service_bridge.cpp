@@ -3,7 +3,9 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "app/account/account_services/account_service/corvane_account_service.hpp"
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_conversation_sharing.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_thread_model_services.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_work_availability.hpp"
 #include "foundation/concurrency/cancellation.hpp"
 #include "foundation/contract/contract_violation.hpp"
 
@@ -31,7 +33,7 @@ VadedJSONValue stateMessage(const VodiDUDServiceSnapshot& snapshot) {
 }
 
 // Whether the bus takes work now: the first element of its availability stream is the current one.
-boost::asio::awaitable<bool> acceptsWork(const std::shared_ptr<AgentRuntimeBus>& bus) {
+boost::asio::awaitable<bool> acceptsWork(const std::shared_ptr<AgentRuntimeBusWorkAvailability>& bus) {
   const auto updates = co_await bus->workAvailabilityUpdates();
   const auto current = co_await updates->next();
   co_return current && current->kind() == AgentRuntimeWorkAvailability::Case::available;
@@ -65,19 +67,23 @@ boost::asio::awaitable<VodiDUDServiceSnapshot> ConversationModelServiceBridge::p
     VodiDUDServiceSnapshot projected = snapshot;
     if (!threadID && pending) {
       auto service = pending->second ? serviceNamed(&*pending->second) : std::nullopt;
-      if (!pending->second && bus->conversationShares().conversationModelServices) {
-        const auto record = co_await bus->conversationShares().conversationModelServices->load(pending->first);
+      const auto modelServices = busInterfaceOf<AgentRuntimeBusConversationSharing>(bus)
+                                     ->conversationShares().conversationModelServices;
+      if (!pending->second && modelServices) {
+        const auto record = co_await modelServices->load(pending->first);
         if (record && *record) service = serviceNamed(&**record);
       }
       const bool resolved = service.has_value();
-      const bool working = co_await acceptsWork(bus);
+      const auto availability = busInterfaceOf<AgentRuntimeBusWorkAvailability>(bus);
+      const bool working = co_await acceptsWork(availability);
       projected.selectedService = service.value_or(snapshot.selectedService);
       projected.requestedService.reset();
       projected.conversationServiceLocked = true;
       projected.conversationServiceIssue = resolved ? std::nullopt : std::optional<std::string>("recordUnavailable");
       projected.routeSynchronized = resolved && working;
     } else {
-      projected = co_await bus->applyThreadModelService(snapshot, threadID);
+      const auto modelServices = busInterfaceOf<AgentRuntimeBusThreadModelServices>(bus);
+      projected = co_await modelServices->applyThreadModelService(snapshot, threadID);
     }
     const auto pendingAfter = pendingCreatedThread();
     if (item.threadID() == threadID && (pendingAfter ? std::optional(pendingAfter->first) : std::nullopt) == pendingID) {

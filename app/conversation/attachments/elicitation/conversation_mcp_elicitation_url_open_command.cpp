@@ -6,7 +6,7 @@
 
 #include <boost/asio/this_coro.hpp>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_server_requests.hpp"
 #include "foundation/concurrency/cancellation.hpp"
 #include "foundation/concurrency/clock.hpp"
 
@@ -54,7 +54,8 @@ boost::asio::awaitable<std::optional<ConversationCommandAnswer>> runMcpElicitati
   if (clock.continuousNow() >= deadline) co_return std::unexpected(Failure::mcpElicitationURLOpenDeadlineExceeded());
   if (co_await isCancelled()) co_return std::unexpected(Failure::mcpElicitationURLOpenCancelled());
 
-  auto looking = context.bus->mcpElicitationURL(*context.threadID, request->requestID, request->operationDigest);
+  auto looking = busInterfaceOf<AgentRuntimeBusServerRequests>(context.bus)
+                     ->mcpElicitationURL(*context.threadID, request->requestID, request->operationDigest);
   const auto elicitation = co_await std::move(looking);
   if (!elicitation) co_return std::unexpected(Failure::invalidMcpElicitationURLRequest());
   if (!context.isCommandCurrent()) co_return std::nullopt;

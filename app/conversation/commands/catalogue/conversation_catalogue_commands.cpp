@@ -78,7 +78,7 @@ boost::asio::awaitable<ConversationRuntimeOutcome> sendCatalogueRequest(const Co
                                                                         VadedJSONValue params,
                                                                         std::optional<ThreadID> boundThread) {
   // Made apart from its await: g++ 12 destroys the temporaries of a co_await expression twice.
-  const auto bus = busRequestsOf(request.bus);
+  const auto bus = busInterfaceOf<AgentRuntimeBusRequests>(request.bus);
   auto sending = bus->sendCommand(method, std::move(params), request.channelID, std::move(boundThread),
                                   request.deadline, std::nullopt);
   co_return runtimeOutcome(co_await std::move(sending));
@@ -99,7 +99,7 @@ boost::asio::awaitable<ConversationRuntimeOutcome> runCatalogueCommand(Conversat
       co_return co_await sendCatalogueRequest(request, method, std::move(*classified), std::nullopt);
     }
     case Kind::configRequirementsRead: {
-      const auto bus = busRequestsOf(request.bus);
+      const auto bus = busInterfaceOf<AgentRuntimeBusRequests>(request.bus);
       auto reading = bus->readConfigRequirements(request.channelID, request.deadline);
       co_return runtimeOutcome(co_await std::move(reading));
     }

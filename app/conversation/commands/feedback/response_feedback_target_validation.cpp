@@ -1,6 +1,7 @@
 #include "app/conversation/commands/feedback/response_feedback_target_validation.hpp"
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_commands.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_turn_lifecycle_readouts.hpp"
 #include "app/conversation/commands/item/conversation_command_item.hpp"
 
 namespace wayfern {
@@ -111,11 +112,13 @@ boost::asio::awaitable<std::expected<void, TargetFailure>> validateResponseFeedb
                                                                                           std::string turnID,
                                                                                           std::string itemID) {
   const auto threadID = item.threadID();
-  const auto bus = item.runtime().bus();
+  const auto runtime = item.runtime().bus();
   const auto channel = item.deliveryChannel();
-  if (!threadID || !bus || !channel) co_return refused(TargetFailure::Kind::unavailable);
+  if (!threadID || !runtime || !channel) co_return refused(TargetFailure::Kind::unavailable);
+  const auto bus = busInterfaceOf<AgentRuntimeBusCommands>(runtime);
 
-  const auto lifecycle = co_await bus->turnLifecycleSnapshot(*threadID);
+  const auto readouts = busInterfaceOf<AgentRuntimeBusTurnLifecycleReadouts>(runtime);
+  const auto lifecycle = co_await readouts->turnLifecycleSnapshot(*threadID);
   if (lifecycle.activeTurnID && lifecycle.activeTurnID->rawValue() == turnID) {
     co_return refused(TargetFailure::Kind::invalidRequest);
   }

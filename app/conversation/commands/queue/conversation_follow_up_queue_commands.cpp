@@ -4,7 +4,8 @@
 #include <optional>
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_commands.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_turns.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_key.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/message_submission_time.hpp"
@@ -54,17 +55,19 @@ boost::asio::awaitable<QueueResult> sendQueueRequest(std::shared_ptr<AgentRuntim
                                                      std::optional<AgentSubmissionProvenanceIntent> intent) {
   // A message added or a queued turn started is counted, checked and sent by the bus like any turn
   // submission.
+  const auto turns = busInterfaceOf<AgentRuntimeBusTurns>(bus);
   if (method == AgentRuntimeMethod::threadQueueStart) {
-    co_return co_await bus->startQueuedTurn(threadID, std::move(params), channelID, deadline);
+    co_return co_await turns->startQueuedTurn(threadID, std::move(params), channelID, deadline);
   }
   if (method == AgentRuntimeMethod::threadQueueAdd) {
-    co_return co_await bus->addQueuedMessage(threadID, std::move(params), channelID, deadline, std::move(intent));
+    co_return co_await turns->addQueuedMessage(threadID, std::move(params), channelID, deadline, std::move(intent));
   }
   auto stamped = stampedQueueParams(std::move(params), method);
   if (!stamped) co_return std::unexpected(std::move(stamped.error()));
   auto prepared = applyHostOwnedThread(std::move(*stamped), method, threadID);
   if (!prepared) co_return std::unexpected(std::move(prepared.error()));
-  co_return co_await bus->sendCommand(method, std::move(*prepared), channelID, threadID, deadline, std::nullopt);
+  const auto commands = busInterfaceOf<AgentRuntimeBusCommands>(bus);
+  co_return co_await commands->sendCommand(method, std::move(*prepared), channelID, threadID, deadline, std::nullopt);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_server_requests.hpp"
 #include "app/conversation/commands/dispatch/conversation_runtime_request.hpp"
 
 namespace wayfern {
@@ -43,9 +43,10 @@ boost::asio::awaitable<ConversationRuntimeOutcome> runServerRequestReply(Convers
     // Nothing reaches the runtime: its request stays pending for a later answer.
     co_return std::unexpected(ConversationWebItemFailure::invalidServerRequestReply());
   }
-  auto resolving = request.bus->resolveServerRequest(*request.threadID, std::move(reply->requestID), reply->method,
-                                                         std::move(reply->operationDigest), std::move(reply->result),
-                                                         request.deadline);
+  auto resolving = busInterfaceOf<AgentRuntimeBusServerRequests>(request.bus)
+                       ->resolveServerRequest(*request.threadID, std::move(reply->requestID), reply->method,
+                                              std::move(reply->operationDigest), std::move(reply->result),
+                                              request.deadline);
   auto sent = co_await std::move(resolving);
   if (!sent) co_return std::unexpected(ConversationWebItemFailure::runtime(std::move(sent.error())));
   VadedJSONValue resolved(VadedJSONObject{{"resolved", true}});

@@ -2,7 +2,8 @@
 // thread is always the item's, added here; a page that names one is refused.
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_commands.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_turns.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
 #include "app/conversation/commands/dispatch/conversation_runtime_request.hpp"
 
@@ -25,22 +26,24 @@ boost::asio::awaitable<ConversationRuntimeOutcome> runThreadControlCommand(Conve
   if (kind == ConversationBridgeCommandKind::turnSteer) {
     // The bus owns the steer: the expected turn, the submission time and a recovery's follow-up.
     // Made apart from its await: g++ 12 destroys the temporaries of a co_await expression twice.
-    auto steering = request.bus->steerTurn(threadID, std::move(request.command.params),
-                                           request.item->submissionSourceSnapshot(), request.command.requestID,
-                                           request.channelID, request.deadline);
+    auto steering = busInterfaceOf<AgentRuntimeBusTurns>(request.bus)
+                        ->steerTurn(threadID, std::move(request.command.params),
+                                    request.item->submissionSourceSnapshot(), request.command.requestID,
+                                    request.channelID, request.deadline);
     co_return runtimeOutcome(co_await std::move(steering));
   }
   const auto method = threadControlMethod(kind);
   if (method == AgentRuntimeMethod::turnInterrupt) {
     // An interruption is user work: a media recovery of the thread gives way even if the page's params
     // are refused below.
-    auto noting = request.bus->noteInterruptionDuringMediaRecovery(threadID);
+    auto noting = busInterfaceOf<AgentRuntimeBusTurns>(request.bus)->noteInterruptionDuringMediaRecovery(threadID);
     co_await std::move(noting);
   }
   auto params = applyHostOwnedThread(std::move(request.command.params), method, threadID);
   if (!params) co_return std::unexpected(ConversationWebItemFailure::runtime(std::move(params.error())));
-  auto sending = request.bus->sendCommand(method, std::move(*params), request.channelID, threadID, request.deadline,
-                                          std::nullopt);
+  auto sending = busInterfaceOf<AgentRuntimeBusCommands>(request.bus)
+                     ->sendCommand(method, std::move(*params), request.channelID, threadID, request.deadline,
+                                   std::nullopt);
   auto outcome = runtimeOutcome(co_await std::move(sending));
   if (outcome && kind == ConversationBridgeCommandKind::threadTurnsList) {
     *outcome = request.item->annotateTurnCostPersistence(std::move(*outcome), threadID);

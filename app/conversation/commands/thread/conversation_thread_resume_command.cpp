@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_thread_commands.hpp"
 
 namespace wayfern {
 namespace {
@@ -32,7 +32,8 @@ VadedJSONValue annotatePermissionRecovery(VadedJSONValue result, bool snapshotAp
 
 boost::asio::awaitable<void> runThreadResumeCommand(ConversationRuntimeRequest request) {
   auto& item = *request.item;
-  auto& bus = *request.bus;
+  const auto threads = busInterfaceOf<AgentRuntimeBusThreadCommands>(request.bus);
+  auto& bus = *threads;
   // Read once: a thread change of the item meanwhile does not change which thread is resumed.
   const auto threadID = item.threadID();
   const auto settings = item.settings().handle();

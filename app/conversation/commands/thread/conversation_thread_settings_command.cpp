@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_thread_commands.hpp"
 
 namespace wayfern {
 
@@ -26,7 +26,8 @@ boost::asio::awaitable<void> runThreadSettingsUpdateCommand(ConversationRuntimeR
   } else if (!settings) {
     failure = Failure::settingsUnavailable(*item.settings().compositionFailure());
   } else {
-    auto updating = request.bus->updateThreadSettings(*request.threadID, *update, request.channelID, request.deadline);
+    auto updating = busInterfaceOf<AgentRuntimeBusThreadCommands>(request.bus)
+                        ->updateThreadSettings(*request.threadID, *update, request.channelID, request.deadline);
     result = co_await std::move(updating);
     if (!*result) failure = Failure::runtime(std::move(result->error()));
   }

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_thread_commands.hpp"
 #include "app/agent_runtime/process/launch/standardized_file_path.hpp"
 #include "app/conversation/first_message/coordinator/first_message_coordinator_failures.hpp"
 #include "foundation/contract/contract_violation.hpp"
@@ -68,7 +68,8 @@ ConversationFirstMessageCoordinator::prepareWorkspace() {
 boost::asio::awaitable<ConversationFirstMessageCoordinator::Result<void>> ConversationFirstMessageCoordinator::prewarm(
     VadedJSONValue threadParams, std::shared_ptr<AgentRuntimeBus> bus) {
   return onStrand([this, threadParams = std::move(threadParams),
-                   bus = std::move(bus)]() mutable -> boost::asio::awaitable<Result<void>> {
+                   bus = busInterfaceOf<AgentRuntimeBusThreadCommands>(std::move(bus))]() mutable
+                  -> boost::asio::awaitable<Result<void>> {
     if (isAbandoned_ || pendingCommit_) co_return Result<void>{};
     auto workspace = co_await workspaceStep();
     if (!workspace) co_return std::unexpected(std::move(workspace.error()));
@@ -89,7 +90,8 @@ ConversationFirstMessageCoordinator::start(VadedJSONValue threadParams, std::sha
                                            AgentRuntimeBusDeadline deadline) {
   // Spawned work must give a default-constructible value; a receipt has none.
   using Started = std::optional<Result<ConversationFirstMessageReceipt>>;
-  auto body = [this, threadParams = std::move(threadParams), bus = std::move(bus), responseChannelID,
+  auto body = [this, threadParams = std::move(threadParams),
+               bus = busInterfaceOf<AgentRuntimeBusThreadCommands>(std::move(bus)), responseChannelID,
                deadline]() mutable -> boost::asio::awaitable<Started> {
     if (isAbandoned_) co_return std::unexpected(coordinatorFailure(CoordinatorFailure::Case::coordinatorAbandoned));
     if (pendingCommit_) co_return co_await commitPendingFirstMessage();
@@ -142,7 +144,8 @@ ConversationFirstMessageCoordinator::start(VadedJSONValue threadParams, std::sha
 }
 
 boost::asio::awaitable<bool> ConversationFirstMessageCoordinator::abandon(std::shared_ptr<AgentRuntimeBus> bus) {
-  return onStrand([this, bus = std::move(bus)]() -> boost::asio::awaitable<bool> {
+  return onStrand([this, bus = busInterfaceOf<AgentRuntimeBusThreadCommands>(std::move(bus))]()
+                      -> boost::asio::awaitable<bool> {
     isAbandoned_ = true;
     // Read before any await: a start under way may still make its thread there.
     const bool threadMayLiveInWorkspace = threadStarts_.any() || threadMadeInWorkspace_;

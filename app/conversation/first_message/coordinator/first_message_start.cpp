@@ -3,7 +3,9 @@
 #include <chrono>
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_commands.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_turns.hpp"
+#include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"
 #include "app/conversation/first_message/permissions/permission_configuration_encoding.hpp"
 #include "app/conversation/first_message/permissions/thread_permission_recovery.hpp"
 #include "app/conversation/first_message/scope/conversation_scope_transition.hpp"
@@ -107,9 +109,10 @@ boost::asio::awaitable<void> handleFirstMessageStart(ConversationFirstMessageHos
   }
   params->threadSettings["threadId"] = threadID.rawValue();
   // The send reports its own failure, unless the wait was cancelled.
-  auto updated = co_await bus->sendCommand(AgentRuntimeMethod::threadSettingsUpdate,
-                                           VadedJSONValue(std::move(params->threadSettings)), transition->channel->id(),
-                                           threadID, deadline, std::nullopt);
+  const auto commands = busInterfaceOf<AgentRuntimeBusCommands>(bus);
+  auto updated = co_await commands->sendCommand(AgentRuntimeMethod::threadSettingsUpdate,
+                                                VadedJSONValue(std::move(params->threadSettings)),
+                                                transition->channel->id(), threadID, deadline, std::nullopt);
   if (!updated) {
     co_return (void)co_await answerFailure(StartFailure::runtimeAfterFirstMessageScopeTransition(std::move(updated.error())));
   }
@@ -121,8 +124,9 @@ boost::asio::awaitable<void> handleFirstMessageStart(ConversationFirstMessageHos
                                      AgentSubmissionAttemptKind::firstMessageTurn, host.submissionSourceSnapshot());
   auto window = host.sourceWindow() ? AgentRuntimeSourceWindowArgument::window(*host.sourceWindow())
                                     : AgentRuntimeSourceWindowArgument::withoutWindow();
-  auto turn = co_await bus->startTurn(threadID, std::move(params->turn), std::move(window), std::move(intent),
-                                      transition->channel->id(), deadline);
+  const auto turns = busInterfaceOf<AgentRuntimeBusTurns>(bus);
+  auto turn = co_await turns->startTurn(threadID, std::move(params->turn), std::move(window), std::move(intent),
+                                        transition->channel->id(), deadline);
   if (!turn) co_return (void)co_await answerFailure(StartFailure::runtimeAfterFirstMessageScopeTransition(std::move(turn.error())));
   VadedJSONValue answer(VadedJSONObject{{"thread", std::move(receipt->threadStartResponse)}, {"turn", std::move(*turn)}});
   co_await host.deliverCommandResult(command.requestID, transition->generation, std::move(answer));

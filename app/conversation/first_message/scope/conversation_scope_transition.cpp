@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_channels.hpp"
 
 namespace wayfern {
 namespace {
@@ -32,9 +32,10 @@ boost::asio::awaitable<void> supersedeOtherCommands(ConversationFirstMessageHost
 
 boost::asio::awaitable<std::expected<ConversationScopeTransition, ConversationScopeTransitionFailure>>
 transitionConversationScope(ConversationFirstMessageHost& host, ThreadID threadID, const ConversationBridgeCommand& command,
-                            std::shared_ptr<AgentRuntimeBus> bus, std::shared_ptr<AgentRuntimeDeliveryChannel> channel,
+                            std::shared_ptr<AgentRuntimeBus> runtime, std::shared_ptr<AgentRuntimeDeliveryChannel> channel,
                             ThreadAdoptionLeaseReleasing& leases) {
   using Failure = ConversationWebItemFailure;
+  const auto bus = busInterfaceOf<AgentRuntimeBusChannels>(std::move(runtime));
   const auto current = host.deliveryChannel();
   if (host.generation() != command.generation || host.threadID() || !current || !channel ||
       current->id() != channel->id()) {

@@ -3,7 +3,8 @@
 #include <chrono>
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_turns.hpp"
+#include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"
 #include "app/conversation/first_message/turn_start/turn_start_params.hpp"
 
 namespace wayfern {
@@ -36,8 +37,9 @@ boost::asio::awaitable<void> handleThreadTurnStart(ConversationFirstMessageHost&
                                      attemptKind, host.submissionSourceSnapshot());
   auto window = sourceWindow ? AgentRuntimeSourceWindowArgument::window(std::move(*sourceWindow))
                              : AgentRuntimeSourceWindowArgument::withoutWindow();
-  auto started = co_await (*runtime)->startTurn(*threadID, command.params, std::move(window), std::move(intent),
-                                                channel->id(), deadline);
+  const auto turns = busInterfaceOf<AgentRuntimeBusTurns>(*runtime);
+  auto started = co_await turns->startTurn(*threadID, command.params, std::move(window), std::move(intent),
+                                           channel->id(), deadline);
   if (!started) {
     co_await host.sendFailure(command.requestID, command.generation, Failure::runtime(std::move(started.error())));
     co_return;

@@ -7,7 +7,9 @@
 
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_channels.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_executor.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_work_availability.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
@@ -16,11 +18,10 @@ namespace {
 using BusCallChannel = std::shared_ptr<AgentRuntimeDeliveryChannel>;
 using BusCallChannelFailure = std::optional<AgentRuntimeDeliveryChannelFailure>;
 
-// The executor under the bus's strand: a copy of the strand itself would keep a piece of the io_context.
 std::optional<boost::asio::any_io_executor> busExecutor(const ConversationBusReference& reference) {
   const auto bus = reference.lock();
   if (!bus) return std::nullopt;
-  return bus->strand().get_inner_executor();
+  return busExecutorOf(*bus);
 }
 
 // Awaits a call spawned on the bus's executor without forwarding the caller's cancellation to it: Asio
@@ -35,14 +36,14 @@ auto withoutForwardedCancellation() {
 // The coroutines below run on the bus's executor; their frames, with the reference they lock, end there.
 boost::asio::awaitable<AgentRuntimeChannelResult> openOnBusExecutor(ConversationBusReference reference,
                                                                          AgentRuntimeDeliveryScope scope) {
-  const auto bus = reference.lock();
+  const auto bus = busInterfaceOf<AgentRuntimeBusChannels>(reference.lock());
   if (!bus) co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
   co_return co_await bus->openScopedDeliveryChannel(std::move(scope));
 }
 
 boost::asio::awaitable<void> closeOnBusExecutor(ConversationBusReference reference, BusCallChannel channel,
                                                 BusCallChannelFailure failure) {
-  if (const auto bus = reference.lock()) {
+  if (const auto bus = busInterfaceOf<AgentRuntimeBusChannels>(reference.lock())) {
     co_await bus->closeDeliveryChannel(channel->id(), std::move(failure));
   } else {
     co_await channel->finish(std::move(failure));
@@ -51,7 +52,7 @@ boost::asio::awaitable<void> closeOnBusExecutor(ConversationBusReference referen
 
 boost::asio::awaitable<std::shared_ptr<AgentRuntimeWorkAvailabilityStream>> availabilityOnBusExecutor(
     ConversationBusReference reference) {
-  const auto bus = reference.lock();
+  const auto bus = busInterfaceOf<AgentRuntimeBusWorkAvailability>(reference.lock());
   if (!bus) co_return nullptr;
   co_return co_await bus->workAvailabilityUpdates();
 }

@@ -9,7 +9,7 @@
 #include <utility>
 #include <variant>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_turn_telemetry_attribution.hpp"
 #include "app/conversation/page_bridge/delivery/conversation_bus_calls.hpp"
 #include "app/conversation/page_bridge/delivery/conversation_operation_failure_report.hpp"
 #include "app/conversation/page_bridge/delivery/conversation_page_payload.hpp"
@@ -251,7 +251,9 @@ boost::asio::awaitable<bool> deliverNativeReset(ConversationPageDeliveryHostPoin
 
 boost::asio::awaitable<bool> deliverCommandResult(ConversationPageDeliveryHostPointer host, VadedJSONValue result,
                                                   std::string requestID, ConversationDocumentGeneration generation) {
-  if (const auto bus = host->runtime().bus()) result = bus->attachTurnTelemetryAttribution(std::move(result), 0);
+  if (const auto telemetry = busInterfaceOf<AgentRuntimeBusTurnTelemetryAttribution>(host->runtime().bus())) {
+    result = telemetry->attachTurnTelemetryAttribution(std::move(result), 0);
+  }
   auto message = commandResultMessage(std::move(requestID), std::move(result));
   const bool delivered = co_await deliverJSON(host, std::move(message), generation);
   if (!delivered) co_await closeDeliveryChannel(host, generation);
