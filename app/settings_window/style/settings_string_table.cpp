@@ -1,5 +1,9 @@
 #include "app/settings_window/style/settings_string_table.hpp"
 
+#include <algorithm>
+#include <vector>
+
+#include "app/settings_window/style/settings_general_texts.hpp"
 #include "app/shared_values/localized_text_catalog.hpp"
 
 namespace wayfern {
@@ -86,6 +90,7 @@ constexpr LocalizedText kSettingsEnglish[]{
     {"settings.account.usageRemaining", "Remaining today"},
     {"settings.account.usageResets", "Resets on"},
     {"settings.account.unlimited", "Unlimited"},
+    {"settings.account.loading", "Loading…"},
     // The personalization page.
     {"settings.personalization.learnMore", "Learn more"},
     {"settings.personalization.instructions.title", "Personal Instructions"},
@@ -206,7 +211,9 @@ constexpr LocalizedText kSettingsEnglish[]{
     {"settings.extensions.mcp.resource.untrusted", "This content comes from an outside server. Do not trust it."},
     {"settings.extensions.mcp.resource.loading", "Loading resource…"},
     {"settings.extensions.mcp.resource.size", "{} bytes"},
+    {"settings.extensions.mcp.resource.oneByte", "1 byte"},
     {"settings.extensions.mcp.resource.binary", "Binary content, {} bytes"},
+    {"settings.extensions.mcp.resource.binaryOneByte", "Binary content, 1 byte"},
     {"settings.vodidud.description", "Connect your own VodiDUD account to use its models in Corvane Talvo."},
     {"settings.vodidud.account", "Account"},
     {"settings.vodidud.plan", "Plan"},
@@ -291,18 +298,78 @@ constexpr LocalizedText kSettingsEnglish[]{
 
 constexpr LocalizedText kSettingsArabic[]{
     {"settings.account.title", "الحساب"},
+    // The account page.
+    {"settings.account.account", "الحساب"},
+    {"settings.account.name", "الاسم"},
+    {"settings.account.email", "البريد الإلكتروني"},
+    {"settings.account.userID", "معرّف المستخدم"},
+    {"settings.account.userIDCopyFailed", "تعذّر نسخ معرّف المستخدم. حاول مجددًا."},
+    {"settings.account.login", "تسجيل الدخول"},
+    {"settings.account.signingIn", "جارٍ تسجيل الدخول…"},
+    {"settings.account.cancelSignIn", "إلغاء"},
+    {"settings.account.signInFailed", "لم يكتمل تسجيل الدخول. حاول مجددًا."},
+    {"settings.account.remoteSignOutFailed", "سُجّل خروجك هنا، لكن خدمة الحساب لم تُبلَّغ. ستنهي الجلسة لاحقًا."},
+    {"settings.account.signOut", "تسجيل الخروج"},
+    {"settings.account.signOutFailed", "لم يكتمل تسجيل الخروج. حاول مجددًا."},
+    {"settings.account.unavailable", "تفاصيل الحساب غير متاحة"},
+    {"settings.account.membership", "العضوية"},
+    {"settings.account.plan", "الخطة"},
+    {"settings.account.billingInterval", "الفوترة"},
+    {"settings.account.billingInterval.once", "لمرة واحدة"},
+    {"settings.account.billingInterval.monthly", "شهريًا"},
+    {"settings.account.billingInterval.everyThreeMonths", "كل 3 أشهر"},
+    {"settings.account.billingInterval.everySixMonths", "كل 6 أشهر"},
+    {"settings.account.billingInterval.yearly", "سنويًا"},
+    {"settings.account.periodEnds", "تنتهي الفترة الحالية في"},
+    {"settings.account.upgradePlan", "ترقية الخطة"},
+    {"settings.account.upgradePlan.detail", "احصل على أرصدة وميزات أكثر مع خطة أعلى."},
+    {"settings.account.usage", "الاستخدام"},
+    {"settings.account.usageUnavailable", "الاستخدام غير متاح"},
+    {"settings.account.buyCredits", "شراء أرصدة"},
+    {"settings.account.buyCredits.detail", "أضف أرصدة إضافية لمتابعة العمل عند نفاد أرصدة خطتك."},
+    {"settings.account.basicCredits", "الأرصدة الأساسية"},
+    {"settings.account.advancedCredits", "الأرصدة المتقدمة"},
+    {"settings.account.credits", "الأرصدة"},
+    {"settings.account.dailyExtraCredits", "الأرصدة الإضافية اليومية"},
+    {"settings.account.planCredits", "أرصدة الخطة"},
+    {"settings.account.planCredits.help", "الأرصدة المضمّنة في خطتك للفترة الحالية."},
+    {"settings.account.planCredits.progress.help", "الحصة المتبقية من أرصدة خطتك."},
+    {"settings.account.extraCredits", "الأرصدة الإضافية"},
+    {"settings.account.extraCredits.help", "أرصدة اشتريتها؛ تُستخدم بعد نفاد أرصدة الخطة."},
+    {"settings.account.usageRemaining", "المتبقي اليوم"},
+    {"settings.account.unlimited", "غير محدود"},
+    {"settings.account.loading", "جارٍ التحميل…"},
     // The general page and its share view.
     {"settings.shortcut.title", "اختصار لوحة المفاتيح"},
     {"settings.appearance.title", "المظهر"},
     {"settings.language.title", "اللغة"},
     {"settings.language.followSystem", "اتباع النظام"},
-    {"settings.permissions.title", "إدارة الأذونات"},
+    {"settings.language.picker", "لغة التطبيق"},
+    {"settings.shortcut.picker", "فتح Corvane Talvo"},
+    {"settings.shortcut.unavailable", "تعذّر تشغيل الاختصار العام."},
+    {"settings.launchAtLogin.title", "الفتح عند تسجيل الدخول"},
+    {"settings.launchAtLogin.detail", "شغّل Corvane Talvo تلقائيًا عند تسجيل الدخول إلى حاسوبك."},
+    {"settings.launchAtLogin.approvalRequired", "تلزم الموافقة في إعدادات سطح المكتب."},
+    {"settings.launchAtLogin.openSettings", "فتح عناصر تسجيل الدخول"},
+    {"settings.launchAtLogin.unavailable", "عنصر تسجيل الدخول غير متاح في هذه النسخة من Corvane Talvo."},
+    {"settings.launchAtLogin.updateFailed", "تعذّر تحديث عنصر تسجيل الدخول."},
+    {"settings.appearance.mode", "المظهر"},
+    {"settings.appearance.accessibilityNote", "تبقى الحركة والشفافية تابعتين لإعدادات إمكانية الوصول في سطح المكتب."},
+    {"settings.permissions.title", "الأذونات"},
+    {"settings.permissions.accessibility.title", "إمكانية الوصول"},
+    {"settings.permissions.accessibility.detail", "مطلوبة لإرفاق Corvane Talvo بالنوافذ المؤهلة."},
+    {"settings.permissions.screenCapture.title", "تسجيل الشاشة وصوت النظام"},
+    {"settings.permissions.screenCapture.detail", "تتيح سياقًا مرئيًا عند استخدام أداة تدعم الصور."},
+    {"settings.permissions.optionalNote", "التقاط الشاشة اختياري ولا يعيق المحادثة العادية أبدًا."},
     {"permission.allow", "سماح"},
     {"permission.allowed", "مسموح"},
     {"feedback.helpTitle", "المساعدة"},
     {"feedback.reportTitle", "الإبلاغ عن مشكلة"},
     {"settings.shareApp.copy", "نسخ"},
     {"settings.shareApp.share", "مشاركة"},
+    {"settings.shareApp.title", "مشاركة Corvane Talvo"},
+    {"settings.shareApp.copyFailed", "تعذّر نسخ نص المشاركة. حاول مجددًا."},
+    {"settings.about.wayfernVersion", "Corvane Talvo"},
     {"settings.about.versionUnavailable", "الإصدار غير متاح"},
     {"settings.shareApp.message", "امنح كل تطبيق زميلًا ذكيًا يفهم ويتصرف.\nجرّب Corvane Talvo الآن"},
     {"settings.general.title", "عام"},
@@ -314,9 +381,14 @@ constexpr LocalizedText kSettingsArabic[]{
     // The MCP servers section and its rows.
     {"settings.extensions.mcp", "خوادم MCP"},
     {"settings.extensions.mcp.restart", "إعادة التشغيل"},
-    {"settings.extensions.mcp.tools", "{0} أدوات"},
+    // A count's words for 0 and from 11 on; "two" and "few" (3 to 10) have their own.
+    {"settings.extensions.mcp.tools", "{0} أداة"},
+    {"settings.extensions.mcp.tools.two", "أداتان"},
+    {"settings.extensions.mcp.tools.few", "{0} أدوات"},
     {"settings.extensions.mcp.oneTool", "أداة واحدة"},
-    {"settings.extensions.marketplace.plugins", "{0} إضافات"},
+    {"settings.extensions.marketplace.plugins", "{0} إضافة"},
+    {"settings.extensions.marketplace.plugins.two", "إضافتان"},
+    {"settings.extensions.marketplace.plugins.few", "{0} إضافات"},
     {"settings.extensions.marketplace.onePlugin", "إضافة واحدة"},
     {"settings.extensions.mcp.configuration.delete", "حذف"},
     {"settings.extensions.mcp.disabled", "معطّل"},
@@ -396,7 +468,13 @@ constexpr LocalizedText kSettingsArabic[]{
     {"settings.extensions.mcp.resource.untrusted", "هذا المحتوى من خادم خارجي. لا تثق به."},
     {"settings.extensions.mcp.resource.loading", "جارٍ تحميل المورد…"},
     {"settings.extensions.mcp.resource.size", "{} بايت"},
+    {"settings.extensions.mcp.resource.size.two", "بايتان"},
+    {"settings.extensions.mcp.resource.size.few", "{} بايتات"},
+    {"settings.extensions.mcp.resource.oneByte", "بايت واحد"},
     {"settings.extensions.mcp.resource.binary", "محتوى ثنائي، {} بايت"},
+    {"settings.extensions.mcp.resource.binary.two", "محتوى ثنائي، بايتان"},
+    {"settings.extensions.mcp.resource.binary.few", "محتوى ثنائي، {} بايتات"},
+    {"settings.extensions.mcp.resource.binaryOneByte", "محتوى ثنائي، بايت واحد"},
     {"settings.account.remaining", "المتبقي"},
     {"settings.account.usageResets", "يُعاد الضبط"},
     {"settings.vodidud.description", "اربط حساب VodiDUD الخاص بك لاستخدام نماذجه في Corvane Talvo."},
@@ -410,6 +488,25 @@ constexpr LocalizedText kSettingsArabic[]{
     {"settings.vodidud.connected", "متصل"},
     {"settings.vodidud.connecting", "جارٍ الاتصال\u2026"},
     {"settings.vodidud.notConnected", "غير متصل"},
+    {"VodiDUD", "VodiDUD"},
+    {"settings.vodidud.switchHelp", "اختر الخدمة التي تجيب في المحادثة من قائمة نماذجها."},
+    {"settings.vodidud.error.corvane", "سجّل الدخول إلى حسابك في Corvane Talvo أولًا، ثم اربط VodiDUD."},
+    {"settings.vodidud.error.timeout", "استغرق تسجيل الدخول وقتًا طويلًا. حاول مجددًا."},
+    {"settings.vodidud.error.cancelled", "أُلغي الاتصال."},
+    {"settings.vodidud.error.unknown", "لا يُعرف إن كان التغيير الأخير قد نُفّذ. تحقّق من الحالة وحاول مجددًا."},
+    {"settings.vodidud.error.browser", "تعذّر فتح صفحة تسجيل الدخول في متصفحك. حاول مجددًا."},
+    {"settings.vodidud.error.keychain", "تعذّرت قراءة بيانات اعتماد VodiDUD أو حفظها في حلقة المفاتيح. افتح قفلها وحاول مجددًا."},
+    {"settings.vodidud.error.relay", "تعذّر تسليم الاتصال إلى بيئة تشغيل الوكيل. حاول مجددًا."},
+    {"settings.vodidud.error.credential", "لم تعد بيانات اعتماد VodiDUD صالحة. أعد التفويض للمتابعة."},
+    {"settings.vodidud.error.workspace", "لا يمكن استخدام مساحة عمل VodiDUD هذه هنا."},
+    {"settings.vodidud.error.busy", "تجري عملية أخرى في VodiDUD. انتظر انتهاءها وحاول مجددًا."},
+    {"settings.vodidud.error.settings", "تعذّرت قراءة الإعدادات. حاول مجددًا."},
+    {"settings.vodidud.error.helper", "تعذّر تشغيل مساعد تسجيل الدخول إلى VodiDUD. أعد تثبيت Corvane Talvo وحاول مجددًا."},
+    {"settings.vodidud.error.runtime", "بيئة تشغيل الوكيل غير متاحة. أعد تشغيل Corvane Talvo وحاول مجددًا."},
+    {"settings.vodidud.error.address",
+     "لا يمكن ربط VodiDUD ما دام CORVANE_TALVO_SERVICE_BASE_URL يستبدل عنوان خدمة النماذج. "
+     "شغّل Corvane Talvo من دونه لربط VodiDUD."},
+    {"settings.vodidud.error.default", "فشل الاتصال بـ VodiDUD. حاول مجددًا."},
     // The office tools section.
     {"settings.extensions.office.description", "تتيح للوكيل قراءة المستندات وجداول البيانات والعروض التقديمية وكتابتها وتحويلها. تُنزَّل الأدوات مرة واحدة وتبقى على هذا الحاسوب."},
     {"settings.extensions.office.downloading", "جارٍ التنزيل…"},
@@ -444,6 +541,7 @@ constexpr LocalizedText kSettingsHebrew[]{
     {"settings.extensions.title", "כישורים ושרתי MCP"},
     {"settings.selection.title", "בחר דף הגדרות"},
     {"settings.value.refresh", "רענון"},
+    {"VodiDUD", "VodiDUD"},
 };
 
 const LocalizedTextCatalog& settingsTexts() {
@@ -456,6 +554,28 @@ const LocalizedTextCatalog& settingsTexts() {
 
 std::string settingsText(const SettingsText& text, WayfernLanguage language) {
   return std::string(settingsTexts().find(text.key, language).value_or(text.englishDefault.value_or(text.key)));
+}
+
+std::string settingsPluralFormText(const SettingsText& text, std::string_view form, WayfernLanguage language) {
+  const std::string formKey = std::string(text.key) + "." + std::string(form);
+  if (const auto words = settingsTexts().find(formKey, language)) return std::string(*words);
+  return settingsText(text, language);
+}
+
+WayfernLanguage settingsLanguageCovering(std::span<const std::string_view> keyGroups, WayfernLanguage language) {
+  const auto inGroups = [keyGroups](std::string_view key) {
+    return std::ranges::any_of(keyGroups, [key](std::string_view group) {
+      return key == group || (key.starts_with(group) && key.size() > group.size() && key[group.size()] == '.');
+    });
+  };
+  std::vector<std::string_view> keys;
+  using Texts = std::span<const SettingsText>;
+  for (const Texts texts : {Texts(kSettingsTextTable), Texts(kSettingsGeneralTexts)}) {
+    for (const auto& text : texts) {
+      if (inGroups(text.key)) keys.push_back(text.key);
+    }
+  }
+  return settingsTexts().languageCovering(keys, language);
 }
 
 }  // namespace wayfern
