@@ -18,6 +18,7 @@ TEST(SettingsPageLanguageTest, APageReadsInTheLanguageOnlyWhenItHasAllItsWords) 
       {SettingsPage::account, WayfernLanguage::arabic, WayfernLanguage::arabic},
       {SettingsPage::personalization, WayfernLanguage::arabic, WayfernLanguage::arabic},
       {SettingsPage::vodidud, WayfernLanguage::arabic, WayfernLanguage::arabic},
+      {SettingsPage::skillsAndMcp, WayfernLanguage::arabic, WayfernLanguage::arabic},
       {SettingsPage::archivedConversations, WayfernLanguage::hebrew, WayfernLanguage::hebrew},
       // Hebrew has only the page titles of the general page's texts.
       {SettingsPage::general, WayfernLanguage::hebrew, WayfernLanguage::english},
