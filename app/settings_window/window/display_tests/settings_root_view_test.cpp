@@ -183,6 +183,7 @@ TEST_F(SettingsRootViewTest, APageWithAnUntranslatedTextIsWhollyInEnglish) {
   EXPECT_EQ(gtk_widget_get_direction(gtk_widget_get_first_child(root->detail())), GTK_TEXT_DIR_LTR);
   EXPECT_NE(settingsFindLabel(root->sidebarRow(SettingsPage::general), "כללי"), nullptr);
   EXPECT_EQ(gtk_widget_get_direction(root->sidebarRow(SettingsPage::general)), GTK_TEXT_DIR_RTL);
+  platform::testing::saveWidgetPicture(GTK_WIDGET(window), rootDark() ? "settings-hebrew-dark.png" : "settings-hebrew.png");
 }
 
 }  // namespace
