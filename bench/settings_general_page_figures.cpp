@@ -121,10 +121,10 @@ int main(int argc, char** argv) {
   for (int run = 0; run < runs; ++run) {
     state.select(wayfern::SettingsPage::general);
     wayfern::SettingsGeneralView* general = nullptr;
-    const auto makePage = [&](wayfern::SettingsPage page) -> wayfern::SettingsPageContent {
+    const auto makePage = [&](wayfern::SettingsPage page, wayfern::WayfernLanguage language) -> wayfern::SettingsPageContent {
       general = nullptr;
       if (page != wayfern::SettingsPage::general) return {};
-      auto view = std::make_shared<wayfern::SettingsGeneralView>(models.page(&state), wayfern::WayfernLanguage::english);
+      auto view = std::make_shared<wayfern::SettingsGeneralView>(models.page(&state), language);
       general = view.get();
       return {view->widget(), view};
     };

@@ -31,4 +31,13 @@ std::string LocalizedTextCatalog::text(std::string_view key, WayfernLanguage lan
   return std::string(find(key, language).value_or(key));
 }
 
+WayfernLanguage LocalizedTextCatalog::languageCovering(std::span<const std::string_view> keys,
+                                                       WayfernLanguage language) const {
+  if (language == WayfernLanguage::english) return language;
+  const auto own = std::ranges::find(translations_, language, &std::pair<WayfernLanguage, Table>::first);
+  if (own == translations_.end()) return WayfernLanguage::english;
+  const bool everyKey = std::ranges::all_of(keys, [&](std::string_view key) { return own->second.contains(key); });
+  return everyKey ? language : WayfernLanguage::english;
+}
+
 }  // namespace wayfern

@@ -1,7 +1,8 @@
 #pragma once
 // The interface texts of one window or view, by key: an English table and a table for each language
 // with texts of its own. A key the language's table lacks is English; a key no table has is the
-// caller's to resolve (the key itself, another catalog, a default in code).
+// caller's to resolve (the key itself, another catalog, a default in code). A dialog or page asks
+// `languageCovering` for the language of all its texts at once, so it never mixes two languages.
 //
 //   constexpr LocalizedText kEnglish[]{{"menu.quit", "Quit"}};
 //   constexpr LocalizedText kHebrew[]{{"menu.quit", "..."}};
@@ -43,6 +44,10 @@ class LocalizedTextCatalog {
   std::optional<std::string_view> find(std::string_view key, WayfernLanguage language) const;
   // As `find`, with the key itself where no table has it, so a missing text shows where it belongs.
   std::string text(std::string_view key, WayfernLanguage language) const;
+  // The one language a dialog or page reading these keys shows: `language` when its own table has words
+  // for every key, else English, so a missing translation never mixes two languages in one dialog.
+  // Chained over the catalogs a dialog reads, each given the language the one before resolved.
+  WayfernLanguage languageCovering(std::span<const std::string_view> keys, WayfernLanguage language) const;
 
  private:
   using Table = std::map<std::string_view, std::string_view, std::less<>>;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace wayfern {
@@ -30,6 +31,27 @@ TEST(LocalizedTextCatalogTest, TheLanguagesOwnTextThenEnglishThenNothing) {
   }
   EXPECT_EQ(catalog.text("menu.quit", WayfernLanguage::hebrew), "Quit");
   EXPECT_EQ(catalog.text("menu.missing", WayfernLanguage::hebrew), "menu.missing");
+}
+
+// A dialog reads one language: a single key without words of the chosen language makes all of it English.
+TEST(LocalizedTextCatalogTest, ADialogIsInTheChosenLanguageOnlyWhenEveryTextOfItIs) {
+  const LocalizedTextCatalog catalog{kEnglish, {{WayfernLanguage::hebrew, kHebrew}}};
+  constexpr std::string_view translated[]{"menu.file"};
+  constexpr std::string_view oneMissing[]{"menu.file", "menu.quit"};
+  struct Case {
+    std::span<const std::string_view> keys;
+    WayfernLanguage language;
+    WayfernLanguage shown;
+  };
+  const Case cases[]{
+      {translated, WayfernLanguage::hebrew, WayfernLanguage::hebrew},
+      {oneMissing, WayfernLanguage::hebrew, WayfernLanguage::english},
+      {translated, WayfernLanguage::arabic, WayfernLanguage::english},  // no Arabic table at all
+      {oneMissing, WayfernLanguage::english, WayfernLanguage::english},
+  };
+  for (const auto& [keys, language, shown] : cases) {
+    EXPECT_EQ(catalog.languageCovering(keys, language), shown) << keys.size() << " keys in " << foundation::caseName(language);
+  }
 }
 
 }  // namespace

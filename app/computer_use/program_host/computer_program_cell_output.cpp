@@ -8,6 +8,11 @@ namespace wayfern {
 
 namespace {
 constexpr std::size_t kErrorTextBytes = 1024;
+
+// "1 native call", "2 native calls".
+std::string counted(std::int64_t count, std::string_view thing) {
+  return std::to_string(count) + " " + std::string(thing) + (count == 1 ? "" : "s");
+}
 }  // namespace
 
 std::expected<std::vector<ComputerProgramCellOutput::Item>, ComputerProgramOutputLimitExceeded>
@@ -61,10 +66,9 @@ std::string programError(std::string_view error) {
 }
 
 std::string receipt(bool completed, std::int64_t nativeCalls, std::int64_t completedActions) {
-  return "Computer program " + std::string(completed ? "completed" : "stopped") + "; " + std::to_string(nativeCalls) +
-         " native calls, " + std::to_string(completedActions) +
-         " action calls returned without a native error. Target content and task completion are not established "
-         "by this receipt.";
+  return "Computer program " + std::string(completed ? "completed" : "stopped") + "; " +
+         counted(nativeCalls, "native call") + ", " + counted(completedActions, "action call") +
+         " returned without a native error. Target content and task completion are not established by this receipt.";
 }
 
 std::string repeatedImage(std::size_t number) {

@@ -29,9 +29,15 @@ ShortcutTexts shortcutTexts(WayfernGlobalShortcut shortcut) {
   return {};
 }
 
-// The names have no words of another language yet: every language shows the English ones.
+constexpr LocalizedText kShortcutNamesArabic[]{
+    {"settings.shortcut.doubleOption", "Alt الأيسر + Alt الأيمن"},
+    {"settings.shortcut.doubleCommand", "Super الأيسر + Super الأيمن"},
+    {"settings.shortcut.doubleShift", "Shift الأيسر + Shift الأيمن"},
+};
+
+// Every other language shows the English names.
 const LocalizedTextCatalog& shortcutNames() {
-  static const LocalizedTextCatalog catalog{{}};
+  static const LocalizedTextCatalog catalog{{}, {{WayfernLanguage::arabic, kShortcutNamesArabic}}};
   return catalog;
 }
 
@@ -52,6 +58,11 @@ WayfernLocalizedStringResource homeActionTitle(WayfernGlobalShortcut shortcut) {
 std::string displayName(WayfernGlobalShortcut shortcut, WayfernLanguage language) {
   const auto texts = shortcutTexts(shortcut);
   return std::string(shortcutNames().find(texts.displayNameKey, language).value_or(texts.displayName));
+}
+
+WayfernLanguage displayNameLanguage(WayfernGlobalShortcut shortcut, WayfernLanguage language) {
+  const std::string_view keys[]{shortcutTexts(shortcut).displayNameKey};
+  return shortcutNames().languageCovering(keys, language);
 }
 
 }  // namespace wayfern

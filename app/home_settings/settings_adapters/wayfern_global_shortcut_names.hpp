@@ -28,5 +28,8 @@ WayfernLocalizedStringResource homeActionTitle(WayfernGlobalShortcut shortcut);
 
 // The choice's name in the language, its English text where the language has none of its own.
 std::string displayName(WayfernGlobalShortcut shortcut, WayfernLanguage language);
+// `language` when the choice's name has words of its own in it, else English: for a dialog that
+// shows the name among its own texts and so reads in one language.
+WayfernLanguage displayNameLanguage(WayfernGlobalShortcut shortcut, WayfernLanguage language);
 
 }  // namespace wayfern

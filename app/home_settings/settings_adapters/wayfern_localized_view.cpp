@@ -12,13 +12,6 @@ namespace {
 constexpr const char* kLanguagePreferenceKey = "wayfern-language-preference";
 constexpr const char* kLocaleIdentifierKey = "wayfern-locale-identifier";
 
-void setDirectionOfTree(GtkWidget* widget, GtkTextDirection direction) {
-  gtk_widget_set_direction(widget, direction);
-  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
-    setDirectionOfTree(child, direction);
-  }
-}
-
 // The nearest widget, from `widget` up, that a localized view wraps.
 GtkWidget* localizedAncestor(GtkWidget* widget) {
   for (; widget; widget = gtk_widget_get_parent(widget)) {
@@ -28,6 +21,13 @@ GtkWidget* localizedAncestor(GtkWidget* widget) {
 }
 
 }  // namespace
+
+void setLayoutDirectionOfTree(GtkWidget* widget, WayfernLayoutDirection direction) {
+  gtk_widget_set_direction(widget, direction == WayfernLayoutDirection::rightToLeft ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    setLayoutDirectionOfTree(child, direction);
+  }
+}
 
 std::shared_ptr<WayfernLocalizedView> WayfernLocalizedView::create(std::shared_ptr<WayfernSettingsPresentationModel> settings,
                                                                    boost::asio::any_io_executor settingsExecutor,
@@ -72,8 +72,7 @@ void WayfernLocalizedView::apply(const WayfernLocalization& localization) {
   g_object_set_data(G_OBJECT(content_), kLanguagePreferenceKey,
                     GINT_TO_POINTER(static_cast<int>(localization.languagePreference) + 1));
   g_object_set_data_full(G_OBJECT(content_), kLocaleIdentifierKey, g_strdup(localization.localeIdentifier.c_str()), g_free);
-  setDirectionOfTree(content_, localization.layoutDirection == WayfernLayoutDirection::rightToLeft ? GTK_TEXT_DIR_RTL
-                                                                                                   : GTK_TEXT_DIR_LTR);
+  setLayoutDirectionOfTree(content_, localization.layoutDirection);
 }
 
 WayfernLanguagePreference wayfernLanguagePreference(GtkWidget* widget) {

@@ -43,6 +43,10 @@ class WayfernLocalizedView final : public std::enable_shared_from_this<WayfernLo
   std::optional<WayfernLocalization> localization_;
 };
 
+// Lays `widget` and everything in it out in the direction (GTK gives a widget without one of its own
+// the default direction, not its parent's).
+void setLayoutDirectionOfTree(GtkWidget* widget, WayfernLayoutDirection direction);
+
 // The language preference of the nearest enclosing localized view; `followSystem` outside any.
 WayfernLanguagePreference wayfernLanguagePreference(GtkWidget* widget);
 // The locale code of the nearest enclosing localized view; none outside any.

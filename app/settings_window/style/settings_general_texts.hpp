@@ -32,7 +32,7 @@ inline constexpr SettingsText kSettingsPermissionsAccessibilityTitle{"settings.p
 inline constexpr SettingsText kSettingsPermissionsAccessibilityDetail{"settings.permissions.accessibility.detail", "Required to attach Corvane Talvo to eligible windows."};
 inline constexpr SettingsText kSettingsPermissionsScreenCaptureTitle{"settings.permissions.screenCapture.title", "Screen & System Audio Recording"};
 inline constexpr SettingsText kSettingsPermissionsScreenCaptureDetail{"settings.permissions.screenCapture.detail", "Allows visual context when an image-capable tool is used."};
-inline constexpr SettingsText kSettingsPermissionsTitle{"settings.permissions.title", "Authority management"};
+inline constexpr SettingsText kSettingsPermissionsTitle{"settings.permissions.title", "Permissions"};
 inline constexpr SettingsText kSettingsPermissionsOptionalNote{"settings.permissions.optionalNote", "Screen Capture is optional and never blocks ordinary conversation."};
 inline constexpr SettingsText kPermissionAllowed{"permission.allowed", "Allowed"};
 inline constexpr SettingsText kPermissionAllow{"permission.allow", "Allow"};

@@ -1,5 +1,9 @@
 #include "app/settings_window/style/settings_string_table.hpp"
 
+#include <algorithm>
+#include <vector>
+
+#include "app/settings_window/style/settings_general_texts.hpp"
 #include "app/shared_values/localized_text_catalog.hpp"
 
 namespace wayfern {
@@ -86,6 +90,7 @@ constexpr LocalizedText kSettingsEnglish[]{
     {"settings.account.usageRemaining", "Remaining today"},
     {"settings.account.usageResets", "Resets on"},
     {"settings.account.unlimited", "Unlimited"},
+    {"settings.account.loading", "Loading…"},
     // The personalization page.
     {"settings.personalization.learnMore", "Learn more"},
     {"settings.personalization.instructions.title", "Personal Instructions"},
@@ -206,7 +211,9 @@ constexpr LocalizedText kSettingsEnglish[]{
     {"settings.extensions.mcp.resource.untrusted", "This content comes from an outside server. Do not trust it."},
     {"settings.extensions.mcp.resource.loading", "Loading resource…"},
     {"settings.extensions.mcp.resource.size", "{} bytes"},
+    {"settings.extensions.mcp.resource.oneByte", "1 byte"},
     {"settings.extensions.mcp.resource.binary", "Binary content, {} bytes"},
+    {"settings.extensions.mcp.resource.binaryOneByte", "Binary content, 1 byte"},
     {"settings.vodidud.description", "Connect your own VodiDUD account to use its models in Corvane Talvo."},
     {"settings.vodidud.account", "Account"},
     {"settings.vodidud.plan", "Plan"},
@@ -291,18 +298,78 @@ constexpr LocalizedText kSettingsEnglish[]{
 
 constexpr LocalizedText kSettingsArabic[]{
     {"settings.account.title", "الحساب"},
+    // The account page.
+    {"settings.account.account", "الحساب"},
+    {"settings.account.name", "الاسم"},
+    {"settings.account.email", "البريد الإلكتروني"},
+    {"settings.account.userID", "معرّف المستخدم"},
+    {"settings.account.userIDCopyFailed", "تعذّر نسخ معرّف المستخدم. حاول مجددًا."},
+    {"settings.account.login", "تسجيل الدخول"},
+    {"settings.account.signingIn", "جارٍ تسجيل الدخول…"},
+    {"settings.account.cancelSignIn", "إلغاء"},
+    {"settings.account.signInFailed", "لم يكتمل تسجيل الدخول. حاول مجددًا."},
+    {"settings.account.remoteSignOutFailed", "سُجّل خروجك هنا، لكن خدمة الحساب لم تُبلَّغ. ستنهي الجلسة لاحقًا."},
+    {"settings.account.signOut", "تسجيل الخروج"},
+    {"settings.account.signOutFailed", "لم يكتمل تسجيل الخروج. حاول مجددًا."},
+    {"settings.account.unavailable", "تفاصيل الحساب غير متاحة"},
+    {"settings.account.membership", "العضوية"},
+    {"settings.account.plan", "الخطة"},
+    {"settings.account.billingInterval", "الفوترة"},
+    {"settings.account.billingInterval.once", "لمرة واحدة"},
+    {"settings.account.billingInterval.monthly", "شهريًا"},
+    {"settings.account.billingInterval.everyThreeMonths", "كل 3 أشهر"},
+    {"settings.account.billingInterval.everySixMonths", "كل 6 أشهر"},
+    {"settings.account.billingInterval.yearly", "سنويًا"},
+    {"settings.account.periodEnds", "تنتهي الفترة الحالية في"},
+    {"settings.account.upgradePlan", "ترقية الخطة"},
+    {"settings.account.upgradePlan.detail", "احصل على أرصدة وميزات أكثر مع خطة أعلى."},
+    {"settings.account.usage", "الاستخدام"},
+    {"settings.account.usageUnavailable", "الاستخدام غير متاح"},
+    {"settings.account.buyCredits", "شراء أرصدة"},
+    {"settings.account.buyCredits.detail", "أضف أرصدة إضافية لمتابعة العمل عند نفاد أرصدة خطتك."},
+    {"settings.account.basicCredits", "الأرصدة الأساسية"},
+    {"settings.account.advancedCredits", "الأرصدة المتقدمة"},
+    {"settings.account.credits", "الأرصدة"},
+    {"settings.account.dailyExtraCredits", "الأرصدة الإضافية اليومية"},
+    {"settings.account.planCredits", "أرصدة الخطة"},
+    {"settings.account.planCredits.help", "الأرصدة المضمّنة في خطتك للفترة الحالية."},
+    {"settings.account.planCredits.progress.help", "الحصة المتبقية من أرصدة خطتك."},
+    {"settings.account.extraCredits", "الأرصدة الإضافية"},
+    {"settings.account.extraCredits.help", "أرصدة اشتريتها؛ تُستخدم بعد نفاد أرصدة الخطة."},
+    {"settings.account.usageRemaining", "المتبقي اليوم"},
+    {"settings.account.unlimited", "غير محدود"},
+    {"settings.account.loading", "جارٍ التحميل…"},
     // The general page and its share view.
     {"settings.shortcut.title", "اختصار لوحة المفاتيح"},
     {"settings.appearance.title", "المظهر"},
     {"settings.language.title", "اللغة"},
     {"settings.language.followSystem", "اتباع النظام"},
-    {"settings.permissions.title", "إدارة الأذونات"},
+    {"settings.language.picker", "لغة التطبيق"},
+    {"settings.shortcut.picker", "فتح Corvane Talvo"},
+    {"settings.shortcut.unavailable", "تعذّر تشغيل الاختصار العام."},
+    {"settings.launchAtLogin.title", "الفتح عند تسجيل الدخول"},
+    {"settings.launchAtLogin.detail", "شغّل Corvane Talvo تلقائيًا عند تسجيل الدخول إلى حاسوبك."},
+    {"settings.launchAtLogin.approvalRequired", "تلزم الموافقة في إعدادات سطح المكتب."},
+    {"settings.launchAtLogin.openSettings", "فتح عناصر تسجيل الدخول"},
+    {"settings.launchAtLogin.unavailable", "عنصر تسجيل الدخول غير متاح في هذه النسخة من Corvane Talvo."},
+    {"settings.launchAtLogin.updateFailed", "تعذّر تحديث عنصر تسجيل الدخول."},
+    {"settings.appearance.mode", "المظهر"},
+    {"settings.appearance.accessibilityNote", "تبقى الحركة والشفافية تابعتين لإعدادات إمكانية الوصول في سطح المكتب."},
+    {"settings.permissions.title", "الأذونات"},
+    {"settings.permissions.accessibility.title", "إمكانية الوصول"},
+    {"settings.permissions.accessibility.detail", "مطلوبة لإرفاق Corvane Talvo بالنوافذ المؤهلة."},
+    {"settings.permissions.screenCapture.title", "تسجيل الشاشة وصوت النظام"},
+    {"settings.permissions.screenCapture.detail", "تتيح سياقًا مرئيًا عند استخدام أداة تدعم الصور."},
+    {"settings.permissions.optionalNote", "التقاط الشاشة اختياري ولا يعيق المحادثة العادية أبدًا."},
     {"permission.allow", "سماح"},
     {"permission.allowed", "مسموح"},
     {"feedback.helpTitle", "المساعدة"},
     {"feedback.reportTitle", "الإبلاغ عن مشكلة"},
     {"settings.shareApp.copy", "نسخ"},
     {"settings.shareApp.share", "مشاركة"},
+    {"settings.shareApp.title", "مشاركة Corvane Talvo"},
+    {"settings.shareApp.copyFailed", "تعذّر نسخ نص المشاركة. حاول مجددًا."},
+    {"settings.about.wayfernVersion", "Corvane Talvo"},
     {"settings.about.versionUnavailable", "الإصدار غير متاح"},
     {"settings.shareApp.message", "امنح كل تطبيق زميلًا ذكيًا يفهم ويتصرف.\nجرّب Corvane Talvo الآن"},
     {"settings.general.title", "عام"},
@@ -314,9 +381,14 @@ constexpr LocalizedText kSettingsArabic[]{
     // The MCP servers section and its rows.
     {"settings.extensions.mcp", "خوادم MCP"},
     {"settings.extensions.mcp.restart", "إعادة التشغيل"},
-    {"settings.extensions.mcp.tools", "{0} أدوات"},
+    // A count's words for 0 and from 11 on; "two" and "few" (3 to 10) have their own.
+    {"settings.extensions.mcp.tools", "{0} أداة"},
+    {"settings.extensions.mcp.tools.two", "أداتان"},
+    {"settings.extensions.mcp.tools.few", "{0} أدوات"},
     {"settings.extensions.mcp.oneTool", "أداة واحدة"},
-    {"settings.extensions.marketplace.plugins", "{0} إضافات"},
+    {"settings.extensions.marketplace.plugins", "{0} إضافة"},
+    {"settings.extensions.marketplace.plugins.two", "إضافتان"},
+    {"settings.extensions.marketplace.plugins.few", "{0} إضافات"},
     {"settings.extensions.marketplace.onePlugin", "إضافة واحدة"},
     {"settings.extensions.mcp.configuration.delete", "حذف"},
     {"settings.extensions.mcp.disabled", "معطّل"},
@@ -396,7 +468,13 @@ constexpr LocalizedText kSettingsArabic[]{
     {"settings.extensions.mcp.resource.untrusted", "هذا المحتوى من خادم خارجي. لا تثق به."},
     {"settings.extensions.mcp.resource.loading", "جارٍ تحميل المورد…"},
     {"settings.extensions.mcp.resource.size", "{} بايت"},
+    {"settings.extensions.mcp.resource.size.two", "بايتان"},
+    {"settings.extensions.mcp.resource.size.few", "{} بايتات"},
+    {"settings.extensions.mcp.resource.oneByte", "بايت واحد"},
     {"settings.extensions.mcp.resource.binary", "محتوى ثنائي، {} بايت"},
+    {"settings.extensions.mcp.resource.binary.two", "محتوى ثنائي، بايتان"},
+    {"settings.extensions.mcp.resource.binary.few", "محتوى ثنائي، {} بايتات"},
+    {"settings.extensions.mcp.resource.binaryOneByte", "محتوى ثنائي، بايت واحد"},
     {"settings.account.remaining", "المتبقي"},
     {"settings.account.usageResets", "يُعاد الضبط"},
     {"settings.vodidud.description", "اربط حساب VodiDUD الخاص بك لاستخدام نماذجه في Corvane Talvo."},
@@ -410,6 +488,25 @@ constexpr LocalizedText kSettingsArabic[]{
     {"settings.vodidud.connected", "متصل"},
     {"settings.vodidud.connecting", "جارٍ الاتصال\u2026"},
     {"settings.vodidud.notConnected", "غير متصل"},
+    {"VodiDUD", "VodiDUD"},
+    {"settings.vodidud.switchHelp", "اختر الخدمة التي تجيب في المحادثة من قائمة نماذجها."},
+    {"settings.vodidud.error.corvane", "سجّل الدخول إلى حسابك في Corvane Talvo أولًا، ثم اربط VodiDUD."},
+    {"settings.vodidud.error.timeout", "استغرق تسجيل الدخول وقتًا طويلًا. حاول مجددًا."},
+    {"settings.vodidud.error.cancelled", "أُلغي الاتصال."},
+    {"settings.vodidud.error.unknown", "لا يُعرف إن كان التغيير الأخير قد نُفّذ. تحقّق من الحالة وحاول مجددًا."},
+    {"settings.vodidud.error.browser", "تعذّر فتح صفحة تسجيل الدخول في متصفحك. حاول مجددًا."},
+    {"settings.vodidud.error.keychain", "تعذّرت قراءة بيانات اعتماد VodiDUD أو حفظها في حلقة المفاتيح. افتح قفلها وحاول مجددًا."},
+    {"settings.vodidud.error.relay", "تعذّر تسليم الاتصال إلى بيئة تشغيل الوكيل. حاول مجددًا."},
+    {"settings.vodidud.error.credential", "لم تعد بيانات اعتماد VodiDUD صالحة. أعد التفويض للمتابعة."},
+    {"settings.vodidud.error.workspace", "لا يمكن استخدام مساحة عمل VodiDUD هذه هنا."},
+    {"settings.vodidud.error.busy", "تجري عملية أخرى في VodiDUD. انتظر انتهاءها وحاول مجددًا."},
+    {"settings.vodidud.error.settings", "تعذّرت قراءة الإعدادات. حاول مجددًا."},
+    {"settings.vodidud.error.helper", "تعذّر تشغيل مساعد تسجيل الدخول إلى VodiDUD. أعد تثبيت Corvane Talvo وحاول مجددًا."},
+    {"settings.vodidud.error.runtime", "بيئة تشغيل الوكيل غير متاحة. أعد تشغيل Corvane Talvo وحاول مجددًا."},
+    {"settings.vodidud.error.address",
+     "لا يمكن ربط VodiDUD ما دام CORVANE_TALVO_SERVICE_BASE_URL يستبدل عنوان خدمة النماذج. "
+     "شغّل Corvane Talvo من دونه لربط VodiDUD."},
+    {"settings.vodidud.error.default", "فشل الاتصال بـ VodiDUD. حاول مجددًا."},
     // The office tools section.
     {"settings.extensions.office.description", "تتيح للوكيل قراءة المستندات وجداول البيانات والعروض التقديمية وكتابتها وتحويلها. تُنزَّل الأدوات مرة واحدة وتبقى على هذا الحاسوب."},
     {"settings.extensions.office.downloading", "جارٍ التنزيل…"},
@@ -434,6 +531,100 @@ constexpr LocalizedText kSettingsArabic[]{
     {"settings.extensions.browser.reregister", "إعادة التسجيل"},
     {"settings.extensions.browser.manifest.absent", "غير مسجل"},
     {"settings.extensions.browser.manifest.registered", "مسجل"},
+    {"settings.extensions.browser.manifest.conflict", "مسجل من برنامج آخر"},
+    {"settings.extensions.browser.manifest.updateRequired", "يحتاج إلى تحديث"},
+    {"settings.extensions.browser.detail", "تتيح للوكيل العمل في Google Chrome عبر إضافة Corvane Zurirevi."},
+    {"settings.extensions.browser.setupHelp", "ثبّت الإضافة من صفحتها في المتجر في Google Chrome، أو حدّثها هناك."},
+    {"settings.extensions.browser.storeFailed", "تعذّر فتح صفحة المتجر في Google Chrome."},
+    {"settings.extensions.browser.chromeStable", "Google Chrome"},
+    {"settings.extensions.browser.chromeForTesting", "Chrome for Testing"},
+    {"settings.extensions.browser.extension.expectedCatalog", "الإضافة المتوقعة"},
+    {"settings.extensions.browser.extension.store", "Chrome Web Store"},
+    {"settings.extensions.browser.extension.development", "التطوير"},
+    {"settings.extensions.browser.extension.expectedID", "معرّف الإضافة"},
+    {"settings.extensions.browser.discovery.connections", "الاتصالات"},
+    {"settings.extensions.browser.discovery.source", "المصدر"},
+    {"settings.extensions.browser.discovery.source.nativeHostRecords", "سجلات المضيف الأصلي"},
+    {"settings.extensions.browser.discovery.extensionVersion", "إصدار الإضافة"},
+    {"settings.extensions.browser.discovery.localTransportVersion", "إصدار النقل المحلي"},
+    {"settings.extensions.browser.discovery.zurireviAPIProtocolVersion", "إصدار بروتوكول Zurirevi"},
+    {"settings.extensions.browser.runtime.notAdvertised", "لم يُعلَن شيء"},
+    {"settings.extensions.browser.evidenceUnavailable", "تعذّرت القراءة"},
+    {"settings.extensions.browser.nativeHost", "مضيف المراسلة الأصلي"},
+    {"settings.extensions.browser.nativeHost.verifiedUniversal", "تم التحقق"},
+    {"settings.extensions.browser.evidence.artifactSource", "المصدر"},
+    {"settings.extensions.browser.evidence.artifactSource.appBundle", "حزمة التطبيق"},
+    {"settings.extensions.browser.evidence.identity", "المعرّف"},
+    {"settings.extensions.browser.evidence.architectures", "المعماريات"},
+    {"settings.extensions.browser.evidence.sameSigningTeam", "موقّع بمفتاح هذا التطبيق"},
+    {"settings.extensions.browser.evidence.hardenedRuntime", "محمي من حقن الشيفرة"},
+    {"settings.extensions.browser.provider.artifact", "مزوّد برنامج المتصفح"},
+    {"settings.extensions.browser.provider.artifact.verified", "تم التحقق"},
+    {"settings.extensions.browser.provider.digest", "SHA-256"},
+    // The MCP servers section, its rows and its configuration.
+    {"settings.extensions.mcp.version", "الإصدار {0}"},
+    {"settings.extensions.mcp.website", "الموقع الإلكتروني"},
+    {"settings.extensions.mcp.toolList", "الأدوات"},
+    {"settings.extensions.mcp.resources", "الموارد"},
+    {"settings.extensions.mcp.resourceTemplates", "قوالب الموارد"},
+    {"settings.extensions.mcp.starting", "جارٍ التشغيل…"},
+    {"settings.extensions.mcp.unknown", "غير معروف"},
+    {"settings.extensions.mcp.awaitingOAuth", "في انتظار تسجيل الدخول…"},
+    {"settings.extensions.mcp.noSignIn", "متصل"},
+    {"settings.extensions.mcp.tokenConnected", "متصل برمز"},
+    {"settings.extensions.mcp.signedIn", "تم تسجيل الدخول"},
+    {"settings.extensions.mcp.configuration.empty", "لا توجد خوادم MCP مهيأة."},
+    {"settings.extensions.mcp.configuration.delete.title", "حذف خادم MCP هذا؟"},
+    {"settings.extensions.mcp.configuration.delete.message", "ستتم إزالة “{0}” من إعداداتك."},
+    {"settings.extensions.mcp.configuration.unsupported", "هذا الخادم مهيأ بصيغة لا تستطيع الإعدادات تحريرها."},
+    // The plugins section, the marketplaces and the plugin detail sheet.
+    {"home.signIn.diagnostics", "التشخيص"},
+    {"settings.extensions.plugins.uninstall", "إلغاء التثبيت"},
+    {"settings.extensions.plugins.uninstall.title", "إلغاء تثبيت هذه الإضافة؟"},
+    {"settings.extensions.plugins.uninstallFailed", "تعذّر إلغاء تثبيت الإضافة."},
+    {"settings.extensions.plugins.installOutcomeUnknown", "لا يُعرف إن كانت الإضافة قد ثُبّتت. حدّث الإضافات لرؤية حالتها."},
+    {"settings.extensions.plugins.operationUnknown", "لا يُعرف إن كان التغيير قد تم. حدّث الإضافات لرؤية حالتها."},
+    {"settings.extensions.plugins.detailFailed", "تعذّر تحميل تفاصيل الإضافة."},
+    {"settings.extensions.plugins.authenticationOnInstall", "تطلب منك هذه الإضافة تسجيل الدخول عند تثبيتها."},
+    {"settings.extensions.plugins.authenticationRequired", "سجّل الدخول لإكمال الإعداد:"},
+    {"settings.extensions.plugins.marketplace", "المتجر"},
+    {"settings.extensions.plugins.developer", "المطوّر"},
+    {"settings.extensions.plugins.category", "الفئة"},
+    {"settings.extensions.plugins.version", "الإصدار"},
+    {"settings.extensions.plugins.source", "المصدر"},
+    {"settings.extensions.plugins.website", "الموقع الإلكتروني"},
+    {"settings.extensions.plugins.privacyPolicy", "سياسة الخصوصية"},
+    {"settings.extensions.plugins.termsOfService", "شروط الخدمة"},
+    {"settings.extensions.plugins.includes", "تتضمن"},
+    {"settings.extensions.plugins.skills", "المهارات"},
+    {"settings.extensions.plugins.mcp", "خوادم MCP"},
+    {"settings.extensions.plugins.apps", "التطبيقات"},
+    {"settings.extensions.plugins.hooks", "الخطافات"},
+    {"settings.extensions.plugins.capabilities", "القدرات"},
+    {"settings.extensions.plugins.permissionNotice", "يمكن للإضافات تشغيل شيفرة والوصول إلى خدمات نيابةً عنك. لا تثبّت إلا الإضافات التي تثق بها."},
+    {"settings.extensions.plugins.installed.empty", "لا توجد إضافات مثبتة"},
+    {"settings.extensions.plugins.available.empty", "لم تبقَ إضافات للتثبيت"},
+    {"settings.extensions.plugins.available.footer", "تجلب الإضافات مهارات وخوادم MCP وتطبيقات إلى الوكيل. وهي تأتي من المتاجر أدناه."},
+    {"settings.extensions.plugins.search", "البحث في الإضافات"},
+    {"settings.extensions.plugins.search.empty", "لا توجد إضافات تطابق البحث أو الفئة"},
+    {"settings.extensions.plugins.category.all", "كل الفئات"},
+    {"settings.extensions.plugins.featured", "مميزة"},
+    {"settings.extensions.plugins.remoteCatalog", "كتالوج بعيد"},
+    {"settings.extensions.plugins.blocked.plan", "غير مضمّنة في خطتك"},
+    {"settings.extensions.plugins.blocked.administrator", "أوقفها المسؤول"},
+    {"settings.extensions.plugins.blocked.requiredApp", "تحتاج إلى تطبيق غير متاح"},
+    {"settings.extensions.plugins.blocked.policy", "لا يمكن تثبيتها من هنا"},
+    {"settings.extensions.plugins.blocked.installationReview", "تحتاج إلى مراجعة لا يستطيع هذا التطبيق عرضها"},
+    {"settings.extensions.plugins.blocked.unknown", "لا يمكن تثبيتها الآن"},
+    {"settings.extensions.marketplace.empty", "لم تُضف أي متاجر"},
+    {"settings.extensions.marketplace.footer", "المتجر كتالوج للإضافات: مستودع Git أو عنوان URL أو مجلد محلي."},
+    {"settings.extensions.marketplace.partialFailure", "تعذّر تحميل بعض المتاجر"},
+    {"settings.extensions.marketplace.remove", "إزالة"},
+    {"settings.extensions.marketplace.remove.title", "إزالة هذا المتجر؟"},
+    {"settings.extensions.marketplace.source", "المصدر"},
+    {"settings.extensions.marketplace.ref", "المرجع"},
+    {"settings.extensions.marketplace.sparsePaths", "المسارات الجزئية"},
+    {"settings.extensions.marketplace.sourceHelp", "المصدر مستودع Git أو عنوان URL أو مجلد محلي. يسمّي المرجع فرعًا أو وسمًا؛ وتحدّ المسارات الجزئية، مسار في كل سطر، مما يُجلب."},
 };
 
 constexpr LocalizedText kSettingsHebrew[]{
@@ -444,6 +635,7 @@ constexpr LocalizedText kSettingsHebrew[]{
     {"settings.extensions.title", "כישורים ושרתי MCP"},
     {"settings.selection.title", "בחר דף הגדרות"},
     {"settings.value.refresh", "רענון"},
+    {"VodiDUD", "VodiDUD"},
 };
 
 const LocalizedTextCatalog& settingsTexts() {
@@ -456,6 +648,28 @@ const LocalizedTextCatalog& settingsTexts() {
 
 std::string settingsText(const SettingsText& text, WayfernLanguage language) {
   return std::string(settingsTexts().find(text.key, language).value_or(text.englishDefault.value_or(text.key)));
+}
+
+std::string settingsPluralFormText(const SettingsText& text, std::string_view form, WayfernLanguage language) {
+  const std::string formKey = std::string(text.key) + "." + std::string(form);
+  if (const auto words = settingsTexts().find(formKey, language)) return std::string(*words);
+  return settingsText(text, language);
+}
+
+WayfernLanguage settingsLanguageCovering(std::span<const std::string_view> keyGroups, WayfernLanguage language) {
+  const auto inGroups = [keyGroups](std::string_view key) {
+    return std::ranges::any_of(keyGroups, [key](std::string_view group) {
+      return key == group || (key.starts_with(group) && key.size() > group.size() && key[group.size()] == '.');
+    });
+  };
+  std::vector<std::string_view> keys;
+  using Texts = std::span<const SettingsText>;
+  for (const Texts texts : {Texts(kSettingsTextTable), Texts(kSettingsGeneralTexts)}) {
+    for (const auto& text : texts) {
+      if (inGroups(text.key)) keys.push_back(text.key);
+    }
+  }
+  return settingsTexts().languageCovering(keys, language);
 }
 
 }  // namespace wayfern

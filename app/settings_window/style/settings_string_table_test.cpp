@@ -19,12 +19,15 @@ TEST(SettingsStringTableTest, TextsResolveThroughLanguageEnglishDefaultAndKey) {
   const Case cases[] = {
       {kSettingsGeneralTitle, WayfernLanguage::english, "General"},
       {kSettingsGeneralTitle, WayfernLanguage::arabic, "عام"},
+      // The general page's heading says what it holds: the desktop's permissions.
+      {kSettingsPermissionsTitle, WayfernLanguage::english, "Permissions"},
+      {kSettingsPermissionsTitle, WayfernLanguage::arabic, "الأذونات"},
       // A language without the key shows the English words.
       {kSettingsFailure, WayfernLanguage::hebrew, "This section could not be loaded. Try again."},
       {kSettingsGeneralTitle, WayfernLanguage::japanese, "General"},
       // Neither table has the key: the English default in code.
       {kSettingsShareAppCopyFailed, WayfernLanguage::english, "Couldn\u2019t copy the share text. Try again."},
-      {kSettingsLaunchAtLoginTitle, WayfernLanguage::arabic, "Open at Login"},
+      {kSettingsLaunchAtLoginTitle, WayfernLanguage::hebrew, "Open at Login"},
       // The table's words win over the default.
       {kSettingsAppearanceLight, WayfernLanguage::arabic, "فاتح"},
       // No words anywhere: the key itself.

@@ -3,6 +3,26 @@
 #include "app/settings_window/style/settings_string_table.hpp"
 
 namespace wayfern {
+namespace {
+
+// The plural form a count takes in a language, named as the common locale data names them, for the
+// languages the settings table has words of; every other one tells only one from many.
+std::string_view pluralForm(WayfernLanguage language, std::size_t count) {
+  switch (language) {
+    case WayfernLanguage::arabic: {
+      if (count <= 2) return count == 0 ? "zero" : count == 1 ? "one" : "two";
+      const std::size_t lastTwoDigits = count % 100;
+      if (lastTwoDigits >= 3 && lastTwoDigits <= 10) return "few";
+      return lastTwoDigits >= 11 ? "many" : "other";
+    }
+    case WayfernLanguage::hebrew:
+      return count == 1 ? "one" : count == 2 ? "two" : "other";
+    default:
+      return count == 1 ? "one" : "other";
+  }
+}
+
+}  // namespace
 
 std::string settingsFormatArguments(std::string_view format, const std::vector<std::string>& arguments) {
   std::string formatted;
@@ -40,8 +60,12 @@ std::string settingsFormattedText(const SettingsText& text, WayfernLanguage lang
 
 std::string settingsCountText(const SettingsText& one, const SettingsText& many, std::size_t count,
                               WayfernLanguage language) {
-  if (count == 1) return settingsText(one, language);
-  return settingsFormattedText(many, language, {std::to_string(count)});
+  // The count's form is the one of the language whose words it is in.
+  const std::string_view keys[]{one.key, many.key};
+  const WayfernLanguage shown = settingsLanguageCovering(keys, language);
+  const std::string_view form = pluralForm(shown, count);
+  if (form == "one") return settingsText(one, shown);
+  return settingsFormatArguments(settingsPluralFormText(many, form, shown), {std::to_string(count)});
 }
 
 }  // namespace wayfern

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 
+#include "app/home_settings/settings_adapters/wayfern_localized_view.hpp"
 #include "app/settings_window/controls/settings_button_click.hpp"
 #include "app/settings_window/controls/settings_detail_scroll_view.hpp"
 #include "app/settings_window/style/settings_icons.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
 #include "app/settings_window/style/settings_style_sheet.hpp"
+#include "app/settings_window/window/settings_page_language.hpp"
 
 namespace wayfern {
 
@@ -53,6 +55,10 @@ GtkWidget* settingsNoSelection(WayfernLanguage language) {
   gtk_widget_add_css_class(title, "settings-placeholder");
   gtk_box_append(GTK_BOX(placeholder), title);
   return placeholder;
+}
+
+void setLanguageDirection(GtkWidget* tree, WayfernLanguage language) {
+  setLayoutDirectionOfTree(tree, layoutDirectionOfLocale(localeIdentifier(language)));
 }
 
 void clampSettingsSidebar(GObject* split, GParamSpec*, gpointer) {
@@ -141,13 +147,15 @@ GtkWidget* SettingsRootView::sidebarRow(SettingsPage page) const {
 void SettingsRootView::rebuildSidebar() {
   while (GtkWidget* child = gtk_widget_get_first_child(rows_)) gtk_box_remove(GTK_BOX(rows_), child);
   sidebarRows_.clear();
+  const WayfernLanguage language = settingsSidebarLanguage(language_);
   for (const SettingsPage page : navigation_.sidebarPages()) {
-    GtkWidget* row = settingsSidebarRow(page, language_, navigation_.selection() == page);
+    GtkWidget* row = settingsSidebarRow(page, language, navigation_.selection() == page);
     // The click rebuilds the rows; the signal's emission keeps the clicked one alive until it returns.
     onSettingsButtonClicked(row, [this, page] { navigation_.sidebarClicked(page); });
     gtk_box_append(GTK_BOX(rows_), row);
     sidebarRows_.emplace(page, row);
   }
+  setLanguageDirection(rows_, language);
 }
 
 void SettingsRootView::rebuildDetail() {
@@ -155,10 +163,13 @@ void SettingsRootView::rebuildDetail() {
   pageOwners_.clear();
   const auto& selection = navigation_.selection();
   if (!selection) {
-    gtk_box_append(GTK_BOX(detail_), settingsNoSelection(language_));
+    const WayfernLanguage language = settingsSidebarLanguage(language_);
+    gtk_box_append(GTK_BOX(detail_), settingsNoSelection(language));
+    setLanguageDirection(detail_, language);
     return;
   }
-  GtkWidget* title = gtk_label_new(settingsText(settingsPageTitle(*selection), language_).c_str());
+  const WayfernLanguage language = settingsPageLanguage(*selection, language_);
+  GtkWidget* title = gtk_label_new(settingsText(settingsPageTitle(*selection), language).c_str());
   gtk_widget_add_css_class(title, "settings-page-title");
   gtk_label_set_xalign(GTK_LABEL(title), 0);
   gtk_widget_set_margin_start(title, 40);
@@ -171,7 +182,7 @@ void SettingsRootView::rebuildDetail() {
     if (banner.widget) gtk_box_append(GTK_BOX(detail_), banner.widget);
     pageOwners_.push_back(std::move(banner.owner));
   }
-  SettingsPageContent page = parts_.makePage ? parts_.makePage(*selection) : SettingsPageContent{};
+  SettingsPageContent page = parts_.makePage ? parts_.makePage(*selection, language) : SettingsPageContent{};
   if (!page.widget) {
     auto empty = std::make_shared<SettingsDetailScrollView>();
     page = {empty->widget(), empty};
@@ -179,6 +190,7 @@ void SettingsRootView::rebuildDetail() {
   gtk_widget_set_vexpand(page.widget, TRUE);
   gtk_box_append(GTK_BOX(detail_), page.widget);
   pageOwners_.push_back(std::move(page.owner));
+  setLanguageDirection(detail_, language);
 }
 
 }  // namespace wayfern

@@ -3,7 +3,8 @@
 // column that shows the selected page under its title, or, with no page selected, a gear and
 // "settings.selection.title". The page content is built when its page becomes the selection and ends
 // when another page is selected; the personalization and skills pages sit under the agent runtime's
-// banner. The palette follows the theme through the settings style sheet. Main thread.
+// banner. The sidebar and each page read in one language (settings_page_language.hpp), laid out in its
+// direction. The palette follows the theme through the settings style sheet. Main thread.
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,8 +26,9 @@ struct SettingsPageContent {
 class SettingsRootView {
  public:
   struct Parts {
-    // The content of a page; a page without its own view yet gets an empty detail column.
-    std::function<SettingsPageContent(SettingsPage)> makePage;
+    // The content of a page, in the page's language; a page without its own view yet gets an empty
+    // detail column.
+    std::function<SettingsPageContent(SettingsPage, WayfernLanguage)> makePage;
     // The agent runtime's recovery banner, made for each page that shows it; none: no banner.
     std::function<SettingsPageContent()> makeRuntimeBanner;
   };

@@ -413,10 +413,10 @@ std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std
           .agentRuntimeReady = launchState_.kind() == AgentRuntimeLaunchState::Case::ready},
       SettingsRootView::Parts{
           .makePage =
-              [this](SettingsPage page) {
+              [this](SettingsPage page, WayfernLanguage language) {
                 return makeSettingsPageContent(
                     page, SettingsPageContext{.composition = composition_.get(),
-                                              .language = [this] { return language_; },
+                                              .language = [language] { return language; },
                                               .navigation = &settingsNavigation_,
                                               .permissions = &permissionState(),
                                               .globalShortcut = composition_->appModel()->globalShortcutState().get(),

@@ -8,6 +8,11 @@ namespace {
 constexpr LocalizedText kMascotVisibilityArabic[]{
     {kMascotVisibilityHide.key, "إخفاء الشخصية"},
     {kMascotVisibilityShow.key, "إظهار الشخصية"},
+    {kMascotVisibilityCancel.key, "إلغاء"},
+    {kMascotVisibilityConfirmTitle.key, "إخفاء الشخصية؟"},
+    {kMascotVisibilityConfirmWithShortcut.key,
+     "للدردشة، استخدم الاختصار %@،\nأو انقر أيقونة Corvane Talvo قرب أعلى يمين شاشتك في اللوحة."},
+    {kMascotVisibilityConfirmWithoutShortcut.key, "للدردشة، انقر أيقونة Corvane Talvo قرب أعلى يمين شاشتك في اللوحة."},
 };
 
 // Every other key and language is the text's English default.
@@ -22,6 +27,13 @@ constexpr std::string_view kShortcutPlaceholder = "%@";
 
 std::string mascotVisibilityText(const MascotVisibilityText& text, WayfernLanguage language) {
   return std::string(mascotVisibilityTexts().find(text.key, language).value_or(text.englishDefault));
+}
+
+WayfernLanguage mascotHideConfirmationLanguage(bool withShortcut, WayfernLanguage language) {
+  const std::string_view keys[]{
+      kMascotVisibilityConfirmTitle.key, kMascotVisibilityCancel.key, kMascotVisibilityHide.key,
+      withShortcut ? kMascotVisibilityConfirmWithShortcut.key : kMascotVisibilityConfirmWithoutShortcut.key};
+  return mascotVisibilityTexts().languageCovering(keys, language);
 }
 
 std::string mascotHideConfirmationMessage(std::optional<std::string_view> shortcutDisplayName, WayfernLanguage language) {

@@ -34,6 +34,10 @@ inline constexpr MascotVisibilityText kMascotVisibilityConfirmWithoutShortcut{
 
 std::string mascotVisibilityText(const MascotVisibilityText& text, WayfernLanguage language);
 
+// The one language the confirmation is shown in: `language` when its title, its message (the one with
+// or without a shortcut) and both buttons have words of their own in it, else English.
+WayfernLanguage mascotHideConfirmationLanguage(bool withShortcut, WayfernLanguage language);
+
 // The confirmation's message: with a global shortcut, the shortcut text with its display name in place
 // of "%@" (put in as it is, never read as a format, and never searched again); without one, the one-line
 // text as it stands.

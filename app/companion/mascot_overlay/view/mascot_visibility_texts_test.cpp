@@ -32,7 +32,8 @@ TEST(MascotVisibilityTextsTest, EachTextHasItsKeyAndItsEnglishDefault) {
 
 TEST(MascotVisibilityTextsTest, ALanguageShowsItsOwnTextsAndEnglishWhereItHasNone) {
   EXPECT_EQ(mascotVisibilityText(kMascotVisibilityHide, WayfernLanguage::arabic), "إخفاء الشخصية");
-  EXPECT_EQ(mascotVisibilityText(kMascotVisibilityConfirmTitle, WayfernLanguage::arabic), "Hide Character?");
+  EXPECT_EQ(mascotVisibilityText(kMascotVisibilityConfirmTitle, WayfernLanguage::arabic), "إخفاء الشخصية؟");
+  EXPECT_EQ(mascotVisibilityText(kMascotVisibilityConfirmTitle, WayfernLanguage::hebrew), "Hide Character?");
 }
 
 TEST(MascotVisibilityTextsTest, TheConfirmationNamesTheShortcutInPlaceOfThePlaceholderAsItIs) {

@@ -1,5 +1,8 @@
 #include "app/companion/panels/mascot_hide_confirmation/macos_mascot_hide_confirmation_presenter.hpp"
 
+// Before Xlib, whose macros would rename what it declares.
+#include "app/home_settings/settings_adapters/wayfern_localized_view.hpp"
+
 #include <X11/Xlib.h>
 #include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
@@ -87,6 +90,8 @@ void MacOSMascotHideConfirmationPresenter::confirm(std::optional<WayfernGlobalSh
                                    {std::move(mascotImageName), texts, [presentation] { presentation->finish(false); },
                                     [presentation] { presentation->finish(true); }},
                                    images_));
+  // Laid out in the direction of the one language its texts are in.
+  setLayoutDirectionOfTree(GTK_WIDGET(window), layoutDirectionOfLocale(localeIdentifier(texts.language)));
   // Before any widget: Return always hides and Escape always cancels, whichever button has the focus.
   GtkEventController* keys = gtk_shortcut_controller_new();
   gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);

@@ -7,12 +7,14 @@ namespace wayfern {
 
 MascotHideConfirmationTexts mascotHideConfirmationTexts(std::optional<WayfernGlobalShortcut> shortcut,
                                                         WayfernLanguage language) {
+  // One language for the whole question, the shortcut's name included.
+  WayfernLanguage shown = mascotHideConfirmationLanguage(shortcut.has_value(), language);
+  if (shortcut) shown = displayNameLanguage(*shortcut, shown);
   std::optional<std::string> shortcutName;
-  // The name the settings window gives the shortcut, in the same language.
-  if (shortcut) shortcutName = displayName(*shortcut, language);
-  return {mascotVisibilityText(kMascotVisibilityConfirmTitle, language),
-          mascotHideConfirmationMessage(shortcutName, language), mascotVisibilityText(kMascotVisibilityCancel, language),
-          mascotVisibilityText(kMascotVisibilityHide, language)};
+  // The name the settings window gives the shortcut.
+  if (shortcut) shortcutName = displayName(*shortcut, shown);
+  return {mascotVisibilityText(kMascotVisibilityConfirmTitle, shown), mascotHideConfirmationMessage(shortcutName, shown),
+          mascotVisibilityText(kMascotVisibilityCancel, shown), mascotVisibilityText(kMascotVisibilityHide, shown), shown};
 }
 
 }  // namespace wayfern

@@ -1,7 +1,7 @@
 #pragma once
-// The four texts of the question asked before the mascot hides, in the language of the settings: the
-// title, how to reach the chat afterwards (naming the global shortcut when one is listening), and the
-// two buttons.
+// The four texts of the question asked before the mascot hides, all in one language: the settings'
+// language when it has words for every one of them, else English. The title, how to reach the chat
+// afterwards (naming the global shortcut when one is listening), and the two buttons.
 #include <optional>
 #include <string>
 
@@ -15,6 +15,7 @@ struct MascotHideConfirmationTexts {
   std::string recovery;
   std::string cancelTitle;
   std::string confirmTitle;
+  WayfernLanguage language = WayfernLanguage::english;  // the one the texts are in, for their direction
   friend bool operator==(const MascotHideConfirmationTexts&, const MascotHideConfirmationTexts&) = default;
 };
 

@@ -23,8 +23,11 @@ TEST(MascotHideConfirmationTexts, TheRecoveryTextNamesTheListeningShortcutOrNone
       {WayfernGlobalShortcut::doubleCommand, WayfernLanguage::english,
        std::string("To chat, use the shortcut Left Super + Right Super,\nor ") + kPanelTail},
       // A language without texts of its own for these keys shows the English ones.
-      {WayfernGlobalShortcut::doubleShift, WayfernLanguage::arabic,
+      {WayfernGlobalShortcut::doubleShift, WayfernLanguage::hebrew,
        std::string("To chat, use the shortcut Left Shift + Right Shift,\nor ") + kPanelTail},
+      {WayfernGlobalShortcut::doubleShift, WayfernLanguage::arabic,
+       "للدردشة، استخدم الاختصار Shift الأيسر + Shift الأيمن،\nأو انقر أيقونة Corvane Talvo قرب أعلى يمين شاشتك في "
+       "اللوحة."},
   };
   for (const auto& c : cases) {
     const auto texts = mascotHideConfirmationTexts(c.shortcut, c.language);
@@ -32,11 +35,18 @@ TEST(MascotHideConfirmationTexts, TheRecoveryTextNamesTheListeningShortcutOrNone
   }
 }
 
-TEST(MascotHideConfirmationTexts, TitleAndButtonsComeInTheSettingsLanguage) {
-  EXPECT_EQ(mascotHideConfirmationTexts(std::nullopt, WayfernLanguage::english),
-            (MascotHideConfirmationTexts{"Hide Character?", std::string("To chat, ") + kPanelTail, "Cancel",
-                                         "Hide Character"}));
-  EXPECT_EQ(mascotHideConfirmationTexts(std::nullopt, WayfernLanguage::arabic).confirmTitle, "إخفاء الشخصية");
+// The question reads in one language: every text in the settings' language, or every one in English.
+TEST(MascotHideConfirmationTexts, TheWholeQuestionComesInOneLanguage) {
+  const MascotHideConfirmationTexts english{"Hide Character?", std::string("To chat, ") + kPanelTail, "Cancel",
+                                            "Hide Character", WayfernLanguage::english};
+  EXPECT_EQ(mascotHideConfirmationTexts(std::nullopt, WayfernLanguage::english), english);
+  EXPECT_EQ(mascotHideConfirmationTexts(std::nullopt, WayfernLanguage::japanese), english);
+  EXPECT_EQ(mascotHideConfirmationTexts(std::nullopt, WayfernLanguage::arabic),
+            (MascotHideConfirmationTexts{"إخفاء الشخصية؟",
+                                         "للدردشة، انقر أيقونة Corvane Talvo قرب أعلى يمين شاشتك في اللوحة.", "إلغاء",
+                                         "إخفاء الشخصية", WayfernLanguage::arabic}));
+  EXPECT_EQ(mascotHideConfirmationTexts(WayfernGlobalShortcut::doubleOption, WayfernLanguage::arabic).language,
+            WayfernLanguage::arabic);
 }
 
 TEST(MascotHideConfirmationImage, AnAppearanceNameNamesAnImageOfTheFolderAndNothingElse) {

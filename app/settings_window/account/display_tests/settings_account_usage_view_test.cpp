@@ -16,6 +16,7 @@
 #include "app/home_settings/system_services/settings_clipboard_writer_adapter.hpp"
 #include "app/settings_window/account/testing/scripted_page_services.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
+#include "app/settings_window/style/settings_string_table.hpp"
 #include "app/settings_window/window/testing/settings_page_window.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "platform/desktop/gtk/testing/clipboard_reading.hpp"
@@ -128,13 +129,15 @@ class SettingsAccountUsageViewTest : public ::testing::Test {
     settingsRunFor(100ms);
     testing::settingsClick(button(title));
   }
-  void signIn() {
-    ASSERT_TRUE(waitFor([&] { return button("Sign In") && gtk_widget_get_sensitive(button("Sign In")); }));
-    click("Sign In");
+  void signIn(WayfernLanguage language = WayfernLanguage::english) {
+    const std::string signIn = settingsText(kSettingsAccountLogin, language);
+    const std::string signOut = settingsText(kSettingsAccountSignOut, language);
+    ASSERT_TRUE(waitFor([&] { return button(signIn) && gtk_widget_get_sensitive(button(signIn)); }));
+    click(signIn);
     // The usage refresh that follows the sign-in holds Sign Out back until the page is complete.
     ASSERT_TRUE(waitFor([&] {
-      return shownCase() == AccountCase::ready && showsText("Usage") && button("Sign Out") &&
-             gtk_widget_get_sensitive(button("Sign Out"));
+      return shownCase() == AccountCase::ready && showsText(settingsText(kSettingsAccountUsage, language)) &&
+             button(signOut) && gtk_widget_get_sensitive(button(signOut));
     }));
   }
 
@@ -219,14 +222,14 @@ TEST_F(SettingsAccountUsageViewTest, ASignInFromThePageShowsTheAccountMembership
 TEST_F(SettingsAccountUsageViewTest, RightToLeftTheSignedInPageMirrors) {
   gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
   showComposed(SignInPerson::signsIn, nullptr, WayfernLanguage::arabic);
-  signIn();
+  signIn(WayfernLanguage::arabic);
   // Labels at the right edge, their values at the left. The page draws its cards afresh at each change it
   // shows, and a card has its place only once GTK has laid the window out after it: the labels are looked
   // up in the page as last drawn, until it has been laid out.
   GtkWidget* label = nullptr;
   GtkWidget* value = nullptr;
   ASSERT_TRUE(waitFor([&] {
-    label = settingsFindLabel(view_->column(), "Name");
+    label = settingsFindLabel(view_->column(), "الاسم");
     value = settingsFindLabel(view_->column(), "Person");
     return label && value && gtk_widget_get_width(label) > 0 && gtk_widget_get_width(value) > 0;
   }));

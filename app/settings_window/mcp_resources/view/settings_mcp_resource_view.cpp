@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "app/conversation/shared_styles/figma_conversation_interface_font.hpp"
 #include "app/conversation/shared_styles/theme_style_sheet.hpp"
 #include "app/settings_window/controls/settings_action_button_style.hpp"
@@ -53,8 +55,13 @@ std::string resourceShownText(const std::string& text) {
   return shown;
 }
 
-std::string resourceByteText(const SettingsText& text, WayfernLanguage language, std::int64_t count) {
-  return settingsFormattedText(text, language, {std::to_string(count)});
+// The words for a single byte, beside the count formats of the table.
+constexpr SettingsText kResourceOneByte{"settings.extensions.mcp.resource.oneByte"};
+constexpr SettingsText kResourceBinaryOneByte{"settings.extensions.mcp.resource.binaryOneByte"};
+
+std::string resourceByteText(const SettingsText& one, const SettingsText& many, WayfernLanguage language,
+                             std::int64_t count) {
+  return settingsCountText(one, many, static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), language);
 }
 
 GtkWidget* resourceLabel(const std::string& text, const char* cssClass, bool selectable = false) {
@@ -113,7 +120,7 @@ GtkWidget* resourceEntry(const AgentMcpResourceContent& content, WayfernLanguage
     }, nullptr, nullptr);
   } else {
     gtk_box_append(GTK_BOX(entry), resourceSymbolLabel("package-x-generic-symbolic",
-                                                       resourceByteText(kSettingsExtensionsMcpResourceBinary, language,
+                                                       resourceByteText(kResourceBinaryOneByte, kSettingsExtensionsMcpResourceBinary, language,
                                                                         static_cast<std::int64_t>(content.body.size())),
                                                        "settings-mcp-resource-caption"));
   }
@@ -216,7 +223,7 @@ void SettingsMcpResourceView::showPhase() {
     }
     case ResourcePhase::ready:
       gtk_box_append(GTK_BOX(phaseArea_), makeReady());
-      sizeCaption_ = resourceLabel(resourceByteText(kSettingsExtensionsMcpResourceSize, language_,
+      sizeCaption_ = resourceLabel(resourceByteText(kResourceOneByte, kSettingsExtensionsMcpResourceSize, language_,
                                                     viewer_->result()->totalByteCount),
                                    "settings-mcp-resource-caption");
       gtk_box_append(GTK_BOX(phaseArea_), sizeCaption_);

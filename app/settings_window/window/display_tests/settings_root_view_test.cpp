@@ -47,8 +47,9 @@ class SettingsRootViewTest : public ::testing::Test {
             .refreshSystemPermissions = {},
             .refreshLaunchAtLogin = {}},
         SettingsRootView::Parts{.makePage =
-                                    [this](SettingsPage page) {
+                                    [this](SettingsPage page, WayfernLanguage pageLanguage) {
                                       builtPages.push_back(page);
+                                      builtLanguages.push_back(pageLanguage);
                                       auto owner = std::make_shared<int>(0);
                                       lastPageOwner = owner;
                                       GtkWidget* label = gtk_label_new(("content of " + std::string(settingsPageRawValue(page))).c_str());
@@ -74,6 +75,7 @@ class SettingsRootViewTest : public ::testing::Test {
   bool accountAvailable = true;
   std::vector<std::string> log;
   std::vector<SettingsPage> builtPages;
+  std::vector<WayfernLanguage> builtLanguages;
   std::weak_ptr<int> lastPageOwner;
   std::unique_ptr<SettingsRootView> root;
   GtkWindow* window = nullptr;
@@ -157,13 +159,31 @@ TEST_F(SettingsRootViewTest, TheWindowAndTheSidebarKeepTheirLimits) {
 
 TEST_F(SettingsRootViewTest, RightToLeftLanguagesPutTheSidebarOnTheRight) {
   gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
-  state.select(SettingsPage::skillsAndMcp);
   open(WayfernLanguage::arabic);
-  EXPECT_EQ(headerText(), "المهارات وخوادم MCP");
+  EXPECT_EQ(headerText(), "عام");
+  EXPECT_EQ(builtLanguages, std::vector{WayfernLanguage::arabic});
+  EXPECT_EQ(gtk_widget_get_direction(gtk_widget_get_first_child(root->detail())), GTK_TEXT_DIR_RTL);
   const graphene_rect_t sidebar = settingsBounds(root->sidebarRow(SettingsPage::general), root->widget());
   const graphene_rect_t detail = settingsBounds(root->detail(), root->widget());
   EXPECT_GT(sidebar.origin.x, detail.origin.x);
   platform::testing::saveWidgetPicture(GTK_WIDGET(window), rootDark() ? "settings-arabic-dark.png" : "settings-arabic.png");
+}
+
+// Each part reads in one language: a page with a text Hebrew has no words for is English from its title
+// down and laid out left to right, beside the Hebrew sidebar.
+TEST_F(SettingsRootViewTest, APageWithAnUntranslatedTextIsWhollyInEnglish) {
+  gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
+  state.select(SettingsPage::general);
+  open(WayfernLanguage::hebrew);
+  EXPECT_EQ(headerText(), "General");
+  EXPECT_EQ(builtLanguages, std::vector{WayfernLanguage::english});
+  GtkWidget* content = settingsFindLabel(root->detail(), "content of general");
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(gtk_widget_get_direction(content), GTK_TEXT_DIR_LTR);
+  EXPECT_EQ(gtk_widget_get_direction(gtk_widget_get_first_child(root->detail())), GTK_TEXT_DIR_LTR);
+  EXPECT_NE(settingsFindLabel(root->sidebarRow(SettingsPage::general), "כללי"), nullptr);
+  EXPECT_EQ(gtk_widget_get_direction(root->sidebarRow(SettingsPage::general)), GTK_TEXT_DIR_RTL);
+  platform::testing::saveWidgetPicture(GTK_WIDGET(window), rootDark() ? "settings-hebrew-dark.png" : "settings-hebrew.png");
 }
 
 }  // namespace

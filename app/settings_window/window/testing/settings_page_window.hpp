@@ -42,7 +42,7 @@ inline std::unique_ptr<SettingsRootView> settingsRootShowingPage(SettingsNavigat
                                            .refreshSystemPermissions = {},
                                            .refreshLaunchAtLogin = {}},
       SettingsRootView::Parts{.makePage =
-                                  [page, makePage = std::move(makePage)](SettingsPage shown) {
+                                  [page, makePage = std::move(makePage)](SettingsPage shown, WayfernLanguage) {
                                     return shown == page ? makePage() : SettingsPageContent{};
                                   },
                               .makeRuntimeBanner = {}},

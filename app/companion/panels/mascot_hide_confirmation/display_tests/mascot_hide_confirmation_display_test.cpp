@@ -30,8 +30,9 @@ class MascotHideConfirmationDisplayTest : public ::testing::Test {
   }
 
   // Shows a question and waits until it is on the screen with the keyboard; its X window.
-  std::uint32_t present(std::optional<WayfernGlobalShortcut> shortcut = std::nullopt) {
-    presenter_.confirm(shortcut, std::nullopt, WayfernLanguage::english, [this](bool confirmed) {
+  std::uint32_t present(std::optional<WayfernGlobalShortcut> shortcut = std::nullopt,
+                        WayfernLanguage language = WayfernLanguage::english) {
+    presenter_.confirm(shortcut, std::nullopt, language, [this](bool confirmed) {
       answers_.push_back(confirmed);
     });
     GtkWindow* window = presenter_.presentedWindow();
@@ -51,8 +52,8 @@ class MascotHideConfirmationDisplayTest : public ::testing::Test {
   bool xdotool(const std::vector<std::string>& arguments) {
     return testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", arguments);
   }
-  // The middle of a named button on the screen.
-  std::pair<int, int> buttonCentre(const char* name, std::uint32_t xid) {
+  // A named button of the question shown.
+  GtkWidget* namedButton(const char* name) {
     GtkWindow* window = presenter_.presentedWindow();
     GtkWidget* found = nullptr;
     std::vector<GtkWidget*> pending{GTK_WIDGET(window)};
@@ -65,6 +66,12 @@ class MascotHideConfirmationDisplayTest : public ::testing::Test {
       }
     }
     EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+  // The middle of a named button on the screen.
+  std::pair<int, int> buttonCentre(const char* name, std::uint32_t xid) {
+    GtkWindow* window = presenter_.presentedWindow();
+    GtkWidget* found = namedButton(name);
     graphene_rect_t bounds{};
     EXPECT_TRUE(found && gtk_widget_compute_bounds(found, GTK_WIDGET(window), &bounds));
     const auto frame = server().frameOf(xid).value_or(testing::ScreenFrame{});
@@ -192,6 +199,23 @@ TEST_F(MascotHideConfirmationDisplayTest, LightAndDarkSchemesDrawTheirBackground
     ASSERT_TRUE(waitForAnswer());
   }
   g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+}
+
+// In Arabic the whole question is Arabic, laid out right to left: Cancel on the right, Hide Character on
+// the left.
+TEST_F(MascotHideConfirmationDisplayTest, AnArabicQuestionIsArabicThroughoutAndRightToLeft) {
+  foundation::testing::TemporaryDirectory folder;
+  const std::uint32_t xid = present(WayfernGlobalShortcut::doubleShift, WayfernLanguage::arabic);
+  GtkWindow* window = presenter_.presentedWindow();
+  EXPECT_STREQ(gtk_window_get_title(window), "إخفاء الشخصية؟");
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(namedButton("cancel"))), "إلغاء");
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(namedButton("confirm"))), "إخفاء الشخصية");
+  EXPECT_EQ(gtk_widget_get_direction(namedButton("cancel")), GTK_TEXT_DIR_RTL);
+  EXPECT_GT(buttonCentre("cancel", xid).first, buttonCentre("confirm", xid).first);
+  testing::screenshot(*desktop_.session, "hide-confirmation-arabic.png", folder.path());
+  ASSERT_TRUE(xdotool({"key", "Escape"}));
+  ASSERT_TRUE(waitForAnswer());
+  EXPECT_EQ(answers_, std::vector<bool>{false});
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST_F(SettingsMcpSectionViewTest, RowsShowConnectedFailedSignInDisabledAndUnrep
   EXPECT_NE(settingsFindNamed(rowOf("login"), "settingsMcpSignIn"), nullptr);
   EXPECT_EQ(settingsFindNamed(rowOf("docs"), "settingsMcpSignIn"), nullptr);
   EXPECT_NE(settingsFindLabel(rowOf("docs"), "Docs"), nullptr) << "the information's title names the row";
-  EXPECT_NE(settingsFindLabel(rowOf("docs"), settingsFormattedText(kSettingsExtensionsMcpTools, language_, {"2"})), nullptr);
+  EXPECT_NE(settingsFindLabel(rowOf("docs"), settingsCountText(kSettingsExtensionsMcpOneTool, kSettingsExtensionsMcpTools, 2, language_)), nullptr);
 
   // Each server once, configured ones first in the configuration's order, then the runtime's others.
   std::vector<std::string> order;
