@@ -11,7 +11,7 @@ namespace browser_provider {
 inline constexpr int kBrokerListenBacklog = 64;
 
 // Descriptor 0 when it is a Unix stream socket bound to `socketPath` (or to its short name through its
-// folder, for a path too long for the address) and it listens; else
+// directory, for a path too long for the address) and it listens; else
 // `bridgeHandshakeInvalid` ("inherited-broker-listener-invalid"). Creates and removes nothing.
 std::expected<int, BrowserProgramFailure> adoptInheritedBrokerListener(const std::string& socketPath);
 

@@ -11,22 +11,22 @@
 namespace foundation {
 namespace {
 
-constexpr std::string_view kFolderPrefix = "/proc/self/fd/";
+constexpr std::string_view kDirectoryPrefix = "/proc/self/fd/";
 
 std::string_view fileNameOf(std::string_view path) {
   const auto slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::string folderOf(std::string_view path) {
+std::string directoryOf(std::string_view path) {
   const auto slash = path.rfind('/');
   if (slash == std::string_view::npos) return ".";
   return slash == 0 ? std::string("/") : std::string(path.substr(0, slash));
 }
 
-// The length of the short name of a file reached through folder descriptor `folder`.
-std::size_t shortNameBytes(std::string_view fileName, int folder) {
-  return kFolderPrefix.size() + std::to_string(folder).size() + 1 + fileName.size();
+// The length of the short name of a file reached through directory descriptor `directory`.
+std::size_t shortNameBytes(std::string_view fileName, int directory) {
+  return kDirectoryPrefix.size() + std::to_string(directory).size() + 1 + fileName.size();
 }
 
 }  // namespace
@@ -39,20 +39,16 @@ std::expected<UnixSocketAddress, int> UnixSocketAddress::of(std::string_view pat
   if (path.size() > kUnixSocketPathFieldBytes) {
     const auto fileName = fileNameOf(path);
     if (fileName.empty() || fileName == "." || fileName == "..") return std::unexpected(EINVAL);
-    // Fails early, before the folder is opened, when no descriptor number could make the name fit.
+    // No descriptor number makes the name fit: refused before the directory is opened.
     if (shortNameBytes(fileName, 0) > kUnixSocketPathFieldBytes) return std::unexpected(ENAMETOOLONG);
-    address.folder_ = UniqueDescriptor(::open(folderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!address.folder_.isOpen()) return std::unexpected(errno);
-    name = std::string(kFolderPrefix) + std::to_string(address.folder_.get()) + "/" + std::string(fileName);
+    address.directory_ = UniqueDescriptor(::open(directoryOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!address.directory_.isOpen()) return std::unexpected(errno);
+    name = std::string(kDirectoryPrefix) + std::to_string(address.directory_.get()) + "/" + std::string(fileName);
     if (name.size() > kUnixSocketPathFieldBytes) return std::unexpected(ENAMETOOLONG);
   }
   std::memcpy(address.address_.sun_path, name.data(), name.size());
   address.length_ = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() + 1);
   return address;
-}
-
-std::string_view UnixSocketAddress::boundName() const {
-  return {address_.sun_path, ::strnlen(address_.sun_path, sizeof address_.sun_path)};
 }
 
 int bindUnixSocket(int socket, std::string_view path) {
@@ -77,8 +73,8 @@ bool canAddressUnixSocket(std::string_view path) {
 
 bool isBoundNameOf(std::string_view boundName, std::string_view path) {
   if (boundName == path) return true;
-  if (path.size() <= kUnixSocketPathFieldBytes || !boundName.starts_with(kFolderPrefix)) return false;
-  const auto rest = boundName.substr(kFolderPrefix.size());
+  if (path.size() <= kUnixSocketPathFieldBytes || !boundName.starts_with(kDirectoryPrefix)) return false;
+  const auto rest = boundName.substr(kDirectoryPrefix.size());
   const auto slash = rest.find('/');
   if (slash == 0 || slash == std::string_view::npos) return false;
   const auto digits = rest.substr(0, slash);
@@ -91,7 +87,7 @@ std::string unfitSocketPathMessage(std::string_view path) {
   return "the socket path \"" + std::string(path) + "\" is " + std::to_string(path.size()) +
          " bytes and a Unix socket address holds " + std::to_string(kUnixSocketPathFieldBytes) + "; its file name (" +
          std::to_string(fileName.size()) +
-         " bytes) is too long to reach through its folder as well: use a socket file name under " +
+         " bytes) is too long to reach through its directory as well: use a socket file name under " +
          std::to_string(kUnixSocketPathFieldBytes - shortNameBytes("", 1000)) + " bytes";
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The address of a Unix socket at a path of any length. A socket's path stays where its peers look for it;
 // when it does not fit the address field (107 bytes on Linux), the socket is bound or reached through its
-// folder, opened first and named as /proc/self/fd/<folder>/<file name>. getsockname and getpeername then
+// directory, opened first and named as /proc/self/fd/<directory>/<file name>. getsockname and getpeername then
 // report that short name, so a check of a bound name goes through `isBoundNameOf`.
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -21,19 +21,17 @@ inline constexpr std::size_t kUnixSocketPathFieldBytes = sizeof(sockaddr_un::sun
 class UnixSocketAddress {
  public:
   // The address of `path`: EINVAL for an empty path or one holding a zero byte, ENAMETOOLONG when even the
-  // folder's short name does not fit, else the error of opening the folder.
+  // directory's short name does not fit, else the error of opening the directory.
   static std::expected<UnixSocketAddress, int> of(std::string_view path);
 
   const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address_); }
   socklen_t length() const { return length_; }
-  // What the socket is bound as: the path itself, or the short name through its folder.
-  std::string_view boundName() const;
 
  private:
   UnixSocketAddress() = default;
   sockaddr_un address_{};
   socklen_t length_ = 0;
-  UniqueDescriptor folder_;
+  UniqueDescriptor directory_;
 };
 
 // binds and connects `socket` to `path`: 0 or the system's error number (that of `UnixSocketAddress::of`
@@ -41,12 +39,12 @@ class UnixSocketAddress {
 int bindUnixSocket(int socket, std::string_view path);
 int connectUnixSocket(int socket, std::string_view path);
 
-// Whether `path` can be a socket's address whatever descriptor its folder gets: what `UnixSocketAddress::of`
+// Whether `path` can be a socket's address whatever descriptor its directory gets: what `UnixSocketAddress::of`
 // refuses with EINVAL or ENAMETOOLONG it refuses, without opening anything.
 bool canAddressUnixSocket(std::string_view path);
 
 // Whether a name getsockname reported for a socket bound to `path` names `path`: the path itself, or, for
-// a path too long for the field, the short name through some folder descriptor with the same file name.
+// a path too long for the field, the short name through some directory descriptor with the same file name.
 bool isBoundNameOf(std::string_view boundName, std::string_view path);
 
 // Why `path` cannot be a socket's address, for an error a person reads: its length, the limit, what to do.

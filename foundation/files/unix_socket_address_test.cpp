@@ -24,13 +24,13 @@ std::string boundNameOf(int socket) {
   return {bound.sun_path, ::strnlen(bound.sun_path, length - offsetof(sockaddr_un, sun_path))};
 }
 
-// A socket path of exactly `bytes` bytes under `root`, in a folder deep enough for it.
+// A socket path of exactly `bytes` bytes under `root`, in a directory deep enough for it.
 std::string socketPathOf(const std::filesystem::path& root, std::size_t bytes) {
   const std::string fileName = "peer.sock";
-  const std::size_t folderBytes = bytes - root.string().size() - 2 - fileName.size();
-  const auto folder = root / std::string(folderBytes, 'd');
-  std::filesystem::create_directories(folder);
-  return (folder / fileName).string();
+  const std::size_t directoryBytes = bytes - root.string().size() - 2 - fileName.size();
+  const auto directory = root / std::string(directoryBytes, 'd');
+  std::filesystem::create_directories(directory);
+  return (directory / fileName).string();
 }
 
 TEST(UnixSocketAddress, BindsAndConnectsAtItsPathWhateverItsLength) {
@@ -60,7 +60,7 @@ TEST(UnixSocketAddress, BindsAndConnectsAtItsPathWhateverItsLength) {
   }
 }
 
-TEST(UnixSocketAddress, ABoundNameOfAnotherFileOrFolderFormIsNotThePath) {
+TEST(UnixSocketAddress, ABoundNameOfAnotherFileOrDirectoryFormIsNotThePath) {
   const std::string longPath = "/" + std::string(150, 'd') + "/peer.sock";
   const struct {
     std::string boundName;
@@ -73,7 +73,7 @@ TEST(UnixSocketAddress, ABoundNameOfAnotherFileOrFolderFormIsNotThePath) {
       {"/proc/self/fd//peer.sock", longPath, false},
       {"/proc/self/fd/x7/peer.sock", longPath, false},
       {"/proc/self/fd/7/sub/peer.sock", longPath, false},
-      // A path that fits is bound as itself: a folder form of it names something else.
+      // A path that fits is bound as itself: a directory form of it names something else.
       {"/proc/self/fd/7/peer.sock", "/tmp/a/peer.sock", false},
   };
   for (const auto& testCase : cases) {

@@ -1,7 +1,7 @@
 #pragma once
 // The Unix-domain address of a lifecycle socket, at a path of any length (a long one is reached through
-// its folder). A path no address can name, empty or with a file name too long even for that, fails with
-// "socketPathTooLong"; a folder that cannot be opened with "socketDirectoryInvalid".
+// its directory). A path no address can name, empty or with a file name too long even for that, fails with
+// "socketPathTooLong"; a directory that cannot be opened with "socketDirectoryInvalid".
 #include <string_view>
 
 #include "foundation/files/unix_socket_address.hpp"
