@@ -25,6 +25,7 @@
 #include "bench/side_by_side.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/files/unique_descriptor.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -160,10 +161,7 @@ class RelayingHost {
     }
     if (!record) throw std::runtime_error("no discovery record");
     client_ = foundation::UniqueDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, record->socketPath.c_str(), sizeof address.sun_path - 1);
-    if (::connect(client_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (foundation::connectUnixSocket(client_.get(), record->socketPath) != 0) {
       throw std::runtime_error("cannot connect to the host");
     }
     const std::string generation = foundation::Uuid::random().lowercaseText();

@@ -25,6 +25,7 @@
 #include "bench/side_by_side.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/crypto/sha256.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -52,10 +53,7 @@ double brokerAlone(const std::string& program, const fs::path& directory) {
   fs::remove(socketPath);
   const auto start = Clock::now();
   const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strcpy(address.sun_path, socketPath.c_str());
-  ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  foundation::bindUnixSocket(listener, socketPath);
   ::listen(listener, 64);
   int output[2];
   ::pipe2(output, O_CLOEXEC);

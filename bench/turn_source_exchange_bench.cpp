@@ -24,6 +24,7 @@
 #include "bench/side_by_side.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/files/unique_descriptor.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "libs/code_identity/code_signing_key.hpp"
 #include "libs/code_identity/executable_identity_check.hpp"
@@ -74,10 +75,7 @@ void exchangeAsProvider(int socket, const std::string& hostNonce) {
 
 foundation::UniqueDescriptor connectTo(const std::string& path) {
   foundation::UniqueDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.data(), path.size());
-  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (foundation::connectUnixSocket(socket.get(), path) != 0) {
     throw std::runtime_error("cannot connect to " + path);
   }
   return socket;

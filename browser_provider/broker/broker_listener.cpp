@@ -9,18 +9,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include "foundation/files/unix_socket_address.hpp"
+
 namespace browser_provider {
 namespace {
 
 std::unexpected<BrowserProgramFailure> inheritedInvalid() {
   return std::unexpected(BrowserProgramFailure::bridgeHandshakeInvalid("inherited-broker-listener-invalid"));
-}
-
-sockaddr_un unixAddress(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.data(), path.size());
-  return address;
 }
 
 bool ownedPrivateDirectory(const std::filesystem::path& directory) {
@@ -49,7 +44,7 @@ std::expected<int, BrowserProgramFailure> adoptInheritedBrokerListener(const std
   const std::string_view boundPath(bound.sun_path, ::strnlen(bound.sun_path, pathBytes));
   int type = 0;
   socklen_t typeLength = sizeof type;
-  if (boundPath != socketPath || ::getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 ||
+  if (!foundation::isBoundNameOf(boundPath, socketPath) || ::getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 ||
       type != SOCK_STREAM || ::listen(descriptor, kBrokerListenBacklog) != 0) {
     return inheritedInvalid();
   }
@@ -57,7 +52,8 @@ std::expected<int, BrowserProgramFailure> adoptInheritedBrokerListener(const std
 }
 
 std::expected<int, BrowserProgramFailure> createBrokerListener(const std::string& socketPath) {
-  if (socketPath.empty() || socketPath.size() > kBrokerSocketPathMaximumBytes) {
+  auto address = foundation::UnixSocketAddress::of(socketPath);
+  if (!address && (address.error() == EINVAL || address.error() == ENAMETOOLONG)) {
     return std::unexpected(BrowserProgramFailure::socketPathInvalid(socketPath));
   }
   const auto directory = std::filesystem::path(socketPath).parent_path();
@@ -76,8 +72,11 @@ std::expected<int, BrowserProgramFailure> createBrokerListener(const std::string
     if (bound) ::unlink(socketPath.c_str());
     return std::unexpected(BrowserProgramFailure::socketOperationFailed(operation, error));
   };
-  const auto address = unixAddress(socketPath);
-  if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return failed("broker-bind");
+  if (!address) {
+    errno = address.error();
+    return failed("broker-bind");
+  }
+  if (::bind(descriptor, address->get(), address->length()) != 0) return failed("broker-bind");
   bound = true;
   if (::chmod(socketPath.c_str(), 0600) != 0) return failed("broker-chmod");
   if (::listen(descriptor, kBrokerListenBacklog) != 0) return failed("broker-listen");

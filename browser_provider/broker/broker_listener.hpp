@@ -9,10 +9,9 @@
 namespace browser_provider {
 
 inline constexpr int kBrokerListenBacklog = 64;
-// A Unix socket address holds 104 path bytes with the terminating zero.
-inline constexpr std::size_t kBrokerSocketPathMaximumBytes = 103;
 
-// Descriptor 0 when it is a Unix stream socket bound to exactly `socketPath` and it listens; else
+// Descriptor 0 when it is a Unix stream socket bound to `socketPath` (or to its short name through its
+// directory, for a path too long for the address) and it listens; else
 // `bridgeHandshakeInvalid` ("inherited-broker-listener-invalid"). Creates and removes nothing.
 std::expected<int, BrowserProgramFailure> adoptInheritedBrokerListener(const std::string& socketPath);
 

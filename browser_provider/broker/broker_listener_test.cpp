@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "foundation/files/unique_descriptor.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace browser_provider {
@@ -77,14 +79,18 @@ TEST_F(BrokerListenerCreation, RefusalsLeaveTheStaleFileAlone) {
   }
 }
 
-TEST_F(BrokerListenerCreation, PathsOutsideTheAddressAreRefused) {
-  const std::string longest = (directory / std::string(kBrokerSocketPathMaximumBytes - directory.string().size() - 1, 's')).string();
-  ASSERT_EQ(longest.size(), kBrokerSocketPathMaximumBytes);
-  const auto fits = createBrokerListener(longest);
-  ASSERT_TRUE(fits) << "103 bytes fit with the terminating zero";
-  ::close(*fits);
-  const std::string over = longest + "s";
-  EXPECT_EQ(createBrokerListener(over).error(), BrowserProgramFailure::socketPathInvalid(over));
+TEST_F(BrokerListenerCreation, ListensAtAPathLongerThanTheAddressFieldAndRefusesWhatNoAddressNames) {
+  const auto deep = directory / std::string(120, 'd');
+  ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
+  const std::string longPath = (deep / "broker.sock").string();
+  const auto listener = createBrokerListener(longPath);
+  ASSERT_TRUE(listener) << listener.error().code();
+  const foundation::UniqueDescriptor client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  EXPECT_EQ(foundation::connectUnixSocket(client.get(), longPath), 0);
+  ::close(*listener);
+
+  const std::string fileNameTooLong = (directory / std::string(100, 's')).string();
+  EXPECT_EQ(createBrokerListener(fileNameTooLong).error(), BrowserProgramFailure::socketPathInvalid(fileNameTooLong));
   EXPECT_EQ(createBrokerListener("").error(), BrowserProgramFailure::socketPathInvalid(""));
   const auto missing = (root.path() / "missing" / "broker.sock").string();
   EXPECT_EQ(createBrokerListener(missing).error(),

@@ -34,7 +34,6 @@ namespace browser_provider {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::addressOf;
 using testing::boundSocket;
 using testing::BrokerChild;
 using testing::BrokerTestClient;
@@ -171,8 +170,7 @@ TEST_F(BrowserConnectionBrokerProcess, StartUpFailuresEndWithTheFailureLine) {
   const auto otherPath = (directory / "other.sock").string();
   const auto datagramAtBrokerPath = [&] {
     const int descriptor = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const auto address = addressOf(socketPath);
-    EXPECT_EQ(::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(foundation::bindUnixSocket(descriptor, socketPath), 0);
     return descriptor;
   };
   const auto nullDevice = [] { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); };

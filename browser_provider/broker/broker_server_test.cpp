@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "browser_provider/frames/browser_program_frames.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace browser_provider {
@@ -77,12 +78,9 @@ class ReleasedLeases final : public BrokerHostConnections {
 class ServedClient {
  public:
   explicit ServedClient(const std::string& path) : descriptor_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), path.size());
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     // The listener appears once run() has made it.
-    while (::connect(descriptor_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+    while (foundation::connectUnixSocket(descriptor_, path) != 0 &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::yield();
     }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "foundation/crypto/sha256.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "libs/code_identity/code_signing_key.hpp"
@@ -42,12 +43,8 @@ class ConnectedPeer {
  public:
   explicit ConnectedPeer(const std::vector<std::string>& environment, const std::string& program = peerProgram()) {
     listener_ = foundation::UniqueDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
     const std::string path = (directory_.path() / "peer.socket").string();
-    std::strcpy(address.sun_path, path.c_str());
-    const auto* name = reinterpret_cast<const sockaddr*>(&address);
-    if (::bind(listener_.get(), name, sizeof address) != 0 || ::listen(listener_.get(), 1) != 0) {
+    if (foundation::bindUnixSocket(listener_.get(), path) != 0 || ::listen(listener_.get(), 1) != 0) {
       throw std::runtime_error("cannot listen on " + path);
     }
     peer_.emplace(platform::ChildProcess::spawn(program, {path}, environment).value());

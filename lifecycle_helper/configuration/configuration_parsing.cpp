@@ -4,6 +4,7 @@
 #include <charconv>
 #include <map>
 
+#include "foundation/files/unix_socket_address.hpp"
 #include "libs/lifecycle_protocol/lifecycle_texts.hpp"
 
 namespace lifecycle_helper {
@@ -12,7 +13,6 @@ namespace {
 using lifecycle_protocol::failed;
 
 constexpr std::size_t kArgumentCount = 9;
-constexpr std::size_t kLongestPath = 103;
 constexpr std::int64_t kShortestTimeout = 100;
 constexpr std::int64_t kLongestTimeout = 60'000;
 constexpr std::size_t kNonceLength = 64;
@@ -51,7 +51,7 @@ std::optional<std::int64_t> decimalInteger(std::string_view text) {
 }  // namespace
 
 bool isAcceptedHelperPath(std::string_view path) {
-  if (!path.starts_with('/') || path.ends_with('/') || path.size() > kLongestPath) return false;
+  if (!path.starts_with('/') || path.ends_with('/') || !foundation::canAddressUnixSocket(path)) return false;
   if (path.find('\0') != std::string_view::npos || path.find("//") != std::string_view::npos) return false;
   for (std::size_t start = 1; start <= path.size();) {
     const std::size_t end = std::min(path.find('/', start), path.size());

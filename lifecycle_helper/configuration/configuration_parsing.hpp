@@ -25,8 +25,8 @@ using EnvironmentLookup = std::function<std::optional<std::string>(std::string_v
 lifecycle_protocol::Result<Configuration> parseConfiguration(std::span<const std::string_view> arguments,
                                                              const EnvironmentLookup& environment);
 
-// A path the helper accepts: absolute, at most 103 bytes (it must fit a socket address with its
-// terminating zero), no NUL, no trailing "/", no "//", no "." or ".." component.
+// A path the helper accepts: absolute, one a socket address can name (foundation::canAddressUnixSocket:
+// any length, its file name short enough), no NUL, no trailing "/", no "//", no "." or ".." component.
 bool isAcceptedHelperPath(std::string_view path);
 
 }  // namespace lifecycle_helper

@@ -63,8 +63,8 @@ TEST(ConfigurationParsing, AcceptsEachModeWithItsPathOptionAndNonce) {
 TEST(ConfigurationParsing, RefusesEachBadFormWithItsCode) {
   std::vector<std::string> tenArguments = serve();
   tenArguments.push_back("extra");
-  const std::string path103 = "/" + std::string(97, 'p') + "/s.so";
-  const std::string path104 = "/" + std::string(98, 'p') + "/s.so";
+  const std::string longPath = "/" + std::string(200, 'p') + "/s.so";
+  const std::string longFileName = "/run/" + std::string(110, 'n');
   const std::vector<Invocation> argumentsInvalid = {
       {"no arguments", {}},
       {"only a mode", {"serve"}},
@@ -102,7 +102,7 @@ TEST(ConfigurationParsing, RefusesEachBadFormWithItsCode) {
       {"dot-dot component", serve("/run/../s.sock")},
       {"root alone", serve("/")},
       {"NUL in path", serve(std::string("/run/s\0k", 8))},
-      {"path of 104 bytes", serve(path104)},
+      {"file name no socket address holds", serve(longFileName)},
       {"generation not a UUID", serve("/a", "100", "not-a-uuid")},
       {"generation without hyphens", serve("/a", "100", "0f8e4c1a5b7d4e2f9a3c6d1b2e3f4a5b")},
       {"trust of another name", serve("/a", "100", kGeneration, "Signed")},
@@ -125,9 +125,7 @@ TEST(ConfigurationParsing, RefusesEachBadFormWithItsCode) {
     ASSERT_FALSE(parsed) << invocation.name;
     EXPECT_EQ(parsed.error().code, "configurationInvalid") << invocation.name;
   }
-  ASSERT_EQ(path103.size(), 103u);
-  ASSERT_EQ(path104.size(), 104u);
-  EXPECT_TRUE(parse({"path of 103 bytes", serve(path103)}));
+  EXPECT_TRUE(parse({"path of 206 bytes", serve(longPath)}));
 }
 
 }  // namespace

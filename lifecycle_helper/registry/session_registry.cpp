@@ -24,7 +24,6 @@ using lifecycle_protocol::kFrameLimit;
 using lifecycle_protocol::LifecycleError;
 
 constexpr std::size_t kReadPiece = 4'096;
-constexpr std::size_t kSocketPathLimit = 104;
 constexpr std::array<std::string_view, 4> kDescriptorMembers{"version", "generation", "sessionId", "socketPath"};
 
 std::unexpected<LifecycleError> refuse(std::string_view code) {
@@ -86,8 +85,7 @@ Decoded<std::string> socketPathOf(std::string_view bytes, std::string_view root,
   const std::string prefix = std::string(root) + "/s-";
   constexpr std::string_view suffix = ".sock";
   const std::string_view path = descriptor->socketPath;
-  if (path.size() >= kSocketPathLimit || path.size() < prefix.size() + suffix.size() || !path.starts_with(prefix) ||
-      !path.ends_with(suffix) ||
+  if (path.size() < prefix.size() + suffix.size() || !path.starts_with(prefix) || !path.ends_with(suffix) ||
       !lifecycle_protocol::isCanonicalUUIDText(
           path.substr(prefix.size(), path.size() - prefix.size() - suffix.size()))) {
     return refuse("descriptorSocketInvalid");

@@ -222,23 +222,20 @@ TEST(SessionRegistry, RefusesADescriptorWhoseContentBreaksARule) {
   }
 }
 
-TEST(SessionRegistry, SocketPathOfOneHundredFourBytesIsRefused) {
-  // R + "/s-" + 36 + ".sock" is R + 44 bytes: a root of 60 bytes makes 104.
+TEST(SessionRegistry, ASocketPathLongerThanTheAddressFieldIsFound) {
   Registry registry;
-  const std::string root = registry.root().string();
-  ASSERT_LT(root.size(), 60u);
-  const fs::path longRoot = registry.root() / std::string(60 - root.size() - 1, 'r');
+  const fs::path longRoot = registry.root() / std::string(120, 'r');
   fs::create_directories(longRoot / "sessions");
   ::chmod(longRoot.c_str(), 0700);
   ::chmod((longRoot / "sessions").c_str(), 0700);
   const std::string socket = longRoot.string() + "/s-" + std::string(kSocketUuid) + ".sock";
-  ASSERT_EQ(socket.size(), 104u);
+  ASSERT_GT(socket.size(), 108u);
   const fs::path file = longRoot / "sessions" / sessionDescriptorName(kRegistrySession);
   writeTestFile(file, registry.descriptor(socket));
   ::chmod(file.c_str(), 0600);
   const auto found = findSessionEndpoint(longRoot.string(), kRegistryGeneration, kRegistrySession);
-  ASSERT_FALSE(found.has_value());
-  EXPECT_EQ(lifecycle_protocol::reportedCode(found.error()), "descriptorSocketInvalid");
+  ASSERT_TRUE(found.has_value()) << lifecycle_protocol::reportedCode(found.error());
+  EXPECT_EQ(found->value_or(""), socket);
 }
 
 TEST(SessionRegistry, OnlyThePathTextOfTheRootValueItselfPasses) {

@@ -29,7 +29,7 @@ std::string directoryOf(const std::string& path) {
 }
 
 bool bindTo(int socket, const SocketAddress& address) {
-  return ::bind(socket, reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0;
+  return ::bind(socket, address.get(), address.length()) == 0;
 }
 
 Result<void> listenAt(int socket, const std::string& path, const SocketAddress& address) {
@@ -48,7 +48,7 @@ Result<void> listenAt(int socket, const std::string& path, const SocketAddress& 
 Result<void> connectTo(int socket, const SocketAddress& address, std::int64_t timeoutMilliseconds) {
   const auto deadline = lifecycle_protocol::deadlineAfterMilliseconds(timeoutMilliseconds);
   for (;;) {
-    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0) return {};
+    if (::connect(socket, address.get(), address.length()) == 0) return {};
     if (errno == EINTR) continue;
     if (errno == EAGAIN) {
       if (lifecycle_protocol::monotonicNowNanoseconds() >= deadline) return failed("timeoutOutcomeUnknown");

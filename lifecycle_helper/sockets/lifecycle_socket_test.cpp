@@ -94,16 +94,17 @@ TEST(SocketDirectory, AdmitsOnlyAPrivateDirectoryOfThisUser) {
   }
 }
 
-TEST(SocketAddress, HoldsAPathOfAtMost103Bytes) {
-  const std::string longest = "/" + std::string(102, 'a');
-  const auto address = makeSocketAddress(longest);
-  ASSERT_TRUE(address);
-  EXPECT_EQ(std::string(address->address.sun_path), longest);
-  EXPECT_EQ(address->address.sun_family, AF_UNIX);
-  EXPECT_EQ(address->length, offsetof(sockaddr_un, sun_path) + 104);
-  const auto tooLong = makeSocketAddress(longest + "b");
-  ASSERT_FALSE(tooLong);
-  EXPECT_EQ(tooLong.error().code, "socketPathTooLong");
+TEST(LifecycleSocket, ListensAndConnectsAtAPathLongerThanTheAddressField) {
+  TemporaryDirectory temporary;
+  const fs::path deep = temporary.path() / std::string(120, 'd');
+  ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
+  const fs::path path = deep / "s.sock";
+  auto listener = openLifecycleSocket(at(path), SocketRole::listener);
+  ASSERT_TRUE(listener) << listener.error().code;
+  EXPECT_EQ(foundation::testing::permissionBits(path), 0600u);
+  auto client = openLifecycleSocket(at(path), SocketRole::client);
+  EXPECT_TRUE(client) << client.error().code;
+  EXPECT_EQ(outcome(openLifecycleSocket(at(deep / std::string(100, 'n')), SocketRole::listener)), "socketPathTooLong");
 }
 
 TEST(LifecycleSocket, ListensPrivatelyAndConnectsWithinItsTimeOut) {
@@ -143,7 +144,7 @@ TEST(LifecycleSocket, ListensPrivatelyAndConnectsWithinItsTimeOut) {
 void leaveDeadSocket(const fs::path& path, mode_t mode) {
   const auto address = makeSocketAddress(path.string());
   const foundation::UniqueDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  ASSERT_EQ(::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length), 0);
+  ASSERT_EQ(::bind(socket.get(), address->get(), address->length()), 0);
   ASSERT_EQ(::chmod(path.c_str(), mode), 0);
 }
 
@@ -153,7 +154,7 @@ std::vector<foundation::UniqueDescriptor> fillBacklog(const fs::path& path) {
   std::vector<foundation::UniqueDescriptor> waiting;
   for (int attempt = 0; attempt < 64; ++attempt) {
     foundation::UniqueDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0) {
+    if (::connect(socket.get(), address->get(), address->length()) != 0) {
       EXPECT_EQ(errno, EAGAIN);
       break;
     }

@@ -1,22 +1,15 @@
 #pragma once
-// The Unix-domain address of a lifecycle socket. The path field of the protocol is 104 bytes, so a path
-// has at most 103 bytes before its terminating zero, whatever room the system's own record has; a longer
-// one fails with "socketPathTooLong".
-#include <sys/socket.h>
-#include <sys/un.h>
-
+// The Unix-domain address of a lifecycle socket, at a path of any length (a long one is reached through
+// its directory). A path no address can name, empty or with a file name too long even for that, fails with
+// "socketPathTooLong"; a directory that cannot be opened with "socketDirectoryInvalid".
 #include <string_view>
 
+#include "foundation/files/unix_socket_address.hpp"
 #include "libs/lifecycle_protocol/lifecycle_failure.hpp"
 
 namespace lifecycle_helper {
 
-inline constexpr std::size_t kSocketPathField = 104;
-
-struct SocketAddress {
-  sockaddr_un address{};
-  socklen_t length = 0;  // up to and including the terminating zero
-};
+using SocketAddress = foundation::UnixSocketAddress;
 
 lifecycle_protocol::Result<SocketAddress> makeSocketAddress(std::string_view path);
 

@@ -24,7 +24,7 @@ bool refusesConnections(const SocketAddress& address) {
   if (!probe.isOpen()) return false;
   int result = 0;
   do {
-    result = ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length);
+    result = ::connect(probe.get(), address.get(), address.length());
   } while (result != 0 && errno == EINTR);
   return result != 0 && errno == ECONNREFUSED;
 }

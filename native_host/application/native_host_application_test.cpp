@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "foundation/files/unique_descriptor.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -81,10 +82,7 @@ TEST(NativeHostApplication, AcceptsNoClientBeforeTheExtensionsHelloAndTheWaiting
   // The client and its hello wait in the listener's backlog until the extension's hello is in: taken
   // earlier, the hello would find no session (host.bridgeSessionUnavailable).
   const UniqueDescriptor client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-  ASSERT_EQ(::connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(foundation::connectUnixSocket(client.get(), socketPath), 0);
   // It names another connection, so once read it ends the host with that code.
   const std::string bridgeHello = framed(
       R"({"kind":"bridge:hello","protocolVersion":"2.0.0","browserInstanceId":"b","connectionId":"other",)"

@@ -3,12 +3,11 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "foundation/files/unix_socket_address.hpp"
 #include "native_host/protocol/bridge_session.hpp"
 
 namespace native_host {
@@ -79,10 +78,12 @@ CorvaneZurireviNativeHostSocketEndpoint::make(
 
 std::expected<void, EndpointFailure> CorvaneZurireviNativeHostSocketEndpoint::createListener() {
   const std::string path = socketPath_.string();
-  if (path.size() >= kSocketPathLimitBytes) {
+  auto address = foundation::UnixSocketAddress::of(path);
+  if (!address && address.error() == ENAMETOOLONG) {
     return std::unexpected(EndpointFailure::socketPathTooLong(
-        {static_cast<std::int64_t>(path.size()), static_cast<std::int64_t>(kSocketPathLimitBytes - 1)}));
+        {static_cast<std::int64_t>(path.size()), static_cast<std::int64_t>(foundation::kUnixSocketPathFieldBytes)}));
   }
+  if (!address) return operationFailed("socket-address", address.error());
   struct ::stat status {};
   if (::lstat(path.c_str(), &status) == 0) return operationFailed("socket-path-exists", kExists);
   if (errno != ENOENT) return operationFailed("lstat-socket", errno);
@@ -98,11 +99,7 @@ std::expected<void, EndpointFailure> CorvaneZurireviNativeHostSocketEndpoint::cr
     ::close(listener);
     return std::unexpected(configured.error());
   }
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.data(), path.size());
-  const auto addressLength = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
-  if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), addressLength) != 0) return abandon("bind", errno);
+  if (::bind(listener, address->get(), address->length()) != 0) return abandon("bind", errno);
   bound = true;
   if (::chmod(path.c_str(), 0600) != 0) return abandon("chmod-socket", errno);
   if (::listen(listener, 1) != 0) return abandon("listen", errno);

@@ -17,10 +17,6 @@
 
 namespace native_host {
 
-// A socket path of this many bytes or more is refused: the limit every program of the package keeps, so
-// the one that binds and the ones that connect agree whatever each system allows.
-inline constexpr std::size_t kSocketPathLimitBytes = 104;
-
 struct CorvaneZurireviNativeHostAcceptedClient {
   int descriptor = -1;  // close-on-exec, non-blocking; the caller owns it
   CorvaneZurireviNativeHostBridgePeerIdentity peerIdentity;

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "foundation/files/unique_descriptor.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace native_host {
@@ -54,10 +55,7 @@ struct EndpointFixture {
 
 foundation::UniqueDescriptor connectTo(const fs::path& path) {
   foundation::UniqueDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return {};
+  if (foundation::connectUnixSocket(socket.get(), path.string()) != 0) return {};
   return socket;
 }
 
@@ -90,13 +88,6 @@ TEST(SocketEndpoint, RefusesToStartWhereItWouldTouchWhatIsNotItsOwn) {
          writeTestFile(fixture.socketPath(), "theirs");
        },
        std::string(kDiscoveryID), EndpointFailure::socketOperation("socket-path-exists", 17), true},
-      {"a socket path of 104 bytes",
-       [](EndpointFixture& fixture) {
-         // "/nh-0c9d8e7f-6a5.sock" is 21 bytes.
-         const auto prefix = fixture.root.path().string() + "/";
-         fixture.location.socketDirectory = prefix + std::string(104 - 21 - prefix.size(), 's');
-       },
-       std::string(kDiscoveryID), EndpointFailure::socketPathTooLong({104, 103}), true},
   };
   for (const auto& testCase : cases) {
     EndpointFixture fixture;
@@ -109,11 +100,26 @@ TEST(SocketEndpoint, RefusesToStartWhereItWouldTouchWhatIsNotItsOwn) {
       EXPECT_EQ(foundation::testing::readTestFile(fixture.socketPath()), "theirs");
     }
   }
-  // One byte shorter starts.
-  EndpointFixture fixture;
-  const auto prefix = fixture.root.path().string() + "/";
-  fixture.location.socketDirectory = prefix + std::string(103 - 21 - prefix.size(), 's');
-  EXPECT_TRUE(fixture.make());
+}
+
+TEST(SocketEndpoint, ListensAndIsReachedAtASocketPathLongerThanTheAddressField) {
+  for (const std::size_t bytes : {std::size_t{120}, std::size_t{200}}) {
+    EndpointFixture fixture;
+    // "/nh-0c9d8e7f-6a5.sock" is 21 bytes.
+    const auto prefix = fixture.root.path().string() + "/";
+    fixture.location.socketDirectory = prefix + std::string(bytes - 21 - prefix.size(), 's');
+    ASSERT_EQ(fixture.socketPath().string().size(), bytes);
+    auto endpoint = fixture.make();
+    ASSERT_TRUE(endpoint) << bytes << ": " << endpoint.error().code();
+    EXPECT_EQ(permissionBits(fixture.socketPath()), 0600u) << bytes;
+    const auto client = connectTo(fixture.socketPath());
+    ASSERT_TRUE(client.isOpen()) << bytes;
+    const auto accepted = (*endpoint)->accept();
+    ASSERT_TRUE(accepted) << bytes;
+    ::close(accepted->descriptor);
+    ASSERT_TRUE((*endpoint)->cleanup());
+    EXPECT_FALSE(fs::exists(fixture.socketPath())) << bytes;
+  }
 }
 
 TEST(SocketEndpoint, PublishesOnceAndAcceptsOneVerifiedClient) {

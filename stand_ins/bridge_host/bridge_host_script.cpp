@@ -2,7 +2,6 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "foundation/files/unix_socket_address.hpp"
 #include "foundation/text/uuid.hpp"
 #include "libs/native_host_discovery/discovery_record.hpp"
 #include "libs/native_host_discovery/discovery_store.hpp"
@@ -134,12 +134,13 @@ class HostRun {
 
   std::string listen(const std::string& path) {
     listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ::sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return "socket path too long";
-    std::memcpy(address.sun_path, path.data(), path.size());
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<const ::sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(path.c_str(), 0600) != 0 || ::listen(listener_, 4) != 0) {
+    if (listener_ < 0) return std::string("cannot listen: ") + std::strerror(errno);
+    if (const int error = foundation::bindUnixSocket(listener_, path); error == ENAMETOOLONG) {
+      return foundation::unfitSocketPathMessage(path);
+    } else if (error != 0) {
+      return std::string("cannot listen: ") + std::strerror(error);
+    }
+    if (::chmod(path.c_str(), 0600) != 0 || ::listen(listener_, 4) != 0) {
       return std::string("cannot listen: ") + std::strerror(errno);
     }
     return {};

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +12,7 @@
 
 #include "foundation/files/bounded_file_read.hpp"
 #include "foundation/files/unique_descriptor.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 #include "foundation/text/uuid.hpp"
 #include "libs/native_host_discovery/discovery_location.hpp"
 #include "libs/native_host_discovery/discovery_record.hpp"
@@ -29,11 +29,7 @@ using native_host_discovery::CorvaneZurireviNativeHostDiscoveryRecord;
 
 foundation::UniqueDescriptor connectTo(const std::string& path) {
   foundation::UniqueDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (!socket.isOpen() || path.size() >= sizeof address.sun_path) return {};
-  std::memcpy(address.sun_path, path.data(), path.size());
-  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return {};
+  if (!socket.isOpen() || foundation::connectUnixSocket(socket.get(), path) != 0) return {};
   return socket;
 }
 

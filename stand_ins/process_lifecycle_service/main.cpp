@@ -17,7 +17,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -28,6 +27,7 @@
 #include <string>
 
 #include "foundation/files/unique_descriptor.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 #include "foundation/json/json_text.hpp"
 #include "libs/lifecycle_protocol/frame_transport.hpp"
 
@@ -129,12 +129,12 @@ class Connection {
 
 foundation::UniqueDescriptor listenAt(const std::string& path) {
   foundation::UniqueDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) throw std::runtime_error("socket path too long");
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::chmod(path.c_str(), 0600) != 0 || ::listen(listener.get(), 16) != 0) {
+  if (const int error = foundation::bindUnixSocket(listener.get(), path); error == ENAMETOOLONG) {
+    throw std::runtime_error(foundation::unfitSocketPathMessage(path));
+  } else if (error != 0) {
+    throw std::runtime_error("cannot listen at " + path + ": " + std::strerror(error));
+  }
+  if (::chmod(path.c_str(), 0600) != 0 || ::listen(listener.get(), 16) != 0) {
     throw std::runtime_error("cannot listen at " + path + ": " + std::strerror(errno));
   }
   return listener;

@@ -12,7 +12,6 @@
 // socket failure prints "error <errno>".
 // At the end it prints "received <bytes>", the count of every byte the service sent.
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/files/unix_socket_address.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/uuid.hpp"
 
@@ -127,16 +127,15 @@ int main(int argc, char** argv) {
   Session session;
   session.hostNonce = environmentValue("CORVANE_TALVO_BROWSER_TURN_SOURCE_HOST_NONCE");
   const auto path = environmentValue("CORVANE_TALVO_BROWSER_TURN_SOURCE_SOCKET");
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof address.sun_path) {
+  if (path.empty()) {
     std::fprintf(stderr, "turn-source-client: CORVANE_TALVO_BROWSER_TURN_SOURCE_SOCKET must name a socket path\n");
     return 2;
   }
-  std::memcpy(address.sun_path, path.data(), path.size());
   session.socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (session.socket < 0 || ::connect(session.socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    std::fprintf(stderr, "turn-source-client: cannot connect to %s: %s\n", path.c_str(), std::strerror(errno));
+  const int error = session.socket < 0 ? errno : foundation::connectUnixSocket(session.socket, path);
+  if (error != 0) {
+    const std::string why = error == ENAMETOOLONG ? foundation::unfitSocketPathMessage(path) : std::strerror(error);
+    std::fprintf(stderr, "turn-source-client: cannot connect to %s: %s\n", path.c_str(), why.c_str());
     return 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);

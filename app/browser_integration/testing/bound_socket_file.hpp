@@ -10,14 +10,13 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "foundation/files/unix_socket_address.hpp"
+
 namespace wayfern::testing {
 
 inline void bindSocketFile(const std::filesystem::path& path) {
   const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-  const bool bound = ::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  const bool bound = foundation::bindUnixSocket(server, path.string()) == 0;
   ::close(server);
   if (!bound || ::chmod(path.c_str(), 0600) != 0) throw std::runtime_error("cannot bind a socket at " + path.string());
 }

@@ -2,7 +2,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,12 +16,12 @@
 #include <fmt/format.h>
 
 #include "foundation/files/unique_descriptor.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 #include "platform/system_log.hpp"
 
 namespace wayfern {
 namespace {
 
-constexpr std::size_t kSocketPathByteLimit = 103;
 constexpr int kListenBacklog = 8;
 constexpr int kListenerPollMilliseconds = 100;
 // The listener ends within one exchange (two socket time-outs, the resolver's and the source context's
@@ -71,16 +70,10 @@ std::expected<BrowserTurnSourceEndpoint, BrowserTurnSourceFailure> MacOSBrowserT
   if (::chmod(directory.c_str(), 0700) != 0) return failAndRemove(BrowserTurnSourceFailure::socket("chmodDirectory", errno));
   listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listener < 0) return failAndRemove(BrowserTurnSourceFailure::socket("socket", errno));
-  // The limit of the platform the clients were written for, kept so that both ends agree.
-  if (socketPath.size() > kSocketPathByteLimit) {
-    return failAndRemove(BrowserTurnSourceFailure::of(BrowserTurnSourceFailureCase::invalidConfiguration));
+  if (const int error = foundation::bindUnixSocket(listener, socketPath); error != 0) {
+    return failAndRemove(BrowserTurnSourceFailure::socket("bindOrListen", error), true);
   }
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
-  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socketPath.size() + 1);
-  if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
-      ::chmod(socketPath.c_str(), 0600) != 0 || ::listen(listener, kListenBacklog) != 0) {
+  if (::chmod(socketPath.c_str(), 0600) != 0 || ::listen(listener, kListenBacklog) != 0) {
     return failAndRemove(BrowserTurnSourceFailure::socket("bindOrListen", errno), true);
   }
 

@@ -13,10 +13,12 @@
 #include <sstream>
 #include <thread>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "app/browser_integration/turn_source/macos_browser_turn_source_service.hpp"
 #include "app/browser_integration/turn_source/testing/turn_source_client_run.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 
 namespace wayfern {
 namespace {
@@ -104,25 +106,19 @@ TEST_F(TurnSourceListenerTest, AParentThatIsNotThisUsersPrivateDirectoryIsRefuse
   }
 }
 
-TEST_F(TurnSourceListenerTest, ASocketPathLongerThan103BytesIsRefusedAndItsDirectoryRemoved) {
-  // The socket path is the parent, "/BrowserTurnSource.XXXXXX" and "/source.sock": 37 bytes more.
-  const auto parentOfLength = [&](std::size_t length) {
-    const auto name = std::string(length - root_.path().string().size() - 1, 'p');
-    const auto parent = root_.path() / name;
-    fs::create_directory(parent);
-    ::chmod(parent.c_str(), 0700);
-    return parent;
-  };
-  const auto tooLong = parentOfLength(104 - 37);
-  EXPECT_EQ(makeService()->start(tooLong),
-            std::unexpected(BrowserTurnSourceFailure::of(BrowserTurnSourceFailureCase::invalidConfiguration)));
-  EXPECT_EQ(entriesIn(tooLong), 0U);
-
+TEST_F(TurnSourceListenerTest, ASocketPathLongerThanTheAddressFieldIsServedToTheClient) {
+  const auto parent = root_.path() / std::string(120, 'p');
+  fs::create_directory(parent);
+  ::chmod(parent.c_str(), 0700);
   const auto service = makeService();
-  const auto endpoint = service->start(parentOfLength(103 - 37));
+  const auto endpoint = service->start(parent);
   ASSERT_TRUE(endpoint);
-  EXPECT_EQ(endpoint->socketPath.size(), 103U);
+  EXPECT_GT(endpoint->socketPath.size(), 108U);
+  const auto lines = testing::runTurnSourceClient(endpoint->socketPath, endpoint->hostNonce, {"hello", "read"});
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.at(0).rfind("frame ", 0), 0U) << lines.at(0);
   service->stop();
+  EXPECT_EQ(entriesIn(parent), 0U);
 }
 
 TEST_F(TurnSourceListenerTest, ASecondStartIsRefusedWhileTheFirstEndpointServes) {
@@ -181,17 +177,19 @@ TEST_F(TurnSourceListenerTest, StopCutsOffAClientStoppedInTheMiddleOfAFrame) {
 int listeningDescriptorOf(const std::string& path) {
   std::ifstream table("/proc/net/unix");
   std::string line;
-  std::string inode;
+  // The table is the whole system's: a short name through a directory can be another process's too.
+  std::set<std::string> inodes;
   while (std::getline(table, line)) {
-    if (line.size() > path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0) {
-      std::istringstream fields(line);
-      std::string field;
-      for (int index = 0; index < 7 && fields >> field; ++index) inode = field;
-    }
+    std::istringstream fields(line);
+    std::string field;
+    std::string inode;
+    for (int index = 0; index < 7 && fields >> field; ++index) inode = field;
+    // The eighth field is the name bound: the path, or its short form through its directory.
+    if (fields >> field && foundation::isBoundNameOf(field, path)) inodes.insert("socket:[" + inode + "]");
   }
   for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
     std::error_code error;
-    if (fs::read_symlink(entry.path(), error).string() == "socket:[" + inode + "]") {
+    if (inodes.contains(fs::read_symlink(entry.path(), error).string())) {
       return std::stoi(entry.path().filename().string());
     }
   }

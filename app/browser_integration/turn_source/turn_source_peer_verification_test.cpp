@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/browser_integration/turn_source/testing/turn_source_client_run.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 
 namespace wayfern {
 namespace {
@@ -25,10 +26,7 @@ class OpenListener {
   OpenListener() {
     ::chmod(directory_.path().c_str(), 0777);
     listener_ = foundation::UniqueDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, path().c_str());
-    if (::bind(listener_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+    if (foundation::bindUnixSocket(listener_.get(), path()) != 0 ||
         ::chmod(path().c_str(), 0777) != 0 || ::listen(listener_.get(), 1) != 0) {
       throw std::runtime_error("cannot listen on " + path());
     }

@@ -25,6 +25,7 @@
 #include "browser_provider/broker/broker_settings.hpp"
 #include "browser_provider/frames/browser_program_frames.hpp"
 #include "browser_provider/transport/broker_protocol/broker_messages.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 
@@ -49,18 +50,10 @@ struct ChildPipe {
   }
 };
 
-inline sockaddr_un addressOf(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.data(), path.size());
-  return address;
-}
-
 // A bound, not yet listening socket, as the runtime hands it over.
 inline int boundSocket(const std::string& path) {
   const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const auto address = addressOf(path);
-  EXPECT_EQ(::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+  EXPECT_EQ(foundation::bindUnixSocket(descriptor, path), 0) << path;
   return descriptor;
 }
 
@@ -149,8 +142,7 @@ class BrokerChild {
 class BrokerTestClient {
  public:
   explicit BrokerTestClient(const std::string& path) : descriptor_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    const auto address = addressOf(path);
-    connected_ = ::connect(descriptor_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    connected_ = foundation::connectUnixSocket(descriptor_, path) == 0;
     timeval limit{10, 0};
     ::setsockopt(descriptor_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   }

@@ -18,7 +18,7 @@ struct BrowserTurnSourceContextClientFailure {
     friend bool operator==(const AppPeerSignatureInvalid&, const AppPeerSignatureInvalid&) = default;
   };
   enum class Plain {
-    socketPathInvalid,              // not 1 to 103 UTF-8 bytes
+    socketPathInvalid,              // empty, not UTF-8, or a file name no socket address holds
     socketIdentityInvalid,          // not a socket of this user with mode exactly 0600
     frameInvalid,                   // a length outside 1 to 16,384, or JSON that is no object
     responseInvalid,                // a message or a companion source object breaks a rule

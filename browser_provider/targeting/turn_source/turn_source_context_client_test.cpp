@@ -16,6 +16,7 @@
 #include "browser_provider/targeting/turn_source/testing/signed_program_identity.hpp"
 #include "browser_provider/targeting/turn_source/turn_source_frames.hpp"
 #include "browser_provider/targeting/turn_source/turn_source_socket.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 #include "foundation/framing/length_prefixed_frames.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "foundation/text/uuid.hpp"
@@ -53,10 +54,7 @@ class ScriptedTurnSourceServer {
     ::chmod(directory_.path().c_str(), 0700);
     path_ = (directory_.path() / "t.sock").string();
     listener_ = foundation::UniqueDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path_.data(), path_.size());
-    if (::bind(listener_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+    if (foundation::bindUnixSocket(listener_.get(), path_) != 0 ||
         ::chmod(path_.c_str(), 0600) != 0 || ::listen(listener_.get(), 1) != 0) {
       throw std::runtime_error("cannot listen");
     }
@@ -297,10 +295,7 @@ TEST(BrowserTurnSourceContextClientSocket, ConnectsOnlyToASocketOfThisUserWithMo
   const auto socketAt = [&](const std::string& name, mode_t mode) {
     const auto path = (directory.path() / name).string();
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    EXPECT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(foundation::bindUnixSocket(listener, path), 0);
     EXPECT_EQ(::listen(listener, 4), 0);
     ::chmod(path.c_str(), mode);
     return std::pair{path, foundation::UniqueDescriptor(listener)};
@@ -322,7 +317,7 @@ TEST(BrowserTurnSourceContextClientSocket, ConnectsOnlyToASocketOfThisUserWithMo
     Failure expected;
   };
   const Case cases[] = {
-      {"104 bytes", "/" + std::string(103, 'p'), Failure::plain(Failure::Plain::socketPathInvalid)},
+      {"a file name no address holds", "/run/" + std::string(110, 'p'), Failure::plain(Failure::Plain::socketPathInvalid)},
       {"mode 0660", shared.first, Failure::plain(Failure::Plain::socketIdentityInvalid)},
       {"another owner", foreign.first, Failure::plain(Failure::Plain::socketIdentityInvalid)},
       {"a regular file", file, Failure::plain(Failure::Plain::socketIdentityInvalid)},
@@ -335,8 +330,8 @@ TEST(BrowserTurnSourceContextClientSocket, ConnectsOnlyToASocketOfThisUserWithMo
     EXPECT_EQ(connected.error(), c.expected) << c.name;
     EXPECT_EQ(outcome(ask(c.path, validatorTrustingThisProgram())), "contextTransportUnavailable") << c.name;
   }
-  // 103 bytes is a valid path: it fails only because nothing is there.
-  EXPECT_EQ(connectTurnSourceSocket("/" + std::string(102, 'p')).error(),
+  // A path longer than the address is a valid one: it fails only because nothing is there.
+  EXPECT_EQ(connectTurnSourceSocket("/" + std::string(200, 'p') + "/t.sock").error(),
             Failure::plain(Failure::Plain::socketIdentityInvalid));
 }
 

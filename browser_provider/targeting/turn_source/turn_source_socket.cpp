@@ -3,13 +3,12 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
+#include "foundation/files/unix_socket_address.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace browser_provider {
@@ -17,14 +16,13 @@ namespace {
 
 using Failure = BrowserTurnSourceContextClientFailure;
 
-// The limit of the platform the protocol was written for, kept so that one path works for every client.
-constexpr std::size_t kSocketPathBytes = 103;
+bool namesNoAddress(int error) { return error == EINVAL || error == ENAMETOOLONG; }
 
 }  // namespace
 
 std::expected<foundation::UniqueDescriptor, Failure> connectTurnSourceSocket(std::string_view path) {
-  if (path.empty() || path.size() > kSocketPathBytes || !foundation::text::isValidUTF8(path) ||
-      path.find('\0') != std::string_view::npos) {
+  const auto address = foundation::UnixSocketAddress::of(path);
+  if ((!address && namesNoAddress(address.error())) || !foundation::text::isValidUTF8(path)) {
     return std::unexpected(Failure::plain(Failure::Plain::socketPathInvalid));
   }
   const std::string pathText(path);
@@ -41,10 +39,8 @@ std::expected<foundation::UniqueDescriptor, Failure> connectTurnSourceSocket(std
       ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) != 0) {
     return std::unexpected(Failure::socketOperation("setsockopt", errno));
   }
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, pathText.data(), pathText.size());
-  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (!address) return std::unexpected(Failure::socketOperation("connect", address.error()));
+  if (::connect(socket.get(), address->get(), address->length()) != 0) {
     return std::unexpected(Failure::socketOperation("connect", errno));
   }
   return socket;

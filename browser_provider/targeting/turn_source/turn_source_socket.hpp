@@ -11,8 +11,9 @@ namespace browser_provider {
 
 inline constexpr int kTurnSourceSocketTimeoutSeconds = 3;
 
-// `socketPathInvalid` for a path that is not 1 to 103 UTF-8 bytes, `socketIdentityInvalid` for anything
-// but a socket (a symbolic link is not followed) owned by the effective user with mode 0600,
+// `socketPathInvalid` for a path that is empty, not UTF-8 or no socket address names,
+// `socketIdentityInvalid` for anything but a socket (a symbolic link is not followed) owned by the
+// effective user with mode 0600,
 // `socketOperationFailed` ("socket", "setsockopt", "connect", errno).
 std::expected<foundation::UniqueDescriptor, BrowserTurnSourceContextClientFailure> connectTurnSourceSocket(
     std::string_view path);

@@ -22,6 +22,7 @@
 
 #include "browser_provider/frames/browser_program_frames.hpp"
 #include "browser_provider/transport/broker_protocol/broker_messages.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 
 namespace browser_provider::live_road {
 
@@ -36,9 +37,7 @@ class RecordingBrokerRelay {
   // Listens at `path` (made the user's own 0600 socket, as the client requires) for clients of `broker`.
   RecordingBrokerRelay(std::string broker, std::string path) : broker_(std::move(broker)), path_(std::move(path)) {
     listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const auto address = addressOf(path_);
-    if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 4) != 0) {
+    if (foundation::bindUnixSocket(listener_, path_) != 0 || ::listen(listener_, 4) != 0) {
       throw std::runtime_error("the relay cannot listen at " + path_ + ": " + std::strerror(errno));
     }
     std::filesystem::permissions(path_, std::filesystem::perms(0600));
@@ -85,20 +84,12 @@ class RecordingBrokerRelay {
   }
 
  private:
-  static sockaddr_un addressOf(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof address.sun_path - 1));
-    return address;
-  }
-
   void accept() {
     for (;;) {
       const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) return;
       const int broker = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      const auto address = addressOf(broker_);
-      if (::connect(broker, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      if (foundation::connectUnixSocket(broker, broker_) != 0) {
         ::close(broker);
         ::close(client);
         continue;

@@ -1,21 +1,18 @@
 #include "browser_provider/transport/broker_client/broker_socket.hpp"
 
 #include "browser_provider/transport/broker_client/broker_client_settings.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 namespace browser_provider {
 
 namespace {
-
-constexpr std::size_t kMaximumBrokerSocketPathBytes = 103;
 
 bool isOwnPrivateSocket(const std::string& path) {
   struct stat status {};
@@ -40,10 +37,8 @@ std::expected<void, BrowserProgramFailure> setTimeout(int descriptor, int option
 
 std::expected<int, BrowserProgramFailure> connectBrokerSocket(std::string_view path) {
   const std::string text(path);
-  if (text.empty() || text.size() > kMaximumBrokerSocketPathBytes || text.find('\0') != std::string::npos ||
-      !isOwnPrivateSocket(text)) {
-    return std::unexpected(BrowserProgramFailure::socketPathInvalid(text));
-  }
+  const auto address = foundation::UnixSocketAddress::of(text);
+  if (!address || !isOwnPrivateSocket(text)) return std::unexpected(BrowserProgramFailure::socketPathInvalid(text));
   const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (descriptor < 0) return std::unexpected(BrowserProgramFailure::socketOperationFailed("broker-socket", errno));
   const auto failed = [descriptor](BrowserProgramFailure failure) {
@@ -52,10 +47,7 @@ std::expected<int, BrowserProgramFailure> connectBrokerSocket(std::string_view p
   };
   if (auto receive = setTimeout(descriptor, SO_RCVTIMEO, kBrokerSocketTimeout); !receive) return failed(receive.error());
   if (auto send = setTimeout(descriptor, SO_SNDTIMEO, kBrokerSocketTimeout); !send) return failed(send.error());
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, text.data(), text.size());
-  if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (::connect(descriptor, address->get(), address->length()) != 0) {
     return failed(BrowserProgramFailure::socketOperationFailed("broker-connect", errno));
   }
   return descriptor;

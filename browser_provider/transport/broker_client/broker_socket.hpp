@@ -10,7 +10,7 @@
 namespace browser_provider {
 
 // A connected stream socket (close-on-exec) to `path`, with receive and send time-outs of 10 s:
-// socketPathInvalid (path) when the path is not 1 to 103 bytes or is not a socket of this user with mode
+// socketPathInvalid (path) when no socket address names the path or it is not a socket of this user with mode
 // exactly 0600; socketOperationFailed "broker-socket", "broker-setsockopt" or "broker-connect" with the
 // error number. On failure nothing stays open. Writes go through the frame writer, which never raises
 // the broken-pipe signal, so no socket option is needed for that.

@@ -13,6 +13,7 @@
 
 #include "browser_provider/transport/host_link/testing/scripted_bridge_host.hpp"
 #include "browser_provider/transport/host_link/testing/signed_host_manifest.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "foundation/text/uuid.hpp"
 
@@ -95,11 +96,8 @@ TEST(AuthenticatedHostLinkOpening, TheLinkGoesToThePathDiscoveryCheckedNotWhereA
   fs::create_directories(root.path() / "elsewhere" / "inner");
   fs::create_directory_symlink(root.path() / "elsewhere" / "inner", root.path() / "sockets" / "sub");
   const int decoy = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ::sockaddr_un address{};
-  address.sun_family = AF_UNIX;
   const std::string decoyPath = (root.path() / "elsewhere" / name).string();
-  std::memcpy(address.sun_path, decoyPath.data(), decoyPath.size());
-  ASSERT_EQ(::bind(decoy, reinterpret_cast<const ::sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(foundation::bindUnixSocket(decoy, decoyPath), 0);
   ASSERT_EQ(::listen(decoy, 4), 0);
   record.socketPath = (root.path() / "sockets" / "sub" / ".." / name).string();
   auto link = open(record, manifest);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,8 @@
 #include "browser_provider/transport/host_link/host_socket.hpp"
 #include "browser_provider/transport/host_link/testing/greeted_host.hpp"
 #include "browser_provider/transport/host_link/testing/scripted_bridge_host.hpp"
+#include "foundation/files/unique_descriptor.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "foundation/text/uuid.hpp"
@@ -40,18 +43,20 @@ using testing::kGeneration;
 
 HostLinkDeadline in(milliseconds delay) { return HostLinkClock::now() + delay; }
 
-TEST(HostLinkConnect, SocketPathsAreOneTo103BytesAndTheDeadlineIsCheckedFirst) {
-  const std::string longest = "/tmp/" + std::string(98, 'p');
-  ASSERT_EQ(longest.size(), 103u);
+TEST(HostLinkConnect, SocketPathsAnAddressNamesAreReachedAndTheDeadlineIsCheckedFirst) {
+  const std::string shortPath = "/tmp/" + std::string(98, 'p');
+  const std::string longPath = "/tmp/" + std::string(200, 'p') + "/h.sock";
+  const std::string longFileName = "/tmp/" + std::string(110, 'p');
   const struct {
     std::string path;
     HostLinkDeadline deadline;
     BrowserProgramFailure failure;
   } cases[] = {
       {"", std::nullopt, BrowserProgramFailure::socketPathInvalid("")},
-      {longest + "p", std::nullopt, BrowserProgramFailure::socketPathInvalid(longest + "p")},
-      {longest, std::nullopt, BrowserProgramFailure::socketOperationFailed("connect", ENOENT)},
-      {longest, HostLinkClock::now() - seconds(1), BrowserProgramFailure::browserCommandDeadlineExceeded("helper.connect")},
+      {longFileName, std::nullopt, BrowserProgramFailure::socketPathInvalid(longFileName)},
+      {shortPath, std::nullopt, BrowserProgramFailure::socketOperationFailed("connect", ENOENT)},
+      {longPath, std::nullopt, BrowserProgramFailure::socketOperationFailed("connect", ENOENT)},
+      {shortPath, HostLinkClock::now() - seconds(1), BrowserProgramFailure::browserCommandDeadlineExceeded("helper.connect")},
   };
   for (const auto& refusal : cases) {
     SCOPED_TRACE(refusal.path.size());
@@ -59,16 +64,24 @@ TEST(HostLinkConnect, SocketPathsAreOneTo103BytesAndTheDeadlineIsCheckedFirst) {
     ASSERT_FALSE(connected.has_value());
     EXPECT_EQ(connected.error(), refusal.failure);
   }
+
+  TemporaryDirectory root;
+  const auto deep = root.path() / std::string(150, 'd');
+  std::filesystem::create_directory(deep);
+  const std::string path = (deep / "h.sock").string();
+  const foundation::UniqueDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ASSERT_EQ(foundation::bindUnixSocket(listener.get(), path), 0);
+  ASSERT_EQ(::listen(listener.get(), 1), 0);
+  auto connected = connectHostSocket(path, std::nullopt);
+  ASSERT_TRUE(connected.has_value()) << connected.error().code();
+  ::close(*connected);
 }
 
 TEST(HostLinkConnect, AHostWhoseBacklogIsFullIsGivenUpAfterTwoSecondsWhateverTheCallerAllows) {
   TemporaryDirectory root;
   const std::string path = (root.path() / "full.sock").string();
   const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ::sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.data(), path.size());
-  ASSERT_EQ(::bind(listener, reinterpret_cast<const ::sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(foundation::bindUnixSocket(listener, path), 0);
   ASSERT_EQ(::listen(listener, 0), 0);
   // Connections nobody accepts fill the backlog, so the next connect waits.
   std::vector<int> waiting;

@@ -2,7 +2,6 @@
 
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,14 +9,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/files/unix_socket_address.hpp"
+
 namespace browser_provider {
-namespace {
-
-// The path field of the address as the hosts' clients on every platform fill it: 104 bytes.
-constexpr std::size_t kAddressPathBytes = 104;
-
-}  // namespace
-
 HostLinkClock::time_point cappedDeadline(const HostLinkDeadline& deadline, HostLinkClock::time_point now) {
   const auto cap = now + kHostConnectCap;
   return deadline && *deadline < cap ? *deadline : cap;
@@ -74,7 +68,8 @@ std::expected<void, BrowserProgramFailure> readFilling(
 }
 
 std::expected<int, BrowserProgramFailure> connectHostSocket(std::string_view path, const HostLinkDeadline& deadline) {
-  if (path.empty() || path.size() > kMaximumHostSocketPathBytes) {
+  const auto address = foundation::UnixSocketAddress::of(path);
+  if (!address && (address.error() == EINVAL || address.error() == ENAMETOOLONG)) {
     return std::unexpected(BrowserProgramFailure::socketPathInvalid(std::string(path)));
   }
   const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -86,13 +81,10 @@ std::expected<int, BrowserProgramFailure> connectHostSocket(std::string_view pat
   const auto remaining = secondsRemaining(cappedDeadline(deadline, HostLinkClock::now()), HostLinkClock::now());
   if (!remaining) return fail(BrowserProgramFailure::browserCommandDeadlineExceeded("helper.connect"));
   if (auto configured = configureSocketTimeouts(descriptor, *remaining); !configured) return fail(configured.error());
-  ::sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  static_assert(sizeof address.sun_path >= kAddressPathBytes);
-  std::memcpy(address.sun_path, path.data(), path.size());
   // A signal during a blocking connect leaves it going on; waiting for it again would not be bounded
   // by the time-out, so an interrupted connect is a failed one.
-  if (::connect(descriptor, reinterpret_cast<const ::sockaddr*>(&address), sizeof address) != 0) {
+  if (!address) return fail(BrowserProgramFailure::socketOperationFailed("connect", address.error()));
+  if (::connect(descriptor, address->get(), address->length()) != 0) {
     return fail(BrowserProgramFailure::socketOperationFailed("connect", errno));
   }
   return descriptor;

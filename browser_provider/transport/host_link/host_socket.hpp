@@ -21,8 +21,6 @@ inline constexpr std::chrono::seconds kHostConnectCap{2};
 // The socket's time-outs at rest, and the wait used where no deadline is given.
 inline constexpr double kDefaultHostSocketTimeoutSeconds = 10.0;
 inline constexpr double kMinimumHostSocketTimeoutSeconds = 0.001;
-// The longest socket path: the address's path field holds 104 bytes ending in a zero byte.
-inline constexpr std::size_t kMaximumHostSocketPathBytes = 103;
 
 // The earlier of `deadline` and now + the cap.
 HostLinkClock::time_point cappedDeadline(const HostLinkDeadline& deadline, HostLinkClock::time_point now);
@@ -32,8 +30,9 @@ std::optional<double> secondsRemaining(HostLinkClock::time_point deadline, HostL
 int pollMilliseconds(double seconds);
 
 // A connected stream socket (close-on-exec) to `path`, connected within kHostConnectCap and `deadline`:
-// socketPathInvalid (path not 1 to 103 bytes, no socket made), socketOperationFailed ("socket",
-// "connect", "configure-timeout" with the error number) or browserCommandDeadlineExceeded
+// socketPathInvalid (an empty path, or a file name no socket address holds; no socket made),
+// socketOperationFailed ("socket", "connect", "configure-timeout" with the error number) or
+// browserCommandDeadlineExceeded
 // ("helper.connect"); on failure nothing stays open. Writes on it never raise the broken-pipe signal
 // (the frame writer sends without it), so no socket option is needed for that here.
 std::expected<int, BrowserProgramFailure> connectHostSocket(std::string_view path, const HostLinkDeadline& deadline);

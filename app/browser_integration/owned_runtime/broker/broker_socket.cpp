@@ -3,12 +3,11 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstddef>
-#include <cstring>
+
+#include "foundation/files/unix_socket_address.hpp"
 
 namespace wayfern {
 namespace {
@@ -31,11 +30,10 @@ std::expected<BrokerListener, MacOSOwnedBrowserBrokerFailure> createBrokerListen
   foundation::UniqueDescriptor descriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!descriptor.isOpen()) return setupFailed("socket");
   if (::fcntl(descriptor.get(), F_SETFD, FD_CLOEXEC) != 0) return setupFailed("cloexec");
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
-  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socketPath.size() + 1);
-  if (::bind(descriptor.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) return setupFailed("bind");
+  if (const int error = foundation::bindUnixSocket(descriptor.get(), socketPath); error != 0) {
+    errno = error;
+    return setupFailed("bind");
+  }
   struct stat bound {};
   if (::lstat(socketPath.c_str(), &bound) != 0 || !S_ISSOCK(bound.st_mode) || bound.st_uid != ::geteuid()) {
     return std::unexpected(Failure::of(Failure::Case::socketIdentityChanged));

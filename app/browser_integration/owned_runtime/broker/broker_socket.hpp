@@ -11,9 +11,6 @@
 namespace wayfern {
 
 inline constexpr int kBrokerListenBacklog = 64;
-// A Unix socket address holds the path with its terminating zero in 104 bytes on every platform we
-// speak to; Linux has 108, but the broker program holds to the shorter limit.
-inline constexpr std::size_t kBrokerSocketPathMaximumBytes = 103;
 
 struct BrokerListener {
   foundation::UniqueDescriptor descriptor;  // close-on-exec

@@ -10,6 +10,7 @@
 
 #include "app/browser_integration/owned_runtime/broker/macos_owned_browser_broker_process.hpp"
 #include "app/browser_integration/owned_runtime/broker/testing/broker_process_fixture.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 
 namespace wayfern {
 namespace {
@@ -46,10 +47,7 @@ class BrokerSupervisionTest : public BrokerProcessFixture {
   // A Unix socket bound at `path`, left there.
   static void leaveSocketAt(const fs::path& path) {
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, path.c_str());
-    ASSERT_EQ(::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(foundation::bindUnixSocket(descriptor, path.string()), 0);
     ::close(descriptor);
   }
 };
@@ -62,14 +60,6 @@ TEST_F(BrokerSupervisionTest, RefusesBeforeStartingAnything) {
     bool needsRoot = false;
   };
   const std::vector<Scenario> scenarios{
-      {"socket path of 104 bytes",
-       [](BrokerSupervisionTest& test, fs::path&, std::string&) {
-         const std::size_t room = 104 - std::string("/broker.sock").size() - test.folder_.path().string().size() - 1;
-         test.root_ = test.folder_.path() / std::string(room, 'g');
-         fs::create_directory(test.root_);
-         fs::permissions(test.root_, fs::perms::owner_all);
-       },
-       Case::invalidConfiguration},
       {"upper-case digest",
        [](BrokerSupervisionTest&, fs::path&, std::string& digest) {
          for (auto& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -158,18 +148,6 @@ TEST_F(BrokerSupervisionTest, ProgramTheKernelCannotRunIsALaunchFailureThatKeeps
   EXPECT_TRUE(fs::exists(root_ / "broker.sock"));
   ASSERT_TRUE(await(broker->closeListener()).has_value());
   EXPECT_FALSE(fs::exists(root_ / "broker.sock"));
-}
-
-TEST_F(BrokerSupervisionTest, SocketPathOf103BytesIsAccepted) {
-  const std::size_t room = 103 - std::string("/broker.sock").size() - folder_.path().string().size() - 1;
-  root_ = folder_.path() / std::string(room, 'g');
-  fs::create_directory(root_);
-  fs::permissions(root_, fs::perms::owner_all);
-  const auto broker = makeBroker(fakeBroker());
-  ASSERT_EQ(broker->binding().socketPath.size(), 103u);
-  const auto started = await(broker->start());
-  EXPECT_TRUE(started.has_value()) << started.error().text();
-  ASSERT_TRUE(await(broker->pauseForShutdown()).has_value());
 }
 
 TEST_F(BrokerSupervisionTest, ReadyChildThatDiesIsRestartedWithGrowingDelays) {

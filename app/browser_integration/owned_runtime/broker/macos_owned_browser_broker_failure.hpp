@@ -12,7 +12,7 @@ struct MacOSOwnedBrowserBrokerFailure {
     launchFailed,           // the child could not be started; `code` is the system error number
     exited,                 // never raised: what a ready child's unexpected exit is reported with
     socketSetupFailed,      // `operation` "socket", "cloexec", "bind" or "listen", `code` the error number
-    invalidConfiguration,   // not a path, a socket path over 103 bytes, or a digest not 64 lowercase hex
+    invalidConfiguration,   // not a path, a socket path no address names, or a digest not 64 lowercase hex
     artifactInvalid,        // the provider is no executable regular file, unreadable, or of another digest
     directoryInvalid,       // the generation directory is not ours and private, was replaced, or the
                             // socket path is taken when a listener is to be made

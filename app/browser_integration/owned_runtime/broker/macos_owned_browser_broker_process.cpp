@@ -25,6 +25,7 @@
 #include "foundation/concurrency/waitable_descriptor.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/files/unique_descriptor.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 #include "platform/child_process.hpp"
 #include "platform/system_log.hpp"
 
@@ -133,7 +134,7 @@ boost::asio::awaitable<std::optional<pid_t>> Broker::childProcessIdentifier() {
 
 Broker::Result<void> Broker::checkConfiguration() const {
   if (!configuration_.providerURL.is_absolute() || !configuration_.rootURL.is_absolute() ||
-      binding_.socketPath.size() > kBrokerSocketPathMaximumBytes ||
+      !foundation::canAddressUnixSocket(binding_.socketPath) ||
       !foundation::isSha256Hex(configuration_.providerSHA256)) {
     return fail(Case::invalidConfiguration);
   }

@@ -56,6 +56,23 @@ TEST_F(BrokerProcessTest, RealBrokerServesItsInheritedSocketUntilShutDown) {
   EXPECT_EQ(await(broker->start()).error(), Failure::of(Case::alreadyStarted));
 }
 
+TEST_F(BrokerProcessTest, RealBrokerServesASocketPathLongerThanTheAddressField) {
+  root_ = folder_.path() / std::string(120, 'g');
+  fs::create_directory(root_);
+  fs::permissions(root_, fs::perms::owner_all);
+  const auto broker = makeBroker(realBroker());
+  const auto binding = await(broker->start());
+  ASSERT_TRUE(binding.has_value()) << binding.error().text();
+  EXPECT_GT(binding->socketPath.size(), 108u);
+  const auto ready = testing::greetBroker(binding->socketPath, binding->nonce, "client-1");
+  ASSERT_TRUE(ready.has_value());
+  EXPECT_EQ(*ready->findString("brokerGeneration"), binding->generation);
+  await(broker->stopRecovery());
+  ASSERT_TRUE(await(broker->pauseForShutdown()).has_value());
+  ASSERT_TRUE(await(broker->closeListener()).has_value());
+  EXPECT_FALSE(fs::exists(binding->socketPath));
+}
+
 TEST_F(BrokerProcessTest, RealBrokerKilledFromOutsideIsRestartedOnTheSameListener) {
   const auto broker = makeBroker(realBroker());
   const auto binding = await(broker->start());

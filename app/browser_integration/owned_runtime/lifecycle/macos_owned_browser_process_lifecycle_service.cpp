@@ -6,7 +6,6 @@
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <array>
@@ -19,6 +18,7 @@
 #include "app/browser_integration/owned_runtime/lifecycle/lifecycle_frames.hpp"
 #include "app/browser_integration/owned_runtime/lifecycle/process_lifecycle_registration.hpp"
 #include "foundation/crypto/sha256.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 #include "foundation/json/json.hpp"
 #include "libs/code_identity/peer_identity_check.hpp"
 #include "libs/lifecycle_protocol/frame_reading.hpp"
@@ -35,7 +35,6 @@ constexpr std::string_view kHelperIdentifier = "ai.corvane.talvo.browser-lifecyc
 constexpr std::string_view kNodeIdentifier = "node";
 constexpr std::string_view kDirectoryTemplate = "BrowserProcessLifecycle.XXXXXX";
 constexpr std::string_view kSocketName = "guard.sock";
-constexpr std::size_t kLargestSocketPath = 103;
 constexpr int kListenBacklog = 16;
 constexpr std::chrono::milliseconds kAcceptPoll{100};
 constexpr std::chrono::milliseconds kFirstBackOff{100};
@@ -134,7 +133,7 @@ MacOSOwnedBrowserProcessLifecycleService::start(const std::filesystem::path& par
     return std::unexpected(Failure::socketOperation("mkdtemp", errno));
   const std::filesystem::path directory = directoryTemplate;
   const std::string socketPath = (directory / kSocketName).string();
-  if (::chmod(directory.c_str(), 0700) != 0 || socketPath.size() > kLargestSocketPath) {
+  if (::chmod(directory.c_str(), 0700) != 0) {
     removeEndpoint(socketPath, directory);
     return std::unexpected(Failure::invalidProductRoot());
   }
@@ -149,12 +148,10 @@ MacOSOwnedBrowserProcessLifecycleService::start(const std::filesystem::path& par
   if (listener < 0) {
     return fail(Failure::socketOperation("socket", errno));
   }
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
-  const auto addressLength = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socketPath.size() + 1);
-  if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), addressLength) != 0 ||
-      ::chmod(socketPath.c_str(), 0600) != 0 || ::listen(listener, kListenBacklog) != 0) {
+  if (const int error = foundation::bindUnixSocket(listener, socketPath); error != 0) {
+    return fail(Failure::socketOperation("bindOrListen", error));
+  }
+  if (::chmod(socketPath.c_str(), 0600) != 0 || ::listen(listener, kListenBacklog) != 0) {
     return fail(Failure::socketOperation("bindOrListen", errno));
   }
   std::array<std::uint8_t, 32> random{};

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "app/browser_integration/owned_runtime/lifecycle/process_lifecycle_test_fixture.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 
 namespace wayfern::process_lifecycle_test {
 namespace {
@@ -29,10 +30,7 @@ std::string newId() { return foundation::Uuid::random().lowercaseText(); }
 
 bool connects(const std::string& socketPath) {
   const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strcpy(address.sun_path, socketPath.c_str());
-  const bool connected = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const bool connected = foundation::connectUnixSocket(socket, socketPath) == 0;
   ::close(socket);
   return connected;
 }
@@ -76,13 +74,6 @@ TEST(ProcessLifecycleStart, AParentThatIsNotThisUsersPrivateDirectoryIsRefusedAn
          ::chmod(scratch.c_str(), 0700);
          if (::geteuid() == 0 && ::chown(scratch.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown failed";
          return ::geteuid() == 0 ? scratch : scratch / "missing";
-       }},
-      {"a path too long for the socket",
-       [](const auto& scratch) {
-         auto deep = scratch / std::string(62 - std::min<std::size_t>(61, scratch.string().size() + 1), 'd');
-         std::filesystem::create_directory(deep);
-         ::chmod(deep.c_str(), 0700);
-         return deep;
        }},
   };
   for (const auto& c : cases) {
@@ -144,6 +135,24 @@ TEST(ProcessLifecycleRegistration, AHelperUnderThePinnedNodeRegistersClosesOnShu
   EXPECT_EQ(peer.line(), fixture.frame("ack", id));
   EXPECT_EQ(fixture.run(fixture.service().awaitRegisteredExits(20'000)), kWaited);
   EXPECT_TRUE(fixture.service().registrations().empty());
+  EXPECT_EQ(fixture.run(fixture.service().shutdown(3'000)), (ShutdownOutcome{true, true, false}));
+}
+
+TEST(ProcessLifecycleRegistration, AHelperRegistersAtASocketPathLongerThanTheAddressField) {
+  LifecycleServiceFixture fixture;
+  const auto deep = fixture.root() / std::string(120, 'd');
+  std::filesystem::create_directory(deep);
+  ::chmod(deep.c_str(), 0700);
+  const auto& endpoint = fixture.start(deep);
+  EXPECT_GT(endpoint.socketPath.size(), 108u);
+  const std::string id = newId();
+  auto peer = fixture.peer(id, kOrderly);
+  EXPECT_EQ(peer.line(), fixture.frame("registered", id));
+  ASSERT_TRUE(fixture.eventually([](const Views& views) { return views.size() == 1; }));
+  fixture.service().seal();
+  EXPECT_EQ(peer.line(), fixture.frame("shutdown", id));
+  EXPECT_EQ(peer.line(), fixture.frame("ack", id));
+  EXPECT_EQ(fixture.run(fixture.service().awaitRegisteredExits(20'000)), kWaited);
   EXPECT_EQ(fixture.run(fixture.service().shutdown(3'000)), (ShutdownOutcome{true, true, false}));
 }
 
@@ -244,9 +253,11 @@ TEST(ProcessLifecycleRegistration, AProgramOfDebianSpeakingTheProtocolIsRefused)
   LifecycleServiceFixture fixture;
   const auto endpoint = fixture.start();
   const std::string script =
-      "import socket, sys\n"
+      "import os, socket, sys\n"
       "s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)\n"
-      "s.connect(sys.argv[1])\n"
+      // Through the socket's directory, as a path too long for the address is reached.
+      "folder = os.open(os.path.dirname(sys.argv[1]), os.O_PATH)\n"
+      "s.connect('/proc/self/fd/%d/%s' % (folder, os.path.basename(sys.argv[1])))\n"
       "try:\n"
       "    s.sendall(sys.argv[2].encode() + b'\\n')\n"
       "    data = s.recv(65536)\n"

@@ -152,8 +152,10 @@ class LifecycleServiceFixture {
   const std::filesystem::path& root() const { return root_.path(); }
   const MacOSOwnedBrowserProcessLifecycleService::Endpoint& endpoint() const { return *endpoint_; }
 
-  const MacOSOwnedBrowserProcessLifecycleService::Endpoint& start() {
-    auto started = service_->start(root_.path());
+  // Starts in the fixture's root, or in `parent`.
+  const MacOSOwnedBrowserProcessLifecycleService::Endpoint& start(
+      const std::optional<std::filesystem::path>& parent = std::nullopt) {
+    auto started = service_->start(parent.value_or(root_.path()));
     if (!started) throw std::runtime_error("start failed: " + started.error().plainText());
     endpoint_ = *started;
     return *endpoint_;

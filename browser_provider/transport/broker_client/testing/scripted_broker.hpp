@@ -20,6 +20,7 @@
 
 #include "browser_provider/frames/browser_program_frames.hpp"
 #include "browser_provider/transport/broker_protocol/broker_messages.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 
 namespace browser_provider::testing {
 
@@ -78,10 +79,7 @@ class ScriptedBroker {
   ScriptedBroker(const std::filesystem::path& directory, Script script, ::mode_t mode = 0600)
       : path_((directory / "broker.sock").string()), script_(std::move(script)) {
     listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path_.data(), path_.size());
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+    if (listener_ < 0 || foundation::bindUnixSocket(listener_, path_) != 0 ||
         ::chmod(path_.c_str(), mode) != 0 || ::listen(listener_, 8) != 0) {
       throw std::runtime_error("cannot listen on the scripted broker socket");
     }

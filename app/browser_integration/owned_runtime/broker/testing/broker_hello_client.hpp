@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/files/unique_descriptor.hpp"
+#include "foundation/files/unix_socket_address.hpp"
 #include "foundation/framing/length_prefixed_frames.hpp"
 #include "foundation/json/json.hpp"
 #include "foundation/json/json_text.hpp"
@@ -22,10 +23,7 @@ inline std::optional<foundation::Json> greetBroker(const std::string& socketPath
                                                    const std::string& clientID) {
   const foundation::FrameFormat format{foundation::FrameByteOrder::littleEndian, 1 << 20};
   foundation::UniqueDescriptor client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-  if (::connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return std::nullopt;
+  if (foundation::connectUnixSocket(client.get(), socketPath) != 0) return std::nullopt;
   timeval limit{10, 0};
   ::setsockopt(client.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   const foundation::Json hello(foundation::JsonObject{

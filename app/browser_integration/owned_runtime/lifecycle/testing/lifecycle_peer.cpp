@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/files/unix_socket_address.hpp"
+
 namespace {
 
 void writeAll(int descriptor, std::string_view bytes) {
@@ -89,11 +91,7 @@ int guard(int argc, char** argv) {
       R"({"generation":")" + generation + R"(","kind":"closed","registrationId":")" + id + R"(","version":1})" + "\n";
 
   const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (socket < 0 || std::strlen(argv[2]) >= sizeof address.sun_path) return 1;
-  std::strcpy(address.sun_path, argv[2]);
-  if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return 1;
+  if (socket < 0 || foundation::connectUnixSocket(socket, argv[2]) != 0) return 1;
 
   std::string line;
   for (int index = 5; index < argc; ++index) {

@@ -32,6 +32,8 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/files/unix_socket_address.hpp"
+
 extern char** environ;
 
 namespace {
@@ -81,7 +83,10 @@ std::string describeDescriptorZero() {
   sockaddr_un address{};
   socklen_t addressLength = sizeof address;
   ::getsockname(0, reinterpret_cast<sockaddr*>(&address), &addressLength);
-  return std::string(listening ? "listening " : "bound ") + address.sun_path;
+  // A socket path too long for the address is bound through its directory: the path it names is told.
+  const std::string socketPath = variable("CORVANE_TALVO_BROWSER_CONNECTION_BROKER_SOCKET");
+  const std::string bound = foundation::isBoundNameOf(address.sun_path, socketPath) ? socketPath : address.sun_path;
+  return std::string(listening ? "listening " : "bound ") + bound;
 }
 
 void record(const std::string& directory, char** argv) {
