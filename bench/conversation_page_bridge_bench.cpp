@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "app/conversation/page_bridge/item_bridge/conversation_web_item_bridge.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
 #include "app/shell/application/renderer_choice.hpp"

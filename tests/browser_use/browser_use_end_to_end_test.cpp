@@ -19,7 +19,7 @@
 #include "app/browser_integration/owned_runtime/artifacts/testing/staged_owned_runtime_package.hpp"
 #include "app/browser_integration/owned_runtime/services/owned_browser_runtime_services.hpp"
 #include "app/browser_integration/page_setup/conversation_browser_connection_setup_runner.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/runtime_service/agent_runtime_composition_failure.hpp"
 #include "app/shell/composition/browser_integration_composition.hpp"
 #include "app/shell/composition/browser_side_desktop.hpp"

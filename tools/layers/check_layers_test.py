@@ -19,6 +19,7 @@ libs\tlibraries\t-
 libs/wire\tlibraries\tapplication relay
 app\tfeatures\tapplication
 app/engine\tengines\tapplication
+app/look\tshared_ui\tapplication
 app/feature\tfeatures\tapplication
 app/other\tfeatures\tapplication
 app/third\tfeatures\tapplication
@@ -39,7 +40,8 @@ CLEAN = {
     "platform/http/http.hpp": '#pragma once\n#include "foundation/text/text.hpp"\n',
     "libs/wire/frame.hpp": '#pragma once\n#include "platform/http/http.hpp"\n',
     "app/engine/scan/scan.hpp": '#pragma once\n#include "libs/wire/frame.hpp"\n',
-    "app/feature/view/view.hpp": '#pragma once\n#include "app/engine/scan/scan.hpp"\n',
+    "app/look/style/style.hpp": '#pragma once\n#include "app/engine/scan/scan.hpp"\n',
+    "app/feature/view/view.hpp": '#pragma once\n#include "app/engine/scan/scan.hpp"\n#include "app/look/style/style.hpp"\n',
     "app/feature/view/testing/fake_view.hpp": '#pragma once\n#include "stand_ins/relay/relay_stand_in.hpp"\n',
     "app/shell/main.cpp": '#include "app/feature/view/view.hpp"\n#include "app/other/other.hpp"\n',
     "app/other/other.hpp": '#pragma once\n#include "app/feature/view/view.hpp"\n',
@@ -104,6 +106,8 @@ class CheckLayersTest(unittest.TestCase):
         cases = {
             "an engine including a feature": (
                 "app/engine/scan/reach.hpp", "app/feature/view/view.hpp", "runs up the tiers (engines -> features)"),
+            "the shared UI including a feature": (
+                "app/look/style/reach.hpp", "app/feature/view/view.hpp", "runs up the tiers (shared_ui -> features)"),
             "foundation including platform": (
                 "foundation/text/up.hpp", "platform/http/http.hpp", "runs up the tiers (foundation -> platform)"),
             "a helper program including the application": (

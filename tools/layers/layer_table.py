@@ -6,7 +6,7 @@ import os
 TABLE = "tools/layers/tiers.tsv"
 
 # Ordered, lowest first: a folder may use its own tier and those below it.
-TIERS = ["foundation", "platform", "libraries", "engines", "features", "shell"]
+TIERS = ["foundation", "platform", "libraries", "engines", "shared_ui", "features", "shell"]
 # Beside the order.
 PROGRAM, STAND_IN, WHOLE_PROGRAM_TESTS, BUILD_TOOLS, DATA, IGNORED = (
     "program", "stand_in", "whole_program_tests", "build_tools", "data", "ignored")

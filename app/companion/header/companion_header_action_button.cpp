@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "app/conversation/update_buttons/pointer_and_focus_watch.hpp"
+#include "app/shared_ui/widgets/pointer_and_focus_watch.hpp"
 #include "app/conversation/window/surface/conversation_tooltip_surface.hpp"
 
 namespace wayfern {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "app/conversation/shared_styles/figma_conversation_colors.hpp"
-#include "app/conversation/shared_styles/figma_conversation_interface_font.hpp"
-#include "app/conversation/shared_styles/theme_style_sheet.hpp"
+#include "app/shared_ui/style/figma_conversation_colors.hpp"
+#include "app/shared_ui/style/figma_conversation_interface_font.hpp"
+#include "app/shared_ui/style/theme_style_sheet.hpp"
 #include "app/conversation/window/surface/conversation_tooltip_surface.hpp"
 
 namespace wayfern {

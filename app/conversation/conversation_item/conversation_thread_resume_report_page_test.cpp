@@ -10,7 +10,7 @@
 
 #include "app/conversation/conversation_item/testing/new_conversation_page_fixture.hpp"
 #include "app/conversation/first_message/resume_monitor/conversation_thread_resume_monitor.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {

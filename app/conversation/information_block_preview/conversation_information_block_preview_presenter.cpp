@@ -8,7 +8,7 @@
 #include "app/conversation/information_block_preview/conversation_information_block_file_request.hpp"
 #include "app/conversation/page_bridge/archive/conversation_web_bundle_loader.hpp"
 #include "app/conversation/page_bridge/document/conversation_page_globals.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/json/json_text.hpp"

@@ -5,7 +5,7 @@
 #include "app/conversation/launch_hints/fullscreen_mascot_handoff_hint_placement_policy.hpp"
 #include "app/conversation/launch_hints/launch_hint_texts.hpp"
 #include "app/conversation/launch_hints/launch_hint_widgets.hpp"
-#include "app/conversation/shared_styles/corvane_talvo_guidance_up_arrow.hpp"
+#include "app/shared_ui/style/corvane_talvo_guidance_up_arrow.hpp"
 
 namespace wayfern {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <numbers>
 
-#include "app/conversation/shared_styles/figma_conversation_interface_font.hpp"
+#include "app/shared_ui/style/figma_conversation_interface_font.hpp"
 
 namespace wayfern {
 

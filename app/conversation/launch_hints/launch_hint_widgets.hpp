@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/conversation/shared_styles/figma_conversation_colors.hpp"
+#include "app/shared_ui/style/figma_conversation_colors.hpp"
 
 namespace wayfern {
 

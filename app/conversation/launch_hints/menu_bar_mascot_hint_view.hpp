@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/conversation/shared_styles/wayfern_color.hpp"
+#include "app/shared_ui/style/wayfern_color.hpp"
 #include "app/shared_values/mascot_appearance_id.hpp"
 #include "app/shared_values/wayfern_language.hpp"
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <thread>
 
-#include "app/conversation/shared_styles/testing/rendered_colours.hpp"
+#include "app/shared_ui/style/testing/rendered_colours.hpp"
 #include "app/conversation/settings_notice/settings_notice_test_presentation.hpp"
 
 namespace wayfern {

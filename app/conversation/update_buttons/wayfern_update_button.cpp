@@ -2,8 +2,8 @@
 
 #include <gtk/gtk.h>
 
-#include "app/conversation/shared_styles/theme_style_sheet.hpp"
-#include "app/conversation/update_buttons/pointer_and_focus_watch.hpp"
+#include "app/shared_ui/style/theme_style_sheet.hpp"
+#include "app/shared_ui/widgets/pointer_and_focus_watch.hpp"
 #include "app/conversation/update_buttons/update_button_text.hpp"
 #include "app/conversation/window/surface/conversation_tooltip_surface.hpp"
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <numbers>
 
-#include "app/conversation/shared_styles/theme_style_sheet.hpp"
+#include "app/shared_ui/style/theme_style_sheet.hpp"
 
 namespace wayfern {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "app/conversation/shared_styles/gtk_system_colors.hpp"
-#include "app/conversation/shared_styles/wayfern_palette.hpp"
+#include "app/shared_ui/style/gtk_system_colors.hpp"
+#include "app/shared_ui/style/wayfern_palette.hpp"
 #include "app/conversation/window/surface/conversation_tooltip_surface.hpp"
 
 namespace wayfern {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/conversation/history_list/views/home_history_palette.hpp"
-#include "app/conversation/shared_styles/wayfern_color.hpp"
+#include "app/shared_ui/style/wayfern_color.hpp"
 
 namespace wayfern {
 

@@ -4,7 +4,7 @@
 
 #include <boost/url/parse.hpp>
 
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "platform/http/http_exchange.hpp"
 
 namespace wayfern {

@@ -5,10 +5,10 @@
 #include <fmt/format.h>
 
 #include "app/account/native_sign_in/sign_in_window/macos_sign_in_window_reader.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
-#include "app/conversation/shared_styles/corvane_talvo_primary_capsule_button_style.hpp"
-#include "app/conversation/shared_styles/gtk_system_colors.hpp"
-#include "app/conversation/shared_styles/wayfern_palette.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
+#include "app/shared_ui/style/corvane_talvo_primary_capsule_button_style.hpp"
+#include "app/shared_ui/style/gtk_system_colors.hpp"
+#include "app/shared_ui/style/wayfern_palette.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 #include "app/home/account/home_account_text.hpp"
 #include "app/home/account/home_sign_in_failure_report.hpp"

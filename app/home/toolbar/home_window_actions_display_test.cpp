@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "app/conversation/shared_styles/display_tests/testing/rendered_widget.hpp"
+#include "app/shared_ui/style/display_tests/testing/rendered_widget.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/home/account/testing/home_account_world.hpp"
 #include "app/home_settings/system_services/settings_clipboard_writer_adapter.hpp"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/conversation/shared_styles/gtk_system_colors.hpp"
-#include "app/conversation/shared_styles/wayfern_palette.hpp"
+#include "app/shared_ui/style/gtk_system_colors.hpp"
+#include "app/shared_ui/style/wayfern_palette.hpp"
 
 namespace wayfern {
 

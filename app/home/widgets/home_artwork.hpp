@@ -1,7 +1,7 @@
 #pragma once
 // The drawn artwork of the home window: the screen-recording icon (a red rounded square with a white ring
 // and dot) and the background (a plain colour with a wide glow at the top edge).
-#include "app/conversation/shared_styles/wayfern_color.hpp"
+#include "app/shared_ui/style/wayfern_color.hpp"
 
 typedef struct _GtkWidget GtkWidget;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/conversation/shared_styles/wayfern_color.hpp"
+#include "app/shared_ui/style/wayfern_color.hpp"
 #include "app/shared_values/wayfern_language.hpp"
 
 typedef struct _GtkWidget GtkWidget;

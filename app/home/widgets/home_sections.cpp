@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "app/conversation/shared_styles/figma_conversation_interface_font.hpp"
+#include "app/shared_ui/style/figma_conversation_interface_font.hpp"
 #include "app/home/widgets/home_style.hpp"
 #include "app/home/widgets/home_symbols.hpp"
 #include "app/home/widgets/home_widget_actions.hpp"

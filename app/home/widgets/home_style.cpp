@@ -3,9 +3,9 @@
 #include <gtk/gtk.h>
 #include <fmt/format.h>
 
-#include "app/conversation/shared_styles/figma_conversation_interface_font.hpp"
-#include "app/conversation/shared_styles/theme_style_sheet.hpp"
-#include "app/conversation/shared_styles/wayfern_palette.hpp"
+#include "app/shared_ui/style/figma_conversation_interface_font.hpp"
+#include "app/shared_ui/style/theme_style_sheet.hpp"
+#include "app/shared_ui/style/wayfern_palette.hpp"
 
 namespace wayfern {
 

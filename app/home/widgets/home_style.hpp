@@ -3,7 +3,7 @@
 // font at the sizes of the views, cards, gates, capsule buttons and banners. Main thread.
 #include <string>
 
-#include "app/conversation/shared_styles/wayfern_color.hpp"
+#include "app/shared_ui/style/wayfern_color.hpp"
 
 typedef struct _GtkWidget GtkWidget;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "app/conversation/shared_styles/gtk_system_colors.hpp"
+#include "app/shared_ui/style/gtk_system_colors.hpp"
 #include "app/home/widgets/home_artwork.hpp"
 #include "app/home/widgets/home_mascot_gallery.hpp"
 #include "app/home/widgets/home_permission_gate_views.hpp"

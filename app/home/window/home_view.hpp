@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/companion/home_opening/home_companion_opening.hpp"
-#include "app/conversation/shared_styles/wayfern_color.hpp"
+#include "app/shared_ui/style/wayfern_color.hpp"
 #include "app/home/gates/home_permission_gates.hpp"
 #include "app/home/widgets/home_mascot_picker_model.hpp"
 #include "app/home/widgets/home_sections.hpp"

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 
-#include "app/conversation/shared_styles/theme_style_sheet.hpp"
+#include "app/shared_ui/style/theme_style_sheet.hpp"
 #include "app/settings_window/controls/settings_action_button_style.hpp"
 #include "app/settings_window/controls/settings_card.hpp"
 #include "app/settings_window/controls/settings_failure_label.hpp"

@@ -6,7 +6,7 @@
 // of appearance. Main thread.
 #include <string>
 
-#include "app/conversation/shared_styles/wayfern_color.hpp"
+#include "app/shared_ui/style/wayfern_color.hpp"
 
 typedef struct _GtkWidget GtkWidget;
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "app/conversation/shared_styles/theme_style_sheet.hpp"
+#include "app/shared_ui/style/theme_style_sheet.hpp"
 #include "app/settings_window/style/settings_style_sheet.hpp"
 #include "app/settings_window/style/settings_visual_style.hpp"
 

@@ -4,7 +4,7 @@
 // and remade with the theme, like the window's own sheet. Main thread, after GTK is initialised.
 #include <string>
 
-#include "app/conversation/shared_styles/wayfern_color.hpp"
+#include "app/shared_ui/style/wayfern_color.hpp"
 
 namespace wayfern {
 

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "app/conversation/shared_styles/figma_conversation_interface_font.hpp"
-#include "app/conversation/shared_styles/theme_style_sheet.hpp"
+#include "app/shared_ui/style/figma_conversation_interface_font.hpp"
+#include "app/shared_ui/style/theme_style_sheet.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 #include "app/settings_window/controls/settings_action_button_style.hpp"
 #include "app/settings_window/controls/settings_card.hpp"

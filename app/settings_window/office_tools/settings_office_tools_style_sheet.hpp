@@ -3,7 +3,7 @@
 // interface font, the caption lines, the secondary texts and the orange failure title. Main thread.
 #include <string>
 
-#include "app/conversation/shared_styles/wayfern_color.hpp"
+#include "app/shared_ui/style/wayfern_color.hpp"
 
 namespace wayfern {
 

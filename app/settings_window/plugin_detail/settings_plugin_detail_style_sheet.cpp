@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/conversation/shared_styles/theme_style_sheet.hpp"
+#include "app/shared_ui/style/theme_style_sheet.hpp"
 #include "app/settings_window/plugin_detail/settings_plugin_detail_skeleton_layout.hpp"
 #include "app/settings_window/style/settings_style_sheet.hpp"
 #include "app/settings_window/style/settings_visual_style.hpp"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/agent_tools/extensions/plugins/agent_plugin_catalog.hpp"
-#include "app/conversation/shared_styles/wayfern_color.hpp"
+#include "app/shared_ui/style/wayfern_color.hpp"
 
 namespace wayfern {
 

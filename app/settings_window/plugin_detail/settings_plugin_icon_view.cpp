@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "app/conversation/shared_styles/gtk_system_colors.hpp"
+#include "app/shared_ui/style/gtk_system_colors.hpp"
 #include "app/settings_window/plugin_detail/settings_plugin_detail_style_sheet.hpp"
 #include "app/settings_window/plugin_detail/settings_plugin_points.hpp"
 #include "app/settings_window/style/settings_icons.hpp"

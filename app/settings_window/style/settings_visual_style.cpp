@@ -1,6 +1,6 @@
 #include "app/settings_window/style/settings_visual_style.hpp"
 
-#include "app/conversation/shared_styles/wayfern_palette.hpp"
+#include "app/shared_ui/style/wayfern_palette.hpp"
 
 namespace wayfern {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The settings window's palette for a colour scheme. Views build it whenever they draw and keep none,
 // so a change of appearance redraws every settings view with the other palette.
-#include "app/conversation/shared_styles/wayfern_color.hpp"
+#include "app/shared_ui/style/wayfern_color.hpp"
 
 namespace wayfern {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/conversation/shared_styles/wayfern_palette.hpp"
+#include "app/shared_ui/style/wayfern_palette.hpp"
 
 namespace wayfern {
 namespace {

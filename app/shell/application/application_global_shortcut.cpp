@@ -1,6 +1,6 @@
 #include "app/shell/application/application_global_shortcut.hpp"
 
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/shell/application/event_log.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "platform/desktop/permissions/accessibility_bus_status.hpp"

@@ -1,7 +1,7 @@
 #include "app/shell/application/application_launch_hints.hpp"
 
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
-#include "app/conversation/shared_styles/gtk_system_colors.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
+#include "app/shared_ui/style/gtk_system_colors.hpp"
 #include "app/shell/composition/application_composition.hpp"
 #include "app/shell/model/app_model_user_actions.hpp"
 

@@ -19,7 +19,7 @@
 #include "app/companion/model/binding/testing/binding_test_samples.hpp"
 #include "app/conversation/first_message/coordinator/bus_thread_adoption_leases.hpp"
 #include "app/conversation/history_catalog/agent_workspace_provisioner.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/shell/application/testing/conversation_window_fixture.hpp"
 #include "app/shell/composition/companion_conversation_items.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"

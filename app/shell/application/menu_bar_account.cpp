@@ -1,7 +1,7 @@
 #include "app/shell/application/menu_bar_account.hpp"
 
 #include "app/conversation/account_bridge/sign_in/corvane_native_login_locale_choice.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/home/account/corvane_account_failure_debug_text.hpp"
 #include "app/shell/application/event_log.hpp"
 #include "foundation/concurrency/spawned_task.hpp"

@@ -26,7 +26,7 @@
 #include "app/shell/application/renderer_choice.hpp"
 #include "platform/environment.hpp"
 #include "platform/http/http_transfer_thread.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/contract/blocking_restriction.hpp"
 #include "platform/main_loop/main_context.hpp"

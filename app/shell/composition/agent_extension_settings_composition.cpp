@@ -2,7 +2,7 @@
 
 #include "app/agent_tools/failure_reporting/extension_settings_failure_reporting.hpp"
 #include "app/conversation/desktop_services/oauth/macos_agent_oauth_authorization_opener.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 
 namespace wayfern {
 

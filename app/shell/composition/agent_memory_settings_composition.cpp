@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 
 namespace wayfern {
 

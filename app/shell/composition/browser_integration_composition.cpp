@@ -14,7 +14,7 @@
 #include "app/browser_integration/setup_coordinator/macos_conversation_browser_connection_setup_coordinator.hpp"
 #include "app/companion/host/companion_browser_connection_preparing.hpp"
 #include "app/conversation/desktop_services/store_page/macos_conversation_browser_store_opener.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "libs/code_identity/code_signing_key.hpp"
 #include "platform/application_package.hpp"
 #include "app/runtime_composition/agent_runtime_composition.hpp"

@@ -11,7 +11,7 @@
 #include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
 #include "app/conversation/desktop_services/picker/gtk_conversation_picker_anchor.hpp"
 #include "app/conversation/desktop_services/picker/macos_conversation_attachment_picker.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 #include "platform/application_locations.hpp"
 

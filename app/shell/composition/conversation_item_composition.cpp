@@ -18,7 +18,7 @@
 #include "app/conversation/information_block_preview/conversation_information_block_preview_presenter.hpp"
 #include "app/conversation/information_block_preview/conversation_information_block_file_menu.hpp"
 #include "app/conversation/first_message/workspace/conversation_workspace_preparation.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 #include "app/conversation/account_bridge/sign_in/conversation_corvane_sign_in.hpp"
 #include "app/shell/composition/conversation_account_commands.hpp"

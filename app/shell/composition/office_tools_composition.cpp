@@ -12,7 +12,7 @@
 #include "app/agent_tools/office_tools/tool/office_tools_dynamic_tool_dispatcher.hpp"
 #include "app/agent_tools/office_tools/vocabulary/office_tools_release.hpp"
 #include "app/agent_tools/failure_reporting/office_tools_failure_reporting.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "platform/application_locations.hpp"
 #include "platform/http/http_transfer_thread.hpp"
 #include "platform/system_log.hpp"

@@ -1,6 +1,6 @@
 #include "app/shell/settings_pages/settings_archived_conversations_page_composition.hpp"
 
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/settings_window/archive/settings_archived_conversations_view.hpp"
 #include "app/shell/composition/application_composition.hpp"
 

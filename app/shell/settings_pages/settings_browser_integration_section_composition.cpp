@@ -3,7 +3,7 @@
 #include "app/browser_integration/connection_setup/conversation_browser_store_navigation_scheduler.hpp"
 #include "app/browser_integration/native_messaging/corvane_zurirevi_extension_catalog.hpp"
 #include "app/conversation/desktop_services/store_page/macos_conversation_browser_store_opener.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/settings_window/browser_integration/settings_browser_integration_view.hpp"
 #include "app/shell/composition/application_composition.hpp"
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/conversation/desktop_services/url_opening/default_handler_launch.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/settings_window/memory/settings_memory_view.hpp"
 #include "app/shell/composition/application_composition.hpp"
 #include "platform/main_loop/main_context.hpp"

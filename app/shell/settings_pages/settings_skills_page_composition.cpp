@@ -1,6 +1,6 @@
 #include "app/shell/settings_pages/settings_skills_page_composition.hpp"
 
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/settings_window/mcp_configuration/view/settings_mcp_configuration_section_view.hpp"
 #include "app/settings_window/mcp_editor/settings_mcp_configuration_editor_sheet.hpp"
 #include "app/settings_window/mcp_resources/view/settings_mcp_resource_sheet.hpp"

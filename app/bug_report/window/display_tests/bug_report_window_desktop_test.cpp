@@ -15,7 +15,7 @@
 #include "app/bug_report/session/bug_report_session.hpp"
 #include "app/bug_report/window/bug_report_page_resources.hpp"
 #include "app/bug_report/window/bug_report_presenter.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 #include "platform/desktop/testing/screen_picture.hpp"
 #include "platform/in_memory_user_defaults.hpp"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/conversation/shared_styles/theme_style_sheet.hpp"
+#include "app/shared_ui/style/theme_style_sheet.hpp"
 
 namespace wayfern {
 namespace {

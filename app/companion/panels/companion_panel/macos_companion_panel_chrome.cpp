@@ -6,9 +6,9 @@
 
 #include "app/companion/panels/companion_panel/companion_panel_chrome_layout.hpp"
 #include "app/companion/panels/companion_panel/companion_panel_pointer_passthrough.hpp"
-#include "app/conversation/shared_styles/figma_conversation_colors.hpp"
-#include "app/conversation/shared_styles/gtk_system_colors.hpp"
-#include "app/conversation/shared_styles/wayfern_palette.hpp"
+#include "app/shared_ui/style/figma_conversation_colors.hpp"
+#include "app/shared_ui/style/gtk_system_colors.hpp"
+#include "app/shared_ui/style/wayfern_palette.hpp"
 
 namespace wayfern {
 namespace {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <system_error>
 
-#include "app/conversation/shared_styles/figma_conversation_colors.hpp"
-#include "app/conversation/shared_styles/gtk_system_colors.hpp"
-#include "app/conversation/shared_styles/theme_style_sheet.hpp"
+#include "app/shared_ui/style/figma_conversation_colors.hpp"
+#include "app/shared_ui/style/gtk_system_colors.hpp"
+#include "app/shared_ui/style/theme_style_sheet.hpp"
 
 namespace wayfern {
 namespace {

@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 
-#include "app/conversation/shared_styles/figma_conversation_interface_font.hpp"
-#include "app/conversation/shared_styles/gtk_system_colors.hpp"
-#include "app/conversation/shared_styles/wayfern_palette.hpp"
+#include "app/shared_ui/style/figma_conversation_interface_font.hpp"
+#include "app/shared_ui/style/gtk_system_colors.hpp"
+#include "app/shared_ui/style/wayfern_palette.hpp"
 
 namespace wayfern {
 

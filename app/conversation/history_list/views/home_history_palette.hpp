@@ -5,7 +5,7 @@
 // installs it when made, so it looks the same in whichever window shows first. Main context.
 #include <string>
 
-#include "app/conversation/shared_styles/wayfern_color.hpp"
+#include "app/shared_ui/style/wayfern_color.hpp"
 
 namespace wayfern {
 

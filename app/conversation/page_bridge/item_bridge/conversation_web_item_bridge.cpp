@@ -12,7 +12,7 @@
 #include "app/conversation/page_bridge/delivery/conversation_page_deliveries.hpp"
 #include "app/conversation/page_bridge/delivery/webkit/webkit_conversation_page_scripting.hpp"
 #include "app/conversation/page_bridge/dispatch/conversation_bridge_dispatch.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 #include "foundation/contract/contract_violation.hpp"

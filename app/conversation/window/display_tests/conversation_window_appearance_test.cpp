@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/conversation/shared_styles/gtk_system_colors.hpp"
-#include "app/conversation/shared_styles/testing/rendered_colours.hpp"
+#include "app/shared_ui/style/gtk_system_colors.hpp"
+#include "app/shared_ui/style/testing/rendered_colours.hpp"
 #include "app/conversation/window/display_tests/conversation_window_fixture.hpp"
 
 namespace wayfern {

@@ -13,7 +13,7 @@
 #include "app/conversation/conversation_item/conversation_web_item_history_conversation.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_list_changes.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/archive/testing/conversation_web_bundle_fixture.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
 #include "app/conversation/desktop_services/url_opening/macos_conversation_external_url_opener.hpp"

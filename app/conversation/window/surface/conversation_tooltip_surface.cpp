@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "app/conversation/shared_styles/figma_conversation_colors.hpp"
-#include "app/conversation/shared_styles/figma_conversation_interface_font.hpp"
+#include "app/shared_ui/style/figma_conversation_colors.hpp"
+#include "app/shared_ui/style/figma_conversation_interface_font.hpp"
 #include "app/conversation/window/conversation_window_style.hpp"
 
 namespace wayfern {

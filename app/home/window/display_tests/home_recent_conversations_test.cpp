@@ -6,7 +6,7 @@
 
 #include "app/conversation/history_list/home_history_text.hpp"
 #include "app/conversation/history_list/testing/home_view_model_fixture.hpp"
-#include "app/conversation/shared_styles/display_tests/testing/rendered_widget.hpp"
+#include "app/shared_ui/style/display_tests/testing/rendered_widget.hpp"
 #include "app/home/gates/home_permission_store.hpp"
 
 namespace wayfern {

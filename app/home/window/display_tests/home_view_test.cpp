@@ -9,8 +9,8 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include "app/conversation/shared_styles/gtk_system_colors.hpp"
-#include "app/conversation/shared_styles/wayfern_palette.hpp"
+#include "app/shared_ui/style/gtk_system_colors.hpp"
+#include "app/shared_ui/style/wayfern_palette.hpp"
 #include "app/conversation/update_buttons/wayfern_update_button.hpp"
 #include "app/home/widgets/home_artwork.hpp"
 #include "app/home/gates/home_permission_store.hpp"

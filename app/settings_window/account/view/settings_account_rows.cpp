@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "app/conversation/shared_styles/corvane_talvo_primary_capsule_button_style.hpp"
+#include "app/shared_ui/style/corvane_talvo_primary_capsule_button_style.hpp"
 #include "app/settings_window/controls/settings_action_button_style.hpp"
 #include "app/settings_window/controls/settings_button_click.hpp"
 #include "app/settings_window/style/settings_icons.hpp"

@@ -4,7 +4,7 @@
 // per display beside the settings window's sheet; it follows a change of theme by itself. Main thread.
 #include <string>
 
-#include "app/conversation/shared_styles/wayfern_color.hpp"
+#include "app/shared_ui/style/wayfern_color.hpp"
 
 namespace wayfern {
 

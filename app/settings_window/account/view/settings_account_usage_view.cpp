@@ -3,8 +3,8 @@
 #include <gtk/gtk.h>
 
 #include "app/account/native_sign_in/sign_in_window/macos_sign_in_window_reader.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
-#include "app/conversation/shared_styles/corvane_talvo_primary_capsule_button_style.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
+#include "app/shared_ui/style/corvane_talvo_primary_capsule_button_style.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 #include "app/settings_window/account/settings_account_pricing_rows.hpp"
 #include "app/settings_window/account/settings_locale_format.hpp"

@@ -15,7 +15,7 @@
 #include "app/browser_integration/connection_setup/conversation_browser_store_navigation_scheduler.hpp"
 #include "app/browser_integration/testing/integration_service_fixture.hpp"
 #include "app/conversation/desktop_services/store_page/macos_conversation_browser_store_opener.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"

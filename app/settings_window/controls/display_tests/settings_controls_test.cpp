@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/conversation/shared_styles/gtk_system_colors.hpp"
+#include "app/shared_ui/style/gtk_system_colors.hpp"
 #include "app/settings_window/controls/settings_action_button_style.hpp"
 #include "app/settings_window/controls/settings_card.hpp"
 #include "app/settings_window/controls/settings_detail_scroll_view.hpp"

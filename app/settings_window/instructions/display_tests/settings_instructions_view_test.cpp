@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/settings_window/controls/settings_detail_scroll_view.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
 #include "app/settings_window/instructions/testing/settings_instructions_test_handle.hpp"

@@ -3,7 +3,7 @@
 // the status dots in the settings palette of the colour scheme on screen. Main thread.
 #include <string>
 
-#include "app/conversation/shared_styles/wayfern_color.hpp"
+#include "app/shared_ui/style/wayfern_color.hpp"
 #include "app/settings_window/mcp_configuration/view/settings_mcp_server_row_presentation.hpp"
 
 namespace wayfern {

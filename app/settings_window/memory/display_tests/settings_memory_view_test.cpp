@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
 #include "app/settings_window/memory/settings_memory_failure_text.hpp"
 #include "app/settings_window/memory/testing/settings_memory_test_page.hpp"

@@ -3,7 +3,7 @@
 // the marketplace editor, in the interface font at the section's sizes. Main thread.
 #include <string>
 
-#include "app/conversation/shared_styles/wayfern_color.hpp"
+#include "app/shared_ui/style/wayfern_color.hpp"
 
 namespace wayfern {
 

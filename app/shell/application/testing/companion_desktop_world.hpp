@@ -25,7 +25,7 @@
 #include "app/companion/panels/mascot_overlay/display_tests/debian_editor.hpp"
 #include "app/companion/runtime/testing/application_bundle.hpp"
 #include "app/conversation/first_message/coordinator/bus_thread_adoption_leases.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/shell/application/testing/conversation_window_fixture.hpp"
 #include "app/shell/composition/companion_application/companion_application_launch.hpp"
 #include "app/shell/composition/companion_conversation_items.hpp"

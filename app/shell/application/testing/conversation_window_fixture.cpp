@@ -18,7 +18,7 @@
 #include "app/companion/desktop/window_chrome/macos_toolbarless_full_size_window_chrome.hpp"
 #include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/shell/composition/conversation_item_composition.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "foundation/testing/build_paths.hpp"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/home/gates/home_permission_gates.hpp"
 #include "app/shell/composition/application_permissions.hpp"
 #include "app/windows/observation_sources/testing/desktop_accessibility_session.hpp"

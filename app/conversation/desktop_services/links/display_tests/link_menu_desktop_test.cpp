@@ -17,7 +17,7 @@
 #include "app/conversation/desktop_services/links/macos_conversation_link_clipboard_writer.hpp"
 #include "app/conversation/desktop_services/links/macos_conversation_link_downloader.hpp"
 #include "app/conversation/page_bridge/archive/testing/conversation_web_bundle_fixture.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 #include "foundation/concurrency/spawned_task.hpp"

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "app/browser_integration/native_messaging/corvane_zurirevi_extension_catalog.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/files/bounded_file_read.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"

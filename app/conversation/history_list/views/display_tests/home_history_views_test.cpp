@@ -11,8 +11,8 @@
 #include "app/conversation/history_list/views/home_history_thread_row.hpp"
 #include "app/conversation/history_list/views/home_recent_threads_section.hpp"
 #include "app/conversation/history_list/views/home_thread_application_icon.hpp"
-#include "app/conversation/shared_styles/gtk_system_colors.hpp"
-#include "app/conversation/shared_styles/display_tests/testing/rendered_widget.hpp"
+#include "app/shared_ui/style/gtk_system_colors.hpp"
+#include "app/shared_ui/style/display_tests/testing/rendered_widget.hpp"
 #include "app/shared_values/testing/model_test_values.hpp"
 #include "platform/desktop/testing/screen_picture.hpp"
 

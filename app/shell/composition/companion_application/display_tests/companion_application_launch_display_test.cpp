@@ -18,7 +18,7 @@
 #include "app/companion/runtime/testing/application_bundle.hpp"
 #include "app/computer_use/observation/liveness/target_window_liveness.hpp"
 #include "app/conversation/first_message/coordinator/bus_thread_adoption_leases.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/shared_values/testing/model_test_values.hpp"
 #include "app/shell/composition/companion_application/companion_application_launch.hpp"
 #include "app/windows/observation_sources/testing/desktop_accessibility_session.hpp"
