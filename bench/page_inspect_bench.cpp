@@ -178,6 +178,9 @@ std::vector<double> ariaSnapshotTimes(const fs::path& root, const std::string& u
   fs::create_directories(profile);
   const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   const int written = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (input < 0 || written < 0) {
+    throw std::runtime_error("cannot open the ariaSnapshot baseline's streams in " + root.string());
+  }
   const auto script = buildPath("CT_ARIA_SNAPSHOT_TIMES_SCRIPT");
   auto node = platform::ChildProcess::spawn(
       platform::ExecutableFile(buildPath("CT_NODE_PROGRAM")),
@@ -196,9 +199,17 @@ std::vector<double> ariaSnapshotTimes(const fs::path& root, const std::string& u
   text << std::ifstream(output).rdbuf();
   const auto answer = foundation::readJson(text.str());
   const auto* times = answer ? answer->find("times_us") : nullptr;
-  if (times == nullptr || times->ifArray() == nullptr) throw std::runtime_error("the ariaSnapshot baseline printed no times");
+  if (times == nullptr || times->ifArray() == nullptr) {
+    throw std::runtime_error("the ariaSnapshot baseline printed no times");
+  }
   std::vector<double> values;
-  for (const auto& each : *times->ifArray()) values.push_back(*each.ifNumber());
+  for (const auto& each : *times->ifArray()) {
+    // A whole number of microseconds reads as an integer.
+    const auto* number = each.ifNumber();
+    const auto* whole = each.ifInteger();
+    if (number == nullptr && whole == nullptr) throw std::runtime_error("the ariaSnapshot baseline printed no number");
+    values.push_back(number != nullptr ? *number : static_cast<double>(*whole));
+  }
   bytes = *answer->find("bytes")->ifInteger();
   return values;
 }
