@@ -1,4 +1,4 @@
-// Two figures of the page inspection.
+// Figures of the page inspection.
 //
 // browser.page.inspect of a page of about 5,000 accessibility nodes through the chain: the read-only page
 // call's inspector on the provider's broker client, the broker, our staged native host and the stand-in
@@ -13,7 +13,12 @@
 // rendering and encoding the whole result at each measurement. Goal: halving at least 10 times faster.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,7 +32,9 @@
 #include "browser_provider/prepared_sessions/broker_connection/broker_page_session_connection.hpp"
 #include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/json/json_text.hpp"
 #include "platform/broken_pipe_signal.hpp"
+#include "platform/child_process.hpp"
 
 namespace {
 
@@ -46,8 +53,7 @@ double microsecondsSince(Clock::time_point start) {
 
 class InspectRoad {
  public:
-  InspectRoad()
-      : shown_(road_.connectedTab()),
+  explicit InspectRoad(std::string page) : road_(std::move(page)), shown_(road_.connectedTab()),
         connection_(std::make_shared<CorvaneZurireviBrowserConnection>(shown_.record, shown_.client)),
         target_{shown_.record.browserInstanceID, shown_.record.connectionID, shown_.tab} {}
 
@@ -107,7 +113,7 @@ class InspectRoad {
     if (!reads) throw std::runtime_error("a whole-page read through the chain failed: " + reads.error().code());
   }
 
-  LiveRoad road_{"/pages/page_inspect_nodes.html"};
+  LiveRoad road_;
   LiveRoadTab shown_;
   std::shared_ptr<CorvaneZurireviBrowserConnection> connection_;
   BrowserPageTarget target_;
@@ -130,10 +136,9 @@ double readDirectly(PipePage& page, const std::string& frameID, std::size_t& sou
   return elapsed;
 }
 
-void InspectOfFiveThousandNodesThroughTheChainAgainstItsTwoWholePageReads(benchmark::State& state) {
-  platform::ignoreBrokenPipeSignal();
-  InspectRoad road;
-  PipePage direct(road.road().root() / "pipe-profile", road.road().pageURL());
+// page.inspect of `page` through the chain against its two whole-page reads over a debugging pipe, in
+// alternation; each part's median goes to a counter of its own.
+void inspectAgainstTheDirectReads(benchmark::State& state, InspectRoad& road, PipePage& direct) {
   const auto frames = direct.command("Page.getFrameTree", JsonObject{});
   if (!frames) throw std::runtime_error("no frame tree on the direct page");
   const std::string frameID = *frames->find("frameTree")->find("frame")->findString("id");
@@ -153,8 +158,83 @@ void InspectOfFiveThousandNodesThroughTheChainAgainstItsTwoWholePageReads(benchm
   state.counters["elements"] = static_cast<double>(road.lastElements);
   state.counters["result_bytes"] = static_cast<double>(road.lastBytes);
 }
+
+void InspectOfFiveThousandNodesThroughTheChainAgainstItsTwoWholePageReads(benchmark::State& state) {
+  platform::ignoreBrokenPipeSignal();
+  InspectRoad road("/pages/page_inspect_nodes.html");
+  PipePage direct(road.road().root() / "pipe-profile", road.road().pageURL());
+  inspectAgainstTheDirectReads(state, road, direct);
+}
 BENCHMARK(InspectOfFiveThousandNodesThroughTheChainAgainstItsTwoWholePageReads)
     ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Microseconds of `runs` ariaSnapshot calls of playwright-core on `url`, on a headless chromium of its own
+// with a profile under `root`; the length of the last snapshot goes to `bytes`.
+std::vector<double> ariaSnapshotTimes(const fs::path& root, const std::string& url, int runs, double& bytes) {
+  const auto profile = root / "aria-profile";
+  const auto output = root / "aria-times.json";
+  fs::create_directories(profile);
+  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int written = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (input < 0 || written < 0) {
+    throw std::runtime_error("cannot open the ariaSnapshot baseline's streams in " + root.string());
+  }
+  const auto script = buildPath("CT_ARIA_SNAPSHOT_TIMES_SCRIPT");
+  auto node = platform::ChildProcess::spawn(
+      platform::ExecutableFile(buildPath("CT_NODE_PROGRAM")),
+      {script, "/usr/bin/chromium", profile.string(), url, std::to_string(runs)},
+      {"HOME=" + root.string(), "PATH=/usr/bin:/bin"}, platform::ChildStandardStreams{input, written, 2},
+      platform::ProcessGroup::own);
+  ::close(input);
+  ::close(written);
+  if (!node) throw std::runtime_error("node did not start: " + node.error().describe());
+  const auto ended = node->waitForExit(std::chrono::minutes(5));
+  if (!ended || !*ended || **ended != platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}) {
+    throw std::runtime_error("the ariaSnapshot baseline failed (its errors are above); run `npm ci` beside " +
+                             script + " if playwright-core is missing");
+  }
+  std::stringstream text;
+  text << std::ifstream(output).rdbuf();
+  const auto answer = foundation::readJson(text.str());
+  const auto* times = answer ? answer->find("times_us") : nullptr;
+  if (times == nullptr || times->ifArray() == nullptr) {
+    throw std::runtime_error("the ariaSnapshot baseline printed no times");
+  }
+  std::vector<double> values;
+  for (const auto& each : *times->ifArray()) {
+    // A whole number of microseconds reads as an integer.
+    const auto* number = each.ifNumber();
+    const auto* whole = each.ifInteger();
+    if (number == nullptr && whole == nullptr) throw std::runtime_error("the ariaSnapshot baseline printed no number");
+    values.push_back(number != nullptr ? *number : static_cast<double>(*whole));
+  }
+  bytes = *answer->find("bytes")->ifInteger();
+  return values;
+}
+
+// page.inspect of a table of `rows` rows through the chain, against its two direct reads and, after them,
+// against playwright-core's ariaSnapshot of the same page.
+void PageSnapshotOfATableThroughTheChainAgainstItsDirectReadsAndAriaSnapshot(benchmark::State& state) {
+  platform::ignoreBrokenPipeSignal();
+  InspectRoad road("/pages/page_snapshot_table.html?rows=" + std::to_string(state.range(0)));
+  {
+    PipePage direct(road.road().root() / "pipe-profile", road.road().pageURL());
+    inspectAgainstTheDirectReads(state, road, direct);
+  }
+  double bytes = 0;
+  const double aria =
+      wayfern::bench::medianOf(ariaSnapshotTimes(road.road().root(), road.road().pageURL(),
+                                                 static_cast<int>(state.iterations()), bytes));
+  state.counters["aria_snapshot_us"] = aria;
+  state.counters["aria_snapshot_ratio"] = aria > 0 ? state.counters["figure_us"] / aria : 0;
+  state.counters["aria_snapshot_bytes"] = bytes;
+}
+BENCHMARK(PageSnapshotOfATableThroughTheChainAgainstItsDirectReadsAndAriaSnapshot)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Iterations(10)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

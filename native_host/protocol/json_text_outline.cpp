@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
-#include <set>
+#include <array>
+#include <list>
+#include <unordered_set>
 
 #include "native_host/protocol/json_value.hpp"
 
@@ -52,6 +54,28 @@ bool mayNeedCare(std::uint64_t word) {
   const auto hasByte = [&](std::uint64_t bytes, unsigned char byte) { return hasByteBelow(bytes ^ (kOnes * byte), 1); };
   return ((word & kHighBits) | hasByteBelow(word, 0x20) | hasByte(word, '"') | hasByte(word, '\\')) != 0;
 }
+
+// The names of one object so far, to refuse a repeat without a copy of each: a name without an escape is
+// its own raw text; a few are compared in place, more go to a hash set.
+class MemberNames {
+ public:
+  bool add(std::string_view name, bool escaped) {
+    if (escaped) name = decoded_.emplace_back(name);
+    if (many_.empty() && count_ < few_.size()) {
+      if (std::find(few_.begin(), few_.begin() + count_, name) != few_.begin() + count_) return false;
+      few_[count_++] = name;
+      return true;
+    }
+    if (many_.empty()) many_.insert(few_.begin(), few_.end());
+    return many_.insert(name).second;
+  }
+
+ private:
+  std::array<std::string_view, 16> few_{};
+  std::size_t count_ = 0;
+  std::unordered_set<std::string_view> many_;
+  std::list<std::string> decoded_;  // keeps its strings in place as it grows
+};
 
 class Scanner {
  public:
@@ -103,19 +127,28 @@ class Scanner {
       ++position_;
       return true;
     }
-    std::set<std::string, std::less<>> names;
+    MemberNames names;
     std::string_view previousRawName;
     bool first = true;
     for (;;) {
       skipWhiteSpace();
       if (position_ >= text_.size() || text_[position_] != '"') return false;
       const std::size_t nameStart = position_ + 1;
-      std::string name;
-      if (!string(&name)) return false;
+      if (!string(nullptr)) return false;
       const std::string_view rawName = text_.substr(nameStart, position_ - 1 - nameStart);
-      if (!names.insert(name).second) return false;
+      // Only a name with an escape differs from its text: that one is read again, decoded.
+      const bool escaped = rawName.find('\\') != std::string_view::npos;
+      std::string decodedName;
+      if (escaped) {
+        const std::size_t end = position_;
+        position_ = nameStart - 1;
+        (void)string(&decodedName);
+        position_ = end;
+      }
+      const std::string_view name = escaped ? std::string_view(decodedName) : rawName;
+      if (!names.add(name, escaped)) return false;
       // Sorted as the writer sorts; a name with an escape is left to the writer.
-      if (rawName.find('\\') != std::string_view::npos) canonical_ = false;
+      if (escaped) canonical_ = false;
       if (!first && rawName <= previousRawName) ordered_ = false;
       previousRawName = rawName;
       first = false;
@@ -129,7 +162,7 @@ class Scanner {
       } else if (!value(enclosing + 1)) {
         return false;
       }
-      if (members != nullptr) members->push_back({std::move(name), text_.substr(valueStart, position_ - valueStart)});
+      if (members != nullptr) members->push_back({std::string(name), text_.substr(valueStart, position_ - valueStart)});
       skipWhiteSpace();
       if (position_ >= text_.size()) return false;
       if (text_[position_] == '}') {

@@ -35,6 +35,13 @@ void expectAgreesWithTheReader(std::string_view text, const std::string& label) 
 
 std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
+// An object of members "m0" to "m<count - 1>", and `last` after them when it is given.
+std::string manyMembers(int count, const std::string& last) {
+  std::string text = "{";
+  for (int i = 0; i < count; ++i) text += (i == 0 ? "\"m" : ",\"m") + std::to_string(i) + "\":" + std::to_string(i);
+  return text + (last.empty() ? "" : "," + last) + "}";
+}
+
 TEST(JSONTextOutline, AcceptsAndRefusesWhatTheHostsReaderDoes) {
   const std::string cases[] = {
       // Syntax.
@@ -58,6 +65,9 @@ TEST(JSONTextOutline, AcceptsAndRefusesWhatTheHostsReaderDoes) {
       "{\"a\":1,\"b\":2}", "{\"b\":1,\"a\":2}", "{\"a\":1,\"a\":2}", "{\"a\":1,\"\\u0061\":2}", "{\"\":1}",
       "{\"\":1,\"a\":2}", "{\"a\":{\"a\":1}}", "{\"a\":{\"b\":1,\"b\":2}}", "{\"\\n\":1}", "{\"B\":1,\"a\":2}",
       "{\"a\":1,\"B\":2}", "{\"\xc3\xa9\":1,\"z\":2}", "{\"z\":1,\"\xc3\xa9\":2}",
+      // Objects of more members than are compared in place: a repeat early, late, or escaped.
+      manyMembers(40, ""), manyMembers(40, "\"m2\":0"), manyMembers(40, "\"m39\":0"), manyMembers(17, "\"m16\":0"),
+      manyMembers(40, "\"\\u006d7\":0"), manyMembers(16, "\"m\\u0031\":0"), manyMembers(40, "\"m\\u0034\\u0030\":0"),
       // Depth: 512 containers may enclose a value, not 513.
       nested(512), nested(513), nested(514), std::string(512, '[') + "1" + std::string(512, ']'),
       std::string(513, '[') + "1" + std::string(513, ']'),
