@@ -123,6 +123,8 @@ TEST(BrowserProgramFrames, APayloadOfExactlyTheLimitIsWrittenAndOneByteMoreIsNot
 
 TEST(BrowserProgramFrames, AFrameOfPartsIsOneFrameOfTheirTextHoweverLittleThePipeTakesAtATime) {
   const std::string large(300'000, 'q');
+  // Room for several huge pages, which the reader asks the kernel for.
+  const std::string huge(5u << 20, 'h');
   struct Case {
     std::vector<std::string> parts;
     std::string payload;
@@ -132,6 +134,7 @@ TEST(BrowserProgramFrames, AFrameOfPartsIsOneFrameOfTheirTextHoweverLittleThePip
       {{"", "{}", ""}, "{}"},
       {{"{\"a\":", "", "\"" + large + "\"", "}"}, "{\"a\":\"" + large + "\"}"},
       {{large, "x", large}, large + "x" + large},
+      {{"\"", huge, "\""}, "\"" + huge + "\""},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.payload.substr(0, 12));
