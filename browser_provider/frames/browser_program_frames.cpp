@@ -1,13 +1,17 @@
 #include "browser_provider/frames/browser_program_frames.hpp"
 
+#include <limits.h>
 #include <signal.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace browser_provider {
 namespace {
@@ -47,17 +51,27 @@ class BrokenPipeSignalHold {
   bool raised_ = false;
 };
 
-std::expected<void, BrowserProgramFailure> writeAll(int descriptor, const char* bytes, std::size_t count) {
+// Every piece in order, in as few calls as the descriptor takes: a frame's header and text go out in
+// one write, so its reader wakes once for a small frame.
+std::expected<void, BrowserProgramFailure> writeAll(int descriptor, std::span<iovec> pieces) {
   BrokenPipeSignalHold hold;
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t written = ::write(descriptor, bytes + done, count - done);
-    if (written > 0) {
-      done += static_cast<std::size_t>(written);
-    } else if (written < 0 && errno != EINTR) {
+  while (!pieces.empty()) {
+    const auto count = static_cast<int>(std::min<std::size_t>(pieces.size(), IOV_MAX));
+    ssize_t written = ::writev(descriptor, pieces.data(), count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
       const int error = errno;
       if (error == EPIPE) hold.noteBrokenPipe();
       return std::unexpected(BrowserProgramFailure::socketOperationFailed("write-frame", error));
+    }
+    // Past what went out: whole pieces dropped, the first one left begun where the write stopped.
+    while (!pieces.empty() && static_cast<std::size_t>(written) >= pieces.front().iov_len) {
+      written -= static_cast<ssize_t>(pieces.front().iov_len);
+      pieces = pieces.subspan(1);
+    }
+    if (!pieces.empty()) {
+      pieces.front().iov_base = static_cast<char*>(pieces.front().iov_base) + written;
+      pieces.front().iov_len -= static_cast<std::size_t>(written);
     }
   }
   return {};
@@ -100,11 +114,16 @@ std::expected<void, BrowserProgramFailure> writeFrameTextParts(std::span<const s
   if (length > limit) return std::unexpected(BrowserProgramFailure::resourceLimit(resource, limit));
   const auto header =
       foundation::encodeFrameLength(static_cast<std::uint32_t>(length), foundation::FrameByteOrder::littleEndian);
-  if (auto written = writeAll(descriptor, header.data(), header.size()); !written) return written;
+  // The usual frame (a text, or a passed result between its envelope's two halves) needs no allocation.
+  std::array<iovec, 4> few{};
+  std::vector<iovec> many(parts.size() + 1 > few.size() ? parts.size() + 1 : 0);
+  const std::span<iovec> room = many.empty() ? std::span<iovec>(few) : std::span<iovec>(many);
+  std::size_t used = 0;
+  room[used++] = {const_cast<char*>(header.data()), header.size()};
   for (const auto part : parts) {
-    if (auto written = writeAll(descriptor, part.data(), part.size()); !written) return written;
+    if (!part.empty()) room[used++] = {const_cast<char*>(part.data()), part.size()};
   }
-  return {};
+  return writeAll(descriptor, room.first(used));
 }
 
 std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> readFrame(int descriptor, std::uint32_t limit,
@@ -121,8 +140,19 @@ std::expected<std::string, BrowserProgramFailure> readFrameText(int descriptor, 
   const auto length = foundation::decodeFrameLength(std::string_view(header.data(), header.size()),
                                                     browserProgramFrameFormat(limit));
   if (!length) return std::unexpected(BrowserProgramFailure::resourceLimit(resource, limit));
-  std::string payload(*length, '\0');
-  if (auto read = readExactly(descriptor, payload.data(), payload.size()); !read) return std::unexpected(read.error());
+  return readPayloadInto(*length, [descriptor](char* bytes, std::size_t size) { return readExactly(descriptor, bytes, size); });
+}
+
+std::expected<std::string, BrowserProgramFailure> readPayloadInto(std::size_t size, const PayloadFill& fill) {
+  std::string payload;
+  std::expected<void, BrowserProgramFailure> filled;
+  // The second argument of the call back may be the room's capacity, not the size asked for.
+  payload.resize_and_overwrite(size, [&](char* bytes, std::size_t) {
+    foundation::adviseHugePagesForBodyRoom(bytes, size);
+    filled = fill(bytes, size);
+    return filled ? size : 0;
+  });
+  if (!filled) return std::unexpected(filled.error());
   return payload;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +51,11 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFrameReadFailure> readFrame
 // before the payload is read.
 std::expected<std::string, BrowserProgramFailure> readFrameText(int descriptor, std::uint32_t limit,
                                                                BrowserProgramResource resource);
+
+// A payload of `size` bytes that `fill` writes in place, from wherever the reader takes them: its room is
+// never zeroed first, and a large one is faulted in by huge pages. `fill`'s failure is the result's.
+using PayloadFill = std::function<std::expected<void, BrowserProgramFailure>(char* bytes, std::size_t size)>;
+std::expected<std::string, BrowserProgramFailure> readPayloadInto(std::size_t size, const PayloadFill& fill);
 
 // A frame whose payload is already text: the failures of `writeFrame` but for the value's.
 std::expected<void, BrowserProgramFailure> writeFrameText(std::string_view payload, int descriptor, std::uint32_t limit,

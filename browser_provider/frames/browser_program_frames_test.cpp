@@ -123,6 +123,8 @@ TEST(BrowserProgramFrames, APayloadOfExactlyTheLimitIsWrittenAndOneByteMoreIsNot
 
 TEST(BrowserProgramFrames, AFrameOfPartsIsOneFrameOfTheirTextHoweverLittleThePipeTakesAtATime) {
   const std::string large(300'000, 'q');
+  // Room for several huge pages, which the reader asks the kernel for.
+  const std::string huge(5u << 20, 'h');
   struct Case {
     std::vector<std::string> parts;
     std::string payload;
@@ -132,6 +134,7 @@ TEST(BrowserProgramFrames, AFrameOfPartsIsOneFrameOfTheirTextHoweverLittleThePip
       {{"", "{}", ""}, "{}"},
       {{"{\"a\":", "", "\"" + large + "\"", "}"}, "{\"a\":\"" + large + "\"}"},
       {{large, "x", large}, large + "x" + large},
+      {{"\"", huge, "\""}, "\"" + huge + "\""},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.payload.substr(0, 12));
@@ -230,7 +233,7 @@ TEST(BrowserProgramFrames, AFailedReadOrWriteNamesItsOperationAndErrorNumber) {
   ::close(sockets[1]);
 }
 
-TEST(BrowserProgramFrames, AWriteToAPipeWithoutReaderFailsAndTheProcessLives) {
+TEST(BrowserProgramFrames, AWriteToAPipeOrSocketWithoutReaderFailsAndTheProcessLives) {
   // The signal at its default action, which would end this process if the write raised it here.
   struct sigaction previous {};
   struct sigaction defaultAction {};
@@ -238,9 +241,15 @@ TEST(BrowserProgramFrames, AWriteToAPipeWithoutReaderFailsAndTheProcessLives) {
   ASSERT_EQ(::sigaction(SIGPIPE, &defaultAction, &previous), 0);
   Pipe pipe;
   pipe.closeRead();
-  const auto written = writeFrame(BrowserProgramJSONValue("gone"), pipe.writeEnd, kWorkerFrameBytes, kWorker);
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  ::close(ends[1]);
+  const auto toPipe = writeFrame(BrowserProgramJSONValue("gone"), pipe.writeEnd, kWorkerFrameBytes, kWorker);
+  const auto toSocket = writeFrame(BrowserProgramJSONValue("gone"), ends[0], kBridgeFrameBytes, kBridge);
+  ::close(ends[0]);
   ::sigaction(SIGPIPE, &previous, nullptr);
-  EXPECT_EQ(written, std::unexpected(BrowserProgramFailure::socketOperationFailed("write-frame", EPIPE)));
+  EXPECT_EQ(toPipe, std::unexpected(BrowserProgramFailure::socketOperationFailed("write-frame", EPIPE)));
+  EXPECT_EQ(toSocket, std::unexpected(BrowserProgramFailure::socketOperationFailed("write-frame", EPIPE)));
   sigset_t pending;
   ::sigpending(&pending);
   EXPECT_EQ(::sigismember(&pending, SIGPIPE), 0);

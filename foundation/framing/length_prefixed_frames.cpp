@@ -1,6 +1,9 @@
 #include "foundation/framing/length_prefixed_frames.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace foundation {
 namespace {
@@ -10,7 +13,16 @@ std::size_t shiftOfByte(std::size_t index, FrameByteOrder byteOrder) {
   return byteOrder == FrameByteOrder::bigEndian ? 8 * (kFrameLengthBytes - 1 - index) : 8 * index;
 }
 
+constexpr std::uintptr_t kHugePageBytes = 2u << 20;
+
 }  // namespace
+
+void adviseHugePagesForBodyRoom(char* room, std::size_t size) {
+  if (size < 2 * kHugePageBytes) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(room) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(room) + size) & ~(kHugePageBytes - 1);
+  if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 std::array<char, kFrameLengthBytes> encodeFrameLength(std::uint32_t length, FrameByteOrder byteOrder) {
   std::array<char, kFrameLengthBytes> header{};

@@ -34,6 +34,11 @@ std::optional<std::uint32_t> decodeFrameLength(std::string_view header, FrameFor
 // Header and body; nothing for an empty body or one above the format's maximum.
 std::optional<std::string> lengthPrefixedFrame(std::string_view body, FrameFormat format);
 
+// Room just made for a large body, about to be filled from a descriptor: asks the kernel to back it
+// with 2 MiB pages, so filling it faults a few dozen times instead of once per 4 KiB. Nothing for room
+// too small to hold a whole huge page; the advice is only advice, and changes no byte.
+void adviseHugePagesForBodyRoom(char* room, std::size_t size);
+
 struct FrameLengthInvalid {
   friend bool operator==(FrameLengthInvalid, FrameLengthInvalid) = default;
 };

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "foundation/framing/length_prefixed_frames.hpp"
+
 namespace native_host {
 namespace {
 
@@ -117,6 +119,7 @@ std::expected<void, FramedFailure> CorvaneZurireviFramedDescriptorChannel::split
         inboundBuffer_.erase(0, inboundOffset_ + 4);
         inboundOffset_ = 0;
         inboundBuffer_.reserve(size);
+        foundation::adviseHugePagesForBodyRoom(inboundBuffer_.data(), inboundBuffer_.capacity());
         headlessFrameBytes_ = size;
         return {};
       }

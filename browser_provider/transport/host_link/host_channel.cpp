@@ -74,11 +74,9 @@ std::expected<std::string, BrowserProgramFailure> readFrameTextBeforeDeadline(in
   if (!length) {
     return std::unexpected(BrowserProgramFailure::resourceLimit(BrowserProgramResource::bridgeFrameBytes, kBridgeFrameBytes));
   }
-  std::string body(*length, '\0');
-  if (auto read = readChunks(descriptor, body.data(), body.size(), deadline, operation); !read) {
-    return std::unexpected(read.error());
-  }
-  return body;
+  return readPayloadInto(*length, [&](char* bytes, std::size_t size) {
+    return readChunks(descriptor, bytes, size, deadline, operation);
+  });
 }
 
 CorvaneZurireviHostChannel::CorvaneZurireviHostChannel(int descriptor, std::function<void()> onClose)
