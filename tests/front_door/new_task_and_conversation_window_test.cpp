@@ -1,7 +1,8 @@
 // Where New Task leads and how the conversation window is reached, as a person meets them: New Task
 // (Ctrl+N in the home window, the status menu's entry) opens a companion, never the conversation
-// window; the home window's recent conversations open the conversation window on the chosen thread,
-// and what the person then types into its composer stays there.
+// window; the home window's recent conversations (a row, "View All") open the conversation window, and
+// what the person then types into its composer stays there; words that land in the home window instead
+// press none of its controls.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -148,7 +149,8 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, NewTaskFromTheCommandAnd
 
 // Right after using the companion, the person opens the conversation the companion started from the
 // home window's recent conversations: the conversation window shows it, and the words the person types
-// into its composer are sent from there, with no other window of ours taking them.
+// into its composer are sent from there, with no other window of ours taking them; closed, the window
+// opens again from the recent conversations' "View All".
 TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, TheRecentConversationsOpenTheConversationWindowWhoseComposerKeepsTheKeys) {
   ASSERT_NO_FATAL_FAILURE(activate(home_));
   ASSERT_TRUE(pressKeys("ctrl+n"));
@@ -179,6 +181,14 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, TheRecentConversationsOp
   EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return received().find(R"("text":"edit")", before) != std::string::npos; }, 20s))
       << "the runtime never received the words typed into the conversation window's composer";
   EXPECT_EQ(ownWindowTitled("Settings"), 0u) << "the keys opened the settings window";
+
+  // Closed (Ctrl+W), it opens again from the recent conversations' "View All".
+  ASSERT_TRUE(pressKeys("ctrl+w"));
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return conversationWindow() == 0; }, 20s)) << "Ctrl+W left the conversation window open";
+  ASSERT_TRUE(clickAccessible(home_, "push button", "View All")) << "the home window's recent conversations offer no View All";
+  const bool reopened = wayfern::testing::pumpUntil([&] { return conversationWindow() != 0; }, 30s);
+  screenshot("recent-view-all.png");
+  EXPECT_TRUE(reopened) << "View All opened no conversation window";
 }
 
 // Using the companion beside the home window gives the keyboard back to its target, the home window,
