@@ -14,26 +14,6 @@
 namespace wayfern::front_door {
 namespace {
 
-// The ids of the status menu's entries labelled `label`.
-std::vector<int> entriesLabelled(GVariant* item, const std::string& label) {
-  gint32 id = 0;
-  GVariant* properties = nullptr;
-  GVariant* children = nullptr;
-  g_variant_get(item, "(i@a{sv}@av)", &id, &properties, &children);
-  std::vector<int> found;
-  const gchar* text = nullptr;
-  if (g_variant_lookup(properties, "label", "&s", &text) && text == label) found.push_back(id);
-  GVariantIter iter;
-  g_variant_iter_init(&iter, children);
-  GVariant* child = nullptr;
-  while (g_variant_iter_loop(&iter, "v", &child)) {
-    for (int inner : entriesLabelled(child, label)) found.push_back(inner);
-  }
-  g_variant_unref(properties);
-  g_variant_unref(children);
-  return found;
-}
-
 class NewTaskAndConversationWindowThroughTheFrontDoor : public FrontDoorDesktop {
  protected:
   static void SetUpTestSuite() { startFrontDoor({}); }
@@ -79,12 +59,7 @@ class NewTaskAndConversationWindowThroughTheFrontDoor : public FrontDoorDesktop 
     platform::testing::StatusNotifierTestHost host(session_->sessionBusAddress());
     host.callItem(item, "ContextMenu", g_variant_new("(ii)", 0, 0));
     host.callMenu(item, "AboutToShow", g_variant_new("(i)", 0));
-    GVariant* answer = host.call(item, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
-                                 g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
-    GVariant* layout = g_variant_get_child_value(answer, 1);
-    const auto ids = entriesLabelled(layout, label);
-    g_variant_unref(layout);
-    g_variant_unref(answer);
+    const auto ids = host.entriesLabelled(item, label);
     ASSERT_EQ(ids.size(), 1u) << "the status menu has no single entry \"" << label << "\"";
     host.click(item, ids[0]);
   }
@@ -189,6 +164,10 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, TheRecentConversationsOp
   const bool reopened = wayfern::testing::pumpUntil([&] { return conversationWindow() != 0; }, 30s);
   screenshot("recent-view-all.png");
   EXPECT_TRUE(reopened) << "View All opened no conversation window";
+  // Out of the next case's way, over the companion.
+  ASSERT_NO_FATAL_FAILURE(activate(conversationWindow()));
+  ASSERT_TRUE(pressKeys("ctrl+w"));
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return conversationWindow() == 0; }, 20s)) << "Ctrl+W left the conversation window open";
 }
 
 // Using the companion beside the home window gives the keyboard back to its target, the home window,
