@@ -1,10 +1,11 @@
 // Where New Task leads and how the conversation window is reached, as a person meets them: New Task
 // (Ctrl+N in the home window, the status menu's entry) opens a companion, never the conversation
 // window; the home window's recent conversations (a row, "View All") open the conversation window, and
-// what the person then types into its composer stays there; words that land in the home window instead
-// press none of its controls.
+// what the person then types into its composer stays there, also right after a click on the companion;
+// the home window keeps a keyboard user's focus while they are elsewhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -170,34 +171,77 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, TheRecentConversationsOp
   ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return conversationWindow() == 0; }, 20s)) << "Ctrl+W left the conversation window open";
 }
 
-// Using the companion beside the home window gives the keyboard back to its target, the home window,
-// where the person's words may land (a click on the companion's panel brings its target forward, and
-// that can come after the person has turned to the conversation window): nothing of ours opens from
-// them, the settings least of all, whose button stands first in the home window. Show Home (Ctrl+Shift+H)
-// pressed after them is handled after them: once it is recorded, the words have done all they would.
-TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, WordsThatLandInTheHomeWindowOpenNoSettings) {
-  const auto recorded = [&](const std::string& name) {
-    const std::string events = app_->analytics();
-    std::size_t count = 0;
-    for (auto at = events.find("\"name\":\"" + name + "\""); at != std::string::npos;
-         at = events.find("\"name\":\"" + name + "\"", at + 1)) {
-      ++count;
-    }
-    return count;
-  };
+// Right after using the companion beside the home window, a click on its panel (whose target is the home
+// window), then the person turns to the conversation window and types into its composer: the words are
+// sent from there, the home window does not come over it, and nothing of ours opens from them, the
+// settings least of all.
+TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, WordsTypedAfterAClickOnTheCompanionStayInTheConversationWindow) {
   ASSERT_NO_FATAL_FAILURE(activate(home_));
   ASSERT_TRUE(pressKeys("ctrl+n"));
-  ASSERT_TRUE(send("Another request from the companion", Composer::clicked));
-  ASSERT_NO_FATAL_FAILURE(activate(home_));
-  const std::size_t shownHome = recorded("home_open_clicked");
-  ASSERT_TRUE(typeText("edit the file"));
+  const std::string request = "Another request from the companion";
+  ASSERT_TRUE(send(request, Composer::clicked));
+  ASSERT_TRUE(clickAccessible(home_, "label", request)) << "the home window's recent conversations do not show the companion's conversation";
+  std::uint32_t window = 0;
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return (window = conversationWindow()) != 0; }, 30s))
+      << "the recent conversation's row opened no conversation window";
+
+  std::optional<ScreenFrame> panel;
+  ASSERT_TRUE(panelBeside(home_, &panel)) << "the companion no longer stands beside the home window";
+  // Its conversation, clear of the header's and the composer's controls; then the person turns to the
+  // conversation window, by its title bar.
+  ASSERT_TRUE(clickAt(panel->x + panel->width / 2, panel->y + panel->height / 3));
+  ASSERT_NO_FATAL_FAILURE(activate(window));
+  std::optional<std::pair<int, int>> field;
+  const bool composerShown = wayfern::testing::pumpUntil(
+      [&] { return (field = windowComposerField(*outerFrameOf(window))).has_value(); }, 60s);
+  if (!composerShown) screenshot("view-all-no-composer.png");
+  ASSERT_TRUE(composerShown) << "the conversation window shows no composer";
+  ASSERT_TRUE(clickAt(field->first, field->second));
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return server_->activeWindow() == window; }, 20s))
+      << "the click on the composer left " << server_->activeWindow() << " active";
+  const std::size_t before = received().size();
+  ASSERT_TRUE(typeText("edit"));
   ASSERT_TRUE(pressKeys("Return"));
-  ASSERT_TRUE(pressKeys("ctrl+shift+h"));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return recorded("home_open_clicked") > shownHome; }, 20s))
-      << "Show Home pressed after the words was never handled";
-  screenshot("home-window-typed.png");
-  EXPECT_EQ(recorded("settings_open_clicked"), 0u) << "the words typed into the home window pressed its Settings button";
-  EXPECT_EQ(ownWindowTitled("Settings"), 0u) << "the words typed into the home window opened the settings window";
+  const bool sent = wayfern::testing::pumpUntil([&] { return received().find(R"("text":"edit")", before) != std::string::npos; }, 20s);
+  screenshot("conversation-window-typed-after-companion.png");
+  EXPECT_TRUE(sent) << "the runtime never received the words typed into the conversation window's composer";
+  EXPECT_EQ(server_->activeWindow(), window) << "another window came over the conversation window";
+  EXPECT_EQ(ownWindowTitled("Settings"), 0u) << "the keys opened the settings window";
+
+  ASSERT_TRUE(pressKeys("ctrl+w"));
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return conversationWindow() == 0; }, 20s)) << "Ctrl+W left the conversation window open";
+}
+
+// A keyboard user's place in the home window stays while they are in another window: the control Tab
+// took them to has the keyboard focus again when they come back, and Tab goes on from it.
+TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, TheHomeWindowKeepsTheKeyboardFocusWhereThePersonLeftIt) {
+  const auto focusedButton = [&] {
+    for (const auto& button : accessibleFacts(app_->processID(), "push button")) {
+      const auto* states = button.find("states") ? button.find("states")->ifArray() : nullptr;
+      const auto* name = button.find("name") ? button.find("name")->ifString() : nullptr;
+      if (states && name && std::ranges::any_of(*states, [](const foundation::Json& state) {
+            return state.ifString() && *state.ifString() == "focused";
+          })) {
+        return *name;
+      }
+    }
+    return std::string();
+  };
+  ASSERT_NO_FATAL_FAILURE(activate(home_));
+  ASSERT_TRUE(pressKeys("Tab"));
+  std::string left;
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !(left = focusedButton()).empty(); }, 20s))
+      << "Tab gave no button of the home window the keyboard focus";
+
+  const auto editor = startApplication("/usr/bin/mousepad", {"--disable-server"});
+  ASSERT_TRUE(editor && editor->window());
+  ASSERT_NO_FATAL_FAILURE(place(editor->window(), 700, 120, 560, 600));
+  ASSERT_NO_FATAL_FAILURE(activate(editor->window()));
+  ASSERT_NO_FATAL_FAILURE(activate(home_));
+  std::string back;
+  const bool kept = wayfern::testing::pumpUntil([&] { return (back = focusedButton()) == left; }, 20s);
+  screenshot("home-window-focus-kept.png");
+  EXPECT_TRUE(kept) << "back in the home window, the focus is on \"" << back << "\", not on \"" << left << "\" where the person left it";
 }
 
 }  // namespace

@@ -65,10 +65,6 @@ void HomeWindowContent::attach(GtkWindow* window) {
     gtk_window_present(window);
   });
   g_signal_connect_swapped(window, "map", G_CALLBACK(+[](HomeWindowContent* self) { self->windowMapped(); }), this);
-  // The focus a window takes on showing, keeps while the person is elsewhere, or is handed as its lists
-  // are rebuilt meanwhile.
-  g_signal_connect_swapped(window, "notify::focus-widget",
-                           G_CALLBACK(+[](HomeWindowContent* self) { self->dropFocusWhileInactive(); }), this);
   g_signal_connect(window, "notify::is-active", G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer data) {
                      static_cast<HomeWindowContent*>(data)->activityChanged(gtk_window_is_active(GTK_WINDOW(object)));
                    }),
@@ -84,14 +80,7 @@ void HomeWindowContent::windowMapped() {
   gates_->start();
 }
 
-void HomeWindowContent::dropFocusWhileInactive() {
-  if (gtk_window_is_active(window_)) return;
-  GtkWidget* focus = gtk_window_get_focus(window_);
-  if (focus && !gtk_widget_is_ancestor(focus, view_->gateLayer())) gtk_window_set_focus(window_, nullptr);
-}
-
 void HomeWindowContent::activityChanged(bool active) {
-  if (!active) dropFocusWhileInactive();
   // Coming on screen is not an activation of its own.
   if (!hasBeenOnScreen_ || !active) return;
   gates_->sceneBecameActive();

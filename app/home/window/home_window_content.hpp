@@ -47,11 +47,6 @@ class HomeWindowContent {
  private:
   HomeViewActions gatedActions(HomeViewActions actions);
   void windowMapped();
-  // While the window is not active none of its controls holds the keyboard, so an activation the person
-  // did not ask for (a companion bringing its target forward) finds none: its first control opens the
-  // settings, which the first space of words meant for another window would press. A gate keeps its
-  // default button; the person's Tab or click gives a control the focus again.
-  void dropFocusWhileInactive();
   void activityChanged(bool active);
 
   HomePermissionStore& store_;
