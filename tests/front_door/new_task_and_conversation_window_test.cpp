@@ -84,6 +84,27 @@ class NewTaskAndConversationWindowThroughTheFrontDoor : public FrontDoorDesktop 
     return std::nullopt;
   }
 
+  // Whether the composer of the conversation window's page shows the focus ring, the accent green its
+  // frame takes while it has the keyboard: the frame is read rightwards from inside the box.
+  bool composerShowsFocus(const ScreenFrame& window) const {
+    const auto field = windowComposerField(window);
+    if (!field) return false;
+    const wayfern::testing::ScreenPixels screen(*session_);
+    for (int x = field->first; x < window.x + window.width; ++x) {
+      const auto pixel = screen.at(x, field->second);
+      if (!pixel || *pixel == 0xffffff) continue;
+      // The frame's first pixels, blended into the white at their edge.
+      for (int edge = x; edge < x + 3; ++edge) {
+        const auto shade = screen.at(edge, field->second);
+        if (!shade) continue;
+        const int red = (*shade >> 16) & 0xff, green = (*shade >> 8) & 0xff, blue = *shade & 0xff;
+        if (green > red + 30 && green >= blue) return true;
+      }
+      return false;
+    }
+    return false;
+  }
+
   // A companion's panel beside `window`, its page drawn; the other panels of ours stay where they are.
   bool companionBeside(std::uint32_t window) const {
     const auto frame = outerFrameOf(window);
@@ -167,6 +188,35 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, TheRecentConversationsOp
   EXPECT_TRUE(reopened) << "View All opened no conversation window";
   // Out of the next case's way, over the companion.
   ASSERT_NO_FATAL_FAILURE(activate(conversationWindow()));
+  ASSERT_TRUE(pressKeys("ctrl+w"));
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return conversationWindow() == 0; }, 20s)) << "Ctrl+W left the conversation window open";
+}
+
+// Opened from a recent row, the conversation window gives its conversation's composer the keyboard: the
+// person types at once, without clicking it, and the words are sent in that conversation instead of
+// searching the history.
+TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, ARecentRowOpensTheConversationWithItsComposerTakingTheKeys) {
+  ASSERT_NO_FATAL_FAILURE(activate(home_));
+  ASSERT_TRUE(pressKeys("ctrl+n"));
+  const std::string first = "A request to come back to";
+  ASSERT_TRUE(send(first, Composer::clicked));
+  ASSERT_TRUE(clickAccessible(home_, "label", first) || clickAccessible(home_, "label", "Untitled conversation"))
+      << "the home window's recent conversations do not show the companion's conversation";
+  std::uint32_t window = 0;
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return (window = conversationWindow()) != 0; }, 30s))
+      << "the recent conversation's row opened no conversation window";
+  const bool focused = wayfern::testing::pumpUntil([&] { return composerShowsFocus(*outerFrameOf(window)); }, 60s);
+  screenshot("recent-row-composer-focused.png");
+  ASSERT_TRUE(focused) << "the conversation's composer never took the keyboard (the page draws no focus ring around it)";
+
+  const std::size_t before = received().size();
+  ASSERT_TRUE(typeText("edit"));
+  ASSERT_TRUE(pressKeys("Return"));
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return received().find(R"("text":"edit")", before) != std::string::npos; }, 20s))
+      << "the words typed after the row opened the conversation window were not sent";
+  screenshot("recent-row-typed.png");
+  EXPECT_NE(conversationWindow(), 0u);
+
   ASSERT_TRUE(pressKeys("ctrl+w"));
   ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return conversationWindow() == 0; }, 20s)) << "Ctrl+W left the conversation window open";
 }
