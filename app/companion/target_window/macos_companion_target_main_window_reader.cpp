@@ -12,6 +12,7 @@
 #include "app/windows/accessibility_source/elements/ax_failure_code_mapping.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "platform/accessibility/accessibility_client.hpp"
+#include "platform/desktop/window_activation.hpp"
 #include "platform/desktop/workspace_events.hpp"
 
 namespace wayfern {
@@ -83,6 +84,12 @@ boost::asio::awaitable<ReadingOutcome> MacOSCompanionTargetMainWindowReader::rea
   auto reading = access_.blocking.run([&client = access_.accessibility, identity] {
     return readForeignMainWindow(client, identity);
   });
+  co_return co_await std::move(reading);
+}
+
+boost::asio::awaitable<std::optional<std::uint32_t>> MacOSCompanionTargetMainWindowReader::readActiveWindow() {
+  // A round trip to the X server, so off the main context.
+  auto reading = access_.blocking.run([&activation = access_.activation] { return activation.activeWindow(); });
   co_return co_await std::move(reading);
 }
 

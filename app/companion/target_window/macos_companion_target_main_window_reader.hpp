@@ -15,6 +15,7 @@ class MacOSCompanionTargetMainWindowReader final : public CompanionTargetMainWin
 
   boost::asio::awaitable<std::expected<CompanionTargetMainWindowEvidence, CompanionTargetMainWindowReadingFailure>>
   readMainWindow(WindowIdentity identity) override;
+  boost::asio::awaitable<std::optional<std::uint32_t>> readActiveWindow() override;
 
  private:
   CompanionTargetWindowAccess access_;

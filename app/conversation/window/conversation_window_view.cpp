@@ -194,6 +194,9 @@ void ConversationWindowView::shown() {
   historyLoad_.scheduledRequest.reset();
   scheduleLoad();
   modelChanged();  // a failure left from before shows again
+  // Opened on a conversation (a recent row): what the person types goes to its composer, not to the
+  // search field GTK would focus first, where it would search and close the conversation.
+  if (conversation_) focusComposerFromNowOn();
 }
 
 void ConversationWindowView::hidden() {
@@ -210,7 +213,11 @@ void ConversationWindowView::hidden() {
 
 void ConversationWindowView::openNewConversation() {
   if (!dependencies_.model->showNewTaskConversation() || !conversation_) return;
-  // Typing goes to the new conversation, not to whatever had the focus (the search field, on a window just
+  focusComposerFromNowOn();
+}
+
+void ConversationWindowView::focusComposerFromNowOn() {
+  // Typing goes to the conversation, not to whatever had the focus (the search field, on a window just
   // opened), from now on: nothing has it until the page is ready and its composer takes it.
   if (GtkRoot* window = gtk_widget_get_root(widgets_.root); GTK_IS_WINDOW(window)) {
     gtk_window_set_focus(GTK_WINDOW(window), nullptr);

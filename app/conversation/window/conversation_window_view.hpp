@@ -75,6 +75,8 @@ class ConversationWindowView {
   void scheduleLoad();
   void cancelLoad();
   void showConversation(std::shared_ptr<ConversationWebItem> item);
+  // The shown conversation's composer takes the keyboard once its page is ready.
+  void focusComposerFromNowOn();
   void focusComposerWhenReady();
   void modelChanged();
   void refreshTitle();

@@ -114,26 +114,6 @@ TEST_F(MenuBarControllerRecentTest, WhileTheRuntimeIsNotReadyOpeningTheMenuLoads
   g_object_unref(application_);
 }
 
-// The ids of the menu's items labelled `label`, in the menu's order.
-std::vector<int> idsLabelled(GVariant* item, const std::string& label) {
-  gint32 id = 0;
-  GVariant* properties = nullptr;
-  GVariant* children = nullptr;
-  g_variant_get(item, "(i@a{sv}@av)", &id, &properties, &children);
-  std::vector<int> found;
-  const gchar* text = nullptr;
-  if (g_variant_lookup(properties, "label", "&s", &text) && text == label) found.push_back(id);
-  GVariantIter iter;
-  g_variant_iter_init(&iter, children);
-  GVariant* child = nullptr;
-  while (g_variant_iter_loop(&iter, "v", &child)) {
-    for (int inner : idsLabelled(child, label)) found.push_back(inner);
-  }
-  g_variant_unref(properties);
-  g_variant_unref(children);
-  return found;
-}
-
 // Two conversations of one title: once the first is archived, a click on the item a panel still shows
 // for it selects nothing, not the other conversation of that title.
 TEST_F(MenuBarControllerRecentTest, AClickOnAConversationNoLongerListedSelectsNoOtherOfTheSameTitle) {
@@ -145,12 +125,7 @@ TEST_F(MenuBarControllerRecentTest, AClickOnAConversationNoLongerListedSelectsNo
   });
   const auto name = openMenu(*controller);
   ASSERT_TRUE(serveUntil([&] { return model_->recentThreads().size() == 2; }));
-  GVariant* answer = host_.call(name, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
-                                g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
-  GVariant* layout = g_variant_get_child_value(answer, 1);
-  const auto shown = idsLabelled(layout, "Same title");
-  g_variant_unref(layout);
-  g_variant_unref(answer);
+  const auto shown = host_.entriesLabelled(name, "Same title");
   ASSERT_EQ(shown.size(), 2u);
 
   auto archived = runtimeCommand(AgentRuntimeMethod::threadArchive, R"({"threadId": "t-001"})");
@@ -323,12 +298,7 @@ TEST_F(MenuBarControllerIconTest, TheItemShowsTheMascotExactlyWhileItsFigureIsNo
 // A host's click on the one entry labelled `label`, and what it started on this thread run.
 void clickEntryLabelled(platform::testing::StatusNotifierTestHost& host, const std::string& name,
                         const std::string& label) {
-  GVariant* answer = host.call(name, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
-                               g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
-  GVariant* layout = g_variant_get_child_value(answer, 1);
-  const auto ids = idsLabelled(layout, label);
-  g_variant_unref(layout);
-  g_variant_unref(answer);
+  const auto ids = host.entriesLabelled(name, label);
   ASSERT_EQ(ids.size(), 1u) << label;
   host.click(name, ids[0]);
   while (g_main_context_iteration(nullptr, FALSE)) {

@@ -203,6 +203,17 @@ class StatusNotifierTestHost {
     return text;
   }
 
+  // The ids of the menu's entries labelled `label`, in the menu's order.
+  std::vector<int> entriesLabelled(const std::string& name, const std::string& label) {
+    GVariant* answer = call(name, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                            g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+    GVariant* layout = g_variant_get_child_value(answer, 1);
+    auto found = labelled(layout, label);
+    g_variant_unref(layout);
+    g_variant_unref(answer);
+    return found;
+  }
+
   // A click on menu entry `id`, as the host sends it.
   void click(const std::string& name, int id) {
     callMenu(name, "Event", g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u));
@@ -253,6 +264,25 @@ class StatusNotifierTestHost {
   GDBusConnection* connection() const { return connection_; }
 
  private:
+  static std::vector<int> labelled(GVariant* item, const std::string& label) {
+    gint32 id = 0;
+    GVariant* properties = nullptr;
+    GVariant* children = nullptr;
+    g_variant_get(item, "(i@a{sv}@av)", &id, &properties, &children);
+    std::vector<int> found;
+    const gchar* text = nullptr;
+    if (g_variant_lookup(properties, "label", "&s", &text) && text == label) found.push_back(id);
+    GVariantIter iter;
+    g_variant_iter_init(&iter, children);
+    GVariant* child = nullptr;
+    while (g_variant_iter_loop(&iter, "v", &child)) {
+      for (int inner : labelled(child, label)) found.push_back(inner);
+    }
+    g_variant_unref(properties);
+    g_variant_unref(children);
+    return found;
+  }
+
   GDBusConnection* connection_;
   unsigned subscription_ = 0;
   unsigned menuSubscription_ = 0;

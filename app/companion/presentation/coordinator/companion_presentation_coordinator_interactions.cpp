@@ -1,6 +1,9 @@
 // What the user does with the companion panel: drags go to the group drag, a click (or the panel
-// becoming key) brings the target to the front when it is not the main window already, a close request
-// goes to the owner. Nothing here ends the coordinator: a failure is recorded as the last one.
+// becoming key) brings the target to the front when it is not the main window already and the person
+// has not turned to another window since, a close request goes to the owner. Nothing here ends the
+// coordinator: a failure is recorded as the last one.
+#include <cstdint>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -72,11 +75,13 @@ boost::asio::awaitable<void> Steps::runClickActivation(WeakCoordinator weak, fou
     auto self = weak.lock();
     return self && self->isRunning() ? self : nullptr;
   };
+  const std::optional<std::uint32_t> activeAtClick = co_await reader->readActiveWindow();
   // The agent's foreground input in another window first: the main window is read, the target activated
   // and the panel given the keyboard only once its keys and clicks went.
   co_await foregroundInputEnded();
-  auto evidence = co_await readMainWindowWithinDeadline(clock, std::move(reader), target);
+  auto evidence = co_await readMainWindowWithinDeadline(clock, reader, target);
   co_await foregroundInputEnded();
+  const std::optional<std::uint32_t> activeNow = co_await reader->readActiveWindow();
   if (auto self = live(); !self) {
     co_return;
   } else if (!evidence) {
@@ -84,6 +89,11 @@ boost::asio::awaitable<void> Steps::runClickActivation(WeakCoordinator weak, fou
     co_return;
   } else if (std::holds_alternative<CompanionTargetMainWindowEvidence::main>(evidence->value)) {
     // Nothing to activate: the target already is the frontmost application's main window.
+    endClickActivation(*self, std::nullopt);
+    co_return;
+  } else if (activeNow && activeNow != activeAtClick && *activeNow != target.windowID) {
+    // The person turned to another window since the click: the target brought over it would take the
+    // keys they type there. None active says nothing (the panel's keyboard may have cleared it).
     endClickActivation(*self, std::nullopt);
     co_return;
   }

@@ -157,6 +157,44 @@ TEST_F(CompanionCoordinatorInteractionsTest, KeyStatusDuringTheAgentsForegroundI
   }
 }
 
+// The person turned to another window while the click's main-window read ran: the target is not brought
+// over that window, nor the panel given the keyboard, which would take the keys typed there. The window
+// active at the click still active, none active (the panel's keyboard may clear it) or the target itself:
+// the target comes forward.
+TEST_F(CompanionCoordinatorInteractionsTest, AClickBringsTheTargetForwardOnlyWhileThePersonStaysWhereTheyClicked) {
+  constexpr std::uint32_t kActiveAtClick = 7001;
+  struct Case {
+    std::string name;
+    std::optional<std::uint32_t> activeWhenRead;
+    bool activates;
+  };
+  const std::vector<Case> cases{
+      {"the same window active", kActiveAtClick, true},
+      {"no window active", std::nullopt, true},
+      {"the target active", kTarget.windowID, true},
+      {"the person turned to another window", 7002, false},
+  };
+  for (const Case& turn : cases) {
+    SCOPED_TRACE(turn.name);
+    InteractingCompanion test;
+    test.startVisible();
+    test.target.activation->activate(kOtherProcess);
+    test.poll();
+    auto& reader = *test.targetWork.mainWindowReader;
+    reader.activeWindow = kActiveAtClick;
+    auto& read = reader.replies.holdNext();
+    test.interact(Interaction::clicked{});
+    ASSERT_TRUE(read.isWaiting());
+    reader.activeWindow = turn.activeWhenRead;
+    read.release(kNotMain);
+    test.poll();
+    EXPECT_EQ(test.targetWork.activator->requests.size(), turn.activates ? 1u : 0u);
+    EXPECT_EQ(test.presenter->replies.keyRequests.calls(), turn.activates ? 1 : 0);
+    EXPECT_EQ(test.lastFailure(), std::nullopt);
+    EXPECT_FALSE(test.coordinator->hasTask(Task::activation));
+  }
+}
+
 TEST_F(CompanionCoordinatorInteractionsTest, EachFailedStepOfAClickIsRecordedAndTheCompanionStaysOpen) {
   const CompanionTargetMainWindowReadingFailure readFailure =
       CompanionTargetMainWindowReadingFailure::mainWindowValueInvalid{5150};

@@ -1,6 +1,7 @@
 // End to end on a display of the test's own (Xvfb, openbox, the accessibility bus): the coordinator
 // observes a window of the desktop target program through the real observation controller, shrinks it
-// through the real target window operator to make room for the panel, and gives the width back on close.
+// through the real target window operator to make room for the panel, and gives the width back on close;
+// a click on the panel brings the target forward through the real reader and activator.
 // The panel itself is the scripted presenter's, as the panel layer is not part of these tests.
 #include <gtest/gtest.h>
 
@@ -22,12 +23,32 @@
 #include "app/windows/observation_factory/mac_os_window_observation_controller_factory.hpp"
 #include "app/windows/observation_sources/testing/scripted_observation_sources.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "platform/desktop/foreground_input_hold.hpp"
 
 namespace wayfern::companion_coordinator_x11_tests {
 namespace {
 
 using namespace std::chrono_literals;
 using namespace companion_presentation_testing;
+
+// The real reader, telling how many reads of the active window it has answered.
+class CountingMainWindowReader final : public CompanionTargetMainWindowReading {
+ public:
+  explicit CountingMainWindowReader(CompanionTargetWindowAccess access) : reader_(std::move(access)) {}
+  boost::asio::awaitable<std::expected<CompanionTargetMainWindowEvidence, CompanionTargetMainWindowReadingFailure>>
+  readMainWindow(WindowIdentity identity) override {
+    co_return co_await reader_.readMainWindow(identity);
+  }
+  boost::asio::awaitable<std::optional<std::uint32_t>> readActiveWindow() override {
+    auto active = co_await reader_.readActiveWindow();
+    ++activeWindowReads;
+    co_return active;
+  }
+  int activeWindowReads = 0;
+
+ private:
+  MacOSCompanionTargetMainWindowReader reader_;
+};
 
 class CompanionCoordinatorX11Test : public target_window_testing::TargetWindowDesktopTest {
  protected:
@@ -57,6 +78,7 @@ class CompanionCoordinatorX11Test : public target_window_testing::TargetWindowDe
     ASSERT_TRUE(displays && !displays->displays.empty());
     managedDisplay->managedDisplay = displays->displays.front().displayID;
     const auto order = std::make_shared<companion_activation_display_testing::ScriptedActivationDisplayDesktop>();
+    reader = std::make_shared<CountingMainWindowReader>(access());
     coordinator = CompanionPresentationCoordinator::make(
         io_.get_executor(), clock,
         {context,
@@ -69,7 +91,7 @@ class CompanionCoordinatorX11Test : public target_window_testing::TargetWindowDe
          CompanionPlacementPolicy{CompanionPlacementConfiguration::applicationValues()},
          presenter,
          {std::shared_ptr<CompanionTargetWindowOperating>(std::move(*zurirevi)),
-          std::make_shared<MacOSCompanionTargetMainWindowReader>(access()),
+          reader,
           std::make_shared<MacOSCompanionTargetActivator>(gate, access())},
          gate,
          1.0,
@@ -85,6 +107,7 @@ class CompanionCoordinatorX11Test : public target_window_testing::TargetWindowDe
   std::shared_ptr<ScriptedCompanionPresenter> presenter = std::make_shared<ScriptedCompanionPresenter>();
   std::shared_ptr<ArrangedManagedDisplay> managedDisplay = std::make_shared<ArrangedManagedDisplay>();
   std::shared_ptr<CompanionPresentationCoordinator> coordinator;
+  std::shared_ptr<CountingMainWindowReader> reader;
 };
 
 // The controller may hand over a snapshot it reduced while the shrink ran, with the width from before it:
@@ -121,6 +144,64 @@ TEST_F(CompanionCoordinatorX11Test, TheCompanionShrinksAWindowWithoutRoomAndGive
   EXPECT_EQ(*stopped, CompanionCloseGeometryOutcome::restored{});
   EXPECT_TRUE(runUntil([&] { return std::abs(serverWidth(identity).value_or(0) - width) <= 1; }, 10s))
       << "the width was not given back: " << serverWidth(identity).value_or(-1);
+}
+
+// A click on the panel while another application's window is active brings the target over it. When the
+// person turned to a third window before the click's activation ran (held here by the agent's foreground
+// input), the target stays behind that window and the panel does not take the keyboard: the keys the
+// person types go where they turned.
+TEST_F(CompanionCoordinatorX11Test, AClickBringsTheTargetForwardUnlessThePersonTurnedToAnotherWindowSince) {
+  // With room for the panel beside it, and the other windows clear of both.
+  const WindowIdentity identity = openTargetWindow("report");
+  ASSERT_TRUE(target_->expectOk("move report 40 100"));
+  ASSERT_TRUE(target_->expectOk("resize report 600 500"));
+  auto other = platform::testing::DesktopTargetProgram::start(*session_);
+  ASSERT_TRUE(other) << other.error();
+  const auto notes = (*other)->openWindow("notes", "Notes");
+  const auto letter = (*other)->openWindow("letter", "Letter");
+  ASSERT_TRUE(notes && letter);
+  ASSERT_TRUE((*other)->expectOk("move notes 1400 100"));
+  ASSERT_TRUE((*other)->expectOk("move letter 1400 600"));
+  ASSERT_TRUE(runUntil([&] {
+    const auto frame = serverFrame(identity.windowID);
+    const auto notesFrame = serverFrame(*notes);
+    const auto letterFrame = serverFrame(*letter);
+    return frame && frame->rawValue.x < 100 && frame->rawValue.width < 700 && notesFrame &&
+           notesFrame->rawValue.x >= 1390 && letterFrame && letterFrame->rawValue.x >= 1390;
+  })) << "the windows were never placed";
+  build(identity);
+  ASSERT_TRUE(coordinator);
+  auto started = run(coordinator->start());
+  ASSERT_TRUE(started) << started.error().code();
+  ASSERT_TRUE(runUntil([&] { return coordinator->presentationState().is<CompanionPresentationState::visible>(); }, 20s));
+  // Its geometry heard from the X server and the accessibility bus: no later snapshot outdates the click's.
+  ASSERT_TRUE(runUntil([&] {
+    const auto* geometry = std::get_if<WindowFact<WindowGeometry>::known>(&coordinator->latestSnapshot()->geometry.value);
+    return geometry && geometry->candidate.evidence.size() >= 2;
+  })) << "the target's geometry never came from both sources";
+  presenter->setInteractionHandler(coordinator->panelInteractionHandler());
+
+  for (const bool turned : {false, true}) {
+    SCOPED_TRACE(turned ? "the person turned to another window" : "the person stayed");
+    ASSERT_EQ(desktop_->activateWindow(*notes), 0);
+    ASSERT_TRUE(runUntil([&] { return desktop_->activeWindow() == *notes; })) << "notes never became active";
+    const int keyRequests = presenter->replies.keyRequests.calls();
+    const int reads = reader->activeWindowReads;
+    auto input = platform::ForegroundInputHold::hold();
+    presenter->interact(CompanionPanelInteraction::clicked{});
+    ASSERT_TRUE(runUntil([&] { return reader->activeWindowReads > reads; })) << "the click read no active window";
+    if (turned) {
+      ASSERT_EQ(desktop_->activateWindow(*letter), 0);
+      ASSERT_TRUE(runUntil([&] { return desktop_->activeWindow() == *letter; })) << "letter never became active";
+    }
+    input.release();
+    ASSERT_TRUE(runUntil([&] { return !coordinator->hasTask(CompanionCoordinatorTask::activation); }, 20s))
+        << "the click's activation never ended";
+    EXPECT_EQ(coordinator->lastInteractionFailure(), std::nullopt)
+        << coordinator->lastInteractionFailure().value_or(CompanionInteractionFailure::snapshotUnavailable()).code();
+    EXPECT_EQ(desktop_->activeWindow(), turned ? *letter : identity.windowID);
+    EXPECT_EQ(presenter->replies.keyRequests.calls(), keyRequests + (turned ? 0 : 1));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // The target window's operator, main-window reader and activator for the coordinator's tests. Each
 // records its requests and answers as scripted; by default the operator puts the target exactly where
 // it was asked to, the reader finds the target the main window and the activator succeeds.
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "app/companion/model/target_work/companion_target_activating.hpp"
@@ -35,8 +37,12 @@ class ScriptedTargetMainWindowReader final : public CompanionTargetMainWindowRea
     co_return co_await replies.reply(CompanionTargetMainWindowEvidence::main{});  // co_await-temporary: trivial
   }
 
+  // What the desktop holds active when asked.
+  boost::asio::awaitable<std::optional<std::uint32_t>> readActiveWindow() override { co_return activeWindow; }
+
   ScriptedReplies<Result> replies;
   std::vector<WindowIdentity> reads;
+  std::optional<std::uint32_t> activeWindow;
 };
 
 class ScriptedTargetActivator final : public CompanionTargetActivating {
