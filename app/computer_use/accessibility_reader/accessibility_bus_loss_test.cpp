@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
@@ -123,7 +124,15 @@ TEST_F(AccessibilityBusLossTest, AfterANewBusAnApplicationOfTheOldOneSaysSoAndAN
   // On the new bus, started on demand by its toolkit or by the client's look for the bus.
   const auto after = open("/usr/bin/zenity", {"--info", "--title=Started after", "--text=On the new bus"}, "Started after");
   ASSERT_NE(after, 0u);
-  const auto afterRead = readWindow(applications_.back()->processID(), after);
+  // The reader learns of the new bus a moment after the toolkit joined it, and says so ("Read the window
+  // again in a moment"): read again, as the model is told to, until the window reads.
+  auto afterRead = readWindow(applications_.back()->processID(), after);
+  for (const auto until = std::chrono::steady_clock::now() + 30s;
+       !afterRead && afterRead.error().kind == InspectCase::accessibilityEnvironment &&
+       std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(50ms);
+    afterRead = readWindow(applications_.back()->processID(), after);
+  }
   EXPECT_TRUE(afterRead && *afterRead > 0) << describe(afterRead);
 
   const auto beforeRead = readWindow(beforeProcess, before);

@@ -75,7 +75,12 @@ namespace {
 boost::asio::awaitable<void> runStartupRefresh(std::shared_ptr<CorvaneZurireviBrowserIntegrationHandle> handle) {
   auto refresh = handle->performStartupRefresh();
   const GLibMainContextExecutor main;
-  const auto report = co_await boost::asio::co_spawn(main, std::move(refresh), boost::asio::use_awaitable);
+  // Unbound from this frame's cancellation: Asio posts a cancellation to the main context, where it could
+  // run after the refresh ended and its signal was gone (a crash in one start in four). The refresh's reads
+  // are bounded, so a cancelled start waits for it.
+  const auto report = co_await boost::asio::co_spawn(
+      main, std::move(refresh),
+      boost::asio::bind_cancellation_slot(boost::asio::cancellation_slot(), boost::asio::use_awaitable));
   std::string line = "browser_integration startup refresh:";
   for (const auto& [key, value] : report) line += " " + key + "=" + value;
   platform::SystemLog::process().write(line);
