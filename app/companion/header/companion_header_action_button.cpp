@@ -2,8 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "app/shared_ui/widgets/capsule_tooltip_surface.hpp"
 #include "app/shared_ui/widgets/pointer_and_focus_watch.hpp"
-#include "app/conversation/window/surface/conversation_tooltip_surface.hpp"
 
 namespace wayfern {
 namespace {
@@ -117,7 +117,7 @@ void CompanionHeaderActionButton::triggerChanged() {
 void CompanionHeaderActionButton::showTooltip() {
   const auto host = host_.lock();
   if (tooltip_ || text_.empty() || !host) return;
-  tooltip_ = std::make_unique<ConversationTooltipSurface>(text_, false);
+  tooltip_ = std::make_unique<CapsuleTooltipSurface>(text_, false);
   host->presentTooltip(button_, tooltip_->widget(), kTooltipOffset);
   tooltipShownIn_ = host;
 }

@@ -14,7 +14,7 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace wayfern {
 
-class ConversationTooltipSurface;
+class CapsuleTooltipSurface;
 
 enum class CompanionHeaderTooltipTrigger { hidden, hovered, focused };
 
@@ -68,7 +68,7 @@ class CompanionHeaderActionButton {
   unsigned tooltipDelay_ = 0;
   std::weak_ptr<CompanionHeaderTooltipHost> host_;
   std::weak_ptr<CompanionHeaderTooltipHost> tooltipShownIn_;
-  std::unique_ptr<ConversationTooltipSurface> tooltip_;
+  std::unique_ptr<CapsuleTooltipSurface> tooltip_;
 };
 
 }  // namespace wayfern

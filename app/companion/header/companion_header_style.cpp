@@ -7,7 +7,7 @@
 #include "app/shared_ui/style/figma_conversation_colors.hpp"
 #include "app/shared_ui/style/figma_conversation_interface_font.hpp"
 #include "app/shared_ui/style/theme_style_sheet.hpp"
-#include "app/conversation/window/surface/conversation_tooltip_surface.hpp"
+#include "app/shared_ui/widgets/capsule_tooltip_surface.hpp"
 
 namespace wayfern {
 namespace {
@@ -63,7 +63,7 @@ button.companion-history-footer {{ {footer} color: {black56}; min-height: 34px; 
       fmt::arg("black5", color(colors::black5White5)), fmt::arg("scrim", color(colors::black10Black10)),
       fmt::arg("current", color(colors::blue15Blue10)), fmt::arg("red", color(colors::red100)),
       fmt::arg("stripFill", color(colors::white100White10)), fmt::arg("sheetFill", sheetFill),
-      fmt::arg("tooltip", conversationTooltipStyleSheet(scheme == ColorScheme::dark)));
+      fmt::arg("tooltip", capsuleTooltipStyleSheet(scheme)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/agent_runtime/bus/agent_runtime_bus_work_availability.hpp"
+#include "app/shared_ui/style/warning_banner_style.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "platform/main_loop/main_context.hpp"
 
@@ -68,6 +69,7 @@ AgentRuntimeRecoveryView::AgentRuntimeRecoveryView(AgentRuntimeService runtime, 
       availability_(std::move(availability)) {
   root_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
   g_object_ref_sink(root_);
+  installWarningBannerStyle();
   gtk_widget_add_css_class(root_, "agent-runtime-recovery-banner");
   gtk_widget_set_hexpand(root_, TRUE);
   GtkWidget* icon = gtk_image_new_from_icon_name("dialog-warning-symbolic");

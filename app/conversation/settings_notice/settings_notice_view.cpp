@@ -4,6 +4,7 @@
 
 #include <boost/asio/dispatch.hpp>
 
+#include "app/shared_ui/style/warning_banner_style.hpp"
 #include "platform/main_loop/main_context.hpp"
 
 namespace wayfern {
@@ -12,6 +13,7 @@ SettingsNoticeView::SettingsNoticeView(std::shared_ptr<WayfernSettingsPresentati
                                        boost::asio::any_io_executor executor) {
   root_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
   g_object_ref_sink(root_);
+  installWarningBannerStyle();
   gtk_widget_add_css_class(root_, "settings-notice-banner");
   gtk_widget_set_hexpand(root_, TRUE);
   gtk_widget_set_margin_start(root_, 16);

@@ -12,6 +12,7 @@
 
 #include "app/shared_ui/style/testing/rendered_colours.hpp"
 #include "app/conversation/settings_notice/settings_notice_test_presentation.hpp"
+#include "platform/desktop/gtk/testing/widget_picture.hpp"
 
 namespace wayfern {
 namespace {
@@ -89,6 +90,20 @@ TEST_F(SettingsNoticeViewTest, UsableSettingsShowNothing) {
   EXPECT_FALSE(gtk_widget_get_visible(view_->widget()));
 }
 
+// The banner brings its own look, in a window that installs no other sheet: its contents sit 12 px in
+// from the edges of its tinted box.
+TEST_F(SettingsNoticeViewTest, TheBannerIsPaddedInsideItsOwnBox) {
+  show(presentationOver(WayfernSettingsAccess::unavailable({})));
+  ASSERT_TRUE(turnUntil([&] { return showsMessage(); }));
+  ASSERT_TRUE(turnUntil([&] { return gtk_widget_get_width(view_->messageLabel()) > 0; })) << "laid out";
+  GtkWidget* icon = gtk_widget_get_first_child(view_->widget());
+  graphene_rect_t box, iconBounds;
+  ASSERT_TRUE(gtk_widget_compute_bounds(view_->widget(), view_->widget(), &box));
+  ASSERT_TRUE(gtk_widget_compute_bounds(icon, view_->widget(), &iconBounds));
+  EXPECT_FLOAT_EQ(iconBounds.origin.x - box.origin.x, 12);
+  EXPECT_FLOAT_EQ(iconBounds.origin.y - box.origin.y, 12);
+}
+
 // The banner's text against its background, rendered as on screen, in the light and the dark appearance.
 TEST_F(SettingsNoticeViewTest, TheMessageIsReadableInEitherAppearance) {
   show(presentationOver(WayfernSettingsAccess::unavailable({})));
@@ -99,6 +114,7 @@ TEST_F(SettingsNoticeViewTest, TheMessageIsReadableInEitherAppearance) {
     const auto colours = testing::renderColours(GTK_WIDGET(window_), GTK_WIDGET(window_),
                                                 [&](const std::function<bool()>& condition) { return turnUntil(condition); });
     ASSERT_TRUE(colours) << "the window painted no frame";
+    platform::testing::saveWidgetPicture(GTK_WIDGET(window_), dark ? "settings-notice-dark.png" : "settings-notice-light.png");
     EXPECT_EQ(colours->backgroundLuminance < 0.2, dark) << "background luminance " << colours->backgroundLuminance;
     EXPECT_GE(colours->textContrast, 4.5) << "the message is hard to read";
   }

@@ -2,10 +2,9 @@
 
 #include <gtk/gtk.h>
 
-#include "app/shared_ui/style/theme_style_sheet.hpp"
+#include "app/shared_ui/widgets/capsule_tooltip_surface.hpp"
 #include "app/shared_ui/widgets/pointer_and_focus_watch.hpp"
 #include "app/conversation/update_buttons/update_button_text.hpp"
-#include "app/conversation/window/surface/conversation_tooltip_surface.hpp"
 
 namespace wayfern {
 namespace {
@@ -27,9 +26,6 @@ WayfernUpdateButton* WayfernUpdateButton::of(GtkWidget* widget) {
 }
 
 WayfernUpdateButton::WayfernUpdateButton(Options options) : options_(std::move(options)) {
-  installThemeStyleSheet("wayfern-update-button-tooltip-style", [](ColorScheme scheme) {
-    return conversationTooltipStyleSheet(scheme == ColorScheme::dark);
-  });
   button_ = gtk_button_new();
   gtk_widget_set_focusable(button_, TRUE);
   gtk_widget_set_focus_on_click(button_, FALSE);
@@ -111,7 +107,7 @@ void WayfernUpdateButton::hoverOrFocusChanged() {
 
 void WayfernUpdateButton::showTooltip() {
   if (!shown_ || tooltip_) return;
-  tooltip_ = std::make_unique<ConversationTooltipSurface>(shown_->tooltip, false);
+  tooltip_ = std::make_unique<CapsuleTooltipSurface>(shown_->tooltip, false);
   // A popover draws over the neighbouring views, below the button's trailing corner.
   tooltipPopover_ = gtk_popover_new();
   gtk_popover_set_autohide(GTK_POPOVER(tooltipPopover_), FALSE);

@@ -17,7 +17,7 @@ typedef struct _GtkPopover GtkPopover;
 
 namespace wayfern {
 
-class ConversationTooltipSurface;
+class CapsuleTooltipSurface;
 
 class WayfernUpdateButton {
  public:
@@ -62,7 +62,7 @@ class WayfernUpdateButton {
   bool focused_ = false;
   unsigned tooltipDelay_ = 0;
   GtkWidget* tooltipPopover_ = nullptr;
-  std::unique_ptr<ConversationTooltipSurface> tooltip_;
+  std::unique_ptr<CapsuleTooltipSurface> tooltip_;
   GtkWidget* alert_ = nullptr;
   // The model tells its observers for as long as it lives; this view may go first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -8,14 +8,8 @@
 
 #include "app/shared_ui/style/gtk_system_colors.hpp"
 #include "app/shared_ui/style/wayfern_palette.hpp"
-#include "app/conversation/window/surface/conversation_tooltip_surface.hpp"
 
 namespace wayfern {
-
-namespace {
-
-
-}  // namespace
 
 std::string conversationWindowStyleSheet(ColorScheme scheme) {
   const WayfernPalette palette(scheme);
@@ -37,7 +31,6 @@ std::string conversationWindowStyleSheet(ColorScheme scheme) {
 .conversation-header-button {{ min-width: 28px; min-height: 28px; padding: 0; border-radius: 7px;
   background: none; border: none; box-shadow: none; color: {secondary}; }}
 .conversation-header-button:active {{ background-color: {control}; }}
-.agent-runtime-recovery-banner, .settings-notice-banner {{ background-color: rgba(255,149,0,0.12); border-radius: 10px; padding: 12px; }}
 .conversation-window-placeholder-title {{ color: {primary}; font-size: 17px; font-weight: 600; }}
 .conversation-window-placeholder-detail {{ color: {secondary}; }}
 )",
@@ -45,8 +38,7 @@ std::string conversationWindowStyleSheet(ColorScheme scheme) {
       fmt::arg("control", cssColor(palette.controlFill)), fmt::arg("primary", cssColor(palette.primaryText)),
       fmt::arg("secondary", cssColor(palette.secondaryText)),
       // The theme's own focus ring, which the other controls show.
-      fmt::arg("focus", scheme == ColorScheme::light ? "rgba(53,132,228,0.5)" : "rgba(255,255,255,0.3)")) +
-         conversationTooltipStyleSheet(scheme == ColorScheme::dark);
+      fmt::arg("focus", scheme == ColorScheme::light ? "rgba(53,132,228,0.5)" : "rgba(255,255,255,0.3)"));
 }
 
 void installConversationWindowStyle() {

@@ -1,5 +1,5 @@
 #pragma once
-// The style sheet of the conversation window, the recovery banner and the header buttons, made from the
+// The style sheet of the conversation window, its history column and the header buttons, made from the
 // shared palette for the current colour scheme and made again when the scheme changes. Main context.
 #include <string>
 

@@ -1,38 +1,40 @@
 // The capsule tooltip in a real window: one line at its full width, its fill with and without
 // transparency, and out of the way of the pointer and of accessibility.
-#include "app/conversation/window/surface/conversation_tooltip_surface.hpp"
+#include "app/shared_ui/widgets/capsule_tooltip_surface.hpp"
 
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
-#include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 #include "platform/desktop/gtk/testing/widget_picture.hpp"
+#include "platform/main_loop/testing/main_loop_wait.hpp"
 
 namespace wayfern {
 namespace {
 
-using testing::runMainLoopUntil;
+using platform::testing::runMainLoopUntil;
 
-class ConversationTooltipSurfaceTest : public ::testing::Test {
+class CapsuleTooltipSurfaceTest : public ::testing::Test {
  protected:
-  ConversationTooltipSurfaceTest() {
-    testing::startGtkOnce();
+  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check()) << "no display: run under xvfb-run"; }
+  CapsuleTooltipSurfaceTest() {
     window_ = gtk_window_new();
     gtk_window_set_default_size(GTK_WINDOW(window_), 120, 60);
     box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
     gtk_window_set_child(GTK_WINDOW(window_), box_);
   }
-  ~ConversationTooltipSurfaceTest() override {
+  ~CapsuleTooltipSurfaceTest() override {
     gtk_window_destroy(GTK_WINDOW(window_));
-    testing::runMainLoopFor(std::chrono::milliseconds(100));
+    runMainLoopUntil([] { return false; }, std::chrono::milliseconds(100));
   }
 
   // Shows the tooltips in one window narrower than their texts.
-  void show(std::initializer_list<ConversationTooltipSurface*> tooltips) {
+  void show(std::initializer_list<CapsuleTooltipSurface*> tooltips) {
     for (auto* tooltip : tooltips) gtk_box_append(GTK_BOX(box_), tooltip->widget());
     gtk_window_present(GTK_WINDOW(window_));
     EXPECT_TRUE(runMainLoopUntil([&] {
@@ -55,10 +57,11 @@ class ConversationTooltipSurfaceTest : public ::testing::Test {
   GtkWidget* box_ = nullptr;
 };
 
-TEST_F(ConversationTooltipSurfaceTest, ALongTextWidensTheTooltipOnOneLineInsteadOfWrapping) {
-  ConversationTooltipSurface shortTip("Update", false);
-  ConversationTooltipSurface longTip("A new version is ready to install when you restart the application", false);
+TEST_F(CapsuleTooltipSurfaceTest, ALongTextWidensTheTooltipOnOneLineInsteadOfWrapping) {
+  CapsuleTooltipSurface shortTip("Update", false);
+  CapsuleTooltipSurface longTip("A new version is ready to install when you restart the application", false);
   show({&shortTip, &longTip});
+  platform::testing::saveWidgetPicture(window_, std::getenv("GTK_THEME") ? "capsule-tooltip-dark.png" : "capsule-tooltip-light.png");
   EXPECT_GT(gtk_widget_get_width(longTip.widget()), 300) << "wider than its window";
   EXPECT_GE(gtk_widget_get_width(longTip.label()), 300);
   EXPECT_EQ(gtk_widget_get_height(longTip.widget()), gtk_widget_get_height(shortTip.widget())) << "one line";
@@ -72,9 +75,9 @@ TEST_F(ConversationTooltipSurfaceTest, ALongTextWidensTheTooltipOnOneLineInstead
   EXPECT_FALSE(gtk_widget_get_can_target(longTip.widget()));
 }
 
-TEST_F(ConversationTooltipSurfaceTest, WithLessTransparencyTheCapsuleIsFilledPlainly) {
-  ConversationTooltipSurface plain("Update", true);
-  ConversationTooltipSurface material("Update", false);
+TEST_F(CapsuleTooltipSurfaceTest, WithLessTransparencyTheCapsuleIsFilledPlainly) {
+  CapsuleTooltipSurface plain("Update", true);
+  CapsuleTooltipSurface material("Update", false);
   show({&plain, &material});
   // In the padding above the text, halfway along: the capsule's fill.
   const auto plainFill = pixel(plain.widget(), gtk_widget_get_width(plain.widget()) / 2, 2);

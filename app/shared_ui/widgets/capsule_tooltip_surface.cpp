@@ -1,4 +1,4 @@
-#include "app/conversation/window/surface/conversation_tooltip_surface.hpp"
+#include "app/shared_ui/widgets/capsule_tooltip_surface.hpp"
 
 #include <gtk/gtk.h>
 
@@ -6,12 +6,12 @@
 
 #include "app/shared_ui/style/figma_conversation_colors.hpp"
 #include "app/shared_ui/style/figma_conversation_interface_font.hpp"
-#include "app/conversation/window/conversation_window_style.hpp"
+#include "app/shared_ui/style/theme_style_sheet.hpp"
 
 namespace wayfern {
 
-ConversationTooltipSurface::ConversationTooltipSurface(const std::string& text, bool reduceTransparency) {
-  installConversationWindowStyle();
+CapsuleTooltipSurface::CapsuleTooltipSurface(const std::string& text, bool reduceTransparency) {
+  installThemeStyleSheet("capsule-tooltip-style", capsuleTooltipStyleSheet);
   label_ = gtk_label_new(text.c_str());
   // One line at its full size: never wrapped or cut.
   gtk_label_set_wrap(GTK_LABEL(label_), FALSE);
@@ -29,22 +29,21 @@ ConversationTooltipSurface::ConversationTooltipSurface(const std::string& text, 
   gtk_accessible_update_state(GTK_ACCESSIBLE(label_), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
 }
 
-ConversationTooltipSurface::~ConversationTooltipSurface() { g_object_unref(root_); }
+CapsuleTooltipSurface::~CapsuleTooltipSurface() { g_object_unref(root_); }
 
-std::string conversationTooltipStyleSheet(bool dark) {
+std::string capsuleTooltipStyleSheet(ColorScheme scheme) {
   namespace colors = FigmaConversationColors;
-  const auto scheme = dark ? ColorScheme::dark : ColorScheme::light;
   // The material under the capsule's own fill: the window colour, mostly opaque.
   const WayfernColor material = SystemColor{SystemColorName::windowBackground, 0.8};
-  const std::string fill = cssColor(colors::black90White90.forScheme(scheme));
+  const std::string fill = themeCssColor(colors::black90White90.forScheme(scheme));
   return fmt::format(
       ".{0} {{ padding: 6px 12px; border-radius: 999px; background-color: {1};"
       " background-image: linear-gradient({2}, {2}); box-shadow: 0 2px 6px {3}; }}\n"
       ".{0}.{4} {{ background-color: {5}; }}\n"
       ".{0} > label {{ color: {6}; {7} }}\n",
-      ConversationTooltipSurface::kCssClass, cssColor(material), fill, cssColor(colors::black8White8.forScheme(scheme)),
-      ConversationTooltipSurface::kReducedTransparencyCssClass, cssColor(colors::black100White100.forScheme(scheme)),
-      cssColor(colors::white100Black100.forScheme(scheme)), FigmaConversationInterfaceFont::make(13, 500).css());
+      CapsuleTooltipSurface::kCssClass, themeCssColor(material), fill, themeCssColor(colors::black8White8.forScheme(scheme)),
+      CapsuleTooltipSurface::kReducedTransparencyCssClass, themeCssColor(colors::black100White100.forScheme(scheme)),
+      themeCssColor(colors::white100Black100.forScheme(scheme)), FigmaConversationInterfaceFont::make(13, 500).css());
 }
 
 }  // namespace wayfern

@@ -1,24 +1,27 @@
 #pragma once
 // The small capsule tooltip of the update buttons, the companion header and the home window: one line
 // of text at its full width on a dark capsule in the light scheme (light in the dark one), with a soft
-// shadow. It takes no pointer input and is hidden from accessibility. Main context only.
+// shadow. It takes no pointer input and is hidden from accessibility. Its style sheet is installed on
+// the display with the first one made. Main context only.
 #include <string>
+
+#include "app/shared_ui/style/wayfern_color.hpp"
 
 typedef struct _GtkWidget GtkWidget;
 
 namespace wayfern {
 
-class ConversationTooltipSurface {
+class CapsuleTooltipSurface {
  public:
   static constexpr const char* kCssClass = "conversation-tooltip";
   static constexpr const char* kReducedTransparencyCssClass = "reduce-transparency";
 
   // `reduceTransparency`: the capsule is filled plainly instead of over a translucent material (the
   // desktop has no such setting of its own; the owner passes its choice).
-  ConversationTooltipSurface(const std::string& text, bool reduceTransparency);
-  ~ConversationTooltipSurface();
-  ConversationTooltipSurface(const ConversationTooltipSurface&) = delete;
-  ConversationTooltipSurface& operator=(const ConversationTooltipSurface&) = delete;
+  CapsuleTooltipSurface(const std::string& text, bool reduceTransparency);
+  ~CapsuleTooltipSurface();
+  CapsuleTooltipSurface(const CapsuleTooltipSurface&) = delete;
+  CapsuleTooltipSurface& operator=(const CapsuleTooltipSurface&) = delete;
 
   GtkWidget* widget() const { return root_; }
   GtkWidget* label() const { return label_; }
@@ -28,7 +31,7 @@ class ConversationTooltipSurface {
   GtkWidget* label_ = nullptr;
 };
 
-// The tooltip's style sheet for a scheme, part of the window's sheet.
-std::string conversationTooltipStyleSheet(bool dark);
+// The tooltip's style sheet for a scheme.
+std::string capsuleTooltipStyleSheet(ColorScheme scheme);
 
 }  // namespace wayfern
