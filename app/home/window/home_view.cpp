@@ -150,6 +150,8 @@ void HomeView::rebuild() {
     gtk_widget_set_vexpand(launching, TRUE);
     GtkWidget* spinner = gtk_spinner_new();
     gtk_spinner_start(GTK_SPINNER(spinner));
+    // The words beside it say what is loading.
+    gtk_accessible_update_state(GTK_ACCESSIBLE(spinner), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
     gtk_box_append(GTK_BOX(launching), spinner);
     gtk_box_append(GTK_BOX(launching), HomeStyle::label(homeWindowText("app.launching", language), "home-detail"));
     gtk_box_append(GTK_BOX(content_), launching);

@@ -161,6 +161,8 @@ void HomeRecentThreadsSection::rebuild() {
     gtk_widget_set_valign(view, GTK_ALIGN_CENTER);
     auto* spinner = gtk_spinner_new();
     gtk_spinner_start(GTK_SPINNER(spinner));
+    // The words beside it say what is loading.
+    gtk_accessible_update_state(GTK_ACCESSIBLE(spinner), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
     gtk_box_append(GTK_BOX(view), spinner);
     gtk_box_append(GTK_BOX(view), labelOf(homeHistoryText("home.recent.loading", locale_.language), "home-recent-loading"));
     gtk_box_append(GTK_BOX(contentBox_), view);

@@ -91,6 +91,8 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeVie
                      gtk_widget_set_can_target(parts->loadMore, FALSE);  // the row's activation loads more
                      parts->spinner = gtk_spinner_new();
                      gtk_spinner_set_spinning(GTK_SPINNER(parts->spinner), TRUE);
+                     // The row's own words say it loads more.
+                     gtk_accessible_update_state(GTK_ACCESSIBLE(parts->spinner), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
                      gtk_box_append(GTK_BOX(parts->footer), parts->loadMore);
                      gtk_box_append(GTK_BOX(parts->footer), parts->spinner);
                      gtk_box_append(GTK_BOX(row), parts->thread);
@@ -185,6 +187,8 @@ void ConversationHistoryListView::makeStates() {
   widgets_.loadingState = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
   GtkWidget* spinner = gtk_spinner_new();
   gtk_spinner_set_spinning(GTK_SPINNER(spinner), TRUE);
+  // The words beside it say what is loading.
+  gtk_accessible_update_state(GTK_ACCESSIBLE(spinner), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
   gtk_box_append(GTK_BOX(widgets_.loadingState), spinner);
   gtk_box_append(GTK_BOX(widgets_.loadingState), gtk_label_new(conversationWindowText("home.history.loading").c_str()));
 

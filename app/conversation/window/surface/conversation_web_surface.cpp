@@ -54,6 +54,9 @@ ConversationWebSurface::ConversationWebSurface(std::shared_ptr<ConversationWebIt
   // Centred at half the width and 36 % of the height; clicks go through to the page.
   loading_ = gtk_spinner_new();
   gtk_spinner_set_spinning(GTK_SPINNER(loading_), TRUE);
+  // Nothing else says the page is loading: a screen reader reads it by this name, not its class's.
+  gtk_accessible_update_property(GTK_ACCESSIBLE(loading_), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 conversationWindowText("menuBar.recent.loading").c_str(), -1);
   gtk_widget_set_opacity(loading_, 0.45);
   gtk_widget_set_can_target(loading_, FALSE);
   gtk_widget_set_halign(loading_, GTK_ALIGN_CENTER);

@@ -109,6 +109,7 @@ class SettingsAccountUsageViewTest : public ::testing::Test {
   }
   void showComposed(SignInPerson person, std::shared_ptr<SettingsClipboardWriting> clipboard = nullptr,
                     WayfernLanguage language = WayfernLanguage::english) {
+    if (service_) retiredServices_.push_back(std::move(service_));
     service_ = world_.compose(person);
     build(CorvaneAccountAccess{service_}, std::move(clipboard), language);
     show();
@@ -168,6 +169,10 @@ class SettingsAccountUsageViewTest : public ::testing::Test {
   testing::ScopedRecordingClient analytics_;
   testing::HomeAccountWorld world_;
   std::shared_ptr<CorvaneAccountService> service_;
+  // The services of pages closed before, kept to the end: the last hold on one may be a task of the closed
+  // page's that runs in a later turn of the main loop, where an account service (whose blocking executor
+  // waits for its calls) must never be destroyed.
+  std::vector<std::shared_ptr<CorvaneAccountService>> retiredServices_;
   std::shared_ptr<ScriptedURLOpener> opener_ = std::make_shared<ScriptedURLOpener>();
   std::vector<FailureFeedbackDraft> reports_;
   std::unique_ptr<SettingsAccountUsageView> view_;
