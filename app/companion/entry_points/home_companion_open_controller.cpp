@@ -9,7 +9,6 @@
 #include "app/companion/presentation/coordinator/companion_presentation_coordinator.hpp"
 #include "app/companion/registry/companion_activation_registry.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
-#include "platform/desktop/permissions/accessibility_at_start_browser.hpp"
 #include "platform/desktop/window_levels.hpp"
 
 namespace wayfern {
@@ -51,9 +50,6 @@ std::optional<HomeCompanionOpenRefusal> refusalOfRejection(const HomeCompanionWi
     return HomeCompanionOpenRefusal{RefusalReason::windowWithoutControls};
   }
   if (std::holds_alternative<Reason::standardWindowControlClassificationUnavailable>(reason.value)) {
-    if (auto browser = platform::accessibilityAtStartBrowserName(rejection.identity.processID)) {
-      return HomeCompanionOpenRefusal{RefusalReason::browserAccessibilityOff, 0, std::move(*browser)};
-    }
     return HomeCompanionOpenRefusal{RefusalReason::windowUnreadable};
   }
   return std::nullopt;

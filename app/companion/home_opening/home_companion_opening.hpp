@@ -5,7 +5,6 @@
 // blocked. Main thread only.
 #include <functional>
 #include <optional>
-#include <string>
 
 namespace wayfern {
 
@@ -18,16 +17,11 @@ struct HomeCompanionOpenRefusal {
     windowOutsideDisplays,  // on no screen
     windowWithoutControls,  // neither closes nor minimizes, nor is maximized (a panel, a splash screen)
     windowUnreadable,       // its application did not say, over accessibility, what window it is
-    // Unreadable, and its application is a browser that turns its accessibility on only as it starts:
-    // `applicationName` names it.
-    browserAccessibilityOff,
     openingFailed,          // a window was chosen, but the companion could not open or come forward beside it
   };
   Reason reason = Reason::openingFailed;
   // For `windowTooNarrow`, in pixels.
   double minimumWidth = 0;
-  // For `browserAccessibilityOff`, as the browser names itself.
-  std::string applicationName = {};
   friend bool operator==(const HomeCompanionOpenRefusal&, const HomeCompanionOpenRefusal&) = default;
 };
 

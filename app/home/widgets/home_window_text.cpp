@@ -22,7 +22,6 @@ constexpr LocalizedText kHomeWindowEnglish[]{
     {"home.open.windowTooNarrow", "The window in front is too narrow to work beside. Make it at least {} pixels wide, then press Open Corvane Talvo again."},
     {"home.open.windowOffScreen", "The window in front lies outside the screen. Move it onto the screen, then press Open Corvane Talvo again."},
     {"home.open.windowWithoutControls", "The window in front cannot be closed, minimized or maximized, so Corvane Talvo does not work beside it. Bring forward the window you want help with, then press Open Corvane Talvo again."},
-    {"home.open.browserAccessibilityOff", "{} started before the desktop's accessibility was on, and it turns its accessibility on only as it starts. Quit {} and start it again, then press Open Corvane Talvo again."},
     {"home.open.windowUnreadable", "Corvane Talvo could not read the window in front through the desktop's accessibility. Try again in a moment."},
     {"home.permission.title", "Permissions"},
     {"home.permission.setup.title", "Allow accessibility so the assistant can read and operate your windows."},
@@ -145,9 +144,7 @@ std::string homeWindowText(std::string_view key, WayfernLanguage language) {
 
 std::string homeWindowFormat(std::string_view key, std::string_view argument, WayfernLanguage language) {
   std::string text = homeWindowText(key, language);
-  for (auto slot = text.find("{}"); slot != std::string::npos; slot = text.find("{}", slot + argument.size())) {
-    text.replace(slot, 2, argument);
-  }
+  if (const auto slot = text.find("{}"); slot != std::string::npos) text.replace(slot, 2, argument);
   return text;
 }
 

@@ -13,7 +13,7 @@ namespace wayfern {
 std::string homeWindowText(std::string_view key, WayfernLanguage language);
 // The key's text, or none when the catalogue has none for the key in any language.
 std::optional<std::string> homeWindowTextIfPresent(std::string_view key, WayfernLanguage language);
-// Every "{}" of the key's text takes `argument`: the appearance ID of "home.pet.%@", a browser's name.
+// The format keys take the appearance ID: "home.pet.%@" and "Character %@".
 std::string homeWindowFormat(std::string_view key, std::string_view argument, WayfernLanguage language);
 
 }  // namespace wayfern

@@ -69,8 +69,6 @@ std::optional<std::string> homeCompanionOpenNotice(std::optional<HomeCompanionOp
     case Reason::windowOutsideDisplays: return homeWindowText("home.open.windowOffScreen", language);
     case Reason::windowWithoutControls: return homeWindowText("home.open.windowWithoutControls", language);
     case Reason::windowUnreadable: return homeWindowText("home.open.windowUnreadable", language);
-    case Reason::browserAccessibilityOff:
-      return homeWindowFormat("home.open.browserAccessibilityOff", refusal->applicationName, language);
     case Reason::openingFailed: break;
   }
   return homeWindowText("home.open.failed", language);

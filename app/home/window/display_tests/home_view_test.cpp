@@ -207,9 +207,6 @@ TEST_F(HomeViewTest, UnderOpenTheHeroSaysWhyTheLastOpenShowedNoCompanionUntilThe
       "forward the window you want help with, then press Open Corvane Talvo again.";
   const std::string unreadable =
       "Corvane Talvo could not read the window in front through the desktop's accessibility. Try again in a moment.";
-  const std::string browserUnreadable =
-      "Chromium started before the desktop's accessibility was on, and it turns its accessibility on only as it "
-      "starts. Quit Chromium and start it again, then press Open Corvane Talvo again.";
   struct Case {
     std::optional<HomeCompanionOpenRefusal> refusal;
     std::vector<std::string> said;
@@ -221,7 +218,6 @@ TEST_F(HomeViewTest, UnderOpenTheHeroSaysWhyTheLastOpenShowedNoCompanionUntilThe
       {HomeCompanionOpenRefusal{Reason::windowOutsideDisplays}, {offScreen}},
       {HomeCompanionOpenRefusal{Reason::windowWithoutControls}, {withoutControls}},
       {HomeCompanionOpenRefusal{Reason::windowUnreadable}, {unreadable}},
-      {HomeCompanionOpenRefusal{Reason::browserAccessibilityOff, 0, "Chromium"}, {browserUnreadable}},
       {std::nullopt, {}},
   };
   for (const Case& shown : cases) {
@@ -229,7 +225,7 @@ TEST_F(HomeViewTest, UnderOpenTheHeroSaysWhyTheLastOpenShowedNoCompanionUntilThe
     state.companionOpenRefusal = shown.refusal;
     view->setState(state);
     std::vector<std::string> said;
-    for (const std::string& text : {noWindow, failed, narrow, offScreen, withoutControls, unreadable, browserUnreadable}) {
+    for (const std::string& text : {noWindow, failed, narrow, offScreen, withoutControls, unreadable}) {
       if (homeTreeHasLabel(view->column(), text)) said.push_back(text);
     }
     EXPECT_EQ(said, shown.said);
