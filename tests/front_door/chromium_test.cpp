@@ -1,6 +1,8 @@
 // Debian's chromium opened as a person opens it, after accessibility is on (chromium looks at the
-// accessibility bus only as it starts): its window is readable over AT-SPI, and the home window's Open
-// puts the companion beside it.
+// accessibility bus only as it starts): its window is readable over AT-SPI, the home window's Open puts
+// the companion beside it, and a browser task asked in that companion is for that chromium window. The
+// application runs as ./dev runs it for the browser, in the development service environment under which
+// chromium stands for Chrome.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/testing/build_paths.hpp"
 #include "tests/front_door/testing/front_door_desktop.hpp"
 
 namespace wayfern::front_door {
@@ -16,7 +19,25 @@ namespace {
 
 class ChromiumThroughTheFrontDoor : public FrontDoorDesktop {
  protected:
-  static void SetUpTestSuite() { startFrontDoor({}, kScreenWidth, 1000); }
+  // The browser program the person's "inspect" asks for: what the browser connection can see of the
+  // window the companion is beside.
+  static void SetUpTestSuite() {
+    ASSERT_NO_FATAL_FAILURE(startDesktop(kScreenWidth, 1000));
+    suiteApplication_ = new wayfern::testing::PackagedApplication(*session_, *server_, *accountService_);
+    suiteApplication_->addSetting("CORVANE_TALVO_BROWSER_SERVICE_ENVIRONMENT=development");
+    const foundation::Json inspect = foundation::JsonObject{
+        {"words", foundation::JsonArray{"inspect"}},
+        {"text", foundation::JsonArray{"Looking at the browser."}},
+        {"toolCall", foundation::JsonObject{{"mcpServer", "corvane_talvo_browser"},
+                                            {"tool", "run_browser"},
+                                            {"arguments", foundation::JsonObject{
+                                                              {"code", "return await browser.connection.inspect();"}}}}}};
+    const foundation::Json scenario = foundation::JsonObject{
+        {"conversations", foundation::JsonObject{{"reply", foundation::JsonArray{"Nothing asked for."}},
+                                                 {"replies", foundation::JsonArray{inspect}}}}};
+    suiteApplication_->writeScenario(foundation::writeJson(scenario).value());
+    ASSERT_NO_FATAL_FAILURE(suiteApplication_->launch());
+  }
 
   // chromium on a page of its own, with a fresh profile of the case's (as root it needs no sandbox), at
   // the screen's left with room for the companion at its right; the home window further right, its Open
@@ -46,6 +67,44 @@ TEST_F(ChromiumThroughTheFrontDoor, StartedWithAccessibilityOnItIsReadableAndGet
       << "chromium's window is not on the accessibility bus";
   ASSERT_NO_FATAL_FAILURE(openTheCompanionBeside(chromium->window()));
   screenshot("chromium-companion-beside.png");
+}
+
+// The stand-in runtime's log line of the browser tool's answer in this case, once it came.
+std::string browserToolAnswer(const wayfern::testing::PackagedApplication& app, std::size_t logBefore) {
+  std::string answer;
+  wayfern::testing::pumpUntil(
+      [&] {
+        const auto log = foundation::testing::readTestFile(app.standInFolder() / "stand-in.log");
+        const auto at = log.find("MCP tool answer for ", std::min(logBefore, log.size()));
+        const auto end = at == std::string::npos ? std::string::npos : log.find('\n', at);
+        if (end == std::string::npos) return false;
+        answer = log.substr(at, end - at);
+        return true;
+      },
+      90s);
+  return answer;
+}
+
+// The companion's turn source is chromium's window as the window list has it, and chromium is the
+// testing Chrome the development environment accepts: the program reaches the browser connection (no
+// extension is connected here) rather than stopping at the source window.
+TEST_F(ChromiumThroughTheFrontDoor, ABrowserTaskAskedBesideItIsForItsWindow) {
+  auto chromium = startChromium();
+  ASSERT_TRUE(chromium);
+  ASSERT_TRUE(wayfern::testing::pumpUntil(
+      [&] { return !accessibleFacts(chromium->processID(), "frame", "Shop - Chromium").empty(); }, 30s))
+      << "chromium's window is not on the accessibility bus";
+  ASSERT_NO_FATAL_FAILURE(openTheCompanionBeside(chromium->window()));
+  const auto logBefore = foundation::testing::readTestFile(app_->standInFolder() / "stand-in.log").size();
+  ASSERT_TRUE(send("inspect the browser", Composer::clicked));
+  const std::string answer = browserToolAnswer(*app_, logBefore);
+  ASSERT_FALSE(answer.empty()) << "the browser tool never answered";
+  EXPECT_EQ(answer.find("sourceWindowUnavailable"), std::string::npos) << answer;
+  // The provider found chromium's window (its bounds and address are what connections are matched by)
+  // and went on to look for the connection.
+  EXPECT_NE(answer.find(R"(\"uniqueSourceURLStatus\":\"observed\")"), std::string::npos) << answer;
+  EXPECT_NE(answer.find(R"(\"reason\":\"noAuthenticatedChromeConnections\")"), std::string::npos) << answer;
+  screenshot("chromium-companion-browser-task.png");
 }
 
 }  // namespace
