@@ -19,22 +19,26 @@ namespace {
 
 class ChromiumThroughTheFrontDoor : public FrontDoorDesktop {
  protected:
-  // The browser program the person's "inspect" asks for: what the browser connection can see of the
-  // window the companion is beside.
+  // The browser programs a request names: "inspect", what the browser connection can see of the window
+  // the companion is beside; "connect", the connection set up with the person (the setup card).
+  static foundation::Json browserProgram(const std::string& word, const std::string& code) {
+    return foundation::JsonObject{
+        {"words", foundation::JsonArray{word}},
+        {"text", foundation::JsonArray{"Working in the browser."}},
+        {"toolCall", foundation::JsonObject{{"mcpServer", "corvane_talvo_browser"},
+                                            {"tool", "run_browser"},
+                                            {"arguments", foundation::JsonObject{{"code", code}}}}}};
+  }
   static void SetUpTestSuite() {
     ASSERT_NO_FATAL_FAILURE(startDesktop(kScreenWidth, 1000));
     suiteApplication_ = new wayfern::testing::PackagedApplication(*session_, *server_, *accountService_);
     suiteApplication_->addSetting("CORVANE_TALVO_BROWSER_SERVICE_ENVIRONMENT=development");
-    const foundation::Json inspect = foundation::JsonObject{
-        {"words", foundation::JsonArray{"inspect"}},
-        {"text", foundation::JsonArray{"Looking at the browser."}},
-        {"toolCall", foundation::JsonObject{{"mcpServer", "corvane_talvo_browser"},
-                                            {"tool", "run_browser"},
-                                            {"arguments", foundation::JsonObject{
-                                                              {"code", "return await browser.connection.inspect();"}}}}}};
+    const foundation::JsonArray programs{
+        browserProgram("inspect", "return await browser.connection.inspect();"),
+        browserProgram("connect", "return await browser.connection.prepare({ userInteraction: true });")};
     const foundation::Json scenario = foundation::JsonObject{
         {"conversations", foundation::JsonObject{{"reply", foundation::JsonArray{"Nothing asked for."}},
-                                                 {"replies", foundation::JsonArray{inspect}}}}};
+                                                 {"replies", programs}}}};
     suiteApplication_->writeScenario(foundation::writeJson(scenario).value());
     ASSERT_NO_FATAL_FAILURE(suiteApplication_->launch());
   }
@@ -68,6 +72,9 @@ TEST_F(ChromiumThroughTheFrontDoor, StartedWithAccessibilityOnItIsReadableAndGet
   ASSERT_NO_FATAL_FAILURE(openTheCompanionBeside(chromium->window()));
   screenshot("chromium-companion-beside.png");
 }
+
+// How the stand-in runtime's log tells a browser setup form it put to the application.
+constexpr std::string_view kSetupForm = R"("corvane_talvo_interaction_kind":"browser_setup")";
 
 // The stand-in runtime's log line of the browser tool's answer in this case, once it came.
 std::string browserToolAnswer(const wayfern::testing::PackagedApplication& app, std::size_t logBefore) {
@@ -105,6 +112,34 @@ TEST_F(ChromiumThroughTheFrontDoor, ABrowserTaskAskedBesideItIsForItsWindow) {
   EXPECT_NE(answer.find(R"(\"uniqueSourceURLStatus\":\"observed\")"), std::string::npos) << answer;
   EXPECT_NE(answer.find(R"(\"reason\":\"noAuthenticatedChromeConnections\")"), std::string::npos) << answer;
   screenshot("chromium-companion-browser-task.png");
+}
+
+// Asked to set the connection up, the companion beside chromium shows the setup card for chromium's
+// window, its Connect for the person to press.
+TEST_F(ChromiumThroughTheFrontDoor, ABrowserTaskBesideItShowsTheSetupCard) {
+  auto chromium = startChromium();
+  ASSERT_TRUE(chromium);
+  ASSERT_TRUE(wayfern::testing::pumpUntil(
+      [&] { return !accessibleFacts(chromium->processID(), "frame", "Shop - Chromium").empty(); }, 30s))
+      << "chromium's window is not on the accessibility bus";
+  ASSERT_NO_FATAL_FAILURE(openTheCompanionBeside(chromium->window()));
+  const auto logBefore = foundation::testing::readTestFile(app_->standInFolder() / "stand-in.log").size();
+  ASSERT_TRUE(send("connect the browser", Composer::clicked));
+  // chromium's profile tells nothing of the extension ("unknown"): the automatic setup's form comes first,
+  // which the page answers itself, then the person's, the card with its Connect.
+  const auto setupForms = [&] {
+    const auto log = foundation::testing::readTestFile(app_->standInFolder() / "stand-in.log");
+    std::size_t count = 0;
+    for (auto at = log.find(kSetupForm, std::min(logBefore, log.size())); at != std::string::npos;
+         at = log.find(kSetupForm, at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  const bool shown = wayfern::testing::pumpUntil([&] { return setupForms() >= 2; }, 60s);
+  screenshot("chromium-companion-setup-card.png");
+  EXPECT_TRUE(shown) << "no setup card for the person; the stand-in runtime's log: "
+                     << foundation::testing::readTestFile(app_->standInFolder() / "stand-in.log").substr(logBefore);
 }
 
 }  // namespace
