@@ -60,6 +60,14 @@ class ChromiumThroughTheFrontDoor : public FrontDoorDesktop {
     return chromium;
   }
 
+  // The companion opened beside chromium's window once that window is on the accessibility bus.
+  void openTheCompanionBesideReadable(const DebianApplication& chromium) {
+    ASSERT_TRUE(wayfern::testing::pumpUntil(
+        [&] { return !accessibleFacts(chromium.processID(), "frame", "Shop - Chromium").empty(); }, 30s))
+        << "chromium's window is not on the accessibility bus";
+    ASSERT_NO_FATAL_FAILURE(openTheCompanionBeside(chromium.window()));
+  }
+
   static constexpr int kScreenWidth = 1600;
 };
 
@@ -98,10 +106,7 @@ std::string browserToolAnswer(const wayfern::testing::PackagedApplication& app, 
 TEST_F(ChromiumThroughTheFrontDoor, ABrowserTaskAskedBesideItIsForItsWindow) {
   auto chromium = startChromium();
   ASSERT_TRUE(chromium);
-  ASSERT_TRUE(wayfern::testing::pumpUntil(
-      [&] { return !accessibleFacts(chromium->processID(), "frame", "Shop - Chromium").empty(); }, 30s))
-      << "chromium's window is not on the accessibility bus";
-  ASSERT_NO_FATAL_FAILURE(openTheCompanionBeside(chromium->window()));
+  ASSERT_NO_FATAL_FAILURE(openTheCompanionBesideReadable(*chromium));
   const auto logBefore = foundation::testing::readTestFile(app_->standInFolder() / "stand-in.log").size();
   ASSERT_TRUE(send("inspect the browser", Composer::clicked));
   const std::string answer = browserToolAnswer(*app_, logBefore);
@@ -119,10 +124,7 @@ TEST_F(ChromiumThroughTheFrontDoor, ABrowserTaskAskedBesideItIsForItsWindow) {
 TEST_F(ChromiumThroughTheFrontDoor, ABrowserTaskBesideItShowsTheSetupCard) {
   auto chromium = startChromium();
   ASSERT_TRUE(chromium);
-  ASSERT_TRUE(wayfern::testing::pumpUntil(
-      [&] { return !accessibleFacts(chromium->processID(), "frame", "Shop - Chromium").empty(); }, 30s))
-      << "chromium's window is not on the accessibility bus";
-  ASSERT_NO_FATAL_FAILURE(openTheCompanionBeside(chromium->window()));
+  ASSERT_NO_FATAL_FAILURE(openTheCompanionBesideReadable(*chromium));
   const auto logBefore = foundation::testing::readTestFile(app_->standInFolder() / "stand-in.log").size();
   ASSERT_TRUE(send("connect the browser", Composer::clicked));
   // chromium's profile tells nothing of the extension ("unknown"): the automatic setup's form comes first,
