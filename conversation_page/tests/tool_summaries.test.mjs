@@ -65,6 +65,10 @@ test('a tool call reads as what it did, where and with what result, without the 
     ['a failed browser program tells its failure', {type: 'mcpToolCall', server: 'corvane_talvo_browser', tool: 'run_browser',
      result: {isError: true, content: [{type: 'text', text: 'browserProgram.approvalDeclined'}], structuredContent: {code: 'x'}}},
      {problem: 'browserProgram.approvalDeclined', result: ''}],
+    ['a browser program stopped by its source window tells it in words', {type: 'mcpToolCall', server: 'corvane_talvo_browser',
+     tool: 'run_browser', result: {isError: true, content: [{type: 'text', text: 'browserProgram.sourceWindowUnavailable'}]}},
+     {problem: 'The browser window beside this task could not be confirmed as a browser the application can connect to. '
+       + 'Open the task beside a Google Chrome window, or start it with New Task from the home window.', result: ''}],
     ['another server\'s tool is named in words, with its text result', {type: 'mcpToolCall', server: 'team_docs', tool: 'searchPages',
      result: {content: [{type: 'text', text: 'Three pages match.'}, {type: 'text', text: '{"hits":3}'}]}},
      {name: 'Search pages (Team docs)', action: '', result: 'Three pages match.'}],

@@ -1,5 +1,7 @@
 #include "stand_ins/app_server/mcp_relay.hpp"
 
+#include "foundation/json/json_text.hpp"
+
 #include <algorithm>
 #include <utility>
 
@@ -117,6 +119,8 @@ void McpRelay::put(McpClient& from, McpClient::Elicitation elicitation, Said& sa
   params->insert_or_assign("threadId", Json(thread->second));
   params->insert_or_assign("turnId", Json(thread->first));
   const Json requestID("stand-in-elicitation-" + std::to_string(++formCount_));
+  note_("MCP server " + from.name() + " put a form to the application: " +
+        foundation::writeJson(elicitation.params).value_or("(not writable)"));
   forms_.push_back({requestID, from.name(), elicitation.serverRequestID, thread->second, thread->first});
   said.messages.push_back(JsonObject{
       {"id", requestID}, {"method", Json("mcpServer/elicitation/request")}, {"params", std::move(elicitation.params)}});

@@ -313,6 +313,9 @@ void RuleEngine::writeAwaitingReply(const Json& message) {
 void RuleEngine::writeMcpSaid(McpRelay::Said said) {
   for (const Json& message : said.messages) writeAwaitingReply(message);
   for (const McpClient::ToolAnswer& answer : said.answers) {
+    // The log keeps what the tool answered: the turn's item carries it to the application only.
+    const auto answered = foundation::writeJson(answer.result ? *answer.result : answer.error.value_or(Json()));
+    output_.note("MCP tool answer for " + answer.callKey + ": " + answered.value_or("(not writable)"));
     if (conversations_) {
       writeConversationMessages(conversations_->receiveMcpAnswer(answer.callKey, answer.result, answer.error));
     }

@@ -41,9 +41,14 @@ ConversationBrowserStoreOpenSource storeOpenSource(const AgentCompanionSubmissio
           source.bundleIdentifier};
 }
 
-bool isChromeSource(const AgentCompanionSubmissionSource* source) {
-  return source != nullptr && chromeDistributionOfBundleIdentifier(source->bundleIdentifier).has_value();
+// The companion names its application as the desktop does (chromium's "chromium"), the setup's target
+// by the design's identifier: both are compared as the design's identifier.
+std::optional<std::string_view> companionApplication(const AgentCompanionSubmissionSource* source) {
+  if (source == nullptr) return std::nullopt;
+  return BrowserDistributionTable::applicationIdentifierOf(source->bundleIdentifier);
 }
+
+bool isChromeSource(const AgentCompanionSubmissionSource* source) { return companionApplication(source).has_value(); }
 
 // Everything between two steps of a setup: cancellation and deadline, the liveness check, and the
 // deadline once more, as the liveness check may take a while.
@@ -137,7 +142,7 @@ std::expected<ConversationBrowserSetupRoute, ConversationBrowserConnectionSetupF
     const AgentRuntimeBrowserConnectionSetupTarget& target, const AgentSubmissionSourceSnapshot& source) {
   const auto* companion = source.companionSource();
   if (const auto* sourceChrome = target.ifSourceChrome()) {
-    if (companion == nullptr || companion->bundleIdentifier != sourceChrome->bundleIdentifier ||
+    if (companion == nullptr || companionApplication(companion) != sourceChrome->bundleIdentifier ||
         companion->windowIdentity.windowID != sourceChrome->nativeWindowID) {
       return failed(SetupFailure::Case::targetContextMismatch);
     }

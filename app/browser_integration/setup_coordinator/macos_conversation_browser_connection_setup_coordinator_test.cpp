@@ -149,6 +149,12 @@ TEST(SetupRoute, TheTargetMustAgreeWithTheCompanionItCameFrom) {
       {"the source Chrome window", sourceChrome(kChrome), companionOn(kChrome), Distribution::stable, exact(kChrome)},
       {"the source Chrome for Testing window", sourceChrome(kChromeForTesting), companionOn(kChromeForTesting),
        Distribution::chromeForTesting, exact(kChromeForTesting)},
+      // The companion beside chromium names it as the desktop does.
+      {"the source chromium window", sourceChrome(kChromeForTesting), companionOn("chromium"),
+       Distribution::chromeForTesting, exact("chromium")},
+      {"general from chromium", kGeneral, companionOn("chromium"), std::nullopt, googleChrome},
+      {"chromium's window taken for Google Chrome's", sourceChrome(kChrome), companionOn("chromium"), std::nullopt,
+       googleChrome},
       {"another window of the same Chrome", sourceChrome(kChrome, 8), companionOn(kChrome, 7), std::nullopt,
        googleChrome},
       {"Chrome spelled in lower case", sourceChrome("com.google.chrome"), companionOn("com.google.chrome"),

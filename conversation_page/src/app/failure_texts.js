@@ -112,7 +112,14 @@ const texts = new Map(Object.entries({
   browserSetupAutomationPermissionDenied: 'The browser did not let the application control it.',
   browserSetupAutomationResponseInvalid: 'The browser gave an answer that could not be read.',
   browserSetupStoreOpenRejected: 'The browser refused to open the store page.',
+  'browserProgram.sourceWindowUnavailable': 'The browser window beside this task could not be confirmed as a browser the '
+    + 'application can connect to. Open the task beside a Google Chrome window, or start it with New Task from the home window.',
 }));
+
+// The words for `code` when the page has them; nothing for a code it does not know.
+export function knownFailureText(code) {
+  return typeof code === 'string' && texts.has(code) ? texts.get(code) : null;
+}
 
 // A request that left and whose answer never came: it may have run, so it is not "not sent".
 export function isOutcomeUnknown(code) {

@@ -1,6 +1,7 @@
 // What a person reads of a tool call: the tool by its name in words, what it did, where, and its result, all
 // read from the fields the call's arguments and result carry. The raw arguments and result stay for the
 // entry's details; the model's copy of the result is never changed. Pure functions over plain values.
+import {knownFailureText} from './failure_texts.js';
 
 const browserServer = 'corvane_talvo_browser';
 const desktopNamespace = 'corvane_talvo_desktop';
@@ -130,7 +131,9 @@ function browserResult(result) {
   const value = result.structuredContent;
   const {texts} = contentOf(result);
   if (result.isError === true) {
-    return {text: '', places: [], downloads: [], problem: texts.find(isText) ?? null};
+    // A failure the page knows by its code is told in words; the code stays in the details.
+    const problem = texts.find(isText) ?? null;
+    return {text: '', places: [], downloads: [], problem: knownFailureText(problem?.trim()) ?? problem};
   }
   const places = [...pagesIn(value)].map(([url, title]) => ({title, address: addressShown(url)}));
   // A program that returns words has them shown; a returned object is told by its pages and downloads.

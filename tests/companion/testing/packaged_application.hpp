@@ -60,6 +60,9 @@ class PackagedApplication {
     std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
 
+  // A variable ("NAME=value") every later launch gets in its environment.
+  void addSetting(std::string setting) { settings_.push_back(std::move(setting)); }
+
   // Starts the packaged program, waits until its agent runtime is ready and its home window is in front.
   void launch() {
     stop();
@@ -75,6 +78,7 @@ class PackagedApplication {
                           std::to_string(accountService_.port()));
     environment.push_back("CORVANE_TALVO_DEVELOPMENT_ACCOUNT_CA_FILE=" +
                           stand_ins::AccountServiceStandIn::certificateAuthorityFile());
+    environment.insert(environment.end(), settings_.begin(), settings_.end());
     const int log = ::open(logPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(log, 0);
     const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -188,6 +192,7 @@ class PackagedApplication {
   foundation::testing::TemporaryDirectory folders_;
   std::unique_ptr<platform::ChildProcess> process_;
   int launches_ = 0;
+  std::vector<std::string> settings_;
 };
 
 }  // namespace wayfern::testing

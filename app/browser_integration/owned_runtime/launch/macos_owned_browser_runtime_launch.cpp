@@ -81,14 +81,16 @@ const std::vector<std::string> kOwnedBrowserPassThroughVariables = [] {
 
 Launch::MacOSOwnedBrowserRuntimeLaunch(OwnedRuntimeLaunchArtifacts artifacts, fs::path rootURL,
                                        foundation::Uuid generation, std::string lifecycleNonce, std::int32_t rootDevice,
-                                       std::uint64_t rootInode, std::string teamIdentifier)
+                                       std::uint64_t rootInode, std::string teamIdentifier,
+                                       std::string serviceEnvironment)
     : artifacts_(std::move(artifacts)),
       rootURL_(std::move(rootURL)),
       generation_(generation),
       lifecycleNonce_(std::move(lifecycleNonce)),
       rootDevice_(rootDevice),
       rootInode_(rootInode),
-      teamIdentifier_(std::move(teamIdentifier)) {}
+      teamIdentifier_(std::move(teamIdentifier)),
+      serviceEnvironment_(std::move(serviceEnvironment)) {}
 
 Launch::Result<Launch> Launch::prepare(OwnedRuntimeLaunchArtifacts artifacts,
                                        const platform::ApplicationLocations& locations, Settings settings) {
@@ -123,7 +125,8 @@ Launch::Result<Launch> Launch::prepare(OwnedRuntimeLaunchArtifacts artifacts,
   if (::lstat(root->c_str(), &status) != 0) return failure("generationDirectoryInspectionFailed");
   const FileIdentity identity = FileIdentity::of(status);
   return Launch(std::move(artifacts), *root, foundation::Uuid::random(), foundation::lowercaseHex(*random),
-                identity.device, identity.inode, std::move(settings.teamIdentifier));
+                identity.device, identity.inode, std::move(settings.teamIdentifier),
+                std::move(settings.serviceEnvironment));
 }
 
 Launch::Result<void> Launch::removeGenerationDirectory() const {
@@ -172,7 +175,7 @@ Launch::Result<std::map<std::string, std::string>> Launch::brokerEnvironment(
 
 std::map<std::string, std::string> Launch::toolServerEnvironment() const {
   const fs::path owned = artifacts_.mainJS.executableURL.parent_path().parent_path();
-  return {
+  std::map<std::string, std::string> environment{
       {"BROWSER_USE_AVAILABLE_BACKENDS", "chrome"},
       {"CORVANE_TALVO_BROWSER_API_KIND", "owned"},
       {"CORVANE_TALVO_BROWSER_BACKEND_KIND", "corvane-operator"},
@@ -195,6 +198,10 @@ std::map<std::string, std::string> Launch::toolServerEnvironment() const {
       {"CORVANE_TALVO_BROWSER_PROVIDER_TEAM_IDENTIFIER", teamIdentifier_},
       {"CORVANE_TALVO_BROWSER_PROVIDER_DESIGNATED_REQUIREMENT", artifacts_.providerDesignatedRequirement},
   };
+  if (!serviceEnvironment_.empty()) {
+    environment.emplace("CORVANE_TALVO_BROWSER_SERVICE_ENVIRONMENT", serviceEnvironment_);
+  }
+  return environment;
 }
 
 Launch::Result<std::vector<std::string>> Launch::configurationOverrides(

@@ -3,7 +3,8 @@
 // the application's private temporary root ("lc." + 8 random characters, with "sessions" and "groups"),
 // a random generation and a 64-hex lifecycle nonce, and what the app-server derives from them: the
 // Stop-hook command, the broker's environment entries and the 30 configuration overrides that register
-// the browser tool server. The operations other than `prepare` and `removeGenerationDirectory` are pure.
+// the browser tool server (31 with the application's browser service environment). The operations other
+// than `prepare` and `removeGenerationDirectory` are pure.
 #include <sys/types.h>
 
 #include <array>
@@ -45,6 +46,9 @@ class MacOSOwnedBrowserRuntimeLaunch {
   struct Settings {
     std::string teamIdentifier = {};  // the signing team of the provider (10 characters)
     RandomSource random = {};         // empty: the kernel's random source
+    // The application's CORVANE_TALVO_BROWSER_SERVICE_ENVIRONMENT (empty: unset), given to the tool server
+    // and through it to the provider, whose policy for the testing browsers reads it.
+    std::string serviceEnvironment = {};
   };
 
   // Makes the generation directory in `locations`' private temporary root. Failures: the root cannot be
@@ -77,7 +81,7 @@ class MacOSOwnedBrowserRuntimeLaunch {
  private:
   MacOSOwnedBrowserRuntimeLaunch(OwnedRuntimeLaunchArtifacts artifacts, std::filesystem::path rootURL,
                                  foundation::Uuid generation, std::string lifecycleNonce, std::int32_t rootDevice,
-                                 std::uint64_t rootInode, std::string teamIdentifier);
+                                 std::uint64_t rootInode, std::string teamIdentifier, std::string serviceEnvironment);
 
   // The tool server's fixed environment, in ascending byte order of the names.
   std::map<std::string, std::string> toolServerEnvironment() const;
@@ -89,6 +93,7 @@ class MacOSOwnedBrowserRuntimeLaunch {
   std::int32_t rootDevice_;
   std::uint64_t rootInode_;
   std::string teamIdentifier_;
+  std::string serviceEnvironment_;
 };
 
 // A word of a shell line: in single quotes, each single quote inside written as '"'"'.

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -348,6 +349,25 @@ TEST_F(OwnedBrowserRuntimeLaunchTest, OverridesRegisterTheToolServerAndTheStopHo
     EXPECT_EQ(override.find("\\/"), std::string::npos) << override;
     EXPECT_EQ(override.find(launch.lifecycleNonce()), std::string::npos) << "a nonce on the command line";
     EXPECT_EQ(override.find(binding.nonce), std::string::npos) << "a nonce on the command line";
+  }
+}
+
+// The provider accepts a testing browser (Debian's chromium) as a companion's source only under the
+// application's development service environment: the tool server is given it, or nothing of the kind.
+TEST_F(OwnedBrowserRuntimeLaunchTest, ToolServerGetsTheApplicationsBrowserServiceEnvironmentOnlyWhenSet) {
+  const std::string variable = "mcp_servers.corvane_talvo_browser.env.CORVANE_TALVO_BROWSER_SERVICE_ENVIRONMENT=";
+  for (const auto& [given, expected] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"development", {variable + "\"development\""}}, {"", {}}}) {
+    auto launch = Launch::prepare(artifactsUnder("/opt/ct"), locations(),
+                                  {.teamIdentifier = "0A1B2C3D4E", .serviceEnvironment = given});
+    ASSERT_TRUE(launch.has_value()) << launch.error().code;
+    const auto overrides = launch->configurationOverrides(
+        {(launch->rootURL() / "broker.sock").string(), "n", launch->generation().lowercaseText()});
+    ASSERT_TRUE(overrides.has_value());
+    std::vector<std::string> found;
+    std::ranges::copy_if(*overrides, std::back_inserter(found),
+                         [&](const std::string& entry) { return entry.starts_with(variable); });
+    EXPECT_EQ(found, expected) << "given \"" << given << "\"";
   }
 }
 

@@ -64,7 +64,10 @@ OwnedBrowserGenerationServices::~OwnedBrowserGenerationServices() {
 boost::asio::awaitable<std::expected<OwnedBrowserLaunchValues, std::string>> OwnedBrowserGenerationServices::start() {
   auto launch =
       MacOSOwnedBrowserRuntimeLaunch::prepare(launchArtifactsOf(artifacts_->artifacts), dependencies_->checks.locations,
-                                              {.teamIdentifier = dependencies_->teamIdentifier});
+                                              {.teamIdentifier = dependencies_->teamIdentifier,
+                                               .serviceEnvironment = dependencies_->sessionEnvironment
+                                                                         .value("CORVANE_TALVO_BROWSER_SERVICE_ENVIRONMENT")
+                                                                         .value_or("")});
   if (!launch) co_return std::unexpected(std::move(launch.error().code));
   launch_.emplace(std::move(*launch));
   // Nobody waits for the warm-up but the stop: its outcome changes nothing.
