@@ -125,11 +125,14 @@ TEST_F(AccessibilityBusLossTest, AfterANewBusAnApplicationOfTheOldOneSaysSoAndAN
   const auto after = open("/usr/bin/zenity", {"--info", "--title=Started after", "--text=On the new bus"}, "Started after");
   ASSERT_NE(after, 0u);
   // The reader learns of the new bus a moment after the toolkit joined it, and says so ("Read the window
-  // again in a moment"): read again, as the model is told to, until the window reads.
+  // again in a moment"), and the window's children come a moment after the window: read again, as the
+  // model is told to, until the window reads with its children.
   auto afterRead = readWindow(applications_.back()->processID(), after);
+  const auto settling = [&] {
+    return afterRead ? *afterRead == 0 : afterRead.error().kind == InspectCase::accessibilityEnvironment;
+  };
   for (const auto until = std::chrono::steady_clock::now() + 30s;
-       !afterRead && afterRead.error().kind == InspectCase::accessibilityEnvironment &&
-       std::chrono::steady_clock::now() < until;) {
+       settling() && std::chrono::steady_clock::now() < until;) {
     std::this_thread::sleep_for(50ms);
     afterRead = readWindow(applications_.back()->processID(), after);
   }
