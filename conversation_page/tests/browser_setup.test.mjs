@@ -26,6 +26,10 @@ function setupParams({status = 'missing', userInteraction, scope = 'general'} = 
 
 const serverRequest = (requestID, params) => ({type: 'deliveryBatch', deliveries: [
   {type: 'serverRequest', requestID, method: 'mcpServer/elicitation/request', operationDigest: digest, params}]});
+const actionParams = {serverName: 'corvane_talvo_browser', mode: 'form', message: 'Go?', threadId: 'thread-1', turnId: 'turn-1',
+                      requestedSchema: {type: 'object', properties: {confirmation: {type: 'boolean', title: 'Allow navigation?'}}},
+                      _meta: {corvane_talvo_interaction_kind: 'browser_action', operation: 'browser.page.navigate'}};
+const actionRequest = (requestID) => serverRequest(requestID, actionParams);
 const resolved = (requestID) => ({type: 'deliveryBatch', deliveries: [
   {type: 'notification', method: 'serverRequest/resolved', params: {threadId: 'thread-1', requestId: requestID}}]});
 
@@ -204,7 +208,7 @@ test('a browser window with the extension is connected at once; when that is ref
 test('the browser a setup connected is named by its own name, and no browser before it is known', async () => {
   const texts = strings.browserAction;
   const named = (model) => browserActionSentence('browser.page.navigate', {}, texts, connectedBrowser(model.entries));
-  const {bridge, model, setup} = arrive(setupParams({status: 'missing', scope: 'source_chrome'}));
+  const {bridge, model, setup, deliver} = arrive(setupParams({status: 'missing', scope: 'source_chrome'}));
   assert.equal(connectedBrowser(model.entries), '');
   await bridge.answer({installation: {status: 'installed', profile: 'Person 1', version: '1.2.0', reason: ''},
                        browser: 'Chromium'});
@@ -212,11 +216,13 @@ test('the browser a setup connected is named by its own name, and no browser bef
                    {browser: 'Chromium', decisions: ['inspect', 'automatic_connect']});
   assert.equal(named(model), 'Corvane Talvo will open this address in the selected browser tab.', 'not yet connected');
   await bridge.answer({resolved: true});
+  assert.equal(named(model), 'Corvane Talvo will open this address in the selected browser tab.', 'only prepared');
+  deliver(actionRequest('action-1'));
   assert.equal(named(model), 'Corvane Talvo will open this address in the selected Chromium tab.');
   assert.match(browserActionSentence('browser.page.click', {}, texts, 'Chromium'), /bring the Chromium tab to the front/);
 
   const cases = [
-    // what the inspection answered, what the setup came to, the browser named after it
+    // what the inspection answered, what the setup came to, the browser named once an approval follows it
     [{browser: 'Google Chrome'}, {resolved: true}, 'Google Chrome'],
     [{}, {resolved: true}, ''],
     [{browser: 'Chromium'}, {resolved: true, preparationCompleted: false}, ''],
@@ -225,8 +231,42 @@ test('the browser a setup connected is named by its own name, and no browser bef
     const run = arrive(setupParams({status: 'installed', scope: 'source_chrome'}));
     await run.bridge.answer({installation: {status: 'installed', profile: '', version: '', reason: ''}, ...inspected});
     await run.bridge.answer(answer);
+    run.deliver(actionRequest('action-1'));
     assert.equal(connectedBrowser(run.model.entries), browser, JSON.stringify([inspected, answer]));
   }
+});
+
+// An accepted setup only tells that the connection was prepared: the extension may still never connect, and
+// the browser server then asks again. Only its action on a tab, which it reads through the connection, shows
+// the connection came.
+test('a prepared setup is not called connected until the browser server acts in the browser', async () => {
+  const texts = strings.browserSetup;
+  const first = arrive(setupParams({status: 'installed', scope: 'source_chrome'}));
+  await first.bridge.answer({installation: {status: 'installed', profile: '', version: '', reason: ''}, browser: 'Chromium'});
+  await first.bridge.answer({resolved: true});
+  assert.equal(answeredOutcome(first.setup()), 'prepared');
+  assert.equal(connectedBrowser(first.model.entries), '');
+
+  // The extension never connected: the browser server asks again, and the first card still claims nothing.
+  first.deliver(serverRequest(42, setupParams({status: 'installed', scope: 'source_chrome'})));
+  const second = () => first.model.entry('request:number:42').setup;
+  assert.deepEqual(first.bridge.decisions, ['inspect', 'automatic_connect', 'inspect']);
+  await first.bridge.answer({installation: {status: 'unknown', profile: '', version: '', reason: ''}, browser: 'Chromium'});
+  assert.equal(second().phase, 'choosing');
+  first.deliver(actionRequest('action-1'));
+  assert.equal(answeredOutcome(first.setup()), 'prepared', 'an approval after a later request is not the first one\'s');
+  assert.equal(connectedBrowser(first.model.entries), '', 'the later request is not answered');
+
+  // The second one is answered and the browser server then acts in the browser: that one connected.
+  first.controller.decide('request:number:42', 'connect');
+  await first.bridge.answer({resolved: true});
+  assert.equal(answeredOutcome(second()), 'prepared', 'the approval came before this answer');
+  first.deliver(actionRequest('action-2'));
+  assert.deepEqual([answeredOutcome(first.setup()), answeredOutcome(second())], ['prepared', 'connected']);
+  assert.equal(connectedBrowser(first.model.entries), 'Chromium');
+  assert.equal(texts.named.connected('Chromium'), 'Chromium is connected.');
+  assert.doesNotMatch(texts.answered.prepared, /connected/);
+  assert.doesNotMatch(texts.named.prepared('Chromium'), /connected/);
 });
 
 test('a request that resolves while its card works is left alone', async () => {
@@ -252,21 +292,23 @@ test('a cancel while the request is inspected is not overtaken by the inspection
 
 test('an answered setup says what it came to, and the installation only while it still decides something', async () => {
   const cases = [
-    // decision, what the native side answered, what the card says
-    ['connect', {resolved: true}, 'connected'],
-    ['install', {resolved: true}, 'connected'],
-    ['connect', {resolved: true, preparationCompleted: false}, 'declined'],
-    ['cancel', {resolved: true}, 'cancel'],
+    // decision, what the native side answered, what the card says, and once the browser server acted in the browser
+    ['connect', {resolved: true}, 'prepared', 'connected'],
+    ['install', {resolved: true}, 'prepared', 'connected'],
+    ['connect', {resolved: true, preparationCompleted: false}, 'declined', 'declined'],
+    ['cancel', {resolved: true}, 'cancel', 'cancel'],
   ];
-  for (const [decision, result, outcome] of cases) {
-    const {bridge, controller, key, setup} = arrive(setupParams({status: 'installed'}));
+  for (const [decision, result, outcome, afterAction] of cases) {
+    const {bridge, controller, deliver, key, setup} = arrive(setupParams({status: 'installed'}));
     await bridge.answer({installation: {status: 'installed', profile: '', version: '', reason: ''}});
     controller.decide(key, decision);
     await bridge.answer(result);
     assert.equal(setup().phase, 'answered', decision);
     assert.equal(answeredOutcome(setup()), outcome, `${decision} answered ${JSON.stringify(result)}`);
-    assert.equal(strings.browserSetup.answered[outcome].length > 0, true);
     assert.equal(showsInstallation(setup()), false, 'an answered card does not repeat what was found before');
+    deliver(actionRequest('action-1'));
+    assert.equal(answeredOutcome(setup()), afterAction, `${decision} answered ${JSON.stringify(result)}, then an action`);
+    for (const shown of [outcome, afterAction]) assert.equal(strings.browserSetup.answered[shown].length > 0, true);
   }
   // The request that asks nobody, whose extension could not be read, is connected: the card never says it
   // could not be checked, neither while connecting nor after.
@@ -276,7 +318,7 @@ test('an answered setup says what it came to, and the installation only while it
   assert.deepEqual(automatic.bridge.decisions, ['inspect', 'automatic_connect']);
   assert.equal(showsInstallation(automatic.setup()), false, 'not while an unknown installation is connected');
   await automatic.bridge.answer({resolved: true});
-  assert.equal(answeredOutcome(automatic.setup()), 'connected');
+  assert.equal(answeredOutcome(automatic.setup()), 'prepared');
   // A reconcile closes the interrupted attempt; it connected nothing.
   const interrupted = arrive(setupParams({userInteraction: false}));
   await interrupted.bridge.answer({installation: {status: 'missing', profile: '', version: '', reason: ''}});

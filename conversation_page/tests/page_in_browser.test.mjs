@@ -156,11 +156,12 @@ test('the built page shows a browser setup card from its inspection and an actio
     assert.match(automatic, /<div class="setup-progress" role="status" dir="auto">The browser is connected\.<\/div>/,
                  'the request that asks nobody was connected by the page');
     assert.doesNotMatch(automatic, /could not be checked|data-decision/, 'a connected card shows no earlier doubt and no choice');
-    // After Connect, Allow and Decline: the setup card says it is connected and nothing else, each approval how it was answered.
+    // After Connect, Allow and Decline: the setup card says what its answer did and nothing else (nothing came
+    // through the connection since), each approval how it was answered.
     const answered = await dumpDom(chromium, `${server.url}?browser=1&answered=1&setupStatus=installed`);
-    const connected = answered.match(/<div class="request browser-setup[\s\S]*?<\/div><\/article>/)?.[0] ?? '';
-    assert.match(connected, /The browser is connected\./);
-    assert.doesNotMatch(connected, /needs to be|could not be checked|is installed|data-decision="connect"/);
+    const prepared = answered.match(/<div class="request browser-setup[\s\S]*?<\/div><\/article>/)?.[0] ?? '';
+    assert.match(prepared, /<div class="setup-progress" role="status" dir="auto">The browser connection was prepared\.<\/div>/);
+    assert.doesNotMatch(prepared, /is connected|needs to be|could not be checked|is installed|data-decision="connect"/);
     assert.match(actionCard(answered, 'action-1'), /<span class="badge" dir="auto">Allowed<\/span>/);
     assert.match(actionCard(answered, 'action-2'), /<span class="badge" dir="auto">Declined<\/span>/);
     const missing = await dumpDom(chromium, `${server.url}?browser=1&setupStatus=missing`);
@@ -172,6 +173,14 @@ test('the built page shows a browser setup card from its inspection and an actio
     assert.match(asking, /aria-label="Connect Chromium"[\s\S]*<div class="request-title" dir="auto">Connect Chromium<\/div>/);
     assert.match(connecting, /<div class="setup-progress" role="status" dir="auto">Chromium is connected\.<\/div>/);
     assert.match(actionCard(named, 'action-2'), /Corvane Talvo will open this address in the selected Chromium tab\./);
+    // The connection never came and the browser server asks again: the earlier card claims none.
+    const again = await dumpDom(chromium, `${server.url}?browser=1&browserName=Chromium&setupAgain=1`);
+    const [, preparedOnly = '', asksAgain = ''] = [...again.matchAll(/<div class="request browser-setup[\s\S]*?<\/div><\/article>/g)]
+        .map((match) => match[0]);
+    assert.match(preparedOnly, /<div class="setup-progress" role="status" dir="auto">The connection to Chromium was prepared\.<\/div>/);
+    assert.doesNotMatch(again, /is connected/);
+    assert.match(asksAgain, /Connect Chromium[\s\S]*The browser extension could not be checked\.[\s\S]*data-decision="connect">Connect</);
+    assert.doesNotMatch(again, /browser-action/);
   } finally {
     await server.close();
   }

@@ -60,7 +60,7 @@ VadedJSONValue setupDeclineAnswer(std::string code, std::string details);
 // {"resolved": true}.
 VadedJSONValue resolvedResult();
 // {"resolved": true, "preparationCompleted": false}: the request was answered with the setup's failure, so
-// the page does not tell the person the browser is connected.
+// the page does not tell the person the connection was prepared.
 VadedJSONValue declinedResult();
 
 }  // namespace wayfern

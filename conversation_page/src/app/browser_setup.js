@@ -82,11 +82,26 @@ export function needsReconciliation(request, failureCode) {
       (failureCode === 'browserSetupAutomaticConnectionUnavailable' || isOutcomeUnknown(failureCode));
 }
 
-// What an answered setup came to: "connected", "declined" (the agent was sent the setup's failure), "cancel"
-// or "reconcile".
+// What an answered setup came to: "prepared" (the answer says only that the connection was prepared),
+// "connected" (the browser server has since acted through it), "declined" (the agent was sent the setup's
+// failure), "cancel" or "reconcile".
 export function answeredOutcome(setup) {
   if (setup.decision === 'cancel' || setup.decision === 'reconcile') return setup.decision;
-  return setup.declined ? 'declined' : 'connected';
+  if (setup.declined) return 'declined';
+  return setup.connected ? 'connected' : 'prepared';
+}
+
+// Whether a setup carried out while `lastKey` was the last entry in `order` ended connected, from the entries
+// that arrived after it: true once a browser action of our server came, as the server binds an action to a
+// tab it read through the connection; false once another setup request came first, as the server asks again
+// when no connection came; null while neither has.
+export function connectionAfter(order, entryOf, lastKey) {
+  for (let index = order.indexOf(lastKey) + 1; index > 0 && index < order.length; index += 1) {
+    const kind = browserFormKind(entryOf(order[index]));
+    if (kind === 'browser_action') return true;
+    if (kind === 'browser_setup') return false;
+  }
+  return null;
 }
 
 // The own name of the browser the thread's latest answered setup connected, from the page's entries in

@@ -4,17 +4,24 @@
 //
 // setup.phase: "inspecting", "choosing" (the offered decisions are shown), "working" (a decision is being
 // carried out; `decision` names it) or "answered" (the agent runtime has the answer; the card waits for the
-// request to resolve; `declined` tells that the answer was the setup's failure). `installation` is what the
-// last inspection found, `browser` the own name of the browser it is for ("" while none is known),
-// `failureCode` the last failure.
+// request to resolve; `declined` tells that the answer was the setup's failure, `connected` that the browser
+// server has since acted through the connection it prepared). `installation` is what the last inspection
+// found, `browser` the own name of the browser it is for ("" while none is known), `failureCode` the last
+// failure.
 
-import {connectsAutomatically, installationOf, needsReconciliation, setupDeadlineMilliseconds, setupRequestOf,
-        setupResolveParams} from './browser_setup.js';
+import {connectionAfter, connectsAutomatically, installationOf, needsReconciliation, setupDeadlineMilliseconds,
+        setupRequestOf, setupResolveParams} from './browser_setup.js';
+
+// The decisions whose accepted answer prepares a connection.
+const prepares = new Set(['install', 'update', 'connect', 'automatic_connect']);
 
 export class BrowserSetupController {
   #send;
   #model;
   #onChange;
+  // The prepared setups whose connection the entries have not shown or ruled out yet: each key with the last
+  // entry of the page when its decision was sent.
+  #awaitingConnection = new Map();
 
   // `send(kind, params, options)` sends a bridge command and resolves with its result or rejects with a
   // failure carrying `code`; `onChange` is called whenever a card's state changed.
@@ -27,6 +34,7 @@ export class BrowserSetupController {
   // Starts every setup request that arrived since the last call.
   observe() {
     for (const key of this.#model.takeArrivedBrowserSetups()) this.#inspect(key);
+    this.#settleConnections();
   }
 
   // The person's decision: install, update, connect or cancel.
@@ -66,9 +74,17 @@ export class BrowserSetupController {
     const entry = this.#model.entry(key);
     const request = setupRequestOf(entry);
     this.#update(key, {phase: 'working', decision, failureCode: null});
+    // What arrives from here on may show the connection; what came before cannot.
+    const lastKey = this.#model.order.at(-1);
     try {
       const result = await this.#command(entry, decision);
-      if (!this.#isSettled(key)) this.#update(key, {phase: 'answered', declined: result?.preparationCompleted === false});
+      if (this.#isSettled(key)) return;
+      const declined = result?.preparationCompleted === false;
+      this.#update(key, {phase: 'answered', declined});
+      if (!declined && prepares.has(decision)) {
+        this.#awaitingConnection.set(key, lastKey);
+        this.#settleConnections();
+      }
       return;
     } catch (failure) {
       if (this.#isSettled(key)) return;
@@ -80,6 +96,16 @@ export class BrowserSetupController {
       // An automatic attempt that is no longer possible is no failure of the person's: the choices stay.
       const shown = decision === 'automatic_connect' && code === 'browserSetupAutomaticConnectionUnavailable' ? null : code;
       this.#update(key, {phase: 'choosing', failureCode: shown});
+    }
+  }
+
+  // Marks each prepared setup whose connection the entries since showed, and forgets those they ruled out.
+  #settleConnections() {
+    for (const [key, lastKey] of this.#awaitingConnection) {
+      const connected = connectionAfter(this.#model.order, (each) => this.#model.entry(each), lastKey);
+      if (connected === null) continue;
+      this.#awaitingConnection.delete(key);
+      if (connected) this.#update(key, {connected: true});
     }
   }
 

@@ -126,6 +126,7 @@ export const strings = Object.freeze({
       title: (browser) => `Connect ${browser}`,
       connecting: (browser) => `Connecting to ${browser}…`,
       connected: (browser) => `${browser} is connected.`,
+      prepared: (browser) => `The connection to ${browser} was prepared.`,
     }),
     // What the request is about, in the page's words: the request's own message is written for the agent.
     reasons: Object.freeze({
@@ -153,6 +154,7 @@ export const strings = Object.freeze({
     }),
     // After the agent runtime has the answer, by what it was.
     answered: Object.freeze({
+      prepared: 'The browser connection was prepared.',
       connected: 'The browser is connected.',
       declined: 'The browser could not be set up. The agent was told why.',
       cancel: 'The browser setup was cancelled.',

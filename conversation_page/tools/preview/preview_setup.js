@@ -108,20 +108,22 @@
     if (params.operation === 'prepare') return {status: 'ready', email: 'sam@example.com'};
     return {status: params.operation === 'submit' ? 'submitted' : 'ready', direction: params.direction};
   };
-  // With "&browser=1" the browser server asks to set the browser up and to approve a field's fill. With
-  // "&browserName=Chromium" the inspection names the browser the requests are for, and the approvals come once
-  // the request that asks nobody is connected.
+  // With "&browser=1" the browser server asks to set the browser up and, once the page prepared the connection
+  // of the request that asks nobody, to approve a field's fill and a navigation: the connection came. With
+  // "&setupAgain=1" it asks to set the browser up once more in their place: the connection never came. With
+  // "&browserName=Chromium" the inspection names the browser the requests are for.
   answers.browserConnectionSetupResolve = null;
   const browserName = query.get('browserName');
   const named = browserName ? {browser: browserName} : {};
   const browserSetup = (params) => {
     if (params.decision !== 'inspect') return {resolved: true};
-    // The request that asks nobody finds nothing it can read of the extension, as on a desktop without it.
-    if (params.requestID === 'setup-2') return {installation: {status: 'unknown', profile: '', version: '', reason: ''}, ...named};
+    // The request that asks nobody, and the one after it, find nothing they can read of the extension, as on a
+    // desktop without it.
+    if (params.requestID === 'setup-2' || params.requestID === 'setup-3') return {installation: {status: 'unknown', profile: '', version: '', reason: ''}, ...named};
     return {installation: {status: query.get('setupStatus') ?? 'update_required', profile: 'Sam', version: '1.0.4',
                            reason: 'minimumVersion1.0.5'}, ...named};
   };
-  const connectsBeforeApprovals = (body) => browserName && body.kind === 'browserConnectionSetupResolve' &&
+  const preparesAutomatically = (body) => body.kind === 'browserConnectionSetupResolve' &&
       body.params.requestID === 'setup-2' && body.params.decision === 'automatic_connect';
   const answer = (body) => (body.kind === 'gitChanges' ? gitChanges(body.params) :
       body.kind === 'browserConnectionSetupResolve' ? browserSetup(body.params) :
@@ -134,7 +136,9 @@
     if (body.requestID && body.kind in answers) {
       setTimeout(() => {
         deliver({type: 'commandResult', requestID: body.requestID, result: answer(body)});
-        if (connectsBeforeApprovals(body)) deliver({type: 'deliveryBatch', deliveries: browserRequests.slice(2)});
+        if (preparesAutomatically(body)) {
+          deliver({type: 'deliveryBatch', deliveries: query.has('setupAgain') ? [setupAgain] : browserRequests.slice(2)});
+        }
       }, 0);
     }
   }}}};
@@ -166,7 +170,7 @@
     n('item/agentMessage/delta', {turnId: T, delta: 'Waiting for your approval to run the release build'}),
   ];
 
-  // The two setup requests carry the messages our browser server sends the agent runtime, which are not the
+  // The setup requests carry the messages our browser server sends the agent runtime, which are not the
   // person's language: one asks the person, the other is connected by the page without asking.
   const setupRequest = (requestID, userInteraction, message) => ({
     type: 'serverRequest', requestID, method: 'mcpServer/elicitation/request', operationDigest: 'd'.repeat(64),
@@ -176,8 +180,10 @@
                      operation_digest: 'e'.repeat(64), connection_inventory_digest: 'f'.repeat(64), target_scope: 'general',
                      user_interaction: userInteraction,
                      extension_installation: {status: userInteraction ? 'missing' : 'unknown', profile: '', version: '', reason: ''}}}});
+  const asksPerson = '需要在目标 Chrome 个人资料中完成 Corvane Zurirevi 安装、更新或启用。';
+  const setupAgain = setupRequest('setup-3', true, asksPerson);
   const browserRequests = [
-    setupRequest('setup-1', true, '需要在目标 Chrome 个人资料中完成 Corvane Zurirevi 安装、更新或启用。'),
+    setupRequest('setup-1', true, asksPerson),
     setupRequest('setup-2', false, '自动准备 Chrome 连接；未完成时将诊断证据返回 Agent。'),
     {type: 'serverRequest', requestID: 'action-1', method: 'mcpServer/elicitation/request', operationDigest: 'b'.repeat(64),
      params: {serverName: 'corvane_talvo_browser', mode: 'form', threadId: 'thread-preview', turnId: T,
@@ -254,7 +260,7 @@
       return;
     }
     deliver({type: 'deliveryBatch', deliveries: [n('thread/name/updated', {threadName: 'Fix the failing CI build'}), ...conversation]});
-    if (query.has('browser')) deliver({type: 'deliveryBatch', deliveries: browserName ? browserRequests.slice(0, 2) : browserRequests});
+    if (query.has('browser')) deliver({type: 'deliveryBatch', deliveries: browserRequests.slice(0, 2)});
     // With "&browserStopped=1" a browser program fails because the browser tool server has stopped.
     if (query.has('browserStopped')) {
       deliver({type: 'deliveryBatch', deliveries: [n('item/completed', {turnId: T, item: {

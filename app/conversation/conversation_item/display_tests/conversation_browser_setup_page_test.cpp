@@ -8,7 +8,9 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,14 +65,16 @@ constexpr std::string_view kChromiumWindowTarget =
        "source_native_window_id": 7)";
 
 // The browser server's setup request of "thread-1" and "turn-1", as it writes it: its message is written for
-// the agent, not in the person's language.
-std::string setupRequestParams(std::string_view target = R"("target_scope": "general")") {
-  return R"({"serverName": "corvane_talvo_browser", "mode": "form",
-      "message": "需要在目标 Chrome 个人资料中完成 Corvane Zurirevi 安装、更新或启用。",
+// the agent, not in the person's language. One that asks nobody is the automatic preparation.
+std::string setupRequestParams(std::string_view target = R"("target_scope": "general")", bool asksPerson = true) {
+  const std::string message = asksPerson ? "需要在目标 Chrome 个人资料中完成 Corvane Zurirevi 安装、更新或启用。"
+                                         : "自动准备 Chrome 连接；未完成时将诊断证据返回 Agent。";
+  return R"({"serverName": "corvane_talvo_browser", "mode": "form", "message": ")" + message + R"(",
       "requestedSchema": {"type": "object", "properties": {"preparationCompleted": {"type": "boolean"}},
                           "required": ["preparationCompleted"]},
       "threadId": "thread-1", "turnId": "turn-1",
-      "_meta": {"corvane_talvo_interaction_kind": "browser_setup", "schema_version": 2,
+      "_meta": {"corvane_talvo_interaction_kind": "browser_setup", "schema_version": 2, "user_interaction": )" +
+         (asksPerson ? "true" : "false") + R"(,
                 "setup_id": "0f8fad5b-d9cb-469f-a165-70867728950e", "operation_digest": ")" +
          std::string(64, 'a') + R"(", "connection_inventory_digest": ")" + std::string(64, 'b') + R"(", )" +
          std::string(target) + R"(,
@@ -90,22 +94,44 @@ std::string actionRequestParams() {
                                  "value_utf16_length": 3}}})";
 }
 
-// The stand-in answers every turn with a slow reply, during the first one sends the browser server's
-// request `id` with `params`, and resolves it once answered.
-std::string browserRequestScenario(const std::string& id, const std::string& params) {
+// The stand-in's conversations: a turn asking for the browser gets a slow reply, so that it is still the
+// active turn while its requests are answered.
+std::string slowBrowserReplies() {
   std::string words;
   for (int index = 0; index < 200; ++index) words += R"("word ",)";
   words += R"("end.")";
-  return R"({"conversations": {"reply": ["Hello."], "replies": [{"words": ["browser"], "pace": 300, "text": [)" +
-         words +
-         R"(]}]},
-    "rules": [{"on": "request", "method": "turn/start", "times": 1, "do": [
-      {"op": "request", "id": ")" +
-         id + R"(", "method": "mcpServer/elicitation/request", "params": )" + params + R"(}]},
+  return R"({"reply": ["Hello."], "replies": [{"words": ["browser"], "pace": 300, "text": [)" + words + "]}]}";
+}
+
+// The browser server's request `id` with `params`, as a step of the stand-in's rules.
+std::string elicitationStep(const std::string& id, const std::string& params) {
+  return R"({"op": "request", "id": ")" + id + R"(", "method": "mcpServer/elicitation/request", "params": )" +
+         params + "}";
+}
+
+// During the first turn the stand-in sends the browser server's request `id` with `params`, and resolves it
+// once answered.
+std::string browserRequestScenario(const std::string& id, const std::string& params) {
+  return R"({"conversations": )" + slowBrowserReplies() + R"(,
+    "rules": [{"on": "request", "method": "turn/start", "times": 1, "do": [)" +
+         elicitationStep(id, params) + R"(]},
     {"on": "reply", "id": ")" +
          id + R"(", "times": 1, "do": [
       {"op": "notify", "method": "serverRequest/resolved", "params": {"threadId": "thread-1", "requestId": ")" +
          id + R"("}}]}]})";
+}
+
+// As the browser server goes on within one browser program, whose forms stay open until the program ends:
+// the automatic preparation first; once it is answered, as no connection came, the person's setup; once
+// that is answered, the approval of an action on the tab it now reaches.
+std::string setupAgainScenario() {
+  return R"({"conversations": )" + slowBrowserReplies() + R"(,
+    "rules": [{"on": "request", "method": "turn/start", "times": 1, "do": [)" +
+         elicitationStep("setup-1", setupRequestParams(kChromiumWindowTarget, false)) + R"(]},
+      {"on": "reply", "id": "setup-1", "times": 1, "do": [)" +
+         elicitationStep("setup-2", setupRequestParams(kChromiumWindowTarget)) + R"(]},
+      {"on": "reply", "id": "setup-2", "times": 1, "do": [)" +
+         elicitationStep("action-1", actionRequestParams()) + R"(]}]})";
 }
 
 class ConversationBrowserSetupPageTest : public testing::NewConversationPageFixture {
@@ -155,6 +181,22 @@ class ConversationBrowserSetupPageTest : public testing::NewConversationPageFixt
     return false;
   }
 
+  // With CT_SCREENSHOT_DIR set, the page as drawn into <dir>/<name>.png (to look at).
+  void savePicture(const std::string& name) {
+    const char* folder = std::getenv("CT_SCREENSHOT_DIR");
+    if (folder == nullptr) return;
+    GdkTexture* picture = nullptr;
+    webkit_web_view_get_snapshot(
+        view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+          *static_cast<GdkTexture**>(data) = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        },
+        &picture);
+    ASSERT_TRUE(testing::runMainLoopUntil([&] { return picture != nullptr; }, 30s));
+    gdk_texture_save_to_png(picture, (std::string(folder) + "/" + name + ".png").c_str());
+    g_object_unref(picture);
+  }
+
   foundation::testing::TemporaryDirectory folder_;
   std::optional<ConversationBrowserConnectionSetupFailure> failFirstSetupWith_;
   std::shared_ptr<RecordingSetupCoordinator> coordinator_;
@@ -199,6 +241,57 @@ TEST_F(ConversationBrowserSetupPageTest, ARequestForAChromiumWindowNamesChromium
             std::optional<std::string>("Connect Chromium"));
   EXPECT_FALSE(item_->lastFailure().has_value());
 }
+
+// The same in each appearance a person may have: light, dark, and a right-to-left language.
+struct SetupAppearance {
+  const char* name;
+  bool dark;
+  WayfernLanguage language;
+  friend void PrintTo(const SetupAppearance& appearance, std::ostream* out) { *out << appearance.name; }
+};
+
+class ConversationBrowserSetupAgainPageTest : public ConversationBrowserSetupPageTest,
+                                              public ::testing::WithParamInterface<SetupAppearance> {
+ protected:
+  ~ConversationBrowserSetupAgainPageTest() override {
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
+  }
+};
+
+// A prepared setup after which the browser server asks again did not connect: its card says what was done
+// and claims no connection; the setup after which the server acts in the tab says the browser is connected.
+TEST_P(ConversationBrowserSetupAgainPageTest, OnlyASetupTheBrowserServerActedThroughSaysConnected) {
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", GetParam().dark, nullptr);
+  pageLanguage_ = GetParam().language;
+  showWith("unknown", setupAgainScenario());
+  // The automatic preparation is answered by the page itself; the person's card then offers its decisions.
+  EXPECT_EQ(waitForShown(".browser-setup .request-actions button",
+                         [](const std::string& value) { return value == "Connect|Install|Cancel"; }),
+            "Connect|Install|Cancel");
+  EXPECT_EQ(shown(".browser-setup .setup-progress"), "The connection to Chromium was prepared.|");
+  EXPECT_EQ(shown(".browser-setup .setup-installation"), "The browser extension could not be checked.Profile: Sam · Version 1.0.4");
+  EXPECT_EQ(shown(".browser-setup .request-title"), "Connect Chromium|Connect Chromium");
+  savePicture(std::string("setup-asked-again-") + GetParam().name);
+
+  click(".browser-setup [data-decision='connect']");
+  EXPECT_EQ(waitForShown(".browser-setup .setup-progress",
+                         [](const std::string& value) { return value.ends_with("Chromium is connected."); }),
+            "The connection to Chromium was prepared.|Chromium is connected.");
+  EXPECT_EQ(waitForShown(".browser-action .request-actions button", [](const std::string& value) { return !value.empty(); }),
+            "Allow|Decline");
+  EXPECT_EQ(coordinator_->actions, (std::vector{ConversationBrowserConnectionSetupAction::connect,
+                                                ConversationBrowserConnectionSetupAction::connect}));
+  EXPECT_EQ(call("return document.documentElement.dir;").text,
+            std::optional<std::string>(GetParam().language == WayfernLanguage::arabic ? "rtl" : "ltr"));
+  savePicture(std::string("setup-connected-after-asking-again-") + GetParam().name);
+  EXPECT_FALSE(item_->lastFailure().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, ConversationBrowserSetupAgainPageTest,
+                         ::testing::Values(SetupAppearance{"light", false, WayfernLanguage::english},
+                                           SetupAppearance{"dark", true, WayfernLanguage::english},
+                                           SetupAppearance{"rtl", false, WayfernLanguage::arabic}),
+                         [](const auto& appearance) { return std::string(appearance.param.name); });
 
 TEST_F(ConversationBrowserSetupPageTest, AFailureThePersonCanActOnIsShownAndTheDecisionKeepsTheKeyboardFocus) {
   failFirstSetupWith_ =

@@ -28,7 +28,8 @@ function setupProgress(setup) {
   }
   if (setup.phase === 'answered') {
     const outcome = answeredOutcome(setup);
-    return browser && outcome === 'connected' ? texts.named.connected(browser) : texts.answered[outcome];
+    const named = browser ? {connected: texts.named.connected, prepared: texts.named.prepared}[outcome] : null;
+    return named ? named(browser) : texts.answered[outcome];
   }
   return '';
 }
