@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <optional>
 #include <thread>
@@ -25,10 +27,12 @@ class ThreadNotingTopology final : public DesktopTopologyProviding {
  public:
   std::expected<DesktopTopology, DisplayTopologyError> currentTopology() override {
     readers.push_back(std::this_thread::get_id());
+    if (duringRead) duringRead();
     return answer;
   }
   std::expected<DesktopTopology, DisplayTopologyError> answer = wayfern::testing::singleDisplayTopology();
   std::vector<std::thread::id> readers;
+  std::function<void()> duringRead;
 };
 
 class CompanionTopologyLoaderTest : public ::testing::Test {
@@ -73,6 +77,29 @@ TEST_F(CompanionTopologyLoaderTest, ALoadGivesTheProvidersErrorToTheOperation) {
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error(), DisplayTopologyError::primaryDisplayMissing{7});
   EXPECT_EQ(provider_.use_count(), 2);
+}
+
+// The operation that loads may be cancelled on the main context as the read ends (a turn stopped while
+// the target window moves). The cancellation reaches the caller; the read's own frame has ended and
+// nothing of it throws out of the main context's run.
+TEST_F(CompanionTopologyLoaderTest, ACallerCancelledAsTheReadEndsIsCancelledWithoutTheMainContextFailing) {
+  const auto loader = companionTopologyLoaderOnMainContext(main_.get_executor(), provider_);
+  boost::asio::cancellation_signal cancel;
+  provider_->duringRead = [&] { cancel.emit(boost::asio::cancellation_type::terminal); };
+
+  auto loaded = foundation::testing::futureOfAwaitable(main_.get_executor(), loader(), cancel.slot());
+  bool answered = false;
+  EXPECT_NO_THROW(answered = foundation::testing::runIoContextUntil(
+                      main_, [&] { return loaded.wait_for(0s) == std::future_status::ready; }, 5s))
+      << "the cancellation reached the read's ended frame and threw out of the main context";
+  ASSERT_TRUE(answered) << "the load never answered";
+  EXPECT_EQ(provider_->readers.size(), 1u);
+  try {
+    const auto topology = loaded.get();
+    EXPECT_EQ(topology, wayfern::testing::singleDisplayTopology());
+  } catch (const boost::system::system_error& cancelled) {
+    EXPECT_EQ(cancelled.code(), boost::asio::error::operation_aborted);
+  }
 }
 
 }  // namespace
