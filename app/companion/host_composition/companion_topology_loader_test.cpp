@@ -4,11 +4,13 @@
 
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -100,6 +102,31 @@ TEST_F(CompanionTopologyLoaderTest, ACallerCancelledAsTheReadEndsIsCancelledWith
   } catch (const boost::system::system_error& cancelled) {
     EXPECT_EQ(cancelled.code(), boost::asio::error::operation_aborted);
   }
+}
+
+// A load whose caller is cancelled on its own context after the read has ended on the main context: the
+// caller ends and lets go of its signal, and what the cancellation handed to the main context meanwhile
+// reaches nothing of the ended call.
+TEST_F(CompanionTopologyLoaderTest, ACancellationArrivingAfterTheReadEndedReachesNothingOfTheCall) {
+  const auto loader = companionTopologyLoaderOnMainContext(main_.get_executor(), provider_);
+  boost::asio::io_context caller;
+  auto cancel = std::make_unique<boost::asio::cancellation_signal>();
+  const auto turn = [](boost::asio::io_context& context) {
+    context.restart();
+    context.poll();
+  };
+
+  auto loaded = foundation::testing::futureOfAwaitable(caller.get_executor(), loader(), cancel->slot());
+  turn(caller);  // the read is handed to the main context
+  boost::asio::post(caller, [&] { cancel->emit(boost::asio::cancellation_type::terminal); });
+  turn(main_);   // the read ends; its answer is handed to the caller
+  turn(caller);  // the cancellation, then the answer
+  ASSERT_EQ(loaded.wait_for(0s), std::future_status::ready) << "the load never answered";
+  cancel.reset();
+  turn(main_);
+
+  EXPECT_EQ(provider_->readers.size(), 1u);
+  EXPECT_EQ(provider_.use_count(), 2);
 }
 
 }  // namespace
