@@ -39,9 +39,12 @@ boost::asio::awaitable<void> AppModel::start() {
     startCorvaneModelCatalog();
     startCorvaneAccountObservation();
     if (services_.updates) {
-      co_await foundation::awaitOn(mainExecutor_, startUpdates(services_.updates));
+      // Each call made apart from its await: g++ 12 destroys the temporaries of a co_await expression twice.
+      auto startingUpdates = foundation::awaitOn(mainExecutor_, startUpdates(services_.updates));
+      co_await std::move(startingUpdates);
     }
-    co_await foundation::awaitOn(mainExecutor_, startSettingsPresentation(services_.settingsPresentation));
+    auto startingPresentation = foundation::awaitOn(mainExecutor_, startSettingsPresentation(services_.settingsPresentation));
+    co_await std::move(startingPresentation);
     // The start does not wait for the first launch's registration.
     if (services_.launchAtLogin) {
       foundation::spawnTask(mainExecutor_, registerLaunchAtLogin(services_.launchAtLogin), "launch at login registration");
