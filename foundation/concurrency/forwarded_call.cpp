@@ -61,4 +61,10 @@ boost::asio::awaitable<void> awaitOnExecutor(boost::asio::any_io_executor execut
   co_await std::move(call);
 }
 
+boost::asio::awaitable<void> awaitBodyOnExecutor(boost::asio::awaitable<void> body, boost::asio::any_io_executor executor) {
+  // Made apart from its await: g++ 12 destroys the temporaries of a co_await expression twice.
+  auto call = awaitOnExecutor(std::move(executor), std::move(body));
+  co_await std::move(call);
+}
+
 }  // namespace foundation::detail

@@ -1,9 +1,8 @@
 #include "app/companion/host_composition/companion_topology_loader.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_awaitable.hpp>
-
 #include <utility>
+
+#include "foundation/concurrency/forwarded_call.hpp"
 
 namespace wayfern {
 
@@ -12,9 +11,10 @@ CompanionTargetTopologyLoader companionTopologyLoaderOnMainContext(boost::asio::
   using Loaded = std::expected<DesktopTopology, DisplayTopologyError>;
   return [mainExecutor = std::move(mainExecutor), topology = std::move(topology)]() -> boost::asio::awaitable<Loaded> {
     // Named apart from its await: g++ 12 destroys a lambda temporary inside a co_await expression twice, and
-    // each load released the provider once more than it was taken.
+    // each load released the provider once more than it was taken. The lambda outlives its coroutine here.
     auto read = [topology]() -> boost::asio::awaitable<Loaded> { co_return topology->currentTopology(); };
-    co_return co_await boost::asio::co_spawn(mainExecutor, std::move(read), boost::asio::use_awaitable);
+    auto reading = foundation::awaitOn(mainExecutor, read());
+    co_return co_await std::move(reading);
   };
 }
 

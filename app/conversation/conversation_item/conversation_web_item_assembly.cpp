@@ -145,7 +145,10 @@ ConversationGitChangesItemState ConversationWebItemAssembly::gitChangesState(con
       -> boost::asio::awaitable<std::expected<std::string, ConversationGitChangeError>> {
     auto assembly = self.lock();
     if (!assembly) co_return std::unexpected(ConversationGitChangeError::other("the conversation was closed"));
-    auto resolved = co_await resolveWorkspace(*assembly, busInterfaceOf<AgentRuntimeBusRequests>(bus), channel, deadline);
+    // The bus's interface and the call are named apart from the await: each lives until the call has ended.
+    std::shared_ptr<AgentRuntimeBusCommands> commands = busInterfaceOf<AgentRuntimeBusRequests>(bus);
+    auto resolving = resolveWorkspace(*assembly, std::move(commands), channel, deadline);
+    auto resolved = co_await std::move(resolving);
     if (!resolved) co_return std::unexpected(ConversationGitChangeError::other(resolved.error().plainText()));
     co_return resolved->string();
   };

@@ -43,9 +43,13 @@ class ItemAttachmentCommandHost final : public ConversationAttachmentCommandHost
   bool hasDeliveryChannel() const override { return assembly_->deliveryChannel() != nullptr; }
   boost::asio::awaitable<std::expected<std::filesystem::path, ConversationWebItemFailure>> resolveWorkspace(
       foundation::ContinuousClock::time_point deadline) override {
-    auto bus = assembly_->runtime().value_or(nullptr);
-    co_return co_await wayfern::resolveWorkspace(*assembly_, busInterfaceOf<AgentRuntimeBusRequests>(std::move(bus)),
-                                                 assembly_->deliveryChannel(), deadline);
+    // The assembly, the bus's interface and the call are named apart from the await: each lives until the
+    // call has ended, whatever happens to this host meanwhile.
+    const auto assembly = assembly_;
+    std::shared_ptr<AgentRuntimeBusCommands> commands =
+        busInterfaceOf<AgentRuntimeBusRequests>(assembly->runtime().value_or(nullptr));
+    auto resolving = wayfern::resolveWorkspace(*assembly, std::move(commands), assembly->deliveryChannel(), deadline);
+    co_return co_await std::move(resolving);
   }
   void authorizeSelections(const std::vector<ConversationAttachmentSelection>& selections) override {
     ConversationWebItemAttachmentAuthorization([item = item_] { return item->fileAccess(); }).authorizeSelections(selections);

@@ -1,12 +1,11 @@
 #include "app/shell/model/app_model.hpp"
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/system/system_error.hpp>
 
 #include "app/agent_runtime/bus/agent_runtime_bus_work_availability.hpp"
+#include "foundation/concurrency/forwarded_call.hpp"
 #include "foundation/contract/contract_violation.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 
@@ -40,10 +39,12 @@ boost::asio::awaitable<void> AppModel::start() {
     startCorvaneModelCatalog();
     startCorvaneAccountObservation();
     if (services_.updates) {
-      co_await boost::asio::co_spawn(mainExecutor_, startUpdates(services_.updates), boost::asio::use_awaitable);
+      // Each call made apart from its await: g++ 12 destroys the temporaries of a co_await expression twice.
+      auto startingUpdates = foundation::awaitOn(mainExecutor_, startUpdates(services_.updates));
+      co_await std::move(startingUpdates);
     }
-    co_await boost::asio::co_spawn(mainExecutor_, startSettingsPresentation(services_.settingsPresentation),
-                                   boost::asio::use_awaitable);
+    auto startingPresentation = foundation::awaitOn(mainExecutor_, startSettingsPresentation(services_.settingsPresentation));
+    co_await std::move(startingPresentation);
     // The start does not wait for the first launch's registration.
     if (services_.launchAtLogin) {
       foundation::spawnTask(mainExecutor_, registerLaunchAtLogin(services_.launchAtLogin), "launch at login registration");
@@ -117,9 +118,7 @@ boost::asio::awaitable<std::size_t> AppModel::agentRuntimeLaunchStateObserverCou
 }
 
 boost::asio::awaitable<void> AppModel::observeEffectiveLanguage(std::function<void(WayfernLanguage)> observer) {
-  return boost::asio::co_spawn(mainExecutor_,
-                               followEffectiveLanguage(services_.settingsPresentation, std::move(observer)),
-                               boost::asio::use_awaitable);
+  return foundation::awaitOn(mainExecutor_, followEffectiveLanguage(services_.settingsPresentation, std::move(observer)));
 }
 
 // Plain coroutines rather than capturing lambda coroutines handed to co_spawn: built with g++ 12, such a

@@ -1,10 +1,9 @@
 #include "app/shell/model/app_model_user_actions.hpp"
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
+#include "foundation/concurrency/forwarded_call.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/contract/contract_violation.hpp"
@@ -193,8 +192,8 @@ boost::asio::awaitable<void> AppModelUserActions::runMascotHide(
         imageName = application->model->selection().id.rawValue();
     }
     const auto language = presentation->effectiveLanguage();
-    const bool confirmed = co_await boost::asio::co_spawn(
-        mainExecutor, askOnMainContext(weak, std::move(imageName), language), boost::asio::use_awaitable);
+    auto asking = foundation::awaitOn(mainExecutor, askOnMainContext(weak, std::move(imageName), language));
+    const bool confirmed = co_await std::move(asking);
     if (!confirmed || weak.expired()) co_return;
   }
   co_await visibility->setVisibility(false, true);

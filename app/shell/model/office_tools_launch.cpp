@@ -1,10 +1,9 @@
 #include "app/shell/model/office_tools_launch.hpp"
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include "app/agent_tools/office_tools/handle/office_tools_installation_handle.hpp"
+#include "foundation/concurrency/forwarded_call.hpp"
 
 namespace wayfern {
 
@@ -29,7 +28,8 @@ void OfficeToolsLaunch::beginStopping() const {
 }
 
 boost::asio::awaitable<void> OfficeToolsLaunch::stop() const {
-  (void)co_await boost::asio::co_spawn(officeTools_->mainExecutor(), officeTools_->stop(), boost::asio::use_awaitable);
+  auto stopping = foundation::awaitOn(officeTools_->mainExecutor(), officeTools_->stop());
+  (void)co_await std::move(stopping);
 }
 
 }  // namespace wayfern

@@ -2,13 +2,12 @@
 
 #include <mutex>
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/error.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
 
 #include "app/windows/accessibility_source/ax_window_observation_source.hpp"
 #include "app/windows/accessibility_source/cancellable_main_task.hpp"
+#include "foundation/concurrency/forwarded_call.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/contract/contract_violation.hpp"
@@ -121,8 +120,7 @@ boost::asio::awaitable<bool> checkRetentionOnSource(std::weak_ptr<AXWindowObserv
 boost::asio::awaitable<bool> checkRetentionOnMain(std::weak_ptr<AXWindowObservationSource> weak,
                                                   boost::asio::any_io_executor mainExecutor, WindowIdentity identity,
                                                   foundation::Uuid registrationID) {
-  auto checking = boost::asio::co_spawn(mainExecutor, checkRetentionOnSource(std::move(weak), identity, registrationID),
-                                        boost::asio::use_awaitable);
+  auto checking = foundation::awaitOn(mainExecutor, checkRetentionOnSource(std::move(weak), identity, registrationID));
   co_return co_await std::move(checking);
 }
 

@@ -1,14 +1,12 @@
 #include "app/conversation/account_bridge/observations/conversation_native_observations.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_awaitable.hpp>
-
 #include <utility>
 
 #include "app/account/account_services/account_service/corvane_account_service.hpp"
 #include "app/conversation/account_bridge/observations/localization_state_payload.hpp"
 #include "app/conversation/account_bridge/observations/product_state_reading.hpp"
 #include "app/home_settings/settings_presentation/wayfern_settings_presentation_model.hpp"
+#include "foundation/concurrency/forwarded_call.hpp"
 #include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
@@ -76,8 +74,8 @@ boost::asio::awaitable<std::unique_ptr<WayfernLanguageStream>> openLanguageStrea
 
 // The presentation model lives on its own executor.
 boost::asio::awaitable<std::unique_ptr<WayfernLanguageStream>> languageUpdatesOf(const Services& services) {
-  co_return co_await boost::asio::co_spawn(services->presentationExecutor, openLanguageStream(services->presentation),
-                                           boost::asio::use_awaitable);
+  auto opening = foundation::awaitOn(services->presentationExecutor, openLanguageStream(services->presentation));
+  co_return co_await std::move(opening);
 }
 
 // Unlike the product state, a refused language ends the observation.

@@ -1,10 +1,9 @@
 #include "app/home_settings/permission_guide/coordinator/permission_guide_presentation_coordinator.hpp"
 
+#include "foundation/concurrency/forwarded_call.hpp"
 #include <utility>
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/error.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
 
 namespace wayfern {
@@ -72,7 +71,8 @@ PermissionGuidePresentationCoordinator::PermissionGuidePresentationCoordinator(
 
 boost::asio::awaitable<std::expected<void, PermissionGuidePresentationCoordinator::Failure>>
 PermissionGuidePresentationCoordinator::start() {
-  co_return co_await boost::asio::co_spawn(executor_, startOnMain(shared_from_this()), boost::asio::use_awaitable);
+  auto starting = foundation::awaitOn(executor_, startOnMain(shared_from_this()));
+  co_return co_await std::move(starting);
 }
 
 boost::asio::awaitable<std::expected<void, PermissionGuidePresentationCoordinator::Failure>>
