@@ -259,6 +259,7 @@ TEST_F(CompanionEndToEndTest, AWindowInFullScreenHasItsCompanionAsATileAndBackBe
       },
       30s);
   EXPECT_TRUE(tiled) << "window " << window.value_or(ScreenFrame{}) << ", " << described(panels) << ", " << standing(*opened);
+  if (tiled) expectBodyShowsPage(*tile);
   screenshot("CT_COMPANION_END_TO_END_FULLSCREEN_SCREENSHOT");
   EXPECT_TRUE(claimed(opened->activationID));
 
