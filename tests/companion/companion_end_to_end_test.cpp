@@ -12,9 +12,11 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/companion/panels/companion_panel/macos_companion_panel_visual_metrics.hpp"
 #include "app/companion/panels/mascot_overlay/display_tests/screen_pixels.hpp"
+#include "app/companion/runtime/companion_application_runtime.hpp"
 #include "app/computer_use/observation/liveness/target_window_liveness.hpp"
 #include "app/shell/application/testing/companion_desktop_world.hpp"
 #include "platform/child_process.hpp"
@@ -29,22 +31,35 @@ class CompanionEndToEndTest : public CompanionDesktopWorld {
   // The companion's panel shown beside the editor's window with its page's document ready; its frame.
   std::optional<ScreenFrame> panelBeside(const wayfern::testing::DebianEditor& editor, const OpenedCompanion& opened) {
     std::optional<ScreenFrame> window;
+    std::vector<std::uint32_t> panels;
     std::optional<ScreenFrame> panel;
     const bool beside = wayfern::testing::pumpUntil(
         [&] {
           window = frameOf(editor.window());
-          const auto panels = shownPanels();
+          panels = shownPanels();
           panel = panels.size() == 1 ? frameOf(panels.front()) : std::nullopt;
           // The panel's body starts past its left shadow margin of 16, at the window's right edge.
           return opened.documentReady() && window && panel && std::abs(panel->x + 16 - (window->x + window->width)) <= 8;
         },
         30s);
-    EXPECT_TRUE(beside) << "window " << window.value_or(ScreenFrame{}) << ", panel " << panel.value_or(ScreenFrame{})
-                        << ", document ready " << opened.documentReady();
+    EXPECT_TRUE(beside) << "window " << window.value_or(ScreenFrame{}) << ", " << described(panels) << ", document ready "
+                        << opened.documentReady() << ", " << standing(opened);
     if (!beside) return std::nullopt;
     EXPECT_LT(panel->y, window->y + window->height);
     EXPECT_GT(panel->y + panel->height, window->y);
     return panel;
+  }
+  // Which of our panels were shown, and where.
+  std::string described(const std::vector<std::uint32_t>& panels) const {
+    std::ostringstream text;
+    text << "panels of ours shown: " << panels.size();
+    for (const std::uint32_t panel : panels) text << " " << frameOf(panel).value_or(ScreenFrame{});
+    return text.str();
+  }
+  // Whether the companion is still open, and how its page ended when it is not.
+  std::string standing(const OpenedCompanion& opened) {
+    if (claimed(opened.activationID)) return "the companion still open";
+    return "the companion gone, its page ended by " + endReasonOf(opened.firstPage).value_or("nothing");
   }
   // Whether the panel's body, as the X server shows it, holds its page: the page's text and controls
   // draw many shades, a body without it (blank, the page at the staged opacity, drawn under the body or
@@ -228,19 +243,23 @@ TEST_F(CompanionEndToEndTest, AWindowInFullScreenHasItsCompanionAsATileAndBackBe
   const int screenHeight = server_->screenHeight();
   const std::uint32_t frame = server_->topLevelOf(editor->window());
   std::optional<ScreenFrame> window;
+  std::vector<std::uint32_t> panels;
   std::optional<ScreenFrame> tile;
   const bool tiled = wayfern::testing::pumpUntil(
       [&] {
         window = frameOf(frame);
-        const auto panels = shownPanels();
+        panels = shownPanels();
         tile = panels.size() == 1 ? frameOf(panels.front()) : std::nullopt;
-        // The window's frame is the screen.
+        // The window's frame is the screen, and the strip as wide as the panel's content: on its way there
+        // the panel shows narrower for a moment.
         return window && window->x == 0 && window->y == 0 && window->height == screenHeight && tile && tile->y == 0 &&
-               tile->height == screenHeight && tile->x + tile->width == window->width && tile->width < window->width &&
+               tile->height == screenHeight && tile->x + tile->width == window->width &&
+               tile->width == int(kCompanionPanelContentWidth) &&
                server_->stackingIndexOf(panels.front()) > server_->stackingIndexOf(frame);
       },
       30s);
-  EXPECT_TRUE(tiled) << "window " << window.value_or(ScreenFrame{}) << ", panel " << tile.value_or(ScreenFrame{});
+  EXPECT_TRUE(tiled) << "window " << window.value_or(ScreenFrame{}) << ", " << described(panels) << ", " << standing(*opened);
+  if (tiled) expectBodyShowsPage(*tile);
   screenshot("CT_COMPANION_END_TO_END_FULLSCREEN_SCREENSHOT");
   EXPECT_TRUE(claimed(opened->activationID));
 

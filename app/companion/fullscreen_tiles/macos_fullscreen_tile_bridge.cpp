@@ -56,6 +56,9 @@ class MacOSFullscreenTileBridge::Waits {
       auto frame = MacOSFullscreenTileWindowServer::tileFrame(panel);
       if (!frame) return std::unexpected(frame.error());
       auto tiles = listedTiles();
+      // Asking for the tiles is one way the system's exit shows: nothing is left to wait for, and `enter`
+      // looks at the exit itself.
+      if (bridge_.exitWhileEntering_.began) return *frame;
       if (!tiles) return std::unexpected(tiles.error());
       if (!*tiles) return std::unexpected(Failure::tileSpaceQueryFailed(tile_.parentSpaceID));
       if (isTileSized(*frame) && contains(**tiles, tile_.tileSpaceID)) return *frame;
@@ -131,6 +134,7 @@ class MacOSFullscreenTileBridge::Waits {
     std::optional<AppKitGlobalRect> previous;
     bool changed = true;
     auto settled = co_await pollFullscreenTile<bool>(*bridge_.clock_, kTileFrameSettledBound, [&]() -> FullscreenTilePass<bool> {
+      if (bridge_.exitWhileEntering_.began) return true;
       auto sample = MacOSFullscreenTileWindowServer::tileFrame(panel);
       if (!sample) return std::unexpected(sample.error());
       if (previous && !isTileSized(*sample)) return std::unexpected(Failure::activeTileMissing());
@@ -175,6 +179,7 @@ boost::asio::awaitable<FullscreenTileResult<>> MacOSFullscreenTileBridge::enter(
     co_return std::unexpected(Failure::invalidRequestedWidth(requestedWidth));
   }
   appKitDidExitFullscreenObserved_ = false;
+  exitWhileEntering_ = {};
   const auto connection = server_.mainConnection();
   if (!connection) co_return std::unexpected(connection.error());
   const auto parent = server_.parentSpaceOf(*connection, targetWindow);
@@ -192,12 +197,22 @@ boost::asio::awaitable<FullscreenTileResult<>> MacOSFullscreenTileBridge::enter(
   if (auto entered = server_.enterTile(*connection, panel, *tile); !entered) co_return std::unexpected(entered.error());
   Waits waits(*this, *connection, activation);
   const auto frame = co_await waits.tileEntered(panel);
+  if (exitWhileEntering_.began) co_return leftWhileEntering(activation);
   if (!frame) co_return std::unexpected(frame.error());
-  if (auto applied = co_await waits.applyWidth(panel, *frame, requestedWidth); !applied) {
-    co_return std::unexpected(applied.error());
-  }
+  const auto applied = co_await waits.applyWidth(panel, *frame, requestedWidth);
+  if (exitWhileEntering_.began) co_return leftWhileEntering(activation);
+  if (!applied) co_return std::unexpected(applied.error());
   state_ = MacOSFullscreenTileBridgeState::active(activation);
   co_return FullscreenTileResult<>{};
+}
+
+// The system took the target out of full screen before the tile was ready: entered, and its exit pending
+// with what the panel's notifications told of it, as if they had come once the tile was active.
+FullscreenTileResult<> MacOSFullscreenTileBridge::leftWhileEntering(const MacOSFullscreenTileActivation& activation) {
+  state_ = MacOSFullscreenTileBridgeState::systemExitPending(activation);
+  appKitDidExitFullscreenObserved_ = exitWhileEntering_.didExit;
+  exitWhileEntering_ = {};
+  return {};
 }
 
 boost::asio::awaitable<FullscreenTileResult<>> MacOSFullscreenTileBridge::close(FullscreenTilePanel& panel) {
@@ -258,6 +273,8 @@ FullscreenTileResult<AppKitGlobalRect> MacOSFullscreenTileBridge::tileFrame(cons
 void MacOSFullscreenTileBridge::noteSystemExitBegan() {
   if (state_.phase() == CompanionFullscreenTileBridgePhase::active) {
     state_ = MacOSFullscreenTileBridgeState::systemExitPending(*state_.activation());
+  } else if (state_.phase() == CompanionFullscreenTileBridgePhase::entering) {
+    exitWhileEntering_.began = true;
   }
 }
 
@@ -272,6 +289,8 @@ void MacOSFullscreenTileBridge::noteDidExitFullScreen() {
       appKitDidExitFullscreenObserved_ = true;
       break;
     case CompanionFullscreenTileBridgePhase::entering:
+      exitWhileEntering_ = {.began = true, .didExit = true};
+      break;
     case CompanionFullscreenTileBridgePhase::inactive:
       break;
   }

@@ -40,7 +40,8 @@ class MacOSFullscreenTileBridge {
   MacOSFullscreenTileBridge(FullscreenTileSpaces& spaces, foundation::Clock& clock, FullscreenTileOwnIdentity identity);
 
   // Only while inactive. On success the state is `active` and the panel a tile of `requestedWidth` points
-  // at the tile's right edge.
+  // at the tile's right edge; or, when the system took the target out of full screen while the panel
+  // entered, `systemExitPending` at once, whatever the tile had reached.
   boost::asio::awaitable<FullscreenTileResult<>> enter(FullscreenTilePanel& panel, std::uint32_t targetWindow,
                                                        double requestedWidth);
   // Leaves and destroys the tile; nothing while inactive; `activeTileMissing` while already closing.
@@ -54,7 +55,8 @@ class MacOSFullscreenTileBridge {
 
   // The presenter's transitions: an exit request was admitted or the will-exit notification arrived
   // (active becomes systemExitPending), and the did-exit notification arrived (active becomes
-  // systemExitPending; it is noted while active, pending or closing). Other states ignore them.
+  // systemExitPending; it is noted while active, pending or closing). While entering, either is kept for
+  // the end of `enter`; other states ignore them.
   void noteSystemExitBegan();
   void noteDidExitFullScreen();
 
@@ -63,9 +65,16 @@ class MacOSFullscreenTileBridge {
 
  private:
   class Waits;
+  // The panel's exit notifications that came while `enter` waited.
+  struct ExitWhileEntering {
+    bool began = false;
+    bool didExit = false;
+  };
+  FullscreenTileResult<> leftWhileEntering(const MacOSFullscreenTileActivation& activation);
 
   MacOSFullscreenTileBridgeState state_ = MacOSFullscreenTileBridgeState::inactive();
   bool appKitDidExitFullscreenObserved_ = false;
+  ExitWhileEntering exitWhileEntering_;
   MacOSFullscreenTileWindowServer server_;  // holds the bridged object and the retained operations
   foundation::Clock* clock_;
   FullscreenTileOwnIdentity identity_;

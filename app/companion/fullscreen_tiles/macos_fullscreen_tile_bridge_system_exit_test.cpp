@@ -48,6 +48,36 @@ TEST(MacOSFullscreenTileBridgeSystemExit, AnswersWhetherTheTargetsFullScreenSpac
   }
 }
 
+// A target put in full screen and taken out again at once: the exit comes while the panel still enters.
+TEST(MacOSFullscreenTileBridgeSystemExit, AnExitWhileThePanelEntersEndsTheEntryWithTheExitPending) {
+  struct Case {
+    std::string name;
+    int queriesBeforeTileListed;
+    bool spaceRetained;
+  };
+  const Case cases[] = {
+      {"before the tile is listed, the space removed", 3, false},
+      {"while the panel takes its width, the space retained", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TileBridgeWorld world;
+    world.server.script.queriesBeforeTileListed = c.queriesBeforeTileListed;
+    const auto entered = world.finish(world.bridge.enter(*world.panel, kTarget, kWidth), std::nullopt,
+                                      [&] { world.server.endFullscreen(kParent, c.spaceRetained); });
+    ASSERT_TRUE(entered.result.has_value()) << entered.result.error().code();
+    EXPECT_EQ(world.bridge.state(), MacOSFullscreenTileBridgeState::systemExitPending(world.firstTile()));
+    EXPECT_TRUE(world.bridge.appKitDidExitFullscreenObserved());
+    // At the wait's next look, not at its bound.
+    EXPECT_LE(entered.elapsed, 50ms);
+
+    const auto exited = world.completeSystemExit();
+    ASSERT_TRUE(exited.result.has_value()) << exited.result.error().code();
+    EXPECT_EQ(*exited.result, c.spaceRetained);
+    EXPECT_EQ(world.bridge.state(), MacOSFullscreenTileBridgeState::inactive());
+  }
+}
+
 TEST(MacOSFullscreenTileBridgeSystemExit, FailsOutsideAPendingExitOrWhenTheServerOrToolkitNeverShowsIt) {
   struct Case {
     std::string name;

@@ -7,6 +7,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -48,14 +49,17 @@ struct TileBridgeWorld {
     panel->onDidExitFullScreen = [this] { bridge.noteDidExitFullScreen(); };
   }
 
-  // Runs it in 5 ms steps of virtual time until it ends (at most 10 s); a step at `cancelAt` cancels it.
+  // Runs it in 5 ms steps of virtual time until it ends (at most 10 s); a step at `cancelAt` cancels it,
+  // and `meanwhile` runs once the operation first waits.
   template <class Value>
   Finished<Value> finish(boost::asio::awaitable<wayfern::FullscreenTileResult<Value>> operation,
-                         std::optional<foundation::Clock::Duration> cancelAt = std::nullopt) {
+                         std::optional<foundation::Clock::Duration> cancelAt = std::nullopt,
+                         const std::function<void()>& meanwhile = nullptr) {
     boost::asio::cancellation_signal cancel;
     const auto start = clock.now();
     auto future = foundation::testing::futureOfAwaitable(io.get_executor(), std::move(operation), cancel.slot());
     io.poll();
+    if (meanwhile && future.wait_for(0s) != std::future_status::ready) meanwhile();
     while (future.wait_for(0s) != std::future_status::ready && clock.now() - start < 10s) {
       if (cancelAt && clock.now() - start >= *cancelAt) {
         cancel.emit(boost::asio::cancellation_type::terminal);

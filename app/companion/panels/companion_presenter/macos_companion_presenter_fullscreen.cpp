@@ -48,6 +48,7 @@ struct MacOSCompanionPresenterFullscreen {
     if (presenter.interactionHandler_) presenter.interactionHandler_(CompanionPanelInteraction::fullscreenTileExitBegan{});
   }
 
+  // While the panel enters its tile the bridge keeps the exit, and the entry reports it once it is done.
   static void willExitFullScreen(MacOSCompanionPresenter& presenter) {
     MacOSFullscreenTileBridge& bridge = *presenter.services_.fullscreenTileBridge;
     switch (bridge.state().phase()) {
@@ -57,6 +58,8 @@ struct MacOSCompanionPresenterFullscreen {
       case CompanionFullscreenTileBridgePhase::systemExitPending:
         break;
       case CompanionFullscreenTileBridgePhase::entering:
+        bridge.noteSystemExitBegan();
+        return;
       case CompanionFullscreenTileBridgePhase::closing:
       case CompanionFullscreenTileBridgePhase::inactive:
         return;
@@ -67,7 +70,9 @@ struct MacOSCompanionPresenterFullscreen {
   static void didExitFullScreen(MacOSCompanionPresenter& presenter) {
     MacOSFullscreenTileBridge& bridge = *presenter.services_.fullscreenTileBridge;
     const CompanionFullscreenTileBridgePhase phase = bridge.state().phase();
-    if (phase == CompanionFullscreenTileBridgePhase::entering || phase == CompanionFullscreenTileBridgePhase::inactive) {
+    if (phase == CompanionFullscreenTileBridgePhase::inactive) return;
+    if (phase == CompanionFullscreenTileBridgePhase::entering) {
+      bridge.noteDidExitFullScreen();
       return;
     }
     // Noted in every other state; only an active or pending tile moves the panel and tells the coordinator.
@@ -127,6 +132,10 @@ boost::asio::awaitable<CompanionPresentationStep> MacOSCompanionPresenter::apply
   if (alive.expired()) co_return Fullscreen::tileFailure(commandID, MacOSFullscreenTileBridgeFailure::cancelled());
   if (!entered) co_return co_await Fullscreen::failEntry(*this, commandID, entered.error());
   commandCursor_ = std::move(*advanced);
+  // The system took the target out of full screen meanwhile: the coordinator hears of it now.
+  if (fullscreenTileBridgePhase() == CompanionFullscreenTileBridgePhase::systemExitPending) {
+    Fullscreen::reportExitBegan(*this);
+  }
   co_return CompanionPresentationStep{};
 }
 

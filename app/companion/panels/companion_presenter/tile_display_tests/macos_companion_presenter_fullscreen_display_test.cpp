@@ -121,8 +121,9 @@ class CompanionPresenterTileTest : public testing::TargetWindowDesktopTest {
   bool panelShows() const { return presenter_->ownedPanel()->window().read().isVisible; }
 
   // Runs the main context and GTK until the operation ends; on the virtual clock, moving it 5 ms at a time.
+  // `meanwhile` runs once the operation first waits.
   template <class T>
-  T finish(boost::asio::awaitable<T> operation) {
+  T finish(boost::asio::awaitable<T> operation, const std::function<void()>& meanwhile = nullptr) {
     auto future = foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(operation));
     const auto ready = [&] { return future.wait_for(0s) == std::future_status::ready; };
     const auto turn = [this] {
@@ -133,6 +134,7 @@ class CompanionPresenterTileTest : public testing::TargetWindowDesktopTest {
     };
     const auto start = clock_->now();
     turn();
+    if (meanwhile && !ready()) meanwhile();
     while (!ready()) {
       if (clock_->now() - start > 10s) throw std::runtime_error("the tile operation did not end within 10 s");
       if (clock_ == &virtualClock_) {
@@ -286,6 +288,32 @@ TEST_F(CompanionPresenterTileTest, TheSystemLeavingFullScreenOrdersThePanelOutAn
     EXPECT_EQ(presenter_->ownedPanel(), nullptr);
     EXPECT_FALSE(tilePanel_->onWillExitFullScreen);
     EXPECT_FALSE(tilePanel_->onDidExitFullScreen);
+  }
+}
+
+// The target put in full screen and taken out again at once: the system's exit comes while the panel
+// still enters its tile. The entry ends then, the panel is ordered out and the coordinator told, once.
+TEST_F(CompanionPresenterTileTest, TheSystemLeavingFullScreenWhileThePanelEntersEndsTheEntryAndReportsTheExit) {
+  struct Case {
+    const char* name;
+    int queriesBeforeTileListed;
+  };
+  const Case cases[] = {{"before the tile is listed", 3}, {"while the panel takes its width", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    makePresenter();
+    tiles_->script.queriesBeforeTileListed = c.queriesBeforeTileListed;
+    const auto entered = finish(presenter_->applyFullscreenTileDirective(tileDirective(1)),
+                                [this] { tiles_->endFullscreen(kParentSpace, false); });
+    ASSERT_TRUE(entered) << "failure case " << entered.error().value.index();
+    EXPECT_EQ(presenter_->commandCursor().lastAcceptedCommandID, command(1));
+    EXPECT_EQ(phase(), Phase::systemExitPending);
+    EXPECT_FALSE(panelShows());
+    EXPECT_EQ(exitsBegun_, 1);
+
+    EXPECT_EQ(finish(presenter_->awaitFullscreenTileExit()), CompanionFullscreenTileExitEvidence::parentFullscreenSpaceRemoved);
+    EXPECT_EQ(phase(), Phase::inactive);
+    ASSERT_TRUE(presenter_->dismiss());
   }
 }
 
