@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "native_host/protocol/json_value.hpp"
+#include "native_host/protocol/wide_vectors.hpp"
 
 namespace native_host {
 namespace {
@@ -219,6 +220,7 @@ class Scanner {
       if (decoded != nullptr) decoded->append(text_.data() + runStart, position_ - runStart);
     };
     for (;;) {
+      if (hasWideVectors()) position_ += plainStringBytes(text_.data() + position_, text_.size() - position_);
       while (position_ + sizeof(std::uint64_t) <= text_.size()) {
         std::uint64_t word;
         std::memcpy(&word, text_.data() + position_, sizeof word);
