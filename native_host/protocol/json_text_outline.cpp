@@ -220,12 +220,13 @@ class Scanner {
       if (decoded != nullptr) decoded->append(text_.data() + runStart, position_ - runStart);
     };
     for (;;) {
-      if (hasWideVectors()) position_ += plainStringBytes(text_.data() + position_, text_.size() - position_);
       while (position_ + sizeof(std::uint64_t) <= text_.size()) {
         std::uint64_t word;
         std::memcpy(&word, text_.data() + position_, sizeof word);
         if (mayNeedCare(word)) break;
         position_ += sizeof word;
+        // Past a plain word the run may be long (a short name never gets here): 32 bytes a step.
+        if (hasWideVectors()) position_ += plainStringBytes(text_.data() + position_, text_.size() - position_);
       }
       if (position_ >= text_.size()) return false;
       const auto byte = static_cast<unsigned char>(text_[position_]);
