@@ -268,10 +268,14 @@ CorvaneZurireviNativeHostApplication::Step CorvaneZurireviNativeHostApplication:
       std::vector<std::string> payload;
       payload.push_back(std::move(send->text));
       if (auto queued = clientChannel_->enqueueFrames(std::move(payload), std::nullopt); !queued) return lifted(queued);
-    } else if (const auto* dispatch = std::get_if<DispatchToExtension>(&action)) {
-      auto frames = transportSession_.makeFramesOfText(dispatch->messageText());
+    } else if (auto* dispatch = std::get_if<DispatchToExtension>(&action)) {
+      auto frames = transportSession_.makeFramePayloads(std::move(dispatch->text), dispatch->messageStart,
+                                                        dispatch->messageLength);
       if (!frames) return std::unexpected(std::move(frames.error()));
-      if (auto queued = enqueueExtensionFrames(std::move(*frames), dispatch->requestID); !queued) return queued;
+      if (!nativeOutputChannel_) return std::unexpected(ApplicationFailure::bridgeSessionUnavailable());
+      if (auto queued = nativeOutputChannel_->enqueueFrames(std::move(*frames), dispatch->requestID); !queued) {
+        return lifted(queued);
+      }
     } else {
       const auto& cancel = std::get<CancelQueuedExtensionFrames>(action);
       if (!nativeOutputChannel_ || !nativeOutputChannel_->cancelQueuedFrames(cancel.requestID)) {

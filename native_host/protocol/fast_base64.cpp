@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "native_host/protocol/wide_vectors.hpp"
+
 namespace native_host {
 namespace {
 
@@ -38,7 +40,14 @@ void appendBase64(std::string& to, std::string_view bytes) {
   to.resize_and_overwrite(total, [&](char* out, std::size_t) {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     char* write = out + start;
-    for (std::size_t group = 0; group < whole; ++group, in += 3, write += 4) {
+    std::size_t group = 0;
+    if (hasWideVectors()) {
+      const std::size_t taken = encodeBase64Groups(in, bytes.size(), write);
+      group = taken / 3;
+      in += taken;
+      write += taken / 3 * 4;
+    }
+    for (; group < whole; ++group, in += 3, write += 4) {
       const std::uint32_t bits = static_cast<std::uint32_t>(in[0]) << 16 | static_cast<std::uint32_t>(in[1]) << 8 | in[2];
       const auto& high = kPairs[bits >> 12];
       const auto& low = kPairs[bits & 0xFFF];

@@ -141,10 +141,10 @@ void CorvaneZurireviFramedDescriptorChannel::compactInbound(bool force) {
 }
 
 std::expected<void, FramedFailure> CorvaneZurireviFramedDescriptorChannel::checkEnqueue(
-    std::span<const std::string> payloads, std::int64_t& newBytes) const {
+    std::size_t count, const std::function<std::size_t(std::size_t)>& payloadBytes, std::int64_t& newBytes) const {
   newBytes = 0;
-  for (const auto& payload : payloads) {
-    const auto length = static_cast<std::int64_t>(payload.size());
+  for (std::size_t index = 0; index < count; ++index) {
+    const auto length = static_cast<std::int64_t>(payloadBytes(index));
     if (length == 0) return std::unexpected(FramedFailure::emptyFrame());
     if (length > limits_.maximumInboundFrameBytes) {
       return std::unexpected(FramedFailure::frameTooLarge({length, limits_.maximumInboundFrameBytes}));
@@ -153,7 +153,7 @@ std::expected<void, FramedFailure> CorvaneZurireviFramedDescriptorChannel::check
     newBytes += 4 + length;
   }
   const auto queuedFrames = static_cast<std::int64_t>(outboundFrames_.size() - outboundFrameOffset_);
-  if (queuedFrames + static_cast<std::int64_t>(payloads.size()) > limits_.maximumQueuedFrames) {
+  if (queuedFrames + static_cast<std::int64_t>(count) > limits_.maximumQueuedFrames) {
     return std::unexpected(
         FramedFailure::queueLimit({CorvaneZurireviNativeHostBridgeResource::queuedFrames, limits_.maximumQueuedFrames}));
   }
@@ -167,7 +167,8 @@ std::expected<void, FramedFailure> CorvaneZurireviFramedDescriptorChannel::check
 std::expected<void, FramedFailure> CorvaneZurireviFramedDescriptorChannel::enqueueFrames(
     std::span<const std::string> payloads, std::optional<std::string> requestID) {
   std::int64_t newBytes = 0;
-  if (auto checked = checkEnqueue(payloads, newBytes); !checked) return checked;
+  const auto sizes = [&](std::size_t index) { return payloads[index].size(); };
+  if (auto checked = checkEnqueue(payloads.size(), sizes, newBytes); !checked) return checked;
   for (const auto& payload : payloads) outboundFrames_.push_back({{}, encodedFrame(payload), requestID, 0});
   queuedBytes_ += newBytes;
   return {};
@@ -176,7 +177,8 @@ std::expected<void, FramedFailure> CorvaneZurireviFramedDescriptorChannel::enque
 std::expected<void, FramedFailure> CorvaneZurireviFramedDescriptorChannel::enqueueFrames(
     std::vector<std::string>&& payloads, std::optional<std::string> requestID) {
   std::int64_t newBytes = 0;
-  if (auto checked = checkEnqueue(payloads, newBytes); !checked) return checked;
+  const auto sizes = [&](std::size_t index) { return payloads[index].size(); };
+  if (auto checked = checkEnqueue(payloads.size(), sizes, newBytes); !checked) return checked;
   for (auto& payload : payloads) {
     if (payload.size() <= kLargestCopiedPayload) {
       outboundFrames_.push_back({{}, encodedFrame(payload), requestID, 0});
@@ -188,10 +190,33 @@ std::expected<void, FramedFailure> CorvaneZurireviFramedDescriptorChannel::enque
   return {};
 }
 
+std::expected<void, FramedFailure> CorvaneZurireviFramedDescriptorChannel::enqueueFrames(
+    std::shared_ptr<const OutboundPayloads> payloads, std::optional<std::string> requestID) {
+  std::int64_t newBytes = 0;
+  std::vector<std::size_t> sizes(payloads->count());
+  for (std::size_t index = 0; index < sizes.size(); ++index) sizes[index] = payloads->payloadBytes(index);
+  if (auto checked = checkEnqueue(sizes.size(), [&](std::size_t index) { return sizes[index]; }, newBytes); !checked) {
+    return checked;
+  }
+  for (std::size_t index = 0; index < sizes.size(); ++index) {
+    outboundFrames_.push_back({{}, {}, requestID, 0, payloads, index, sizes[index]});
+  }
+  queuedBytes_ += newBytes;
+  return {};
+}
+
+void CorvaneZurireviFramedDescriptorChannel::writeFromSource(OutboundFrame& frame) {
+  frame.data = std::move(sourceRoom_);
+  frame.data.clear();
+  frame.data.append(frameHeader(frame.sourceBytes));
+  frame.source->appendPayload(frame.sourceIndex, frame.data);
+}
+
 std::expected<std::vector<std::string>, FramedFailure> CorvaneZurireviFramedDescriptorChannel::writeQueuedFrames() {
   std::vector<std::string> started;
   while (outboundFrameOffset_ < outboundFrames_.size()) {
     auto& frame = outboundFrames_[outboundFrameOffset_];
+    if (frame.source && frame.data.empty()) writeFromSource(frame);
     const bool inHeader = frame.offset < frame.header.size();
     const std::string& piece = inHeader ? frame.header : frame.data;
     const std::size_t within = inHeader ? frame.offset : frame.offset - frame.header.size();
@@ -200,7 +225,14 @@ std::expected<std::vector<std::string>, FramedFailure> CorvaneZurireviFramedDesc
       if (frame.offset == 0 && frame.requestID) started.push_back(*frame.requestID);
       frame.offset += static_cast<std::size_t>(count);
       queuedBytes_ -= count;
-      if (frame.offset == frame.size()) ++outboundFrameOffset_;
+      if (frame.offset == frame.size()) {
+        ++outboundFrameOffset_;
+        // The room goes to the source's next frame, and the source's text is let go with its last.
+        if (frame.source) {
+          sourceRoom_ = std::move(frame.data);
+          frame.source.reset();
+        }
+      }
       continue;
     }
     if (count == 0) return std::unexpected(FramedFailure::writeFailed({errno}));

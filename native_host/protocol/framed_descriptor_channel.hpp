@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,6 +43,17 @@ struct DescriptorCalls {
   static DescriptorCalls socket();
 };
 
+// Payloads that are written only when the channel is about to send them, so that the many chunks of a
+// large message never stand in memory at once.
+class OutboundPayloads {
+ public:
+  virtual ~OutboundPayloads() = default;
+  virtual std::size_t count() const = 0;
+  virtual std::size_t payloadBytes(std::size_t index) const = 0;
+  // Appends exactly `payloadBytes(index)` bytes.
+  virtual void appendPayload(std::size_t index, std::string& to) const = 0;
+};
+
 struct ReadFrames {
   std::vector<std::string> frames;  // payloads in arrival order
   bool ended = false;               // end of input was reached
@@ -64,6 +76,10 @@ class CorvaneZurireviFramedDescriptorChannel {
   std::expected<void, CorvaneZurireviFramedDescriptorFailure> enqueueFrames(std::vector<std::string>&& payloads,
                                                                            std::optional<std::string> requestID);
 
+  // The same for payloads written as each frame's turn comes; the sizes are judged now.
+  std::expected<void, CorvaneZurireviFramedDescriptorFailure> enqueueFrames(
+      std::shared_ptr<const OutboundPayloads> payloads, std::optional<std::string> requestID);
+
   // Writes until the queue is empty or the descriptor would block; the request id of every tagged frame
   // whose first byte went out in this call, one entry per frame.
   std::expected<std::vector<std::string>, CorvaneZurireviFramedDescriptorFailure> writeQueuedFrames();
@@ -79,14 +95,19 @@ class CorvaneZurireviFramedDescriptorChannel {
  private:
   struct OutboundFrame {
     std::string header;  // empty when `data` begins with it
-    std::string data;    // the payload, or header and payload
+    std::string data;    // the payload, or header and payload; empty while `source` has yet to write it
     std::optional<std::string> requestID;
     std::size_t offset = 0;  // of header and data together
-    std::size_t size() const { return header.size() + data.size(); }
+    std::shared_ptr<const OutboundPayloads> source = {};
+    std::size_t sourceIndex = 0;
+    std::size_t sourceBytes = 0;  // the payload's, as its source tells
+    std::size_t size() const { return source && data.empty() ? 4 + sourceBytes : header.size() + data.size(); }
   };
 
-  std::expected<void, CorvaneZurireviFramedDescriptorFailure> checkEnqueue(std::span<const std::string> payloads,
-                                                                          std::int64_t& newBytes) const;
+  std::expected<void, CorvaneZurireviFramedDescriptorFailure> checkEnqueue(
+      std::size_t count, const std::function<std::size_t(std::size_t)>& payloadBytes, std::int64_t& newBytes) const;
+  // Header and payload of a frame whose source has yet to write them, into the room of the last one.
+  void writeFromSource(OutboundFrame& frame);
 
   std::expected<void, CorvaneZurireviFramedDescriptorFailure> splitFrames(std::vector<std::string>& frames);
   void compactInbound(bool force);
@@ -102,6 +123,7 @@ class CorvaneZurireviFramedDescriptorChannel {
   std::vector<OutboundFrame> outboundFrames_;
   std::size_t outboundFrameOffset_ = 0;
   std::int64_t queuedBytes_ = 0;
+  std::string sourceRoom_;  // reused from one source's frame to the next
 };
 
 }  // namespace native_host

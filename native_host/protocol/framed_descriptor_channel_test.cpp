@@ -307,3 +307,85 @@ TEST(FramedDescriptorChannel, TakenOverPayloadsTravelAsTheSameFramesInOrder) {
 
 }  // namespace
 }  // namespace native_host
+
+namespace native_host {
+namespace {
+
+// Payloads made of one letter each, counting how many it has written.
+class LetterPayloads final : public OutboundPayloads {
+ public:
+  explicit LetterPayloads(std::vector<std::size_t> sizes) : sizes_(std::move(sizes)) {}
+  std::size_t count() const override { return sizes_.size(); }
+  std::size_t payloadBytes(std::size_t index) const override { return sizes_[index]; }
+  void appendPayload(std::size_t index, std::string& to) const override {
+    ++written;
+    to.append(sizes_[index], static_cast<char>('a' + index));
+  }
+  mutable int written = 0;
+
+ private:
+  std::vector<std::size_t> sizes_;
+};
+
+// A source's payloads are written one at a time, when the descriptor is about to take each, and travel
+// as the same frames as given ones however the writes are cut; their sizes are judged when queued.
+TEST(FramedDescriptorChannel, WritesASourcesPayloadsOnlyAsEachFrameComesDue) {
+  const std::vector<std::size_t> sizes{70'000, 5, 100'000};
+  std::string expected;
+  for (std::size_t index = 0; index < sizes.size(); ++index) {
+    expected += frame(std::string(sizes[index], static_cast<char>('a' + index)));
+  }
+  ScriptedWrites writes;
+  writes.script = {3, 50'000};
+  CorvaneZurireviFramedDescriptorChannel channel(-1, kNativeOutputLimits, writes.calls());
+  auto payloads = std::make_shared<LetterPayloads>(sizes);
+  ASSERT_TRUE(channel.enqueueFrames(payloads, "9"));
+  EXPECT_EQ(payloads->written, 0);
+  EXPECT_EQ(channel.queuedBytes(), static_cast<std::int64_t>(expected.size()));
+  EXPECT_EQ(channel.writeQueuedFrames(), std::vector<std::string>{"9"});
+  EXPECT_EQ(payloads->written, 1);
+  writes.script = {20'004, 2, 7, 1 << 20};
+  EXPECT_EQ(channel.writeQueuedFrames(), (std::vector<std::string>{"9", "9"}));
+  EXPECT_EQ(payloads->written, 3);
+  EXPECT_EQ(writes.written, expected);
+  EXPECT_EQ(channel.queuedBytes(), 0);
+  EXPECT_FALSE(channel.hasQueuedFrames());
+
+  const struct {
+    std::string name;
+    std::vector<std::size_t> sizes;
+    FramedFailure failure;
+  } refused[] = {
+      {"a payload beyond the frame limit", {10, 1'048'577}, FramedFailure::frameTooLarge({1'048'577, 1'048'576})},
+      {"an empty payload", {3, 0}, FramedFailure::emptyFrame()},
+      {"more frames than the queue holds", std::vector<std::size_t>(4'097, 1),
+       FramedFailure::queueLimit({CorvaneZurireviNativeHostBridgeResource::queuedFrames, 4'096})},
+  };
+  for (const auto& testCase : refused) {
+    CorvaneZurireviFramedDescriptorChannel full(-1, kNativeOutputLimits);
+    EXPECT_EQ(full.enqueueFrames(std::make_shared<LetterPayloads>(testCase.sizes), "1").error(), testCase.failure)
+        << testCase.name;
+    EXPECT_FALSE(full.hasQueuedFrames()) << testCase.name;
+    EXPECT_EQ(full.queuedBytes(), 0) << testCase.name;
+  }
+}
+
+// Withdrawn before any of them started, a source's frames are never written and its text is let go.
+TEST(FramedDescriptorChannel, WithdrawsASourcesUnstartedFramesAndLetsItGo) {
+  ScriptedWrites writes;
+  CorvaneZurireviFramedDescriptorChannel channel(-1, kNativeOutputLimits, writes.calls());
+  auto payloads = std::make_shared<LetterPayloads>(std::vector<std::size_t>{4, 6});
+  const std::weak_ptr<LetterPayloads> held = payloads;
+  ASSERT_TRUE(channel.enqueueFrames(std::move(payloads), "3"));
+  const std::string other = "other";
+  ASSERT_TRUE(channel.enqueueFrames({&other, 1}, "4"));
+  EXPECT_TRUE(channel.cancelQueuedFrames("3"));
+  EXPECT_TRUE(held.expired());
+  EXPECT_EQ(channel.queuedBytes(), 9);
+  writes.script = {100};
+  EXPECT_EQ(channel.writeQueuedFrames(), std::vector<std::string>{"4"});
+  EXPECT_EQ(writes.written, frame("other"));
+}
+
+}  // namespace
+}  // namespace native_host

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "native_host/protocol/json_value.hpp"
+#include "native_host/protocol/wide_vectors.hpp"
 
 namespace native_host {
 namespace {
@@ -224,6 +225,8 @@ class Scanner {
         std::memcpy(&word, text_.data() + position_, sizeof word);
         if (mayNeedCare(word)) break;
         position_ += sizeof word;
+        // Past a plain word the run may be long (a short name never gets here): 32 bytes a step.
+        if (hasWideVectors()) position_ += plainStringBytes(text_.data() + position_, text_.size() - position_);
       }
       if (position_ >= text_.size()) return false;
       const auto byte = static_cast<unsigned char>(text_[position_]);

@@ -152,5 +152,18 @@ TEST(JSONTextOutline, AgreesWithTheReaderOnMutatedEnvelopes) {
   }
 }
 
+// Long strings are passed over many bytes at a time: a byte that needs care is found wherever it stands
+// in them, at the start, the end or within a run of plain bytes of any length.
+TEST(JSONTextOutline, FindsEveryByteThatNeedsCareWhereverItStandsInALongString) {
+  const std::string special[] = {"\"", "\\n", "\\u00e9", std::string(1, '\x01'), std::string(1, '\x7f'), "\xc3\xa9",
+                                 "\xc3", "\xed\xa0\x80", std::string(1, '\0')};
+  for (const auto& bytes : special) {
+    for (std::size_t at = 0; at < 100; ++at) {
+      const std::string text = "{\"a\":\"" + std::string(at, 'p') + bytes + std::string(99 - at, 'q') + "\"}";
+      expectAgreesWithTheReader(text, "at " + std::to_string(at) + " of " + std::to_string(bytes.size()) + " bytes");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace native_host

@@ -4,6 +4,7 @@
 
 #include "foundation/text/base64.hpp"
 #include "native_host/protocol/fast_base64.hpp"
+#include "native_host/protocol/outbound_message_frames.hpp"
 #include "foundation/text/utf8.hpp"
 #include "foundation/text/uuid.hpp"
 #include "native_host/protocol/semantic_version.hpp"
@@ -39,31 +40,6 @@ std::optional<std::array<std::int64_t, 4>> extensionVersionNumbers(std::string_v
 }
 
 std::int64_t majorOf(std::string_view version) { return parseSemanticVersion(version)->major; }
-
-// The canonical text of a chunk frame, written straight: its data is most of it, and base64 needs no escape.
-std::string chunkFrameText(std::string_view messageIDText, std::int64_t sequence, bool final, std::string_view bytes) {
-  const std::string tail = std::string(final ? "\",\"final\":true" : "\",\"final\":false") +
-                           ",\"kind\":\"local:chunk\",\"messageId\":" + std::string(messageIDText) +
-                           ",\"sequence\":" + std::to_string(sequence) + "}";
-  constexpr std::string_view head = "{\"data\":\"";
-  std::string frame;
-  frame.reserve(head.size() + base64EncodedSize(bytes.size()) + tail.size());
-  frame.append(head);
-  appendBase64(frame, bytes);
-  frame.append(tail);
-  return frame;
-}
-
-// {"kind":"local:message","message":...}: the two members in the writer's order.
-std::string wholeMessageFrame(std::string_view messageText) {
-  constexpr std::string_view head = "{\"kind\":\"local:message\",\"message\":";
-  std::string frame;
-  frame.reserve(head.size() + messageText.size() + 1);
-  frame.append(head);
-  frame.append(messageText);
-  frame += '}';
-  return frame;
-}
 
 }  // namespace
 
@@ -258,31 +234,35 @@ CorvaneZurireviLocalNativeTransportSession::makeFrames(const CorvaneZurireviJSON
 
 std::expected<std::vector<std::string>, CorvaneZurireviLocalNativeTransportFailure>
 CorvaneZurireviLocalNativeTransportSession::makeFramesOfText(std::string_view text) {
+  auto payloads = makeFramePayloads(std::string(text), 0, text.size());
+  if (!payloads) return std::unexpected(std::move(payloads.error()));
+  std::vector<std::string> frames((*payloads)->count());
+  for (std::size_t index = 0; index < frames.size(); ++index) (*payloads)->appendPayload(index, frames[index]);
+  return frames;
+}
+
+std::expected<std::shared_ptr<const OutboundPayloads>, CorvaneZurireviLocalNativeTransportFailure>
+CorvaneZurireviLocalNativeTransportSession::makeFramePayloads(std::string owner, std::size_t start, std::size_t length) {
   if (std::holds_alternative<AwaitingHello>(state_)) return std::unexpected(TransportFailure::handshakeRequired());
   if (std::holds_alternative<Closed>(state_)) return std::unexpected(TransportFailure::sessionClosed());
   const auto limits = std::get<Ready>(state_).limits;
-  const auto length = static_cast<std::int64_t>(text.size());
-  if (length > limits.messageBytes) {
+  const auto bytes = static_cast<std::int64_t>(length);
+  if (bytes > limits.messageBytes) {
     return std::unexpected(TransportFailure::payloadTooLarge({LocalResource::messageBytes, limits.messageBytes}));
   }
-  if (length <= limits.chunkBytes) return std::vector<std::string>{wholeMessageFrame(text)};
+  if (bytes <= limits.chunkBytes) {
+    return std::make_shared<const OutboundMessageFrames>(std::move(owner), start, length, limits.chunkBytes, "");
+  }
   const std::string messageID = makeMessageID_(++outboundMessageCounter_);
   if (messageID.empty() || !hasAtMostCharacters(messageID, kMaximumIdentifierCharacters)) {
     return invalid(TransportViolation::invalidGeneratedMessageID);
   }
-  const auto count = (length + limits.chunkBytes - 1) / limits.chunkBytes;
+  const auto count = (bytes + limits.chunkBytes - 1) / limits.chunkBytes;
   if (count > kMaximumChunksPerMessage) {
     return std::unexpected(TransportFailure::resourceLimit({LocalResource::chunksPerMessage, kMaximumChunksPerMessage}));
   }
-  const std::string messageIDText = *encodedData(messageID);
-  std::vector<std::string> frames;
-  frames.reserve(static_cast<std::size_t>(count));
-  for (std::int64_t index = 0; index < count; ++index) {
-    const auto start = static_cast<std::size_t>(index * limits.chunkBytes);
-    frames.push_back(chunkFrameText(messageIDText, index, index == count - 1,
-                                    text.substr(start, static_cast<std::size_t>(limits.chunkBytes))));
-  }
-  return frames;
+  return std::make_shared<const OutboundMessageFrames>(std::move(owner), start, length, limits.chunkBytes,
+                                                       *encodedData(messageID));
 }
 
 }  // namespace native_host

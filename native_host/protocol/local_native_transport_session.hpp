@@ -9,11 +9,13 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "native_host/protocol/framed_descriptor_channel.hpp"
 #include "native_host/protocol/json_text_outline.hpp"
 #include "native_host/protocol/json_value.hpp"
 #include "native_host/protocol/local_native_transport_failure.hpp"
@@ -93,6 +95,10 @@ class CorvaneZurireviLocalNativeTransportSession {
   // The same for a message given as its canonical text, which goes into the frames as it is.
   std::expected<std::vector<std::string>, CorvaneZurireviLocalNativeTransportFailure> makeFramesOfText(
       std::string_view canonicalText);
+  // The same frames for a canonical text of `length` bytes standing in `owner` from `start`, which is
+  // kept rather than copied; each frame is written only when the channel sends it.
+  std::expected<std::shared_ptr<const OutboundPayloads>, CorvaneZurireviLocalNativeTransportFailure> makeFramePayloads(
+      std::string owner, std::size_t start, std::size_t length);
   void close();
 
   const State& state() const { return state_; }

@@ -306,6 +306,54 @@ TEST(LocalNativeTransport, CutsLongOutboundMessagesIntoFullChunksUnderNumberedId
   EXPECT_EQ(*parseJSONValue(next->front())->findString("messageId"), "m2");
 }
 
+// The frames of a message standing inside a larger text: each tells its size before it is written (its
+// header is written from that), sequences of one and two digits alike, and the chunks join to the message.
+TEST(LocalNativeTransport, FramePayloadsTellTheirSizesAndCarryTheMessageFromWhereItStands) {
+  const auto hello = [] {
+    auto larger = validHello();
+    larger["maxMessageBytes"] = 400;
+    return larger;
+  }();
+  const struct {
+    std::string name;
+    std::string message;
+    std::size_t frames;
+  } cases[] = {
+      {"a message that travels whole", "\"abc\"", 1},
+      {"a message of one full chunk", std::string(16, '7'), 1},
+      {"a message of twelve chunks, the last short", "[" + std::string(180, '1') + "]", 12},
+  };
+  for (const auto& testCase : cases) {
+    TransportFixture fixture;
+    fixture.ready(hello);
+    const std::string owner = "{\"before\":1,\"message\":" + testCase.message + "}";
+    const auto start = owner.find(testCase.message);
+    const auto payloads = fixture.session.makeFramePayloads(owner, start, testCase.message.size());
+    ASSERT_TRUE(payloads) << testCase.name;
+    ASSERT_EQ((*payloads)->count(), testCase.frames) << testCase.name;
+    std::string joined;
+    for (std::size_t index = 0; index < testCase.frames; ++index) {
+      std::string written = "prefix";
+      (*payloads)->appendPayload(index, written);
+      EXPECT_EQ(written.size() - 6, (*payloads)->payloadBytes(index)) << testCase.name << " frame " << index;
+      const auto frame = parseJSONValue(std::string_view(written).substr(6));
+      ASSERT_TRUE(frame) << testCase.name;
+      if (testCase.frames == 1) {
+        EXPECT_EQ(*frame, (Json(JsonObject{{"kind", "local:message"}, {"message", *parseJSONValue(testCase.message)}})))
+            << testCase.name;
+        continue;
+      }
+      EXPECT_EQ(*frame->findString("messageId"), "m1") << testCase.name;
+      EXPECT_EQ(*frame->find("sequence"), Json(static_cast<std::int64_t>(index))) << testCase.name;
+      EXPECT_EQ(*frame->find("final"), Json(index + 1 == testCase.frames)) << testCase.name;
+      joined += *foundation::base64Decode(*frame->findString("data"));
+    }
+    if (testCase.frames > 1) {
+      EXPECT_EQ(joined, testCase.message) << testCase.name;
+    }
+  }
+}
+
 TEST(LocalNativeTransport, RefusesOutboundMessagesBeyondItsLimitsAndStaysReady) {
   const auto tinyChunks = [] {
     auto hello = validHello();

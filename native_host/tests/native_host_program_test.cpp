@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "foundation/crypto/sha256.hpp"
+#include "foundation/json/json_text.hpp"
+#include "foundation/text/base64.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "libs/code_identity/packaged_manifest_location.hpp"
@@ -258,6 +260,36 @@ TEST(NativeHostProgram, RelaysARequestAndItsAnswerAndEndsWhenTheClientLeaves) {
   EXPECT_NE(operatorFrame->find(R"("message":{"kind":"api:pong","requestId":"1","url":"https://a/b"})"), std::string::npos);
   EXPECT_EQ(run.after("exit "), "22");
   EXPECT_EQ(run.after("stderr "), "corvane-talvo-corvane-operator-native-host: bridge.clientDisconnected");
+  EXPECT_TRUE(package.leftovers().empty());
+}
+
+// A request longer than the extension's chunk reaches it over the real pipe as chunk frames of base64
+// pieces, in order and the last one final, whose bytes join to the request's canonical text.
+TEST(NativeHostProgram, CarriesALongRequestToTheExtensionInChunksOfItsCanonicalText) {
+  const TestPackage package(ProviderListing::asProvider);
+  const std::string filler(1'200'000, 'q');
+  const auto run = runPeer(package,
+                           "hello\nread\nclient CLIENT\nread\nread\nread\n"
+                           "send {\"kind\":\"local:message\",\"message\":{\"kind\":\"api:result\",\"requestId\":\"1\"}}\n"
+                           "client-end\nend\n",
+                           "hello\nread\nrequest 1 {\"kind\":\"api:call\",\"payload\":\"" + filler + "\"}\nread\n");
+  std::vector<foundation::Json> chunks;
+  for (const auto& line : run.lines) {
+    if (line.starts_with("frame ") && line.find("local:chunk") != std::string::npos) {
+      chunks.push_back(foundation::readJson(std::string_view(line).substr(6)).value());
+    }
+  }
+  ASSERT_EQ(chunks.size(), 3u) << run.text().substr(0, 2'000);
+  std::string joined;
+  for (std::size_t index = 0; index < chunks.size(); ++index) {
+    EXPECT_EQ(*chunks[index].find("sequence"), foundation::Json(static_cast<std::int64_t>(index)));
+    EXPECT_EQ(*chunks[index].find("final"), foundation::Json(index == 2));
+    EXPECT_EQ(*chunks[index].findString("messageId"), *chunks[0].findString("messageId"));
+    joined += foundation::base64Decode(*chunks[index].findString("data")).value();
+  }
+  EXPECT_EQ(joined, R"({"kind":"api:call","payload":")" + filler + R"(","requestId":"1"})");
+  EXPECT_NE(run.text().find(R"("message":{"kind":"api:result","requestId":"1"})"), std::string::npos);
+  EXPECT_EQ(run.after("exit "), "22");
   EXPECT_TRUE(package.leftovers().empty());
 }
 
