@@ -12,11 +12,12 @@
 
 namespace browser_provider {
 
-// The DevTools answers one capture reads, all of one main-frame document.
+// The DevTools answers one capture reads, all of one main-frame document; the two whole-page answers as
+// their checked texts, which the projection reads from straight.
 struct PageInspectCaptureSource {
   BrowserPageMainFrame mainFrame;
-  BrowserProgramJSONValue accessibilityTree;
-  BrowserProgramJSONValue domSnapshot;
+  BrowserProgramJSONText accessibilityTree;
+  BrowserProgramJSONText domSnapshot;
 };
 
 class CorvaneZurireviPageInspector {

@@ -43,8 +43,12 @@ TEST(PageInspectRecordedCapture, ProjectsEachRecordedPageIntoTheResultItGaveWhen
     SCOPED_TRACE(page);
     auto frame = fromJSON(testJSON(recorded(page + "_frame.json")), foundation::JsonTag<BrowserPageMainFrame>{});
     ASSERT_TRUE(frame);
-    PageInspectCaptureSource source{*frame, testJSON(recorded(page + "_ax_tree.json")),
-                                    testJSON(recorded(page + "_dom_snapshot.json"))};
+    const auto answer = [](std::string text) {
+      const std::size_t length = text.size();
+      return BrowserProgramJSONText{std::move(text), 0, length};
+    };
+    PageInspectCaptureSource source{*frame, answer(recorded(page + "_ax_tree.json")),
+                                    answer(recorded(page + "_dom_snapshot.json"))};
     auto invocation = page_state_testing::newInvocationContext();
     const auto result = CorvaneZurireviPageInspector::projectCapture(std::move(source), page_state_testing::pageTab(4),
                                                                      false, *invocation);
