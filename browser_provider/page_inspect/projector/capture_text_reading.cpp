@@ -22,7 +22,7 @@ const Selection kAXTree{{"nodes",
                                    {"name", kValueOnly},
                                    {"value", kValueOnly},
                                    {"chromeRole", kValueOnly},
-                                   {"properties", {}}}}};
+                                   {"properties", Selection{{"name", {}}, {"value", kValueOnly}}}}}};
 
 const Selection kDOMSnapshot{
     {"strings", {}},

@@ -35,10 +35,12 @@ TEST(PageInspectCaptureText, ComparesRepeatedNodesWholeAndKeepsOnlyTheMembersRea
 
   const auto unrepeated = readUniqueAXNodesText(
       R"({"nodes": [{"nodeId": "6", "ignored": true, "ignoredReasons": [{"name": "notRendered"}], "frameId": "F",
-                     "role": {"type": "role", "value": "none"}, "chromeRole": {"type": "internalRole", "value": 0}}]})");
+                     "role": {"type": "role", "value": "none"}, "chromeRole": {"type": "internalRole", "value": 0},
+                     "properties": [{"name": "focusable", "value": {"type": "booleanOrUndefined", "value": true}}]}]})");
   ASSERT_TRUE(unrepeated);
   EXPECT_EQ(BrowserProgramJSONValue(unrepeated->unique.at(0)),
-            testJSON(R"({"nodeId": "6", "ignored": true, "role": {"value": "none"}, "chromeRole": {"value": 0}})"));
+            testJSON(R"({"nodeId": "6", "ignored": true, "role": {"value": "none"}, "chromeRole": {"value": 0},
+                         "properties": [{"name": "focusable", "value": {"value": true}}]})"));
 }
 
 TEST(PageInspectCaptureText, ReadsOfTheDOMSnapshotOnlyWhatTheProjectionReads) {
