@@ -64,9 +64,10 @@ void readPageInspection(const BrowserProgramJSONValue& value) {
     const std::size_t length = text.size();
     return BrowserProgramJSONText{std::move(text), 0, length};
   };
-  const PageInspectCaptureSource source{*document, answer(*tree), answer(*snapshot)};
+  auto source = pageInspectCaptureSource(*document, encodedData(*tree).value_or("null"), answer(*snapshot));
   auto invocation = page_state_testing::newInvocationContext();
-  (void)CorvaneZurireviPageInspector::projectCapture(source, page_state_testing::pageTab(7), false, *invocation);
+  (void)CorvaneZurireviPageInspector::projectCapture(std::move(source), page_state_testing::pageTab(7), false,
+                                                     *invocation);
 }
 
 void readPartialAXTree(const BrowserProgramJSONValue& value) {

@@ -1,8 +1,8 @@
 #include "browser_provider/page_inspect/capture/corvane_zurirevi_page_inspector.hpp"
 
+#include <future>
 #include <utility>
 
-#include "browser_provider/page_inspect/projector/capture_text_reading.hpp"
 #include "browser_provider/page_inspect/projector/corvane_zurirevi_page_snapshot_projector.hpp"
 #include "browser_provider/page_state/page_identity/browser_document_identity.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
@@ -36,6 +36,10 @@ std::expected<PageInspectCaptureSource, Failure> CorvaneZurireviPageInspector::r
   if (!before) return std::unexpected(std::move(before.error()));
   auto tree = session.sendCommandForText("Accessibility.getFullAXTree", JsonObject{{"frameId", before->frameID}});
   if (!tree) return std::unexpected(std::move(tree.error()));
+  // Joined before this returns, whichever way it returns.
+  auto nodes = std::async(std::launch::async, [text = std::move(*tree)] {
+    return page_inspect::readUniqueAXNodesText(text.text());
+  });
   auto snapshot = session.sendCommandForText(
       "DOMSnapshot.captureSnapshot",
       JsonObject{{"computedStyles", JsonArray{}}, {"includePaintOrder", false}, {"includeDOMRects", false}});
@@ -46,7 +50,7 @@ std::expected<PageInspectCaptureSource, Failure> CorvaneZurireviPageInspector::r
     return std::unexpected(
         Failure::pageInspectionDocumentChanged(BrowserDocumentIdentityCheckStage::captureBoundary, std::move(changed)));
   }
-  return PageInspectCaptureSource{std::move(*before), std::move(*tree), std::move(*snapshot)};
+  return PageInspectCaptureSource{std::move(*before), nodes.get(), std::move(*snapshot)};
 }
 
 std::expected<BrowserProgramJSONValue, Failure> CorvaneZurireviPageInspector::projectCapture(
@@ -61,7 +65,7 @@ std::expected<BrowserProgramJSONValue, Failure> CorvaneZurireviPageInspector::pr
   if (!document) return std::unexpected(std::move(document.error()));
   auto bounds = Projector::readLayoutBounds(*document->raw, kDOMSnapshotComponent);
   if (!bounds) return std::unexpected(std::move(bounds.error()));
-  const auto received = page_inspect::readUniqueAXNodesText(source.accessibilityTree.text());
+  const auto& received = source.accessibilityNodes;
   if (!received) return std::unexpected(received.error());
   const auto sourceNodeCount = received->receivedCount;
   const auto tagNames = Projector::readNodeNames(*document->raw, *strings);
@@ -91,6 +95,12 @@ std::expected<BrowserProgramJSONValue, Failure> CorvaneZurireviPageInspector::pr
                                                     revisionCandidates(*nodes), disableDiffing, fitsTransport);
   if (!projection) return std::unexpected(std::move(projection.error()));
   return BrowserProgramJSONValue(std::move(*result));
+}
+
+PageInspectCaptureSource pageInspectCaptureSource(BrowserPageMainFrame mainFrame, std::string_view accessibilityTree,
+                                                  BrowserProgramJSONText domSnapshot) {
+  return PageInspectCaptureSource{std::move(mainFrame), page_inspect::readUniqueAXNodesText(accessibilityTree),
+                                  std::move(domSnapshot)};
 }
 
 std::expected<BrowserProgramJSONValue, Failure> CorvaneZurireviPageInspector::captureInspection(

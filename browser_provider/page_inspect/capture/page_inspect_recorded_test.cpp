@@ -43,12 +43,10 @@ TEST(PageInspectRecordedCapture, ProjectsEachRecordedPageIntoTheResultItGaveWhen
     SCOPED_TRACE(page);
     auto frame = fromJSON(testJSON(recorded(page + "_frame.json")), foundation::JsonTag<BrowserPageMainFrame>{});
     ASSERT_TRUE(frame);
-    const auto answer = [](std::string text) {
-      const std::size_t length = text.size();
-      return BrowserProgramJSONText{std::move(text), 0, length};
-    };
-    PageInspectCaptureSource source{*frame, answer(recorded(page + "_ax_tree.json")),
-                                    answer(recorded(page + "_dom_snapshot.json"))};
+    std::string snapshot = recorded(page + "_dom_snapshot.json");
+    const std::size_t length = snapshot.size();
+    auto source = pageInspectCaptureSource(*frame, recorded(page + "_ax_tree.json"),
+                                           BrowserProgramJSONText{std::move(snapshot), 0, length});
     auto invocation = page_state_testing::newInvocationContext();
     const auto result = CorvaneZurireviPageInspector::projectCapture(std::move(source), page_state_testing::pageTab(4),
                                                                      false, *invocation);
