@@ -93,7 +93,8 @@ class InspectRoad {
   }
 
  private:
-  // The two whole-page reads, each timed alone in a page session of its own.
+  // The two whole-page reads as the inspection reads them (their checked texts), each timed alone in a page
+  // session of its own.
   void timeEachWholePageRead(BrokerPageSessionConnection& pages, foundation::Clock::TimePoint deadline,
                              const std::string& frameID) {
     auto session = CorvaneZurireviDebuggerPageSession(pages, clock_, target_, CorvaneZurireviPageOperation::inspect,
@@ -101,11 +102,11 @@ class InspectRoad {
     const auto reads = browser_provider::runPrepared(
         session, [&](CorvaneZurireviDebuggerPageSession& s) -> std::expected<void, BrowserProgramFailure> {
           const auto treeStart = Clock::now();
-          auto tree = s.sendCommand("Accessibility.getFullAXTree", JsonObject{{"frameId", frameID}});
+          auto tree = s.sendCommandForText("Accessibility.getFullAXTree", JsonObject{{"frameId", frameID}});
           treeReadTimes.push_back(microsecondsSince(treeStart));
           if (!tree) return std::unexpected(std::move(tree.error()));
           const auto snapshotStart = Clock::now();
-          auto snapshot = s.sendCommand("DOMSnapshot.captureSnapshot", kSnapshotParameters);
+          auto snapshot = s.sendCommandForText("DOMSnapshot.captureSnapshot", kSnapshotParameters);
           snapshotReadTimes.push_back(microsecondsSince(snapshotStart));
           if (!snapshot) return std::unexpected(std::move(snapshot.error()));
           return {};

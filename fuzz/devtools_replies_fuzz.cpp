@@ -58,9 +58,16 @@ void readPageInspection(const BrowserProgramJSONValue& value) {
   const auto* tree = value.find("tree");
   const auto* snapshot = value.find("snapshot");
   if (!document || tree == nullptr || snapshot == nullptr) return;
-  const PageInspectCaptureSource source{*document, *tree, *snapshot};
+  // The answers as the broker client hands them on: their checked texts.
+  const auto answer = [](const foundation::Json& part) {
+    std::string text = encodedData(part).value_or("null");
+    const std::size_t length = text.size();
+    return BrowserProgramJSONText{std::move(text), 0, length};
+  };
+  auto source = pageInspectCaptureSource(*document, encodedData(*tree).value_or("null"), answer(*snapshot));
   auto invocation = page_state_testing::newInvocationContext();
-  (void)CorvaneZurireviPageInspector::projectCapture(source, page_state_testing::pageTab(7), false, *invocation);
+  (void)CorvaneZurireviPageInspector::projectCapture(std::move(source), page_state_testing::pageTab(7), false,
+                                                     *invocation);
 }
 
 void readPartialAXTree(const BrowserProgramJSONValue& value) {

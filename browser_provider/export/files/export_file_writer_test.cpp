@@ -2,6 +2,7 @@
 // file left behind when the disk refuses the bytes.
 #include "browser_provider/export/files/export_file_writer.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>

@@ -1,5 +1,6 @@
 #include "browser_provider/page_inspect/capture/corvane_zurirevi_page_inspector.hpp"
 
+#include <future>
 #include <utility>
 
 #include "browser_provider/page_inspect/projector/corvane_zurirevi_page_snapshot_projector.hpp"
@@ -33,9 +34,13 @@ std::expected<PageInspectCaptureSource, Failure> CorvaneZurireviPageInspector::r
     CorvaneZurireviDebuggerPageSession& session) {
   auto before = fetchFrameTree(session);
   if (!before) return std::unexpected(std::move(before.error()));
-  auto tree = session.sendCommand("Accessibility.getFullAXTree", JsonObject{{"frameId", before->frameID}});
+  auto tree = session.sendCommandForText("Accessibility.getFullAXTree", JsonObject{{"frameId", before->frameID}});
   if (!tree) return std::unexpected(std::move(tree.error()));
-  auto snapshot = session.sendCommand(
+  // Joined before this returns, whichever way it returns.
+  auto nodes = std::async(std::launch::async, [text = std::move(*tree)] {
+    return page_inspect::readUniqueAXNodesText(text.text());
+  });
+  auto snapshot = session.sendCommandForText(
       "DOMSnapshot.captureSnapshot",
       JsonObject{{"computedStyles", JsonArray{}}, {"includePaintOrder", false}, {"includeDOMRects", false}});
   if (!snapshot) return std::unexpected(std::move(snapshot.error()));
@@ -45,28 +50,28 @@ std::expected<PageInspectCaptureSource, Failure> CorvaneZurireviPageInspector::r
     return std::unexpected(
         Failure::pageInspectionDocumentChanged(BrowserDocumentIdentityCheckStage::captureBoundary, std::move(changed)));
   }
-  return PageInspectCaptureSource{std::move(*before), std::move(*tree), std::move(*snapshot)};
+  return PageInspectCaptureSource{std::move(*before), nodes.get(), std::move(*snapshot)};
 }
 
 std::expected<BrowserProgramJSONValue, Failure> CorvaneZurireviPageInspector::projectCapture(
     PageInspectCaptureSource source, const BrowserPageTarget& target, bool disableDiffing,
     BrowserProgramInvocationContext& invocation) {
   const auto& mainFrame = source.mainFrame;
-  auto strings = Projector::readStringTable(source.domSnapshot);
+  const auto domSnapshot = page_inspect::readDOMSnapshotText(source.domSnapshot.text());
+  if (!domSnapshot) return std::unexpected(domSnapshot.error());
+  auto strings = Projector::readStringTable(*domSnapshot);
   if (!strings) return std::unexpected(std::move(strings.error()));
-  auto document = Projector::readMainFrameDocument(source.domSnapshot, *strings, mainFrame.frameID, mainFrame.url);
+  auto document = Projector::readMainFrameDocument(*domSnapshot, *strings, mainFrame.frameID, mainFrame.url);
   if (!document) return std::unexpected(std::move(document.error()));
   auto bounds = Projector::readLayoutBounds(*document->raw, kDOMSnapshotComponent);
   if (!bounds) return std::unexpected(std::move(bounds.error()));
-  auto received = Projector::readAXNodes(std::move(source.accessibilityTree));
-  if (!received) return std::unexpected(std::move(received.error()));
-  const auto sourceNodeCount = static_cast<std::int64_t>(received->size());
-  auto unique = Projector::uniqueAXNodes(std::move(*received));
-  if (!unique) return std::unexpected(std::move(unique.error()));
+  const auto& received = source.accessibilityNodes;
+  if (!received) return std::unexpected(received.error());
+  const auto sourceNodeCount = received->receivedCount;
   const auto tagNames = Projector::readNodeNames(*document->raw, *strings);
   const auto credentials = Projector::readCredentialInputs(*document->raw, *strings);
   PageInspectTruncation truncation;
-  auto projected = Projector::projectNodes(*unique, *bounds, tagNames, credentials, truncation);
+  auto projected = Projector::projectNodes(received->unique, *bounds, tagNames, credentials, truncation);
   if (!projected) return std::unexpected(std::move(projected.error()));
   auto nodes = Projector::fitTransportBudget(target, document->url, document->title, sourceNodeCount,
                                              std::move(*projected), truncation);
@@ -90,6 +95,12 @@ std::expected<BrowserProgramJSONValue, Failure> CorvaneZurireviPageInspector::pr
                                                     revisionCandidates(*nodes), disableDiffing, fitsTransport);
   if (!projection) return std::unexpected(std::move(projection.error()));
   return BrowserProgramJSONValue(std::move(*result));
+}
+
+PageInspectCaptureSource pageInspectCaptureSource(BrowserPageMainFrame mainFrame, std::string_view accessibilityTree,
+                                                  BrowserProgramJSONText domSnapshot) {
+  return PageInspectCaptureSource{std::move(mainFrame), page_inspect::readUniqueAXNodesText(accessibilityTree),
+                                  std::move(domSnapshot)};
 }
 
 std::expected<BrowserProgramJSONValue, Failure> CorvaneZurireviPageInspector::captureInspection(

@@ -4,7 +4,9 @@
 // in the tool call only when the encoded result fits the transport budget.
 #include <chrono>
 #include <expected>
+#include <string_view>
 
+#include "browser_provider/page_inspect/projector/capture_text_reading.hpp"
 #include "browser_provider/page_state/browser_program_invocation_context.hpp"
 #include "browser_provider/prepared_sessions/runner/debugger_page_session.hpp"
 #include "browser_provider/prepared_sessions/runner/page_session_connection.hpp"
@@ -12,12 +14,17 @@
 
 namespace browser_provider {
 
-// The DevTools answers one capture reads, all of one main-frame document.
+// The DevTools answers one capture reads, all of one main-frame document: the accessibility tree's nodes
+// as read from its text (or why they could not be), and the DOM snapshot's checked text.
 struct PageInspectCaptureSource {
   BrowserPageMainFrame mainFrame;
-  BrowserProgramJSONValue accessibilityTree;
-  BrowserProgramJSONValue domSnapshot;
+  std::expected<page_inspect::ReceivedAXNodes, BrowserProgramFailure> accessibilityNodes;
+  BrowserProgramJSONText domSnapshot;
 };
+
+// The source of a capture whose two whole-page answers are `accessibilityTree` and `domSnapshot`.
+PageInspectCaptureSource pageInspectCaptureSource(BrowserPageMainFrame mainFrame, std::string_view accessibilityTree,
+                                                  BrowserProgramJSONText domSnapshot);
 
 class CorvaneZurireviPageInspector {
  public:
@@ -26,7 +33,8 @@ class CorvaneZurireviPageInspector {
   explicit CorvaneZurireviPageInspector(foundation::Clock::TimePoint deadline) : deadline_(deadline) {}
   foundation::Clock::TimePoint deadline() const { return deadline_; }
 
-  // The capture's page reads, inside the prepared session.
+  // The capture's page reads, inside the prepared session; the accessibility tree is read from its text
+  // while the DOM snapshot is on its way.
   static std::expected<PageInspectCaptureSource, BrowserProgramFailure> readCaptureSource(
       CorvaneZurireviDebuggerPageSession& session);
   // The reads projected into the result, taken apart on the way; the revision is kept only once the result

@@ -103,7 +103,7 @@ JsonObject resultObject(const BrowserPageTarget& target, const BrowserPageRevisi
 }
 
 // The encoded sizes of the results the budget compares, each as long as the real result of a first capture:
-// placeholder identifiers of the real length. Every element is encoded once; a measurement encodes the
+// placeholder identifiers of the real length. Every element needed is encoded once; a measurement encodes the
 // rest of the result and adds the elements' bytes, which is the length of the whole compact text.
 class ProvisionalResult {
  public:
@@ -111,10 +111,13 @@ class ProvisionalResult {
                     std::int64_t sourceNodeCount, const std::vector<PageInspectNode>& nodes)
       : target_(target), url_(documentURL), title_(documentTitle), sourceNodeCount_(sourceNodeCount), nodes_(nodes) {}
 
+  // Elements are encoded until their bytes alone pass the budget: no longer prefix can fit, so the elements
+  // after it are never rendered.
   Projector::Result<void> encodeElements() {
     elementBytes_.reserve(nodes_.size() + 1);
     elementBytes_.push_back(0);
     for (const auto& node : nodes_) {
+      if (elementBytes_.back() > kPageInspectMaximumTransportBytes) break;
       auto bytes = Projector::encodedResultBytes(
           elementObject(Projector::semanticObject(node), std::string(kPlaceholderElementReference)));
       if (!bytes) return std::unexpected(std::move(bytes.error()));
@@ -123,7 +126,13 @@ class ProvisionalResult {
     return {};
   }
 
-  // The result's size when only the first `count` nodes remain.
+  // The longest prefix `bytes` measures; every longer one is over the budget.
+  std::size_t longestMeasured() const {
+    const std::size_t encoded = elementBytes_.size() - 1;
+    return elementBytes_.back() > kPageInspectMaximumTransportBytes ? encoded - 1 : encoded;
+  }
+
+  // The result's size when only the first `count` nodes remain, `count` at most longestMeasured().
   Projector::Result<std::int64_t> bytes(std::size_t count, const PageInspectTruncation& truncation) const {
     const BrowserPageRevisionProjection projection{std::string(kPlaceholderSnapshotID),
                                                    std::nullopt,
@@ -187,6 +196,7 @@ Projector::Result<std::vector<PageInspectNode>> Projector::fitTransportBudget(
   ProvisionalResult provisional(target, documentURL, documentTitle, sourceNodeCount, nodes);
   if (auto encoded = provisional.encodeElements(); !encoded) return std::unexpected(std::move(encoded.error()));
   const auto fits = [&](std::size_t count, const PageInspectTruncation& reasons) -> Result<bool> {
+    if (count > provisional.longestMeasured()) return false;
     auto bytes = provisional.bytes(count, reasons);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     return *bytes <= kPageInspectMaximumTransportBytes;
