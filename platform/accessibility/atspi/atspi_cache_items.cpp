@@ -15,6 +15,9 @@ constexpr std::string_view kItemsAccessible = "org.a11y.atspi.Accessible";
 // Each item: its object, application, parent, index in the parent, child count, interfaces, name,
 // role, description and states.
 constexpr const char* kItemsType = "(a((so)(so)(so)iiassusau))";
+// The element reads of a look after which it reads the application's whole cache: a look at a few
+// elements asks them on their own, as the cache holds every object of the application.
+constexpr std::size_t kCacheWorthReads = 32;
 
 // The reply of one value: the tuple takes a reference of its own to the child.
 AtspiReply tupleOf(GVariant* child) {
@@ -49,11 +52,14 @@ void readCachedItemsAhead(AtspiClientCore& core, std::span<const AtspiTarget* co
   if (targets.empty() || targets.front()->batch == nullptr) return;
   auto& replies = targets.front()->batch->replies;
   if (!replies.keepsReadsOfItsOwn()) return;
+  auto& reads = targets.front()->batch->elementReads;
   std::vector<std::string_view> peers;
   std::vector<AtspiObject> caches;
   for (const auto* target : targets) {
     const auto& peer = target->object.peer;
-    if (target->toolkit != AtspiToolkit::gtk4 || std::ranges::find(peers, peer) != peers.end()) continue;
+    if (target->toolkit != AtspiToolkit::gtk4) continue;
+    const auto read = ++reads[peer];
+    if (read < kCacheWorthReads || std::ranges::find(peers, peer) != peers.end()) continue;
     peers.push_back(peer);
     AtspiObject cache{peer, std::string(kCachePath)};
     if (replies.find(cache, kCacheInterface, "GetItems", nullptr)) continue;

@@ -1,7 +1,7 @@
 // End to end on a display of the test's own (Xvfb + openbox + the accessibility bus) against a Debian
 // GTK 4 editor: one look at its window (a read scope) answers every element's attributes and actions as
 // reads outside a look do, and takes their roles, interfaces and states from the toolkit's cache in one
-// call where each element was asked on its own.
+// call where each element was asked on its own; a look at a few elements leaves the cache alone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,7 +47,7 @@ WindowRead readWindow(AccessibilityClient& client, const AccessibilityElement& w
 
 using AtspiCacheItemsTest = testing::RealApplicationTest<>;
 
-TEST_F(AtspiCacheItemsTest, OneLookAtAGtk4WindowReadsWhatItsElementsOwnReadsDoAskingTheirStatesOnce) {
+TEST_F(AtspiCacheItemsTest, OneLookAtAGtk4WindowReadsWhatItsElementsOwnReadsDoAskingMostStatesInOneCall) {
   const foundation::testing::TemporaryDirectory documents;
   const auto document = documents.path() / "look-notes.txt";
   foundation::testing::writeTestFile(document, "Quokka lantern parade\nMarmoset violin harbour\n");
@@ -70,10 +70,16 @@ TEST_F(AtspiCacheItemsTest, OneLookAtAGtk4WindowReadsWhatItsElementsOwnReadsDoAs
   }
   const auto count = [&](const std::string& method) { return calls->contains(method) ? calls->at(method) : 0; };
   EXPECT_EQ(count("org.a11y.atspi.Cache.GetItems"), 1U) << testing::describeCalls(*calls);
-  for (const auto* method : {"org.a11y.atspi.Accessible.GetState", "org.a11y.atspi.Accessible.GetRole",
-                             "org.a11y.atspi.Accessible.GetInterfaces"}) {
-    EXPECT_EQ(count(method), 0U) << method << " asked in the look:\n" << testing::describeCalls(*calls);
-  }
+  // The first levels, read before the look had read enough to take the cache, ask their own states.
+  EXPECT_LT(count("org.a11y.atspi.Accessible.GetState"), apart.values.size() / 4) << testing::describeCalls(*calls);
+
+  // A look at a few elements asks them, not the cache of every object of the application.
+  const auto fewCalls = testing::AtspiCallTally::of(session_->sessionBusAddress(), window.peer, [&] {
+    const auto look = client_->beginReadScope();
+    EXPECT_TRUE(client_->copyMultipleAttributeValues(window, kLookAttributes));
+  });
+  ASSERT_TRUE(fewCalls) << fewCalls.error();
+  EXPECT_FALSE(fewCalls->contains("org.a11y.atspi.Cache.GetItems")) << testing::describeCalls(*fewCalls);
 }
 
 }  // namespace
