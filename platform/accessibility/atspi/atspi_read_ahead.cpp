@@ -32,7 +32,7 @@ struct AtspiAheadNeeds {
         properties(frames || asksAny(attributes, {"AXTitle", "AXDescription", "AXIdentifier", "AXParent", "AXWindow",
                                                   "AXTopLevelUIElement"})),
         children(asksAny(attributes, {"AXChildren", "AXRows"})),
-        visibleChildren(asksAny(attributes, {"AXVisibleChildren", "AXVisibleRows"})),
+        visibleChildren(asksAny(attributes, {"AXVisibleChildren"})),
         values(asksAny(attributes, {"AXValue", "AXNumberOfCharacters"})) {}
   bool states;
   bool frames;
