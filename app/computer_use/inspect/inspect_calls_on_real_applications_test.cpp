@@ -140,10 +140,11 @@ TEST_P(AtspiInspectCallsOnRealApplicationsTest, InspectShowsTheWindowAskingNoMor
 INSTANTIATE_TEST_SUITE_P(
     Windows, AtspiInspectCallsOnRealApplicationsTest,
     ::testing::Values(
-        // A GTK 4 window shows most of what it holds: about five calls per element read, the level read's
-        // four and the actions; the widgets it names by their class alone it reads but does not show.
+        // A GTK 4 window shows most of what it holds: about four calls per element read, the actions among
+        // them, as its toolkit's cache gives every element's states in one call; the widgets it names by
+        // their class alone it reads but does not show.
         RealWindowCase{"Gtk4Editor", "/usr/bin/gnome-text-editor", {"--standalone", "{document}"}, "notes",
-                       {"Quokka lantern parade"}, 7, 1.25},
+                       {"Quokka lantern parade"}, 7, 1.0},
         // Its closed menus hold most of a GTK 3 editor's elements, and are not read past their menu.
         RealWindowCase{"Gtk3Editor", "/usr/bin/mousepad", {"{document}"}, "notes.txt", {"Quokka lantern parade"}, 24, 0.35},
         // Only the shown rows of a long list are read.

@@ -41,6 +41,9 @@ struct AtspiReadBatch {
   std::unordered_map<std::uint32_t, std::expected<std::optional<X11ClientWindow>, std::string>> windows;
   // The popup windows of each process, listed once for all the batch's elements.
   std::unordered_map<std::int32_t, std::expected<std::vector<X11ClientWindow>, std::string>> popups;
+  // The element reads read ahead for each application's peer, which tell when reading its whole cache
+  // of objects is worth it (atspi_cache_items.hpp).
+  std::unordered_map<std::string, std::size_t> elementReads = {};
 };
 
 // An element reached: its object on the bus and how long its calls may wait.

@@ -1,6 +1,8 @@
 #include "platform/accessibility/atspi/atspi_read_ahead.hpp"
 
+#include "platform/accessibility/atspi/atspi_cache_items.hpp"
 #include "platform/accessibility/atspi/atspi_screen_extents.hpp"
+#include "platform/accessibility/atspi/atspi_visible_run.hpp"
 
 #include <algorithm>
 #include <initializer_list>
@@ -30,12 +32,15 @@ struct AtspiAheadNeeds {
         properties(frames || asksAny(attributes, {"AXTitle", "AXDescription", "AXIdentifier", "AXParent", "AXWindow",
                                                   "AXTopLevelUIElement"})),
         children(asksAny(attributes, {"AXChildren", "AXRows"})),
+        visibleChildren(asksAny(attributes, {"AXVisibleChildren"})),
         values(asksAny(attributes, {"AXValue", "AXNumberOfCharacters"})) {}
   bool states;
   bool frames;
   // The accessible's properties: its name and the like, and its parent, which leads to its window.
   bool properties;
   bool children;
+  // Its children's extents, which tell those that show.
+  bool visibleChildren;
   bool values;
 };
 
@@ -65,6 +70,16 @@ void requestChildren(AtspiReplies& replies, const AtspiTarget& target) {
   replies.request(target.object, kAheadAccessible, "GetChildren", nullptr, "(a(so))", target.timeout);
 }
 
+// What telling the target's children that show measures: each child's extents, once its list is in the
+// batch, for a list short enough to be measured child by child (atspi_visible_run.hpp). Asked for every
+// target at once, where each target's read would ask its own children's in a round trip of its own.
+void requestChildExtents(AtspiClientCore& core, AtspiReplies& replies, const AtspiTarget& target) {
+  if (!replies.find(target.object, kAheadAccessible, "GetChildren", nullptr)) return;
+  const auto children = core.reads(target).children();
+  if (!children || children->size() >= kAtspiLongChildList) return;
+  for (const auto& child : *children) requestExtentsOf(replies, child, target);
+}
+
 // The toplevel whose offset the target's window-relative extents can be made with from its screen ones
 // (atspi_screen_extents.hpp): where its toolkit measures so and its place is known, for an element that
 // is not its window or popup (those measure their frame on the screen).
@@ -85,6 +100,7 @@ void readAtspiAttributesAhead(AtspiClientCore& core, std::span<const AtspiTarget
   if (elements.empty()) return;
   auto& replies = elements.front()->batch->replies;
   const AtspiAheadNeeds needs(attributes);
+  readCachedItemsAhead(core, elements);
 
   // What depends on an element's facts and window: the text or value behind "AXValue", and the
   // window's name and extents. Asked in the first batch already where those are known.
@@ -155,6 +171,9 @@ void readAtspiAttributesAhead(AtspiClientCore& core, std::span<const AtspiTarget
   }
   replies.collect(*core.bus);
 
+  if (needs.visibleChildren) {
+    for (const auto* target : elements) requestChildExtents(core, replies, *target);
+  }
   for (const auto* target : texts) {
     const auto count = replies.int32Property(target->object, kAheadText, "CharacterCount");
     if (!count) continue;
@@ -167,6 +186,7 @@ void readAtspiActionsAhead(AtspiClientCore& core, std::span<const AtspiTarget> t
   const auto elements = elementTargets(targets);
   if (elements.empty()) return;
   auto& replies = elements.front()->batch->replies;
+  readCachedItemsAhead(core, elements);
   for (const auto* target : elements) {
     if (!core.knowsFactsOf(*target)) requestFacts(replies, *target);
   }
@@ -184,6 +204,7 @@ void readAtspiSettableAhead(AtspiClientCore& core, std::span<const AtspiTarget> 
   const auto elements = elementTargets(targets);
   if (elements.empty()) return;
   auto& replies = elements.front()->batch->replies;
+  readCachedItemsAhead(core, elements);
   for (const auto* target : elements) {
     if (!core.knowsFactsOf(*target)) requestFacts(replies, *target);
     replies.request(target->object, kAheadAccessible, "GetState", nullptr, "(au)", target->timeout);

@@ -56,6 +56,7 @@ class AtspiReplies {
   // From now on the answered reads made beside the batch (keepRead, keepProperty) are kept too, as
   // if made ahead: for a batch that stands for one look at the targets, where nothing is written.
   void keepReadsOfItsOwn() { keepsReads_ = true; }
+  bool keepsReadsOfItsOwn() const { return keepsReads_; }
   // Keeps what a read of its own (a Get... method) answered, when the batch keeps those.
   void keepRead(const AtspiObject& object, std::string_view interface, std::string_view method, GVariant* parameters,
                 const AtspiReply& reply) const;
