@@ -33,7 +33,7 @@ class MenuBarControllerRecentTest : public testing::HomeViewModelFixture {
         .newTask = {},
         .quit = {},
         .launchState = [this] {
-          return launch_ == AgentRuntimeLaunchState::Case::ready ? AgentRuntimeLaunchState::ready(*identity_)
+          return launch_ == AgentRuntimeLaunchState::Case::ready ? AgentRuntimeLaunchState::ready(identity_.value())
                                                                  : AgentRuntimeLaunchState::starting();
         },
         .startRuntimeIfIdle = [this] { ++runtimeStarts_; },
@@ -93,13 +93,14 @@ TEST_F(MenuBarControllerRecentTest, OpeningTheMenuLoadsTheRecentThreadsWhileTheR
 }
 
 // The launch makes the one controller of the process's status item; a second is a launch composed twice.
+// No runtime is started here, so the controllers see it starting (a ready one names the runtime's process).
 TEST_F(MenuBarControllerRecentTest, ASecondControllerBesideTheFirstStopsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  auto controller = makeController(AgentRuntimeLaunchState::Case::ready);
-  EXPECT_DEATH(makeController(AgentRuntimeLaunchState::Case::ready),
+  auto controller = makeController(AgentRuntimeLaunchState::Case::starting);
+  EXPECT_DEATH(makeController(AgentRuntimeLaunchState::Case::starting),
                "contract violation: the application has one menu-bar controller; a second one was made");
   controller.reset();
-  EXPECT_NE(makeController(AgentRuntimeLaunchState::Case::ready), nullptr) << "the first one's end freed the place";
+  EXPECT_NE(makeController(AgentRuntimeLaunchState::Case::starting), nullptr) << "the first one's end freed the place";
 }
 
 TEST_F(MenuBarControllerRecentTest, WhileTheRuntimeIsNotReadyOpeningTheMenuLoadsNothing) {

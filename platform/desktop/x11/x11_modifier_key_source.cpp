@@ -71,6 +71,8 @@ class X11ModifierKeySource::Tap final : public ModifierKeyTap {
     source_.taps_.erase(state_);
   }
   bool enable() override {
+    // A change the word already shows has been delivered, or not, before the tap is on.
+    const std::lock_guard lock(source_.tapsMutex_);
     if (!source_.lost_) state_->enabled = true;
     return state_->enabled;
   }
@@ -173,12 +175,13 @@ void X11ModifierKeySource::keyChanged(std::uint8_t keycode, bool down) {
   if (!changed) return;
   std::uint64_t flags = 0;
   for (auto held : held_) flags |= modifierFlagsOf(keys_.at(held));
+  // The word changes with the taps' delivery: a tap enabled once the word shows a change does not hear it.
+  const std::lock_guard lock(tapsMutex_);
   flags_ = flags;
   deliver({.kind = ModifierKeyTapEvent::Kind::flagsChanged, .flags = flags});
 }
 
 void X11ModifierKeySource::deliver(const ModifierKeyTapEvent& event) {
-  const std::lock_guard lock(tapsMutex_);
   for (const auto& state : taps_) {
     if (!state->enabled) continue;
     post_([weak = std::weak_ptr<TapState>(state), event] {

@@ -51,7 +51,7 @@ class X11ModifierKeySource final : public ModifierKeySource {
                        foundation::UniqueDescriptor wake, std::map<std::uint8_t, ModifierKey> keys);
   void run();
   void keyChanged(std::uint8_t keycode, bool down);
-  void deliver(const ModifierKeyTapEvent& event);
+  void deliver(const ModifierKeyTapEvent& event);  // with tapsMutex_ held
   void connectionLost();
 
   std::unique_ptr<XcbConnection> connection_;  // the reader thread only, after open

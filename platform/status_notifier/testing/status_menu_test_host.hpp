@@ -45,14 +45,9 @@ class StatusMenuTestHost {
   StatusMenuTestHost(const PrivateSessionBus& bus, std::string itemName,
                      std::function<bool(std::string_view)> clickable = {})
       : itemName_(std::move(itemName)), clickable_(std::move(clickable)), connection_(bus.connect()) {
-    filter_ = g_dbus_connection_add_filter(connection_, &StatusMenuTestHost::filter, this, nullptr);
     thread_ = std::thread([this] { run(); });
   }
-  ~StatusMenuTestHost() {
-    stop();
-    g_dbus_connection_remove_filter(connection_, filter_);
-    g_object_unref(connection_);
-  }
+  ~StatusMenuTestHost() { stop(); g_object_unref(connection_); }
   StatusMenuTestHost(const StatusMenuTestHost&) = delete;
   StatusMenuTestHost& operator=(const StatusMenuTestHost&) = delete;
 
@@ -371,6 +366,7 @@ class StatusMenuTestHost {
   void run() {
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
+    filter_ = g_dbus_connection_add_filter(connection_, &StatusMenuTestHost::filter, this, &releaseFilter);
     // The bus sends the menu's signals only to connections that asked for them.
     const unsigned subscription = g_dbus_connection_signal_subscribe(
         connection_, nullptr, "com.canonical.dbusmenu", nullptr, "/MenuBar", nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
@@ -389,13 +385,15 @@ class StatusMenuTestHost {
       fault(std::string("the menu stopped answering: ") + failure.what());
     }
     g_dbus_connection_signal_unsubscribe(connection_, subscription);
-    while (g_main_context_iteration(context, FALSE)) {
-    }
+    g_dbus_connection_remove_filter(connection_, filter_);
+    // GLib may still run the filter after its removal, until it calls releaseFilter (maybe on this context).
+    while (g_main_context_iteration(context, FALSE) || !filterReleased_) std::this_thread::yield();
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
     finished_ = true;
   }
 
+  static void releaseFilter(gpointer data) { static_cast<StatusMenuTestHost*>(data)->filterReleased_ = true; }
   // On the connection's own thread, in the order the messages arrived.
   static GDBusMessage* filter(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) {
     if (!incoming) return message;
@@ -455,7 +453,7 @@ class StatusMenuTestHost {
     std::map<int, Properties> shown;
     std::uint64_t shownAt = 0;  // the answer what is shown came with
   } lastShown_;
-  std::atomic<bool> stopping_{false}, finished_{false};
+  std::atomic<bool> stopping_{false}, finished_{false}, filterReleased_{false};
   std::atomic<int> openings_{0};
   std::thread thread_;
 };
