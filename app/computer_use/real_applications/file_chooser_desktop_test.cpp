@@ -64,7 +64,8 @@ TEST_F(FileChooserOnTheDesktopTest, SavesTheDocumentThroughTheChooserItsMenuOpen
                                "await w.typeText(" + foundation::writeJson(saved.string()).value() + ", { delivery: 'foreground' });\n"
                                "await w.pressKey('Return', { delivery: 'foreground' });\n");
   EXPECT_EQ(emittedText(named, "fields"), "1") << joined(named);
-  EXPECT_TRUE(posted_.runUntil([&] { return bytesOf(saved) == kDocument; }, std::chrono::seconds(10)))
+  // The chooser saves once the editor has handled its answer, which a loaded machine takes its time over.
+  EXPECT_TRUE(posted_.runUntil([&] { return bytesOf(saved) == kDocument; }, std::chrono::seconds(30)))
       << "the file holds \"" << bytesOf(saved) << "\"\n" << joined(named);
 }
 

@@ -183,10 +183,13 @@ TEST_F(PageWaitsChromium, TextMatchesNormalisedCaseInsensitiveAcrossElementsAndS
 
 TEST_F(PageWaitsChromium, AScanCutByTheNodeBudgetProvesOnlyWhatItFound) {
   open("?manyNodes=60000");
+  // A scan of 100,000 nodes takes seconds on a loaded machine: the deadline leaves it room, as the case is
+  // about the budget.
+  constexpr std::int64_t kRoomForTheScan = 60'000;
   // Found before the budget ran out: attached holds.
-  EXPECT_EQ(observed(waitText("visible split words", State::attached)), "visible");
+  EXPECT_EQ(observed(waitText("visible split words", State::attached, kRoomForTheScan)), "visible");
   // Absence cannot be shown by a partial scan.
-  auto absent = waitText("never on this page", State::detached);
+  auto absent = waitText("never on this page", State::detached, kRoomForTheScan);
   ASSERT_FALSE(absent);
   ASSERT_EQ(absent.error().kind(), Failure::Case::resourceLimit) << absent.error().code();
   EXPECT_EQ(absent.error().payloadAs<ResourceLimitPayload>().resource, BrowserProgramResource::pageWaitSourceNodes);
