@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/browser_installation/testing/process_group_end.hpp"
@@ -36,6 +39,7 @@ class ProcessGroupChild {
     if (posix_spawn(&process_, argv[0], nullptr, &attributes, argv.data(), environment ? envp.data() : environ) != 0)
       process_ = 0;
     posix_spawnattr_destroy(&attributes);
+    if (process_ > 0) awaitArguments();
   }
   ~ProcessGroupChild() {
     if (process_ <= 0) return;
@@ -48,6 +52,18 @@ class ProcessGroupChild {
   pid_t process() const { return process_; }
 
  private:
+  // posix_spawn returns once the child has let go of this process's memory, a moment before the kernel
+  // has set the new program's arguments: until then the child's arguments read as none.
+  void awaitArguments() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const std::string file = "/proc/" + std::to_string(process_) + "/cmdline";
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::ifstream arguments(file, std::ios::binary);
+      if (arguments.get() != std::ifstream::traits_type::eof() || !arguments.is_open()) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
   pid_t process_ = 0;
 };
 
