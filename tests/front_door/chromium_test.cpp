@@ -47,7 +47,10 @@ class ChromiumThroughTheFrontDoor : public FrontDoorDesktop {
   // the screen's left with room for the companion at its right; the home window further right, its Open
   // in sight.
   std::unique_ptr<DebianApplication> startChromium() {
-    const auto profile = app_->folder() / "chromium-profile";
+    // The application outlives the cases: a profile shared by them would hand a case's chromium to the
+    // one of the case before while that one still shuts down.
+    const auto profile = app_->folder() / ("chromium-profile-" +
+                                           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::vector<std::string> arguments{"--user-data-dir=" + profile.string(), "--no-first-run",
                                        "--no-default-browser-check", "--password-store=basic",
                                        "--disable-background-networking"};
