@@ -99,17 +99,30 @@ void MascotAppearancePreferenceModel::queueCurrentValues(const foundation::Uuid&
 }
 
 void MascotAppearancePreferenceModel::startWriter() {
-  if (isPersisting_) return;  // the running writer takes the pending selection next
-  isPersisting_ = true;
-  foundation::spawnTask(mainExecutor_, persist(weak_from_this()), "mascot appearance persistence");
+  if (writer_) return;  // the running writer takes the pending selection next
+  writer_ = std::make_shared<WriterEnd>();
+  foundation::spawnTask(mainExecutor_, persist(weak_from_this(), writer_), "mascot appearance persistence");
 }
 
-asio::awaitable<void> MascotAppearancePreferenceModel::persist(std::weak_ptr<MascotAppearancePreferenceModel> weak) {
+asio::awaitable<void> MascotAppearancePreferenceModel::finishPersisting() {
+  while (writer_) {
+    const auto running = writer_;
+    co_await running->wait();
+  }
+}
+
+asio::awaitable<void> MascotAppearancePreferenceModel::persist(std::weak_ptr<MascotAppearancePreferenceModel> weak,
+                                                               std::shared_ptr<WriterEnd> end) {
+  // Whoever waits for the writer is let go however it ends, the model gone too.
+  struct EndOnExit {
+    std::shared_ptr<WriterEnd> end;
+    ~EndOnExit() { end->resolve({}); }
+  } endOnExit{std::move(end)};
   for (;;) {
     auto model = weak.lock();
     if (!model) co_return;
     if (!model->pendingSelection_) {
-      model->isPersisting_ = false;
+      model->writer_.reset();
       co_return;
     }
     PendingSelection taken = std::move(*model->pendingSelection_);

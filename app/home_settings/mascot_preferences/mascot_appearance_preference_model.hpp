@@ -11,12 +11,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "app/home_settings/mascot_appearance_catalog/home_mascot_appearance_list.hpp"
 #include "app/home_settings/mascot_appearance_catalog/mascot_appearance_catalog.hpp"
 #include "app/home_settings/mascot_appearance_catalog/mascot_appearance_model.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
+#include "foundation/concurrency/shared_outcome.hpp"
 #include "foundation/text/case_name.hpp"
 #include "foundation/text/uuid.hpp"
 
@@ -54,6 +56,10 @@ class MascotAppearancePreferenceModel final : public std::enable_shared_from_thi
   // The gallery closed: a chosen appearance not on the home list goes first on it, the last one drops off.
   void includeSelectionInHomeAppearances();
 
+  // Ends once no choice is being written: a writer running now, and any it hands on to, has finished.
+  // Termination waits here so that a choice made just before quitting is on disk.
+  boost::asio::awaitable<void> finishPersisting();
+
   void addChangeObserver(ChangeObserver observer) { changeObservers_.push_back(std::move(observer)); }
 
   const std::vector<MascotAppearanceDescriptor>& appearances() const { return catalog_.appearances(); }
@@ -63,7 +69,9 @@ class MascotAppearancePreferenceModel final : public std::enable_shared_from_thi
 
  private:
   static boost::asio::awaitable<void> restore(std::weak_ptr<MascotAppearancePreferenceModel> weak);
-  static boost::asio::awaitable<void> persist(std::weak_ptr<MascotAppearancePreferenceModel> weak);
+  using WriterEnd = foundation::SharedOutcome<std::monostate>;
+  static boost::asio::awaitable<void> persist(std::weak_ptr<MascotAppearancePreferenceModel> weak,
+                                              std::shared_ptr<WriterEnd> end);
   void applyRestored(const WayfernSettingsValues& values, const foundation::Uuid& notedGeneration);
   void queueCurrentValues(const foundation::Uuid& generation);
   void startWriter();
@@ -82,7 +90,8 @@ class MascotAppearancePreferenceModel final : public std::enable_shared_from_thi
   HomeMascotAppearanceList committedHomeAppearances_;
   foundation::Uuid generation_ = foundation::Uuid::random();
   std::optional<PendingSelection> pendingSelection_;
-  bool isPersisting_ = false;     // the writer runs; it picks up each pending selection in turn
+  // Set while the writer runs (it picks up each pending selection in turn), resolved as it ends.
+  std::shared_ptr<WriterEnd> writer_;
   bool restorationStarted_ = false;
   std::vector<ChangeObserver> changeObservers_;
 };

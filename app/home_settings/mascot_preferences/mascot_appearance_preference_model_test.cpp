@@ -131,6 +131,33 @@ TEST_F(MascotAppearancePreferenceTest, AChoiceShowsAtOnceAndOnlyTheNewestOfThose
   EXPECT_EQ(drawn_, (std::vector<std::string>{"otter", "lynx", "moth"}));
 }
 
+TEST_F(MascotAppearancePreferenceTest, FinishingPersistingEndsOnlyOnceEveryChoiceMadeMeanwhileIsStored) {
+  const auto model = restoredModel();
+  bool finished = false;
+  const auto waitForTheWriter = [&]() -> boost::asio::awaitable<void> {
+    co_await model->finishPersisting();
+    finished = true;
+  };
+
+  model->select(mascotID("otter"));
+  auto waiting = boost::asio::co_spawn(io_, waitForTheWriter(), boost::asio::use_future);
+  runMainOnly();  // the first write waits in the store
+  EXPECT_FALSE(finished);
+  model->select(mascotID("moth"));  // handed on to the running writer
+  settle();
+
+  ASSERT_EQ(waiting.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  waiting.get();
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(storedValue("mascotAppearanceID"), foundation::Json("moth"));
+  EXPECT_EQ(writtenValues("mascotAppearanceID"), (std::vector<foundation::Json>{"otter", "moth"}));
+
+  // With nothing being written it ends at once.
+  finished = false;
+  await(waitForTheWriter());
+  EXPECT_TRUE(finished);
+}
+
 TEST_F(MascotAppearancePreferenceTest, AFailedWriteRevertsToTheStoredChoiceUnlessANewerOneIsOnItsWay) {
   {
     const auto model = restoredModel([](int) { return true; });

@@ -37,9 +37,9 @@ namespace {
 
 WayfernApplication* self(gpointer data) { return static_cast<WayfernApplication*>(data); }
 
-// The ordered shut-down after the preparation; the steps of services this build does not have
-// (global shortcut, mascot appearance, companions) find nothing. An office tools registration still
-// under way ends before the runtime it talks to.
+// The ordered shut-down once the companions have closed (the global shortcut stopped when the
+// termination was asked for, the appearance choice was saved before the companions closed). An office
+// tools registration still under way ends before the runtime it talks to.
 boost::asio::awaitable<void> runTermination(std::shared_ptr<AppModel> model) {
   co_await model->prepareForTermination();
   co_await model->stopOfficeTools();
@@ -51,14 +51,23 @@ boost::asio::awaitable<void> runTermination(std::shared_ptr<AppModel> model) {
   co_await model->stopCorvaneAccountObservation();
 }
 
-// Whatever the companions' shutdown reports, termination goes on.
-boost::asio::awaitable<void> closeCompanionsThen(CompanionApplicationLaunch& companions, std::function<void()> then) {
+// A mascot appearance being saved is written first, so a choice made just before quitting is kept;
+// then the companions close, and whatever their shutdown reports, termination goes on.
+boost::asio::awaitable<void> closeCompanionsThen(std::shared_ptr<MascotAppearancePreferenceModel> appearancePreference,
+                                                 CompanionApplicationLaunch& companions, std::function<void()> then) {
+  if (appearancePreference) co_await appearancePreference->finishPersisting();
   try {
     co_await companions.shutDown();
   } catch (const std::exception& error) {
     logApplicationEvent(std::string("the companions' shutdown failed: ") + error.what());
   }
   then();
+}
+
+std::shared_ptr<MascotAppearancePreferenceModel> appearancePreference(const AppModel& model) {
+  const auto& appearance = model.mascotAppearance();
+  const auto* application = appearance ? appearance->application() : nullptr;
+  return application ? application->preference : nullptr;
 }
 
 void addAction(GtkApplication* application, const char* name, GCallback activate, gpointer data, const char* accelerator,
@@ -671,7 +680,8 @@ WayfernApplication::TerminationReply WayfernApplication::applicationShouldTermin
   // The companions close first, giving their targets back their room; then the windows' conversations
   // give back what they hold on the bus before it stops.
   foundation::spawnTask(GLibMainContextExecutor{},
-                        closeCompanionsThen(composition_->companionApplication(), [this, model] {
+                        closeCompanionsThen(appearancePreference(*model), composition_->companionApplication(),
+                                            [this, model] {
                           composition_->conversationItems().retireAll([this, model] {
                             composition_->spawn(runTermination(model), [this] {
                               platform::runOnMainContext([this] { replyToTermination(); });
