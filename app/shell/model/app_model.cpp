@@ -49,7 +49,7 @@ boost::asio::awaitable<void> AppModel::start() {
     if (services_.launchAtLogin) {
       foundation::spawnTask(mainExecutor_, registerLaunchAtLogin(services_.launchAtLogin), "launch at login registration");
     }
-    // The stored mascot choice and visibility are read now; the global shortcut has no service in this build.
+    // The stored mascot choice and visibility are read now; the global shortcut starts with the display.
     if (services_.mascotAppearance) {
       if (const auto* mascot = services_.mascotAppearance->application()) mascot->preference->startRestoration();
     }

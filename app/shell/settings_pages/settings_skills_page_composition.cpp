@@ -54,8 +54,7 @@ struct SkillsPageParts {
   std::shared_ptr<SettingsAgentExtensionsView> view;
 };
 
-// The plugins section over the page's handle. The plugin detail sheet and the plugins' icons are not
-// composed yet: a plugin shows the plugin symbol and its Details button opens nothing.
+// The plugins section over the page's handle; its detail sheet and icons come with its view.
 std::shared_ptr<SettingsPluginManagementSection> makePluginManagementSection(
     ApplicationComposition& composition, const std::shared_ptr<AgentExtensionSettingsHandle>& handle) {
   return std::make_shared<SettingsPluginManagementSection>(
