@@ -155,9 +155,12 @@ class AgentRuntimeBus final : public foundation::Actor,
                                                        foundation::Uuid observerID) override;
 
   // Which companion window the turn `turnID` of `threadID`, started under `generation`, came from; a
-  // stable reason code when it cannot be told. Never fails.
+  // stable reason code when it cannot be told. An absent identifier is a text the browser program sent
+  // that names no thread or turn: answered "invalidThreadOrTurnIdentity" once the generation checks out.
+  // Never fails.
   boost::asio::awaitable<AgentBrowserTurnSourceResolution> resolveTurnSource(AgentRuntimeGeneration generation,
-                                                                             ThreadID threadID, AgentTurnID turnID);
+                                                                             std::optional<ThreadID> threadID,
+                                                                             std::optional<AgentTurnID> turnID);
   // The companion's browser preparation (agent_runtime_bus_companion_readiness.hpp).
   boost::asio::awaitable<VadedJSONValue> observeAppServerLifecycle(AgentCompanionSubmissionSource source) override;
   boost::asio::awaitable<void> cancelCompanionBrowserPreparations(CompanionActivationID activationID) override;

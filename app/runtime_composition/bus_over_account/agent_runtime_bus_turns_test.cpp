@@ -259,6 +259,20 @@ TEST_F(AgentRuntimeBusTurnsTest, LocalImagesAreAuthorisedBeforeTheTurnIsSent) {
   EXPECT_TRUE(staged->contains(picture));
 }
 
+// A stop ends every turn of the runtime: the images authorised for them are no longer given to the
+// image tool, whichever runtime comes next.
+TEST_F(AgentRuntimeBusTurnsTest, AStopWithdrawsTheImagesAuthorisedForTheRuntimesTurns) {
+  composeWithImages();
+  start();
+  const auto channel = openThreadChannel();
+  const auto picture = image("c.png");
+  ASSERT_TRUE(startTurn(turnJson(R"({"input": [{"type": "localImage", "path": ")" + picture + R"("}]})"), channel));
+  ASSERT_TRUE(images_->pendingReferences(thread_));
+
+  ASSERT_TRUE(await(bus_->stop(AgentRuntimeWorkAvailability::starting())));
+  EXPECT_FALSE(images_->pendingReferences(thread_)) << "the stopped runtime's turn keeps its images";
+}
+
 TEST_F(AgentRuntimeBusTurnsTest, WithoutAnAuthoriserImagesAreLeftToTheRuntime) {
   compose();
   start();

@@ -12,6 +12,7 @@
 #include "app/agent_tools/office_tools/tool/office_tools_dynamic_tool_dispatcher.hpp"
 #include "app/account/vodidud_connection/macos_vodidud_login_process.hpp"
 #include "app/account/native_sign_in/gio_url_opener.hpp"
+#include "app/agent_runtime/bus/telemetry/agent_runtime_error_reporting_queue_reporter.hpp"
 #include "app/agent_runtime/packaged_runtime/packaged_vaded_runtime.hpp"
 #include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_list_changes.hpp"
@@ -326,8 +327,11 @@ AgentRuntimeService ApplicationComposition::composeRuntime(
                               .ownedBrowserServices = composeOwnedBrowserServices(
                                   io_.get_executor(), clock_, blocking_, inputs.package, locations_, inputs.environment,
                                   *agentExtensions_.browserDesktop)},
-       .reportError = [](AgentRuntimeErrorReport report) {
+       // Each report is a line of the system log and a non-fatal report on the error-reporting queue,
+       // which redacts it on its way to the crash-report client.
+       .reportError = [queued = agentRuntimeErrorReportingQueueReporter()](AgentRuntimeErrorReport report) {
          platform::SystemLog::process().write("agent runtime " + report.operation + ": " + report.code);
+         queued(std::move(report));
        },
        .accessTokenProvider = dependencies.accessTokenProvider,
        .modelServiceTransport = {.transfers = httpTransfers_},

@@ -15,6 +15,7 @@
 #include "app/browser_integration/companion_relay/companion_browser_connection_preparation_relay.hpp"
 #include "app/conversation/desktop_services/display_tests/main_context_run.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
+#include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/home_settings/launch_at_login/autostart_desktop_entry.hpp"
 #include "app/feedback_telemetry/updates/macos_application_updater.hpp"
 #include "app/shell/composition/testing/composition_test_inputs.hpp"
@@ -113,6 +114,28 @@ TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStarts
   EXPECT_EQ(composition->run(composition->appModel()->stopAgentRuntime()).get(), std::nullopt);
   EXPECT_EQ(composition->run(composition->appModel()->agentRuntimeLaunchState()).get().kind(), Launch::stopped);
   EXPECT_NE(::kill(ready.identity()->processIdentifier, 0), 0) << "the runtime process still runs";
+}
+
+// A runtime that ends on its own is one non-fatal report of the bus, which reaches the crash-report
+// client through the application's error-reporting queue.
+TEST_F(ApplicationCompositionTest, ARuntimeThatEndsOnItsOwnIsReportedToTheCrashReportClient) {
+  const testing::ScopedRecordingClient client;
+  auto composition = compose(foundation::testing::buildPath("CT_STAGED_APPLICATION_PACKAGE"), true);
+  composition->run(composition->appModel()->start()).get();
+  const auto ready = testing::settledLaunchState(*composition);
+  ASSERT_EQ(ready.kind(), Launch::ready) << ready.plainText();
+  ASSERT_EQ(::kill(ready.identity()->processIdentifier, SIGKILL), 0);
+
+  const auto reported = [&] {
+    for (const auto& model : client->callsOf<platform::NonFatalExceptionModel>()) {
+      if (model.name.find("runtime_transport") != std::string::npos) return true;
+    }
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!reported() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(reported()) << "the end of the runtime's event stream never reached the crash-report client";
+  EXPECT_EQ(composition->run(composition->appModel()->stopAgentRuntime()).get(), std::nullopt);
 }
 
 // The windows read the permissions from the model: the state the permissions' reading and requests

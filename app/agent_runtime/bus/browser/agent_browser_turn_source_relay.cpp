@@ -22,10 +22,12 @@ boost::asio::awaitable<AgentBrowserTurnSourceResolution> AgentBrowserTurnSourceR
     bus = bus_.lock();
   }
   if (!bus) co_return AgentBrowserTurnSourceResolution::unavailable("sourceResolverNotAttached");
-  auto thread = ThreadID::initValidatingAppServerValue(threadID);
-  auto turn = AgentTurnID::initValidatingAppServerValue(turnID);
-  if (!thread || !turn) co_return AgentBrowserTurnSourceResolution::unavailable("invalidThreadOrTurnIdentity");
-  co_return co_await bus->resolveTurnSource(std::move(generation), std::move(*thread), std::move(*turn));
+  // Texts that name no thread or turn reach the bus as absent, which answers for the launch first.
+  std::optional<ThreadID> thread;
+  if (auto valid = ThreadID::initValidatingAppServerValue(threadID)) thread = std::move(*valid);
+  std::optional<AgentTurnID> turn;
+  if (auto valid = AgentTurnID::initValidatingAppServerValue(turnID)) turn = std::move(*valid);
+  co_return co_await bus->resolveTurnSource(std::move(generation), std::move(thread), std::move(turn));
 }
 
 }  // namespace wayfern

@@ -16,8 +16,8 @@ class AgentBrowserTurnSourceRelay final : public AgentBrowserTurnSourceResolving
   // Once only: a second attachment is a programming error and aborts.
   void attach(const std::shared_ptr<AgentRuntimeBus>& bus);
 
-  // "sourceResolverNotAttached" while there is no bus (never attached, or the bus is gone), then
-  // "invalidThreadOrTurnIdentity" for texts that are no thread or turn identifier; the bus gets only valid ones.
+  // "sourceResolverNotAttached" while there is no bus (never attached, or the bus is gone); otherwise
+  // the bus's answer, to which texts that are no thread or turn identifier come as absent.
   boost::asio::awaitable<AgentBrowserTurnSourceResolution> resolveTurnSource(AgentRuntimeGeneration generation,
                                                                              std::string threadID,
                                                                              std::string turnID) override;

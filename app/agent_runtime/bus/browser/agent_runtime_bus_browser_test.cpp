@@ -53,6 +53,11 @@ TEST_F(AgentRuntimeBusBrowserTest, TurnSourceQuestionsAreCheckedBeforeTheLedgerI
   const std::vector<Case> cases{
       {"older generation", AgentRuntimeGeneration{foundation::Uuid::random()}, "thread-1", "turn-1",
        "runtimeGenerationMismatch"},
+      // The launch is asked about before the texts are looked at.
+      {"older generation, empty thread", AgentRuntimeGeneration{foundation::Uuid::random()}, "", "turn-1",
+       "runtimeGenerationMismatch"},
+      {"older generation, 257-byte turn", AgentRuntimeGeneration{foundation::Uuid::random()}, "thread-1",
+       std::string(257, 't'), "runtimeGenerationMismatch"},
       {"empty thread", running, "", "turn-1", "invalidThreadOrTurnIdentity"},
       {"control character", running, "thread-1", "turn\x01", "invalidThreadOrTurnIdentity"},
       {"257-byte turn", running, "thread-1", std::string(257, 't'), "invalidThreadOrTurnIdentity"},
@@ -65,9 +70,10 @@ TEST_F(AgentRuntimeBusBrowserTest, TurnSourceQuestionsAreCheckedBeforeTheLedgerI
   const auto thread = ThreadID::initValidatingAppServerValue("thread-1").value();
   ASSERT_TRUE(await(bus_->openScopedDeliveryChannel(AgentRuntimeDeliveryScope::thread(thread))));
   EXPECT_EQ(resolve(relay, running, "thread-1", "turn-1"), BrowserResolution::unavailable("turnNotActive"));
-  // A stopping bus no longer answers for its generation.
+  // A stopping bus no longer answers for its generation, whatever the texts.
   ASSERT_TRUE(await(bus_->stop(AgentRuntimeWorkAvailability::unavailable())));
   EXPECT_EQ(resolve(relay, running, "thread-1", "turn-1"), BrowserResolution::unavailable("runtimeGenerationMismatch"));
+  EXPECT_EQ(resolve(relay, running, "", "turn\x01"), BrowserResolution::unavailable("runtimeGenerationMismatch"));
 }
 
 TEST_F(AgentRuntimeBusBrowserTest, CompanionReadinessWaitsForTheRuntimeThenAsksItsProcess) {

@@ -9,7 +9,7 @@
 namespace wayfern {
 
 boost::asio::awaitable<AgentBrowserTurnSourceResolution> AgentRuntimeBus::resolveTurnSource(
-    AgentRuntimeGeneration generation, ThreadID threadID, AgentTurnID turnID) {
+    AgentRuntimeGeneration generation, std::optional<ThreadID> threadID, std::optional<AgentTurnID> turnID) {
   // Spawned work must give a default-constructible value; a resolution has no default.
   auto body = [self = shared_from_this(), generation = std::move(generation), threadID = std::move(threadID),
                turnID = std::move(turnID)]() -> boost::asio::awaitable<std::optional<AgentBrowserTurnSourceResolution>> {
@@ -20,12 +20,14 @@ boost::asio::awaitable<AgentBrowserTurnSourceResolution> AgentRuntimeBus::resolv
 }
 
 AgentBrowserTurnSourceResolution AgentRuntimeBusCore::resolveTurnSource(const AgentRuntimeGeneration& generation,
-                                                                        const ThreadID& threadID,
-                                                                        const AgentTurnID& turnID) const {
+                                                                        const std::optional<ThreadID>& threadID,
+                                                                        const std::optional<AgentTurnID>& turnID) const {
+  // The launch first: a question about another one is answered so whatever texts it carries.
   if (launch_.generation() != generation || launch_.isStopping()) {
     return AgentBrowserTurnSourceResolution::unavailable("runtimeGenerationMismatch");
   }
-  return resolveBrowserTurnSource(routes_, records_.provenanceLedger(), generation, threadID, turnID);
+  if (!threadID || !turnID) return AgentBrowserTurnSourceResolution::unavailable("invalidThreadOrTurnIdentity");
+  return resolveBrowserTurnSource(routes_, records_.provenanceLedger(), generation, *threadID, *turnID);
 }
 
 }  // namespace wayfern

@@ -107,7 +107,8 @@ class AgentRuntimeBusCore final : private AgentRuntimeDynamicToolCallHost,
 
   // Browser questions (browser/), as AgentRuntimeBus::resolveTurnSource and observeAppServerLifecycle say.
   AgentBrowserTurnSourceResolution resolveTurnSource(const AgentRuntimeGeneration& generation,
-                                                     const ThreadID& threadID, const AgentTurnID& turnID) const;
+                                                     const std::optional<ThreadID>& threadID,
+                                                     const std::optional<AgentTurnID>& turnID) const;
   boost::asio::awaitable<VadedJSONValue> observeCompanionReadiness(AgentCompanionSubmissionSource source);
   boost::asio::awaitable<void> cancelCompanionPreparations(CompanionActivationID activationID);
 

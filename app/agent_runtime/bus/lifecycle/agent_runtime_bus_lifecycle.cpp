@@ -128,6 +128,8 @@ boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> AgentRuntimeB
   switchRuntimeGeneration(std::nullopt);
   credentials_.end();
   co_await toolCalls_.releaseAll();
+  // No turn of the stopped runtime goes on: the images authorised for them are withdrawn.
+  turns_.revokeImageReferences();
   co_await finishAllDeliveryChannels(AgentRuntimeDeliveryChannelFailure::runtimeStopped());
   co_await commands_.cancelSlotWaiters();
   co_return co_await launch_.supervisor()->sidecar().stop();

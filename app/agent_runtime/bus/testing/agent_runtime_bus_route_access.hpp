@@ -1,7 +1,7 @@
 #pragma once
 // Plants route state that only a later subsystem creates in a running application: the media
 // recovery of a thread, which turn requests must respect; a lifecycle revision at its end. And counts
-// the routes the bus keeps.
+// the routes and the runtime-scope channels the bus keeps.
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -42,6 +42,13 @@ class AgentRuntimeBusRouteAccess {
     const auto* actor = bus.get();
     return actor->onStrand([bus = std::move(bus)]() -> boost::asio::awaitable<std::size_t> {
       co_return bus->core_->routes().count();
+    });
+  }
+
+  static boost::asio::awaitable<std::size_t> runtimeChannelCount(std::shared_ptr<AgentRuntimeBus> bus) {
+    const auto* actor = bus.get();
+    return actor->onStrand([bus = std::move(bus)]() -> boost::asio::awaitable<std::size_t> {
+      co_return bus->core_->routes().channelsOf(std::nullopt).size();
     });
   }
 };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus_requests.hpp"
+#include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_receive_loop.hpp"
 #include "app/agent_tools/extensions/failures/settings_operation_failure_reporting.hpp"
 #include "app/agent_tools/extensions/memory/agent_memory_settings_response_parser.hpp"
 #include "app/agent_tools/extensions/runtime_requests/agent_extension_runtime_request.hpp"
@@ -70,38 +71,27 @@ boost::asio::awaitable<AgentMemorySettingsHandle::Connected> AgentMemorySettings
   if (const auto* failure = runtime_.failure()) co_return std::unexpected(MemorySettingsFailure::runtimeUnavailable(*failure));
   auto bus = busInterfaceOf<AgentRuntimeBusRequests>(runtime_.bus());
   if (!bus) co_return std::unexpected(MemorySettingsFailure::runtime(AgentRuntimeBusFailure::runtimeUnavailable()));
-  if (channel_) co_return Connection{bus, channel_->id()};
+  auto& subscription = *deliverySubscription_;
+  if (subscription.channel) co_return Connection{bus, subscription.channel->id()};
   auto opened = co_await bus->openDeliveryChannel();
   if (!opened) co_return std::unexpected(MemorySettingsFailure::runtime(std::move(opened).error()));
-  if (channel_) {
+  if (subscription.channel) {
     // Another step opened one meanwhile: the handle keeps one channel and gives this one back.
     co_await bus->closeDeliveryChannel((*opened)->id(), std::nullopt);
-    co_return Connection{bus, channel_->id()};
+    co_return Connection{bus, subscription.channel->id()};
   }
-  channel_ = *opened;
-  drainTask_.reset();
-  drainTask_.emplace(mainExecutor_, drain(weak_from_this(), bus, channel_));
-  co_return Connection{bus, channel_->id()};
-}
-
-boost::asio::awaitable<void> AgentMemorySettingsHandle::drain(std::weak_ptr<AgentMemorySettingsHandle> weakHandle,
-                                                              std::shared_ptr<AgentRuntimeBusRequests> bus,
-                                                              std::shared_ptr<AgentRuntimeDeliveryChannel> channel) {
-  for (;;) {
-    auto next = co_await channel->next();
-    // Nothing the runtime sends this channel concerns the settings: notifications, server requests,
-    // late answers and routing failures are all dropped.
-    if (next && *next) continue;
-    std::optional<AgentRuntimeDeliveryChannelFailure> failure;
-    if (!next) failure = next.error();
-    if (auto handle = weakHandle.lock()) {
-      // Only its own channel: a newer one may be in place already.
-      if (handle->channel_ == channel) handle->channel_.reset();
-      if (failure) handle->handleDeliveryFailure(MemorySettingsFailure::delivery(*failure));
-    }
-    co_await bus->closeDeliveryChannel(channel->id(), failure);
-    co_return;
-  }
+  subscription.channel = *opened;
+  // Nothing the runtime sends this channel concerns the settings: every delivery is dropped, and only
+  // the channel's failure is told.
+  auto onFailure = [weak = weak_from_this()](AgentRuntimeDeliveryChannelFailure failure) {
+    if (const auto handle = weak.lock()) handle->handleDeliveryFailure(MemorySettingsFailure::delivery(failure));
+  };
+  auto close = [bus](AgentRuntimeDeliveryChannelID channelID) { return bus->closeDeliveryChannel(channelID, std::nullopt); };
+  subscription.task.reset();
+  subscription.task = startMainThreadDeliveryReceiveLoop(mainExecutor_, subscription.channel, {},
+                                                         std::weak_ptr(deliverySubscription_), std::move(onFailure),
+                                                         std::move(close));
+  co_return Connection{bus, subscription.channel->id()};
 }
 
 void AgentMemorySettingsHandle::handleDeliveryFailure(const AgentMemorySettingsFailure& failure) {

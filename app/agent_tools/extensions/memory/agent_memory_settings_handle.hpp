@@ -118,10 +118,6 @@ class AgentMemorySettingsHandle : public std::enable_shared_from_this<AgentMemor
       const AgentMemorySettingsSnapshot& start, AgentMemorySettingsKey key, bool wireValue, bool expectedEffectiveValue,
       EffectiveValue effectiveValue);
   boost::asio::awaitable<void> recoverSnapshot();
-  // Drops every delivery of `channel` until it ends; then forgets it and closes it on the bus.
-  static boost::asio::awaitable<void> drain(std::weak_ptr<AgentMemorySettingsHandle> weakHandle,
-                                            std::shared_ptr<AgentRuntimeBusRequests> bus,
-                                            std::shared_ptr<AgentRuntimeDeliveryChannel> channel);
   void handleDeliveryFailure(const AgentMemorySettingsFailure& failure);
   // The operation ends; a refresh asked for meanwhile starts.
   void finishOperation();
@@ -146,9 +142,13 @@ class AgentMemorySettingsHandle : public std::enable_shared_from_this<AgentMemor
   enum class Refresh { none, running, owed };
   Refresh refresh_ = Refresh::none;
 
-  // The delivery subscription: the open channel and the task that drains it.
-  std::shared_ptr<AgentRuntimeDeliveryChannel> channel_;
-  std::optional<foundation::OwnedTask<void>> drainTask_;
+  // The delivery subscription: the open channel and the receive loop that drops its deliveries. The
+  // loop holds the record weakly and clears `channel` when the channel ends.
+  struct DeliverySubscription {
+    std::shared_ptr<AgentRuntimeDeliveryChannel> channel;
+    std::optional<foundation::OwnedTask<void>> task;
+  };
+  const std::shared_ptr<DeliverySubscription> deliverySubscription_ = std::make_shared<DeliverySubscription>();
 
   foundation::ObserverList observers_;
 };

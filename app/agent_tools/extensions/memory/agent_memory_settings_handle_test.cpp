@@ -10,6 +10,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include "app/agent_runtime/bus/testing/agent_runtime_bus_route_access.hpp"
 #include "app/agent_runtime/bus/testing/main_context_bus_fixture.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 
@@ -266,6 +267,18 @@ TEST_F(MemorySettingsHandleTest, AChannelEndedByTheRuntimesStopFailsThePhaseUnti
   identity_ = start();
   runOnMain(handle_->refresh());
   EXPECT_EQ(handle_->phase(), Phase::ready());
+}
+
+// The handle's channel lives as long as the handle: one that goes while its channel waits for
+// deliveries has the bus forget that channel.
+TEST_F(MemorySettingsHandleTest, AHandleThatGoesClosesItsChannelWithTheBus) {
+  startWith(R"({"configuration": {}})");
+  const auto channels = [this] { return await(AgentRuntimeBusRouteAccess::runtimeChannelCount(bus_)); };
+  const auto before = channels();
+  runOnMain(handle_->refresh());
+  ASSERT_EQ(channels(), before + 1);
+  handle_.reset();
+  EXPECT_TRUE(runUntil([&] { return channels() == before; })) << "the bus still holds the channel of a handle gone";
 }
 
 }  // namespace
