@@ -185,6 +185,10 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
   boost::asio::awaitable<std::expected<MacOSVadedAppServerVerifiedBundle, Failure>> verifyPackage();
   boost::asio::awaitable<std::expected<void, Failure>> startResponsesRelay();
   boost::asio::awaitable<OwnedBrowserArtifactOutcome> verifyOwnedBrowserArtifacts();
+  // The outcome of the check begun at the claim; nothing when it ended without one.
+  boost::asio::awaitable<OwnedBrowserArtifactOutcome> joinOwnedBrowserArtifactCheck();
+  // A failing start cancels a check still under way and waits for its end.
+  boost::asio::awaitable<void> endOwnedBrowserArtifactCheck();
   boost::asio::awaitable<std::expected<void, Failure>> prepareOwnedBrowser(OwnedBrowserArtifactOutcome artifacts,
                                                                            foundation::Uuid attempt);
   boost::asio::awaitable<std::expected<void, Failure>> startOwnedBrowserServices(
@@ -232,6 +236,8 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
   foundation::BlockingExecutor& blockingExecutor_;
   const VadedAppServerArchitecture architecture_;
   std::optional<foundation::OwnedTask<void>> browserRegistrationTask_;
+  // The owned browser's artifacts, checked beside the package, the probe, the catalog and the migration.
+  std::optional<foundation::OwnedTask<OwnedBrowserArtifactOutcome>> ownedBrowserArtifactCheck_;
   int lifecycleFinishers_ = 0;
   foundation::Uuid lifecycleEpoch_;
   std::optional<foundation::Uuid> startupAttempt_;
