@@ -156,6 +156,8 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
   };
   // The owned browser runtime of the current run.
   struct OwnedBrowserState {
+    // The artifacts' check of the start under way, beside the package, the probe, the catalog and the migration.
+    std::optional<foundation::OwnedTask<OwnedBrowserArtifactOutcome>> artifactCheck;
     // The services of the current generation; its runtime is prepared once it has a generation.
     std::shared_ptr<OwnedBrowserGeneration> services;
     std::vector<std::string> overrides;
@@ -236,8 +238,6 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
   foundation::BlockingExecutor& blockingExecutor_;
   const VadedAppServerArchitecture architecture_;
   std::optional<foundation::OwnedTask<void>> browserRegistrationTask_;
-  // The owned browser's artifacts, checked beside the package, the probe, the catalog and the migration.
-  std::optional<foundation::OwnedTask<OwnedBrowserArtifactOutcome>> ownedBrowserArtifactCheck_;
   int lifecycleFinishers_ = 0;
   foundation::Uuid lifecycleEpoch_;
   std::optional<foundation::Uuid> startupAttempt_;

@@ -32,9 +32,9 @@ MacOSVadedAppServerProcess::verifyOwnedBrowserArtifacts() {
 
 boost::asio::awaitable<MacOSVadedAppServerProcess::OwnedBrowserArtifactOutcome>
 MacOSVadedAppServerProcess::joinOwnedBrowserArtifactCheck() {
-  if (!ownedBrowserArtifactCheck_) co_return std::nullopt;
-  auto check = std::move(*ownedBrowserArtifactCheck_);
-  ownedBrowserArtifactCheck_.reset();
+  if (!ownedBrowser_.artifactCheck) co_return std::nullopt;
+  auto check = std::move(*ownedBrowser_.artifactCheck);
+  ownedBrowser_.artifactCheck.reset();
   auto outcome = co_await check.join();
   // A check that was cancelled or threw vouches for nothing: the runtime goes without the owned browser.
   if (!outcome) co_return std::nullopt;
@@ -42,8 +42,8 @@ MacOSVadedAppServerProcess::joinOwnedBrowserArtifactCheck() {
 }
 
 boost::asio::awaitable<void> MacOSVadedAppServerProcess::endOwnedBrowserArtifactCheck() {
-  if (!ownedBrowserArtifactCheck_) co_return;
-  ownedBrowserArtifactCheck_->cancel();
+  if (!ownedBrowser_.artifactCheck) co_return;
+  ownedBrowser_.artifactCheck->cancel();
   (void)co_await joinOwnedBrowserArtifactCheck();
 }
 

@@ -106,7 +106,7 @@ boost::asio::awaitable<MacOSVadedAppServerProcess::StartResult> MacOSVadedAppSer
     foundation::Uuid attempt, BrowserRegistrationAction browserRegistration) {
   START_TRY(createVadedHome());
   START_TRY(ownership_.claim());
-  ownedBrowserArtifactCheck_.emplace(strand(), verifyOwnedBrowserArtifacts());
+  ownedBrowser_.artifactCheck.emplace(strand(), verifyOwnedBrowserArtifacts());
   auto bundle = co_await verifyPackage();
   if (!bundle) co_return std::unexpected(std::move(bundle.error()));
   // Calls with arguments are made apart from their awaits: g++ 12 destroys the temporaries of a
