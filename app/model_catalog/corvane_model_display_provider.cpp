@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/shared_values/identifier_text.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace wayfern {
@@ -16,13 +17,7 @@ constexpr std::array<std::string_view, 8> kDirectDovuVEModels{"nlm-6.2-astra", "
 
 std::string hyphenatingNonAlphanumerics(std::string_view text) {
   std::string result;
-  for (const char32_t scalar : foundation::text::scalars(foundation::text::lowercased(text))) {
-    if (foundation::text::isLetterMarkOrNumber(scalar)) {
-      foundation::text::appendUTF8(result, scalar);
-    } else {
-      result += '-';
-    }
-  }
+  for (const auto& character : slugCharacters(foundation::text::lowercased(text))) result += character;
   return result;
 }
 

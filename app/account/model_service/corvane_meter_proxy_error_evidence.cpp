@@ -6,6 +6,7 @@
 
 #include "platform/business_errors/corvane_known_business_error.hpp"
 #include "app/agent_runtime/protocol/vaded_jsonl_codec.hpp"
+#include "app/shared_values/identifier_text.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/json/json_white_space.hpp"
 #include "foundation/text/utf8.hpp"
@@ -213,13 +214,7 @@ void addModelFacingEvidence(VadedJSONObject& object, const CorvaneMeterProxyErro
 }
 
 bool isBoundedIdentifierText(std::string_view text) {
-  if (text.empty() || text.size() > kMaximumBoundedIdentifierBytes) return false;
-  for (const char byte : text) {
-    const bool allowed = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-                         byte == '-' || byte == '.' || byte == '/' || byte == ':' || byte == '_';
-    if (!allowed) return false;
-  }
-  return true;
+  return !text.empty() && text.size() <= kMaximumBoundedIdentifierBytes && !containsNonIdentifierByte(text);
 }
 
 }  // namespace wayfern

@@ -51,7 +51,6 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   // work): the user's restart, awaited, if the model still exists. It holds the model weakly.
   using RecoveryRequestHandler = std::function<boost::asio::awaitable<void>()>;
 
-  static constexpr auto kAutomaticRestartGuard = std::chrono::seconds(2);
   static constexpr auto kOwnershipPollInterval = std::chrono::milliseconds(200);
   static constexpr auto kWindowActivationRefreshInterval = std::chrono::seconds(2);
 

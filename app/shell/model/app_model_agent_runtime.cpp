@@ -7,6 +7,7 @@
 #include <boost/system/system_error.hpp>
 
 #include "app/agent_runtime/bus/agent_runtime_bus_runtime_lifecycle.hpp"
+#include "app/agent_runtime/process/lifecycle/vaded_app_server_restart_policy.hpp"
 #include "app/shell/model/app_model.hpp"
 #include "foundation/concurrency/bounded_stream.hpp"
 #include "foundation/concurrency/waitable_descriptor.hpp"
@@ -17,11 +18,9 @@ namespace wayfern {
 namespace {
 
 using LaunchCase = AgentRuntimeLaunchState::Case;
-using FailureCase = VadedAppServerFailure::Case;
 
 bool isOwnershipFailure(const VadedAppServerFailure& failure) {
-  return failure.kind() == FailureCase::ownershipHeldByActiveApplication ||
-         failure.kind() == FailureCase::existingEngineUsingHome;
+  return recoveryAfter(failure) == VadedAppServerRecovery::ownershipFollowUp;
 }
 
 // Throws when the running task has been cancelled.
@@ -125,13 +124,9 @@ bool AppModel::scheduleAutomaticAgentRuntimeRestart(const VadedAppServerFailure&
     // The failure stays visible while the wait runs.
     return false;
   }
-  if (failure.kind() == FailureCase::versionProbeTimedOut) {
-    const auto* timeout = std::get_if<VadedAppServerFailure::VersionProbeTimeout>(&failure.payload());
-    if (!timeout || !timeout->exited) return false;
-  }
-  if (failure.kind() == FailureCase::terminationTimedOut) return false;
+  if (recoveryAfter(failure) != VadedAppServerRecovery::automaticRestart) return false;
   if (agentRuntime_.recoveredAt &&
-      environment_.clock->continuousNow() - *agentRuntime_.recoveredAt < kAutomaticRestartGuard) {
+      environment_.clock->continuousNow() - *agentRuntime_.recoveredAt < kMinimumAutomaticRestartInterval) {
     return false;
   }
   agentRuntime_.automaticRestartTask = {

@@ -156,6 +156,8 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
   };
   // The owned browser runtime of the current run.
   struct OwnedBrowserState {
+    // The artifacts' check of the start under way, beside the package, the probe, the catalog and the migration.
+    std::optional<foundation::OwnedTask<OwnedBrowserArtifactOutcome>> artifactCheck;
     // The services of the current generation; its runtime is prepared once it has a generation.
     std::shared_ptr<OwnedBrowserGeneration> services;
     std::vector<std::string> overrides;
@@ -185,6 +187,10 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
   boost::asio::awaitable<std::expected<MacOSVadedAppServerVerifiedBundle, Failure>> verifyPackage();
   boost::asio::awaitable<std::expected<void, Failure>> startResponsesRelay();
   boost::asio::awaitable<OwnedBrowserArtifactOutcome> verifyOwnedBrowserArtifacts();
+  // The outcome of the check begun at the claim; nothing when it ended without one.
+  boost::asio::awaitable<OwnedBrowserArtifactOutcome> joinOwnedBrowserArtifactCheck();
+  // A failing start cancels a check still under way and waits for its end.
+  boost::asio::awaitable<void> endOwnedBrowserArtifactCheck();
   boost::asio::awaitable<std::expected<void, Failure>> prepareOwnedBrowser(OwnedBrowserArtifactOutcome artifacts,
                                                                            foundation::Uuid attempt);
   boost::asio::awaitable<std::expected<void, Failure>> startOwnedBrowserServices(

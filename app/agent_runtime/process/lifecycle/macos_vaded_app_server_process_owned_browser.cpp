@@ -30,6 +30,23 @@ MacOSVadedAppServerProcess::verifyOwnedBrowserArtifacts() {
   co_return co_await std::move(verifying);
 }
 
+boost::asio::awaitable<MacOSVadedAppServerProcess::OwnedBrowserArtifactOutcome>
+MacOSVadedAppServerProcess::joinOwnedBrowserArtifactCheck() {
+  if (!ownedBrowser_.artifactCheck) co_return std::nullopt;
+  auto check = std::move(*ownedBrowser_.artifactCheck);
+  ownedBrowser_.artifactCheck.reset();
+  auto outcome = co_await check.join();
+  // A check that was cancelled or threw vouches for nothing: the runtime goes without the owned browser.
+  if (!outcome) co_return std::nullopt;
+  co_return std::move(*outcome);
+}
+
+boost::asio::awaitable<void> MacOSVadedAppServerProcess::endOwnedBrowserArtifactCheck() {
+  if (!ownedBrowser_.artifactCheck) co_return;
+  ownedBrowser_.artifactCheck->cancel();
+  (void)co_await joinOwnedBrowserArtifactCheck();
+}
+
 boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> MacOSVadedAppServerProcess::prepareOwnedBrowser(
     OwnedBrowserArtifactOutcome artifacts, foundation::Uuid attempt) {
   // Without usable artifacts the runtime runs without the owned browser: no overrides, no variables.

@@ -106,8 +106,7 @@ boost::asio::awaitable<MacOSVadedAppServerProcess::StartResult> MacOSVadedAppSer
     foundation::Uuid attempt, BrowserRegistrationAction browserRegistration) {
   START_TRY(createVadedHome());
   START_TRY(ownership_.claim());
-  auto verifyingArtifacts = verifyOwnedBrowserArtifacts();
-  auto artifacts = co_await std::move(verifyingArtifacts);
+  ownedBrowser_.artifactCheck.emplace(strand(), verifyOwnedBrowserArtifacts());
   auto bundle = co_await verifyPackage();
   if (!bundle) co_return std::unexpected(std::move(bundle.error()));
   // Calls with arguments are made apart from their awaits: g++ 12 destroys the temporaries of a
@@ -129,6 +128,7 @@ boost::asio::awaitable<MacOSVadedAppServerProcess::StartResult> MacOSVadedAppSer
   START_TRY(validateStartupAttempt(attempt, std::nullopt));
   auto migration = blockingExecutor_.run([&migration = historyMigration_] { migration.run(); });
   co_await std::move(migration);
+  auto artifacts = co_await joinOwnedBrowserArtifactCheck();
   auto preparingOwnedBrowser = prepareOwnedBrowser(std::move(artifacts), attempt);
   auto ownedBrowserPrepared = co_await std::move(preparingOwnedBrowser);
   START_TRY(ownedBrowserPrepared);
@@ -167,6 +167,7 @@ boost::asio::awaitable<MacOSVadedAppServerProcess::StartResult> MacOSVadedAppSer
 
 boost::asio::awaitable<MacOSVadedAppServerProcess::StartResult> MacOSVadedAppServerProcess::failStartup(
     Failure failure) {
+  co_await endOwnedBrowserArtifactCheck();
   startupInvalidated_ = true;
   auto cleanupFailure = co_await runCleanup();
   Failure reported = cleanupFailure ? std::move(*cleanupFailure) : std::move(failure);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -26,6 +27,7 @@
 #include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_preparation.hpp"
 #include "app/agent_runtime/process/testing/runtime_home_test_support.hpp"
 #include "app/agent_runtime/process/testing/runtime_package_test_support.hpp"
+#include "foundation/concurrency/deadline.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/files/unique_descriptor.hpp"
@@ -420,6 +422,48 @@ TEST_F(MacOSVadedAppServerProcessTest, BeforeEachLaunchTheModelCatalogIsWrittenA
   EXPECT_EQ(foundation::testing::permissionBits(home() / "corvane-agent-models.json"), 0600u);
   EXPECT_NE(readTestFile(session).find(version + "aws/nlm-6-luna\""), std::string::npos);
   EXPECT_FALSE(std::filesystem::is_empty(home() / "compatibility-migration-backups"));
+  ASSERT_TRUE(await(process_->stop()));
+}
+
+// Owned browser services whose artifact check ends only once the catalog preparation has begun, and
+// then vouches for no artifacts, so the runtime goes on without the owned browser.
+class ArtifactCheckAwaitingPreparation final : public OwnedBrowserServices {
+ public:
+  ArtifactCheckAwaitingPreparation(foundation::Clock& clock, std::shared_ptr<foundation::OneShot<bool>> prepared)
+      : clock_(clock), prepared_(std::move(prepared)) {}
+
+  boost::asio::awaitable<OwnedBrowserArtifactVerification> verifyArtifacts(std::filesystem::path) override {
+    auto waiting = foundation::withTimeout(clock_, 20s, prepared_->wait());
+    sawPreparation = (co_await std::move(waiting)).has_value();
+    co_return std::unexpected(std::string("the test's owned runtime is not usable"));
+  }
+  std::shared_ptr<OwnedBrowserGeneration> makeGeneration(std::shared_ptr<const OwnedBrowserVerifiedArtifacts>,
+                                                         std::shared_ptr<AgentBrowserTurnSourceResolving>) override {
+    ADD_FAILURE() << "no generation is made over artifacts that were not vouched for";
+    return nullptr;
+  }
+
+  std::atomic<bool> sawPreparation = false;
+
+ private:
+  foundation::Clock& clock_;
+  const std::shared_ptr<foundation::OneShot<bool>> prepared_;
+};
+
+TEST_F(MacOSVadedAppServerProcessTest, TheOwnedBrowserArtifactsAreCheckedWhileThePackageIsCheckedAndTheCatalogPrepared) {
+  const auto prepared = std::make_shared<foundation::OneShot<bool>>();
+  const auto services = std::make_shared<ArtifactCheckAwaitingPreparation>(systemClock_, prepared);
+  auto configuration = fields();
+  configuration.ownedBrowserResourceRootURL = directory_.path() / "owned-browser-resources";
+  configuration.prelaunchPreparation = [prepared]() -> boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> {
+    prepared->resume(true);
+    co_return std::expected<void, VadedAppServerFailure>();
+  };
+  create(std::move(configuration), systemClock_, services);
+
+  const auto started = await(process_->start({}));
+  ASSERT_TRUE(started) << started.error().plainText();
+  EXPECT_TRUE(services->sawPreparation) << "the artifact check held the start up until it ended";
   ASSERT_TRUE(await(process_->stop()));
 }
 
