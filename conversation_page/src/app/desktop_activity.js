@@ -32,14 +32,21 @@ function sameElement(a, b) {
 }
 
 // A click that only led to the next step is told by that step: the click into a field typed into, the click
-// on a menu's button before choosing from its menu.
+// that opened the menu an item was chosen from next (the item's menus, when the read that found it did not
+// hold the menu's button, begin with the clicked element).
 function withoutLeadingClicks(actions) {
-  return actions.filter((step, index) => {
+  const told = [];
+  for (const [index, step] of actions.entries()) {
     const next = actions[index + 1];
-    if (step.kind !== 'click' || !step.succeeded || !next || next.place !== step.place) return true;
-    if ((next.kind === 'type' || next.kind === 'paste') && sameElement(next.element, step.element)) return false;
-    return !(next.kind === 'choose' && step.element?.name && next.menus[0] === step.element.name);
-  });
+    const leads = step.kind === 'click' && step.succeeded && next && next.place === step.place;
+    if (leads && (next.kind === 'type' || next.kind === 'paste') && sameElement(next.element, step.element)) continue;
+    if (leads && next.kind === 'choose' && step.element?.name && (next.menus.length === 0 || next.menus[0] === step.element.name)) {
+      if (next.menus.length === 0) actions[index + 1] = {...next, menus: [step.element.name]};
+      continue;
+    }
+    told.push(actions[index]);
+  }
+  return told;
 }
 
 function elementWords(element, words) {
@@ -48,7 +55,8 @@ function elementWords(element, words) {
 }
 
 function actionPhrase(step, words) {
-  const target = step.kind === 'choose' && step.element?.name ? [...step.menus, step.element.name].join(words.menuSeparator) :
+  const target = step.kind === 'choose' && step.element?.name && step.menus.length ?
+      [...step.menus, step.element.name].join(words.menuSeparator) :
       step.kind === 'keys' ? step.keys.join(words.keySeparator) : elementWords(step.element, words);
   return (step.succeeded ? words.done : words.failed)[step.kind](target);
 }
