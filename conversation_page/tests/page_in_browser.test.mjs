@@ -173,11 +173,13 @@ test('the built page shows a browser setup card from its inspection and an actio
     assert.match(asking, /aria-label="Connect Chromium"[\s\S]*<div class="request-title" dir="auto">Connect Chromium<\/div>/);
     assert.match(connecting, /<div class="setup-progress" role="status" dir="auto">Chromium is connected\.<\/div>/);
     assert.match(actionCard(named, 'action-2'), /Corvane Talvo will open this address in the selected Chromium tab\./);
-    // The connection never came and the browser server asks again: the earlier card claims none.
+    // The connection never came and the browser server asks again: the earlier card says so, not "prepared"
+    // above a card that could not check the extension.
     const again = await dumpDom(chromium, `${server.url}?browser=1&browserName=Chromium&setupAgain=1`);
     const [, preparedOnly = '', asksAgain = ''] = [...again.matchAll(/<div class="request browser-setup[\s\S]*?<\/div><\/article>/g)]
         .map((match) => match[0]);
-    assert.match(preparedOnly, /<div class="setup-progress" role="status" dir="auto">The connection to Chromium was prepared\.<\/div>/);
+    assert.match(preparedOnly, /<div class="setup-progress" role="status" dir="auto">Chromium did not connect after this setup; it is asked for again below\.<\/div>/);
+    assert.doesNotMatch(preparedOnly, /was prepared/);
     assert.doesNotMatch(again, /is connected/);
     assert.match(asksAgain, /Connect Chromium[\s\S]*The browser extension could not be checked\.[\s\S]*data-decision="connect">Connect</);
     assert.doesNotMatch(again, /browser-action/);

@@ -168,6 +168,7 @@ export const strings = Object.freeze({
       connecting: (browser) => `Connecting to ${browser}…`,
       connected: (browser) => `${browser} is connected.`,
       prepared: (browser) => `The connection to ${browser} was prepared.`,
+      notConnected: (browser) => `${browser} did not connect after this setup; it is asked for again below.`,
     }),
     // What the request is about, in the page's words: the request's own message is written for the agent.
     reasons: Object.freeze({
@@ -197,6 +198,7 @@ export const strings = Object.freeze({
     answered: Object.freeze({
       prepared: 'The browser connection was prepared.',
       connected: 'The browser is connected.',
+      notConnected: 'The browser did not connect after this setup; it is asked for again below.',
       declined: 'The browser could not be set up. The agent was told why.',
       cancel: 'The browser setup was cancelled.',
       reconcile: 'The interrupted setup was closed.',
