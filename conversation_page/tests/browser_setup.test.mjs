@@ -247,14 +247,16 @@ test('a prepared setup is not called connected until the browser server acts in 
   assert.equal(answeredOutcome(first.setup()), 'prepared');
   assert.equal(connectedBrowser(first.model.entries), '');
 
-  // The extension never connected: the browser server asks again, and the first card still claims nothing.
+  // The extension never connected: the browser server asks again, and the first card says so instead of
+  // "prepared" above the new card.
   first.deliver(serverRequest(42, setupParams({status: 'installed', scope: 'source_chrome'})));
+  assert.equal(answeredOutcome(first.setup()), 'notConnected');
   const second = () => first.model.entry('request:number:42').setup;
   assert.deepEqual(first.bridge.decisions, ['inspect', 'automatic_connect', 'inspect']);
   await first.bridge.answer({installation: {status: 'unknown', profile: '', version: '', reason: ''}, browser: 'Chromium'});
   assert.equal(second().phase, 'choosing');
   first.deliver(actionRequest('action-1'));
-  assert.equal(answeredOutcome(first.setup()), 'prepared', 'an approval after a later request is not the first one\'s');
+  assert.equal(answeredOutcome(first.setup()), 'notConnected', 'an approval after a later request is not the first one\'s');
   assert.equal(connectedBrowser(first.model.entries), '', 'the later request is not answered');
 
   // The second one is answered and the browser server then acts in the browser: that one connected.
@@ -262,7 +264,8 @@ test('a prepared setup is not called connected until the browser server acts in 
   await first.bridge.answer({resolved: true});
   assert.equal(answeredOutcome(second()), 'prepared', 'the approval came before this answer');
   first.deliver(actionRequest('action-2'));
-  assert.deepEqual([answeredOutcome(first.setup()), answeredOutcome(second())], ['prepared', 'connected']);
+  assert.deepEqual([answeredOutcome(first.setup()), answeredOutcome(second())], ['notConnected', 'connected']);
+  assert.doesNotMatch(texts.answered.notConnected, /prepared|connected\./);
   assert.equal(connectedBrowser(first.model.entries), 'Chromium');
   assert.equal(texts.named.connected('Chromium'), 'Chromium is connected.');
   assert.doesNotMatch(texts.answered.prepared, /connected/);
@@ -347,8 +350,13 @@ test('an action\'s presentation reads as its facts in words, each once', () => {
     ['a typed value', {current_url: 'https://shop.example/checkout', element_role: 'textbox', element_name: 'E-mail',
                        control_kind: 'input', input_type: 'email', sensitive: false, input_mode: 'replace',
                        value_preview: 'sam@example.org', value_preview_truncated: false, value_utf16_length: 15},
-     [['Page', 'https://shop.example/checkout'], ['Element', 'E-mail'], ['Kind of element', 'textbox'],
-      ['Field', 'Text box (email)'], ['Value', 'sam@example.org']]],
+     [['Page', 'https://shop.example/checkout'], ['Element', 'E-mail'], ['Field', 'Text box (email)'], ['Value', 'sam@example.org']]],
+    // The field's kind says the element's role and a plain text box's type: each once.
+    ['a plain text box', {element_role: 'textbox', element_name: 'Name', control_kind: 'input', input_type: 'text',
+                          sensitive: false, value_preview: 'Ada', value_preview_truncated: false, value_utf16_length: 3},
+     [['Element', 'Name'], ['Field', 'Text box'], ['Value', 'Ada']]],
+    ['an element that is no field keeps its role', {element_role: 'button', element_name: 'Place order'},
+     [['Element', 'Place order'], ['Kind of element', 'button']]],
     ['a shortened value', {value_preview: 'abc…', value_preview_truncated: true, value_utf16_length: 300, sensitive: false},
      [['Value', 'abc… (300 characters in all)']]],
     ['a password', {control_kind: 'input', input_type: 'password', sensitive: true, value_preview: '',

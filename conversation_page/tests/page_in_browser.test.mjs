@@ -173,11 +173,13 @@ test('the built page shows a browser setup card from its inspection and an actio
     assert.match(asking, /aria-label="Connect Chromium"[\s\S]*<div class="request-title" dir="auto">Connect Chromium<\/div>/);
     assert.match(connecting, /<div class="setup-progress" role="status" dir="auto">Chromium is connected\.<\/div>/);
     assert.match(actionCard(named, 'action-2'), /Corvane Talvo will open this address in the selected Chromium tab\./);
-    // The connection never came and the browser server asks again: the earlier card claims none.
+    // The connection never came and the browser server asks again: the earlier card says so, not "prepared"
+    // above a card that could not check the extension.
     const again = await dumpDom(chromium, `${server.url}?browser=1&browserName=Chromium&setupAgain=1`);
     const [, preparedOnly = '', asksAgain = ''] = [...again.matchAll(/<div class="request browser-setup[\s\S]*?<\/div><\/article>/g)]
         .map((match) => match[0]);
-    assert.match(preparedOnly, /<div class="setup-progress" role="status" dir="auto">The connection to Chromium was prepared\.<\/div>/);
+    assert.match(preparedOnly, /<div class="setup-progress" role="status" dir="auto">Chromium did not connect after this setup; it is asked for again below\.<\/div>/);
+    assert.doesNotMatch(preparedOnly, /was prepared/);
     assert.doesNotMatch(again, /is connected/);
     assert.match(asksAgain, /Connect Chromium[\s\S]*The browser extension could not be checked\.[\s\S]*data-decision="connect">Connect</);
     assert.doesNotMatch(again, /browser-action/);
@@ -230,9 +232,13 @@ test('the built page summarises tool calls and keeps their raw result behind the
     const withoutDetails = (html) => html.replace(/<details class="tool-details">[\s\S]*?<\/details>/, '');
     const desktop = entry('d1');
     assert.match(desktop, /<span class="tool-name">Desktop<\/span>/);
-    assert.match(desktop, /<div class="tool-action" dir="auto">Ran a program on the desktop<\/div>/);
-    assert.match(desktop, /<div class="tool-result" dir="auto">- 41943042 stand-in-desktop-target "Target main"\n- 41943050/);
-    assert.doesNotMatch(withoutDetails(desktop), /computerVisionUsage|observationNotices|native calls|corvane_talvo/);
+    assert.match(desktop, /<div class="tool-action" dir="auto">Listed the open windows<\/div>/);
+    assert.doesNotMatch(withoutDetails(desktop), /computerVisionUsage|observationNotices|native calls|corvane_talvo|41943042/);
+    // What the programs did is said in words, their output written for the model only behind the details.
+    for (const [key, line] of [['d2', 'Typed into \u201cName\u201d in Target main'], ['d3', 'Chose File \u203a Save in Target main']]) {
+      assert.match(entry(key), new RegExp(`<div class="tool-action" dir="auto">${line}</div>`), key);
+      assert.doesNotMatch(withoutDetails(entry(key)), /AX|e8|12582916|tool-result/, key);
+    }
     const details = desktop.match(/<details class="tool-details"><summary>Details<\/summary>[\s\S]*<\/details>/)?.[0] ?? '';
     assert.match(details, /native calls[\s\S]*computerVisionUsage/, 'the raw result is behind the details, closed');
     const browser = entry('b1');

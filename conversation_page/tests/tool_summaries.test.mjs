@@ -26,26 +26,27 @@ test('a tool call reads as what it did, where and with what result, without the 
   });
   const text = (value) => ({type: 'inputText', text: value});
   const cases = [
-    ['a desktop program: its own output, not the receipt and JSON reports',
+    // A desktop program's output is written for the model: the card leaves it to the details.
+    ['a desktop program without told steps: the generic line, its output left to the details',
      desktop([text('- 41943042 stand-in-desktop-target "Target main"'), text(observations), text(receipt), text(usage)]),
-     {name: 'Desktop', action: 'Ran a program on the desktop', result: '- 41943042 stand-in-desktop-target "Target main"',
+     {name: 'Desktop', action: 'Ran a program on the desktop', result: '',
       problem: null, places: [], downloads: [], images: 0}],
     ['a desktop program in a new or reset session: its output, not the session\'s notice',
      desktop([text('New Computer session; no variables or objects from previous sessions exist.'), text('- 4194308 stand-in-desktop-target "Target main"'),
               text(receipt)]),
-     {result: '- 4194308 stand-in-desktop-target "Target main"', problem: null}],
+     {result: '', problem: null}],
     ['a desktop program after a reset, with an image emitted twice',
      desktop([text('Computer JavaScript session was reset; previous variables and handles no longer exist. This does not mean the ' +
                    'application or its windows restarted or changed.'),
               text('Captured.'), text('Image bytes match image 1 already emitted in this program.'), text(receipt)]),
-     {result: 'Captured.', problem: null}],
+     {result: '', problem: null}],
     ['a desktop program that left a native operation unfinished',
      desktop([text('Program error: timed out'), text('Computer JavaScript session reset because the program ended with an unfinished ' +
                                                      'native operation. This is not evidence of application-window reconstruction.')], false),
      {result: '', problem: 'timed out'}],
     ['a desktop program with a title and a picture',
      desktop([text('Captured.'), {type: 'inputImage', imageUrl: 'data:image/png;base64,AA=='}, text(receipt)], true, 'Capture the report'),
-     {name: 'Desktop', action: 'Capture the report', result: 'Captured.', images: 1, problem: null}],
+     {name: 'Desktop', action: 'Capture the report', result: '', images: 1, problem: null}],
     ['a desktop program that stopped on its error',
      desktop([text('Program error: No window titled "Target main" is open'), text(receipt.replace('completed', 'stopped')), text(usage)], false),
      {result: '', problem: 'No window titled "Target main" is open'}],
@@ -89,7 +90,7 @@ test('a long result is shortened for the summary and kept whole in the entry', (
   const lines = Array.from({length: 40}, (_, index) => `row ${index + 1}`).join('\n');
   const model = new ConversationModel();
   model.receive({type: 'deliveryBatch', deliveries: [{type: 'notification', method: 'item/completed', params: {turnId: 't', item: {
-    id: 'x', type: 'dynamicToolCall', namespace: 'corvane_talvo_desktop', tool: 'js', success: true,
+    id: 'x', type: 'dynamicToolCall', namespace: 'corvane_talvo_web', tool: 'run', success: true,
     contentItems: [{type: 'inputText', text: lines}, {type: 'inputText', text: receipt}]}}}]});
   const entry = model.entry('item:x');
   const summary = toolSummary(entry, strings.tools);
@@ -111,11 +112,17 @@ test('a dynamic tool call is one entry: running without a result, then with its 
   // As the runtime sends it: no content and no success while the call runs.
   model.receive(event('item/started', {...call, status: 'inProgress', contentItems: null, success: null}));
   assert.equal(model.entry('item:x').result, null);
-  model.receive(event('item/completed', {...call, status: 'completed', success: true,
+  const activity = {steps: [{kind: 'click', succeeded: true, window: 'Save As', element: {role: 'button', name: 'OK'}}]};
+  model.receive(event('item/completed', {...call, status: 'completed', success: true, wayfernProgramActivity: activity,
                                          contentItems: [{type: 'inputText', text: 'Clicked.'}, {type: 'inputText', text: receipt}]}));
   assert.equal(model.entry('item:x'), entry, 'the running call\'s entry takes its answer');
   assert.equal(entry.status, 'completed');
-  assert.equal(toolSummary(entry, strings.tools).result, 'Clicked.');
+  assert.equal(toolSummary(entry, strings.tools).action, 'Clicked \u201cOK\u201d in Save As');
+  assert.equal(entry.result.contentItems[0].text, 'Clicked.', 'the details keep what the model got');
+  // The runtime's copy of the item read back again has no steps: the card keeps what it told.
+  model.receive(event('item/completed', {...call, status: 'completed', success: true,
+                                         contentItems: [{type: 'inputText', text: 'Clicked.'}, {type: 'inputText', text: receipt}]}));
+  assert.equal(toolSummary(entry, strings.tools).action, 'Clicked \u201cOK\u201d in Save As');
 });
 
 test('identifiers read as words', () => {

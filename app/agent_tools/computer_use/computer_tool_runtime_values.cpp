@@ -21,7 +21,7 @@ AgentRuntimeDynamicToolOutputContentItem runtimeContentItem(const ComputerToolCo
 }
 
 AgentRuntimeDynamicToolResponse runtimeResponse(const ComputerToolAnswer& answer) {
-  AgentRuntimeDynamicToolResponse response{{}, answer.success};
+  AgentRuntimeDynamicToolResponse response{{}, answer.success, answer.activity};
   response.contentItems.reserve(answer.contentItems.size());
   for (const auto& item : answer.contentItems) response.contentItems.push_back(runtimeContentItem(item));
   return response;

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "app/computer_use/program_host/computer_program_action_window_observations.hpp"
+#include "app/computer_use/program_host/computer_program_activity.hpp"
 #include "app/computer_use/program_host/computer_program_cell_output.hpp"
 #include "app/computer_use/program_host/computer_program_leavable_native_call.hpp"
 #include "app/computer_use/program_host/computer_program_worker_end.hpp"
@@ -38,6 +39,8 @@ struct ComputerProgramCellState {
   std::optional<std::string> sessionNotice;
   // The window changes its actions were followed by, shown once near the end of the answer.
   ComputerProgramActionWindowObservations actionWindows;
+  // What it did, for the person reading the call.
+  ComputerProgramActivity activity;
 };
 
 namespace {
@@ -167,7 +170,7 @@ bool isTextItem(const Item& item) { return item.kind() == Item::Case::inputText;
 
 ComputerToolAnswer completedAnswer(const ComputerProgramCellState& cell, bool success,
                                    std::vector<Item> errorItems) {
-  ComputerToolAnswer answer{{}, success};
+  ComputerToolAnswer answer{{}, success, cell.activity.jsonValue()};
   if (cell.sessionNotice) answer.contentItems.push_back(Item::inputText(*cell.sessionNotice));
   answer.contentItems.insert(answer.contentItems.end(), cell.output.items().begin(), cell.output.items().end());
   if (auto windows = cell.actionWindows.item()) answer.contentItems.push_back(std::move(*windows));
@@ -236,6 +239,7 @@ boost::asio::awaitable<std::optional<platform::ChildTermination>> MacOSComputerP
   // Taken first, so that nothing started during the wait below uses the ending worker.
   auto worker = std::exchange(worker_, nullptr);
   observedAX_.clear();
+  shownNames_.clear();
   sessionWasReset_ = true;
   if (!worker) co_return std::nullopt;
   auto ending = worker->terminate(*configuration_.clock, configuration_.terminationGrace);
@@ -377,6 +381,8 @@ boost::asio::awaitable<void> MacOSComputerProgramProcess::serveNativeRequest(Com
   // A call whose waits ran out with the cell's time ends the cell as still in flight, not as its failure.
   if (configuration_.clock->continuousNow() >= cell.ends) throw CellFailure{Failure::deadlineExceeded};
   cell.nativeInFlight.reset();
+  shownNames_.learn(reply);
+  cell.activity.record(request, reply, shownNames_);
 
   if (reply.success) {
     cell.nativeFailureBeforeProjection.reset();
@@ -500,7 +506,7 @@ ComputerToolAnswer MacOSComputerProgramProcess::failureResponse(
       {"decisionRequired", true},
   };
   failureObject.merge(computerProgramWorkerEndMembers(failure, workerEnd, kResidentMemoryLimit));
-  ComputerToolAnswer answer{{}, false};
+  ComputerToolAnswer answer{{}, false, cell.activity.jsonValue()};
   if (cell.sessionNotice) answer.contentItems.push_back(Item::inputText(*cell.sessionNotice));
   answer.contentItems.insert(answer.contentItems.end(), cell.output.items().begin(), cell.output.items().end());
   if (auto windows = cell.actionWindows.item()) answer.contentItems.push_back(std::move(*windows));

@@ -18,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "app/computer_use/program_host/computer_program_activity.hpp"
 #include "app/computer_use/program_host/computer_program_native_routing.hpp"
 #include "app/computer_use/program_host/computer_program_worker_launch.hpp"
 #include "app/computer_use/program_host/macos_computer_program_process_failure.hpp"
@@ -91,6 +92,8 @@ class MacOSComputerProgramProcess : public foundation::Actor {
   std::int64_t lastNativeID_ = 0;
   bool sessionWasReset_ = false;
   std::map<std::uint32_t, Observation> observedAX_;
+  // The windows and elements the session's results named, for the activity of its programs.
+  ComputerProgramShownNames shownNames_;
 };
 
 }  // namespace wayfern

@@ -37,11 +37,18 @@ function valueText(p, texts) {
   return previewText(preview, p.value_preview_truncated, p.value_utf16_length, texts);
 }
 
+// A plain text box says its kind alone: "(text)" after it would say it again.
 function controlText(p, texts) {
   const kind = texts.controlKinds[textOf(p.control_kind)] ?? '';
   const inputType = textOf(p.input_type);
-  if (kind && inputType) return texts.withInputType(kind, inputType);
+  if (kind && inputType && inputType !== 'text') return texts.withInputType(kind, inputType);
   return kind || inputType;
+}
+
+// The element's role is the control's kind in other words ("textbox" beside "Text box"): said only for an
+// element that is no field.
+function roleText(p, texts) {
+  return texts.controlKinds[textOf(p.control_kind)] ? '' : textOf(p.element_role);
 }
 
 function keyText(p) {
@@ -56,7 +63,7 @@ const facts = [
   ['destination', ['destination_url'], (p) => textOf(p.destination_url), true],
   ['target', ['target_kind'], (p, texts) => texts.targetKinds[textOf(p.target_kind)] ?? ''],
   ['element', ['element_name'], (p) => textOf(p.element_name)],
-  ['role', ['element_role'], (p) => textOf(p.element_role)],
+  ['role', ['element_role'], roleText],
   ['control', ['control_kind', 'input_type'], controlText],
   ['dialog', ['dialog_type'], (p, texts) => texts.dialogTypes[textOf(p.dialog_type)] ?? textOf(p.dialog_type)],
   ['dialogMessage', ['dialog_message'], (p) => textOf(p.dialog_message)],

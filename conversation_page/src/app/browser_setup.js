@@ -83,11 +83,13 @@ export function needsReconciliation(request, failureCode) {
 }
 
 // What an answered setup came to: "prepared" (the answer says only that the connection was prepared),
-// "connected" (the browser server has since acted through it), "declined" (the agent was sent the setup's
-// failure), "cancel" or "reconcile".
+// "connected" (the browser server has since acted through it), "notConnected" (the server asked for another
+// setup first: no connection came of this one), "declined" (the agent was sent the setup's failure),
+// "cancel" or "reconcile".
 export function answeredOutcome(setup) {
   if (setup.decision === 'cancel' || setup.decision === 'reconcile') return setup.decision;
   if (setup.declined) return 'declined';
+  if (setup.connected === false) return 'notConnected';
   return setup.connected ? 'connected' : 'prepared';
 }
 

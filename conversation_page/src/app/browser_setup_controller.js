@@ -99,13 +99,14 @@ export class BrowserSetupController {
     }
   }
 
-  // Marks each prepared setup whose connection the entries since showed, and forgets those they ruled out.
+  // Marks each prepared setup whose connection the entries since showed or ruled out: a card never stays
+  // "prepared" above a later request that says the connection did not come.
   #settleConnections() {
     for (const [key, lastKey] of this.#awaitingConnection) {
       const connected = connectionAfter(this.#model.order, (each) => this.#model.entry(each), lastKey);
       if (connected === null) continue;
       this.#awaitingConnection.delete(key);
-      if (connected) this.#update(key, {connected: true});
+      this.#update(key, {connected});
     }
   }
 

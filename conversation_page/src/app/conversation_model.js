@@ -478,7 +478,10 @@ export class ConversationModel {
       case 'dynamicToolCall': {
         // The tool's answer as the model got it; absent while the call runs.
         const answered = Array.isArray(item.contentItems) ? {contentItems: item.contentItems, success: item.success !== false} : null;
-        this.#put(key, toolEntry(base, item, {namespace: textOf(item.namespace)}, answered));
+        // What the application told of the program's steps comes with the completed item only; a copy of the
+        // item without it (read back again) keeps the one already had.
+        this.#put(key, {...toolEntry(base, item, {namespace: textOf(item.namespace)}, answered),
+                        activity: item.wayfernProgramActivity ?? existing?.activity ?? null});
         break;
       }
       case 'webSearch':

@@ -1,6 +1,7 @@
 // What a person reads of a tool call: the tool by its name in words, what it did, where, and its result, all
 // read from the fields the call's arguments and result carry. The raw arguments and result stay for the
 // entry's details; the model's copy of the result is never changed. Pure functions over plain values.
+import {desktopActivityLine} from './desktop_activity.js';
 import {knownFailureText} from './failure_texts.js';
 
 const browserServer = 'corvane_talvo_browser';
@@ -161,8 +162,9 @@ export function toolSummary(entry, texts) {
   }
   let read = {text: ''};
   if (kind === 'desktop') {
-    summary.action = programTitle || texts.actions.desktop;
-    read = desktopResult(entry.result);
+    summary.action = desktopActivityLine(entry.activity, texts.desktopActivity) || programTitle || texts.actions.desktop;
+    // A program's output is written for the model (element numbers, raw reads): it stays in the details.
+    read = {...desktopResult(entry.result), text: ''};
   } else if (kind === 'browser') {
     summary.action = programTitle || texts.actions.browser;
     read = browserResult(entry.result);

@@ -212,7 +212,24 @@
       status: 'completed', success: true, arguments: {code: 'const listing = await computer.listWindows();\nemit(listing);'},
       contentItems: [{type: 'inputText', text: '- 41943042 stand-in-desktop-target "Target main"\n- 41943050 stand-in-desktop-target "Report"'},
                      {type: 'inputText', text: '{"actionWindowCandidates":[],"observationNotices":["window 12 closed"],"omittedObservations":0}'},
-                     {type: 'inputText', text: receipt}, {type: 'inputText', text: '{"computerVisionUsage":[]}'}]}}),
+                     {type: 'inputText', text: receipt}, {type: 'inputText', text: '{"computerVisionUsage":[]}'}],
+      wayfernProgramActivity: {steps: [{kind: 'listWindows', succeeded: true}]}}}),
+    // The steps the application recorded of a program that typed, and of one that chose from a menu.
+    n('item/completed', {turnId: T, item: {id: 'd2', type: 'dynamicToolCall', namespace: 'corvane_talvo_desktop', tool: 'js',
+      status: 'completed', success: true, arguments: {code: 'await w.click(field);\nawait w.typeText("Typed by the agent");'},
+      contentItems: [{type: 'inputText', text: 'The field reads back: {"accessibilityPreparation":{"attribute":"AXEnhancedUserInterface"},"elementId":"e8"}'},
+                     {type: 'inputText', text: receipt}],
+      wayfernProgramActivity: {steps: [
+        {kind: 'read', succeeded: true, window: 'Target main'},
+        {kind: 'click', succeeded: true, window: 'Target main', element: {role: 'text field', name: 'Name'}},
+        {kind: 'type', succeeded: true, window: 'Target main', element: {role: 'text field', name: 'Name'}}]}}}),
+    n('item/completed', {turnId: T, item: {id: 'd3', type: 'dynamicToolCall', namespace: 'corvane_talvo_desktop', tool: 'js',
+      status: 'completed', success: true, arguments: {code: 'await w.performAction(item, "AXPress");'},
+      contentItems: [{type: 'inputText', text: 'Window 12582916 \u00b7 AX\ncoordinateSpace: windowLocal\n0 group; not selected'},
+                     {type: 'inputText', text: receipt}],
+      wayfernProgramActivity: {steps: [
+        {kind: 'click', succeeded: true, window: 'Target main', element: {role: 'button', name: 'File'}},
+        {kind: 'choose', succeeded: true, window: 'Target main', element: {role: 'menu item', name: 'Save'}, menus: ['File']}]}}}),
     n('item/completed', {turnId: T, item: {id: 'b1', type: 'mcpToolCall', server: 'corvane_talvo_browser', tool: 'run_browser',
       status: 'completed', arguments: {code: 'await browser.page.navigate({target, url});'},
       result: {isError: false, content: [{type: 'text', text: '{"receipt":{}}'}], structuredContent: {

@@ -41,6 +41,7 @@ boost::asio::awaitable<void> AgentRuntimeBusCore::receiveNotification(VadedClien
   notification.params = co_await records_.turnTelemetry().attachToNotification(
       notification.method, std::move(notification.params), launch_.generation(), records_.provenanceLedger());
   records_.errorTelemetry().reportNotification(notification.method, notification.params);
+  notification.params = toolCalls_.withActivity(notification.method, std::move(notification.params));
   if (mayChangeConversationList(notification.method)) {
     co_await publishThreadNotification(notification.method, notification.params);
   }

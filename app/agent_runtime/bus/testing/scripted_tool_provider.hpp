@@ -1,7 +1,8 @@
 #pragma once
 // A tool provider for bus tests, in the bus's own process (no process boundary lies between the bus
 // and its providers). By tool name: "echo" answers with its arguments' JSON, "broken" with a failed
-// tool, "crash" with internalFailure, "wait" sleeps an hour on the given clock before it answers
+// tool, "act" with "acted" and an activity for the person ({"steps": [{"kind": "click"}]}), "crash"
+// with internalFailure, "wait" sleeps an hour on the given clock before it answers
 // "waited"; any other tool is not its own. Every operation it receives is logged, from any thread.
 #include <mutex>
 #include <string>
@@ -30,6 +31,11 @@ class ScriptedToolProvider final : public AgentRuntimeDynamicToolDispatching {
       co_return AgentRuntimeDynamicToolResponse{{Item::inputText("disk full"), Item::inputImage("file:///shot.png"),
                                                  Item::inputText("try later")},
                                                 false};
+    }
+    if (call.tool == "act") {
+      AgentRuntimeDynamicToolResponse acted{{Item::inputText("acted")}, true};
+      acted.activity = foundation::readJson(R"({"steps": [{"kind": "click"}]})").value();
+      co_return acted;
     }
     if (call.tool == "crash") co_return std::unexpected(AgentRuntimeDynamicToolDispatchFailure::internalFailure);
     if (call.tool != "wait") co_return std::unexpected(AgentRuntimeDynamicToolDispatchFailure::unavailable);

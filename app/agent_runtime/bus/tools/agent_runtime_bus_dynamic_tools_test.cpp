@@ -127,6 +127,48 @@ TEST_F(AgentRuntimeBusDynamicToolsTest, CallsAreAnsweredOnceAndTakenBackWhenReso
   EXPECT_EQ(provider_->log().back(), "releaseAll");
 }
 
+// What a tool tells the person of a call goes with the call's completed item to the thread's consumers,
+// once, and never to the runtime: the model never receives it.
+TEST_F(AgentRuntimeBusDynamicToolsTest, ACallsActivityGoesWithItsCompletedItemToTheConsumersOnly) {
+  const auto completed = [](std::string_view thread, std::string_view callID) {
+    return R"({"op": "notify", "method": "item/completed", "params": {"threadId": ")" + std::string(thread) +
+           R"(", "turnId": "turn_1", "item": {"type": "dynamicToolCall", "id": ")" + std::string(callID) +
+           R"(", "status": "completed", "contentItems": []}}})";
+  };
+  compose(R"({"rules": [
+    {"on": "request", "method": "thread/read", "do": [
+      {"op": "respond"},
+      {"op": "notify", "method": "turn/started", "params": {"threadId": "thr_1", "turn": {"id": "turn_1", "status": "inProgress"}}},
+      )" + toolCall(301, "act", "c1") + "," + toolCall(302, "echo", "c2") + R"(
+    ]},
+    {"on": "request", "method": "config/read", "do": [
+      {"op": "respond"}, )" + completed("thr_2", "c1") + "," + completed("thr_1", "c2") + "," + completed("thr_1", "c1") + "," +
+          completed("thr_1", "c1") + R"(
+    ]}
+  ]})");
+  start();
+  const auto channel = open(AgentRuntimeDeliveryScope::thread(ThreadID::initValidatingAppServerValue("thr_1").value()));
+  send(AgentRuntimeMethod::threadRead, channel);
+  ASSERT_TRUE(standInReceived(R"({"id":301,"result":{"contentItems":[{"text":"acted","type":"inputText"}],"success":true}})"));
+  ASSERT_TRUE(standInReceived(R"("id":302,"result")"));
+  EXPECT_EQ(standInReceivedCount(R"("steps")"), 0) << "the runtime got the activity";
+  send(AgentRuntimeMethod::configRead, channel);
+
+  std::vector<std::pair<std::string, std::optional<VadedJSONValue>>> items;  // call id, its activity
+  while (items.size() < 3) {
+    const auto next = nextDelivery(channel);
+    ASSERT_TRUE(next && *next);
+    const auto* notification = std::get_if<AgentRuntimeDelivery::Notification>(&(*next)->payload());
+    if (notification == nullptr || notification->method != "item/completed") continue;
+    const auto* item = notification->params->find("item");
+    const auto* activity = item->find("wayfernProgramActivity");
+    items.emplace_back(*item->findString("id"), activity ? std::optional(*activity) : std::nullopt);
+  }
+  // Another thread's item of the same call id is not the call's; the call's item takes it once.
+  EXPECT_EQ(items, (std::vector<std::pair<std::string, std::optional<VadedJSONValue>>>{
+                       {"c2", std::nullopt}, {"c1", testing::json(R"({"steps": [{"kind": "click"}]})")}, {"c1", std::nullopt}}));
+}
+
 TEST_F(AgentRuntimeBusDynamicToolsTest, WithoutADispatcherEveryValidCallIsUnavailable) {
   toolDispatcher_.reset();
   toolSpecs_.clear();

@@ -2,6 +2,7 @@
 // the runtime resolves them or their turn completes.
 #include "app/agent_runtime/bus/tools/agent_runtime_dynamic_tool_calls.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -97,6 +98,11 @@ boost::asio::awaitable<void> AgentRuntimeDynamicToolCalls::complete(AgentRuntime
   auto finishing = std::move(entry->second.task);
   calls_.erase(entry);
   host_.reportDynamicToolCallFailure(call, outcome);
+  // Kept before the reply goes: the runtime completes the call's item only after it.
+  if (outcome && !outcome->activity.isNull()) {
+    if (activities_.size() >= kActivityLimit) activities_.pop_front();
+    activities_.emplace_back(std::pair{typedIDValue(call.identity.threadID), call.identity.callID}, outcome->activity);
+  }
   co_await sendReply(call.identity.requestID, AgentRuntimeDynamicToolReply::forOutcome(outcome));
 }
 
@@ -137,6 +143,27 @@ void AgentRuntimeDynamicToolCalls::cancelTurn(const ThreadID& threadID, const Ag
   std::erase_if(calls_, [&](const auto& entry) {
     return entry.second.identity.threadID == threadID && entry.second.identity.turnID == turnID;
   });
+}
+
+std::optional<VadedJSONValue> AgentRuntimeDynamicToolCalls::withActivity(const std::string& method,
+                                                                        std::optional<VadedJSONValue> params) {
+  binding_.requireBusStrand();
+  if (activities_.empty() || method != "item/completed" || !params) return params;
+  const auto* thread = params->findString("threadId");
+  auto* object = params->ifObject();
+  auto* item = object != nullptr ? foundation::findMember(*object, "item") : nullptr;
+  const auto* callID = item != nullptr ? item->findString("id") : nullptr;
+  if (thread == nullptr || callID == nullptr || item->findString("type") == nullptr ||
+      *item->findString("type") != "dynamicToolCall") {
+    return params;
+  }
+  const auto found = std::find_if(activities_.begin(), activities_.end(),
+                                  [&](const auto& entry) { return entry.first == std::pair{*thread, *callID}; });
+  if (found == activities_.end()) return params;
+  auto activity = std::move(found->second);
+  activities_.erase(found);
+  (*(*object)["item"].ifObject())["wayfernProgramActivity"] = std::move(activity);
+  return params;
 }
 
 void AgentRuntimeDynamicToolCalls::dropAll() {

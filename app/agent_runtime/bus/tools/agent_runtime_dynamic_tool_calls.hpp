@@ -6,9 +6,12 @@
 //
 // Bound to the bus's strand: the bus calls it from its own bodies, and it reaches the bus only
 // through `AgentRuntimeDynamicToolCallHost`.
+#include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
@@ -65,6 +68,11 @@ class AgentRuntimeDynamicToolCalls {
   // Dropping the calls cancels their tasks: none of them is answered any more.
   void dropAll();
 
+  // The params of a completed "dynamicToolCall" item whose tool told the person an activity, with it
+  // as the item's "wayfernProgramActivity" for the consumers (the conversation page); everything else
+  // as it came. An activity goes with its item once.
+  std::optional<VadedJSONValue> withActivity(const std::string& method, std::optional<VadedJSONValue> params);
+
   // The dispatcher lets go of what it keeps for a turn, a thread or everything; nothing without one.
   boost::asio::awaitable<void> releaseTurn(AgentRuntimeGeneration generation, ThreadID threadID, AgentTurnID turnID);
   boost::asio::awaitable<void> releaseThread(AgentRuntimeGeneration generation, ThreadID threadID);
@@ -85,6 +93,10 @@ class AgentRuntimeDynamicToolCalls {
   const std::shared_ptr<AgentRuntimeDynamicToolDispatching> dispatcher_;
   const std::vector<VadedJSONValue> specs_;
   std::unordered_map<VadedRequestID, AgentRuntimeDynamicToolInFlightCall> calls_;
+  // The activities of answered calls by thread and call id until their items complete, oldest first; a
+  // runtime that never completes an item lets it drop past the limit.
+  static constexpr std::size_t kActivityLimit = 64;
+  std::deque<std::pair<std::pair<std::string, std::string>, VadedJSONValue>> activities_;
 };
 
 }  // namespace wayfern

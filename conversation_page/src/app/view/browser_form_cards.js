@@ -28,7 +28,8 @@ function setupProgress(setup) {
   }
   if (setup.phase === 'answered') {
     const outcome = answeredOutcome(setup);
-    const named = browser ? {connected: texts.named.connected, prepared: texts.named.prepared}[outcome] : null;
+    const named = browser ? {connected: texts.named.connected, prepared: texts.named.prepared,
+                             notConnected: texts.named.notConnected}[outcome] : null;
     return named ? named(browser) : texts.answered[outcome];
   }
   return '';
