@@ -1,6 +1,6 @@
 // Media-budget recovery against the stand-in runtime, scripted to refuse a turn for its media,
-// compact the thread and take the continuation; the relay's recovery scopes are recorded in process,
-// as the relay's control channel is not composed into the runtime yet.
+// compact the thread and take the continuation; the relay's recovery scopes are recorded in process
+// (tests/agent_runtime/composed_media_recovery_test.cpp runs them over the real relay's control channel).
 #include <gtest/gtest.h>
 
 #include "app/account/credential_broker/macos_corvane_credential_broker.hpp"

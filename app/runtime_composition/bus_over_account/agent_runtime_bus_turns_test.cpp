@@ -4,6 +4,7 @@
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/testing/scripted_corvane_account_service.hpp"
 #include "app/agent_runtime/bus/testing/thread_command_fixture.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/message_submission_time.hpp"
 #include "app/agent_tools/image_generation/tool/macos_image_generation_reference_authorization_store.hpp"
@@ -198,6 +199,30 @@ TEST_F(AgentRuntimeBusTurnsTest, TurnCommandsSignTheRuntimeInWithTheAccountsToke
   EXPECT_FALSE(steer.error().requestMayHaveExecuted());
   EXPECT_EQ(standInReceivedCount(login), 4);
   EXPECT_EQ(standInReceivedCount("turn/steer"), 0);
+}
+
+// The account service still counts the account as signed in while its token is already gone (a
+// sign-out in its last step): the runtime holds no token of it, so no turn is sent on its behalf.
+TEST_F(AgentRuntimeBusTurnsTest, ATurnOfAnAccountWhoseTokenIsGoneIsRefusedBeforeItIsSent) {
+  const auto broker = std::make_shared<MacOSCorvaneCredentialBroker>(
+      io_.get_executor(),
+      std::make_shared<MacOSCorvaneCredentialStore>(std::make_shared<platform::SimulatedKeychain>(), "bus-tests"),
+      nullptr);
+  compose("{}", [&](AgentRuntimeBus::Dependencies& dependencies) {
+    dependencies.accessTokenProvider = broker;
+    dependencies.corvaneAccounts = std::make_shared<testing::ScriptedCorvaneAccountService>();
+  });
+  start();
+  const auto channel = openThreadChannel();
+  const auto missing = await(broker->currentAccessToken());
+  ASSERT_FALSE(missing);
+
+  const auto answer = startTurn(turnJson(R"({"input": [], "clientUserMessageId": "c-1"})"), channel);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), AgentRuntimeBusFailure::corvaneAccount(CorvaneAccountServiceFailure::accessToken(missing.error())));
+  EXPECT_FALSE(answer.error().requestMayHaveExecuted());
+  EXPECT_EQ(standInReceivedCount(R"("method":"turn/start")"), 0);
+  EXPECT_FALSE(route().turn.pendingTurnContext);
 }
 
 TEST_F(AgentRuntimeBusTurnsTest, ASteerReachesTheRunningTurnAndTheNextTurnStartsAfterIt) {

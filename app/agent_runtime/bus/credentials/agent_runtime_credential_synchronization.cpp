@@ -125,14 +125,13 @@ AgentRuntimeCredentialSynchronization::ensureSynchronized() {
   // reports it: neither has a credential to push.
   if (!accessTokenProvider_ || !host_.runningGeneration()) co_return CredentialResult{};
   const auto provider = accessTokenProvider_;
-  auto current = co_await provider->currentCredential();
+  // No token stored is a failure too: the runtime would take the user's work without their credential.
+  auto current = co_await provider->currentAccessToken();
   if (!current) {
     co_return std::unexpected(
         AgentRuntimeBusFailure::corvaneAccount(CorvaneAccountServiceFailure::accessToken(std::move(current.error()))));
   }
-  // Signed out: the update loop signs the runtime out as well.
-  if (!*current) co_return CredentialResult{};
-  auto synchronized = co_await host_.synchronizeAccessTokenCredential(std::move(**current));
+  auto synchronized = co_await host_.synchronizeAccessTokenCredential(std::move(*current));
   // A newer token than the one read here is just as current.
   if (synchronized || synchronized.error().kind() == AgentRuntimeBusFailure::Case::credentialSuperseded) {
     co_return CredentialResult{};

@@ -1,7 +1,7 @@
 #pragma once
 // The responses relay's recovery scopes as a test records them: every begin and end, in order; each
-// scope opens under the epoch the test chose. In process: the relay's control channel is not composed
-// into the runtime yet.
+// scope opens under the epoch the test chose. In process, for the bus's own tests; the product's scopes
+// go over the relay's control channel (ResponsesRelayMediaRecoveryChannel).
 #include <cstdint>
 #include <mutex>
 #include <string>
