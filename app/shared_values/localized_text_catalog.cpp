@@ -40,4 +40,11 @@ WayfernLanguage LocalizedTextCatalog::languageCovering(std::span<const std::stri
   return everyKey ? language : WayfernLanguage::english;
 }
 
+WayfernLanguage LocalizedTextCatalog::languageCoveringEveryKey(WayfernLanguage language) const {
+  std::vector<std::string_view> keys;
+  keys.reserve(english_.size());
+  for (const auto& entry : english_) keys.push_back(entry.first);
+  return languageCovering(keys, language);
+}
+
 }  // namespace wayfern

@@ -48,6 +48,8 @@ class LocalizedTextCatalog {
   // for every key, else English, so a missing translation never mixes two languages in one dialog.
   // Chained over the catalogs a dialog reads, each given the language the one before resolved.
   WayfernLanguage languageCovering(std::span<const std::string_view> keys, WayfernLanguage language) const;
+  // The same over every key of the English table: for a window that may show any of them.
+  WayfernLanguage languageCoveringEveryKey(WayfernLanguage language) const;
 
  private:
   using Table = std::map<std::string_view, std::string_view, std::less<>>;

@@ -54,5 +54,14 @@ TEST(LocalizedTextCatalogTest, ADialogIsInTheChosenLanguageOnlyWhenEveryTextOfIt
   }
 }
 
+// A window that may show any text of its table reads the language only when the table has all of them.
+TEST(LocalizedTextCatalogTest, AWindowIsInTheChosenLanguageOnlyWhenEveryKeyOfItsTableIs) {
+  constexpr LocalizedText complete[]{{"menu.file", "ملف"}, {"menu.quit", "إنهاء"}};
+  const LocalizedTextCatalog catalog{kEnglish, {{WayfernLanguage::hebrew, kHebrew}, {WayfernLanguage::arabic, complete}}};
+  EXPECT_EQ(catalog.languageCoveringEveryKey(WayfernLanguage::hebrew), WayfernLanguage::english) << "Hebrew lacks menu.quit";
+  EXPECT_EQ(catalog.languageCoveringEveryKey(WayfernLanguage::arabic), WayfernLanguage::arabic);
+  EXPECT_EQ(catalog.languageCoveringEveryKey(WayfernLanguage::french), WayfernLanguage::english);
+}
+
 }  // namespace
 }  // namespace wayfern

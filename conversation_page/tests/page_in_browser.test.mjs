@@ -102,11 +102,15 @@ test('the built page draws the product state, the account gate and the interface
                  'a new conversation may still pick its model service');
 
     const signedOut = await dumpDom(chromium, `${server.url}?new=1&signedOut=1`);
-    assert.match(signedOut, /data-state="signedOut"><span class="account-notice-text">Sign in to your account to send messages\.<\/span><button type="button" class="button small primary">Sign in<\/button>/);
+    assert.match(signedOut, /data-state="signedOut"><span class="account-notice-text" dir="auto">Sign in to your account to send messages\.<\/span><button type="button" class="button small primary">Sign in<\/button>/);
     assert.match(signedOut, /<button type="submit" class="button primary send" disabled="">/, 'the composer cannot send');
+    const signedOutMirrored = await dumpDom(chromium, `${server.url}?new=1&signedOut=1&language=ar`);
+    assert.match(signedOutMirrored, /<html lang="ar" dir="rtl"/);
+    assert.match(signedOutMirrored, /<span class="account-notice-text" dir="auto">Sign in to your account to send messages\.<\/span>/,
+                 'in a mirrored page the English notice keeps its own direction, its full stop at its end');
 
     const credits = await dumpDom(chromium, `${server.url}?credits=0`);
-    assert.match(credits, /data-state="credit-exhausted"><span class="account-notice-text">You have used all your credits\.<\/span><button[^>]*>Buy credits<\/button><button[^>]*>Upgrade plan<\/button>/);
+    assert.match(credits, /data-state="credit-exhausted"><span class="account-notice-text" dir="auto">You have used all your credits\.<\/span><button[^>]*>Buy credits<\/button><button[^>]*>Upgrade plan<\/button>/);
     assert.match(credits, /<select class="choice-select service-select" aria-label="Model service" disabled="" title="This conversation keeps/,
                  'a conversation with a thread keeps its service');
     const threadCatalog = await dumpDom(chromium, `${server.url}?catalog=1`);

@@ -1,6 +1,6 @@
-// The names a screen reader reads in our windows, as a person meets them: the home window, a companion
-// opened beside mousepad, the conversation window and Settings open together, every accessible of ours
-// walked over AT-SPI. A name may not be a toolkit's class name or the application id, and nothing a
+// The names a screen reader reads in our windows, as a person meets them: the home window listing the
+// conversation of a companion opened beside mousepad, the conversation window and Settings open together,
+// every accessible of ours walked over AT-SPI. A name may not be a toolkit's class name or the application id, and nothing a
 // person acts on (or a window) may be unnamed.
 #include <gtest/gtest.h>
 
@@ -119,9 +119,13 @@ TEST_F(AccessibleNamesThroughTheFrontDoor, EveryWindowAndControlOfOursIsNamedInT
   ASSERT_TRUE(editor && editor->window());
   ASSERT_NO_FATAL_FAILURE(place(editor->window(), 700, 120, 560, 700));
   ASSERT_NO_FATAL_FAILURE(openTheCompanionBeside(editor->window()));
+  // A conversation of the companion's, which the home window then lists among its recent conversations.
+  const std::string request = "A request the home window lists";
+  ASSERT_TRUE(send(request, Composer::clicked));
+  const std::uint32_t home = app_->homeWindow();
+  ASSERT_TRUE(accessibleCentre(home, "label", request)) << "the home window lists no recent conversation";
   // Settings from the home window's toolbar, the conversation window as the status menu's recent
   // conversations open it (an action other programs on the session bus reach too).
-  const std::uint32_t home = app_->homeWindow();
   ASSERT_TRUE(clickAccessible(home, "push button", "Settings")) << "no Settings button in the home window";
   ASSERT_TRUE(wayfern::testing::runOnDesktop(*session_, "/usr/bin/gdbus",
                                              {"call", "--session", "--dest", "ai.corvane.talvo", "--object-path", "/ai/corvane/talvo",
@@ -145,6 +149,9 @@ TEST_F(AccessibleNamesThroughTheFrontDoor, EveryWindowAndControlOfOursIsNamedInT
     EXPECT_TRUE(std::ranges::any_of(walked, [&](const ReadAccessible& read) { return read.role == role && read.name == name; }))
         << "nothing of ours is read as " << role << " \"" << name << "\"";
   }
+  EXPECT_TRUE(std::ranges::any_of(walked, [&](const ReadAccessible& read) {
+    return read.role == "push button" && read.name.starts_with(request + " ");
+  })) << "the recent conversation's row is not read by its title and time";
   for (std::size_t index = 0; index < walked.size(); ++index) {
     const ReadAccessible& read = walked[index];
     EXPECT_FALSE(isInternalName(read.name) && !isToolkitPart(read)) << "an internal name is read: " << read;

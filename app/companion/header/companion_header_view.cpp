@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "app/companion/header/companion_application_name.hpp"
 #include "app/companion/header/companion_header_action_button.hpp"
 #include "app/companion/header/companion_header_style.hpp"
 #include "app/companion/header/companion_header_text.hpp"
@@ -33,7 +34,7 @@ CompanionHeaderView::CompanionHeaderView(Parts parts) : parts_(std::move(parts))
   GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 3);
   following_ = gtk_label_new(nullptr);
   gtk_widget_add_css_class(following_, "companion-header-following");
-  application_ = gtk_label_new(parts_.model->targetApplicationName().c_str());
+  application_ = gtk_label_new(nullptr);
   gtk_widget_add_css_class(application_, "companion-header-application");
   gtk_label_set_ellipsize(GTK_LABEL(application_), PANGO_ELLIPSIZE_END);
   gtk_label_set_xalign(GTK_LABEL(application_), 0);
@@ -112,17 +113,19 @@ void CompanionHeaderView::refresh() {
 
 void CompanionHeaderView::refreshTexts() {
   const WayfernLanguage language = companionHeaderLanguage(root_);
+  const std::string application =
+      companionApplicationName(parts_.model->applicationIdentifier().rawValue(), language)
+          .value_or(parts_.model->targetApplicationName());
   gtk_label_set_text(GTK_LABEL(following_), companionHeaderText("companion.header.followingLabel", language).c_str());
+  gtk_label_set_text(GTK_LABEL(application_), application.c_str());
   CompanionHeaderActionButton::of(reportButton_)->setText(companionHeaderText("feedback.reportTitle", language));
   CompanionHeaderActionButton::of(historyButton_)->setText(companionHeaderText("companion.header.history", language));
   CompanionHeaderActionButton::of(newTaskButton_)->setText(companionHeaderText("companion.header.newTask", language));
   gtk_accessible_update_property(
       GTK_ACCESSIBLE(gtk_widget_get_first_child(root_)), GTK_ACCESSIBLE_PROPERTY_LABEL,
-      (companionHeaderText("companion.header.followingLabel", language) + " " + parts_.model->targetApplicationName())
-          .c_str(),
-      -1);
+      (companionHeaderText("companion.header.followingLabel", language) + " " + application).c_str(), -1);
   if (GtkRoot* window = gtk_widget_get_root(root_); window != nullptr && GTK_IS_WINDOW(window)) {
-    gtk_window_set_title(GTK_WINDOW(window), companionWindowTitle(parts_.model->targetApplicationName(), language).c_str());
+    gtk_window_set_title(GTK_WINDOW(window), companionWindowTitle(application, language).c_str());
   }
 }
 

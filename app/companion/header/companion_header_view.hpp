@@ -1,7 +1,8 @@
 #pragma once
 // The bar across the top of a companion panel, 42 pt tall: on the left the application's mark and
-// "Following <target application>" (the name cut at its end when space is short; clicks there reach
-// the panel's drag surface beneath), on the right the compact update button and three icon buttons:
+// "Following <target application>" (the name read from the application's desktop entry in the language
+// of the bar, again at each change of it; cut at its end when space is short; clicks there reach the
+// panel's drag surface beneath), on the right the compact update button and three icon buttons:
 // report a problem, the history of this application's conversations, a new task. While the history
 // sheet is shown the whole bar is inert. Main context only.
 #include <functional>

@@ -23,13 +23,35 @@ constexpr LocalizedText kHomeHistoryEnglish[]{
 };
 
 constexpr LocalizedText kHomeHistoryHebrew[]{
-    {"home.thread.untitled", "שיחה ללא שם"},
+    {"common.retry", "נסה שוב"},
+    {"home.history.archive", "העבר לארכיון"},
+    {"home.history.restore", "שחזור"},
+    {"home.history.search", "חיפוש"},
+    {"home.recent.empty.detail", "שיחות שתתחיל יופיעו כאן."},
+    {"home.recent.empty.title", "אין עדיין שיחות"},
+    {"home.recent.failed.detail", "ודא שהסוכן פועל ונסה שוב."},
     {"home.recent.failed.title", "השיחות האחרונות אינן זמינות"},
+    {"home.recent.loading", "טוען שיחות…"},
+    {"home.recent.title", "שיחות אחרונות"},
+    {"home.recent.viewAll", "הצג הכול"},
+    {"home.thread.timestamp.justNow", "ממש עכשיו"},
+    {"home.thread.untitled", "שיחה ללא שם"},
 };
 
 constexpr LocalizedText kHomeHistoryArabic[]{
-    {"home.thread.untitled", "محادثة بلا عنوان"},
+    {"common.retry", "إعادة المحاولة"},
+    {"home.history.archive", "أرشفة"},
+    {"home.history.restore", "استعادة"},
+    {"home.history.search", "بحث"},
+    {"home.recent.empty.detail", "تظهر هنا المحادثات التي تبدؤها."},
+    {"home.recent.empty.title", "لا توجد محادثات بعد"},
+    {"home.recent.failed.detail", "تحقّق من أن الوكيل يعمل، ثم حاول مجددًا."},
     {"home.recent.failed.title", "المحادثات الأخيرة غير متاحة"},
+    {"home.recent.loading", "جارٍ تحميل المحادثات…"},
+    {"home.recent.title", "المحادثات الأخيرة"},
+    {"home.recent.viewAll", "عرض الكل"},
+    {"home.thread.timestamp.justNow", "الآن"},
+    {"home.thread.untitled", "محادثة بلا عنوان"},
 };
 
 const LocalizedTextCatalog& homeHistoryTexts() {
@@ -39,6 +61,10 @@ const LocalizedTextCatalog& homeHistoryTexts() {
 }
 
 }  // namespace
+
+WayfernLanguage homeHistoryTextsLanguage(WayfernLanguage language) {
+  return homeHistoryTexts().languageCoveringEveryKey(language);
+}
 
 std::string homeHistoryText(std::string_view key, WayfernLanguage language) {
   return homeHistoryTexts().text(key, language);

@@ -1,7 +1,8 @@
 #pragma once
 // The texts of the home window's account controls and of the sign-in failure sheet, by localized key,
-// in the interface language; English where a language has no text of its own. A key without a text
-// shows the key itself, so a missing text shows where it belongs.
+// in the interface language: English, Arabic and Hebrew, each with every text; English where a language
+// has no text of its own. A key without a text shows the key itself, so a missing text shows where it
+// belongs.
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,8 @@
 
 namespace wayfern {
 
+// `language` when its table has every text of the account controls and the sheet, else English.
+WayfernLanguage homeAccountTextsLanguage(WayfernLanguage language);
 std::string homeAccountText(std::string_view key, WayfernLanguage language);
 
 // What the person can do about what kept the keychain's store from being used, naming the keyring.

@@ -13,6 +13,7 @@
 #include "app/home/account/home_account_text.hpp"
 #include "app/home/account/home_sign_in_failure_report.hpp"
 #include "app/home/toolbar/home_sign_in_failure_sheet.hpp"
+#include "app/home/widgets/home_window_language.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
@@ -82,6 +83,7 @@ void clearChildren(GtkWidget* box) {
 }  // namespace
 
 HomeWindowActions::HomeWindowActions(Dependencies dependencies) : dependencies_(std::move(dependencies)) {
+  dependencies_.language = homeWindowLanguage(dependencies_.language);
   row_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 20);
   g_object_ref_sink(row_);
   gtk_widget_add_css_class(row_, "home-window-actions");
@@ -138,7 +140,7 @@ HomeWindowActions::~HomeWindowActions() {
 }
 
 void HomeWindowActions::setLanguage(WayfernLanguage language) {
-  dependencies_.language = language;
+  dependencies_.language = homeWindowLanguage(language);
   shownOnce_ = false;
   showAccount();
   applyTrailingInset();

@@ -50,6 +50,7 @@ class HomeWindowActions {
   HomeWindowActions& operator=(const HomeWindowActions&) = delete;
 
   GtkWidget* widget() const { return row_; }
+  // The interface language; the row reads the home window's (`homeWindowLanguage`).
   void setLanguage(WayfernLanguage language);
 
   // What the account area shows now, and the sheet while it is presented (for the tests that drive them).

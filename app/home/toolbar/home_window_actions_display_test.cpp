@@ -198,6 +198,23 @@ TEST_F(HomeWindowActionsDisplayTest, TheAccountIsAwaitedThenSignedOutOffersTheSi
   photograph("sign_in");
 }
 
+// The row reads the home window's one language: Arabic and Hebrew have words of their own, a language
+// without them is English; a change of language shows at once.
+TEST_F(HomeWindowActionsDisplayTest, TheSignInReadsTheHomeWindowsLanguageAndFollowsAChangeAtOnce) {
+  showComposed(SignInPerson::signsIn);
+  reachSignedOut();
+  struct Case {
+    WayfernLanguage language;
+    const char* signIn;
+  };
+  for (const Case c : {Case{WayfernLanguage::arabic, "تسجيل الدخول"}, Case{WayfernLanguage::hebrew, "התחברות"},
+                       Case{WayfernLanguage::french, "Sign In"}, Case{WayfernLanguage::english, "Sign In"}}) {
+    actions_->setLanguage(c.language);
+    settle();
+    EXPECT_TRUE(showsText(actions_->accountArea(), c.signIn)) << foundation::caseName(c.language);
+  }
+}
+
 TEST_F(HomeWindowActionsDisplayTest, ASignInShowsItsProgressWithCancelAndTheCancelEndsIt) {
   showComposed(SignInPerson::walksAway);
   reachSignedOut();

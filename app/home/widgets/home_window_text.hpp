@@ -1,7 +1,7 @@
 #pragma once
 // The texts of the home window's own sections (hero, permission card and gates, mascot picker, warnings),
-// by localized key, in the interface language: English, with texts of their own in Arabic and Hebrew;
-// a key a language lacks is English, and a key without any text shows the key itself.
+// by localized key, in the interface language: English, Arabic and Hebrew, each with every text; a key a
+// language lacks is English, and a key without any text shows the key itself.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +10,8 @@
 
 namespace wayfern {
 
+// `language` when its table has every text of the home window's sections, else English.
+WayfernLanguage homeWindowTextsLanguage(WayfernLanguage language);
 std::string homeWindowText(std::string_view key, WayfernLanguage language);
 // The key's text, or none when the catalogue has none for the key in any language.
 std::optional<std::string> homeWindowTextIfPresent(std::string_view key, WayfernLanguage language);

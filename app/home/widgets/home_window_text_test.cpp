@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/home/widgets/home_sections.hpp"
+#include "app/home/widgets/home_window_language.hpp"
 
 namespace wayfern {
 namespace {
@@ -44,6 +45,14 @@ TEST(HomeWindowTextTest, EveryKeyOfTheWindowsOwnAreasHasATextInEveryLanguage) {
   EXPECT_EQ(homeWindowText("mascot.visibility.hide", WayfernLanguage::english), "Hide Character");
   EXPECT_EQ(homeWindowFormat("home.pet.%@", "owl", WayfernLanguage::english), "Character owl");
   EXPECT_EQ(homeWindowText("home.unknown", WayfernLanguage::arabic), "home.unknown");
+}
+
+// The window and its sheets read one language: the two with words for all of it, else English.
+TEST(HomeWindowLanguageTest, ArabicAndHebrewHaveEveryTextOfTheWindowAndAnyOtherLanguageReadsEnglish) {
+  for (const WayfernLanguage language : kAllWayfernLanguages) {
+    const bool ownWords = language == WayfernLanguage::arabic || language == WayfernLanguage::hebrew;
+    EXPECT_EQ(homeWindowLanguage(language), ownWords ? language : WayfernLanguage::english) << foundation::caseName(language);
+  }
 }
 
 TEST(HomeMascotGalleryOrderTest, FullRowsRunFromTheLastToTheFirstThenThePartialRow) {

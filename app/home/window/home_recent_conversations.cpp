@@ -4,9 +4,24 @@
 
 #include "app/conversation/history_list/views/home_recent_threads_section.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
+#include "app/home/widgets/home_window_language.hpp"
 #include "app/home/window/home_view.hpp"
 
 namespace wayfern {
+
+namespace {
+
+// The card reads the home window's language, its times written as that language writes them.
+HomeThreadTimestampLocale homeRecentLocale(HomeThreadTimestampLocale locale) {
+  const WayfernLanguage language = homeWindowLanguage(locale.language);
+  if (language != locale.language) {
+    locale.language = language;
+    locale.localeIdentifier = std::string(localeIdentifier(language));
+  }
+  return locale;
+}
+
+}  // namespace
 
 HomeRecentConversations::HomeRecentConversations(std::shared_ptr<HomeViewModel> model, HomePermissionModel& permissions,
                                                  Actions actions, HomeThreadTimestampLocale locale)
@@ -24,7 +39,7 @@ HomeRecentConversations::HomeRecentConversations(std::shared_ptr<HomeViewModel> 
                                         .retry = [this, alive] {
                                           if (alive.lock()) retry();
                                         }},
-      std::move(locale));
+      homeRecentLocale(std::move(locale)));
   g_object_ref_sink(widget_);
   modelObserver_ = model_->addObserver([this] { refresh(); });
   permissionObserver_ = permissions_.addPermissionObserver([this] { refresh(); });
@@ -55,7 +70,7 @@ void HomeRecentConversations::setLaunchState(const AgentRuntimeLaunchState& stat
 }
 
 void HomeRecentConversations::setLocale(HomeThreadTimestampLocale locale) {
-  HomeRecentThreadsSection::of(widget_)->setLocale(std::move(locale));
+  HomeRecentThreadsSection::of(widget_)->setLocale(homeRecentLocale(std::move(locale)));
 }
 
 void HomeRecentConversations::refresh() {

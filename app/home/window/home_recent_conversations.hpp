@@ -36,7 +36,8 @@ class HomeRecentConversations {
   std::size_t threadCount() const { return model_->recentThreads().size(); }
   // Each new launch state refreshes the card and reloads the recent threads once the runtime is ready.
   void setLaunchState(const AgentRuntimeLaunchState& state);
-  // The card's texts and times follow the interface language.
+  // The card's texts and times follow the interface language, as far as the home window reads it
+  // (`homeWindowLanguage`).
   void setLocale(HomeThreadTimestampLocale locale);
 
  private:

@@ -11,6 +11,7 @@
 #include "app/home/widgets/home_mascot_gallery.hpp"
 #include "app/home/widgets/home_permission_gate_views.hpp"
 #include "app/home/widgets/home_style.hpp"
+#include "app/home/widgets/home_window_language.hpp"
 #include "app/home/widgets/home_window_text.hpp"
 
 namespace wayfern {
@@ -130,8 +131,10 @@ void HomeView::setState(HomeViewState state) {
   rebuild();
 }
 
+WayfernLanguage HomeView::language() const { return homeWindowLanguage(state_.language); }
+
 void HomeView::rebuild() {
-  const WayfernLanguage language = state_.language;
+  const WayfernLanguage language = this->language();
   gtk_widget_set_direction(root_, homeLayoutIsRightToLeft(language) ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
   gtk_widget_set_default_direction(homeLayoutIsRightToLeft(language) ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
   const SystemPermissionSnapshot& snapshot = permissions_.permissionState().snapshot;
@@ -208,7 +211,7 @@ GtkWidget* HomeView::makePetPicker() {
        [&picker](const std::string& appearance) { picker.pick(appearance, HomeMascotPickerModel::Source::quickPicker); },
        [&picker, visible] { picker.toggleVisibility(visible); }, [&picker] { picker.openGallery(); },
        [&picker](bool hovered) { picker.setVisibilityHovered(hovered); }},
-      state_.language);
+      language());
 }
 
 void HomeView::followGalleryPresentation() {
@@ -228,10 +231,10 @@ void HomeView::followGalleryPresentation() {
   if (galleryWindow_) {
     // The sheet stays; its tiles follow the selection.
     gtk_window_set_child(galleryWindow_,
-                         makeHomeMascotGalleryContent(gallery, state_.language));
+                         makeHomeMascotGalleryContent(gallery, language()));
     return;
   }
-  galleryWindow_ = presentHomeMascotGallery(GTK_WINDOW(gtk_widget_get_root(root_)), gallery, state_.language);
+  galleryWindow_ = presentHomeMascotGallery(GTK_WINDOW(gtk_widget_get_root(root_)), gallery, language());
   // Closed another way (the window manager): the sheet has no dismiss handler, so nothing is logged.
   g_signal_connect_swapped(galleryWindow_, "destroy", G_CALLBACK(+[](HomeView* self) {
                              self->galleryWindow_ = nullptr;
@@ -255,13 +258,13 @@ void HomeView::rebuildGate() {
            [this] { gates_.cancelAccessibilityGate(); }, [this] { gates_.authorizeAccessibility(); },
            [this] { gates_.continueWithoutScreenCapture(); }, [this] { gates_.requestScreenCaptureAfterAccessibility(); },
            [this] { gates_.finishAccessibilityGate(); }},
-          state_.language);
+          language());
       break;
     case HomePermissionGates::Gate::screenCapture:
       gate = makeHomeScreenCapturePermissionGate({state_.applicationURL, permissions.requestFailure,
                                                   [this] { gates_.cancelScreenCaptureGate(); },
                                                   [this] { gates_.authorizeScreenCapture(); }},
-                                                 state_.language);
+                                                 language());
       break;
   }
   gtk_widget_set_can_target(gateLayer_, gate != nullptr);

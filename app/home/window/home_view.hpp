@@ -79,6 +79,8 @@ class HomeView {
   GtkWidget* widget() const { return root_; }
   void setState(HomeViewState state);
   const HomeViewState& state() const { return state_; }
+  // What the window reads in: the state's language, or English where that one lacks a text of the window.
+  WayfernLanguage language() const;
   // The column and the gate overlay, for tests.
   GtkWidget* column() const { return column_; }
   GtkWidget* gateLayer() const { return gateLayer_; }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "app/home/account/home_account_text.hpp"
 #include "app/settings_window/controls/settings_action_button_style.hpp"
 #include "app/settings_window/controls/settings_button_click.hpp"
 #include "app/settings_window/controls/settings_card.hpp"
@@ -87,7 +86,7 @@ SettingsVodiDUDView::SettingsVodiDUDView(std::shared_ptr<SettingsVodiDUDPageMode
   gtk_box_append(GTK_BOX(rows), widgets_.routeFailure);
   widgets_.failureMessage = vodidudViewLabel("", true);
   gtk_box_append(GTK_BOX(rows), widgets_.failureMessage);
-  widgets_.report = SettingsActionButtonStyle::button(homeAccountText("feedback.reportTitle", language_),
+  widgets_.report = SettingsActionButtonStyle::button(settingsText(kFeedbackReportTitle, language_),
                                                       SettingsActionButtonStyle::Role::standard);
   gtk_widget_set_halign(widgets_.report, GTK_ALIGN_START);
   onSettingsButtonClicked(widgets_.report, [this] { model_->reportFailure(); });

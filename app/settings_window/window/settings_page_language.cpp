@@ -9,7 +9,7 @@ namespace wayfern {
 namespace {
 
 // The page's texts by key group: its own and the shared ones it shows (the copy and refresh buttons, the
-// load failure, Cancel and Close).
+// load failure, Cancel and Close, Report a Problem).
 std::vector<std::string_view> pageKeyGroups(SettingsPage page) {
   switch (page) {
     case SettingsPage::account:
@@ -26,7 +26,7 @@ std::vector<std::string_view> pageKeyGroups(SettingsPage page) {
     case SettingsPage::skillsAndMcp:
       return {"settings.extensions", "home.signIn.diagnostics", "common", "settings.value", "settings.failure"};
     case SettingsPage::vodidud:
-      return {"settings.vodidud", "VodiDUD", "settings.value", "settings.failure"};
+      return {"settings.vodidud", "VodiDUD", "feedback.reportTitle", "settings.value", "settings.failure"};
   }
   return {};
 }

@@ -122,13 +122,14 @@ GtkWidget* HomeRecentThreadsSection::rowFor(const ConversationHistorySummary& th
   gtk_box_append(GTK_BOX(texts), time);
   gtk_widget_set_hexpand(texts, TRUE);
   gtk_box_append(GTK_BOX(row), texts);
-  auto* chevron = gtk_image_new_from_icon_name(gtk_widget_get_default_direction() == GTK_TEXT_DIR_RTL
-                                                   ? "go-previous-symbolic"
-                                                   : "go-next-symbolic");
+  // The theme's right-to-left form of the arrow, which GTK takes in a right-to-left row, points left.
+  auto* chevron = gtk_image_new_from_icon_name("go-next-symbolic");
   gtk_widget_add_css_class(chevron, "home-recent-row-chevron");
   gtk_accessible_update_state(GTK_ACCESSIBLE(chevron), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
   gtk_box_append(GTK_BOX(row), chevron);
   gtk_button_set_child(GTK_BUTTON(button), row);
+  // Read as its title and time, which the row's child does not give the button by itself.
+  gtk_accessible_update_relation(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_RELATION_LABELLED_BY, title, time, nullptr, -1);
   auto* id = new ThreadID(thread.id);
   g_object_set_data_full(G_OBJECT(button), "home-recent-thread", id, [](gpointer data) { delete static_cast<ThreadID*>(data); });
   g_signal_connect(button, "clicked", G_CALLBACK(+[](GtkButton* clicked, gpointer data) {

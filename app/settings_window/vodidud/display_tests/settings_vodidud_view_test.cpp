@@ -195,6 +195,18 @@ TEST_F(SettingsVodiDUDViewTest, AFailedConnectShowsItsMessageAndTheReportButtonR
   EXPECT_EQ(reports_[0].source, "settings");
 }
 
+// In Arabic the whole page reads Arabic, its problem report button too.
+TEST_F(SettingsVodiDUDViewTest, InArabicTheFailureAndItsReportButtonReadArabic) {
+  gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
+  open(CorvaneAccountAccess{CorvaneAccountCompositionFailure::environmentConfigurationMissing()}, WayfernLanguage::arabic,
+       false);
+  EXPECT_EQ(shownStatus(), settingsText(kSettingsVodidudNotConnected, WayfernLanguage::arabic));
+  EXPECT_TRUE(showsText(settingsText(kSettingsVodidudErrorRuntime, WayfernLanguage::arabic)));
+  ASSERT_TRUE(shows(view_->reportButton()));
+  EXPECT_EQ(std::string(gtk_button_get_label(GTK_BUTTON(view_->reportButton()))), "الإبلاغ عن مشكلة");
+  picture("runtime-unavailable-arabic");
+}
+
 TEST_F(SettingsVodiDUDViewTest, RightToLeftTheRowsMirror) {
   prepareService();
   world_->script("login", vodidudPageConnectedLine());

@@ -4,6 +4,10 @@ import {h} from './dom.js';
 
 // Above the composer: what the account asks of the person (sign in, wait for the browser, buy credits) and
 // the screen-capture requests of this conversation's turns. Each is drawn again whole from its snapshot.
+// A notice's sentence takes the direction of its own words, so an English one in a mirrored page ends
+// with its full stop on the right.
+const noticeText = (text) => h('span', {class: 'account-notice-text', dir: 'auto'}, text);
+
 export class AccountNoticeView {
   #actions;
 
@@ -23,20 +27,20 @@ export class AccountNoticeView {
     switch (gate.state) {
       case 'signedOut':
       case 'unavailable':
-        content.push(h('span', {class: 'account-notice-text'}, gate.state === 'signedOut' ? strings.account.signedOut : strings.account.unavailable),
+        content.push(noticeText(gate.state === 'signedOut' ? strings.account.signedOut : strings.account.unavailable),
                      button(strings.account.signIn, () => onSignIn(), true));
         break;
       case 'signingIn':
-        content.push(h('span', {class: 'account-notice-text'}, strings.account.signingIn),
+        content.push(noticeText(strings.account.signingIn),
                      gate.attemptID ? button(strings.account.cancelSignIn, () => onCancelSignIn(gate.attemptID)) : null);
         break;
       case 'signingOut':
       case 'checking':
-        content.push(h('span', {class: 'account-notice-text'}, strings.account[gate.state]));
+        content.push(noticeText(strings.account[gate.state]));
         break;
       default:
         if (gate.credit === 'exhausted') {
-          content.push(h('span', {class: 'account-notice-text'}, strings.account.creditsExhausted),
+          content.push(noticeText(strings.account.creditsExhausted),
                        creditPromptActions(gate).map((action, index) => button(strings.account.pricing[action], () => onPricing(action), index === 0)));
         }
         break;
@@ -56,7 +60,7 @@ export class AccountNoticeView {
         onScreenCapture(prompt.id, decision);
       };
       return h('li', {class: 'capture-prompt', dataset: {promptId: prompt.id}},
-               h('span', {class: 'account-notice-text'}, strings.screenCapture.question),
+               noticeText(strings.screenCapture.question),
                h('span', {class: 'capture-prompt-actions'},
                  h('button', {type: 'button', class: 'button small', onclick: answer('decline')}, strings.screenCapture.decline),
                  h('button', {type: 'button', class: 'button small primary', onclick: answer('authorize')}, strings.screenCapture.authorize)));
