@@ -88,8 +88,9 @@ CompanionHeaderView::CompanionHeaderView(Parts parts) : parts_(std::move(parts))
   });
   // The texts follow the language of the localized view around the bar, which it joins after this.
   g_signal_connect_swapped(root_, "map", G_CALLBACK(+[](CompanionHeaderView* self) { self->refreshTexts(); }), this);
-  g_signal_connect_swapped(root_, "direction-changed",
-                           G_CALLBACK(+[](CompanionHeaderView* self) { self->refreshTexts(); }), this);
+  onLocalizedLanguageApplied(root_, [alive, this] {
+    if (alive.lock()) refreshTexts();
+  });
   refreshTexts();
   refresh();
 }

@@ -11,6 +11,8 @@ namespace {
 // NULL) and the locale code.
 constexpr const char* kLanguagePreferenceKey = "wayfern-language-preference";
 constexpr const char* kLocaleIdentifierKey = "wayfern-locale-identifier";
+// Object data of a widget that follows the applied language: its callback.
+constexpr const char* kLanguageListenerKey = "wayfern-language-listener";
 
 // The nearest widget, from `widget` up, that a localized view wraps.
 GtkWidget* localizedAncestor(GtkWidget* widget) {
@@ -20,7 +22,23 @@ GtkWidget* localizedAncestor(GtkWidget* widget) {
   return nullptr;
 }
 
+// Tells every widget of the tree that follows the language; a callback may change the tree below it, so
+// the children are read after it.
+void tellLanguageListeners(GtkWidget* widget) {
+  if (auto* listener = static_cast<std::function<void()>*>(g_object_get_data(G_OBJECT(widget), kLanguageListenerKey))) {
+    (*listener)();
+  }
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    tellLanguageListeners(child);
+  }
+}
+
 }  // namespace
+
+void onLocalizedLanguageApplied(GtkWidget* widget, std::function<void()> changed) {
+  g_object_set_data_full(G_OBJECT(widget), kLanguageListenerKey, new std::function<void()>(std::move(changed)),
+                         [](gpointer listener) { delete static_cast<std::function<void()>*>(listener); });
+}
 
 void setLayoutDirectionOfTree(GtkWidget* widget, WayfernLayoutDirection direction) {
   gtk_widget_set_direction(widget, direction == WayfernLayoutDirection::rightToLeft ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
@@ -73,6 +91,7 @@ void WayfernLocalizedView::apply(const WayfernLocalization& localization) {
                     GINT_TO_POINTER(static_cast<int>(localization.languagePreference) + 1));
   g_object_set_data_full(G_OBJECT(content_), kLocaleIdentifierKey, g_strdup(localization.localeIdentifier.c_str()), g_free);
   setLayoutDirectionOfTree(content_, localization.layoutDirection);
+  tellLanguageListeners(content_);
 }
 
 WayfernLanguagePreference wayfernLanguagePreference(GtkWidget* widget) {

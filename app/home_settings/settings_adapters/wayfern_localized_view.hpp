@@ -9,6 +9,8 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +48,10 @@ class WayfernLocalizedView final : public std::enable_shared_from_this<WayfernLo
 // Lays `widget` and everything in it out in the direction (GTK gives a widget without one of its own
 // the default direction, not its parent's).
 void setLayoutDirectionOfTree(GtkWidget* widget, WayfernLayoutDirection direction);
+
+// Calls `changed` each time the localized view around `widget` applies a language, whether or not the
+// direction changes with it (Arabic to Hebrew keeps it). One per widget; it goes with the widget.
+void onLocalizedLanguageApplied(GtkWidget* widget, std::function<void()> changed);
 
 // The language preference of the nearest enclosing localized view; `followSystem` outside any.
 WayfernLanguagePreference wayfernLanguagePreference(GtkWidget* widget);

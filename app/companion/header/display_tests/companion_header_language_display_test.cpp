@@ -1,7 +1,7 @@
 // The companion header in a localized view that follows the settings (the real presentation model over
 // the real store of a settings file in a temporary data home), beside an application whose desktop entry
-// names it in Arabic and in English: started in Arabic, then switched to English, the bar says "Following"
-// and the application's English name, and the window's title follows.
+// names it in Arabic, Hebrew and English: started in Arabic, then switched to Hebrew (the direction stays)
+// and to English, the bar names the application in each language in turn, and the window's title follows.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ class CompanionHeaderLanguageTest : public ::testing::Test,
   static void SetUpTestSuite() {
     dataHome_ = new foundation::testing::TemporaryDirectory();
     foundation::testing::writeTestFile(dataHome_->path() / "applications" / "org.example.Editor.desktop",
-                                       "[Desktop Entry]\nType=Application\nExec=/bin/true\nName=Editor\nName[ar]=المحرر\n");
+                                       "[Desktop Entry]\nType=Application\nExec=/bin/true\nName=Editor\nName[ar]=المحرر\nName[he]=עורך\n");
     ::setenv("XDG_DATA_HOME", dataHome_->path().c_str(), 1);
   }
   static void TearDownTestSuite() { delete dataHome_; }
@@ -67,7 +67,7 @@ class CompanionHeaderLanguageTest : public ::testing::Test,
 
 foundation::testing::TemporaryDirectory* CompanionHeaderLanguageTest::dataHome_ = nullptr;
 
-TEST_F(CompanionHeaderLanguageTest, AfterASwitchFromArabicToEnglishTheBarNamesTheApplicationInEnglish) {
+TEST_F(CompanionHeaderLanguageTest, AfterEachSwitchOfLanguageTheBarNamesTheApplicationInTheNewOne) {
   gtk_init();
   settings_ = presentationOverFile();
   settings_->start();
@@ -87,6 +87,10 @@ TEST_F(CompanionHeaderLanguageTest, AfterASwitchFromArabicToEnglishTheBarNamesTh
   ASSERT_TRUE(settleUntil([&] { return wayfernLocaleIdentifier(header_->widget()) == "ar" && shownApplication() == "المحرر"; }))
       << shownApplication();
   EXPECT_EQ(windowTitle(), "المرافق لـالمحرر");
+
+  selectLanguage(WayfernLanguagePreference::hebrew);
+  ASSERT_TRUE(settleUntil([&] { return wayfernLocaleIdentifier(header_->widget()) == "he"; }));
+  EXPECT_EQ(shownApplication(), "עורך") << "a switch that keeps the direction left the name as it was";
 
   selectLanguage(WayfernLanguagePreference::english);
   ASSERT_TRUE(settleUntil([&] { return wayfernLocaleIdentifier(header_->widget()) == "en"; }));
