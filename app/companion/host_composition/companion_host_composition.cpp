@@ -94,7 +94,7 @@ std::shared_ptr<CompanionPresentationCoordinator> CompanionHostComposition::make
         std::make_shared<CompanionApplicationActivationDisplayResolver>(*shared_.applicationActivationDisplayResolver)},
        shared_.placementPolicy,
        presenter,
-       {std::move(targetOperator), std::move(mainWindowReader), std::move(activator)},
+       {std::move(targetOperator), std::move(mainWindowReader), std::move(activator), desktop_.targetWindows.ownProcessID},
        std::move(gate),
        shared_.frameTolerance,
        request.initialTargetActivationPolicy});

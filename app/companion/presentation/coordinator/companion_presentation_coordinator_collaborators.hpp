@@ -1,5 +1,6 @@
 #pragma once
 // What a companion's presentation coordinator is built with and keeps for its whole life.
+#include <cstdint>
 #include <memory>
 
 #include "app/companion/desktop/companion_placement_policy.hpp"
@@ -39,6 +40,9 @@ struct CompanionCoordinatorTargetWork {
   std::shared_ptr<CompanionTargetWindowOperating> zurirevi;
   std::shared_ptr<CompanionTargetMainWindowReading> mainWindowReader;
   std::shared_ptr<CompanionTargetActivating> activator;
+  // This application's process: a target of its own (the home window after New Task there) stays where
+  // it is when the person works in the panel, so an answer given there never covers what they watch.
+  std::int32_t ownProcessID = 0;
 };
 struct CompanionPresentationCoordinatorCollaborators {
   CompanionActivationContext activationContext;

@@ -1,6 +1,7 @@
 // What the user does with the companion panel: drags go to the group drag, a click (or the panel
-// becoming key) brings the target to the front when it is not the main window already and the person
-// has not turned to another window since, a close request goes to the owner. Nothing here ends the
+// becoming key) brings the target to the front when it is another application's window, not the main
+// window already, and the person has not turned to another window since; a close request goes to the
+// owner. Nothing here ends the
 // coordinator: a failure is recorded as the last one.
 #include <cstdint>
 #include <optional>
@@ -58,6 +59,9 @@ void Steps::activateTargetFromPanelClick(Coordinator& self) {
     self.setLastInteractionFailure(CompanionInteractionFailure::snapshotUnavailable());
     return;
   }
+  // A window of ours is not brought over the one the person watches (the browser the agent works in).
+  const auto& target = self.given_.activationContext.resolvedIdentity;
+  if (self.given_.target.ownProcessID != 0 && target.processID == self.given_.target.ownProcessID) return;
   // One activation at a time: a click while one runs changes nothing.
   if (self.tasks_.activation || self.tasks_.explicitTargetActivation) return;
   self.tasks_.activation.emplace(self.spawn(runClickActivation(

@@ -195,6 +195,24 @@ TEST_F(CompanionCoordinatorInteractionsTest, AClickBringsTheTargetForwardOnlyWhi
   }
 }
 
+// A companion beside a window of ours (the home window after New Task there): answering a card in the
+// panel while the person watches another application's window leaves that window in front.
+TEST_F(CompanionCoordinatorInteractionsTest, AClickInThePanelOfATargetOfOurOwnBringsNothingForward) {
+  for (const auto& interaction : {Interaction{Interaction::clicked{}}, Interaction{Interaction::becameKey{}}}) {
+    InteractingCompanion test;
+    test.ownProcessID = kTarget.processID;
+    test.startVisible();
+    test.target.activation->activate(kOtherProcess);
+    test.poll();
+    test.targetWork.mainWindowReader->replies.answerNext(kNotMain);
+    test.interact(interaction);
+    test.poll();
+    EXPECT_TRUE(test.targetWork.activator->requests.empty());
+    EXPECT_EQ(test.lastFailure(), std::nullopt);
+    EXPECT_FALSE(test.coordinator->hasTask(Task::activation));
+  }
+}
+
 TEST_F(CompanionCoordinatorInteractionsTest, EachFailedStepOfAClickIsRecordedAndTheCompanionStaysOpen) {
   const CompanionTargetMainWindowReadingFailure readFailure =
       CompanionTargetMainWindowReadingFailure::mainWindowValueInvalid{5150};
