@@ -258,8 +258,8 @@ class ConversationBrowserSetupAgainPageTest : public ConversationBrowserSetupPag
   }
 };
 
-// A prepared setup after which the browser server asks again did not connect: its card says what was done
-// and claims no connection; the setup after which the server acts in the tab says the browser is connected.
+// A prepared setup after which the browser server asks again did not connect: its card says so and
+// points to the one below; the setup after which the server acts in the tab says the browser is connected.
 TEST_P(ConversationBrowserSetupAgainPageTest, OnlyASetupTheBrowserServerActedThroughSaysConnected) {
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", GetParam().dark, nullptr);
   pageLanguage_ = GetParam().language;
@@ -268,7 +268,8 @@ TEST_P(ConversationBrowserSetupAgainPageTest, OnlyASetupTheBrowserServerActedThr
   EXPECT_EQ(waitForShown(".browser-setup .request-actions button",
                          [](const std::string& value) { return value == "Connect|Install|Cancel"; }),
             "Connect|Install|Cancel");
-  EXPECT_EQ(shown(".browser-setup .setup-progress"), "The connection to Chromium was prepared.|");
+  EXPECT_EQ(shown(".browser-setup .setup-progress"),
+            "Chromium did not connect after this setup; it is asked for again below.|");
   EXPECT_EQ(shown(".browser-setup .setup-installation"), "The browser extension could not be checked.Profile: Sam · Version 1.0.4");
   EXPECT_EQ(shown(".browser-setup .request-title"), "Connect Chromium|Connect Chromium");
   savePicture(std::string("setup-asked-again-") + GetParam().name);
@@ -276,7 +277,7 @@ TEST_P(ConversationBrowserSetupAgainPageTest, OnlyASetupTheBrowserServerActedThr
   click(".browser-setup [data-decision='connect']");
   EXPECT_EQ(waitForShown(".browser-setup .setup-progress",
                          [](const std::string& value) { return value.ends_with("Chromium is connected."); }),
-            "The connection to Chromium was prepared.|Chromium is connected.");
+            "Chromium did not connect after this setup; it is asked for again below.|Chromium is connected.");
   EXPECT_EQ(waitForShown(".browser-action .request-actions button", [](const std::string& value) { return !value.empty(); }),
             "Allow|Decline");
   EXPECT_EQ(coordinator_->actions, (std::vector{ConversationBrowserConnectionSetupAction::connect,
@@ -343,8 +344,8 @@ TEST_F(ConversationBrowserSetupPageTest, AnActionApprovalShowsItsPresentationAnd
   // One sentence and each fact once, in words: the request's own message lines are not drawn beside them.
   EXPECT_EQ(shown(".browser-action .action-message"),
             "Corvane Talvo will replace what this field holds. The page is not submitted.");
-  EXPECT_EQ(shown(".browser-action dt"), "Page|Element|Kind of element|Field|Value");
-  EXPECT_EQ(shown(".browser-action dd"), "http://127.0.0.1/shop|Name|textbox|Text box (text)|Sam");
+  EXPECT_EQ(shown(".browser-action dt"), "Page|Element|Field|Value");
+  EXPECT_EQ(shown(".browser-action dd"), "http://127.0.0.1/shop|Name|Text box|Sam");
   click(".browser-action [data-decision='accept']");
   ASSERT_TRUE(runtimeReceived(R"("action":"accept","content":{"confirmation":true})")) << "the runtime got no approval";
   EXPECT_EQ(waitForShown(".entry-request .badge", [](const std::string& value) { return !value.empty(); }), "Allowed");
