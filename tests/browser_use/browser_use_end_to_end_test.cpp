@@ -17,10 +17,12 @@
 #include "app/agent_runtime/process/launch/vaded_session_config_overrides.hpp"
 #include "app/browser_integration/owned_runtime/artifacts/owned_browser_runtime_pins.hpp"
 #include "app/browser_integration/owned_runtime/artifacts/testing/staged_owned_runtime_package.hpp"
+#include "app/browser_integration/companion_relay/companion_browser_connection_preparation_relay.hpp"
 #include "app/browser_integration/owned_runtime/services/owned_browser_runtime_services.hpp"
 #include "app/browser_integration/page_setup/conversation_browser_connection_setup_runner.hpp"
 #include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/runtime_service/agent_runtime_composition_failure.hpp"
+#include "app/runtime_service/agent_runtime_service.hpp"
 #include "app/shell/composition/browser_integration_composition.hpp"
 #include "app/shell/composition/browser_side_desktop.hpp"
 #include "foundation/crypto/sha256.hpp"
@@ -88,7 +90,7 @@ std::vector<pid_t> processesRunningFrom(const fs::path& root) {
   return found;
 }
 
-// What a turn of the shop program came to.
+// What a turn of a browser program came to.
 struct TurnOutcome {
   std::string reply;
   std::optional<foundation::Json> toolCall;  // the completed mcpToolCall item
@@ -147,15 +149,17 @@ class BrowserUseEndToEndTest : public testing::BrowserUseDesktop {
   }
 
   // The bus over the stand-in runtime, launched with the owned browser of the package copy; the
-  // stand-in runs the shipped browser scenario with the shop's origin in its program.
-  void composeWithOwnedBrowser() {
-    auto scenario = foundation::testing::readTestFile(
-        fs::path(foundation::testing::buildPath("CT_STAND_IN_SCENARIOS")) / "browser.json");
-    const std::string shipped = "http://127.0.0.1:47611";
-    const auto at = scenario.find(shipped);
-    ASSERT_NE(at, std::string::npos) << "the browser scenario names no shop origin";
-    scenario.replace(at, shipped.size(), shopOrigin());
-    foundation::testing::writeTestFile(standInFile("scenario.json"), scenario);
+  // stand-in runs `scenario`, by default the shipped browser scenario with the shop's origin in its program.
+  void composeWithOwnedBrowser(std::optional<std::string> scenario = std::nullopt) {
+    if (!scenario) {
+      scenario = foundation::testing::readTestFile(
+          fs::path(foundation::testing::buildPath("CT_STAND_IN_SCENARIOS")) / "browser.json");
+      const std::string shipped = "http://127.0.0.1:47611";
+      const auto at = scenario->find(shipped);
+      ASSERT_NE(at, std::string::npos) << "the browser scenario names no shop origin";
+      scenario->replace(at, shipped.size(), shopOrigin());
+    }
+    foundation::testing::writeTestFile(standInFile("scenario.json"), *scenario);
 
     std::map<std::string, std::string, std::less<>> session{{"HOME", root_.path().string()},
                                                             {"XDG_CONFIG_HOME", folders_.config.string()},
@@ -254,10 +258,10 @@ class BrowserUseEndToEndTest : public testing::BrowserUseDesktop {
     return runSetupCommand(thread, request, "connect");
   }
 
-  // Runs one turn of the shop program; each approval form is answered as `approve` says for its operation
-  // (with the page's answer for Allow or Decline).
-  // browser action answer for Allow or Decline).
-  TurnOutcome runShopTurn(const std::function<bool(const std::string& operation)>& approve) {
+  // Runs one turn of the scenario's browser program, submitted from `source`; each approval form is answered
+  // as `approve` says for its operation (with the page's answer for Allow or Decline).
+  TurnOutcome runBrowserTurn(const std::function<bool(const std::string& operation)>& approve,
+                          AgentSubmissionSourceSnapshot source = AgentSubmissionSourceSnapshot::none()) {
     const auto responses = openChannel(AgentRuntimeDeliveryScope::runtime());
     const auto thread =
         await(bus_->startThread(foundation::readJson(R"({"cwd": "/w"})").value(), responses->id(), deadlineIn(30s)));
@@ -270,7 +274,8 @@ class BrowserUseEndToEndTest : public testing::BrowserUseDesktop {
         {"clientUserMessageId", foundation::Uuid::random().lowercaseText()}};
     const auto turn = await(bus_->startTurn(
         thread->threadID, foundation::Json(input), AgentRuntimeSourceWindowArgument::notGiven(),
-        AgentSubmissionProvenanceIntent{.bridgeRequestID = "send-1"}, deliveries->id(), deadlineIn(30s)));
+        AgentSubmissionProvenanceIntent{.bridgeRequestID = "send-1", .source = std::move(source)}, deliveries->id(),
+        deadlineIn(30s)));
     if (!turn) throw std::runtime_error("no turn: " + turn.error().diagnosticCode());
     TurnOutcome outcome;
     for (;;) {
@@ -304,6 +309,15 @@ class BrowserUseEndToEndTest : public testing::BrowserUseDesktop {
       }
       if (notification->method == "turn/completed") return outcome;
     }
+  }
+
+  // Turns the GLib main context, where the companions' preparations run, until `condition` holds.
+  static bool turnMainContextUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
+    for (const auto deadline = std::chrono::steady_clock::now() + limit; !condition();) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(5ms);
+    }
+    return true;
   }
 
   std::size_t receiptsServed() const {
@@ -347,7 +361,7 @@ TEST_F(BrowserUseEndToEndTest, TheProgramPlacesTheOrderWithTheApprovedValuesAndS
   ASSERT_NO_FATAL_FAILURE(composeWithOwnedBrowser());
   start();
 
-  const auto outcome = runShopTurn([](const std::string&) { return true; });
+  const auto outcome = runBrowserTurn([](const std::string&) { return true; });
   ASSERT_TRUE(outcome.toolCall) << outcome.reply;
   EXPECT_EQ(*outcome.toolCall->findString("status"), "completed") << foundation::writeJson(*outcome.toolCall).value();
   auto forms = kSetupForms;
@@ -378,7 +392,7 @@ TEST_F(BrowserUseEndToEndTest, DecliningTheFillPostsNothingAndEndsTheProgramAsDe
   ASSERT_NO_FATAL_FAILURE(composeWithOwnedBrowser());
   start();
 
-  const auto outcome = runShopTurn([](const std::string& operation) { return operation != "browser.locator.fill"; });
+  const auto outcome = runBrowserTurn([](const std::string& operation) { return operation != "browser.locator.fill"; });
   ASSERT_TRUE(outcome.toolCall) << outcome.reply;
   auto forms = kSetupForms;
   forms.insert(forms.end(), {"browser.page.navigate", "browser.locator.fill"});
@@ -388,6 +402,61 @@ TEST_F(BrowserUseEndToEndTest, DecliningTheFillPostsNothingAndEndsTheProgramAsDe
   EXPECT_NE(toolCall.find("actionApprovalDeclined"), std::string::npos) << toolCall;
   EXPECT_TRUE(shop_->orders().empty());
   EXPECT_EQ(receiptsServed(), 0u);
+
+  stopAndExpectNothingLeft();
+}
+
+// A companion beside Chrome whose browser connection could not be prepared (another program's manifest
+// holds the application's place in Chrome's native-messaging folder): its browser turn is told the
+// failure the preparation met, not that its source was never prepared.
+TEST_F(BrowserUseEndToEndTest, ACompanionsFailedPreparationIsWhatItsBrowserTurnIsTold) {
+  const auto hosts = folders_.profile / "NativeMessagingHosts";
+  fs::create_directories(hosts);
+  foundation::testing::writeTestFile(
+      hosts / "com.corvane.zurirevi.dursabar.json",
+      R"({"name": "com.corvane.zurirevi.dursabar", "description": "Another program's host", "path": "/usr/bin/true",)"
+      R"( "type": "stdio", "allowed_origins": ["chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/"]})");
+  const foundation::JsonObject inspect{
+      {"mcpServer", "corvane_talvo_browser"},
+      {"tool", "run_browser"},
+      {"answer", foundation::JsonArray{"That is what the browser connection sees."}},
+      {"arguments", foundation::JsonObject{{"code", "return await browser.connection.inspect();"}}}};
+  const foundation::Json scenario = foundation::JsonObject{
+      {"conversations", foundation::JsonObject{{"reply", foundation::JsonArray{"Looking at the browser."}},
+                                               {"toolCall", inspect}}}};
+  ASSERT_NO_FATAL_FAILURE(composeWithOwnedBrowser(foundation::writeJson(scenario).value()));
+  start();
+
+  // The companion's preparation as the application composes it, over this bus and integration.
+  const auto relay = makeBrowserConnectionPreparationRelay();
+  configureBrowserConnectionPreparation(*relay, integration_, AgentRuntimeService(bus_));
+  const AgentCompanionSubmissionSource companion{
+      .activationID = CompanionActivationID{foundation::Uuid::random()},
+      .windowIdentity = {.windowID = 4242, .processID = static_cast<std::int32_t>(::getpid())},
+      .applicationDisplayName = "Google Chrome",
+      .bundleIdentifier = "com.google.Chrome"};
+  relay->registerSource(companion);
+  const auto evidence = [&] {
+    const auto* entry = relay->entry(companion.activationID);
+    return entry ? foundation::writeJson(entry->evidence).value_or("?") : std::string("no entry");
+  };
+  ASSERT_TRUE(turnMainContextUntil(
+      [&] {
+        const auto* entry = relay->entry(companion.activationID);
+        const auto* status = entry ? entry->evidence.findString("status") : nullptr;
+        return entry && !entry->task && status && *status == "failed";
+      },
+      60s))
+      << evidence();
+  EXPECT_NE(evidence().find("corvaneZurireviManifestConflict"), std::string::npos) << evidence();
+
+  const auto outcome = runBrowserTurn([](const std::string&) { return false; },
+                                      AgentSubmissionSourceSnapshot::companion(companion));
+  ASSERT_TRUE(outcome.toolCall) << outcome.reply;
+  const auto toolCall = foundation::writeJson(*outcome.toolCall).value();
+  // The preparation's own evidence: where it stopped and why.
+  EXPECT_NE(toolCall.find(R"("stage":"ownedRegistration")"), std::string::npos) << toolCall;
+  EXPECT_NE(toolCall.find(R"("reason":"corvaneZurireviManifestConflict")"), std::string::npos) << toolCall;
 
   stopAndExpectNothingLeft();
 }

@@ -164,6 +164,8 @@ class AgentRuntimeBus final : public foundation::Actor,
   // The companion's browser preparation (agent_runtime_bus_companion_readiness.hpp).
   boost::asio::awaitable<VadedJSONValue> observeAppServerLifecycle(AgentCompanionSubmissionSource source) override;
   boost::asio::awaitable<void> cancelCompanionBrowserPreparations(CompanionActivationID activationID) override;
+  boost::asio::awaitable<void> registerPreparedCompanionSource(AgentCompanionSubmissionSource source,
+                                                               VadedJSONValue payload) override;
 
   // ---- Dynamic tools (tools/) ----
   // The tool descriptions offered to the runtime with new threads; empty without a dispatcher.

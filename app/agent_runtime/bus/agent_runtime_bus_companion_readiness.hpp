@@ -17,6 +17,11 @@ class AgentRuntimeBusCompanionReadiness {
   // (the runtime's preparation result or a "needsDiagnosis" status object); cancels a stopped one's.
   virtual boost::asio::awaitable<VadedJSONValue> observeAppServerLifecycle(AgentCompanionSubmissionSource source) = 0;
   virtual boost::asio::awaitable<void> cancelCompanionBrowserPreparations(CompanionActivationID activationID) = 0;
+  // Hands the runtime's process a preparation's outcome reached elsewhere (a failed attempt's evidence),
+  // which the companion's browser turns are then answered with; nothing while the bus is stopping or the
+  // caller is cancelled.
+  virtual boost::asio::awaitable<void> registerPreparedCompanionSource(AgentCompanionSubmissionSource source,
+                                                                       VadedJSONValue payload) = 0;
 };
 
 }  // namespace wayfern

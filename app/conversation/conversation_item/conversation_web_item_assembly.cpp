@@ -39,10 +39,10 @@ std::shared_ptr<ConversationWebItemAssembly> ConversationWebItemAssembly::assemb
         return executeBridgeCommand(item, handlers, std::move(command));
       });
   if (assembly->dependencies_.threadResumeMonitor) {
-    assembly->dependencies_.bridge->item()->setThreadResumeObservationEndHandler(
-        [commands = std::weak_ptr(assembly->commandItem_)] {
+    assembly->dependencies_.bridge->item()->setThreadResumeFailureHandler(
+        [commands = std::weak_ptr(assembly->commandItem_)](ConversationWebItemFailure failure) {
           auto held = commands.lock();
-          if (held) held->forwardThreadResumeFailed(ConversationWebItemFailure::threadResumeObservationEnded());
+          if (held) held->forwardThreadResumeFailed(std::move(failure));
         });
   }
   return assembly;

@@ -1,5 +1,7 @@
 #include "app/home_settings/mascot_preferences/mascot_appearance_preference_model.hpp"
 
+#include "foundation/concurrency/forwarded_call.hpp"
+
 #include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
@@ -105,8 +107,14 @@ void MascotAppearancePreferenceModel::startWriter() {
 }
 
 asio::awaitable<void> MascotAppearancePreferenceModel::finishPersisting() {
-  while (writer_) {
-    const auto running = writer_;
+  // The writer is set and cleared on the main executor; the termination waits from another thread.
+  auto waiting = foundation::awaitOn(mainExecutor_, waitForWriters(shared_from_this()));
+  co_await std::move(waiting);
+}
+
+asio::awaitable<void> MascotAppearancePreferenceModel::waitForWriters(std::shared_ptr<MascotAppearancePreferenceModel> self) {
+  while (self->writer_) {
+    const auto running = self->writer_;
     co_await running->wait();
   }
 }

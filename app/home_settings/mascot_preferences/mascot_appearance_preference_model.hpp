@@ -57,7 +57,7 @@ class MascotAppearancePreferenceModel final : public std::enable_shared_from_thi
   void includeSelectionInHomeAppearances();
 
   // Ends once no choice is being written: a writer running now, and any it hands on to, has finished.
-  // Termination waits here so that a choice made just before quitting is on disk.
+  // Termination waits here so that a choice made just before quitting is on disk. Any executor.
   boost::asio::awaitable<void> finishPersisting();
 
   void addChangeObserver(ChangeObserver observer) { changeObservers_.push_back(std::move(observer)); }
@@ -69,6 +69,7 @@ class MascotAppearancePreferenceModel final : public std::enable_shared_from_thi
 
  private:
   static boost::asio::awaitable<void> restore(std::weak_ptr<MascotAppearancePreferenceModel> weak);
+  static boost::asio::awaitable<void> waitForWriters(std::shared_ptr<MascotAppearancePreferenceModel> self);
   using WriterEnd = foundation::SharedOutcome<std::monostate>;
   static boost::asio::awaitable<void> persist(std::weak_ptr<MascotAppearancePreferenceModel> weak,
                                               std::shared_ptr<WriterEnd> end);

@@ -42,7 +42,7 @@ WayfernMenuBarController::~WayfernMenuBarController() {
 void WayfernMenuBarController::refreshStatusItemIcon() {
   const auto inputs = sources_.icon.inputs ? sources_.icon.inputs() : MenuBarStatusItemIconInputs{};
   const auto observation = MenuBarStatusItemIconPolicy::decide(inputs);
-  if (sources_.icon.observed) sources_.icon.observed(observation);
+  if (observingIcon_ && sources_.icon.observed) sources_.icon.observed(observation);
   statusItem_->setIcon(observation.content);
 }
 
@@ -121,10 +121,15 @@ std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() 
 }
 
 bool WayfernMenuBarController::start(GDBusConnection* sessionBus) {
-  if (!sessionBus) return false;
-  return statusItem_->install(sessionBus).has_value();
+  if (!sessionBus || !statusItem_->install(sessionBus)) return false;
+  observingIcon_ = true;
+  refreshStatusItemIcon();
+  return true;
 }
 
-void WayfernMenuBarController::stop() { statusItem_->uninstall(); }
+void WayfernMenuBarController::stop() {
+  observingIcon_ = false;
+  statusItem_->uninstall();
+}
 
 }  // namespace wayfern

@@ -48,7 +48,8 @@ class WayfernMenuBarController {
     Account account = {};
     // The status item's icon: what it is decided from (absent: no mascot presentation and no permission
     // snapshot), and who is told each decided observation (the mascot's conditional visibility, the
-    // Accessibility state, the content): where the launch hints follow the icon.
+    // Accessibility state, the content) while the item is installed: where the launch hints follow the
+    // icon. Without an item no hint shows, since both point the person at it.
     struct Icon {
       std::function<MenuBarStatusItemIconInputs()> inputs = {};
       std::function<void(const MenuBarStatusItemIconObservation&)> observed = {};
@@ -91,7 +92,8 @@ class WayfernMenuBarController {
   WayfernMenuBarController(const WayfernMenuBarController&) = delete;
   WayfernMenuBarController& operator=(const WayfernMenuBarController&) = delete;
 
-  // Installs the status item; true when it is shown.
+  // Installs the status item; true when it is shown. From then until `stop` the icon's observations are
+  // passed on.
   bool start(GDBusConnection* sessionBus);
   void stop();
   // Decides the icon again; the item's image changes only when the decided content does.
@@ -107,6 +109,7 @@ class WayfernMenuBarController {
   Sources sources_;
   std::unique_ptr<MenuBarStatusItemController> statusItem_;
   std::uint64_t recentObserver_ = 0;
+  bool observingIcon_ = false;
 };
 
 }  // namespace wayfern

@@ -295,6 +295,37 @@ TEST_F(MenuBarControllerIconTest, TheItemShowsTheMascotExactlyWhileItsFigureIsNo
   controller.stop();
 }
 
+// The launch hints point the person at the item, so they follow its icon only while the item is in a status
+// area: not before its start, not on a desktop that shows no status items, not after its stop.
+TEST(MenuBarControllerHintsTest, TheIconsObservationsArePassedOnOnlyWhileTheItemIsInstalled) {
+  for (const bool statusArea : {true, false}) {
+    SCOPED_TRACE(statusArea ? "a desktop with a status area" : "a desktop without one");
+    platform::testing::PrivateSessionBus sessionBus;
+    std::optional<platform::testing::TestWatcher> watcher;
+    if (statusArea) watcher.emplace(sessionBus);
+    GDBusConnection* connection = sessionBus.connect();
+    foundation::testing::TemporaryDirectory icons;
+    foundation::testing::writeTestFile(icons.path() / "WayfernMenuBarIcon.svg", "<svg/>");
+    std::vector<MenuBarStatusItemIconContent> observed;
+    WayfernMenuBarController::Sources sources;
+    sources.icon.observed = [&](const MenuBarStatusItemIconObservation& seen) { observed.push_back(seen.content); };
+    {
+      WayfernMenuBarController controller(WayfernMenuBarPresentationActions{}, std::move(sources), icons.path());
+      controller.refreshStatusItemIcon();
+      EXPECT_TRUE(observed.empty()) << "told before the start";
+      EXPECT_EQ(controller.start(connection), statusArea);
+      controller.refreshStatusItemIcon();
+      const auto whileInstalled = statusArea ? std::vector<MenuBarStatusItemIconContent>(
+                                                   2, MenuBarStatusItemIconContent{MenuBarStatusItemIconContent::Application{}})
+                                             : std::vector<MenuBarStatusItemIconContent>{};
+      EXPECT_EQ(observed, whileInstalled);
+      controller.stop();
+      controller.refreshStatusItemIcon();
+      EXPECT_EQ(observed, whileInstalled) << "told after the stop";
+    }
+    g_object_unref(connection);
+  }
+}
 
 // A host's click on the one entry labelled `label`, and what it started on this thread run.
 void clickEntryLabelled(platform::testing::StatusNotifierTestHost& host, const std::string& name,

@@ -676,6 +676,7 @@ WayfernApplication::TerminationReply WayfernApplication::applicationShouldTermin
   // No shortcut opens a companion while they close.
   if (globalShortcut_) globalShortcut_->stop();
   composition_->mascotPresentation().stop();
+  composition_->permissions().endGuide();
   if (auto* warmup = ConversationWebKitWarmup::existingShared()) warmup->finish();
   // The companions close first, giving their targets back their room; then the windows' conversations
   // give back what they hold on the bus before it stops.

@@ -89,9 +89,13 @@ ApplicationPermissions::~ApplicationPermissions() {
   store_.removePermissionObserver(stateObserver_);
   bus_.removeChangeObserver(busObserver_);
   requests_.reset();
-  if (guide_) guide_->dismissGuide(PermissionGuidePresentationCompletion::applicationTerminated{});
+  endGuide();
   guide_.reset();
   desktop_.reset();
+}
+
+void ApplicationPermissions::endGuide() {
+  if (guide_) guide_->dismissGuide(PermissionGuidePresentationCompletion::applicationTerminated{});
 }
 
 SystemPermissionSnapshot ApplicationPermissions::read() { return provider_.currentSnapshot(); }

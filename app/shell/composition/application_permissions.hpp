@@ -83,6 +83,8 @@ class ApplicationPermissions final : public SystemPermissionProbe,
   void promptForScreenCaptureAccess();
   // None before the start, and when it could not be composed.
   const std::shared_ptr<SystemPermissionGuideApplication>& guide() const { return guide_; }
+  // The application is terminating: a guide shown or being prepared ends now, not with the process.
+  void endGuide();
 
  private:
   struct Desktop;

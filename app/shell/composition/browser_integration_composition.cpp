@@ -175,13 +175,16 @@ void configureBrowserConnectionPreparation(CompanionBrowserConnectionPreparation
          if (!held) co_return;
          co_await held->cancelCompanionBrowserPreparations(source.activationID);
        },
-       .recordFailure = [](AgentCompanionSubmissionSource source,
-                           VadedJSONValue evidence) -> boost::asio::awaitable<void> {
+       // The companion's browser turns are then answered with the failure, not as never prepared.
+       .recordFailure = [bus](AgentCompanionSubmissionSource source,
+                              VadedJSONValue evidence) -> boost::asio::awaitable<void> {
          const auto text = foundation::writeJson(evidence);
          platform::SystemLog::process().write("the browser connection of companion " +
                                               source.activationID.rawValue.text() + " could not be prepared: " +
                                               (text ? *text : std::string("(evidence not writable)")));
-         co_return;
+         const auto held = bus.lock();
+         if (!held) co_return;
+         co_await held->registerPreparedCompanionSource(std::move(source), std::move(evidence));
        }});
 }
 

@@ -1,6 +1,7 @@
 // Companion browser readiness: follows the runtime's lifecycle until it is ready, then has the
 // runtime's process prepare the owned browser's source for the companion. Every outcome is a status
-// object; nothing fails. A stopped companion's preparations are cancelled here too.
+// object; nothing fails. A stopped companion's preparations are cancelled here too, and a failed
+// attempt's evidence is handed to the process for the companion's browser turns.
 #include <utility>
 
 #include <boost/asio/error.hpp>
@@ -90,6 +91,23 @@ boost::asio::awaitable<void> AgentRuntimeBusCore::cancelCompanionPreparations(Co
   const auto& supervisor = launch_.supervisor();
   if (!supervisor) co_return;
   co_await supervisor->sidecar().cancelCompanionPreparations(activationID);
+}
+
+boost::asio::awaitable<void> AgentRuntimeBus::registerPreparedCompanionSource(AgentCompanionSubmissionSource source,
+                                                                         VadedJSONValue payload) {
+  return onStrand([self = shared_from_this(), source = std::move(source),
+                   payload = std::move(payload)]() mutable -> boost::asio::awaitable<void> {
+    co_await self->core_->registerPreparedCompanionSource(std::move(source), std::move(payload));
+  });
+}
+
+boost::asio::awaitable<void> AgentRuntimeBusCore::registerPreparedCompanionSource(AgentCompanionSubmissionSource source,
+                                                                                  VadedJSONValue payload) {
+  binding_.requireBusStrand();
+  const auto& supervisor = launch_.supervisor();
+  if (!supervisor || launch_.isStopping()) co_return;
+  if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) co_return;
+  co_await supervisor->sidecar().registerPreparedCompanionSource(std::move(source), std::move(payload));
 }
 
 }  // namespace wayfern

@@ -111,6 +111,8 @@ class AgentRuntimeBusCore final : private AgentRuntimeDynamicToolCallHost,
                                                      const std::optional<AgentTurnID>& turnID) const;
   boost::asio::awaitable<VadedJSONValue> observeCompanionReadiness(AgentCompanionSubmissionSource source);
   boost::asio::awaitable<void> cancelCompanionPreparations(CompanionActivationID activationID);
+  boost::asio::awaitable<void> registerPreparedCompanionSource(AgentCompanionSubmissionSource source,
+                                                               VadedJSONValue payload);
 
   // The VodiDUD service state locked to the thread's model service
   // (threads/agent_runtime_bus_thread_model_service.cpp), as AgentRuntimeBus::applyThreadModelService says.

@@ -61,6 +61,9 @@ void handleDocumentReady(const HostPointer& host, const VadedJSONValue& body) {
       foundation::spawnTask(host->mainExecutor(),
                             closeDeliveryChannelOnBus(std::move(bus), std::move(channel),
                                                       AgentRuntimeDeliveryChannelFailure::overflow()), "delivery channel close on overflow");
+    } else if (!channel && !host->deliveryTask()) {
+      // A reply the page refused closed the channel and ended the loop: nothing would deliver again.
+      scheduleDelivery(host, generation, true);
     }
     return;
   }

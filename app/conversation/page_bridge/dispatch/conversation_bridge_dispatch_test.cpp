@@ -207,6 +207,15 @@ TEST_F(ConversationBridgeDispatchTest, TheFirstDocumentReadyStartsTheDeliveryOnc
   EXPECT_TRUE(item_->deliveryTask());
   handleBridgeMessage(item_, ready);
   EXPECT_EQ(item_->documentLoadsFinished, 1) << "a second ready signal started another delivery";
+
+  // Once a refused reply has closed the channel and ended the loop, the page's request to recover starts
+  // the delivery again.
+  const VadedJSONValue recover =
+      VadedJSONObject{{"kind", "documentReady"}, {"generation", item_->generation()->text()}, {"recoverDelivery", true}};
+  item_->deliveryTask().reset();
+  handleBridgeMessage(item_, recover);
+  EXPECT_TRUE(item_->deliveryTask()) << "a page asking to recover while nothing delivers was left without deliveries";
+  EXPECT_EQ(item_->documentLoadsFinished, 1);
 }
 
 TEST_F(ConversationBridgeDispatchTest, RoutesTheItemsOwnMessagesAndCancelsOnlyPastes) {

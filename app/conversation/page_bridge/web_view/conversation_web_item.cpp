@@ -229,6 +229,7 @@ void ConversationWebItem::loadDocument(WebKitWebView* view) {
     const Failure failure = Failure::bundleResourceMissing("WayfernConversation", "html");
     setLastFailure(failure);
     completeNewTaskReplacementReadiness(ConversationDocumentReadinessOutcome::failed(failure));
+    if (threadResumeFailed_) threadResumeFailed_(failure);
     return;
   }
   webkit_web_view_load_uri(view, std::string(kConversationDocumentURL).c_str());
@@ -271,12 +272,12 @@ void ConversationWebItem::dismantleWebView(WebKitWebView* view) {
   g_object_remove_weak_pointer(G_OBJECT(webView_), reinterpret_cast<gpointer*>(&webView_));
   webView_ = nullptr;
   completeNewTaskReplacementReadiness(ConversationDocumentReadinessOutcome::failed(Failure::documentNotCurrent()));
-  if (threadResumeObservationEnded_) threadResumeObservationEnded_();
+  if (threadResumeFailed_) threadResumeFailed_(Failure::threadResumeObservationEnded());
   tearDownDocument("web-view-dismantled");
 }
 
 void ConversationWebItem::recoverFromWebContentTermination() {
-  if (threadResumeObservationEnded_) threadResumeObservationEnded_();
+  if (threadResumeFailed_) threadResumeFailed_(Failure::threadResumeObservationEnded());
   tearDownDocument("web-content-terminated");
   setDeliveryNeedsRetry(false);
   setDocumentLoading(true);

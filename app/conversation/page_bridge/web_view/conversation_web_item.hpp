@@ -142,10 +142,11 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
   // Called while a document ends, after its generation and epoch were cleared, with the ended generation.
   using DocumentTeardownObserver = std::function<void(const ConversationDocumentGeneration&)>;
   void addDocumentTeardownObserver(DocumentTeardownObserver observer);
-  // Called when a resume of the thread the document was answering can no longer be learned: its view
-  // was dismantled or its web process lost. Before the document is torn down.
-  void setThreadResumeObservationEndHandler(std::function<void()> handler) {
-    threadResumeObservationEnded_ = std::move(handler);
+  // Called with why a resume of the thread the document was answering can no longer be learned: its view
+  // was dismantled or its web process lost (before the document is torn down), or the page is missing
+  // from the package.
+  void setThreadResumeFailureHandler(std::function<void(ConversationWebItemFailure)> handler) {
+    threadResumeFailed_ = std::move(handler);
   }
   // Delivers a JSON message to the page of a generation; answers whether the page accepted it.
   using JSONDeliverer =
@@ -213,7 +214,7 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
 
   std::vector<PropertyObserver> propertyObservers_;
   std::vector<DocumentTeardownObserver> teardownObservers_;
-  std::function<void()> threadResumeObservationEnded_;
+  std::function<void(ConversationWebItemFailure)> threadResumeFailed_;
   std::vector<ViewPreparation> viewPreparations_;
   BridgeMessageHandler bridgeMessageHandler_;
   JSONDeliverer jsonDeliverer_;

@@ -349,6 +349,9 @@ TEST_F(ConversationWebItemTest, AMissingPageIsAFailureAndNothingLoads) {
         EXPECT_EQ(id, item->webItemID());
         readiness = outcome;
       });
+  // A resume of the item's thread waits no longer: it fails with the same failure.
+  std::vector<std::string> resumeFailures;
+  item->setThreadResumeFailureHandler([&](ConversationWebItemFailure failure) { resumeFailures.push_back(failure.code()); });
   WebKitWebView* view = item->makeWebView();
   show(view);
   ASSERT_TRUE(item->lastFailure().has_value());
@@ -356,6 +359,7 @@ TEST_F(ConversationWebItemTest, AMissingPageIsAFailureAndNothingLoads) {
             Failure::bundleResourceMissing("WayfernConversation", "html").plainText());
   ASSERT_TRUE(readiness.has_value());
   EXPECT_EQ(readiness->failure->code(), "bundleResourceMissing");
+  EXPECT_EQ(resumeFailures, std::vector<std::string>{"bundleResourceMissing"});
   EXPECT_TRUE(item->isDocumentLoading());
   // The first outcome stays; the handler is not called again.
   readiness.reset();
