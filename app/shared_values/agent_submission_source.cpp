@@ -1,14 +1,16 @@
 #include "app/shared_values/agent_submission_source.hpp"
 
-namespace wayfern {
+#include "app/shared_values/chrome_distributions/browser_distribution_table.hpp"
 
-namespace {
-constexpr std::string_view kTelemetryBrowserBundleIdentifier = "com.google.Chrome";
-}  // namespace
+namespace wayfern {
 
 std::string_view AgentSubmissionSourceSnapshot::telemetryEntryPoint() const {
   if (!companion_) return "home";
-  if (companion_->bundleIdentifier == kTelemetryBrowserBundleIdentifier) return "companion_browser";
+  // Google Chrome, by the design's identifier or by the names its windows carry on this desktop.
+  if (BrowserDistributionTable::distributionOf(companion_->bundleIdentifier) ==
+      CorvaneZurireviChromeDistribution::stable) {
+    return "companion_browser";
+  }
   return "companion_application";
 }
 

@@ -29,8 +29,9 @@ class AgentSubmissionSourceSnapshot {
   // The companion source, or nullptr for `none`.
   const AgentCompanionSubmissionSource* companionSource() const { return companion_ ? &*companion_ : nullptr; }
 
-  // "home" without a companion; "companion_browser" when the companion sits on the browser whose
-  // bundle identifier is exactly "com.google.Chrome"; "companion_application" otherwise.
+  // "home" without a companion; "companion_browser" when the companion sits on Google Chrome
+  // ("com.google.Chrome" or one of the names Chrome's windows carry here, the browser distribution
+  // table's); "companion_application" otherwise.
   std::string_view telemetryEntryPoint() const;
   // "entry_point" and, for a companion source, "app_bundle_id" and "app_name", as the source holds
   // them: the telemetry service sanitises parameters before it sends them.

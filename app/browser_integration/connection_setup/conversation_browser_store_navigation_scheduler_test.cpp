@@ -12,7 +12,7 @@
 namespace wayfern {
 namespace {
 
-using Failure = ConversationBrowserConnectionSetupFailure;
+using SetupFailure = ConversationBrowserConnectionSetupFailure;
 using Scheduler = ConversationBrowserStoreNavigationScheduler;
 
 class StoreNavigationSchedulerTest : public ::testing::Test {
@@ -31,9 +31,9 @@ class StoreNavigationSchedulerTest : public ::testing::Test {
   };
 
   ConversationBrowserStoreOpenContext context(std::chrono::milliseconds deadline,
-                                              std::optional<Failure> liveness = std::nullopt, int* checks = nullptr) {
+                                              std::optional<SetupFailure> liveness = std::nullopt, int* checks = nullptr) {
     return {.deadline = clock_.continuousNow() + deadline,
-            .livenessCheck = [liveness, checks]() -> boost::asio::awaitable<std::optional<Failure>> {
+            .livenessCheck = [liveness, checks]() -> boost::asio::awaitable<std::optional<SetupFailure>> {
               if (checks) ++*checks;
               co_return liveness;
             }};
@@ -71,8 +71,8 @@ TEST_F(StoreNavigationSchedulerTest, NavigationsRunOneAtATimeInTheOrderTheyAsked
   EXPECT_EQ(scheduler_.waiters().size(), 2u);
 
   // A's failure comes back unchanged and frees the turn; B starts at its next poll.
-  const Failure rejected{
-      Failure::Case::storeOpen, std::nullopt,
+  const SetupFailure rejected{
+      SetupFailure::Case::storeOpen, std::nullopt,
       ConversationBrowserStoreOpenFailure{ConversationBrowserStoreOpenFailure::Case::storeOpenRejected, std::nullopt}};
   a.end->resume(std::unexpected(rejected));
   pump();
@@ -94,17 +94,17 @@ TEST_F(StoreNavigationSchedulerTest, AWaitingNavigationGivesUpOnItsOwnDeadlineLi
   auto deadline = start(context(std::chrono::milliseconds(100)), late.navigation());
   HeldNavigation stale;
   auto staleFuture =
-      start(context(std::chrono::seconds(30), Failure::of(Failure::Case::requestNoLongerActive)), stale.navigation());
-  EXPECT_EQ(staleFuture.get().error(), Failure::of(Failure::Case::requestNoLongerActive));
+      start(context(std::chrono::seconds(30), SetupFailure::of(SetupFailure::Case::requestNoLongerActive)), stale.navigation());
+  EXPECT_EQ(staleFuture.get().error(), SetupFailure::of(SetupFailure::Case::requestNoLongerActive));
   HeldNavigation cancelled;
   boost::asio::cancellation_signal cancel;
   auto cancelledFuture = start(context(std::chrono::seconds(30)), cancelled.navigation(), cancel.slot());
   cancel.emit(boost::asio::cancellation_type::terminal);
   pump();
-  EXPECT_EQ(cancelledFuture.get().error(), Failure::of(Failure::Case::cancelled));
+  EXPECT_EQ(cancelledFuture.get().error(), SetupFailure::of(SetupFailure::Case::cancelled));
 
   for (int i = 0; i < 5 && !ended(deadline); ++i) nextPoll();
-  EXPECT_EQ(deadline.get().error(), Failure::of(Failure::Case::deadlineExceeded));
+  EXPECT_EQ(deadline.get().error(), SetupFailure::of(SetupFailure::Case::deadlineExceeded));
   EXPECT_EQ(scheduler_.waiters().size(), 1u);
   EXPECT_FALSE(ended(holder));
   EXPECT_EQ(*late.runs + *stale.runs + *cancelled.runs, 0);
@@ -117,7 +117,7 @@ TEST_F(StoreNavigationSchedulerTest, APassedDeadlineNeverRunsTheNavigationNorAsk
   HeldNavigation navigation;
   int checks = 0;
   auto result = start(context(std::chrono::milliseconds(0), std::nullopt, &checks), navigation.navigation());
-  EXPECT_EQ(result.get().error(), Failure::of(Failure::Case::deadlineExceeded));
+  EXPECT_EQ(result.get().error(), SetupFailure::of(SetupFailure::Case::deadlineExceeded));
   EXPECT_EQ(checks, 0);
   EXPECT_EQ(*navigation.runs, 0);
   EXPECT_TRUE(scheduler_.waiters().empty());
@@ -129,7 +129,7 @@ TEST_F(StoreNavigationSchedulerTest, APassedDeadlineNeverRunsTheNavigationNorAsk
 namespace wayfern {
 namespace store_activation_wait_test {
 
-using Failure = ConversationBrowserConnectionSetupFailure;
+using SetupFailure = ConversationBrowserConnectionSetupFailure;
 using StoreFailure = ConversationBrowserStoreOpenFailure;
 
 class StoreTargetActivationWaitTest : public ::testing::Test {
@@ -170,19 +170,19 @@ TEST_F(StoreTargetActivationWaitTest, TheWaitEndsWithTheProbeTheLimitOrTheDeadli
   EXPECT_TRUE(wait(std::chrono::seconds(30), {false, false, true}).has_value());
   EXPECT_EQ(asks_, 3u);
 
-  const Failure probeFailed{Failure::Case::storeOpen, std::nullopt,
+  const SetupFailure probeFailed{SetupFailure::Case::storeOpen, std::nullopt,
                             StoreFailure{StoreFailure::Case::accessibilityUnavailable, std::nullopt}};
   EXPECT_EQ(wait(std::chrono::seconds(30), {false, std::unexpected(probeFailed.storeOpenFailure.value())}).error(),
             probeFailed);
 
   const auto beforeLimit = clock_.continuousNow();
-  const Failure inactive{Failure::Case::storeOpen, std::nullopt,
+  const SetupFailure inactive{SetupFailure::Case::storeOpen, std::nullopt,
                          StoreFailure{StoreFailure::Case::targetActivationFailed, std::nullopt}};
   EXPECT_EQ(wait(std::chrono::seconds(30), {}).error(), inactive);
   EXPECT_EQ(clock_.continuousNow() - beforeLimit, std::chrono::seconds(1));
 
   // A deadline nearer than the limit: the deadline test of the pass after the last sleep comes first.
-  EXPECT_EQ(wait(std::chrono::milliseconds(300), {}).error(), Failure::of(Failure::Case::deadlineExceeded));
+  EXPECT_EQ(wait(std::chrono::milliseconds(300), {}).error(), SetupFailure::of(SetupFailure::Case::deadlineExceeded));
 }
 
 }  // namespace store_activation_wait_test

@@ -14,7 +14,7 @@ namespace wayfern {
 namespace {
 
 using Distribution = CorvaneZurireviChromeDistribution;
-using Failure = CorvaneZurireviBrowserIntegrationFailure;
+using IntegrationFailure = CorvaneZurireviBrowserIntegrationFailure;
 using Handle = CorvaneZurireviBrowserIntegrationHandle;
 using Phase = CorvaneZurireviBrowserIntegrationPhase;
 using Operation = CorvaneZurireviBrowserIntegrationOperation;
@@ -136,7 +136,7 @@ TEST_F(BrowserIntegrationHandleTest, AnUnavailableAccessKeepsEveryOperationFromT
   const auto refreshed = start(handle->refreshSnapshot()).get();
   const auto prepared = start(handle->prepareConnection(Distribution::stable)).get();
   const BrowserIntegrationQueuedFailure composition =
-      Failure::compositionUnavailable("browserIntegrationStorageUnavailable");
+      IntegrationFailure::compositionUnavailable("browserIntegrationStorageUnavailable");
   EXPECT_EQ(refreshed.error(), composition);
   EXPECT_EQ(prepared.error(), composition);
   EXPECT_EQ(handle->phase(), Phase::unavailable);
@@ -174,7 +174,7 @@ TEST_F(BrowserIntegrationHandleTest, InteractiveOperationsAreDroppedWhileTheSlot
   service_->answer(stableOnly(kAbsent));
   pump();
   EXPECT_EQ(queued.get().error(),
-            BrowserIntegrationQueuedFailure(Failure::targetUnavailable(Distribution::chromeForTesting)));
+            BrowserIntegrationQueuedFailure(IntegrationFailure::targetUnavailable(Distribution::chromeForTesting)));
   EXPECT_EQ(handle->phase(), Phase::failed);
   EXPECT_EQ(handle->failureCode(), "corvaneZurireviBrowserTargetUnavailable");
   EXPECT_FALSE(handle->operation());
@@ -218,7 +218,7 @@ TEST_F(BrowserIntegrationHandleTest, ACancelledQueuedOperationLeavesTheQueueAndT
   const int before = notifications_;
   cancel.emit(boost::asio::cancellation_type::terminal);
   pump();
-  EXPECT_EQ(waiting.get().error(), BrowserIntegrationQueuedFailure(Failure::cancelled()));
+  EXPECT_EQ(waiting.get().error(), BrowserIntegrationQueuedFailure(IntegrationFailure::cancelled()));
   EXPECT_TRUE(handle->operationWaiters().empty());
   EXPECT_EQ(handle->operation(), Operation{Operation::Refresh{}});
   EXPECT_EQ(notifications_, before);
@@ -243,7 +243,7 @@ TEST_F(BrowserIntegrationHandleTest, ACancellationAfterTheClaimSettlesThePhaseBy
     ASSERT_EQ(service_->waitingCalls(), 1u);
     cancel.emit(boost::asio::cancellation_type::terminal);
     pump();
-    EXPECT_EQ(prepared.get().error(), BrowserIntegrationQueuedFailure(Failure::cancelled()));
+    EXPECT_EQ(prepared.get().error(), BrowserIntegrationQueuedFailure(IntegrationFailure::cancelled()));
     EXPECT_EQ(handle->phase(), snapshotHeld ? Phase::ready : Phase::idle);
     EXPECT_FALSE(handle->failureCode());
     EXPECT_FALSE(handle->operation());
@@ -259,7 +259,7 @@ TEST_F(BrowserIntegrationHandleTest, PrepareConnectionDecidesByTheDistributionsM
     Snapshot current;
     BrowserIntegrationResult installed;
     std::vector<std::string> calls;
-    std::optional<Failure> failure;  // none: success with the last snapshot
+    std::optional<IntegrationFailure> failure;  // none: success with the last snapshot
   };
   const std::vector<Case> cases = {
       {"registered", stableOnly(kRegistered), {}, {"snapshot"}, std::nullopt},
@@ -267,7 +267,7 @@ TEST_F(BrowserIntegrationHandleTest, PrepareConnectionDecidesByTheDistributionsM
        stableOnly(kRegistered, false),
        {},
        {"snapshot"},
-       Failure::compositionUnavailable("corvaneZurireviNativeHostUnavailable")},
+       IntegrationFailure::compositionUnavailable("corvaneZurireviNativeHostUnavailable")},
       {"absent",
        stableOnly(kAbsent),
        stableOnly(kRegistered),
@@ -282,22 +282,22 @@ TEST_F(BrowserIntegrationHandleTest, PrepareConnectionDecidesByTheDistributionsM
        stableOnly(kAbsent),
        stableOnly(kRegistered, false),
        {"snapshot", "register google-chrome-stable"},
-       Failure::compositionUnavailable("corvaneZurireviNativeHostUnavailable")},
+       IntegrationFailure::compositionUnavailable("corvaneZurireviNativeHostUnavailable")},
       {"absent, the registration fails",
        stableOnly(kAbsent),
-       std::unexpected(Failure::actionDoesNotMatchState(Distribution::stable)),
+       std::unexpected(IntegrationFailure::actionDoesNotMatchState(Distribution::stable)),
        {"snapshot", "register google-chrome-stable"},
-       Failure::actionDoesNotMatchState(Distribution::stable)},
+       IntegrationFailure::actionDoesNotMatchState(Distribution::stable)},
       {"conflict",
        stableOnly(conflict),
        {},
        {"snapshot"},
-       Failure::manifestConflict({Distribution::stable, "nativeMessagingForeignManifestConflict"})},
+       IntegrationFailure::manifestConflict({Distribution::stable, "nativeMessagingForeignManifestConflict"})},
       {"no entry",
        snapshotWith({{Distribution::chromeForTesting, kRegistered}}),
        {},
        {"snapshot"},
-       Failure::targetUnavailable(Distribution::stable)},
+       IntegrationFailure::targetUnavailable(Distribution::stable)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -363,7 +363,7 @@ TEST_F(BrowserIntegrationHandleTest, AFailingWaitHookEndsTheOperationWithItsOwnF
 
 TEST_F(BrowserIntegrationHandleTest, AFailedInteractiveOperationIsReportedOnceAndShownAsFailed) {
   auto handle = availableHandle();
-  service_->installResult = std::unexpected(Failure::actionDoesNotMatchState(Distribution::stable));
+  service_->installResult = std::unexpected(IntegrationFailure::actionDoesNotMatchState(Distribution::stable));
   start(handle->registerDistribution(Distribution::stable)).get();
   EXPECT_EQ(handle->phase(), Phase::failed);
   EXPECT_EQ(handle->failureCode(), "corvaneZurireviManifestStateChanged");

@@ -4,9 +4,9 @@
 #include <string>
 #include <variant>
 
-#include "app/browser_integration/chrome_distributions/corvane_zurirevi_chrome_distribution.hpp"
 #include "app/browser_integration/integration_status/corvane_zurirevi_native_host_verification_failure.hpp"
 #include "app/browser_integration/native_messaging/corvane_zurirevi_native_messaging_manifest_failure.hpp"
+#include "app/shared_values/chrome_distributions/corvane_zurirevi_chrome_distribution.hpp"
 
 namespace wayfern {
 

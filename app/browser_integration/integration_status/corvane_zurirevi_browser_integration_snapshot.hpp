@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
-#include "app/browser_integration/chrome_distributions/corvane_zurirevi_chrome_distribution.hpp"
 #include "app/browser_integration/integration_status/corvane_zurirevi_native_host_verification_failure.hpp"
 #include "app/browser_integration/native_messaging/corvane_zurirevi_extension_catalog_identity.hpp"
+#include "app/shared_values/chrome_distributions/corvane_zurirevi_chrome_distribution.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {

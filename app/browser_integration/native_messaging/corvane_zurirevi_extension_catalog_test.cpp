@@ -13,7 +13,7 @@ namespace {
 
 using Catalog = CorvaneZurireviExtensionCatalog;
 using Identity = CorvaneZurireviExtensionCatalogIdentity;
-using Failure = CorvaneZurireviNativeMessagingManifestFailure;
+using ManifestFailure = CorvaneZurireviNativeMessagingManifestFailure;
 
 const CorvaneZurireviExtensionIdentifiers kIdentifiers{"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
                                                        "pppppppppppppppppppppppppppppppp"};
@@ -23,27 +23,27 @@ TEST(CorvaneZurireviExtensionCatalog, MakeCatalogChecksTheIdentifierAndItsIdenti
     const char* name;
     Identity identity;
     std::string identifier;
-    std::optional<Failure> failure;
+    std::optional<ManifestFailure> failure;
   };
   const std::string production = kIdentifiers.production;
   const std::string development = kIdentifiers.developmentTest;
   const Case cases[] = {
       {"production", Identity::chromeWebStoreProduction, production, std::nullopt},
       {"development test", Identity::developmentTest, development, std::nullopt},
-      {"31 letters", Identity::chromeWebStoreProduction, production.substr(1), Failure::invalidExtensionID(production.substr(1))},
-      {"33 letters", Identity::chromeWebStoreProduction, production + "p", Failure::invalidExtensionID(production + "p")},
+      {"31 letters", Identity::chromeWebStoreProduction, production.substr(1), ManifestFailure::invalidExtensionID(production.substr(1))},
+      {"33 letters", Identity::chromeWebStoreProduction, production + "p", ManifestFailure::invalidExtensionID(production + "p")},
       {"upper case", Identity::chromeWebStoreProduction, "P" + production.substr(1),
-       Failure::invalidExtensionID("P" + production.substr(1))},
+       ManifestFailure::invalidExtensionID("P" + production.substr(1))},
       {"letter q", Identity::chromeWebStoreProduction, "q" + production.substr(1),
-       Failure::invalidExtensionID("q" + production.substr(1))},
+       ManifestFailure::invalidExtensionID("q" + production.substr(1))},
       {"digit", Identity::chromeWebStoreProduction, "0" + production.substr(1),
-       Failure::invalidExtensionID("0" + production.substr(1))},
+       ManifestFailure::invalidExtensionID("0" + production.substr(1))},
       {"development id as production", Identity::chromeWebStoreProduction, development,
-       Failure::productionOriginUsesDevelopmentTestExtensionID()},
+       ManifestFailure::productionOriginUsesDevelopmentTestExtensionID()},
       {"production id as development", Identity::developmentTest, production,
-       Failure::catalogExtensionIDMismatch({Identity::developmentTest, development, production})},
+       ManifestFailure::catalogExtensionIDMismatch({Identity::developmentTest, development, production})},
       {"another id", Identity::chromeWebStoreProduction, std::string(32, 'c'),
-       Failure::catalogExtensionIDMismatch({Identity::chromeWebStoreProduction, production, std::string(32, 'c')})},
+       ManifestFailure::catalogExtensionIDMismatch({Identity::chromeWebStoreProduction, production, std::string(32, 'c')})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,20 +66,20 @@ TEST(CorvaneZurireviExtensionCatalog, ExtensionIDFromOriginTakesOnlyTheExactForm
   const std::string id(32, 'k');
   struct Case {
     std::string origin;
-    std::optional<Failure::Case> failure;
+    std::optional<ManifestFailure::Case> failure;
   };
   const Case cases[] = {
       {"chrome-extension://" + id + "/", std::nullopt},
-      {"chrome-extension://*/", Failure::Case::wildcardOriginForbidden},
-      {"chrome-extension://" + id.substr(1) + "*/", Failure::Case::wildcardOriginForbidden},
-      {"*", Failure::Case::wildcardOriginForbidden},
-      {"chrome-extension://" + id, Failure::Case::invalidOrigin},
-      {"chrome-extension://" + id.substr(1) + "Q/", Failure::Case::invalidOrigin},
-      {"chrome-extension://" + id.substr(1) + "//", Failure::Case::invalidOrigin},
-      {"chrome-extension://" + id + "k/", Failure::Case::invalidOrigin},
-      {"https://" + id + "/", Failure::Case::invalidOrigin},
-      {"CHROME-EXTENSION://" + id + "/", Failure::Case::invalidOrigin},
-      {"", Failure::Case::invalidOrigin},
+      {"chrome-extension://*/", ManifestFailure::Case::wildcardOriginForbidden},
+      {"chrome-extension://" + id.substr(1) + "*/", ManifestFailure::Case::wildcardOriginForbidden},
+      {"*", ManifestFailure::Case::wildcardOriginForbidden},
+      {"chrome-extension://" + id, ManifestFailure::Case::invalidOrigin},
+      {"chrome-extension://" + id.substr(1) + "Q/", ManifestFailure::Case::invalidOrigin},
+      {"chrome-extension://" + id.substr(1) + "//", ManifestFailure::Case::invalidOrigin},
+      {"chrome-extension://" + id + "k/", ManifestFailure::Case::invalidOrigin},
+      {"https://" + id + "/", ManifestFailure::Case::invalidOrigin},
+      {"CHROME-EXTENSION://" + id + "/", ManifestFailure::Case::invalidOrigin},
+      {"", ManifestFailure::Case::invalidOrigin},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.origin);

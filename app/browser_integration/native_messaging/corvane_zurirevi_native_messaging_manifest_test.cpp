@@ -8,7 +8,7 @@ namespace wayfern {
 namespace {
 
 using Manifest = CorvaneZurireviNativeMessagingManifest;
-using Failure = CorvaneZurireviNativeMessagingManifestFailure;
+using ManifestFailure = CorvaneZurireviNativeMessagingManifestFailure;
 using Identity = CorvaneZurireviExtensionCatalogIdentity;
 
 const std::string kHostPath = "/opt/Corvane Talvo/Contents/Helpers/corvane-talvo-corvane-operator-native-host";
@@ -46,7 +46,7 @@ TEST(CorvaneZurireviNativeMessagingManifest, HostExecutablePathsMustBeStandardAb
       EXPECT_EQ(path.value(), c.path);
     } else {
       ASSERT_FALSE(path);
-      EXPECT_EQ(path.error(), Failure::invalidHostExecutablePath(c.path));
+      EXPECT_EQ(path.error(), ManifestFailure::invalidHostExecutablePath(c.path));
       EXPECT_EQ(Manifest::make(c.path, productionOrigin()).error(), path.error());
     }
   }
@@ -58,35 +58,35 @@ TEST(CorvaneZurireviNativeMessagingManifest, ValidateReportsTheFirstRuleBroken) 
     const char* name;
     std::function<void(Manifest&)> change;
     bool acceptEarlier;
-    std::optional<Failure> failure;
+    std::optional<ManifestFailure> failure;
   };
   const Case cases[] = {
       {"as made", [](Manifest&) {}, false, std::nullopt},
       {"as made, tolerant", [](Manifest&) {}, true, std::nullopt},
       {"legacy host name", [](Manifest& m) { m.name = "com.corvane.zurirevi.wayfern"; }, true,
-       Failure::invalidHostName("com.corvane.zurirevi.wayfern")},
+       ManifestFailure::invalidHostName("com.corvane.zurirevi.wayfern")},
       {"name before description", [](Manifest& m) { m.name = "x"; m.description = "y"; }, false,
-       Failure::invalidHostName("x")},
+       ManifestFailure::invalidHostName("x")},
       {"earlier description refused", [](Manifest& m) { m.description = std::string(Manifest::kEarlierDescription); },
-       false, Failure::invalidDescription(std::string(Manifest::kEarlierDescription))},
+       false, ManifestFailure::invalidDescription(std::string(Manifest::kEarlierDescription))},
       {"earlier description needs the earlier file name",
        [](Manifest& m) { m.description = std::string(Manifest::kEarlierDescription); }, true,
-       Failure::invalidHostExecutablePath(kHostPath)},
+       ManifestFailure::invalidHostExecutablePath(kHostPath)},
       {"earlier manifest, tolerant",
        [](Manifest& m) {
          m.description = std::string(Manifest::kEarlierDescription);
          m.path = kEarlierHostPath;
        },
        true, std::nullopt},
-      {"other description", [](Manifest& m) { m.description = "Host"; }, true, Failure::invalidDescription("Host")},
-      {"other transport", [](Manifest& m) { m.type = "socket"; }, false, Failure::invalidTransportType("socket")},
+      {"other description", [](Manifest& m) { m.description = "Host"; }, true, ManifestFailure::invalidDescription("Host")},
+      {"other transport", [](Manifest& m) { m.type = "socket"; }, false, ManifestFailure::invalidTransportType("socket")},
       {"earlier file name under the current description", [](Manifest& m) { m.path = kEarlierHostPath; }, true,
-       Failure::invalidHostExecutablePath(kEarlierHostPath)},
-      {"no origin", [](Manifest& m) { m.allowedOrigins.clear(); }, false, Failure::invalidAllowedOrigins({})},
+       ManifestFailure::invalidHostExecutablePath(kEarlierHostPath)},
+      {"no origin", [](Manifest& m) { m.allowedOrigins.clear(); }, false, ManifestFailure::invalidAllowedOrigins({})},
       {"two valid origins", [&](Manifest& m) { m.allowedOrigins.push_back(originOf(std::string(32, 'a'))); }, false,
-       Failure::invalidAllowedOrigins({origin, originOf(std::string(32, 'a'))})},
+       ManifestFailure::invalidAllowedOrigins({origin, originOf(std::string(32, 'a'))})},
       {"wildcard origin", [](Manifest& m) { m.allowedOrigins = {"chrome-extension://*/"}; }, false,
-       Failure::wildcardOriginForbidden("chrome-extension://*/")},
+       ManifestFailure::wildcardOriginForbidden("chrome-extension://*/")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,15 +107,15 @@ TEST(CorvaneZurireviNativeMessagingManifest, ValidateForCatalogIdentityChecksThe
   struct Case {
     std::string id;
     Identity identity;
-    std::optional<Failure::Case> failure;
+    std::optional<ManifestFailure::Case> failure;
   };
   const Case cases[] = {
       {ids.production, Identity::chromeWebStoreProduction, std::nullopt},
       {ids.developmentTest, Identity::developmentTest, std::nullopt},
-      {ids.production, Identity::developmentTest, Failure::Case::catalogExtensionIDMismatch},
+      {ids.production, Identity::developmentTest, ManifestFailure::Case::catalogExtensionIDMismatch},
       {ids.developmentTest, Identity::chromeWebStoreProduction,
-       Failure::Case::productionOriginUsesDevelopmentTestExtensionID},
-      {std::string(32, 'a'), Identity::chromeWebStoreProduction, Failure::Case::catalogExtensionIDMismatch},
+       ManifestFailure::Case::productionOriginUsesDevelopmentTestExtensionID},
+      {std::string(32, 'a'), Identity::chromeWebStoreProduction, ManifestFailure::Case::catalogExtensionIDMismatch},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -147,7 +147,7 @@ TEST(CorvaneZurireviNativeMessagingManifest, EncodingLongerThanTheLimitIsRefused
     auto bytes = encodeManifest(manifest);
     EXPECT_EQ(bytes.has_value(), fits) << total;
     if (fits) EXPECT_EQ(bytes->size(), total);
-    else EXPECT_EQ(bytes.error(), Failure::manifestEncodingFailed());
+    else EXPECT_EQ(bytes.error(), ManifestFailure::manifestEncodingFailed());
   }
 }
 
@@ -167,34 +167,34 @@ TEST(CorvaneZurireviNativeMessagingManifest, DecodingNeedsEveryKeyWithItsTypeAnd
   };
   for (const auto& text : invalid) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(decodeManifest(text).error(), Failure::manifestDecodingFailed());
+    EXPECT_EQ(decodeManifest(text).error(), ManifestFailure::manifestDecodingFailed());
   }
 }
 
 TEST(CorvaneZurireviNativeMessagingManifestFailure, EveryCaseHasItsCode) {
-  const std::pair<Failure, const char*> cases[] = {
-      {Failure::invalidExtensionID("x"), "nativeMessagingOriginInvalid"},
-      {Failure::originDoesNotMatchCatalog({"a", {"b"}}), "nativeMessagingOriginInvalid"},
-      {Failure::productionOriginUsesDevelopmentTestExtensionID(), "nativeMessagingOriginInvalid"},
-      {Failure::invalidHostName("x"), "nativeMessagingHostInvalid"},
-      {Failure::invalidHostExecutablePath("x"), "nativeMessagingHostInvalid"},
-      {Failure::invalidDestinationPath("x"), "nativeMessagingDestinationInvalid"},
-      {Failure::invalidOwnershipDirectoryPath("x"), "nativeMessagingDestinationInvalid"},
-      {Failure::destinationFilenameMismatch({"a", "b"}), "nativeMessagingDestinationInvalid"},
-      {Failure::directoryUnavailable({"/d", "lstat", 2}), "nativeMessagingDirectoryUnavailable"},
-      {Failure::directorySecurityViolation({"/d", "owner"}), "nativeMessagingDirectorySecurityViolation"},
-      {Failure::fileUnavailable({"/f", "read", 5}), "nativeMessagingFileUnavailable"},
-      {Failure::fileSecurityViolation({"/f", "size"}), "nativeMessagingFileSecurityViolation"},
-      {Failure::ownershipReceiptInvalid("origin"), "nativeMessagingOwnershipReceiptInvalid"},
-      {Failure::ownershipReceiptEncodingFailed(), "nativeMessagingOwnershipReceiptInvalid"},
-      {Failure::ownershipReceiptDecodingFailed(), "nativeMessagingOwnershipReceiptInvalid"},
-      {Failure::foreignManifestConflict("/m"), "nativeMessagingForeignManifestConflict"},
-      {Failure::orphanedOwnershipReceipt("/r"), "nativeMessagingOrphanedOwnershipReceipt"},
-      {Failure::atomicWriteFailed({"/f", "verify", 5}), "nativeMessagingAtomicWriteFailed"},
-      {Failure::removalFailed({"/f", 2}), "nativeMessagingRemovalFailed"},
-      {Failure::rollbackFailed({"/f", 2}), "nativeMessagingRollbackFailed"},
-      {Failure::manifestEncodingFailed(), "nativeMessagingManifestInvalid"},
-      {Failure::manifestDecodingFailed(), "nativeMessagingManifestInvalid"},
+  const std::pair<ManifestFailure, const char*> cases[] = {
+      {ManifestFailure::invalidExtensionID("x"), "nativeMessagingOriginInvalid"},
+      {ManifestFailure::originDoesNotMatchCatalog({"a", {"b"}}), "nativeMessagingOriginInvalid"},
+      {ManifestFailure::productionOriginUsesDevelopmentTestExtensionID(), "nativeMessagingOriginInvalid"},
+      {ManifestFailure::invalidHostName("x"), "nativeMessagingHostInvalid"},
+      {ManifestFailure::invalidHostExecutablePath("x"), "nativeMessagingHostInvalid"},
+      {ManifestFailure::invalidDestinationPath("x"), "nativeMessagingDestinationInvalid"},
+      {ManifestFailure::invalidOwnershipDirectoryPath("x"), "nativeMessagingDestinationInvalid"},
+      {ManifestFailure::destinationFilenameMismatch({"a", "b"}), "nativeMessagingDestinationInvalid"},
+      {ManifestFailure::directoryUnavailable({"/d", "lstat", 2}), "nativeMessagingDirectoryUnavailable"},
+      {ManifestFailure::directorySecurityViolation({"/d", "owner"}), "nativeMessagingDirectorySecurityViolation"},
+      {ManifestFailure::fileUnavailable({"/f", "read", 5}), "nativeMessagingFileUnavailable"},
+      {ManifestFailure::fileSecurityViolation({"/f", "size"}), "nativeMessagingFileSecurityViolation"},
+      {ManifestFailure::ownershipReceiptInvalid("origin"), "nativeMessagingOwnershipReceiptInvalid"},
+      {ManifestFailure::ownershipReceiptEncodingFailed(), "nativeMessagingOwnershipReceiptInvalid"},
+      {ManifestFailure::ownershipReceiptDecodingFailed(), "nativeMessagingOwnershipReceiptInvalid"},
+      {ManifestFailure::foreignManifestConflict("/m"), "nativeMessagingForeignManifestConflict"},
+      {ManifestFailure::orphanedOwnershipReceipt("/r"), "nativeMessagingOrphanedOwnershipReceipt"},
+      {ManifestFailure::atomicWriteFailed({"/f", "verify", 5}), "nativeMessagingAtomicWriteFailed"},
+      {ManifestFailure::removalFailed({"/f", 2}), "nativeMessagingRemovalFailed"},
+      {ManifestFailure::rollbackFailed({"/f", 2}), "nativeMessagingRollbackFailed"},
+      {ManifestFailure::manifestEncodingFailed(), "nativeMessagingManifestInvalid"},
+      {ManifestFailure::manifestDecodingFailed(), "nativeMessagingManifestInvalid"},
   };
   for (const auto& [failure, code] : cases) {
     SCOPED_TRACE(failure.describe());

@@ -10,7 +10,7 @@ namespace {
 
 using Manifest = CorvaneZurireviNativeMessagingManifest;
 using Receipt = CorvaneZurireviNativeMessagingOwnershipReceipt;
-using Failure = CorvaneZurireviNativeMessagingManifestFailure;
+using ManifestFailure = CorvaneZurireviNativeMessagingManifestFailure;
 using Identity = CorvaneZurireviExtensionCatalogIdentity;
 
 const std::string kBoundHostPath = "/opt/Corvane Talvo/Contents/Helpers/corvane-talvo-corvane-operator-native-host";
@@ -60,7 +60,7 @@ TEST(CorvaneZurireviNativeMessagingOwnershipReceipt, DecodingRefusesUnknownIdent
   };
   for (const auto& bytes : invalid) {
     SCOPED_TRACE(bytes);
-    EXPECT_EQ(decodeOwnershipReceipt(bytes).error(), Failure::ownershipReceiptDecodingFailed());
+    EXPECT_EQ(decodeOwnershipReceipt(bytes).error(), ManifestFailure::ownershipReceiptDecodingFailed());
   }
 }
 
@@ -68,38 +68,38 @@ TEST(CorvaneZurireviNativeMessagingOwnershipReceipt, ValidatedBindingChecksEvery
   struct Case {
     const char* name;
     std::function<void(Registration&)> change;
-    std::optional<Failure> failure;
+    std::optional<ManifestFailure> failure;
   };
   const Case cases[] = {
       {"as written", [](Registration&) {}, std::nullopt},
-      {"schema version 2", [](Registration& r) { r.receipt.schemaVersion = 2; }, Failure::ownershipReceiptInvalid("schema-version")},
+      {"schema version 2", [](Registration& r) { r.receipt.schemaVersion = 2; }, ManifestFailure::ownershipReceiptInvalid("schema-version")},
       {"upper-case installation id",
        [](Registration& r) { r.receipt.installationID = "0F8E1C3A-5B2D-4E6F-9A7B-8C9D0E1F2A3B"; },
-       Failure::ownershipReceiptInvalid("installation-id")},
+       ManifestFailure::ownershipReceiptInvalid("installation-id")},
       {"installation id without hyphens",
        [](Registration& r) { r.receipt.installationID = "0f8e1c3a5b2d4e6f9a7b8c9d0e1f2a3b"; },
-       Failure::ownershipReceiptInvalid("installation-id")},
+       ManifestFailure::ownershipReceiptInvalid("installation-id")},
       {"other manifest path", [](Registration& r) { r.receipt.manifestPath += "x"; },
-       Failure::ownershipReceiptInvalid("manifest-path")},
+       ManifestFailure::ownershipReceiptInvalid("manifest-path")},
       {"manifest changed by one space", [](Registration& r) { r.manifestBytes += " "; },
-       Failure::foreignManifestConflict(kBoundManifestPath)},
+       ManifestFailure::foreignManifestConflict(kBoundManifestPath)},
       {"digest checked before the host name",
        [](Registration& r) {
          r.receipt.manifestSHA256 = std::string(64, '0');
          r.receipt.hostName = "x";
        },
-       Failure::foreignManifestConflict(kBoundManifestPath)},
+       ManifestFailure::foreignManifestConflict(kBoundManifestPath)},
       {"other host name", [](Registration& r) { r.receipt.hostName = "com.corvane.zurirevi.wayfern"; },
-       Failure::ownershipReceiptInvalid("host-name")},
+       ManifestFailure::ownershipReceiptInvalid("host-name")},
       {"other origin", [](Registration& r) { r.receipt.origin = "chrome-extension://" + std::string(32, 'a') + "/"; },
-       Failure::ownershipReceiptInvalid("origin")},
+       ManifestFailure::ownershipReceiptInvalid("origin")},
       {"other host path", [](Registration& r) { r.receipt.hostExecutablePath = "/other"; },
-       Failure::ownershipReceiptInvalid("host-path")},
+       ManifestFailure::ownershipReceiptInvalid("host-path")},
       {"other listing", [](Registration& r) { r.receipt.catalogIdentity = Identity::developmentTest; },
-       Failure::catalogExtensionIDMismatch({Identity::developmentTest,
+       ManifestFailure::catalogExtensionIDMismatch({Identity::developmentTest,
                                              CorvaneZurireviExtensionIdentifiers::ofBuild().developmentTest,
                                              CorvaneZurireviExtensionIdentifiers::ofBuild().production})},
-      {"manifest no JSON", [](Registration& r) { r.manifestBytes = "x"; }, Failure::manifestDecodingFailed()},
+      {"manifest no JSON", [](Registration& r) { r.manifestBytes = "x"; }, ManifestFailure::manifestDecodingFailed()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,7 +1,7 @@
 #include "app/browser_integration/native_messaging/macos_corvane_zurirevi_native_messaging_destination.hpp"
 
-#include "app/browser_integration/chrome_distributions/browser_distribution_table.hpp"
 #include "app/browser_integration/native_messaging/native_messaging_paths.hpp"
+#include "app/shared_values/chrome_distributions/browser_distribution_table.hpp"
 
 namespace wayfern {
 

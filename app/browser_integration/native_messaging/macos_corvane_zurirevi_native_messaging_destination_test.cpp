@@ -8,7 +8,7 @@ namespace wayfern {
 namespace {
 
 using Resolver = MacOSCorvaneZurireviNativeMessagingDestinationResolver;
-using Failure = CorvaneZurireviNativeMessagingManifestFailure;
+using ManifestFailure = CorvaneZurireviNativeMessagingManifestFailure;
 using Distribution = CorvaneZurireviChromeDistribution;
 
 TEST(MacOSCorvaneZurireviNativeMessagingDestinationResolver, ResolvesEachDistributionsFolderUnderTheRoot) {
@@ -31,7 +31,7 @@ TEST(MacOSCorvaneZurireviNativeMessagingDestinationResolver, RefusesARootThatIsN
   for (const std::string& root : std::vector<std::string>{"", ".config", "/home/u/../v/.config", "/home/u/./.config",
                                                           "/home//u", "/home/u/", std::string("/home/\0u", 8)}) {
     SCOPED_TRACE(root);
-    EXPECT_EQ(Resolver::make(root).error(), Failure::invalidDestinationPath(root));
+    EXPECT_EQ(Resolver::make(root).error(), ManifestFailure::invalidDestinationPath(root));
   }
   // The root itself is a standard path, and its folders are found below it.
   EXPECT_EQ(Resolver::make("/").value().resolve(Distribution::stable).value().directoryPath,

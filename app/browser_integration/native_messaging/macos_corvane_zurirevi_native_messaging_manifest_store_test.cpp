@@ -21,7 +21,7 @@ using Manifest = CorvaneZurireviNativeMessagingManifest;
 using Receipt = CorvaneZurireviNativeMessagingOwnershipReceipt;
 using State = CorvaneZurireviNativeMessagingRegistrationState;
 using Outcome = CorvaneZurireviNativeMessagingInstallOutcome;
-using Failure = CorvaneZurireviNativeMessagingManifestFailure;
+using ManifestFailure = CorvaneZurireviNativeMessagingManifestFailure;
 using Identity = CorvaneZurireviExtensionCatalogIdentity;
 using Distribution = CorvaneZurireviChromeDistribution;
 using testing::OwnedFileCall;
@@ -55,11 +55,11 @@ class ManifestStoreTest : public ::testing::Test {
   State stateOf(const Store& s, const Manifest& manifest = desired()) {
     return s.registrationState(manifest, storeOrigin());
   }
-  std::expected<Outcome, Failure> install(const Store& s, const Manifest& manifest = desired()) {
+  std::expected<Outcome, ManifestFailure> install(const Store& s, const Manifest& manifest = desired()) {
     return s.install(manifest, kProduction, storeOrigin());
   }
   static std::string digestOf(const Manifest& manifest) { return foundation::sha256Hex(encodeManifest(manifest).value()); }
-  static State conflict(Failure failure) { return State{State::Conflict{std::move(failure)}}; }
+  static State conflict(ManifestFailure failure) { return State{State::Conflict{std::move(failure)}}; }
   static bool exists(const std::string& path) { return std::filesystem::exists(std::filesystem::symlink_status(path)); }
 
   // A registration of the older host name as an earlier version wrote it.
@@ -124,31 +124,31 @@ TEST_F(ManifestStoreTest, WhatTheApplicationCannotProveItsOwnIsReportedAndLeftUn
   struct Case {
     const char* name;
     std::function<void(const Store&)> arrange;
-    std::function<Failure(const Store&)> failure;
+    std::function<ManifestFailure(const Store&)> failure;
   };
   const Case cases[] = {
       {"a manifest another program wrote",
        [](const Store& s) { writePrivate(s.destination().manifestPath, encodeManifest(desired()).value()); },
-       [](const Store& s) { return Failure::foreignManifestConflict(s.destination().manifestPath); }},
+       [](const Store& s) { return ManifestFailure::foreignManifestConflict(s.destination().manifestPath); }},
       {"one space added to an owned manifest",
        [this](const Store& s) {
          install(s).value();
          writePrivate(s.destination().manifestPath, encodeManifest(desired()).value() + " ");
        },
-       [](const Store& s) { return Failure::foreignManifestConflict(s.destination().manifestPath); }},
+       [](const Store& s) { return ManifestFailure::foreignManifestConflict(s.destination().manifestPath); }},
       {"a receipt whose manifest was deleted",
        [this](const Store& s) {
          install(s).value();
          std::filesystem::remove(s.destination().manifestPath);
        },
-       [](const Store& s) { return Failure::orphanedOwnershipReceipt(s.ownershipReceiptPath()); }},
+       [](const Store& s) { return ManifestFailure::orphanedOwnershipReceipt(s.ownershipReceiptPath()); }},
       {"a receipt with an upper-case installation id",
        [this](const Store& s) {
          Receipt receipt = install(s).value().receipt;
          for (char& c : receipt.installationID) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
          writePrivate(s.ownershipReceiptPath(), encodeOwnershipReceipt(receipt).value());
        },
-       [](const Store&) { return Failure::ownershipReceiptInvalid("installation-id"); }},
+       [](const Store&) { return ManifestFailure::ownershipReceiptInvalid("installation-id"); }},
       {"a manifest that is a link to ours",
        [this](const Store& s) {
          install(s).value();
@@ -156,7 +156,7 @@ TEST_F(ManifestStoreTest, WhatTheApplicationCannotProveItsOwnIsReportedAndLeftUn
          std::filesystem::rename(s.destination().manifestPath, copy);
          std::filesystem::create_symlink(copy, s.destination().manifestPath);
        },
-       [](const Store& s) { return Failure::fileSecurityViolation({s.destination().manifestPath, "symbolic-link"}); }},
+       [](const Store& s) { return ManifestFailure::fileSecurityViolation({s.destination().manifestPath, "symbolic-link"}); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,14 +192,14 @@ TEST_F(ManifestStoreTest, AReceiptThatCannotBeWrittenTakesTheManifestBack) {
     const char* name;
     bool update;
     bool rollbackFails;
-    Failure::Case failure;
+    ManifestFailure::Case failure;
     bool registeredBefore;
   };
   const Case cases[] = {
-      {"first install", false, false, Failure::Case::atomicWriteFailed, false},
-      {"first install, removal fails", false, true, Failure::Case::removalFailed, false},
-      {"update", true, false, Failure::Case::atomicWriteFailed, true},
-      {"update, rollback fails", true, true, Failure::Case::atomicWriteFailed, true},
+      {"first install", false, false, ManifestFailure::Case::atomicWriteFailed, false},
+      {"first install, removal fails", false, true, ManifestFailure::Case::removalFailed, false},
+      {"update", true, false, ManifestFailure::Case::atomicWriteFailed, true},
+      {"update, rollback fails", true, true, ManifestFailure::Case::atomicWriteFailed, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,7 +234,7 @@ TEST_F(ManifestStoreTest, AReceiptThatCannotBeWrittenTakesTheManifestBack) {
     } else {
       // The manifest is left without a matching receipt, which the next inspection reports.
       EXPECT_EQ(s.registrationState(manifest, storeOrigin()),
-                conflict(Failure::foreignManifestConflict(s.destination().manifestPath)));
+                conflict(ManifestFailure::foreignManifestConflict(s.destination().manifestPath)));
     }
   }
 }
@@ -270,22 +270,22 @@ TEST_F(ManifestStoreTest, ALegacyRegistrationIsTakenOnlyWhenItsReceiptBindsIt) {
   struct Case {
     const char* name;
     std::function<void(Manifest&, Receipt&)> change;
-    std::optional<Failure> failure;
+    std::optional<ManifestFailure> failure;
   };
   const Case cases[] = {
       {"digest of other bytes", [](Manifest&, Receipt& r) { r.manifestSHA256 = std::string(64, 'a'); },
-       Failure::ownershipReceiptInvalid("legacy-binding")},
+       ManifestFailure::ownershipReceiptInvalid("legacy-binding")},
       {"other host path in the receipt", [](Manifest&, Receipt& r) { r.hostExecutablePath = kMovedHostPath; },
-       Failure::ownershipReceiptInvalid("legacy-binding")},
-      {"schema 2", [](Manifest&, Receipt& r) { r.schemaVersion = 2; }, Failure::ownershipReceiptInvalid("legacy-schema-version")},
+       ManifestFailure::ownershipReceiptInvalid("legacy-binding")},
+      {"schema 2", [](Manifest&, Receipt& r) { r.schemaVersion = 2; }, ManifestFailure::ownershipReceiptInvalid("legacy-schema-version")},
       {"upper-case installation", [](Manifest&, Receipt& r) { r.installationID = "1B4E28BA-2FA1-41D2-883F-0016D3CCA427"; },
-       Failure::ownershipReceiptInvalid("legacy-installation-id")},
+       ManifestFailure::ownershipReceiptInvalid("legacy-installation-id")},
       {"earlier description", [](Manifest& m, Receipt&) { m.description = std::string(Manifest::kEarlierDescription); },
-       Failure::ownershipReceiptInvalid("legacy-fixed-fields")},
+       ManifestFailure::ownershipReceiptInvalid("legacy-fixed-fields")},
       {"relative host path", [](Manifest& m, Receipt& r) { m.path = r.hostExecutablePath = "corvane-talvo-corvane-operator-native-host"; },
-       Failure::invalidHostExecutablePath("corvane-talvo-corvane-operator-native-host")},
+       ManifestFailure::invalidHostExecutablePath("corvane-talvo-corvane-operator-native-host")},
       {"two origins", [](Manifest& m, Receipt&) { m.allowedOrigins.push_back(storeOrigin()); },
-       Failure::invalidAllowedOrigins({storeOrigin(), storeOrigin()})},
+       ManifestFailure::invalidAllowedOrigins({storeOrigin(), storeOrigin()})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -317,7 +317,7 @@ TEST_F(ManifestStoreTest, AFailedLegacyRemovalPutsTheLegacyManifestBackAndKeepsT
   calls_.before = [&](OwnedFileCall call, const std::string& path) {
     return call == OwnedFileCall::renameNoReplace && path == s.legacyOwnershipReceiptPath() ? EBUSY : 0;
   };
-  EXPECT_EQ(install(s).error(), Failure::removalFailed({s.legacyOwnershipReceiptPath(), EBUSY}));
+  EXPECT_EQ(install(s).error(), ManifestFailure::removalFailed({s.legacyOwnershipReceiptPath(), EBUSY}));
   EXPECT_EQ(readTestFile(s.legacyManifestPath()), legacyBytes);
   EXPECT_TRUE(exists(s.destination().manifestPath));
   EXPECT_TRUE(exists(s.ownershipReceiptPath()));
@@ -353,7 +353,7 @@ TEST_F(ManifestStoreTest, AManifestChangedWhileThePreviousReceiptIsAdoptedKeepsI
     return 0;
   };
   EXPECT_EQ(install(s).error(),
-            Failure::fileSecurityViolation({s.destination().manifestPath, "content-changed-before-receipt-migration"}));
+            ManifestFailure::fileSecurityViolation({s.destination().manifestPath, "content-changed-before-receipt-migration"}));
   EXPECT_FALSE(exists(s.ownershipReceiptPath()));
   EXPECT_EQ(readTestFile(s.destination().manifestPath), encodeManifest(desired(kMovedHostPath)).value());
 }
@@ -374,7 +374,7 @@ TEST_F(ManifestStoreTest, AnOwnershipFolderOfAnotherModeIsRepaired) {
 TEST_F(ManifestStoreTest, ADesiredManifestForAnotherOriginFailsBeforeTheDiskIsTouched) {
   const Store s = store();
   const Manifest other = Manifest::make(kStoreHostPath, "chrome-extension://" + std::string(32, 'a') + "/").value();
-  const Failure failure = Failure::originDoesNotMatchCatalog({storeOrigin(), other.allowedOrigins});
+  const ManifestFailure failure = ManifestFailure::originDoesNotMatchCatalog({storeOrigin(), other.allowedOrigins});
   EXPECT_EQ(stateOf(s, other), conflict(failure));
   EXPECT_EQ(install(s, other).error(), failure);
   EXPECT_FALSE(exists((root_.path() / "config").string()));
@@ -400,13 +400,13 @@ TEST_F(ManifestStoreTest, MakingAStoreChecksItsLocations) {
                          .resolve(Distribution::stable)
                          .value();
   EXPECT_TRUE(Store::make(destination, "/home/u/.local/share/Corvane Talvo/Browser/Native Messaging Registrations", std::nullopt));
-  EXPECT_EQ(Store::make(destination, "/a/../b", std::nullopt).error(), Failure::invalidOwnershipDirectoryPath("/a/../b"));
-  EXPECT_EQ(Store::make(destination, "/top", std::nullopt).error(), Failure::invalidOwnershipDirectoryPath("/"));
+  EXPECT_EQ(Store::make(destination, "/a/../b", std::nullopt).error(), ManifestFailure::invalidOwnershipDirectoryPath("/a/../b"));
+  EXPECT_EQ(Store::make(destination, "/top", std::nullopt).error(), ManifestFailure::invalidOwnershipDirectoryPath("/"));
   EXPECT_EQ(Store::make(destination, "/a/b", std::string_view("relative")).error(),
-            Failure::invalidOwnershipDirectoryPath("relative"));
+            ManifestFailure::invalidOwnershipDirectoryPath("relative"));
   destination.manifestPath = destination.directoryPath + "/com.corvane.zurirevi.wayfern.json";
   EXPECT_EQ(Store::make(destination, "/a/b", std::nullopt).error(),
-            Failure::destinationFilenameMismatch({"com.corvane.zurirevi.dursabar.json", "com.corvane.zurirevi.wayfern.json"}));
+            ManifestFailure::destinationFilenameMismatch({"com.corvane.zurirevi.dursabar.json", "com.corvane.zurirevi.wayfern.json"}));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 namespace wayfern {
 namespace {
 
-using Failure = CorvaneZurireviNativeMessagingManifestFailure;
+using ManifestFailure = CorvaneZurireviNativeMessagingManifestFailure;
 using Policy = OwnedPathPolicy;
 using testing::OwnedFileCall;
 using foundation::testing::permissionBits;
@@ -83,7 +83,7 @@ TEST_F(OwnedFileOperationsTest, DirectoriesAreCheckedForTypeOwnerAndModeUnderEac
     auto verified = operations_.verifyOwnedDirectory(lstatOf(directory), directory, c.policy);
     if (c.reason) {
       ASSERT_FALSE(verified);
-      EXPECT_EQ(verified.error(), Failure::directorySecurityViolation({directory, *c.reason}));
+      EXPECT_EQ(verified.error(), ManifestFailure::directorySecurityViolation({directory, *c.reason}));
     } else {
       EXPECT_TRUE(verified) << verified.error().describe();
     }
@@ -101,7 +101,7 @@ TEST_F(OwnedFileOperationsTest, ALinkAFileOrAnotherUsersFolderIsNoOwnedDirectory
                                        std::pair{foreign, "owner"}}) {
     SCOPED_TRACE(target);
     EXPECT_EQ(operations_.ownedDirectoryExists(target, Policy::anyMode).error(),
-              Failure::directorySecurityViolation({target, reason}));
+              ManifestFailure::directorySecurityViolation({target, reason}));
   }
   EXPECT_EQ(operations_.ownedDirectoryExists(path("missing"), Policy::anyMode).value(), false);
   EXPECT_EQ(operations_.ownedDirectoryExists(real, Policy::exactPrivate).value(), true);
@@ -118,7 +118,7 @@ TEST_F(OwnedFileOperationsTest, AFolderSwappedBetweenItsCheckAndItsOpenIsCaught)
     return 0;
   };
   EXPECT_EQ(operations_.ownedDirectoryExists(directory, Policy::exactPrivate).error(),
-            Failure::directorySecurityViolation({directory, "identity-changed"}));
+            ManifestFailure::directorySecurityViolation({directory, "identity-changed"}));
 }
 
 TEST_F(OwnedFileOperationsTest, EnsuringAnExistingFolderRepairsOnlyWhatItMay) {
@@ -144,7 +144,7 @@ TEST_F(OwnedFileOperationsTest, EnsuringAnExistingFolderRepairsOnlyWhatItMay) {
     auto ensured = operations_.ensureOwnedDirectory(directory, c.policy);
     if (c.reason) {
       ASSERT_FALSE(ensured);
-      EXPECT_EQ(ensured.error(), Failure::directorySecurityViolation({directory, *c.reason}));
+      EXPECT_EQ(ensured.error(), ManifestFailure::directorySecurityViolation({directory, *c.reason}));
     } else {
       EXPECT_TRUE(ensured) << ensured.error().describe();
     }
@@ -168,7 +168,7 @@ TEST_F(OwnedFileOperationsTest, EnsuringStopsAtAnAncestorOfAnotherUserButNotAtTh
   const std::string foreign = makeDirectory("foreign", 0777);
   giveToOtherUser(foreign);
   EXPECT_EQ(operations_.ensureOwnedDirectory(foreign + "/mine", Policy::exactPrivate).error(),
-            Failure::directorySecurityViolation({foreign, "owner"}));
+            ManifestFailure::directorySecurityViolation({foreign, "owner"}));
   EXPECT_FALSE(std::filesystem::exists(foreign + "/mine"));
 
   struct stat root = lstatOf("/");
@@ -177,7 +177,7 @@ TEST_F(OwnedFileOperationsTest, EnsuringStopsAtAnAncestorOfAnotherUserButNotAtTh
   struct stat notRoot = lstatOf(root_.path());
   notRoot.st_uid = kOtherUser;
   EXPECT_EQ(operations_.verifyExistingAncestorDirectory(notRoot, root_.path()).error(),
-            Failure::directorySecurityViolation({root_.path(), "owner"}));
+            ManifestFailure::directorySecurityViolation({root_.path(), "owner"}));
 }
 
 TEST_F(OwnedFileOperationsTest, AFolderMadeMeanwhileByUsIsAcceptedAndOneOfAnotherUserIsNot) {
@@ -193,7 +193,7 @@ TEST_F(OwnedFileOperationsTest, AFolderMadeMeanwhileByUsIsAcceptedAndOneOfAnothe
     };
     auto ensured = operations_.ensureOwnedDirectory(directory, Policy::exactPrivate);
     if (ours) EXPECT_TRUE(ensured);
-    else EXPECT_EQ(ensured.error(), Failure::directorySecurityViolation({directory, "owner"}));
+    else EXPECT_EQ(ensured.error(), ManifestFailure::directorySecurityViolation({directory, "owner"}));
   }
 }
 
@@ -221,7 +221,7 @@ TEST_F(OwnedFileOperationsTest, ReadingChecksTheFileAndItsSize) {
     auto read = operations_.readOwnedFileIfPresent(file, c.policy);
     if (c.reason) {
       ASSERT_FALSE(read);
-      EXPECT_EQ(read.error(), Failure::fileSecurityViolation({file, *c.reason}));
+      EXPECT_EQ(read.error(), ManifestFailure::fileSecurityViolation({file, *c.reason}));
     } else {
       EXPECT_EQ(read.value(), content);
     }
@@ -240,7 +240,7 @@ TEST_F(OwnedFileOperationsTest, ReadingRefusesWhatIsNoOwnedRegularFile) {
                                        std::pair{foreign, "owner"}}) {
     SCOPED_TRACE(target);
     EXPECT_EQ(operations_.readOwnedFileIfPresent(target, Policy::anyMode).error(),
-              Failure::fileSecurityViolation({target, reason}));
+              ManifestFailure::fileSecurityViolation({target, reason}));
   }
   EXPECT_EQ(operations_.readOwnedFileIfPresent(path("absent"), Policy::anyMode).value(), std::nullopt);
 }
@@ -261,7 +261,7 @@ TEST_F(OwnedFileOperationsTest, AFileSwappedBetweenItsCheckAndItsOpenIsCaughtWit
       return 0;
     };
     EXPECT_EQ(operations_.readOwnedFileIfPresent(file, Policy::anyMode).error(),
-              Failure::fileSecurityViolation({file, reason}));
+              ManifestFailure::fileSecurityViolation({file, reason}));
   }
 }
 
@@ -290,10 +290,10 @@ TEST_F(OwnedFileOperationsTest, CreatingNeverReplacesWhatIsThere) {
   giveToOtherUser(foreign);
   const std::string link = directory + "/link";
   std::filesystem::create_symlink(ours, link);
-  const std::pair<std::string, Failure> cases[] = {
-      {ours, Failure::atomicWriteFailed({ours, "exclusive-target-exists", EEXIST})},
-      {foreign, Failure::fileSecurityViolation({foreign, "owner"})},
-      {link, Failure::fileSecurityViolation({link, "symbolic-link"})},
+  const std::pair<std::string, ManifestFailure> cases[] = {
+      {ours, ManifestFailure::atomicWriteFailed({ours, "exclusive-target-exists", EEXIST})},
+      {foreign, ManifestFailure::fileSecurityViolation({foreign, "owner"})},
+      {link, ManifestFailure::fileSecurityViolation({link, "symbolic-link"})},
   };
   for (const auto& [target, failure] : cases) {
     SCOPED_TRACE(target);
@@ -312,7 +312,7 @@ TEST_F(OwnedFileOperationsTest, AFileAppearingJustBeforeTheRenameIsKept) {
     return 0;
   };
   EXPECT_EQ(operations_.replaceOwnedFile("ours", target, std::nullopt, Policy::exactPrivate).error(),
-            Failure::atomicWriteFailed({target, "rename-exclusive", EEXIST}));
+            ManifestFailure::atomicWriteFailed({target, "rename-exclusive", EEXIST}));
   EXPECT_EQ(readTestFile(target), "theirs");
   EXPECT_EQ(namesIn(directory), std::vector<std::string>{"manifest.json"});
 }
@@ -321,11 +321,11 @@ TEST_F(OwnedFileOperationsTest, WritingOverTheLimitOrIntoAMissingFolderWritesNot
   const std::string directory = makeDirectory("owned", 0700);
   const std::string target = directory + "/file";
   EXPECT_EQ(operations_.replaceOwnedFile(std::string(65537, 'x'), target, std::nullopt, Policy::exactPrivate).error(),
-            Failure::atomicWriteFailed({target, "size", EFBIG}));
+            ManifestFailure::atomicWriteFailed({target, "size", EFBIG}));
   EXPECT_TRUE(operations_.replaceOwnedFile(std::string(65536, 'x'), target, std::nullopt, Policy::exactPrivate));
   const std::string missing = path("missing");
   EXPECT_EQ(operations_.replaceOwnedFile("x", missing + "/file", std::nullopt, Policy::exactPrivate).error(),
-            Failure::directoryUnavailable({missing, "missing", ENOENT}));
+            ManifestFailure::directoryUnavailable({missing, "missing", ENOENT}));
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
@@ -342,7 +342,7 @@ TEST_F(OwnedFileOperationsTest, AFailedTemporaryWriteLeavesNoTemporaryFile) {
     };
     auto written = operations_.replaceOwnedFile("bytes", directory + "/file", std::nullopt, Policy::exactPrivate);
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error(), Failure::atomicWriteFailed({temporary, stage, ENOSPC}));
+    EXPECT_EQ(written.error(), ManifestFailure::atomicWriteFailed({temporary, stage, ENOSPC}));
     EXPECT_TRUE(namesIn(directory).empty());
   }
 }
@@ -351,7 +351,7 @@ TEST_F(OwnedFileOperationsTest, ReplacingSwapsOnlyTheExpectedContent) {
   const std::string directory = makeDirectory("owned", 0700);
   const std::string target = makeFile("owned/manifest.json", "old", 0644);
   EXPECT_EQ(operations_.replaceOwnedFile("new", target, std::string_view("other"), Policy::manifestReadable).error(),
-            Failure::fileSecurityViolation({target, "content-changed"}));
+            ManifestFailure::fileSecurityViolation({target, "content-changed"}));
   EXPECT_EQ(readTestFile(target), "old");
   EXPECT_EQ(permissionBits(target), 0644u);
   EXPECT_EQ(namesIn(directory), std::vector<std::string>{"manifest.json"});
@@ -366,7 +366,7 @@ TEST_F(OwnedFileOperationsTest, AFailedReplacementIsRolledBackOrReportsWhatIsLef
   struct Case {
     const char* name;
     std::function<int(OwnedFileCall, int& exchanges, int& unlinks)> fault;
-    std::function<Failure(const std::string& target, const std::string& temporary)> failure;
+    std::function<ManifestFailure(const std::string& target, const std::string& temporary)> failure;
     // "changed" stands for a manifest another program rewrote after it was read: the swap is undone.
     const char* contentBefore;
     const char* contentAfter;
@@ -375,15 +375,15 @@ TEST_F(OwnedFileOperationsTest, AFailedReplacementIsRolledBackOrReportsWhatIsLef
   const Case cases[] = {
       {"swap refused",
        [](OwnedFileCall call, int& exchanges, int&) { return call == OwnedFileCall::renameExchange && ++exchanges == 1 ? EINVAL : 0; },
-       [](const std::string& target, const std::string&) { return Failure::atomicWriteFailed({target, "rename-swap", EINVAL}); },
+       [](const std::string& target, const std::string&) { return ManifestFailure::atomicWriteFailed({target, "rename-swap", EINVAL}); },
        "old", "old", 1},
       {"swap back refused",
        [](OwnedFileCall call, int& exchanges, int&) { return call == OwnedFileCall::renameExchange && ++exchanges == 2 ? EIO : 0; },
-       [](const std::string& target, const std::string&) { return Failure::rollbackFailed({target, EIO}); }, "changed",
+       [](const std::string& target, const std::string&) { return ManifestFailure::rollbackFailed({target, EIO}); }, "changed",
        "new", 2},
       {"new bytes not removed after the swap back",
        [](OwnedFileCall call, int&, int& unlinks) { return call == OwnedFileCall::unlink && ++unlinks == 1 ? EBUSY : 0; },
-       [](const std::string&, const std::string& temporary) { return Failure::rollbackFailed({temporary, EBUSY}); },
+       [](const std::string&, const std::string& temporary) { return ManifestFailure::rollbackFailed({temporary, EBUSY}); },
        "changed", "changed", 2},
   };
   for (const auto& c : cases) {
@@ -411,7 +411,7 @@ TEST_F(OwnedFileOperationsTest, RemovingTakesOnlyTheExpectedContent) {
   const std::string directory = makeDirectory("owned", 0755);
   const std::string target = makeFile("owned/manifest.json", "ours");
   EXPECT_EQ(operations_.removeOwnedFile(target, "other", Policy::exactPrivate).error(),
-            Failure::fileSecurityViolation({target, "content-changed-before-removal"}));
+            ManifestFailure::fileSecurityViolation({target, "content-changed-before-removal"}));
   EXPECT_EQ(readTestFile(target), "ours");
   EXPECT_EQ(namesIn(directory), std::vector<std::string>{"manifest.json"});
 
@@ -423,7 +423,7 @@ TEST_F(OwnedFileOperationsTest, RemovingTakesOnlyTheExpectedContent) {
   ASSERT_TRUE(operations_.removeOwnedFile(target, "ours", Policy::exactPrivate));
   EXPECT_TRUE(namesIn(directory).empty());
   EXPECT_EQ(operations_.removeOwnedFile(target, "ours", Policy::exactPrivate).error(),
-            Failure::removalFailed({target, ENOENT}));
+            ManifestFailure::removalFailed({target, ENOENT}));
 }
 
 TEST_F(OwnedFileOperationsTest, ALinkOrAForeignFileIsPutBackInsteadOfRemoved) {
@@ -433,7 +433,7 @@ TEST_F(OwnedFileOperationsTest, ALinkOrAForeignFileIsPutBackInsteadOfRemoved) {
   std::filesystem::create_symlink(real, link);
   // The check that refuses it reads the file under its staging name.
   const auto refused = operations_.removeOwnedFile(link, "ours", Policy::exactPrivate).error();
-  EXPECT_EQ(refused.kind(), Failure::Case::fileSecurityViolation);
+  EXPECT_EQ(refused.kind(), ManifestFailure::Case::fileSecurityViolation);
   EXPECT_EQ(std::get<NativeMessagingPathReason>(refused.payload()).reason, "symbolic-link");
   EXPECT_TRUE(std::get<NativeMessagingPathReason>(refused.payload()).path.ends_with(".removing"));
   EXPECT_TRUE(std::filesystem::is_symlink(link));
@@ -447,7 +447,7 @@ TEST_F(OwnedFileOperationsTest, AFailedRestoreLeavesTheFileUnderItsStagingName) 
   calls_.before = [&](OwnedFileCall call, const std::string&) {
     return call == OwnedFileCall::renameNoReplace && ++renames == 2 ? EIO : 0;
   };
-  EXPECT_EQ(operations_.removeOwnedFile(target, "ours", Policy::exactPrivate).error(), Failure::rollbackFailed({target, EIO}));
+  EXPECT_EQ(operations_.removeOwnedFile(target, "ours", Policy::exactPrivate).error(), ManifestFailure::rollbackFailed({target, EIO}));
   const auto names = namesIn(directory);
   ASSERT_EQ(names.size(), 1u);
   EXPECT_TRUE(names.front().ends_with(".removing"));
@@ -460,7 +460,7 @@ TEST(OwnedFileOperations, OwnershipDirectoryPathsMustBeStandardAndBelowTheRoot) 
   for (const std::string& invalid : std::vector<std::string>{"", "/", "relative", "/a/../b", "/a/./b", "/a//b", "/a/", std::string("/a\0b", 4)}) {
     SCOPED_TRACE(invalid);
     EXPECT_EQ(OwnedFileOperations::validatedOwnershipDirectoryPath(invalid).error(),
-              Failure::invalidOwnershipDirectoryPath(invalid));
+              ManifestFailure::invalidOwnershipDirectoryPath(invalid));
   }
 }
 

@@ -5,10 +5,10 @@
 #include <boost/system/system_error.hpp>
 
 #include "app/agent_runtime/infrastructure/server_requests/agent_runtime_browser_connection_setup_elicitation.hpp"
-#include "app/browser_integration/chrome_distributions/browser_distribution_table.hpp"
 #include "app/browser_integration/connection_setup/conversation_browser_store_navigation_scheduler.hpp"
 #include "app/browser_integration/integration_handle/corvane_zurirevi_browser_integration_handle.hpp"
 #include "app/shared_values/agent_submission_source.hpp"
+#include "app/shared_values/chrome_distributions/browser_distribution_table.hpp"
 #include "foundation/concurrency/clock.hpp"
 
 namespace wayfern {

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string_view>
 
-#include "app/browser_integration/chrome_distributions/corvane_zurirevi_chrome_distribution.hpp"
 #include "app/browser_integration/native_messaging/corvane_zurirevi_extension_catalog.hpp"
 #include "app/browser_integration/setup_coordinator/conversation_browser_connection_setup_performing.hpp"
+#include "app/shared_values/chrome_distributions/corvane_zurirevi_chrome_distribution.hpp"
 
 namespace foundation {
 class Clock;

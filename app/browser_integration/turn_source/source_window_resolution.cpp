@@ -5,13 +5,13 @@
 #include <chrono>
 #include <utility>
 
-#include "app/browser_integration/chrome_distributions/browser_distribution_table.hpp"
 #include "app/browser_integration/turn_source/bounded_task_wait.hpp"
 #include "app/browser_integration/turn_source/chrome_window_mapping.hpp"
 #include "app/browser_integration/turn_source/macos_browser_turn_source_service.hpp"
 #include "app/browser_integration/turn_source/preparation_diagnostic_compaction.hpp"
 #include "app/browser_integration/turn_source/resolution_frame_budget.hpp"
 #include "app/browser_integration/turn_source/turn_source_json.hpp"
+#include "app/shared_values/chrome_distributions/browser_distribution_table.hpp"
 #include "foundation/concurrency/cancellation.hpp"
 #include "foundation/json/json_text.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/browser_integration/chrome_distributions/browser_distribution_table.hpp"
+#include "app/shared_values/chrome_distributions/browser_distribution_table.hpp"
 
 namespace wayfern {
 namespace {

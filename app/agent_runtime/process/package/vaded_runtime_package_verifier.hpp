@@ -1,11 +1,10 @@
 #pragma once
 // Refuses to start a runtime package that is not exactly the one the application was built with:
-// lock digest, exact file set, metadata, digests of the unsigned files and the signatures of the
-// four executables. A record beside the runtime home lets an unchanged package (the stamps of its
-// lock, directories and files as recorded) skip every other check; it is trusted only as a regular
-// file of the current user with mode 0600, so another user cannot plant a record that waves a changed
-// package through. Either way the
-// app-server comes out open, and it is that open file the record or the signature check vouched for.
+// lock digest, exact file set, metadata, digests of the unsigned files and the code identities of the
+// four executables. Those first three run every time; a record beside the runtime home
+// (vaded_runtime_verification_record.hpp) whose stamps of the five package files are still theirs
+// lets an unchanged package skip the digests and the code identities. Either way the app-server comes
+// out open, and it is that open file the record or the identity check vouched for.
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -62,6 +61,10 @@ class MacOSVadedAppServerBundleVerifier {
       const MacOSVadedAppServerBundleLocator& locator, VadedAppServerArchitecture architecture) const;
 
  private:
+  // The lock's digest, the package root, its exact file set and the metadata: checked on every run.
+  std::expected<void, VadedAppServerFailure> checkLayout(const MacOSVadedAppServerBundleLocation& location,
+                                                         const VadedRuntimePackageProfile& profile) const;
+
   MacOSVadedCodeSignatureValidator signatureValidator_;
   std::optional<std::filesystem::path> verificationRecordURL_;
   VadedRuntimeBuildExpectations expectations_;

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <ostream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "app/agent_runtime/process/testing/opened_files.hpp"
 #include "app/agent_runtime/process/testing/runtime_package_test_support.hpp"
 #include "foundation/crypto/sha256.hpp"
+#include "foundation/json/json_text.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "libs/code_identity/code_signing_key.hpp"
 #include "libs/code_identity/vaded_code_signing_manifest.hpp"
@@ -32,13 +36,57 @@ using testing::digestOf;
 using testing::kPackageMetadata;
 using testing::RuntimePackage;
 
-constexpr auto kArm64 = VadedAppServerArchitecture::arm64;
-
-
 void replaceText(const fs::path& file, std::string_view from, std::string_view to) {
   std::string text = readTestFile(file);
   text.replace(text.find(from), from.size(), to);
   writeTestFile(file, text);
+}
+
+// What one verification checked: the files it digested, and whether it checked the code identities
+// (the identity check reads the signed manifest, once for the four executables).
+struct Checked {
+  int digests = 0;
+  bool identities = false;
+
+  bool operator==(const Checked&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Checked& checked) {
+    return out << checked.digests << " digests, " << (checked.identities ? "with" : "without") << " identities";
+  }
+};
+// A full verification digests the lock and the metadata and checks the identities; the record's
+// shortcut comes after the lock's digest and skips the rest.
+constexpr Checked kFull{2, true};
+constexpr Checked kShortcut{1, false};
+
+// A package and the reads of its signed manifest.
+struct WatchedPackage {
+  RuntimePackage package;
+  testing::OpenedFiles manifestReads;
+
+  WatchedPackage() { manifestReads.watch(package.manifestPath()); }
+
+  // Verifies the package, which must pass, and tells what that verification checked.
+  Checked verify() {
+    const int before = package.digestReads();
+    const auto verified = package.verify();
+    EXPECT_TRUE(verified.has_value()) << verified.error().plainText();
+    return {package.digestReads() - before, !manifestReads.take().empty()};
+  }
+};
+
+// The stamp the record keeps of a file, as its status says without following a link.
+std::string stampOnDisk(const fs::path& file) {
+  struct stat status {};
+  if (::lstat(file.c_str(), &status) != 0) throw std::runtime_error("cannot stat " + file.string());
+  return std::to_string(static_cast<std::int32_t>(status.st_dev)) + ":" + std::to_string(status.st_ino) + ":" +
+         std::to_string(status.st_size) + ":" + std::to_string(status.st_mtim.tv_sec) + ":" +
+         std::to_string(status.st_mtim.tv_nsec) + ":" + std::to_string(status.st_ctim.tv_sec) + ":" +
+         std::to_string(status.st_ctim.tv_nsec);
+}
+
+void writePrivateFile(const fs::path& file, std::string_view text) {
+  writeTestFile(file, text);
+  fs::permissions(file, fs::perms(0600));
 }
 
 TEST(VadedRuntimePackageLocatorTest, LaysOutThePackageOfEachArchitectureUnderTheResourceRoot) {
@@ -58,7 +106,16 @@ TEST(VadedRuntimePackageVerifierTest, AcceptsTheBuiltPackageAndRecordsItPrivatel
   RuntimePackage package;
   EXPECT_EQ(package.verify(), package.location());
   EXPECT_EQ(permissionBits(package.recordPath()), 0600u);
-  EXPECT_NE(readTestFile(package.recordPath()).find("0.156.0|aarch64-apple-darwin|"), std::string::npos);
+  // The key names the version, the target and the lock the build expects; the files, their stamps.
+  const auto record = foundation::readJson(readTestFile(package.recordPath()));
+  ASSERT_TRUE(record.has_value()) << "the record is JSON";
+  foundation::JsonObject files;
+  for (const auto& [path, digest] : package.expectations().arm64.fileDigests) {
+    files.emplace(path, stampOnDisk(package.root() / path));
+  }
+  EXPECT_EQ(*record, foundation::Json(foundation::JsonObject{
+                         {"key", "0.156.0|aarch64-apple-darwin|" + package.expectations().lockDigest.rawValue()},
+                         {"files", std::move(files)}}));
 }
 
 struct PackageTampering {
@@ -150,7 +207,7 @@ TEST(VadedRuntimePackageVerifierTest, RefusesAPackageThatDiffersFromTheBuild) {
     ASSERT_TRUE(package.verify().has_value());
     ASSERT_EQ(package.digestReads(), 2);
     ASSERT_TRUE(package.verify().has_value());
-    ASSERT_EQ(package.digestReads(), 2) << "the record vouches for the package";
+    ASSERT_EQ(package.digestReads(), 3) << "the record vouches for the package";
     tampering.change(package);
     EXPECT_EQ(package.verify(), std::unexpected(tampering.failure(package)));
     EXPECT_EQ(package.verify(), std::unexpected(tampering.failure(package)));
@@ -166,7 +223,8 @@ TEST(VadedRuntimePackageVerifierTest, ReadsTheManifestOnceAndHandsOutTheAppServe
   EXPECT_EQ(opened.take(), std::multiset<fs::path>{package.manifestPath()}) << "once for the four executables";
   const auto shortcut = package.verifyBundle();
   ASSERT_TRUE(shortcut.has_value()) << shortcut.error().plainText();
-  EXPECT_EQ(package.digestReads(), 2) << "the record's shortcut";
+  EXPECT_EQ(package.digestReads(), 3) << "the record's shortcut digests the lock alone";
+  EXPECT_TRUE(opened.take().empty()) << "the record's shortcut checks no code identity";
 
   struct stat onDisk {};
   ASSERT_EQ(::stat(package.location().executableURL.c_str(), &onDisk), 0);
@@ -179,43 +237,102 @@ TEST(VadedRuntimePackageVerifierTest, ReadsTheManifestOnceAndHandsOutTheAppServe
   }
 }
 
-TEST(VadedRuntimePackageVerifierTest, SkipsTheCostlyChecksOnlyForAnUnchangedPackageWithAPrivateRecord) {
-  // A full run digests the lock and the metadata; the shortcut digests nothing.
-  RuntimePackage package;
-  ASSERT_TRUE(package.verify().has_value());
-  EXPECT_EQ(package.digestReads(), 2);
-  ASSERT_TRUE(package.verify().has_value());
-  EXPECT_EQ(package.digestReads(), 2) << "an unchanged package takes the shortcut";
+TEST(VadedRuntimePackageVerifierTest, SkipsTheCostlyChecksOnlyForUnchangedFilesAndAPrivateRecord) {
+  WatchedPackage watched;
+  RuntimePackage& package = watched.package;
+  EXPECT_EQ(watched.verify(), kFull);
+  EXPECT_EQ(watched.verify(), kShortcut) << "an unchanged package";
 
   fs::permissions(package.recordPath(), fs::perms(0644));
-  ASSERT_TRUE(package.verify().has_value());
-  EXPECT_EQ(package.digestReads(), 4) << "a record others can read is not trusted";
+  EXPECT_EQ(watched.verify(), kFull) << "a record others can read is not trusted";
   EXPECT_EQ(permissionBits(package.recordPath()), 0600u);
 
-  const std::vector<std::pair<std::string, std::function<void()>>> unchangedMeaning = {
+  const std::vector<std::pair<std::string, std::function<void()>>> stampChanges = {
       {"a file's time set back",
        [&] {
          const auto rg = package.root() / "vaded-path/rg";
          fs::last_write_time(rg, fs::last_write_time(rg) - std::chrono::hours(1));
        }},
-      {"the lock rewritten with its bytes", [&] { writeTestFile(package.location().lockFileURL, "{\"lock\": true}"); }},
-      {"an entry added and removed", [&] {
-         writeTestFile(package.root() / "bin/.partial", "");
-         fs::remove(package.root() / "bin/.partial");
-       }},
+      {"an executable's permissions changed",
+       [&] { fs::permissions(package.root() / "bin/vaded-code-mode-host", fs::perms(0700)); }},
+      {"the metadata rewritten with its bytes", [&] { writeTestFile(package.root() / "vaded-package.json", kPackageMetadata); }},
   };
-  for (const auto& [name, change] : unchangedMeaning) {
+  for (const auto& [name, change] : stampChanges) {
     SCOPED_TRACE(name);
-    const int before = package.digestReads();
     change();
-    ASSERT_TRUE(package.verify().has_value());
-    EXPECT_EQ(package.digestReads(), before + 2) << "a changed stamp forces the full verification";
+    EXPECT_EQ(watched.verify(), kFull) << "a changed stamp forces the full verification";
     // A change within the file clock's tick is not recorded: the next change could keep its stamp.
     package.waitUntilItsChangesAreOlderThanTheClock();
-    ASSERT_TRUE(package.verify().has_value());
-    const int recorded = package.digestReads();
-    ASSERT_TRUE(package.verify().has_value());
-    EXPECT_EQ(package.digestReads(), recorded) << "the package is recorded again";
+    (void)watched.verify();
+    EXPECT_EQ(watched.verify(), kShortcut) << "the package is recorded again";
+  }
+}
+
+struct RecordThatDoesNotDecode {
+  std::string name;
+  std::function<std::string(const RuntimePackage&)> text;
+};
+
+TEST(VadedRuntimePackageVerifierTest, IgnoresAndReplacesARecordThatDoesNotDecode) {
+  const std::vector<RecordThatDoesNotDecode> cases = {
+      {"not JSON", [](const RuntimePackage&) { return std::string("runtime verified\n"); }},
+      {"the line form of earlier builds",
+       [](const RuntimePackage& p) {
+         return "key 0.156.0|aarch64-apple-darwin|" + p.expectations().lockDigest.rawValue() + "\nfile vaded-path/rg " +
+                stampOnDisk(p.root() / "vaded-path/rg") + "\n";
+       }},
+      {"no key", [](const RuntimePackage&) { return std::string(R"({"files": {}})"); }},
+      {"a stamp that is no text",
+       [](const RuntimePackage& p) {
+         return R"({"key": "0.156.0|aarch64-apple-darwin|)" + p.expectations().lockDigest.rawValue() +
+                R"(", "files": {"vaded-path/rg": 7}})";
+       }},
+  };
+  for (const auto& record : cases) {
+    SCOPED_TRACE(record.name);
+    WatchedPackage watched;
+    ASSERT_EQ(watched.verify(), kFull);
+    writePrivateFile(watched.package.recordPath(), record.text(watched.package));
+    EXPECT_EQ(watched.verify(), kFull);
+    EXPECT_NE(foundation::readJson(readTestFile(watched.package.recordPath())).value().find("files"), nullptr) << "replaced";
+    EXPECT_EQ(watched.verify(), kShortcut);
+  }
+}
+
+struct ChangeOutsideTheStampedFiles {
+  std::string name;
+  std::function<void(const RuntimePackage&)> change;
+  std::function<void(const RuntimePackage&)> undo;
+  std::function<VadedAppServerFailure(const RuntimePackage&)> failure;
+};
+
+// The lock's digest, the listing and the metadata run before the record is read: a record that still
+// vouches for every package file lets neither a changed lock nor an added entry through.
+TEST(VadedRuntimePackageVerifierTest, RefusesAChangedLockOrAnAddedEntryThatTheRecordCannotSee) {
+  const std::string lock = "{\"lock\": true}";
+  const std::vector<ChangeOutsideTheStampedFiles> cases = {
+      {"an entry added", [](const RuntimePackage& p) { writeTestFile(p.root() / "bin/.extra", ""); },
+       [](const RuntimePackage& p) { fs::remove(p.root() / "bin/.extra"); },
+       [](const RuntimePackage&) { return VadedAppServerFailure::unexpectedPackageEntry("bin/.extra"); }},
+      {"the lock changed", [](const RuntimePackage& p) { writeTestFile(p.location().lockFileURL, "{}"); },
+       [&](const RuntimePackage& p) { writeTestFile(p.location().lockFileURL, lock); },
+       [&](const RuntimePackage&) {
+         return VadedAppServerFailure::runtimeLockDigestMismatch(digestOf(lock).rawValue(), digestOf("{}").rawValue());
+       }},
+  };
+  for (const auto& tampering : cases) {
+    SCOPED_TRACE(tampering.name);
+    WatchedPackage watched;
+    RuntimePackage& package = watched.package;
+    ASSERT_EQ(watched.verify(), kFull);
+    const std::string record = readTestFile(package.recordPath());
+    tampering.change(package);
+    EXPECT_EQ(package.verify(), std::unexpected(tampering.failure(package)));
+    EXPECT_EQ(readTestFile(package.recordPath()), record) << "a failed verification writes nothing";
+    // Undone, the package takes the shortcut again: the record vouched for its files all along.
+    tampering.undo(package);
+    (void)watched.manifestReads.take();
+    EXPECT_EQ(watched.verify(), kShortcut);
   }
 }
 

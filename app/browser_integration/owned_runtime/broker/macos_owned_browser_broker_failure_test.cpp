@@ -5,19 +5,19 @@
 namespace wayfern {
 namespace {
 
-using Failure = MacOSOwnedBrowserBrokerFailure;
+using BrokerFailure = MacOSOwnedBrowserBrokerFailure;
 
 TEST(BrokerFailureTest, TextFormIsTheCaseWithItsValuesLabelled) {
-  const std::vector<std::pair<Failure, std::string>> cases{
-      {Failure::launchFailed(2), "launchFailed(code: 2)"},
-      {Failure::exited(9), "exited(status: 9)"},
-      {Failure::socketSetupFailed("bind", 98), R"(socketSetupFailed(operation: "bind", code: 98))"},
-      {Failure::of(Failure::Case::readinessInvalid), "readinessInvalid"},
-      {Failure::of(Failure::Case::socketIdentityChanged), "socketIdentityChanged"},
+  const std::vector<std::pair<BrokerFailure, std::string>> cases{
+      {BrokerFailure::launchFailed(2), "launchFailed(code: 2)"},
+      {BrokerFailure::exited(9), "exited(status: 9)"},
+      {BrokerFailure::socketSetupFailed("bind", 98), R"(socketSetupFailed(operation: "bind", code: 98))"},
+      {BrokerFailure::of(BrokerFailure::Case::readinessInvalid), "readinessInvalid"},
+      {BrokerFailure::of(BrokerFailure::Case::socketIdentityChanged), "socketIdentityChanged"},
   };
   for (const auto& [failure, text] : cases) EXPECT_EQ(failure.text(), text);
-  EXPECT_NE(Failure::launchFailed(2), Failure::launchFailed(3));
-  EXPECT_NE(Failure::socketSetupFailed("bind", 98), Failure::socketSetupFailed("listen", 98));
+  EXPECT_NE(BrokerFailure::launchFailed(2), BrokerFailure::launchFailed(3));
+  EXPECT_NE(BrokerFailure::socketSetupFailed("bind", 98), BrokerFailure::socketSetupFailed("listen", 98));
 }
 
 }  // namespace

@@ -18,13 +18,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::LifecycleServiceFixture;
-using Failure = MacOSOwnedBrowserProcessLifecycleFailure;
+using LifecycleFailure = MacOSOwnedBrowserProcessLifecycleFailure;
 using State = MacOSOwnedBrowserProcessLifecycleService::RegistrationState;
 using Views = std::vector<MacOSOwnedBrowserProcessLifecycleService::RegistrationView>;
 
 const std::vector<std::string> kOrderly = {"register", "read", "read", "closed", "read", "close"};
 
-const std::expected<void, Failure> kWaited;
+const std::expected<void, LifecycleFailure> kWaited;
 
 std::string newId() { return foundation::Uuid::random().lowercaseText(); }
 
@@ -83,7 +83,7 @@ TEST(ProcessLifecycleStart, AParentThatIsNotThisUsersPrivateDirectoryIsRefusedAn
     LifecycleServiceFixture fixture;
     const auto before =
         std::filesystem::exists(parent) && std::filesystem::is_directory(parent) ? entriesIn(parent) : 0;
-    EXPECT_EQ(fixture.service().start(parent), std::unexpected(Failure::invalidProductRoot()));
+    EXPECT_EQ(fixture.service().start(parent), std::unexpected(LifecycleFailure::invalidProductRoot()));
     if (std::filesystem::is_directory(parent)) {
       EXPECT_EQ(entriesIn(parent), before);
     }
@@ -109,11 +109,11 @@ TEST(ProcessLifecycleStart, ServesAPrivateSocketWithAFreshNonceOnceAndRemovesItW
   EXPECT_EQ(endpoint.nonce.find_first_not_of("0123456789abcdef"), std::string::npos);
   EXPECT_NE(endpoint.nonce, other.nonce);
 
-  EXPECT_EQ(first.service().start(first.root()), std::unexpected(Failure::alreadyStarted()));
+  EXPECT_EQ(first.service().start(first.root()), std::unexpected(LifecycleFailure::alreadyStarted()));
   EXPECT_TRUE(connects(endpoint.socketPath));
   first.service().stop();
   EXPECT_FALSE(std::filesystem::exists(directory));
-  EXPECT_EQ(first.service().start(first.root()), std::unexpected(Failure::alreadyStarted()));
+  EXPECT_EQ(first.service().start(first.root()), std::unexpected(LifecycleFailure::alreadyStarted()));
 }
 
 TEST(ProcessLifecycleRegistration, AHelperUnderThePinnedNodeRegistersClosesOnShutdownAndFinishesWithBothExits) {
@@ -323,7 +323,7 @@ TEST(ProcessLifecycleRegistration, AnythingButOneClosedFrameAtTheEndLeavesTheClo
       return views.size() == 1 && views.front().state == State::unknown && views.front().transportReleased;
     }));
     service.service().seal();
-    EXPECT_EQ(service.run(service.service().awaitRegisteredExits(1'000)), std::unexpected(Failure::closureUnknown()));
+    EXPECT_EQ(service.run(service.service().awaitRegisteredExits(1'000)), std::unexpected(LifecycleFailure::closureUnknown()));
   }
 }
 
@@ -381,12 +381,12 @@ TEST(ProcessLifecycleShutDown, TheWaitChecksItsLimitAndTheServiceStateFirst) {
   LifecycleServiceFixture fixture;
   auto& service = fixture.service();
   for (const std::int64_t limit : {0, -1, 300'001}) {
-    EXPECT_EQ(fixture.run(service.awaitRegisteredExits(limit)), std::unexpected(Failure::invalidTimeout())) << limit;
+    EXPECT_EQ(fixture.run(service.awaitRegisteredExits(limit)), std::unexpected(LifecycleFailure::invalidTimeout())) << limit;
     EXPECT_EQ(fixture.run(service.shutdown(limit)), ShutdownOutcome{}) << limit;
   }
-  EXPECT_EQ(fixture.run(service.awaitRegisteredExits(1)), std::unexpected(Failure::notStarted()));
+  EXPECT_EQ(fixture.run(service.awaitRegisteredExits(1)), std::unexpected(LifecycleFailure::notStarted()));
   fixture.start();
-  EXPECT_EQ(fixture.run(service.awaitRegisteredExits(1)), std::unexpected(Failure::notSealed()));
+  EXPECT_EQ(fixture.run(service.awaitRegisteredExits(1)), std::unexpected(LifecycleFailure::notSealed()));
   service.seal();
   EXPECT_EQ(fixture.run(service.awaitRegisteredExits(1)), kWaited);
   EXPECT_EQ(fixture.run(service.shutdown(1)), (ShutdownOutcome{true, true, false}));
@@ -401,7 +401,7 @@ TEST(ProcessLifecycleShutDown, ARegistrationTurningUnknownDuringTheWaitEndsItAtT
   ASSERT_TRUE(fixture.eventually([](const Views& views) { return views.size() == 1; }));
   fixture.service().seal();
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(fixture.run(fixture.service().awaitRegisteredExits(20'000)), std::unexpected(Failure::closureUnknown()));
+  EXPECT_EQ(fixture.run(fixture.service().awaitRegisteredExits(20'000)), std::unexpected(LifecycleFailure::closureUnknown()));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 }
 
@@ -415,7 +415,7 @@ TEST(ProcessLifecycleShutDown, ARuntimeThatIgnoresShutdownIsKilledByItsDescripto
   fixture.service().seal();
   EXPECT_EQ(peer.line(), fixture.frame("shutdown", id));
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(fixture.run(fixture.service().awaitRegisteredExits(1)), std::unexpected(Failure::timedOut()));
+  EXPECT_EQ(fixture.run(fixture.service().awaitRegisteredExits(1)), std::unexpected(LifecycleFailure::timedOut()));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms);
 
   EXPECT_EQ(fixture.run(fixture.service().shutdown(3'000)), (ShutdownOutcome{true, false, true}));

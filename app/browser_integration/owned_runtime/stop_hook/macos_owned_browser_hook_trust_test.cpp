@@ -17,7 +17,7 @@
 namespace wayfern::stop_hook_trust_test {
 namespace {
 
-using Failure = MacOSOwnedBrowserHookTrustFailure;
+using HookTrustFailure = MacOSOwnedBrowserHookTrustFailure;
 
 const std::string kStopHookCommand =
     "'/opt/corvane-talvo/Contents/Helpers/corvane-talvo-browser-lifecycle' 'deliver-session' '--root' "
@@ -47,11 +47,11 @@ class HookTrust : public ::testing::Test {
     standIn_.emplace(scenarioText, testing::ClientLimits{}, std::move(arguments));
   }
 
-  std::expected<void, Failure> trust(std::filesystem::path home, std::string command = kStopHookCommand) {
+  std::expected<void, HookTrustFailure> trust(std::filesystem::path home, std::string command = kStopHookCommand) {
     return standIn_->run(
         MacOSOwnedBrowserHookTrust::ensureStopHookTrusted(standIn_->client(), std::move(home), std::move(command)));
   }
-  std::expected<void, Failure> trust() { return trust(kHome); }
+  std::expected<void, HookTrustFailure> trust() { return trust(kHome); }
   std::filesystem::path standInDirectory() const { return standIn_->directory(); }
 
   // The requests the stand-in received, in order.
@@ -154,7 +154,7 @@ TEST_F(HookTrust, EveryMalformedOrUnexpectedAnswerEndsInItsFailureWithNoFurtherR
   struct Case {
     std::string name;
     std::string rules;  // the scenario's, in front of the stand-in's own answers
-    std::optional<Failure> failure;
+    std::optional<HookTrustFailure> failure;
     std::vector<std::string> methods;
     std::string configuration = R"({"user": {}})";
     // The runtime refuses the write: requestFailed for "config/batchWrite" with its server error.
@@ -166,79 +166,79 @@ TEST_F(HookTrust, EveryMalformedOrUnexpectedAnswerEndsInItsFailureWithNoFurtherR
   const std::vector<Case> cases = {
       {"already trusted", firstListing(listing(h, hook(R"({"trustStatus": "trusted"})"))), std::nullopt, oneListing},
       {"two matching hooks", firstListing(listing(h, hook() + "," + hook(R"({"key": "k2"})"))),
-       Failure::hookNotUnique(), oneListing},
-      {"only an asynchronous one", firstListing(listing(h, hook(R"({"async": true})"))), Failure::hookNotUnique(),
+       HookTrustFailure::hookNotUnique(), oneListing},
+      {"only an asynchronous one", firstListing(listing(h, hook(R"({"async": true})"))), HookTrustFailure::hookNotUnique(),
        oneListing},
       {"the command one character off",
        firstListing(
            listing(h, hook(R"({"command": )" + *foundation::writeJson(foundation::Json(differentCommand)) + "}"))),
-       Failure::hookNotUnique(), oneListing},
-      {"async given as a string", firstListing(listing(h, hook(R"({"async": "false"})"))), Failure::hookNotUnique(),
+       HookTrustFailure::hookNotUnique(), oneListing},
+      {"async given as a string", firstListing(listing(h, hook(R"({"async": "false"})"))), HookTrustFailure::hookNotUnique(),
        oneListing},
       {"disabled", firstListing(listing(h, hook(R"({"enabled": false, "currentHash": "x"})"))),
-       Failure::hookNotEnabled(), oneListing},
-      {"enabled missing", firstListing(listing(h, hook(R"({"enabled": null})"))), Failure::hookNotEnabled(),
+       HookTrustFailure::hookNotEnabled(), oneListing},
+      {"enabled missing", firstListing(listing(h, hook(R"({"enabled": null})"))), HookTrustFailure::hookNotEnabled(),
        oneListing},
       {"hash in uppercase",
        firstListing(listing(h, hook(R"({"currentHash": "sha256:)" + std::string(64, 'A') + R"("})"))),
-       Failure::hookIdentityInvalid(), oneListing},
+       HookTrustFailure::hookIdentityInvalid(), oneListing},
       {"hash of 63 digits",
        firstListing(listing(h, hook(R"({"currentHash": "sha256:)" + std::string(63, 'a') + R"("})"))),
-       Failure::hookIdentityInvalid(), oneListing},
+       HookTrustFailure::hookIdentityInvalid(), oneListing},
       {"hash of 65 digits",
        firstListing(listing(h, hook(R"({"currentHash": "sha256:)" + std::string(65, 'a') + R"("})"))),
-       Failure::hookIdentityInvalid(), oneListing},
+       HookTrustFailure::hookIdentityInvalid(), oneListing},
       {"hash under another prefix",
        firstListing(listing(h, hook(R"({"currentHash": "sha512:)" + std::string(64, 'a') + R"("})"))),
-       Failure::hookIdentityInvalid(), oneListing},
-      {"key with a line feed", firstListing(listing(h, hook(R"({"key": "a\nb"})"))), Failure::hookIdentityInvalid(),
+       HookTrustFailure::hookIdentityInvalid(), oneListing},
+      {"key with a line feed", firstListing(listing(h, hook(R"({"key": "a\nb"})"))), HookTrustFailure::hookIdentityInvalid(),
        oneListing},
       {"trust status missing", firstListing(listing(h, hook(R"({"trustStatus": null})"))),
-       Failure::hookIdentityInvalid(), oneListing},
+       HookTrustFailure::hookIdentityInvalid(), oneListing},
       {"two listing entries",
        firstListing(R"({"data": [)" + entryOf(listing(h, hook())) + "," + entryOf(listing(h, hook())) + "]}"),
-       Failure::invalidHookResponse(), oneListing},
-      {"cwd with a trailing solidus", firstListing(listing(h + "/", hook())), Failure::invalidHookResponse(),
+       HookTrustFailure::invalidHookResponse(), oneListing},
+      {"cwd with a trailing solidus", firstListing(listing(h + "/", hook())), HookTrustFailure::invalidHookResponse(),
        oneListing},
       {"a warning",
        firstListing(R"({"data": [{"cwd": ")" + h + R"(", "warnings": ["w"], "errors": [], "hooks": [)" + hook() +
                     "]}]}"),
-       Failure::invalidHookResponse(), oneListing},
+       HookTrustFailure::invalidHookResponse(), oneListing},
       {"a hook that is a string before the right one", firstListing(listing(h, "\"hook\"," + hook())),
-       Failure::invalidHookResponse(), oneListing},
-      {"no data", firstListing(std::string(R"({"hooks": []})")), Failure::invalidHookResponse(), oneListing},
+       HookTrustFailure::invalidHookResponse(), oneListing},
+      {"no data", firstListing(std::string(R"({"hooks": []})")), HookTrustFailure::invalidHookResponse(), oneListing},
       {"an unknown trust status", firstListing(listing(h, hook(R"({"trustStatus": "pinned"})"))),
-       Failure::hookTrustStateUnsupported(), oneListing},
+       HookTrustFailure::hookTrustStateUnsupported(), oneListing},
       {"a modified hook is trusted again", firstListing(listing(h, hook(R"({"trustStatus": "modified"})"))),
        std::nullopt, kTrustRequests},
       {"two user layers",
        answerOnce("config/read", R"({"layers": [{"name": {"type": "user", "file": "/a"}, "version": "1"},
                                            {"name": {"type": "user", "file": "/b"}, "version": "2"}]})"),
-       Failure::userLayerInvalid(),
+       HookTrustFailure::userLayerInvalid(),
        {"hooks/list", "config/read"}},
       {"a user layer of a profile",
        answerOnce("config/read",
                   R"({"layers": [{"name": {"type": "user", "file": "/a", "profile": "p"}, "version": "1"}]})"),
-       Failure::userLayerInvalid(),
+       HookTrustFailure::userLayerInvalid(),
        {"hooks/list", "config/read"}},
       {"a layer without a name object",
        answerOnce("config/read", R"({"layers": [{"version": "1"}]})"),
-       Failure::userLayerInvalid(),
+       HookTrustFailure::userLayerInvalid(),
        {"hooks/list", "config/read"}},
       {"a user layer with a relative file",
        answerOnce("config/read", R"({"layers": [{"name": {"type": "user", "file": "a"}, "version": "1"}]})"),
-       Failure::userLayerInvalid(),
+       HookTrustFailure::userLayerInvalid(),
        {"hooks/list", "config/read"}},
       {"the write names another file",
        answerOnce("config/batchWrite", R"({"status": "ok", "filePath": "/elsewhere", "version": "2"})"),
-       Failure::writeResponseInvalid(),
+       HookTrustFailure::writeResponseInvalid(),
        {"hooks/list", "config/read", "config/batchWrite"}},
       {"the write overridden by a higher layer",
        "",
-       Failure::writeResponseInvalid(),
+       HookTrustFailure::writeResponseInvalid(),
        {"hooks/list", "config/read", "config/batchWrite"},
        R"({"user": {}, "overrides": {"hooks": {"state": "pinned"}}})"},
-      {"the write not applied", "", Failure::verificationFailed(), kTrustRequests,
+      {"the write not applied", "", HookTrustFailure::verificationFailed(), kTrustRequests,
        R"({"user": {}, "unappliedKeyPaths": ["hooks.state.\"sessionFlags/stop/0\".trusted_hash"]})"},
       {"the write refused by the runtime (profile null accepted)",
        R"({"on": "request", "method": "config/read", "times": 1, "do": [{"op": "respond", "result":
@@ -252,9 +252,9 @@ TEST_F(HookTrust, EveryMalformedOrUnexpectedAnswerEndsInItsFailureWithNoFurtherR
        answerFirstByDefault("hooks/list") + "," +
            answerOnce("hooks/list", listing(h, hook(R"({"trustStatus": "trusted", "currentHash": "sha256:)" +
                                                     std::string(64, '0') + R"("})"))),
-       Failure::verificationFailed(), kTrustRequests},
+       HookTrustFailure::verificationFailed(), kTrustRequests},
       {"the confirmation lists no hook",
-       answerFirstByDefault("hooks/list") + "," + answerOnce("hooks/list", listing(h, "")), Failure::hookNotUnique(),
+       answerFirstByDefault("hooks/list") + "," + answerOnce("hooks/list", listing(h, "")), HookTrustFailure::hookNotUnique(),
        kTrustRequests},
   };
   for (const auto& c : cases) {
@@ -263,7 +263,7 @@ TEST_F(HookTrust, EveryMalformedOrUnexpectedAnswerEndsInItsFailureWithNoFurtherR
     const auto outcome = trust();
     if (c.writeRefused) {
       ASSERT_FALSE(outcome);
-      ASSERT_EQ(outcome.error().kind(), Failure::Case::requestFailed);
+      ASSERT_EQ(outcome.error().kind(), HookTrustFailure::Case::requestFailed);
       const auto& request = std::get<HookTrustRequestFailure>(outcome.error().payload());
       EXPECT_EQ(request.method, "config/batchWrite");
       EXPECT_EQ(request.failure.kind(), VadedClientFailure::Case::serverError) << request.failure.plainText();
@@ -298,7 +298,7 @@ TEST_F(HookTrust, InputsThatCannotBeSentEndItBeforeAnyRequest) {
   for (const auto& c : cases) {
     const auto outcome = trust(c.home, c.command);
     ASSERT_FALSE(outcome) << c.name;
-    EXPECT_EQ(outcome.error(), Failure::invalidConfiguration()) << c.name;
+    EXPECT_EQ(outcome.error(), HookTrustFailure::invalidConfiguration()) << c.name;
   }
   // A request of the test's own: once answered, everything before it is on record.
   ASSERT_TRUE(standIn_->run(standIn_->request("test/marker")));
@@ -308,7 +308,7 @@ TEST_F(HookTrust, InputsThatCannotBeSentEndItBeforeAnyRequest) {
 TEST_F(HookTrust, ALaunchWithoutTheHookOrWithAnAsynchronousOneHasNoHookToTrust) {
   for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{"-c", stopHookOverride(true)}}) {
     start(scenario(), arguments);
-    EXPECT_EQ(trust(), std::unexpected(Failure::hookNotUnique()));
+    EXPECT_EQ(trust(), std::unexpected(HookTrustFailure::hookNotUnique()));
     EXPECT_EQ(methods(), std::vector<std::string>{"hooks/list"});
   }
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/browser_integration/chrome_distributions/browser_distribution_table.hpp"
+#include "app/shared_values/chrome_distributions/browser_distribution_table.hpp"
 #include "platform/browser_installation/packaged_program.hpp"
 
 namespace wayfern {

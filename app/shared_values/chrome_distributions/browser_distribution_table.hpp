@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/browser_integration/chrome_distributions/corvane_zurirevi_chrome_distribution.hpp"
+#include "app/shared_values/chrome_distributions/corvane_zurirevi_chrome_distribution.hpp"
 
 namespace wayfern {
 

@@ -1,4 +1,4 @@
-#include "app/browser_integration/chrome_distributions/browser_distribution_table.hpp"
+#include "app/shared_values/chrome_distributions/browser_distribution_table.hpp"
 
 #include <gtest/gtest.h>
 

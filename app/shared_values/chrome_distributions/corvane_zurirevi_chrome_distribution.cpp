@@ -1,4 +1,4 @@
-#include "app/browser_integration/chrome_distributions/corvane_zurirevi_chrome_distribution.hpp"
+#include "app/shared_values/chrome_distributions/corvane_zurirevi_chrome_distribution.hpp"
 
 #include "foundation/json/string_enum.hpp"
 
