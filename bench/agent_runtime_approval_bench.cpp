@@ -14,6 +14,7 @@
 #include "bench/bus_bench_session.hpp"
 #include "bench/failure_report.hpp"
 #include "bench/flood_session.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/pipe_reader.hpp"
@@ -160,10 +161,10 @@ void ApprovalRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(ApprovalRoundTrip)
     ->ArgNames({"rounds", "load_per_s"})
-    ->Args({3'000, 0})
-    ->Args({3'000, 10'000})
+    ->Args({wayfern::bench::measuredOrShort(3'000, 120), 0})
+    ->Args({wayfern::bench::measuredOrShort(3'000, 120), 10'000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(4);
+    ->Iterations(wayfern::bench::measuredOrShort(4));
 
 }  // namespace

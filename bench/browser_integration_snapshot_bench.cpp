@@ -11,6 +11,7 @@
 
 #include "app/browser_integration/testing/bound_socket_file.hpp"
 #include "app/browser_integration/testing/integration_service_fixture.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
@@ -83,6 +84,8 @@ void SnapshotAgainstOneProviderDigest(benchmark::State& state) {
       state, [&] { benchmark::DoNotOptimize(foundation::testing::runToEnd(io, service->snapshot())); },
       [&] { benchmark::DoNotOptimize(foundation::sha256HexOfFile(fixture.provider)); });
 }
-BENCHMARK(SnapshotAgainstOneProviderDigest)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(SnapshotAgainstOneProviderDigest)
+    ->Iterations(wayfern::bench::measuredOrShort(20))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "app/companion/target_window/testing/fixed_local_target_windows.hpp"
 #include "app/companion/target_window/testing/target_window_attachment.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/test_support.hpp"
@@ -274,7 +275,9 @@ void TargetWidthReservationAgainstARawMoveResize(benchmark::State& state) {
         return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
       });
 }
-BENCHMARK(TargetWidthReservationAgainstARawMoveResize)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(TargetWidthReservationAgainstARawMoveResize)
+    ->Iterations(wayfern::bench::measuredOrShort(100))
+    ->Unit(benchmark::kMillisecond);
 
 void TargetActivationAgainstARawActivation(benchmark::State& state) {
   TargetDesktop world;
@@ -306,6 +309,8 @@ void TargetActivationAgainstARawActivation(benchmark::State& state) {
         return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
       });
 }
-BENCHMARK(TargetActivationAgainstARawActivation)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(TargetActivationAgainstARawActivation)
+    ->Iterations(wayfern::bench::measuredOrShort(100))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "app/windows/observation_factory/mac_os_window_observation_controller_factory.hpp"
 #include "app/windows/observation_factory/testing/accessible_window.hpp"
 #include "bench/configure_notify_stamps.hpp"
+#include "bench/short_run.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/system_clock.hpp"
@@ -249,7 +250,10 @@ void BM_ConfigureNotifyToControllerSnapshot(benchmark::State& state) {
 
   wayfern::bench::setConfigureNotifyCounters(state, std::move(latencies), std::move(bareHops));
 }
-BENCHMARK(BM_ConfigureNotifyToControllerSnapshot)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConfigureNotifyToControllerSnapshot)
+    ->Iterations(wayfern::bench::measuredOrShort(200))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 double processCpuSeconds() {
   rusage usage{};
