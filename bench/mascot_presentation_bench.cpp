@@ -133,9 +133,14 @@ class MascotDesktop {
     }
     return true;
   }
+  // Asked again every 3 s: on a loaded machine one request went unanswered for the whole 30 s.
   void activate(std::uint32_t windowID) {
-    if (desktop_->activateWindow(windowID) != 0) fail("the activation was refused");
-    if (!runUntil([&] { return desktop_->activeWindow() == windowID; }, kEventDeadline)) fail("the window never became active");
+    const auto giveUpAt = std::chrono::steady_clock::now() + kEventDeadline;
+    while (std::chrono::steady_clock::now() < giveUpAt) {
+      if (desktop_->activateWindow(windowID) != 0) fail("the activation was refused");
+      if (runUntil([&] { return desktop_->activeWindow() == windowID; }, 3s)) return;
+    }
+    fail("the window never became active");
   }
   bool shownOn(std::uint32_t windowID) const {
     const auto shown = presenter_ ? presenter_->displayed() : std::nullopt;
