@@ -182,10 +182,12 @@ class ObservedDesktop {
   boost::asio::io_context io_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_ = boost::asio::make_work_guard(io_);
   foundation::SystemClock clock_;
-  foundation::BlockingExecutor blocking_;
   std::unique_ptr<platform::testing::DesktopSession> session_;
   std::shared_ptr<platform::X11Desktop> desktop_;
   std::unique_ptr<platform::AtspiAccessibilityClient> accessibility_;
+  // Ends before the accessibility client and the desktop layer: a controller's start still running on it
+  // when the benchmark ends calls them (it crashed on a client already gone when the start came late).
+  foundation::BlockingExecutor blocking_;
   std::shared_ptr<wayfern::MacOSWindowObservationControllerFactory> factory_;
   std::unique_ptr<platform::testing::DesktopTargetProgram> target_;
   std::vector<std::shared_ptr<wayfern::WindowObservationController>> controllers_;
