@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/computer_use/accessibility_reader/element_facts.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "platform/accessibility/simulated/simulated_accessibility.hpp"
@@ -82,7 +83,7 @@ void ElementFactsMultipleAttributeCallAgainstOneByOne(benchmark::State& state) {
             [&] { return wayfern::readElementFacts(oneByOneButton, oneByOne.reader(false), pageScroll).has_value(); });
       });
 }
-BENCHMARK(ElementFactsMultipleAttributeCallAgainstOneByOne)->Iterations(20);
+BENCHMARK(ElementFactsMultipleAttributeCallAgainstOneByOne)->Iterations(wayfern::bench::measuredOrShort(20));
 
 platform::AccessibilityElement benchList(platform::SimulatedAccessibility& accessibility, std::size_t count) {
   const auto list = accessibility.addElement(kBenchTarget, "AXList");
@@ -101,6 +102,6 @@ void ChildrenOf5000Against100(benchmark::State& state) {
       [&] { return target.virtualMicroseconds([&] { return target.reader(true).readChildren(large).has_value(); }); },
       [&] { return target.virtualMicroseconds([&] { return target.reader(true).readChildren(small).has_value(); }); });
 }
-BENCHMARK(ChildrenOf5000Against100)->Iterations(20);
+BENCHMARK(ChildrenOf5000Against100)->Iterations(wayfern::bench::measuredOrShort(20));
 
 }  // namespace

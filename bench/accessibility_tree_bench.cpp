@@ -30,6 +30,7 @@
 #include "bench/pyatspi_tree_walk.hpp"
 #include "bench/raw_atspi_level_read.hpp"
 #include "bench/raw_dbus_connection.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "bench/window_inspection.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -195,7 +196,9 @@ void AtspiWholeWindowAgainstPyatspi(benchmark::State& state) {
   state.counters["elements"] = static_cast<double>(ours);
   state.counters["pyatspi_elements"] = static_cast<double>(theirs);
 }
-BENCHMARK(AtspiWholeWindowAgainstPyatspi)->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(AtspiWholeWindowAgainstPyatspi)
+    ->Iterations(wayfern::bench::measuredOrShort(6))
+    ->Unit(benchmark::kMillisecond);
 
 // Counters: figure_us (the window's inspected attributes in one call), baseline_us (its title alone).
 void AtspiInspectedAttributesAgainstOneAttribute(benchmark::State& state) {
@@ -206,7 +209,9 @@ void AtspiInspectedAttributesAgainstOneAttribute(benchmark::State& state) {
       [&] { failed |= !bench.client->copyAttributeValue(bench.window, "AXTitle"); });
   if (failed) state.SkipWithError("a read failed");
 }
-BENCHMARK(AtspiInspectedAttributesAgainstOneAttribute)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AtspiInspectedAttributesAgainstOneAttribute)
+    ->Iterations(wayfern::bench::measuredOrShort(200))
+    ->Unit(benchmark::kMicrosecond);
 
 // Counters: figure_us (inspect of the window), baseline_us (the level-by-level read of it), ratio, and
 // the elements each answered.
@@ -227,7 +232,9 @@ void InspectOfTheTargetWindowAgainstTheRawTreeRead(benchmark::State& state) {
   state.counters["elements"] = static_cast<double>(inspected);
   state.counters["raw_elements"] = static_cast<double>(read);
 }
-BENCHMARK(InspectOfTheTargetWindowAgainstTheRawTreeRead)->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(InspectOfTheTargetWindowAgainstTheRawTreeRead)
+    ->Iterations(wayfern::bench::measuredOrShort(6))
+    ->Unit(benchmark::kMillisecond);
 
 // The calls a read makes, by method, as a monitor of the bus counts them: "interface.member" each
 // (GetAll and Get with their interface).
@@ -353,7 +360,9 @@ void LargeListReadAgainstPyatspi(benchmark::State& state) {
   for (int row = 1; row <= rows; ++row) arguments.push_back("Row " + std::to_string(row));
   readRealWindowAgainstPyatspi(state, "/usr/bin/zenity", arguments, title);
 }
-BENCHMARK(LargeListReadAgainstPyatspi)->Arg(250)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(9987)->Iterations(3)
+BENCHMARK(LargeListReadAgainstPyatspi)
+    ->ArgsProduct({wayfern::bench::measuredOrShortArguments({250, 1000, 2000, 4000, 9987}, {250})})
+    ->Iterations(wayfern::bench::measuredOrShort(3))
     ->Unit(benchmark::kMillisecond);
 
 // An editor's document window with a short document, its menus closed.
@@ -367,14 +376,18 @@ std::vector<std::string> editedDocument(const std::string& program) {
 void Gtk3EditorWindowReadAgainstPyatspi(benchmark::State& state) {
   readRealWindowAgainstPyatspi(state, "/usr/bin/mousepad", editedDocument("mousepad"), "notes.txt");
 }
-BENCHMARK(Gtk3EditorWindowReadAgainstPyatspi)->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(Gtk3EditorWindowReadAgainstPyatspi)
+    ->Iterations(wayfern::bench::measuredOrShort(6))
+    ->Unit(benchmark::kMillisecond);
 
 void Gtk4EditorWindowReadAgainstPyatspi(benchmark::State& state) {
   auto arguments = editedDocument("gnome-text-editor");
   arguments.insert(arguments.begin(), "--standalone");
   readRealWindowAgainstPyatspi(state, "/usr/bin/gnome-text-editor", arguments, "notes");
 }
-BENCHMARK(Gtk4EditorWindowReadAgainstPyatspi)->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(Gtk4EditorWindowReadAgainstPyatspi)
+    ->Iterations(wayfern::bench::measuredOrShort(6))
+    ->Unit(benchmark::kMillisecond);
 
 // Inspect of a real application's window end to end, side by side with the pyatspi walk of the same
 // window. Counters: figure_us (inspect), baseline_us (pyatspi), ratio, the elements each answered,
@@ -425,7 +438,9 @@ void InspectOfAGtk4EditorAgainstPyatspi(benchmark::State& state) {
   arguments.insert(arguments.begin(), "--standalone");
   inspectRealWindowAgainstPyatspi(state, "/usr/bin/gnome-text-editor", arguments, "notes");
 }
-BENCHMARK(InspectOfAGtk4EditorAgainstPyatspi)->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(InspectOfAGtk4EditorAgainstPyatspi)
+    ->Iterations(wayfern::bench::measuredOrShort(6))
+    ->Unit(benchmark::kMillisecond);
 
 void InspectOfALargeGtk3ListAgainstPyatspi(benchmark::State& state) {
   const std::string title = "Inspected rows";
@@ -433,6 +448,8 @@ void InspectOfALargeGtk3ListAgainstPyatspi(benchmark::State& state) {
   for (int row = 1; row <= 2000; ++row) arguments.push_back("Row " + std::to_string(row));
   inspectRealWindowAgainstPyatspi(state, "/usr/bin/zenity", arguments, title);
 }
-BENCHMARK(InspectOfALargeGtk3ListAgainstPyatspi)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(InspectOfALargeGtk3ListAgainstPyatspi)
+    ->Iterations(wayfern::bench::measuredOrShort(3))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

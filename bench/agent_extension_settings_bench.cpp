@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/agent_tools/extensions/handle/testing/extension_settings_handle_fixture.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 
 namespace {
@@ -170,5 +171,9 @@ void McpStatusBurstOf1000CoalescedAgainstABareChannel(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ExtensionRefreshOf50SkillsAnd20McpServersAgainstTheBareRequests)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(McpStatusBurstOf1000CoalescedAgainstABareChannel)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExtensionRefreshOf50SkillsAnd20McpServersAgainstTheBareRequests)
+    ->Iterations(wayfern::bench::measuredOrShort(20))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(McpStatusBurstOf1000CoalescedAgainstABareChannel)
+    ->Iterations(wayfern::bench::measuredOrShort(10))
+    ->Unit(benchmark::kMillisecond);

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "bench/bus_bench_session.hpp"
+#include "bench/failure_report.hpp"
 #include "bench/flood_session.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/pipe_reader.hpp"
@@ -24,7 +26,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using wayfern::AgentRuntimeBus;
+using wayfern::AgentRuntimeDelivery;
 using wayfern::AgentRuntimeDeliveryScope;
+using wayfern::AgentRuntimeServerRequestIdentity;
 using wayfern::ThreadID;
 using wayfern::bench::BusSession;
 
@@ -45,6 +49,24 @@ std::string approvalScenario(int rounds, std::int64_t loadPerSecond) {
     {"on": "reply", "id": 1, "times": )" + std::to_string(rounds - 1) + R"(, "do": [)" + kApprovalAction + R"(]}]})";
 }
 
+// The next approval on the thread's channel. The notices between two (the bus tells every view of the
+// thread that the last approval was answered, the answering one too) are read past, as the page reads them.
+boost::asio::awaitable<AgentRuntimeServerRequestIdentity> nextApproval(wayfern::AgentRuntimeDeliveryChannel& channel) {
+  for (;;) {
+    auto next = co_await channel.next();
+    if (!next || !*next) throw std::runtime_error("the thread's channel ended before the last approval");
+    const auto& payload = (*next)->payload();
+    if (const auto* request = std::get_if<AgentRuntimeDelivery::ServerRequest>(&payload)) co_return request->identity;
+    if (const auto* failure = std::get_if<AgentRuntimeDelivery::RoutingFailure>(&payload)) {
+      throw std::runtime_error("the thread's channel reported a routing failure, " +
+                               std::string(failure->failure.diagnosticCode()) + ", instead of an approval");
+    }
+    if (std::holds_alternative<AgentRuntimeDelivery::LateResponse>(payload)) {
+      throw std::runtime_error("the thread's channel carried a late response instead of an approval");
+    }
+  }
+}
+
 // The page's side: answers each approval as it arrives; the time between arrivals, in microseconds.
 boost::asio::awaitable<std::vector<double>> answerApprovals(std::shared_ptr<AgentRuntimeBus> bus,
                                                             std::shared_ptr<wayfern::AgentRuntimeDeliveryChannel> channel,
@@ -53,12 +75,10 @@ boost::asio::awaitable<std::vector<double>> answerApprovals(std::shared_ptr<Agen
   std::vector<double> periods;
   auto previous = std::chrono::steady_clock::now();
   for (int round = 0; round < rounds; ++round) {
-    auto next = co_await channel->next();
-    if (!next || !*next) throw std::runtime_error("the thread's channel ended");
+    const auto identity = co_await nextApproval(*channel);
     const auto arrived = std::chrono::steady_clock::now();
     if (round > kWarmUpRounds) periods.push_back(std::chrono::duration<double, std::micro>(arrived - previous).count());
     previous = arrived;
-    const auto& identity = std::get<wayfern::AgentRuntimeDelivery::ServerRequest>((*next)->payload()).identity;
     // Named: g++ 12 mishandles a braced temporary inside a co_await expression.
     wayfern::VadedJSONValue accept(foundation::JsonObject{{"decision", "accept"}});
     auto answered = co_await bus->resolveServerRequest(thread, identity.requestID, identity.method,
@@ -132,17 +152,19 @@ std::vector<double> roundsOverABarePipe(int rounds, std::int64_t loadPerSecond) 
 void ApprovalRoundTrip(benchmark::State& state) {
   const int rounds = static_cast<int>(state.range(0));
   const std::int64_t loadPerSecond = state.range(1);
-  wayfern::bench::measureSideBySide(
-      state, [&] { return wayfern::bench::medianOf(roundsThroughTheBus(rounds, loadPerSecond)); },
-      [&] { return wayfern::bench::medianOf(roundsOverABarePipe(rounds, loadPerSecond)); });
-  state.counters["approval_us"] = state.counters["figure_us"] - state.counters["baseline_us"];
+  wayfern::bench::reportingFailure(state, [&] {
+    wayfern::bench::measureSideBySide(
+        state, [&] { return wayfern::bench::medianOf(roundsThroughTheBus(rounds, loadPerSecond)); },
+        [&] { return wayfern::bench::medianOf(roundsOverABarePipe(rounds, loadPerSecond)); });
+    state.counters["approval_us"] = state.counters["figure_us"] - state.counters["baseline_us"];
+  });
 }
 BENCHMARK(ApprovalRoundTrip)
     ->ArgNames({"rounds", "load_per_s"})
-    ->Args({3'000, 0})
-    ->Args({3'000, 10'000})
+    ->Args({wayfern::bench::measuredOrShort(3'000, 120), 0})
+    ->Args({wayfern::bench::measuredOrShort(3'000, 120), 10'000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(4);
+    ->Iterations(wayfern::bench::measuredOrShort(4));
 
 }  // namespace

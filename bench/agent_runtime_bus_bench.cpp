@@ -19,6 +19,7 @@
 #include "app/agent_runtime/bus/testing/agent_runtime_bus_route_access.hpp"
 #include "bench/bus_bench_session.hpp"
 #include "bench/flood_session.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/json/json_text.hpp"
 
@@ -83,10 +84,10 @@ void NotificationsRoutedAgainstTheClientsOwnRate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(NotificationsRoutedAgainstTheClientsOwnRate)
-    ->Args({200'000, 300})
+    ->Args({wayfern::bench::measuredOrShort(200'000, 2'000), 300})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(6);
+    ->Iterations(wayfern::bench::measuredOrShort(6));
 
 // One requester: `rounds` commands one after the other; the round trip of each, in microseconds.
 boost::asio::awaitable<std::vector<double>> requestInTurns(std::shared_ptr<AgentRuntimeBus> target,
@@ -127,7 +128,11 @@ void CommandRoundTripUnder32Requesters(benchmark::State& state) {
   state.counters["p99_us"] = at(0.99);
   state.SetItemsProcessed(static_cast<std::int64_t>(latencies.size()));
 }
-BENCHMARK(CommandRoundTripUnder32Requesters)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(CommandRoundTripUnder32Requesters)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(wayfern::bench::measuredOrShort(3));
 
 // Resident set of this process in MiB, after handing freed heap back to the system, so that what
 // the allocator merely caches does not count as kept.

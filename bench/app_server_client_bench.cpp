@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "bench/flood_session.hpp"
+#include "bench/short_run.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace {
@@ -75,10 +76,10 @@ void NotificationsFromTheStandInToOneConsumer(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * count * bytes);
 }
 BENCHMARK(NotificationsFromTheStandInToOneConsumer)
-    ->Args({200'000, 300})
-    ->Args({20'000, 4'096})
+    ->Args({wayfern::bench::measuredOrShort(200'000, 2'000), 300})
+    ->Args({wayfern::bench::measuredOrShort(20'000, 200), 4'096})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(5);
+    ->Iterations(wayfern::bench::measuredOrShort(5));
 
 }  // namespace

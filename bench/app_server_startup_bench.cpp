@@ -20,6 +20,7 @@
 #include "app/agent_runtime/process/lifecycle/macos_vaded_app_server_process.hpp"
 #include "app/agent_runtime/packaged_runtime/packaged_vaded_runtime.hpp"
 #include "app/agent_runtime/process/testing/runtime_home_test_support.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "foundation/concurrency/system_clock.hpp"
@@ -76,7 +77,9 @@ void PackageVerificationWithRecordAgainstCold(benchmark::State& state) {
   wayfern::bench::measureSideBySide(state, [&] { return verifyAfter(Verification::withRecord); },
                                     [&] { return verifyAfter(Verification::cold); });
 }
-BENCHMARK(PackageVerificationWithRecordAgainstCold)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(PackageVerificationWithRecordAgainstCold)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(20));
 
 // From `validatingBundle` to `ready`, with the record (the goal: under 150 ms) and cold (its baseline),
 // alternating; the stop after each start is not timed.
@@ -118,6 +121,8 @@ void StartUpToReadyWithRecordAgainstCold(benchmark::State& state) {
   guard.reset();
   runner.join();
 }
-BENCHMARK(StartUpToReadyWithRecordAgainstCold)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(StartUpToReadyWithRecordAgainstCold)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(20));
 
 }  // namespace

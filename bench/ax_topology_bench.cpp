@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "browser_provider/accessibility/topology/browser_ax_capture_topology.hpp"
 
@@ -114,7 +115,9 @@ void StageLookupsOf100000NodesIn1000FramesAgainstLinearScans(benchmark::State& s
   if (indexedEntries == 0 || indexedEntries != scannedEntries) state.SkipWithError("the two paths differ");
   state.counters["path_entries"] = static_cast<double>(indexedEntries);
 }
-BENCHMARK(StageLookupsOf100000NodesIn1000FramesAgainstLinearScans)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(StageLookupsOf100000NodesIn1000FramesAgainstLinearScans)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(10));
 
 }  // namespace
 

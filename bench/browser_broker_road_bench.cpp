@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "bench/browser_live_road.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "browser_provider/broker/testing/broker_child.hpp"
 #include "browser_provider/broker/testing/stand_in_host_package.hpp"
@@ -72,7 +73,8 @@ constexpr std::string_view kLargeResult = R"({"result":{"type":"string","value":
 constexpr int kDirectRounds = 10;
 constexpr int kIdleClients = 64;
 constexpr int kIdleHosts = 4;
-constexpr auto kIdleSpan = 10s;
+// A second in the suite's short run.
+const std::chrono::seconds kIdleSpan(wayfern::bench::measuredOrShort(10, 1));
 // What the page would run; the hosts answer from their scripts whatever it is.
 constexpr std::string_view kExpression = "'x'.repeat(n)";
 
@@ -249,7 +251,10 @@ void BrokerTinyCommandAgainstTheHostDirectly(benchmark::State& state) {
   state.counters["added_us"] = brokerMedian - directMedian;
   state.counters["added_p99_us"] = brokerP99 - directMedian;
 }
-BENCHMARK(BrokerTinyCommandAgainstTheHostDirectly)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BrokerTinyCommandAgainstTheHostDirectly)
+    ->Iterations(wayfern::bench::measuredOrShort(2000))
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void Broker16MiBResultAgainstAUnixSocketEcho(benchmark::State& state) {
   platform::ignoreBrokenPipeSignal();
@@ -306,7 +311,10 @@ void Broker16MiBResultAgainstAUnixSocketEcho(benchmark::State& state) {
   echo.request_stop();
   ::shutdown(near.get(), SHUT_RDWR);
 }
-BENCHMARK(Broker16MiBResultAgainstAUnixSocketEcho)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Broker16MiBResultAgainstAUnixSocketEcho)
+    ->Iterations(wayfern::bench::measuredOrShort(20))
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The process's user and system time so far, in seconds.
 double cpuSecondsOf(pid_t process) {
@@ -382,7 +390,7 @@ void BrokerOneMiBEvaluateInChromiumAgainstTheDebuggingPipe(benchmark::State& sta
   state.counters["result_MiB"] = 1;
 }
 BENCHMARK(BrokerOneMiBEvaluateInChromiumAgainstTheDebuggingPipe)
-    ->Iterations(30)
+    ->Iterations(wayfern::bench::measuredOrShort(30))
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

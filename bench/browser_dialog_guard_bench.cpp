@@ -4,6 +4,7 @@
 // registry and its broker requests.
 #include <benchmark/benchmark.h>
 
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "browser_provider/service/observer_calls/browser_dialog_calls.hpp"
 #include "browser_provider/service/observer_calls/testing/observed_tabs_broker.hpp"
@@ -80,7 +81,9 @@ void DialogGuardOfSixtyFourObserversAgainstOne(benchmark::State& state) {
       state, [&] { return guardMicroseconds(state, many, clicked); },
       [&] { return guardMicroseconds(state, one, clicked); });
 }
-BENCHMARK(DialogGuardOfSixtyFourObserversAgainstOne)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(DialogGuardOfSixtyFourObserversAgainstOne)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(200));
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
 #include "browser_provider/transport/broker_client/connection_broker_client.hpp"
@@ -44,15 +45,21 @@ JsonObject frameOf(std::size_t index, const std::string& parent) {
   return frame;
 }
 
-// The root with 25 children holding 99,974 leaves between them: 100,000 frames, the most the reader takes,
-// no list past the child limit.
+// 100,000 frames, the most the reader takes; a thousand in the suite's short run.
+const auto kWideFrames = static_cast<std::size_t>(wayfern::bench::measuredOrShort(100'000, 1'000));
+
+// The root with 25 children holding the other frames as their leaves (99,974 of the 100,000), no list past
+// the child limit.
 std::string wideTree() {
+  constexpr std::size_t kChildren = 25;
+  const std::size_t leafCount = kWideFrames - 1 - kChildren;
   std::size_t next = 1;
   JsonArray children;
-  for (int child = 0; child < 25; ++child) {
+  for (std::size_t child = 0; child < kChildren; ++child) {
     const auto parent = next++;
     JsonArray leaves;
-    for (int leaf = 0; leaf < (child == 24 ? 3'998 : 3'999); ++leaf) {
+    const std::size_t leavesOfChild = leafCount / kChildren + (child < leafCount % kChildren ? 1 : 0);
+    for (std::size_t leaf = 0; leaf < leavesOfChild; ++leaf) {
       leaves.push_back(JsonObject{{"frame", frameOf(next++, frameID(parent))}});
     }
     children.push_back(JsonObject{{"frame", frameOf(parent, frameID(0))}, {"childFrames", std::move(leaves)}});
@@ -158,16 +165,22 @@ void FrameTreeOf100000FramesThroughTheBrokerClient(benchmark::State& state) {
         }
         return microsecondsBetween(start, std::chrono::steady_clock::now());
       });
-  if (textFrames != 100'000 || valueFrames != 100'000) state.SkipWithError("the frame tree lost frames");
+  if (textFrames != kWideFrames || valueFrames != kWideFrames) state.SkipWithError("the frame tree lost frames");
   state.counters["text_bytes"] = static_cast<double>(result.size());
 }
-BENCHMARK(FrameTreeOf100000FramesThroughTheBrokerClient)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(FrameTreeOf100000FramesThroughTheBrokerClient)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(20));
 
-void FrameTreeOf100000FramesAgainstBoostJSON(benchmark::State& state) { timeParse(state, wideTree(), 100'000); }
-BENCHMARK(FrameTreeOf100000FramesAgainstBoostJSON)->Unit(benchmark::kMillisecond)->Iterations(20);
+void FrameTreeOf100000FramesAgainstBoostJSON(benchmark::State& state) { timeParse(state, wideTree(), kWideFrames); }
+BENCHMARK(FrameTreeOf100000FramesAgainstBoostJSON)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(20));
 
 void FrameTreeOfDepth255AgainstBoostJSON(benchmark::State& state) { timeParse(state, deepTree(), 256); }
-BENCHMARK(FrameTreeOfDepth255AgainstBoostJSON)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(FrameTreeOfDepth255AgainstBoostJSON)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(200));
 
 }  // namespace
 

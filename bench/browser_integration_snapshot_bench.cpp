@@ -6,11 +6,12 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "app/browser_integration/testing/bound_socket_file.hpp"
 #include "app/browser_integration/testing/integration_service_fixture.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
@@ -55,8 +56,13 @@ void publishHosts(const IntegrationServiceFixture& fixture) {
   }
 }
 
+// A release build has no production extension id of its own (none is listed yet), and its integration
+// then composes nothing; the snapshot's work is the same for any id, so the benchmark gives one.
+constexpr std::string_view kBenchmarkProductionExtensionID = "mnopabcdefghijklmnopabcdefghijkl";
+
 void SnapshotAgainstOneProviderDigest(benchmark::State& state) {
   IntegrationServiceFixture fixture;
+  fixture.extensionIdentifiers.production = kBenchmarkProductionExtensionID;
   growProvider(fixture);
   publishHosts(fixture);
   const auto service = fixture.service();
@@ -65,14 +71,21 @@ void SnapshotAgainstOneProviderDigest(benchmark::State& state) {
   using Discovery = wayfern::CorvaneZurireviExtensionHostDiscoveryStatus;
   const auto* found = std::get_if<Discovery::Discovered>(&check.extensionHostDiscoveryStatus.value);
   // A snapshot that found less than it should would measure less than the work asked for.
-  if (found == nullptr || found->value.connections.size() != kRunningHosts ||
-      !std::holds_alternative<wayfern::CorvaneZurireviBrowserProgramProviderArtifactStatus::BundledArtifactVerified>(
-          check.browserProgramProviderArtifactStatus.value))
-    std::abort();
+  if (found == nullptr || found->value.connections.size() != kRunningHosts) {
+    state.SkipWithError("the snapshot did not discover the 32 running hosts the benchmark published");
+    return;
+  }
+  if (!std::holds_alternative<wayfern::CorvaneZurireviBrowserProgramProviderArtifactStatus::BundledArtifactVerified>(
+          check.browserProgramProviderArtifactStatus.value)) {
+    state.SkipWithError("the snapshot did not verify the packaged provider");
+    return;
+  }
   wayfern::bench::timeSideBySide(
       state, [&] { benchmark::DoNotOptimize(foundation::testing::runToEnd(io, service->snapshot())); },
       [&] { benchmark::DoNotOptimize(foundation::sha256HexOfFile(fixture.provider)); });
 }
-BENCHMARK(SnapshotAgainstOneProviderDigest)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(SnapshotAgainstOneProviderDigest)
+    ->Iterations(wayfern::bench::measuredOrShort(20))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

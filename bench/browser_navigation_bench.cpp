@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/browser_live_road.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "browser_provider/page_operations/navigation/page_navigation.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
@@ -92,7 +93,7 @@ void NavigationThroughTheRoadAgainstPageNavigateAndItsLoadEvent(benchmark::State
   state.counters["session_us"] = medianOf(std::move(sessions));
 }
 BENCHMARK(NavigationThroughTheRoadAgainstPageNavigateAndItsLoadEvent)
-    ->Iterations(30)
+    ->Iterations(wayfern::bench::measuredOrShort(30))
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "browser_provider/targeting/preflight/companion_preflight_report.hpp"
 
@@ -59,6 +60,8 @@ void PreflightReportShrinkAgainstOneEncoding(benchmark::State& state) {
   state.counters["report_bytes"] = static_cast<double>(full);
   state.counters["shrunk_bytes"] = static_cast<double>(shrunk);
 }
-BENCHMARK(PreflightReportShrinkAgainstOneEncoding)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(PreflightReportShrinkAgainstOneEncoding)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(30));
 
 }  // namespace

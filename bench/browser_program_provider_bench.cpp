@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "browser_provider/tests/provider_session.hpp"
 #include "foundation/testing/build_paths.hpp"
@@ -68,6 +69,8 @@ void ProviderToolCallAgainstWorkerAlone(benchmark::State& state) {
       [&] { return workerAloneMicroseconds(state); });
   state.counters["overhead_us"] = state.counters["figure_us"] - state.counters["baseline_us"];
 }
-BENCHMARK(ProviderToolCallAgainstWorkerAlone)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(ProviderToolCallAgainstWorkerAlone)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(40));
 
 }  // namespace

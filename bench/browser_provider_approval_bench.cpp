@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "browser_provider/approvals/action_approval/approval_operation_digest.hpp"
 #include "browser_provider/approvals/action_approval/browser_program_action_approval_request.hpp"
@@ -80,7 +81,7 @@ void FillApprovalDigestOf64KiBAgainstTheValuesOwnDigest(benchmark::State& state)
       },
       [&] { valueDigest(alone); });
 }
-BENCHMARK(FillApprovalDigestOf64KiBAgainstTheValuesOwnDigest)->Iterations(400);
+BENCHMARK(FillApprovalDigestOf64KiBAgainstTheValuesOwnDigest)->Iterations(wayfern::bench::measuredOrShort(400));
 
 void FillApprovalRequestOf64KiBAgainstTheValuesOwnDigest(benchmark::State& state) {
   const auto fill = fillBinding();
@@ -95,6 +96,6 @@ void FillApprovalRequestOf64KiBAgainstTheValuesOwnDigest(benchmark::State& state
       },
       [&] { valueDigest(alone); });
 }
-BENCHMARK(FillApprovalRequestOf64KiBAgainstTheValuesOwnDigest)->Iterations(400);
+BENCHMARK(FillApprovalRequestOf64KiBAgainstTheValuesOwnDigest)->Iterations(wayfern::bench::measuredOrShort(400));
 
 }  // namespace

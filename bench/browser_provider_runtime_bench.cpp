@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/process_start_baseline.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "browser_provider/frames/browser_program_frames.hpp"
 #include "browser_provider/runtime/coordinator/browser_program_worker_process.hpp"
@@ -54,13 +55,17 @@ void measureStartAgainstBinTrue(benchmark::State& state, const std::string& prog
 void ProviderWorkerStartToFirstExecuteAgainstBinTrue(benchmark::State& state) {
   measureStartAgainstBinTrue(state, foundation::testing::buildPath("CT_STAGED_BROWSER_PROGRAM_PROVIDER"), "return 1 + 1");
 }
-BENCHMARK(ProviderWorkerStartToFirstExecuteAgainstBinTrue)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(ProviderWorkerStartToFirstExecuteAgainstBinTrue)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(60));
 
 void StandInWorkerStartToFirstExecuteAgainstBinTrue(benchmark::State& state) {
   measureStartAgainstBinTrue(state, foundation::testing::buildPath("CT_STAND_IN_BROWSER_WORKER"),
                              R"(frame {"kind":"worker:completed","result":2})");
 }
-BENCHMARK(StandInWorkerStartToFirstExecuteAgainstBinTrue)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(StandInWorkerStartToFirstExecuteAgainstBinTrue)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(60));
 
 // Page-like data: many small objects of texts, numbers and flags, 16 MiB of JSON text in all.
 BrowserProgramJSONValue sixteenMiBValue() {
@@ -116,7 +121,9 @@ void SixteenMiBFrameAgainstBoostJSON(benchmark::State& state) {
   const double baseline = state.counters["baseline_us"];
   state.counters["baseline_gb_per_s"] = baseline > 0 ? static_cast<double>(text.size()) / (baseline * 1e3) : 0;
 }
-BENCHMARK(SixteenMiBFrameAgainstBoostJSON)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(SixteenMiBFrameAgainstBoostJSON)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(20));
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // both answered by the same broker on a real Unix socket.
 #include <benchmark/benchmark.h>
 
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "browser_provider/service/inventory/browser_inventory.hpp"
 #include "browser_provider/service/testing/answering_broker.hpp"
@@ -62,7 +63,9 @@ void TabsListOf256TabsAgainstTheBareQuery(benchmark::State& state) {
       });
   client->disconnect();
 }
-BENCHMARK(TabsListOf256TabsAgainstTheBareQuery)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(TabsListOf256TabsAgainstTheBareQuery)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(200));
 
 }  // namespace
 

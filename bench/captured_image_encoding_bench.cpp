@@ -8,6 +8,7 @@
 #include <random>
 
 #include "app/computer_use/image_encoding/captured_image_encoding.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 
 namespace {
@@ -62,4 +63,6 @@ void PngEncodingOfACaptureAgainstLibpngDefaults(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(PngEncodingOfACaptureAgainstLibpngDefaults)->Unit(benchmark::kMillisecond)->Iterations(21);
+BENCHMARK(PngEncodingOfACaptureAgainstLibpngDefaults)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(21));

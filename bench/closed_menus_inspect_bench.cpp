@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/pyatspi_tree_walk.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "bench/window_inspection.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -109,6 +110,8 @@ void ClosedMenusInspectOfAGtk3EditorAgainstPyatspi(benchmark::State& state) {
   state.counters["elements"] = static_cast<double>(inspected);
   state.counters["pyatspi_elements"] = static_cast<double>(walked);
 }
-BENCHMARK(ClosedMenusInspectOfAGtk3EditorAgainstPyatspi)->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(ClosedMenusInspectOfAGtk3EditorAgainstPyatspi)
+    ->Iterations(wayfern::bench::measuredOrShort(6))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "app/companion/hosts/testing/scripted_conversation_item.hpp"
 #include "app/companion/model/binding/testing/binding_test_samples.hpp"
 #include "app/companion/runtime/testing/real_activation_services.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
@@ -92,6 +93,7 @@ void CompanionAdmissionReservationAndCommitAgainstTheRegistryAlone(benchmark::St
   wayfern::bench::measureSideBySide(
       state, [&] { return bench.admitReserveCommit(); }, [&] { return bench.reserveCommit(); });
 }
-BENCHMARK(CompanionAdmissionReservationAndCommitAgainstTheRegistryAlone)->Iterations(200);
+BENCHMARK(CompanionAdmissionReservationAndCommitAgainstTheRegistryAlone)
+    ->Iterations(wayfern::bench::measuredOrShort(200));
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
 #include "app/shell/application/testing/companion_desktop_world.hpp"
+#include "bench/short_run.hpp"
 
 namespace wayfern::companion_activation_figures {
 namespace {
@@ -30,7 +31,8 @@ using companion_end_to_end::OpenedCompanion;
 using FigureClock = std::chrono::steady_clock;
 using wayfern::testing::ScreenFrame;
 
-constexpr int kRounds = 20;
+// Two in the suite's short run.
+const int kRounds = static_cast<int>(wayfern::bench::measuredOrShort(20, 2));
 
 double millisecondsSince(FigureClock::time_point start) {
   return std::chrono::duration<double, std::milli>(FigureClock::now() - start).count();

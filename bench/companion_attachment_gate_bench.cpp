@@ -14,6 +14,7 @@
 #include <new>
 
 #include "app/companion/model/gate/companion_attachment_execution_gate.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 
 namespace {
@@ -91,7 +92,9 @@ void AttachmentGateSuccessPathAgainstAnUncontendedMutex(benchmark::State& state)
   state.counters["allocations"] = static_cast<double>(gateAllocations);
   state.counters["calls_per_sample"] = kBatch;
 }
-BENCHMARK(AttachmentGateSuccessPathAgainstAnUncontendedMutex)->Iterations(201)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AttachmentGateSuccessPathAgainstAnUncontendedMutex)
+    ->Iterations(wayfern::bench::measuredOrShort(201))
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace wayfern::bench

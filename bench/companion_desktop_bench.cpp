@@ -15,6 +15,7 @@
 #include "app/companion/desktop/companion_placement_policy.hpp"
 #include "app/companion/desktop/macos_companion_recovery_descriptor_capture.hpp"
 #include "app/windows/accessibility_source/elements/ax_window_element_locator.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -121,6 +122,8 @@ void RecoveryDescriptorCaptureAgainstThreeReads(benchmark::State& state) {
         }
       });
 }
-BENCHMARK(RecoveryDescriptorCaptureAgainstThreeReads)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecoveryDescriptorCaptureAgainstThreeReads)
+    ->Iterations(wayfern::bench::measuredOrShort(200))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

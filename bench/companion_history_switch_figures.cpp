@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "app/companion/hosts/display_tests/companion_host_page_fixture.hpp"
+#include "bench/short_run.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 
 namespace companion_hosts_page_tests {
 namespace {
 
-constexpr int kSwitches = 10;
+// Three in the suite's short run.
+const int kSwitches = static_cast<int>(wayfern::bench::measuredOrShort(10, 3));
 
 class CompanionHistorySwitchFigures : public CompanionHostPageFixture {
  protected:

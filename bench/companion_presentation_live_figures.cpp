@@ -13,6 +13,7 @@
 
 #include "app/companion/presentation/live_tests/live_companion_desktop_fixture.hpp"
 #include "bench/side_by_side.hpp"
+#include "bench/short_run.hpp"
 
 namespace wayfern::companion_live_figures {
 namespace {
@@ -121,7 +122,8 @@ TEST_F(CompanionLiveFigures, TargetConfigureToThePanelsConfigureBesideIt) {
   events.watch(identity.windowID);
   events.watch(panelWindow());
   std::vector<double> panelTimes, snapshotTimes, aboveSnapshot;
-  for (int move = 0; move < 40; ++move) {
+  const auto moves = wayfern::bench::measuredOrShort(40, 4);
+  for (int move = 0; move < moves; ++move) {
     const int x = move % 2 == 0 ? 260 : 100;
     const std::string request = "move report " + std::to_string(x) + " 150";
     ASSERT_TRUE(target_->expectOk(request));

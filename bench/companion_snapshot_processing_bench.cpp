@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/companion/presentation/testing/companion_coordinator_harness.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 
@@ -72,7 +73,7 @@ void OneSnapshotProcessedAgainstTheControllerAlone(benchmark::State& state) {
     state.SkipWithError("the coordinator left the visible state");
   }
 }
-BENCHMARK(OneSnapshotProcessedAgainstTheControllerAlone)->Iterations(2000);
+BENCHMARK(OneSnapshotProcessedAgainstTheControllerAlone)->Iterations(wayfern::bench::measuredOrShort(2000));
 
 }  // namespace
 }  // namespace wayfern::companion_snapshot_processing_bench

@@ -28,6 +28,7 @@
 #include "app/companion/target_window/testing/fixed_local_target_windows.hpp"
 #include "app/companion/target_window/testing/target_window_attachment.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/test_support.hpp"
@@ -107,10 +108,11 @@ class RawX11 {
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection_);
   }
-  // A window manager that never answers ends the run with what it waited for, not a hang.
+  // A window manager that never answers ends the run with what it waited for, not a hang; a loaded
+  // machine's may take long to answer, and the wait ends when it does.
   template <class Matches>
   void waitFor(const char* what, Matches matches) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (xcb_connection_has_error(connection_) == 0) {
       while (auto* event = xcb_poll_for_event(connection_)) {
         const bool done = matches(event);
@@ -122,7 +124,7 @@ class RawX11 {
       pollfd socket{xcb_get_file_descriptor(connection_), POLLIN, 0};
       ::poll(&socket, 1, static_cast<int>(left.count()));
     }
-    std::fprintf(stderr, "companion_target_window_bench: no %s came within 10 s\n", what);
+    std::fprintf(stderr, "companion_target_window_bench: no %s came within 30 s\n", what);
     std::abort();
   }
 
@@ -274,7 +276,9 @@ void TargetWidthReservationAgainstARawMoveResize(benchmark::State& state) {
         return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
       });
 }
-BENCHMARK(TargetWidthReservationAgainstARawMoveResize)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(TargetWidthReservationAgainstARawMoveResize)
+    ->Iterations(wayfern::bench::measuredOrShort(100))
+    ->Unit(benchmark::kMillisecond);
 
 void TargetActivationAgainstARawActivation(benchmark::State& state) {
   TargetDesktop world;
@@ -306,6 +310,8 @@ void TargetActivationAgainstARawActivation(benchmark::State& state) {
         return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
       });
 }
-BENCHMARK(TargetActivationAgainstARawActivation)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(TargetActivationAgainstARawActivation)
+    ->Iterations(wayfern::bench::measuredOrShort(100))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

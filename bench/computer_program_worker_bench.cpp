@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/process_start_baseline.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "libs/program_runtime/wire/computer_program_wire.hpp"
 #include "workers/computer_program_worker/testing/computer_program_worker_peer.hpp"
@@ -33,7 +34,7 @@ void StartToReadyAgainstBinTrue(benchmark::State& state) {
       },
       wayfern::bench::binTrueStartMicroseconds);
 }
-BENCHMARK(StartToReadyAgainstBinTrue)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(StartToReadyAgainstBinTrue)->Unit(benchmark::kMillisecond)->Iterations(wayfern::bench::measuredOrShort(60));
 
 // One cell that awaits 2,000 native calls in a row; each round trip is the time from one "native" frame to
 // the next, the host's answer included.
@@ -82,7 +83,7 @@ void NativeRoundTripAgainstCat(benchmark::State& state) {
   state.counters["baseline_us"] = wayfern::bench::medianOf(catTrips);
   state.counters["ratio"] = state.counters["figure_us"] / state.counters["baseline_us"];
 }
-BENCHMARK(NativeRoundTripAgainstCat)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(NativeRoundTripAgainstCat)->Unit(benchmark::kMillisecond)->Iterations(wayfern::bench::measuredOrShort(3));
 
 // A 16 MiB frame as the host receives it: its header decoded and its body cut out of 64 KiB pieces, as
 // its non-blocking reads deliver them. The worker writes the header and the body with one gathering write,
@@ -112,7 +113,9 @@ void FrameCodecAt16MiBAgainstACopy(benchmark::State& state) {
   state.counters["codec_GBps"] = bytes / (state.counters["figure_us"] * 1e3);
   state.counters["copy_GBps"] = bytes / (state.counters["baseline_us"] * 1e3);
 }
-BENCHMARK(FrameCodecAt16MiBAgainstACopy)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(FrameCodecAt16MiBAgainstACopy)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(40));
 
 double residentMiB(pid_t process) {
   std::ifstream status("/proc/" + std::to_string(process) + "/status");

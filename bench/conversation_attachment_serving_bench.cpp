@@ -9,6 +9,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "app/conversation/desktop_services/file_access/conversation_file_access_handlers.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "foundation/text/base64.hpp"
@@ -58,7 +59,7 @@ void AttachmentImageSchemeServingOfFiveMegabytes(benchmark::State& state) {
       });
   state.counters["bytes"] = static_cast<double>(served);
 }
-BENCHMARK(AttachmentImageSchemeServingOfFiveMegabytes)->Iterations(21);
+BENCHMARK(AttachmentImageSchemeServingOfFiveMegabytes)->Iterations(wayfern::bench::measuredOrShort(21));
 
 }  // namespace
 }  // namespace wayfern::bench

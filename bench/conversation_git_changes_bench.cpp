@@ -15,6 +15,7 @@
 
 #include "app/conversation/git_changes/git/macos_conversation_git_change_groups.hpp"
 #include "app/conversation/git_changes/git/testing/git_test_repository.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 
@@ -143,7 +144,11 @@ void GitChangesPrepareOf100FilesAgainstOneGitRun(benchmark::State& state) {
   bench::timeSideBySide(
       state, [&] { benchmark::DoNotOptimize(runner.prepare(turn)); }, [&] { runner.bareGitRun(turn); });
 }
-BENCHMARK(GitChangesPrepareOf100FilesAgainstOneGitRun)->Arg(10)->Arg(100)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(GitChangesPrepareOf100FilesAgainstOneGitRun)
+    ->Arg(10)
+    ->Arg(100)
+    ->Iterations(wayfern::bench::measuredOrShort(20))
+    ->Unit(benchmark::kMillisecond);
 
 // Each iteration undoes and re-applies the same preparation, so the repository ends as it began.
 void GitChangesUndoAndReapplyOf100FilesAgainstOneGitRun(benchmark::State& state) {
@@ -164,7 +169,9 @@ void GitChangesUndoAndReapplyOf100FilesAgainstOneGitRun(benchmark::State& state)
   state.counters["reapply_us"] = bench::medianOf(std::move(reapply));
   state.counters["baseline_us"] = bench::medianOf(std::move(baseline));
 }
-BENCHMARK(GitChangesUndoAndReapplyOf100FilesAgainstOneGitRun)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(GitChangesUndoAndReapplyOf100FilesAgainstOneGitRun)
+    ->Iterations(wayfern::bench::measuredOrShort(20))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace wayfern

@@ -28,6 +28,7 @@
 #include "app/shell/application/renderer_choice.hpp"
 #include "bench/blank_web_view.hpp"
 #include "bench/process_memory.hpp"
+#include "bench/short_run.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
@@ -160,7 +161,8 @@ int run(const char* resources) {
   std::vector<double> cold;
   std::vector<double> blank;
   auto blankView = std::make_unique<bench::BlankWebView>();
-  for (int round = 0; round < 5; ++round) {
+  const auto openings = bench::measuredOrShort(5, 2);
+  for (int round = 0; round < openings; ++round) {
     ConversationWebKitWarmup warmup(resources, std::chrono::milliseconds(0));
     warmup.start();
     if (!iterateUntil([&] { return warmup.hasWarmView(); })) return 1;
@@ -189,9 +191,12 @@ int run(const char* resources) {
   if (!iterateUntil([&] { return page.ready(); })) return 1;
   const WebProcesses enginesBefore = webProcesses();
   const auto small = payloadOf(1024);
-  for (int warmupRound = 0; warmupRound < 50; ++warmupRound) deliverOnce(page, small);
+  // Fewer in the suite's short run.
+  const auto warmupRounds = bench::measuredOrShort(50, 5);
+  const auto rounds = bench::measuredOrShort(1000, 50);
+  for (int warmupRound = 0; warmupRound < warmupRounds; ++warmupRound) deliverOnce(page, small);
   std::vector<double> latencies;
-  for (int round = 0; round < 1000; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     const auto took = deliverOnce(page, small);
     if (!took) {
       std::printf("the page refused a 1 KiB delivery\n");
@@ -208,7 +213,7 @@ int run(const char* resources) {
   // The floor of a delivery: the same 1 KiB in a script evaluated in the page's view, its answer awaited.
   const std::string script = "'" + std::string(1024, 'x') + "'.length";
   std::vector<double> evaluations;
-  for (int round = 0; round < 1000; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     const auto took = evaluatedMilliseconds(page.view, script);
     if (!took) {
       std::printf("the page's view evaluated no script\n");
@@ -223,7 +228,7 @@ int run(const char* resources) {
   }
 
   const auto large = payloadOf(1U << 20);
-  constexpr int kLargeDeliveries = 20;
+  const int kLargeDeliveries = static_cast<int>(bench::measuredOrShort(20, 2));
   const auto largeStart = BenchClock::now();
   for (int round = 0; round < kLargeDeliveries; ++round) {
     if (!deliverOnce(page, large)) {

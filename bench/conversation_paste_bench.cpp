@@ -15,6 +15,7 @@
 #include <random>
 
 #include "app/conversation/desktop_services/paste/macos_conversation_attachment_pasteboard.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
@@ -101,6 +102,6 @@ void TenMegabyteClipboardImagePastedAgainstAFileCopy(benchmark::State& state) {
   }
   gdk_display_close(display);
 }
-BENCHMARK(TenMegabyteClipboardImagePastedAgainstAFileCopy)->Iterations(10);
+BENCHMARK(TenMegabyteClipboardImagePastedAgainstAFileCopy)->Iterations(wayfern::bench::measuredOrShort(10));
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/conversation/account_bridge/observations/conversation_native_observations.hpp"
 #include "app/model_catalog/corvane_model_families.hpp"
 #include "app/shared_values/conversation_history_thread_presence.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
@@ -100,4 +101,4 @@ void ProductStateAfterCatalogChangeAgainstTheLoadAlone(benchmark::State& state) 
 
 }  // namespace
 
-BENCHMARK(ProductStateAfterCatalogChangeAgainstTheLoadAlone)->Iterations(40);
+BENCHMARK(ProductStateAfterCatalogChangeAgainstTheLoadAlone)->Iterations(wayfern::bench::measuredOrShort(40));

@@ -33,6 +33,7 @@
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "bench/process_memory.hpp"
+#include "bench/short_run.hpp"
 #include "platform/in_memory_user_defaults.hpp"
 
 namespace wayfern {
@@ -41,8 +42,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr int kDeliveries = 1050;
-constexpr int kClosedPages = 8;  // twice: a page's leftovers would grow the second reading
+// The suite's short run delivers and closes fewer and reads once, without letting the engine settle.
+const int kDeliveries = static_cast<int>(bench::measuredOrShort(1050, 50));
+// Twice: a page's leftovers would grow the second reading.
+const int kClosedPages = static_cast<int>(bench::measuredOrShort(8, 2));
+const std::chrono::seconds kSettle(bench::measuredOrShort(2, 0));
+const std::chrono::seconds kSettleAfterClosing(bench::measuredOrShort(8, 0));
 
 using Memory = bench::ProcessMemory;
 using bench::memoryOf;
@@ -166,7 +171,7 @@ Reading readOnce() {
 
 // The smallest of a reading a second over `settle`: the engine frees a closed page's objects at its
 // next collection, which comes on its own timers, so a single reading would show them or not by chance.
-Reading read(std::chrono::seconds settle = 2s) {
+Reading read(std::chrono::seconds settle = kSettle) {
   Reading smallest = readOnce();
   for (auto waited = 0s; waited < settle; ++waited) {
     idleFor(1s);
@@ -249,10 +254,10 @@ int run(const char* resources) {
     return true;
   };
   if (!openAndClose()) return 1;
-  const Reading afterClosing = read(8s);
+  const Reading afterClosing = read(kSettleAfterClosing);
   show("the second and 8 more pages opened and closed:", afterClosing);
   if (!openAndClose()) return 1;
-  const Reading afterClosingAgain = read(8s);
+  const Reading afterClosingAgain = read(kSettleAfterClosing);
   show("8 more pages opened and closed:", afterClosingAgain);
   std::printf("closed pages whose web view was finalized: %d of %d\n", *finalized, 2 * kClosedPages + 1);
 

@@ -21,6 +21,7 @@
 
 #include "app/computer_use/program_native/computer_program_desktop_natives.hpp"
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
+#include "bench/short_run.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/json/json_text.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -156,7 +157,7 @@ void PressThroughTheElementsActionAgainstThePointer(benchmark::State& state) {
   state.counters["figure_us"] = medianMicroseconds(presses);
   state.counters["baseline_us"] = medianMicroseconds(pointerClicks);
 }
-BENCHMARK(PressThroughTheElementsActionAgainstThePointer)->Iterations(20);
+BENCHMARK(PressThroughTheElementsActionAgainstThePointer)->Iterations(wayfern::bench::measuredOrShort(20));
 
 }  // namespace
 }  // namespace wayfern

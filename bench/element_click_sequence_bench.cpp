@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "browser_provider/locator/click_sequence/element_click_sequence.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
@@ -108,7 +109,9 @@ void ElementClickSequenceWithoutItsPauseAgainstItsMouseEvents(benchmark::State& 
       [&] { return wayfern::bench::microsecondsOf(eventsAlone); });
   if (failed) state.SkipWithError("a click or a mouse event failed");
 }
-BENCHMARK(ElementClickSequenceWithoutItsPauseAgainstItsMouseEvents)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(ElementClickSequenceWithoutItsPauseAgainstItsMouseEvents)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(100));
 
 }  // namespace
 

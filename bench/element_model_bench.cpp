@@ -12,6 +12,7 @@
 #include "app/computer_use/element_model/element_digests.hpp"
 #include "app/computer_use/element_model/macos_computer_element_candidate.hpp"
 #include "app/computer_use/element_model/macos_computer_semantic_candidate.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 
 namespace {
@@ -148,11 +149,23 @@ void SignaturesOf256ElementsAgainst64(benchmark::State& state) {
   wayfern::bench::timeSideBySide(state, [&] { signAll(big); }, [&] { signAll(little); });
 }
 
-BENCHMARK(FoldOf4096CandidatesAgainst1024)->Iterations(60)->Unit(benchmark::kMillisecond);
-BENCHMARK(PathsByIDOf4096CandidatesAgainst1024)->Iterations(60)->Unit(benchmark::kMillisecond);
-BENCHMARK(FlattenTreesOf4096CandidatesAgainst1024)->Iterations(60)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReferenceDescriptorsOf4096CandidatesAgainst1024)->Iterations(60)->Unit(benchmark::kMillisecond);
-BENCHMARK(DescriptionLinesOf4096CandidatesAgainst1024)->Iterations(60)->Unit(benchmark::kMillisecond);
-BENCHMARK(SignaturesOf256ElementsAgainst64)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FoldOf4096CandidatesAgainst1024)
+    ->Iterations(wayfern::bench::measuredOrShort(60))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(PathsByIDOf4096CandidatesAgainst1024)
+    ->Iterations(wayfern::bench::measuredOrShort(60))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(FlattenTreesOf4096CandidatesAgainst1024)
+    ->Iterations(wayfern::bench::measuredOrShort(60))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ReferenceDescriptorsOf4096CandidatesAgainst1024)
+    ->Iterations(wayfern::bench::measuredOrShort(60))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(DescriptionLinesOf4096CandidatesAgainst1024)
+    ->Iterations(wayfern::bench::measuredOrShort(60))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SignaturesOf256ElementsAgainst64)
+    ->Iterations(wayfern::bench::measuredOrShort(200))
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

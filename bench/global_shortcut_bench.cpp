@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "app/home_settings/global_shortcut/global_shortcut_monitor.hpp"
+#include "bench/short_run.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/x11/x11_modifier_key_source.hpp"
@@ -127,7 +128,10 @@ void BM_GlobalShortcutChordToToggle(benchmark::State& state) {
                                   static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["triggers"] = static_cast<double>(bench.triggers);
 }
-BENCHMARK(BM_GlobalShortcutChordToToggle)->Iterations(100)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_GlobalShortcutChordToToggle)
+    ->Iterations(wayfern::bench::measuredOrShort(100))
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace
 }  // namespace wayfern

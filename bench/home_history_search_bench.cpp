@@ -7,6 +7,7 @@
 
 #include "app/conversation/history_list/home_history_search.hpp"
 #include "app/conversation/history_list/testing/home_view_model_fixture.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 
 namespace {
@@ -52,4 +53,6 @@ void HistorySearchKeystrokeToListAgainstThePause(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(HistorySearchKeystrokeToListAgainstThePause)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(HistorySearchKeystrokeToListAgainstThePause)
+    ->Iterations(wayfern::bench::measuredOrShort(20))
+    ->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "app/agent_tools/web_research/html/macos_web_research_html_reader.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 
 namespace wayfern::bench {
@@ -72,7 +73,9 @@ void HtmlReaderOfATwoMegabytePageAgainstABareGumboParse(benchmark::State& state)
   state.counters["page_bytes"] = static_cast<double>(page.size());
   state.counters["lines"] = static_cast<double>(lines);
 }
-BENCHMARK(HtmlReaderOfATwoMegabytePageAgainstABareGumboParse)->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK(HtmlReaderOfATwoMegabytePageAgainstABareGumboParse)
+    ->Iterations(wayfern::bench::measuredOrShort(21))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace wayfern::bench

@@ -16,10 +16,12 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "app/computer_use/action_pause/action_pause.hpp"
 #include "app/computer_use/keyboard_input/xtest_keyboard_executor.hpp"
+#include "bench/short_run.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
@@ -169,6 +171,13 @@ KeyboardBenchDesktop& keyboardBenchDesktop() {
     auto desktop = platform::X11Desktop::open(std::move(options));
     if (!desktop) keyboardBenchFailed(desktop.error().describe());
     bench->desktop = std::move(*desktop);
+    // The window manager activates each new window once it manages it; on a loaded machine the second one's
+    // turn can come after the typing began, and takes the keys from the first.
+    const auto settleBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (bench->desktop->activeWindow() != bench->pasteWindow) {
+      if (std::chrono::steady_clock::now() > settleBy) keyboardBenchFailed("the last window opened never became active");
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     for (auto* executor : {&bench->unpaced, &bench->paced}) {
       const MacOSComputerActionPause& pause =
           executor == &bench->unpaced ? static_cast<const MacOSComputerActionPause&>(bench->noPause) : bench->steadyPause;
@@ -206,7 +215,10 @@ void BM_KeyboardTypeThousandCharacters(benchmark::State& state) {
   std::ranges::sort(bare);
   state.counters["bare_xtest_s"] = bare[1] / 1e6;
 }
-BENCHMARK(BM_KeyboardTypeThousandCharacters)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KeyboardTypeThousandCharacters)
+    ->Iterations(wayfern::bench::measuredOrShort(3))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_KeyboardPasteRoundTrip(benchmark::State& state) {
   auto& bench = keyboardBenchDesktop();
@@ -234,7 +246,10 @@ void BM_KeyboardPasteRoundTrip(benchmark::State& state) {
   std::ranges::sort(reads);
   state.counters["bare_clipboard_read_s"] = reads[reads.size() / 2] / 1e6;
 }
-BENCHMARK(BM_KeyboardPasteRoundTrip)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KeyboardPasteRoundTrip)
+    ->Iterations(wayfern::bench::measuredOrShort(20))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace wayfern

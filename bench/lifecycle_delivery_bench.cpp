@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "lifecycle_helper/serve/testing/lifecycle_processes.hpp"
 
@@ -100,6 +101,9 @@ void StopHookDeliveryAgainstASocketpairRoundTrip(benchmark::State& state) {
   serving.closeInputWhenIdle();
   static_cast<void>(serving.end());
 }
-BENCHMARK(StopHookDeliveryAgainstASocketpairRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+BENCHMARK(StopHookDeliveryAgainstASocketpairRoundTrip)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(wayfern::bench::measuredOrShort(40));
 
 }  // namespace

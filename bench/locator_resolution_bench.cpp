@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "browser_provider/locator/resolution/locator_element_resolution.hpp"
 #include "browser_provider/prepared_sessions/frames/testing/chromium_page_connection.hpp"
@@ -56,7 +57,7 @@ void RoleLocatorResolutionOnFiveThousandElementsAgainstABareEvaluate(benchmark::
 }
 BENCHMARK(RoleLocatorResolutionOnFiveThousandElementsAgainstABareEvaluate)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(60);
+    ->Iterations(wayfern::bench::measuredOrShort(60));
 
 }  // namespace
 

@@ -24,6 +24,7 @@
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "app/windows/on_screen_order/cg_window_order_query.hpp"
 #include "app/windows/pointer_sources/ns_event_pointer_location_source.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
@@ -117,7 +118,7 @@ void MonitorTickOf50WindowsAgainst5(benchmark::State& state) {
   state.counters["large_list_reads"] = static_cast<double>(
       large.desktop->callCount(platform::SimulatedDesktopOperation::copyOnScreenWindowList));
 }
-BENCHMARK(MonitorTickOf50WindowsAgainst5)->Iterations(2000);
+BENCHMARK(MonitorTickOf50WindowsAgainst5)->Iterations(wayfern::bench::measuredOrShort(2000));
 
 // The tick's own work over the reading it needs: the reading is linear in the windows on screen.
 void MonitorTickOf50WindowsAgainstItsOrderReading(benchmark::State& state) {
@@ -125,6 +126,6 @@ void MonitorTickOf50WindowsAgainstItsOrderReading(benchmark::State& state) {
   StableDesktop read(50);
   wayfern::bench::measureSideBySide(state, [&] { return ticked.timedTick(); }, [&] { return read.timedOrderReading(); });
 }
-BENCHMARK(MonitorTickOf50WindowsAgainstItsOrderReading)->Iterations(2000);
+BENCHMARK(MonitorTickOf50WindowsAgainstItsOrderReading)->Iterations(wayfern::bench::measuredOrShort(2000));
 
 }  // namespace

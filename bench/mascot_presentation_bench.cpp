@@ -31,6 +31,7 @@
 #include "app/shell/composition/mascot_presentation/testing/recorded_mascot_presentation.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "app/windows/observation_factory/mac_os_window_observation_controller_factory.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
@@ -48,6 +49,10 @@ class NoOwnWindows final : public platform::OwnWindows {
  public:
   std::optional<platform::OwnWindowDescription> windowWithNumber(std::uint32_t) override { return std::nullopt; }
 };
+
+// How long a wait for the desktop's or the mascot's answer may take on a loaded machine; it ends when the
+// answer comes, so the figures are the same.
+constexpr auto kEventDeadline = 30s;
 
 [[noreturn]] void fail(const std::string& why) {
   std::fprintf(stderr, "mascot_presentation_bench: %s\n", why.c_str());
@@ -89,7 +94,7 @@ class MascotDesktop {
       const auto window = programs_.back()->openWindow("w", "Window " + std::to_string(index));
       if (!window) fail(window.error());
       // The window manager activates a new window once it manages it: the next one comes after that.
-      if (!runUntil([&] { return desktop_->activeWindow() == *window; }, 10s)) fail("a new window never became active");
+      if (!runUntil([&] { return desktop_->activeWindow() == *window; }, kEventDeadline)) fail("a new window never became active");
       windows_.push_back(*window);
     }
     activate(windows_.front());
@@ -128,9 +133,14 @@ class MascotDesktop {
     }
     return true;
   }
+  // Asked again every 3 s: on a loaded machine one request went unanswered for the whole 30 s.
   void activate(std::uint32_t windowID) {
-    if (desktop_->activateWindow(windowID) != 0) fail("the activation was refused");
-    if (!runUntil([&] { return desktop_->activeWindow() == windowID; }, 10s)) fail("the window never became active");
+    const auto giveUpAt = std::chrono::steady_clock::now() + kEventDeadline;
+    while (std::chrono::steady_clock::now() < giveUpAt) {
+      if (desktop_->activateWindow(windowID) != 0) fail("the activation was refused");
+      if (runUntil([&] { return desktop_->activeWindow() == windowID; }, 3s)) return;
+    }
+    fail("the window never became active");
   }
   bool shownOn(std::uint32_t windowID) const {
     const auto shown = presenter_ ? presenter_->displayed() : std::nullopt;
@@ -246,9 +256,9 @@ void FigureFollowsAMovedWindow(benchmark::State& state) {
           }
           return observationUs && figureUs;
         },
-        5s);
+        kEventDeadline);
     if (!settled) {
-      fail("a move to x " + std::to_string(x) + " was not followed within 5 s: the figure at " +
+      fail("a move to x " + std::to_string(x) + " was not followed within 30 s: the figure at " +
            std::to_string(desktop.shownX().value_or(-1)) + " (before " + std::to_string(before) +
            "), the observation at " + std::to_string(observedX.value_or(-1)) + " (before " +
            std::to_string(observedBefore.value_or(-1)) + ")");
@@ -264,7 +274,10 @@ void FigureFollowsAMovedWindow(benchmark::State& state) {
   state.counters["baseline_p99_us"] = bench::percentileOf(observation, 0.99);
   state.counters["above_baseline_us"] = figureMedian - observationMedian;
 }
-BENCHMARK(FigureFollowsAMovedWindow)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FigureFollowsAMovedWindow)
+    ->Iterations(wayfern::bench::measuredOrShort(60))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Activates each of 20 windows in turn; each activation is timed to the resolution's `resolved` on it
 // and, on the same activation, to the desktop layer's active window naming it (the baseline).
@@ -287,7 +300,7 @@ void ActivationResolvedAmong20Windows(benchmark::State& state) {
           if (!activeUs && desktop.desktop_->activeWindow() == window) activeUs = microsecondsSinceStart();
           return activeUs && desktop.resolvedOn(window);
         },
-        10s);
+        kEventDeadline);
     if (!resolved) fail("an activation was never resolved");
     times.push_back(microsecondsSinceStart());
     activeTimes.push_back(*activeUs);
@@ -296,7 +309,10 @@ void ActivationResolvedAmong20Windows(benchmark::State& state) {
   state.counters["p99_us"] = bench::percentileOf(times, 0.99);
   state.counters["baseline_us"] = bench::medianOf(activeTimes);
 }
-BENCHMARK(ActivationResolvedAmong20Windows)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ActivationResolvedAmong20Windows)
+    ->Iterations(wayfern::bench::measuredOrShort(40))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 double processCpuSeconds() {
   rusage usage{};
@@ -309,6 +325,8 @@ double processCpuSeconds() {
 // wall time, in per cent of one core; beside five seconds of the same process once the mascot stopped
 // (the desktop layer, the accessibility client and the observation factory still open).
 void IdleWith20Windows(benchmark::State& state) {
+  // Half a second in the suite's short run.
+  const std::chrono::milliseconds span(wayfern::bench::measuredOrShort(5'000, 500));
   MascotDesktop desktop(20);
   desktop.runUntil([] { return false; }, 2s);
   const auto idleShare = [&] {
@@ -316,7 +334,7 @@ void IdleWith20Windows(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     // The bench's own loop wakes far less often than at 1 ms here, so its turns are not counted as the
     // mascot's: what sleeps in the mascot's timers still runs when due.
-    desktop.runUntil([] { return false; }, 5s, 10ms);
+    desktop.runUntil([] { return false; }, span, 10ms);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return 100 * (processCpuSeconds() - cpuBefore) / wall;
   };

@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/files/unique_descriptor.hpp"
@@ -240,7 +241,10 @@ void NativeHost64MiBClientMessageAgainstASocketPairCopy(benchmark::State& state)
       });
   state.counters["message_MiB"] = static_cast<double>(kLargeMessageBytes) / (1 << 20);
 }
-BENCHMARK(NativeHost64MiBClientMessageAgainstASocketPairCopy)->Iterations(6)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(NativeHost64MiBClientMessageAgainstASocketPairCopy)
+    ->Iterations(wayfern::bench::measuredOrShort(6))
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The four ends of one exchange of pings: the client writes requests and reads answers, the extension
 // reads requests and writes answers.
@@ -317,6 +321,9 @@ void NativeHostRelaysSmallMessages(benchmark::State& state) {
   state.counters["messages_per_s"] = perSecond(state.counters["figure_us"]);
   state.counters["bare_messages_per_s"] = perSecond(state.counters["baseline_us"]);
 }
-BENCHMARK(NativeHostRelaysSmallMessages)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(NativeHostRelaysSmallMessages)
+    ->Iterations(wayfern::bench::measuredOrShort(3))
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

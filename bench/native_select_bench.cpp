@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "browser_provider/element_actions/semantic_revalidation/fill_accessibility_element.hpp"
 #include "browser_provider/page_operations/native_select/select_execution.hpp"
@@ -128,7 +129,7 @@ void NativeSelectAmongFourThousandNinetySixOptionsAgainstOneCallFunctionOn(bench
 }
 BENCHMARK(NativeSelectAmongFourThousandNinetySixOptionsAgainstOneCallFunctionOn)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(40);
+    ->Iterations(wayfern::bench::measuredOrShort(40));
 
 }  // namespace
 

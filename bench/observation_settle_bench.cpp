@@ -29,6 +29,7 @@
 
 #include "app/computer_use/observation/settler/observation_initial_delay.hpp"
 #include "app/computer_use/observation/settler/observation_settler.hpp"
+#include "bench/short_run.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
@@ -298,7 +299,7 @@ void SettleAfterClickOnIdleTarget(benchmark::State& state) {
   state.counters["baseline_us"] = medianMilliseconds(bareLateness) * 1000;
   state.counters["notifications_per_settle"] = notificationsPerSettle(settles);
 }
-BENCHMARK(SettleAfterClickOnIdleTarget)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(SettleAfterClickOnIdleTarget)->Iterations(wayfern::bench::measuredOrShort(20))->Unit(benchmark::kMillisecond);
 
 void SettleAfterAnInertClickInAGtk3Editor(benchmark::State& state) {
   const auto settles = settleAfterClicks(editorBenchDesktop(), state);
@@ -312,6 +313,8 @@ void SettleAfterAnInertClickInAGtk3Editor(benchmark::State& state) {
   state.counters["baseline_us"] = medianMilliseconds(bare) * 1000;
   state.counters["notifications_per_settle"] = notificationsPerSettle(settles);
 }
-BENCHMARK(SettleAfterAnInertClickInAGtk3Editor)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(SettleAfterAnInertClickInAGtk3Editor)
+    ->Iterations(wayfern::bench::measuredOrShort(20))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "app/agent_tools/office_tools/integrity/macos_office_tools_integrity.hpp"
 #include "app/agent_tools/office_tools/integrity/office_tools_manifest.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json_text.hpp"
@@ -109,5 +110,9 @@ void OfficeToolsArchiveCheckAgainstDigestPass(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(OfficeToolsArchiveCheckAgainstDigestPass)->Unit(benchmark::kMillisecond)->Iterations(6);
-BENCHMARK(OfficeToolsRuntimeCheckAgainstLstatAndDigestLoop)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(OfficeToolsArchiveCheckAgainstDigestPass)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(6));
+BENCHMARK(OfficeToolsRuntimeCheckAgainstLstatAndDigestLoop)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(10));

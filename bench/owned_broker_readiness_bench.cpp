@@ -22,6 +22,7 @@
 
 #include "app/browser_integration/owned_runtime/broker/macos_owned_browser_broker_process.hpp"
 #include "app/browser_integration/owned_runtime/launch/macos_owned_browser_runtime_launch.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/crypto/sha256.hpp"
@@ -143,6 +144,8 @@ void PreparationToBrokerReadinessAgainstTheBrokerAlone(benchmark::State& state) 
   work.reset();
   thread.join();
 }
-BENCHMARK(PreparationToBrokerReadinessAgainstTheBrokerAlone)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(PreparationToBrokerReadinessAgainstTheBrokerAlone)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(20));
 
 }  // namespace

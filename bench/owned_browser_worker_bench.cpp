@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/process_start_baseline.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "platform/child_process.hpp"
@@ -34,7 +35,9 @@ void OwnedWorkerStartToReadyAgainstBinTrue(benchmark::State& state) {
       },
       wayfern::bench::binTrueStartMicroseconds);
 }
-BENCHMARK(OwnedWorkerStartToReadyAgainstBinTrue)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(OwnedWorkerStartToReadyAgainstBinTrue)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(60));
 
 // One program that awaits 2,000 host calls in a row; a round trip is the time from one "hostCall" line to
 // the next, the runtime's answer included.
@@ -73,6 +76,8 @@ void OwnedWorkerHostCallRoundTripAgainstCat(benchmark::State& state) {
         return each;
       });
 }
-BENCHMARK(OwnedWorkerHostCallRoundTripAgainstCat)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(OwnedWorkerHostCallRoundTripAgainstCat)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(10));
 
 }  // namespace

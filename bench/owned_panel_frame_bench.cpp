@@ -15,6 +15,7 @@
 #include <gtk/gtk.h>
 
 #include "app/owned_windows/owned_panel.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 
@@ -109,6 +110,9 @@ void FrameChangeOfAVisiblePanelAgainstABareWindow(benchmark::State& state) {
   state.counters["ratio"] = bareMedian > 0 ? panelMedian / bareMedian : 0;
   (*panel)->close();
 }
-BENCHMARK(FrameChangeOfAVisiblePanelAgainstABareWindow)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FrameChangeOfAVisiblePanelAgainstABareWindow)
+    ->Iterations(wayfern::bench::measuredOrShort(300))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/browser_integration/owned_runtime/artifacts/macos_owned_browser_runtime_artifacts.hpp"
 #include "app/browser_integration/owned_runtime/artifacts/owned_browser_runtime_layout.hpp"
 #include "app/browser_integration/owned_runtime/artifacts/testing/staged_owned_runtime_package.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/crypto/sha256.hpp"
 
@@ -72,4 +73,6 @@ void OwnedRuntimeArtifactCheckAgainstOneDigestPass(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(OwnedRuntimeArtifactCheckAgainstOneDigestPass)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(OwnedRuntimeArtifactCheckAgainstOneDigestPass)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(10));

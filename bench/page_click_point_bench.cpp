@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/browser_live_road.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "browser_provider/page_actions/frame/page_action_frame.hpp"
 #include "browser_provider/page_actions/pointer_click/pointer_click_arguments.hpp"
@@ -157,7 +158,7 @@ void ApprovedClickPointThroughTheChainAgainstThreeDirectMouseEvents(benchmark::S
   state.counters["events_through_chain_us"] = wayfern::bench::medianOf(road.eventTimes);
 }
 BENCHMARK(ApprovedClickPointThroughTheChainAgainstThreeDirectMouseEvents)
-    ->Iterations(30)
+    ->Iterations(wayfern::bench::measuredOrShort(30))
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/browser_live_road.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "browser_provider/page_inspect/capture/corvane_zurirevi_page_inspector.hpp"
 #include "browser_provider/page_inspect/projector/corvane_zurirevi_page_snapshot_projector.hpp"
@@ -167,7 +168,7 @@ void InspectOfFiveThousandNodesThroughTheChainAgainstItsTwoWholePageReads(benchm
   inspectAgainstTheDirectReads(state, road, direct);
 }
 BENCHMARK(InspectOfFiveThousandNodesThroughTheChainAgainstItsTwoWholePageReads)
-    ->Iterations(20)
+    ->Iterations(wayfern::bench::measuredOrShort(20))
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -233,17 +234,19 @@ void PageSnapshotOfATableThroughTheChainAgainstItsDirectReadsAndAriaSnapshot(ben
   state.counters["aria_snapshot_bytes"] = bytes;
 }
 BENCHMARK(PageSnapshotOfATableThroughTheChainAgainstItsDirectReadsAndAriaSnapshot)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Iterations(10)
+    ->ArgsProduct({wayfern::bench::measuredOrShortArguments({1000, 5000}, {100})})
+    ->Iterations(wayfern::bench::measuredOrShort(10))
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// A tenth of it in the suite's short run: dropping one element per pass grows with the square of the elements.
+const int kCaptureNodes = static_cast<int>(wayfern::bench::measuredOrShort(100'000, 10'000));
 
 // The projected elements of a 100,000-node capture: 4,167 buttons under 42 groups among ignored nodes.
 std::vector<PageInspectNode> projectedCapture() {
   foundation::JsonArray nodes;
-  nodes.reserve(100'000);
-  for (int i = 0; i < 100'000; ++i) {
+  nodes.reserve(kCaptureNodes);
+  for (int i = 0; i < kCaptureNodes; ++i) {
     JsonObject node{{"nodeId", std::to_string(i + 1)}, {"ignored", i % 24 != 0}};
     node.emplace("parentId", "group" + std::to_string((i / 24) % 42));
     node.emplace("role", JsonObject{{"type", "role"}, {"value", "button"}});
@@ -276,7 +279,7 @@ std::size_t fitOneElementPerPass(const BrowserPageTarget& target, std::vector<Pa
         std::vector<Json>(elements.begin(), elements.begin() + static_cast<std::ptrdiff_t>(nodes.size())),
         {}};
     const auto result = CorvaneZurireviPageSnapshotProjector::resultJSON(target, projection, "https://site-a.test/",
-                                                                         "Capture", 100'000, nodes, truncation);
+                                                                         "Capture", kCaptureNodes, nodes, truncation);
     const auto bytes = CorvaneZurireviPageSnapshotProjector::encodedResultBytes(result);
     if (*bytes <= browser_provider::kPageInspectMaximumTransportBytes) return nodes.size();
     if (nodes.empty()) throw std::runtime_error("nothing fits");
@@ -296,7 +299,7 @@ void TransportFitOfAHundredThousandNodeCaptureHalvingAgainstOneElementPerPass(be
         PageInspectTruncation truncation;
         const auto start = Clock::now();
         auto fitted = CorvaneZurireviPageSnapshotProjector::fitTransportBudget(target, "https://site-a.test/",
-                                                                               "Capture", 100'000, nodes, truncation);
+                                                                               "Capture", kCaptureNodes, nodes, truncation);
         const double elapsed = microsecondsSince(start);
         halved = fitted->size();
         return elapsed;
@@ -311,7 +314,7 @@ void TransportFitOfAHundredThousandNodeCaptureHalvingAgainstOneElementPerPass(be
   state.counters["elements_kept"] = static_cast<double>(halved);
 }
 BENCHMARK(TransportFitOfAHundredThousandNodeCaptureHalvingAgainstOneElementPerPass)
-    ->Iterations(5)
+    ->Iterations(wayfern::bench::measuredOrShort(5))
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

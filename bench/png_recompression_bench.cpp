@@ -7,13 +7,15 @@
 
 #include "app/agent_tools/image_generation/png_stream/recompress_png.hpp"
 #include "app/agent_tools/image_generation/png_stream/testing/test_png_files.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern::bench {
 namespace {
 
-constexpr std::uintmax_t kEightMebibytes = 8u << 20;
+// Half a mebibyte in the suite's short run.
+const auto kEightMebibytes = static_cast<std::uintmax_t>(measuredOrShort(8 << 20, 512 << 10));
 
 // An RGB image at zlib level 1 of about 8 MiB: the height is scaled from a first, smaller file.
 testing::TestPNGShape eightMebibyteShape(const std::filesystem::path& scratch, std::uint32_t noiseMask) {
@@ -83,7 +85,7 @@ BENCHMARK(PNGRecompressionOfEightMebibytesAgainstInMemoryZlib)
     ->ArgName("grain")
     ->Arg(1)
     ->Arg(31)
-    ->Iterations(5)
+    ->Iterations(wayfern::bench::measuredOrShort(5))
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

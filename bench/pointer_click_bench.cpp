@@ -19,6 +19,7 @@
 #include "app/computer_use/pointer_input/pointer_event_factory.hpp"
 #include "app/computer_use/pointer_input/pointer_target_resolver.hpp"
 #include "app/computer_use/pointer_input/xtest_event_operations.hpp"
+#include "bench/short_run.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/x11/x11_desktop.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
@@ -131,6 +132,6 @@ void ClickFromRequestToPressAgainstARoundTrip(benchmark::State& state) {
   state.counters["figure_us"] = medianMicroseconds(clicks);
   state.counters["baseline_us"] = medianMicroseconds(roundTrips);
 }
-BENCHMARK(ClickFromRequestToPressAgainstARoundTrip)->Iterations(200);
+BENCHMARK(ClickFromRequestToPressAgainstARoundTrip)->Iterations(wayfern::bench::measuredOrShort(200));
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/account/relay_supervision/macos_responses_relay_process.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/build_paths.hpp"
@@ -62,6 +63,8 @@ void RelayCredentialRotationAgainstAPipeRoundTrip(benchmark::State& state) {
       });
   (void)runToEnd(io, relay->terminateChild());
 }
-BENCHMARK(RelayCredentialRotationAgainstAPipeRoundTrip)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RelayCredentialRotationAgainstAPipeRoundTrip)
+    ->Iterations(wayfern::bench::measuredOrShort(200))
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 // element once, works out each one's role and names only the buttons.
 #include <benchmark/benchmark.h>
 
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "browser_provider/locator/page_scripts/role_library/testing/role_library_tab.hpp"
 
@@ -44,7 +45,9 @@ void RoleQueryOverFiveThousandElementsAgainstSelectingThemAll(benchmark::State& 
   wayfern::bench::measureSideBySide(state, [&] { return timed(kRoleQuery); }, [&] { return timed(kEveryElement); });
   if (failed) state.SkipWithError("a timed step failed in the page");
 }
-BENCHMARK(RoleQueryOverFiveThousandElementsAgainstSelectingThemAll)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(RoleQueryOverFiveThousandElementsAgainstSelectingThemAll)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(100));
 
 }  // namespace
 

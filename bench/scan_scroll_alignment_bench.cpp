@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "bench/short_run.hpp"
 #include "platform/image_codec/captured_image_decoding.hpp"
 #include "app/computer_use/scan_scroll/alignment/scan_scroll_alignment.hpp"
 #include "app/computer_use/scan_scroll/alignment/testing/scan_scroll_alignment_test_pages.hpp"
@@ -34,4 +35,6 @@ void AlignmentOfTwo1600x1000PagesAgainstDecodingThem(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(AlignmentOfTwo1600x1000PagesAgainstDecodingThem)->Unit(benchmark::kMillisecond)->Iterations(21);
+BENCHMARK(AlignmentOfTwo1600x1000PagesAgainstDecodingThem)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(21));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "browser_provider/page_operations/screenshot/screenshot_capture_decoding.hpp"
 #include "foundation/text/base64.hpp"
@@ -47,7 +48,9 @@ void SixteenMiBCaptureCheckedAgainstAPlainBase64Decode(benchmark::State& state) 
       });
   state.counters["text_bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK(SixteenMiBCaptureCheckedAgainstAPlainBase64Decode)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(SixteenMiBCaptureCheckedAgainstAPlainBase64Decode)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(30));
 
 }  // namespace
 

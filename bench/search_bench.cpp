@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "app/computer_use/search/testing/simulated_paged_window.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 
 namespace {
@@ -40,6 +41,8 @@ void SearchOf2000PagedRowsToTheLastAgainstAFirstPageMatch(benchmark::State& stat
   state.counters["pages"] = static_cast<double>(pages);
 }
 
-BENCHMARK(SearchOf2000PagedRowsToTheLastAgainstAFirstPageMatch)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchOf2000PagedRowsToTheLastAgainstAFirstPageMatch)
+    ->Iterations(wayfern::bench::measuredOrShort(5))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/settings_window/mcp_configuration/view/testing/settings_mcp_section_session.hpp"
+#include "bench/short_run.hpp"
 
 namespace {
 
@@ -179,7 +180,7 @@ double bareLongestFrame(int passes, int height) {
 int main(int argc, char** argv) {
   // As the application chooses before its display opens: no GL unless the environment asks for it.
   if (!g_getenv("GSK_RENDERER") && !g_getenv("GDK_DEBUG")) g_setenv("GDK_DEBUG", "gl-disable", TRUE);
-  const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : static_cast<int>(wayfern::bench::measuredOrShort(3, 1));
   double section = -1, listChange = -1;
   int height = 0;
   {

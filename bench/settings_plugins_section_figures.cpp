@@ -21,6 +21,7 @@
 
 #include "app/settings_window/controls/settings_detail_scroll_view.hpp"
 #include "app/settings_window/plugins/view/settings_plugin_management_section_view.hpp"
+#include "bench/short_run.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 
 namespace {
@@ -211,7 +212,8 @@ int main() {
     return 1;
   }
   std::vector<double> shows, allRows, keystrokes, emptyShows, emptyKeystrokes;
-  for (int run = 0; run < 5; ++run) {
+  const auto runs = wayfern::bench::measuredOrShort(5, 1);
+  for (int run = 0; run < runs; ++run) {
     const auto full = measure(500);
     const auto empty = measure(0);
     if (full.firstShow < 0 || full.allRows < 0 || full.keystroke < 0 || empty.firstShow < 0 || empty.keystroke < 0) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/pipe_reader.hpp"
@@ -57,7 +58,9 @@ void StatusWithEmptyStoreAgainstBinTrue(benchmark::State& state) {
       [&] { runOnce(state, foundation::testing::buildPath("SIGNIN_PROGRAM_PATH"), {"status", homePath}, environment, [](const std::string&) {}); },
       [&] { runOnce(state, "/bin/true", {}, {}, [](const std::string&) {}); });
 }
-BENCHMARK(StatusWithEmptyStoreAgainstBinTrue)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(StatusWithEmptyStoreAgainstBinTrue)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(100));
 
 void BM_FullLoginToStoredCredential(benchmark::State& state) {
   stand_ins::StandInIssuer issuer(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"), {});

@@ -21,6 +21,7 @@
 #include "app/browser_integration/turn_source/macos_browser_turn_source_service.hpp"
 #include "app/browser_integration/turn_source/turn_source_frames.hpp"
 #include "app/browser_integration/turn_source/turn_source_peer_verification.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/files/unique_descriptor.hpp"
@@ -128,7 +129,9 @@ void TurnSourceExchangeAgainstBareFrames(benchmark::State& state) {
   work.reset();
   runner.join();
 }
-BENCHMARK(TurnSourceExchangeAgainstBareFrames)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TurnSourceExchangeAgainstBareFrames)
+    ->Iterations(wayfern::bench::measuredOrShort(200))
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace wayfern

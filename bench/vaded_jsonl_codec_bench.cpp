@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/agent_runtime/protocol/vaded_jsonl_codec.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/json/json_text.hpp"
 
@@ -49,11 +50,12 @@ std::string largeNotification() {
   return line;
 }
 
-// 100,000 streaming notifications of about 300 bytes each.
+// 100,000 streaming notifications of about 300 bytes each; 2,000 in the suite's short run.
 std::vector<std::string> smallNotifications() {
+  const auto count = static_cast<int>(wayfern::bench::measuredOrShort(100'000, 2'000));
   std::vector<std::string> lines;
-  lines.reserve(100'000);
-  for (int index = 0; index < 100'000; ++index) {
+  lines.reserve(static_cast<std::size_t>(count));
+  for (int index = 0; index < count; ++index) {
     std::string line = R"({"method":"item/agentMessage/delta","params":{"threadId":"thr_0123456789abcdef",)"
                        R"("turnId":"turn_)" + std::to_string(index / 1000) + R"(","itemId":"msg_)" +
                        std::to_string(index) + R"(","sequence":)" + std::to_string(index) +

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/prepared_sessions/frames/testing/chromium_page_connection.hpp"
@@ -78,6 +79,9 @@ void VisibleTextOfThirtyTwoFramesAgainstOneFrame(benchmark::State& state) {
   wayfern::bench::measureSideBySide(
       state, [&] { return tabs.read(tabs.manyFrames(), 32); }, [&] { return tabs.read(tabs.oneFrame(), 1); });
 }
-BENCHMARK(VisibleTextOfThirtyTwoFramesAgainstOneFrame)->Iterations(30)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(VisibleTextOfThirtyTwoFramesAgainstOneFrame)
+    ->Iterations(wayfern::bench::measuredOrShort(30))
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

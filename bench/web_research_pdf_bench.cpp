@@ -15,6 +15,7 @@
 
 #include "app/agent_tools/web_research/pdf/macos_web_research_pdf_reader.hpp"
 #include "app/agent_tools/web_research/pdf/testing/pdf_fixtures.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 
 namespace wayfern::bench {
@@ -60,7 +61,9 @@ void HundredPageTextPDFReadAgainstPopplersBareText(benchmark::State& state) {
   state.counters["pdf_bytes"] = static_cast<double>(pdf.size());
   state.counters["lines"] = static_cast<double>(lines);
 }
-BENCHMARK(HundredPageTextPDFReadAgainstPopplersBareText)->Iterations(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(HundredPageTextPDFReadAgainstPopplersBareText)
+    ->Iterations(wayfern::bench::measuredOrShort(11))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace wayfern::bench

@@ -10,6 +10,7 @@
 
 #include "app/account/model_service_exchange/testing/fixed_access_token_provider.hpp"
 #include "app/agent_tools/web_research_tool/macos_web_search_executor.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
@@ -64,7 +65,9 @@ void WebSearchBatchOfFiveAgainstBareExchanges(benchmark::State& state) {
       });
   state.counters["beyond_baseline_us"] = state.counters["figure_us"] - state.counters["baseline_us"];
 }
-BENCHMARK(WebSearchBatchOfFiveAgainstBareExchanges)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(WebSearchBatchOfFiveAgainstBareExchanges)
+    ->Iterations(wayfern::bench::measuredOrShort(50))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace wayfern::bench

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/computer_use/image_encoding/captured_image_encoding.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -163,7 +164,9 @@ void CaptureOfA1600x1000WindowToPngAgainstXwdAndAConverter(benchmark::State& sta
   state.counters["width"] = bench.frame.width;
   state.counters["height"] = bench.frame.height;
 }
-BENCHMARK(CaptureOfA1600x1000WindowToPngAgainstXwdAndAConverter)->Unit(benchmark::kMillisecond)->Iterations(21);
+BENCHMARK(CaptureOfA1600x1000WindowToPngAgainstXwdAndAConverter)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(21));
 
 void RecognitionOfAWindowOfTextAgainstTheTesseractCommand(benchmark::State& state) {
   auto& bench = textWindowBenchDesktop();
@@ -192,6 +195,8 @@ void RecognitionOfAWindowOfTextAgainstTheTesseractCommand(benchmark::State& stat
       [&] { runToExit("/usr/bin/tesseract", {imageFile.string(), (bench.directory.path() / "tesseract").string()}, environment); });
   state.counters["lines"] = static_cast<double>(lines);
 }
-BENCHMARK(RecognitionOfAWindowOfTextAgainstTheTesseractCommand)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(RecognitionOfAWindowOfTextAgainstTheTesseractCommand)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(wayfern::bench::measuredOrShort(7));
 
 }  // namespace

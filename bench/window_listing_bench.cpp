@@ -20,6 +20,7 @@
 #include "app/computer_use/observation/listing/desktop_entry_running_applications.hpp"
 #include "app/computer_use/observation/listing/list_windows_executor.hpp"
 #include "bench/raw_window_reads.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -129,7 +130,10 @@ void BM_ListTwoHundredWindowsWithMetadata(benchmark::State& state) {
   for (int pass = 0; pass < 21; ++pass) bare.push_back(raw.clientListMicroseconds());
   state.counters["bare_requests_s"] = wayfern::bench::medianOf(std::move(bare)) / 1e6;
 }
-BENCHMARK(BM_ListTwoHundredWindowsWithMetadata)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListTwoHundredWindowsWithMetadata)
+    ->Iterations(wayfern::bench::measuredOrShort(20))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Its parts: the list of every window with their texts, and one owner's identity.
 void BM_X11EveryWindowWithTexts(benchmark::State& state) {
@@ -140,7 +144,10 @@ void BM_X11EveryWindowWithTexts(benchmark::State& state) {
     if (records == nullptr || records->size() < static_cast<std::size_t>(kListedWindows)) state.SkipWithError("the list could not be read");
   }
 }
-BENCHMARK(BM_X11EveryWindowWithTexts)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_X11EveryWindowWithTexts)
+    ->Iterations(wayfern::bench::measuredOrShort(20))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_DesktopEntryIdentityOfAnOwner(benchmark::State& state) {
   auto& bench = windowListingBenchDesktop();
@@ -149,6 +156,9 @@ void BM_DesktopEntryIdentityOfAnOwner(benchmark::State& state) {
     if (!facts || facts->bundleIdentifier != bench.bundleIdentifier) state.SkipWithError("the identity could not be read");
   }
 }
-BENCHMARK(BM_DesktopEntryIdentityOfAnOwner)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DesktopEntryIdentityOfAnOwner)
+    ->Iterations(wayfern::bench::measuredOrShort(20))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "app/windows/observation_factory/mac_os_window_observation_controller_factory.hpp"
 #include "app/windows/observation_factory/testing/accessible_window.hpp"
 #include "bench/configure_notify_stamps.hpp"
+#include "bench/short_run.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/system_clock.hpp"
@@ -181,10 +182,12 @@ class ObservedDesktop {
   boost::asio::io_context io_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_ = boost::asio::make_work_guard(io_);
   foundation::SystemClock clock_;
-  foundation::BlockingExecutor blocking_;
   std::unique_ptr<platform::testing::DesktopSession> session_;
   std::shared_ptr<platform::X11Desktop> desktop_;
   std::unique_ptr<platform::AtspiAccessibilityClient> accessibility_;
+  // Ends before the accessibility client and the desktop layer: a controller's start still running on it
+  // when the benchmark ends calls them (it crashed on a client already gone when the start came late).
+  foundation::BlockingExecutor blocking_;
   std::shared_ptr<wayfern::MacOSWindowObservationControllerFactory> factory_;
   std::unique_ptr<platform::testing::DesktopTargetProgram> target_;
   std::vector<std::shared_ptr<wayfern::WindowObservationController>> controllers_;
@@ -249,7 +252,10 @@ void BM_ConfigureNotifyToControllerSnapshot(benchmark::State& state) {
 
   wayfern::bench::setConfigureNotifyCounters(state, std::move(latencies), std::move(bareHops));
 }
-BENCHMARK(BM_ConfigureNotifyToControllerSnapshot)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConfigureNotifyToControllerSnapshot)
+    ->Iterations(wayfern::bench::measuredOrShort(200))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 double processCpuSeconds() {
   rusage usage{};

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/computer_use/window_resolution/window_record.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 
 namespace {
@@ -51,6 +52,8 @@ void ListWindowsOf500EntriesAgainstACopy(benchmark::State& state) {
         benchmark::DoNotOptimize(copy);
       });
 }
-BENCHMARK(ListWindowsOf500EntriesAgainstACopy)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ListWindowsOf500EntriesAgainstACopy)
+    ->Iterations(wayfern::bench::measuredOrShort(200))
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

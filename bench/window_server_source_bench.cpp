@@ -24,6 +24,7 @@
 #include "app/windows/window_server_source/cg_window_server_observation_source.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "bench/configure_notify_stamps.hpp"
+#include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
@@ -180,10 +181,16 @@ void measureConfigureToObserved(benchmark::State& state, bool nativeNotification
 }
 
 void BM_ConfigureNotifyToObservedNative(benchmark::State& state) { measureConfigureToObserved(state, true); }
-BENCHMARK(BM_ConfigureNotifyToObservedNative)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConfigureNotifyToObservedNative)
+    ->Iterations(wayfern::bench::measuredOrShort(200))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ConfigureNotifyToObservedPollingOnly(benchmark::State& state) { measureConfigureToObserved(state, false); }
-BENCHMARK(BM_ConfigureNotifyToObservedPollingOnly)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConfigureNotifyToObservedPollingOnly)
+    ->Iterations(wayfern::bench::measuredOrShort(60))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A source on a simulated desktop observing `windows` windows, ticked by hand on its virtual clock.
 struct TickedSource {
@@ -230,6 +237,6 @@ void BM_PollingTick32WindowsAgainst1(benchmark::State& state) {
   wayfern::bench::measureSideBySide(state, [&] { return many.tickMicroseconds(); },
                                     [&] { return one.tickMicroseconds(); });
 }
-BENCHMARK(BM_PollingTick32WindowsAgainst1)->Iterations(2000);
+BENCHMARK(BM_PollingTick32WindowsAgainst1)->Iterations(wayfern::bench::measuredOrShort(2000));
 
 }  // namespace

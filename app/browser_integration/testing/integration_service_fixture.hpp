@@ -39,9 +39,8 @@ class IntegrationServiceFixture : public SignedHelperPackage {
     return native_host_discovery::defaultDiscoveryLocation(locations()).value();
   }
   CorvaneZurireviExtensionCatalog catalog() const {
-    return CorvaneZurireviExtensionCatalog::makeCatalog(
-               CorvaneZurireviExtensionCatalogIdentity::chromeWebStoreProduction,
-               CorvaneZurireviExtensionIdentifiers::ofBuild().production)
+    return CorvaneZurireviExtensionCatalog::makeCatalog(CorvaneZurireviExtensionCatalogIdentity::chromeWebStoreProduction,
+                                                        extensionIdentifiers.production, extensionIdentifiers)
         .value();
   }
   // The manifest of the host at `hostPath` (the packaged one by default).
@@ -74,6 +73,8 @@ class IntegrationServiceFixture : public SignedHelperPackage {
 
   std::filesystem::path host;
   std::filesystem::path provider;
+  // The build's, unless a caller needs a production id where the build has none (a release build).
+  CorvaneZurireviExtensionIdentifiers extensionIdentifiers = CorvaneZurireviExtensionIdentifiers::ofBuild();
 };
 
 }  // namespace wayfern::testing
