@@ -33,6 +33,14 @@ constexpr std::uint8_t kShapeAlphaThreshold = 128;
 // A read of the server's state; the server is local, so this only bounds a hung one.
 constexpr std::chrono::milliseconds kReadDeadline{1000};
 
+// GTK sizes a window no larger than the monitor's work area unless its minimum says otherwise, and a
+// panel's frame may reach past it (the shadow below a window that reaches the screen's bottom or a
+// panel of the desktop): the window is given its frame's size as its minimum too.
+void sizeWindow(GtkWindow* window, int width, int height) {
+  gtk_widget_set_size_request(GTK_WIDGET(window), width, height);
+  gtk_window_set_default_size(window, width, height);
+}
+
 }  // namespace
 
 // The panel's own connection to the X server: its changes, its reads and the events it waits for go
@@ -161,7 +169,7 @@ OwnedPanel::OwnedPanel(OwnedPanelOptions options, std::unique_ptr<Server> server
   gtk_window_set_title(window_, "Corvane Talvo");
   // What the content does not draw stays transparent.
   gtk_widget_remove_css_class(GTK_WIDGET(window_), "background");
-  gtk_window_set_default_size(window_, frame.width, frame.height);
+  sizeWindow(window_, frame.width, frame.height);
   gtk_window_set_child(window_, content_);
   gtk_widget_realize(GTK_WIDGET(window_));
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_));
@@ -351,7 +359,7 @@ void OwnedPanel::setFrame(const AppKitGlobalRect& frame) {
   const OwnedPanel::PixelFrame pixels = rootPixelFrameOf(frame, pixelReference());
   if (server_->knownFrame == pixels) return;
   // GTK keeps its own idea of the window's size: it follows, so it never sizes the window back.
-  gtk_window_set_default_size(window_, pixels.width, pixels.height);
+  sizeWindow(window_, pixels.width, pixels.height);
   placeAt(pixels);
   server_->connection->flush();
   waitForOwnEvent(XCB_CONFIGURE_NOTIFY, [&](const void* event) {

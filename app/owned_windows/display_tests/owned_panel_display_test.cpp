@@ -257,6 +257,27 @@ TEST_F(OwnedPanelDisplayTest, AFrameTheServerCannotTakeEndsTheWaitInTimeAndReads
   EXPECT_EQ(server().frameOf(panel.windowID()), takeable);
 }
 
+// The companion beside a window as tall as the screen: its shadow margins reach past the screen's top and
+// bottom, so the panel is taller than the work area, which GTK sizes its windows within by default.
+TEST_F(OwnedPanelDisplayTest, AFrameTallerThanTheScreenIsTakenWholeWhenShownAndWhenSetLater) {
+  const int height = int(screenHeight()) + 34;
+  const ScreenFrame tall{300, -10, 430, height};
+  struct Case {
+    const char* name;
+    ScreenFrame created;
+  };
+  for (const Case& each : {Case{"created with it", tall}, Case{"set to it after", ScreenFrame{300, 100, 430, 400}}}) {
+    SCOPED_TRACE(each.name);
+    OwnedPanel& panel = makePanel(each.created);
+    panel.orderFront();
+    panel.setFrame(globalFrameOf(tall));
+    // GTK sizes the window at its next layout, after the panel's own request.
+    testing::pumpFor(300ms);
+    EXPECT_EQ(server().frameOf(panel.windowID()), tall);
+    EXPECT_EQ(panel.read().frame, globalFrameOf(tall));
+  }
+}
+
 TEST_F(OwnedPanelDisplayTest, APanelClosedBeforeItWasEverShownLeavesNothingBehind) {
   std::uint32_t window = 0;
   {

@@ -84,7 +84,7 @@ AttributeRead<DesktopRect> viewportOf(AtspiClientCore& core, const AtspiTarget& 
   for (int depth = 0; depth < kAtspiViewportDepth; ++depth) {
     const auto parent = core.reads(current, target).parent();
     if (!parent) return failedRead<DesktopRect>(parent.error(), AccessibilityError::invalidUIElement);
-    if (parent->path == kAtspiRootPath || parent->path == kAtspiNullPath) break;
+    if (isAtspiTopParent(*parent)) break;
     readAncestryAhead(core, target, *parent, false);
     ancestors.push_back(*parent);
     current = *parent;
@@ -281,6 +281,21 @@ AttributeRead<AccessibilityValue> focusedElement(AtspiClientCore& core, const At
   return std::unexpected(AccessibilityError::noValue);
 }
 
+// The application's windows: the children at the top of its tree. chromium lists among them, too, a
+// bubble it shows over its window (the downloads' "Recent download history" dialog) whose parent is that
+// window's frame: the bubble is part of that window, whose number it has, not a window of its own. A
+// child whose parent cannot be read stays listed.
+AttributeRead<std::vector<AccessibilityElement>> applicationWindows(AtspiClientCore& core, const AtspiTarget& application) {
+  const auto children = childObjects(core, application);
+  if (!children) return std::unexpected(children.error());
+  std::vector<AtspiObject> windows;
+  for (const auto& child : *children) {
+    const auto parent = core.reads(child, application).parent();
+    if (!parent || isAtspiTopParent(*parent)) windows.push_back(child);
+  }
+  return elementsOf(core, application, windows);
+}
+
 AttributeRead<AccessibilityValue> applicationAttribute(AtspiClientCore& core, const AtspiTarget& target,
                                                        std::string_view attribute) {
   if (attribute == "AXRole") return AccessibilityValue::string("AXApplication");
@@ -290,9 +305,9 @@ AttributeRead<AccessibilityValue> applicationAttribute(AtspiClientCore& core, co
     return AccessibilityValue::string(std::move(*name));
   }
   if (attribute == "AXWindows" || attribute == "AXChildren") {
-    const auto children = atspiChildren(core, target);
-    if (!children) return std::unexpected(children.error());
-    return AccessibilityValue::elements(*children);
+    const auto windows = applicationWindows(core, target);
+    if (!windows) return std::unexpected(windows.error());
+    return AccessibilityValue::elements(*windows);
   }
   if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") return focusedWindow(core, target);
   if (attribute == "AXFocusedUIElement") return focusedElement(core, target);

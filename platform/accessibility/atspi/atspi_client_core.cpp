@@ -291,7 +291,7 @@ AccessibilityResult<std::optional<AtspiWindowPlace>> AtspiClientCore::placeOf(co
     }
     const auto parent = reads(current).parent();
     if (!parent) return std::unexpected(accessibilityErrorOf(parent.error(), AccessibilityError::invalidUIElement));
-    if (parent->path == kAtspiRootPath || parent->path == kAtspiNullPath) return found({current.object, std::nullopt});
+    if (isAtspiTopParent(*parent)) return found({current.object, std::nullopt});
     // An ancestor's window is its descendants' too: a tree read from the top walks one step per element.
     std::optional<AtspiWindowPlace> ancestorPlace;
     {

@@ -29,6 +29,12 @@ struct AtspiObject {
   friend bool operator==(const AtspiObject&, const AtspiObject&) = default;
 };
 
+// Whether an object with this parent stands at the top of its application's tree, a window of its own:
+// its parent is the application, or it has none.
+inline bool isAtspiTopParent(const AtspiObject& parent) {
+  return parent.path == kAtspiRootPath || parent.path == kAtspiNullPath;
+}
+
 // The AT-SPI interfaces an object offers, as bits.
 namespace atspi_interface {
 inline constexpr std::uint32_t component = 1U << 0;

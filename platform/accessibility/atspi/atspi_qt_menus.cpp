@@ -24,7 +24,7 @@ void closeQtMenuOfPressedItem(AtspiClientCore& core, const AtspiTarget& item, st
   std::optional<AtspiObject> menu;
   for (int depth = 0; depth < kDeepestMenu; ++depth) {
     const auto parent = core.reads(current, item).parent();
-    if (!parent || parent->path == kAtspiRootPath || parent->path == kAtspiNullPath) return;
+    if (!parent || isAtspiTopParent(*parent)) return;
     const auto parentRole = core.reads(*parent, item).role();
     if (!parentRole) return;
     if (*parentRole == kMenuBarRole) break;

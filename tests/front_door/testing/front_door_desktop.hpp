@@ -153,6 +153,10 @@ class FrontDoorDesktop : public wayfern::testing::ApplicationDesktop {
     const std::uint32_t home = app_->homeWindow();
     ASSERT_NE(home, 0u) << "the home window is not shown";
     ASSERT_TRUE(clickAccessible(home, "push button", "Open Corvane Talvo")) << "no Open button in the home window";
+    ASSERT_NO_FATAL_FAILURE(expectCompanionBeside(target));
+  }
+  // The companion's panel beside `target` within 30 s, its page drawn.
+  void expectCompanionBeside(std::uint32_t target) {
     std::optional<ScreenFrame> panel;
     const bool beside = wayfern::testing::pumpUntil([&] { return panelBeside(target, &panel); }, 30s);
     if (!beside) screenshot("no-companion.png");
