@@ -3,7 +3,7 @@
 namespace wayfern {
 
 GType companionPanelWindowType() {
-  static const GType type = g_type_register_static_simple(GTK_TYPE_WINDOW, "MacOSCompanionPanel", sizeof(GtkWindowClass),
+  static const GType type = g_type_register_static_simple(GTK_TYPE_WINDOW, "CtCompanionPanelWindow", sizeof(GtkWindowClass),
                                                           nullptr, sizeof(GtkWindow), nullptr, GTypeFlags{});
   return type;
 }
