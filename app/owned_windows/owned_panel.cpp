@@ -18,6 +18,7 @@
 #include <glib-unix.h>
 
 #include "app/owned_windows/alpha_shape.hpp"
+#include "app/owned_windows/companion_panel_window_type.hpp"
 #include "platform/desktop/x11/x11_monitors.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
 
@@ -164,7 +165,9 @@ OwnedPanel::OwnedPanel(OwnedPanelOptions options, std::unique_ptr<Server> server
       content_(options.content),
       opaquePixels_(std::move(options.opaquePixels)) {
   const OwnedPanel::PixelFrame frame = rootPixelFrameOf(options.frame, pixelReference());
-  window_ = GTK_WINDOW(gtk_window_new());
+  // A companion's window is of the companion panel type, so that holders of the window alone know it.
+  window_ = options.kind == OwnedPanelKind::companion ? GTK_WINDOW(g_object_new(companionPanelWindowType(), nullptr))
+                                                      : GTK_WINDOW(gtk_window_new());
   gtk_window_set_decorated(window_, FALSE);
   gtk_window_set_title(window_, "Corvane Talvo");
   // What the content does not draw stays transparent.

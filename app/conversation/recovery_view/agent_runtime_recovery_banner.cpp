@@ -13,6 +13,20 @@ constexpr LocalizedText kAgentRuntimeRecoveryEnglish[]{
     {"common.retry", "Retry"},
 };
 
+constexpr LocalizedText kAgentRuntimeRecoveryArabic[]{
+    {"home.warning.runtime", "توقّف الوكيل عن العمل. حاول تشغيله مجددًا."},
+    {"home.warning.runtimeOwnedByAnotherApp", "نسخة أخرى من التطبيق تستخدم الوكيل."},
+    {"app.runtimeConnecting", "جارٍ الاتصال بالوكيل…"},
+    {"common.retry", "إعادة المحاولة"},
+};
+
+constexpr LocalizedText kAgentRuntimeRecoveryHebrew[]{
+    {"home.warning.runtime", "הסוכן הפסיק לעבוד. נסה להפעיל אותו שוב."},
+    {"home.warning.runtimeOwnedByAnotherApp", "עותק אחר של היישום משתמש בסוכן."},
+    {"app.runtimeConnecting", "מתחבר לסוכן…"},
+    {"common.retry", "נסה שוב"},
+};
+
 }  // namespace
 
 std::optional<AgentRuntimeRecoveryBanner> agentRuntimeRecoveryBanner(
@@ -27,9 +41,11 @@ std::optional<AgentRuntimeRecoveryBanner> agentRuntimeRecoveryBanner(
   }
 }
 
-std::string agentRuntimeRecoveryText(const std::string& key) {
-  static const LocalizedTextCatalog catalog{kAgentRuntimeRecoveryEnglish};
-  return catalog.text(key, WayfernLanguage::english);
+std::string agentRuntimeRecoveryText(const std::string& key, WayfernLanguage language) {
+  static const LocalizedTextCatalog catalog{kAgentRuntimeRecoveryEnglish,
+                                            {{WayfernLanguage::arabic, kAgentRuntimeRecoveryArabic},
+                                             {WayfernLanguage::hebrew, kAgentRuntimeRecoveryHebrew}}};
+  return catalog.text(key, language);
 }
 
 }  // namespace wayfern

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_work_availability.hpp"
+#include "app/shared_values/wayfern_language.hpp"
 
 namespace wayfern {
 
@@ -18,7 +19,7 @@ struct AgentRuntimeRecoveryBanner {
 std::optional<AgentRuntimeRecoveryBanner> agentRuntimeRecoveryBanner(
     bool runtimeComposed, const std::optional<AgentRuntimeWorkAvailability>& availability);
 
-// The banner's text for a key, in English.
-std::string agentRuntimeRecoveryText(const std::string& key);
+// The banner's text for a key in the interface language (English where it has no words of its own).
+std::string agentRuntimeRecoveryText(const std::string& key, WayfernLanguage language);
 
 }  // namespace wayfern

@@ -77,7 +77,7 @@ AgentRuntimeRecoveryView::AgentRuntimeRecoveryView(AgentRuntimeService runtime, 
   gtk_label_set_wrap(GTK_LABEL(message_), TRUE);
   gtk_label_set_xalign(GTK_LABEL(message_), 0);
   gtk_widget_set_hexpand(message_, TRUE);
-  retryButton_ = gtk_button_new_with_label(agentRuntimeRecoveryText("common.retry").c_str());
+  retryButton_ = gtk_button_new_with_label(agentRuntimeRecoveryText("common.retry", language_).c_str());
   gtk_widget_set_valign(retryButton_, GTK_ALIGN_CENTER);
   g_signal_connect(retryButton_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
                      static_cast<AgentRuntimeRecoveryView*>(data)->retry();
@@ -119,9 +119,16 @@ void AgentRuntimeRecoveryView::show() {
   gtk_widget_remove_css_class(root_, "agent-runtime-recovery-banner");
   if (!shown) return;
   gtk_widget_add_css_class(root_, "agent-runtime-recovery-banner");
-  gtk_label_set_text(GTK_LABEL(message_), agentRuntimeRecoveryText(shown->messageKey).c_str());
+  gtk_label_set_text(GTK_LABEL(message_), agentRuntimeRecoveryText(shown->messageKey, language_).c_str());
   gtk_widget_set_visible(retryButton_, shown->offersRetry);
   gtk_widget_set_sensitive(retryButton_, !isRetrying_);
+}
+
+void AgentRuntimeRecoveryView::setLanguage(WayfernLanguage language) {
+  if (language == language_) return;
+  language_ = language;
+  gtk_button_set_label(GTK_BUTTON(retryButton_), agentRuntimeRecoveryText("common.retry", language_).c_str());
+  show();
 }
 
 void AgentRuntimeRecoveryView::startObservation() {

@@ -1,7 +1,7 @@
 #pragma once
 // The warning banner above the conversation surfaces: while it is on screen it follows the agent
-// runtime bus's work availability and, when the runtime failed, says so and (for most failures) offers
-// a retry that asks the runtime to recover. Main context only; the observation and the retry's decision
+// runtime bus's work availability and, when the runtime failed, says so in the interface language and
+// (for most failures) offers a retry that asks the runtime to recover. Main context only; the observation and the retry's decision
 // run on the bus's executor and report back on the main context.
 #include <functional>
 #include <memory>
@@ -40,6 +40,8 @@ class AgentRuntimeRecoveryView {
   GtkWidget* retryButton() const { return retryButton_; }
   GtkWidget* messageLabel() const { return message_; }
   void retry();
+  // The language of the banner's words (English until told).
+  void setLanguage(WayfernLanguage language);
 
  private:
   struct Shared;
@@ -52,6 +54,7 @@ class AgentRuntimeRecoveryView {
   RecoveryRequestHandlerSource recoveryHandler_;
   std::optional<AgentRuntimeWorkAvailability> availability_;
   bool isRetrying_ = false;
+  WayfernLanguage language_ = WayfernLanguage::english;
   std::shared_ptr<Shared> observation_;  // while on screen
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   GtkWidget* root_ = nullptr;

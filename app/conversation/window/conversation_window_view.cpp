@@ -140,6 +140,9 @@ std::string ConversationWindowView::title() const { return title_; }
 void ConversationWindowView::setLanguage(WayfernLanguage language) {
   if (language == language_) return;
   language_ = language;
+  for (const auto& recovery : {parts_.placeholderRecovery.get(), parts_.surfaceRecovery.get()}) {
+    if (recovery) recovery->setLanguage(language_);
+  }
   refreshTitle();
 }
 
@@ -255,6 +258,7 @@ void ConversationWindowView::showConversation(std::shared_ptr<ConversationWebIte
   parts_.surfaceRecovery = std::make_unique<AgentRuntimeRecoveryView>(dependencies_.runtime,
                                                                       dependencies_.runtimeExecutor,
                                                                       dependencies_.recoveryHandler);
+  parts_.surfaceRecovery->setLanguage(language_);
   parts_.surface = std::make_unique<ConversationWebSurface>(conversation_, parts_.surfaceRecovery->widget(),
                                                             std::function<void()>{});
   gtk_box_remove(GTK_BOX(widgets_.content), widgets_.placeholder);

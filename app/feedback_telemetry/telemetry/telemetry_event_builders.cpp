@@ -192,6 +192,11 @@ void logTelemetryPermissionStatusChanged(CorvaneTalvoTelemetryPermission permiss
                                                   {"status", permissionStatus(current)}});
 }
 
+void logTelemetryMenuBarOpened() {
+  logTelemetryEvent("menu_bar_opened", {});
+  appendLogLine("menu_bar_opened");
+}
+
 void logTelemetryMenuItemClicked(CorvaneTalvoTelemetryMenuItem item, TelemetryTextParameters extra) {
   const std::string itemValue(rawValue(item));
   extra["item_id"] = itemValue;

@@ -83,6 +83,9 @@ void logTelemetryGlobalShortcutUsed();
 void logTelemetryPermissionStatusChanged(CorvaneTalvoTelemetryPermission permission,
                                          SystemPermissionAuthorization previous, SystemPermissionAuthorization current);
 
+// "menu_bar_opened" without parameters of its own; log line "menu_bar_opened".
+void logTelemetryMenuBarOpened();
+
 // "menu_bar_<item>_clicked"; log line "menu_item_clicked item=<item>".
 void logTelemetryMenuItemClicked(CorvaneTalvoTelemetryMenuItem item, TelemetryTextParameters extra = {});
 

@@ -178,7 +178,7 @@ void SettingsRootView::rebuildDetail() {
   gtk_widget_set_margin_bottom(title, 20);
   gtk_box_append(GTK_BOX(detail_), title);
   if (settingsPageShowsRuntimeBanner(*selection) && parts_.makeRuntimeBanner) {
-    SettingsPageContent banner = parts_.makeRuntimeBanner();
+    SettingsPageContent banner = parts_.makeRuntimeBanner(language);
     if (banner.widget) gtk_box_append(GTK_BOX(detail_), banner.widget);
     pageOwners_.push_back(std::move(banner.owner));
   }

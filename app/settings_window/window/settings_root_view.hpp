@@ -29,8 +29,9 @@ class SettingsRootView {
     // The content of a page, in the page's language; a page without its own view yet gets an empty
     // detail column.
     std::function<SettingsPageContent(SettingsPage, WayfernLanguage)> makePage;
-    // The agent runtime's recovery banner, made for each page that shows it; none: no banner.
-    std::function<SettingsPageContent()> makeRuntimeBanner;
+    // The agent runtime's recovery banner, made for each page that shows it, in the page's language;
+    // none: no banner.
+    std::function<SettingsPageContent(WayfernLanguage)> makeRuntimeBanner;
   };
 
   SettingsRootView(SettingsRootNavigation::Dependencies navigation, Parts parts, WayfernLanguage language);

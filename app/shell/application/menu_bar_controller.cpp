@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "app/conversation/page_bridge/document/conversation_page_globals.hpp"
-#include "app/feedback_telemetry/telemetry/telemetry_event_pipeline.hpp"
+#include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 #include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
@@ -11,6 +11,13 @@ namespace {
 
 // The process has one status item: a second controller beside it is a launch that composed twice.
 std::atomic<bool> aControllerServes{false};
+
+boost::asio::awaitable<void> refreshRecentThreads(std::shared_ptr<HomeViewModel> recent, AgentRuntimeLaunchState launchState,
+                                                  std::shared_ptr<bool> running) {
+  // However the refresh ends, the next opening may start another.
+  const std::unique_ptr<bool, void (*)(bool*)> ended(running.get(), [](bool* flag) { *flag = false; });
+  co_await recent->recoverRecentThreads(std::move(launchState));
+}
 
 }  // namespace
 
@@ -47,13 +54,16 @@ void WayfernMenuBarController::refreshStatusItemIcon() {
 }
 
 void WayfernMenuBarController::aboutToShow() {
-  logTelemetryEvent("menu_bar_opened", {});
+  logTelemetryMenuBarOpened();
   if (sources_.refreshPermissions) sources_.refreshPermissions();
   refreshStatusItemIcon();
   refreshMenu();
-  // Only while the runtime is ready; a list already shown stays while it reloads.
-  if (sources_.recent && sources_.launchState && sources_.launchState().kind() == AgentRuntimeLaunchState::Case::ready) {
-    sources_.recent->spawn(sources_.recent->loadRecentThreads(true, false), "menu bar recent threads");
+  // One refresh at a time, and it loads only a list never loaded or failed for a passing reason: the
+  // model follows the runtime's list changes for the rest. The model's change notice rebuilds the menu.
+  if (sources_.recent && sources_.launchState && !*recentRefreshRunning_) {
+    *recentRefreshRunning_ = true;
+    sources_.recent->spawn(refreshRecentThreads(sources_.recent, sources_.launchState(), recentRefreshRunning_),
+                           "menu bar recent threads");
   }
 }
 

@@ -110,6 +110,8 @@ class WayfernMenuBarController {
   std::unique_ptr<MenuBarStatusItemController> statusItem_;
   std::uint64_t recentObserver_ = 0;
   bool observingIcon_ = false;
+  // A refresh of the recent conversations started by an opening is running (shared with its task).
+  std::shared_ptr<bool> recentRefreshRunning_ = std::make_shared<bool>(false);
 };
 
 }  // namespace wayfern

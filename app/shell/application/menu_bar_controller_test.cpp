@@ -92,6 +92,24 @@ TEST_F(MenuBarControllerRecentTest, OpeningTheMenuLoadsTheRecentThreadsWhileTheR
   g_object_unref(application_);
 }
 
+// The model follows the runtime's list changes once its recent conversations are loaded: a later
+// opening shows them as they are and asks the runtime nothing.
+TEST_F(MenuBarControllerRecentTest, OpeningTheMenuAgainShowsTheLoadedListWithoutListingAgain) {
+  startWith(testing::numberedThreads(3));
+  auto controller = makeController(AgentRuntimeLaunchState::Case::ready);
+  const auto name = openMenu(*controller);
+  ASSERT_TRUE(serveUntil([&] { return model_->recentState().kind == HomeThreadCollectionState::Case::ready; }));
+  const int listed = standInReceivedCount("thread/list");
+  ASSERT_GE(listed, 1);
+  for (int opening = 0; opening < 3; ++opening) host_.callMenu(name, "AboutToShow", g_variant_new("(i)", 0));
+  runFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(standInReceivedCount("thread/list"), listed);
+  EXPECT_NE(host_.menuLayout(name).find("'Thread 3'"), std::string::npos);
+  controller->stop();
+  controller.reset();
+  g_object_unref(application_);
+}
+
 // The launch makes the one controller of the process's status item; a second is a launch composed twice.
 // No runtime is started here, so the controllers see it starting (a ready one names the runtime's process).
 TEST_F(MenuBarControllerRecentTest, ASecondControllerBesideTheFirstStopsTheProcess) {
@@ -621,6 +639,11 @@ TEST_F(MenuBarPermissionTest, TheMenuAsksForEachMissingPermissionAndShowsWhatThe
                                              "permission_guide_opened", "permission_status_changed",
                                              "menu_bar_request_screen_capture_clicked", "permission_authorize_clicked",
                                              "permission_request_failed"}));
+  // The crash log says the menu opened before it names the entries chosen.
+  std::vector<std::string> crashLog;
+  for (const auto& line : analytics->callsOf<testing::LogAppended>()) crashLog.push_back(line.line);
+  EXPECT_EQ(crashLog, (std::vector<std::string>{"menu_bar_opened", "menu_item_clicked item=request_accessibility",
+                                                "menu_item_clicked item=request_screen_capture"}));
 
   // Granted meanwhile in the desktop's settings: the next opening reads it and the section goes, failure and all.
   system_.snapshot.screenCapture = SystemPermissionAuthorization::granted;

@@ -103,6 +103,7 @@ GtkWindow* SceneWindows::make(const SceneDescription& scene) {
                      this);
   } else if (scene.identifier == kHomeScene.identifier && actions_.makeHomeScene) {
     homeScene_ = actions_.makeHomeScene(makeHomeControls());
+    if (homeScene_.recovery) homeScene_.recovery->setLanguage(language_);
     gtk_window_set_child(GTK_WINDOW(window), homeScene_.content->widget());
     homeScene_.content->attach(GTK_WINDOW(window));
     g_signal_connect(window, "map", G_CALLBACK(+[](GtkWidget*, gpointer data) {
@@ -222,6 +223,7 @@ void SceneWindows::setLanguage(WayfernLanguage language) {
   gtk_widget_set_default_direction(isRightToLeft(language) ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
   retitle();
   if (homeActions_) homeActions_->setLanguage(language);
+  if (homeScene_.recovery) homeScene_.recovery->setLanguage(language);
   if (auto* recent = homeScene_.content ? homeScene_.content->recentConversations() : nullptr) {
     recent->setLocale(homeThreadTimestampLocale(language));
   }

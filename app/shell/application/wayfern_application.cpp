@@ -432,12 +432,13 @@ std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std
                                               .presentBugReport = bugReportPresentation()});
               },
           .makeRuntimeBanner =
-              [model] {
+              [model](WayfernLanguage language) {
                 auto banner = std::make_shared<AgentRuntimeRecoveryView>(
                     model->agentRuntime(), model->strand(),
                     [model]() -> boost::asio::awaitable<AgentRuntimeRecoveryView::RecoveryRequestHandler> {
                       co_return co_await model->recoveryRequestHandler();
                     });
+                banner->setLanguage(language);
                 return SettingsPageContent{banner->widget(), banner};
               }},
       language_);

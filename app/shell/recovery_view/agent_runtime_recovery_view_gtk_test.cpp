@@ -66,11 +66,11 @@ class AgentRuntimeRecoveryViewTest : public testing::CompositionFixture {
     gtk_window_present(window_);
   }
 
-  bool shows(std::string_view key, bool retry) const {
+  bool shows(std::string_view key, bool retry, WayfernLanguage language = WayfernLanguage::english) const {
     const auto banner = view_->banner();
     return banner && banner->messageKey == key && banner->offersRetry == retry &&
            gtk_widget_get_visible(view_->retryButton()) == retry &&
-           agentRuntimeRecoveryText(std::string(key)) == gtk_label_get_text(GTK_LABEL(view_->messageLabel()));
+           agentRuntimeRecoveryText(std::string(key), language) == gtk_label_get_text(GTK_LABEL(view_->messageLabel()));
   }
 
   std::shared_ptr<AppModel> model_;
@@ -115,6 +115,24 @@ TEST_F(AgentRuntimeRecoveryViewTest, ARetryWithNothingToRecoverThroughShowsNotRu
   EXPECT_TRUE(shows("home.warning.runtime", true));
   await(bus_->publishWorkAvailability(AgentRuntimeWorkAvailability::starting()));
   ASSERT_TRUE(turnMainLoopUntil([&] { return !view_->banner(); })) << "a starting runtime shows nothing";
+}
+
+// The banner speaks the interface language, and changes with it while it is shown.
+TEST_F(AgentRuntimeRecoveryViewTest, TheBannerIsWordedInTheInterfaceLanguage) {
+  makeModel();
+  show(model_->agentRuntime(), {});
+  view_->setLanguage(WayfernLanguage::arabic);
+  await(bus_->publishWorkAvailability(AgentRuntimeWorkAvailability::failed(VadedAppServerFailure::handshakeTimedOut())));
+  ASSERT_TRUE(turnMainLoopUntil([&] { return shows("home.warning.runtime", true, WayfernLanguage::arabic); }));
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(view_->messageLabel())), "توقّف الوكيل عن العمل. حاول تشغيله مجددًا.");
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(view_->retryButton())), "إعادة المحاولة");
+  view_->setLanguage(WayfernLanguage::hebrew);
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(view_->retryButton())), "נסה שוב");
+  EXPECT_TRUE(shows("home.warning.runtime", true, WayfernLanguage::hebrew));
+  // A language without words of its own shows English.
+  view_->setLanguage(WayfernLanguage::japanese);
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(view_->messageLabel())), "The agent stopped working. Try starting it again.");
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(view_->retryButton())), "Retry");
 }
 
 TEST_F(AgentRuntimeRecoveryViewTest, AnUncomposedRuntimeShowsTheWarningWithoutRetry) {

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "app/owned_windows/companion_panel_window_type.hpp"
+
 namespace wayfern {
 namespace {
 
@@ -16,11 +18,6 @@ bool isSignInWindowMinimized(GtkWindow* window) {
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
   return surface != nullptr && GDK_IS_TOPLEVEL(surface) &&
          (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
-}
-
-bool isCompanionPanel(GtkWindow* window) {
-  const GType panelType = g_type_from_name(MacOSSignInWindow::kCompanionPanelTypeName);
-  return panelType != 0 && G_TYPE_CHECK_INSTANCE_TYPE(window, panelType);
 }
 
 }  // namespace
@@ -53,7 +50,7 @@ void MacOSSignInWindow::forgetWindow() {
 void MacOSSignInWindow::reactivateRequestingWindow() const {
   if (window_ == nullptr) return;
   GtkWindow* window = GTK_WINDOW(g_object_ref(window_));
-  if (isCompanionPanel(window) && (!gtk_widget_get_visible(GTK_WIDGET(window)) || isSignInWindowMinimized(window))) {
+  if (isCompanionPanelWindow(window) && (!gtk_widget_get_visible(GTK_WIDGET(window)) || isSignInWindowMinimized(window))) {
     if (const auto& presenter = signInFallbackPresenter()) presenter();
   } else {
     if (isSignInWindowMinimized(window)) gtk_window_unminimize(window);

@@ -10,10 +10,6 @@ namespace wayfern {
 
 class MacOSSignInWindow {
  public:
-  // Companion panels are windows of the GType registered under this name; one that can no longer be
-  // shown is left alone and the fallback presenter acts instead.
-  static constexpr const char* kCompanionPanelTypeName = "MacOSCompanionPanel";
-
   explicit MacOSSignInWindow(GtkWindow* window);
   ~MacOSSignInWindow();
   MacOSSignInWindow(const MacOSSignInWindow&) = delete;
@@ -22,7 +18,8 @@ class MacOSSignInWindow {
   // The remembered window; null once it closed or was destroyed.
   GtkWindow* window() const { return window_; }
 
-  // Brings the window back: de-minimised, focused and in front. Nothing once the window is gone.
+  // Brings the window back: de-minimised, focused and in front. Nothing once the window is gone. A
+  // companion panel that is hidden or minimised is left alone, and the fallback presenter acts instead.
   void reactivateRequestingWindow() const;
 
   // What to do instead when the window is a companion panel that is hidden or minimised (the home

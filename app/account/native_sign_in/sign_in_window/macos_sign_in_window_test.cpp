@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/account/native_sign_in/sign_in_window/macos_sign_in_window_reader.hpp"
+#include "app/owned_windows/companion_panel_window_type.hpp"
+#include "app/owned_windows/owned_panel.hpp"
 
 namespace wayfern {
 namespace {
@@ -43,13 +45,9 @@ bool isMinimized(GtkWindow* window) {
   return surface != nullptr && (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
 }
 
-// A companion panel as the companion subsystem makes them: a window of the registered panel type.
-GType companionPanelType() {
-  static const GType type = g_type_register_static_simple(GTK_TYPE_WINDOW, MacOSSignInWindow::kCompanionPanelTypeName,
-                                                          sizeof(GtkWindowClass), nullptr, sizeof(GtkWindow), nullptr,
-                                                          GTypeFlags{});
-  return type;
-}
+// A window of the companion panel type that the window manager manages, so that minimising applies to
+// it too (the companion's own panels are never managed: see the test with a real one).
+GType companionPanelType() { return companionPanelWindowType(); }
 
 class MacOSSignInWindowTest : public ::testing::Test {
  protected:
@@ -176,6 +174,33 @@ TEST_F(MacOSSignInWindowTest, ACompanionPanelThatCannotBeShownLeavesItToTheFallb
   signInWindow.reactivateRequestingWindow();
   EXPECT_TRUE(runMainContextUntil([panel] { return gtk_window_is_active(panel); }));
   EXPECT_EQ(fallbackCalls_, 0);
+}
+
+// A sign-in asked from a companion's conversation page remembers the companion's own panel, which the
+// companion orders out when it closes: the sign-in's end leaves it hidden and opens the fallback instead.
+TEST_F(MacOSSignInWindowTest, TheCompanionsOwnPanelOrderedOutIsLeftHiddenAndTheFallbackActs) {
+  MacOSSignInWindow::setFallbackPresenter(countingFallback_);
+  OwnedWindowRegistry registry;
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = GDK_MONITOR(g_list_model_get_item(gdk_display_get_monitors(display), 0));
+  GdkRectangle geometry{};
+  gdk_monitor_get_geometry(monitor, &geometry);
+  g_object_unref(monitor);
+  auto panel = OwnedPanel::create({OwnedPanelLevel::floating, AppKitGlobalRect{{50, 50, 200, 200}},
+                                   gtk_label_new("Companion"), [geometry] { return double(geometry.height); }, &registry,
+                                   OwnedPanelKind::companion, nullptr});
+  ASSERT_TRUE(panel) << panel.error();
+  (*panel)->orderFront();
+  ASSERT_TRUE((*panel)->read().isVisible);
+  const MacOSSignInWindow signInWindow((*panel)->window());
+  (*panel)->orderOut();
+  ASSERT_FALSE((*panel)->read().isVisible);
+
+  signInWindow.reactivateRequestingWindow();
+  turnMainContextFor(300ms);  // room for a map the reactivation would ask for
+  EXPECT_EQ(fallbackCalls_, 1);
+  EXPECT_FALSE((*panel)->read().isVisible) << "the companion's panel is shown only by its presenter";
+  (*panel)->close();
 }
 
 TEST_F(MacOSSignInWindowTest, TheReaderPublishesTheWindowItIsShownIn) {

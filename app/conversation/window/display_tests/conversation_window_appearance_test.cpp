@@ -10,6 +10,7 @@
 
 #include "app/shared_ui/style/gtk_system_colors.hpp"
 #include "app/shared_ui/style/testing/rendered_colours.hpp"
+#include "app/conversation/recovery_view/agent_runtime_recovery_banner.hpp"
 #include "app/conversation/window/display_tests/conversation_window_fixture.hpp"
 
 namespace wayfern {
@@ -89,6 +90,17 @@ TEST_F(ConversationWindowAppearanceTest, TheRecoveryBannerOfAFailedRuntimeIsRead
   ASSERT_TRUE(banner) << "the window painted no frame";
   EXPECT_EQ(banner->backgroundLuminance < 0.2, dark) << "background luminance " << banner->backgroundLuminance;
   EXPECT_GE(banner->textContrast, 4.5) << "the banner's text is hard to read";
+
+  // In Arabic the window's banner says it in Arabic, right to left like the rest of the window.
+  gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
+  view_->setLanguage(WayfernLanguage::arabic);
+  EXPECT_EQ(gtk_label_get_text(GTK_LABEL(recovery.messageLabel())),
+            agentRuntimeRecoveryText("home.warning.runtime", WayfernLanguage::arabic));
+  EXPECT_EQ(gtk_button_get_label(GTK_BUTTON(recovery.retryButton())),
+            agentRuntimeRecoveryText("common.retry", WayfernLanguage::arabic));
+  runMainLoopFor(100ms);
+  renderWindowPart(recovery.widget(), GTK_WIDGET(window_), dark ? "recovery-dark-banner-arabic.png" : "recovery-light-banner-arabic.png");
+  gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
 }
 
 }  // namespace

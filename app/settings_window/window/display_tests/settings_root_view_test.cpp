@@ -56,7 +56,8 @@ class SettingsRootViewTest : public ::testing::Test {
                                       return SettingsPageContent{label, owner};
                                     },
                                 .makeRuntimeBanner =
-                                    [] {
+                                    [this](WayfernLanguage bannerLanguage) {
+                                      bannerLanguages.push_back(bannerLanguage);
                                       return SettingsPageContent{gtk_label_new("runtime banner"), nullptr};
                                     }},
         language);
@@ -76,6 +77,7 @@ class SettingsRootViewTest : public ::testing::Test {
   std::vector<std::string> log;
   std::vector<SettingsPage> builtPages;
   std::vector<WayfernLanguage> builtLanguages;
+  std::vector<WayfernLanguage> bannerLanguages;
   std::weak_ptr<int> lastPageOwner;
   std::unique_ptr<SettingsRootView> root;
   GtkWindow* window = nullptr;
@@ -167,6 +169,13 @@ TEST_F(SettingsRootViewTest, RightToLeftLanguagesPutTheSidebarOnTheRight) {
   const graphene_rect_t detail = settingsBounds(root->detail(), root->widget());
   EXPECT_GT(sidebar.origin.x, detail.origin.x);
   platform::testing::saveWidgetPicture(GTK_WIDGET(window), rootDark() ? "settings-arabic-dark.png" : "settings-arabic.png");
+  // A page with the runtime's banner has it in the page's own language.
+  for (const SettingsPage page : {SettingsPage::personalization, SettingsPage::skillsAndMcp}) {
+    settingsClick(root->sidebarRow(page));
+    ASSERT_TRUE(settingsRunUntil([&] { return state.selection() == page; })) << settingsPageRawValue(page);
+    ASSERT_FALSE(bannerLanguages.empty()) << settingsPageRawValue(page);
+    EXPECT_EQ(bannerLanguages.back(), builtLanguages.back()) << settingsPageRawValue(page);
+  }
 }
 
 // Each part reads in one language: a page with a text Hebrew has no words for is English from its title
