@@ -200,7 +200,7 @@ TEST_F(CompanionCoordinatorInteractionsTest, AClickBringsTheTargetForwardOnlyWhi
 TEST_F(CompanionCoordinatorInteractionsTest, AClickInThePanelOfATargetOfOurOwnBringsNothingForward) {
   for (const auto& interaction : {Interaction{Interaction::clicked{}}, Interaction{Interaction::becameKey{}}}) {
     InteractingCompanion test;
-    test.ownProcessID = kTarget.processID;
+    test.targetWork.ownProcessID = kTarget.processID;
     test.startVisible();
     test.target.activation->activate(kOtherProcess);
     test.poll();

@@ -60,7 +60,7 @@ class CompanionCoordinatorHarness {
              std::make_shared<CompanionApplicationActivationDisplayResolver>(displays, displays, 0)},
             CompanionPlacementPolicy{CompanionPlacementConfiguration::applicationValues()},
             presenter,
-            {targetWork.zurirevi, targetWork.mainWindowReader, targetWork.activator, ownProcessID},
+            {targetWork.zurirevi, targetWork.mainWindowReader, targetWork.activator, targetWork.ownProcessID},
             gate,
             1.0,
             initialActivation};
@@ -165,6 +165,8 @@ class CompanionCoordinatorHarness {
     std::shared_ptr<ScriptedTargetMainWindowReader> mainWindowReader =
         std::make_shared<ScriptedTargetMainWindowReader>();
     std::shared_ptr<ScriptedTargetActivator> activator = std::make_shared<ScriptedTargetActivator>();
+    // The application's own process as the coordinator is told it; the target is another's by default.
+    std::int32_t ownProcessID = kOtherProcess + 1;
   } targetWork;
   struct SourceFakes {
     std::shared_ptr<ScriptedFocusedWindowSource> focusedWindows = std::make_shared<ScriptedFocusedWindowSource>();
@@ -173,8 +175,6 @@ class CompanionCoordinatorHarness {
   std::shared_ptr<ArrangedManagedDisplay> managedDisplay = std::make_shared<ArrangedManagedDisplay>();
   std::shared_ptr<companion_activation_display_testing::ScriptedActivationDisplayDesktop> displays =
       std::make_shared<companion_activation_display_testing::ScriptedActivationDisplayDesktop>();
-  // The application's own process as the coordinator is told it; the target is another's by default.
-  std::int32_t ownProcessID = kOtherProcess + 1;
   CompanionInitialTargetActivationPolicy initialActivation =
       CompanionInitialTargetActivationPolicy::preserveCurrentActivity;
   std::shared_ptr<Coordinator> coordinator;
