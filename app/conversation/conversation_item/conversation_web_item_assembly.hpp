@@ -119,6 +119,7 @@ class ConversationWebItemAssembly final : public ConversationFirstMessageHost,
 
  private:
   using Self = std::weak_ptr<ConversationWebItemAssembly>;
+  void makeCommandItem();
   void installHandlers();
   static boost::asio::awaitable<void> runFirstMessagePrepare(Self self, ConversationCommandHandOff handOff);
   static boost::asio::awaitable<void> runFirstMessageStart(Self self, ConversationCommandHandOff handOff);
