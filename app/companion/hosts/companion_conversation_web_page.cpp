@@ -91,8 +91,12 @@ void CompanionConversationWebPage::focusComposerForNewTask(
 
 boost::asio::awaitable<CompanionConversationItem::FirstMessageSettlement>
 CompanionConversationWebPage::settleFirstMessageRegistryAssociation() {
-  // The first-message coordinator keeps no registry association of its own yet: nothing is owed.
-  co_return FirstMessageSettlement{};
+  // A first message whose binding was written but whose association the registry refused finishes
+  // it now; a page without a first message under way owes nothing.
+  const auto coordinator = parts_.assembly ? parts_.assembly->firstMessageCoordinator() : nullptr;
+  if (!coordinator) co_return FirstMessageSettlement{};
+  auto repairing = coordinator->repairRegistryAssociation();
+  co_return co_await std::move(repairing);
 }
 
 void CompanionConversationWebPage::completeNewTaskReplacementReadiness(ConversationDocumentReadinessOutcome outcome) {

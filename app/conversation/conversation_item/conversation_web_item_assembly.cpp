@@ -189,6 +189,13 @@ boost::asio::awaitable<void> ConversationWebItemAssembly::retire() {
 
 std::optional<ThreadID> ConversationWebItemAssembly::threadID() const { return dependencies_.bridge->threadID(); }
 
+std::optional<AgentTurnSourceWindow> ConversationWebItemAssembly::sourceWindow() const {
+  const auto* companion = dependencies_.submissionSource.companionSource();
+  if (!companion) return std::nullopt;
+  return AgentTurnSourceWindow{companion->windowIdentity.windowID, companion->applicationDisplayName,
+                               companion->bundleIdentifier};
+}
+
 std::optional<std::filesystem::path> ConversationWebItemAssembly::workspaceURL() const {
   return dependencies_.bridge->item()->workspaceURL();
 }

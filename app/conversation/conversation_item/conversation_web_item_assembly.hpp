@@ -84,7 +84,8 @@ class ConversationWebItemAssembly final : public ConversationFirstMessageHost,
   std::shared_ptr<AgentSubmissionProvenanceStore> submissionProvenance() const override {
     return dependencies_.submissionProvenance;
   }
-  std::optional<AgentTurnSourceWindow> sourceWindow() const override { return std::nullopt; }
+  // A companion's target window; none for the application's own windows.
+  std::optional<AgentTurnSourceWindow> sourceWindow() const override;
   boost::asio::awaitable<bool> deliverCommandResult(std::string requestID, ConversationDocumentGeneration generation,
                                                     VadedJSONValue result) override;
   boost::asio::awaitable<bool> sendFailure(std::string requestID, ConversationDocumentGeneration generation,

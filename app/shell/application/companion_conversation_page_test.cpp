@@ -25,6 +25,8 @@
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "app/shell/composition/conversation_item_composition.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "app/agent_runtime/bus/testing/json_value.hpp"
+#include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
@@ -102,6 +104,31 @@ class CompanionConversationPageTest : public testing::ConversationWindowFixture 
     showCompanion(*made_);
   }
 
+  // Whether the companion's claim is bound to `thread` now.
+  bool claimShows(const ThreadID& thread) {
+    const auto claim = await(registry_.claimForActivation(kCompanion));
+    const auto* bound = claim ? std::get_if<CompanionThreadAssociation::bound>(&claim->threadAssociation.value) : nullptr;
+    return bound != nullptr && bound->binding.threadID == thread;
+  }
+
+  // The source window description the first "turn/start" the stand-in received carries, if any.
+  std::optional<VadedJSONValue> sourceWindowOfFirstTurn() const {
+    const auto received = foundation::testing::readTestFile(standInFile("received.jsonl"));
+    for (std::size_t start = 0, end; (end = received.find('\n', start)) != std::string::npos; start = end + 1) {
+      const auto line = foundation::readJson(std::string_view(received).substr(start, end - start));
+      const auto* method = line ? line->findString("method") : nullptr;
+      if (!method || *method != "turn/start") continue;
+      const auto* params = line->find("params");
+      const auto* context = params ? params->find("additionalContext") : nullptr;
+      const auto* window = context ? context->find("corvane_talvo_source_window") : nullptr;
+      const auto* value = window ? window->findString("value") : nullptr;
+      if (!value) return std::nullopt;
+      auto description = foundation::readJson(*value);
+      return description ? std::optional<VadedJSONValue>(std::move(*description)) : std::nullopt;
+    }
+    return std::nullopt;
+  }
+
   MacOSThreadWindowBindingStore store_{io_.get_executor(),
                                        ThreadWindowBindingFile(directory_.path() / "bindings" / "thread-window-bindings-v1.json")};
   CompanionActivationRegistry registry_{io_.get_executor()};
@@ -121,6 +148,12 @@ TEST_F(CompanionConversationPageTest, AFirstMessageStartsTheThreadInTheTargetApp
   const ThreadID thread = *made_->conversation->currentThreadID();
   EXPECT_EQ(thread.rawValue(), "thread-1");
   holdForScreenshot();
+
+  // The turn tells the agent the window the person works in: the companion's target.
+  const auto source = sourceWindowOfFirstTurn();
+  ASSERT_TRUE(source.has_value()) << "the turn carries no source window";
+  EXPECT_EQ(*source, testing::jsonValue(R"({"available": true, "application": "Editor", "bundleIdentifier": "org.example.Editor",
+                                   "windowId": 4201})"));
 
   // The message is recorded as the companion's, for the turn's source and its telemetry.
   const auto provenance = bus_->conversationShares().submissionProvenanceStore;
@@ -181,14 +214,40 @@ TEST_F(CompanionConversationPageTest, ANewTaskAfterTheFirstThreadGetsAPageAndAWo
   ASSERT_TRUE(testing::runMainLoopUntil([&] { return made_->conversation->currentThreadID().has_value(); }, 30s));
   const ThreadID second = *made_->conversation->currentThreadID();
   EXPECT_EQ(second.rawValue(), "thread-2");
-  ASSERT_TRUE(testing::runMainLoopUntil(
-      [&] {
-        const auto claim = await(registry_.claimForActivation(kCompanion));
-        const auto* bound = claim ? std::get_if<CompanionThreadAssociation::bound>(&claim->threadAssociation.value) : nullptr;
-        return bound != nullptr && bound->binding.threadID == second;
-      },
-      30s))
-      << "the claim follows the new thread";
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return claimShows(second); }, 30s)) << "the claim follows the new thread";
+}
+
+// The registry refuses the new thread's association while the companion's claim is not yet active; the
+// binding is written all the same. The companion's next conversation change finishes the association
+// before it goes on, without a second thread.
+TEST_F(CompanionConversationPageTest, AnAssociationTheRegistryRefusedIsFinishedBeforeTheNextNewTask) {
+  showWindow(true);
+  ASSERT_TRUE(await(registry_.reserve(
+      {CompanionThreadAssociation::unbound{}, kCompanion, windowInstance().identity, kCompanionSurface})));
+  auto made = factory().makeRequest({windowInstance(), editorDescriptor(), "Editor"}, kCompanion, std::nullopt,
+                                    CompanionInitialTargetActivationPolicy::preserveCurrentActivity);
+  ASSERT_TRUE(made.has_value());
+  made_ = std::move(*made);
+  ASSERT_NO_FATAL_FAILURE(showCompanion(*made_));
+
+  type("Tidy the notes");
+  const ThreadID thread = *ThreadID::initValidatingAppServerValue("thread-1");
+  auto host = std::dynamic_pointer_cast<CompanionConversationWebHost>(made_->conversation);
+  const auto page = std::dynamic_pointer_cast<CompanionConversationWebPage>(host->currentItem());
+  // The first message failed after its thread was made: the page keeps that thread for a retry.
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return page->pendingCreatedThreadID() == thread; }, 60s));
+  const auto stored = await(store_.bindingsForThread(thread));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->size(), 1u) << "the window's binding is written";
+  const auto unbound = await(registry_.claimForActivation(kCompanion));
+  ASSERT_TRUE(unbound.has_value());
+  EXPECT_TRUE(std::holds_alternative<CompanionThreadAssociation::unbound>(unbound->threadAssociation.value));
+
+  ASSERT_TRUE(await(registry_.commitActive(kCompanion)));
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return !page->hasActiveConversationMutation(); }, 30s));
+  EXPECT_EQ(made_->conversationSwitchController->requestNewTask(), CompanionConversationNewTaskRequestOutcome::started);
+  EXPECT_TRUE(testing::runMainLoopUntil([&] { return claimShows(thread); }, 30s)) << "the claim shows the first message's thread";
+  EXPECT_EQ(standInReceivedCount("\"thread/start\""), 1);
 }
 
 TEST_F(CompanionConversationPageTest, ACompanionLeftWithoutAMessageTakesItsWorkspaceFolderAlong) {
