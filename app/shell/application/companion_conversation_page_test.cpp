@@ -10,12 +10,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/companion/activation_requests/companion_activation_request_factory.hpp"
 #include "app/companion/bindings/macos_thread_window_binding_store.hpp"
 #include "app/companion/header/companion_header_model.hpp"
 #include "app/companion/hosts/companion_conversation_host_view.hpp"
 #include "app/companion/hosts/companion_conversation_web_page.hpp"
+#include "app/conversation/recovery_view/agent_runtime_recovery_view.hpp"
 #include "app/companion/model/binding/testing/binding_test_samples.hpp"
 #include "app/conversation/first_message/coordinator/bus_thread_adoption_leases.hpp"
 #include "app/conversation/history_catalog/agent_workspace_provisioner.hpp"
@@ -68,6 +70,14 @@ class CompanionConversationPageTest : public testing::ConversationWindowFixture 
             .resourcesDirectory = foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES"),
             .effectiveLanguage = [] { return WayfernLanguage::english; },
             .mainExecutor = GLibMainContextExecutor{},
+            .makeRuntimeRecoveryView =
+                [this] {
+                  auto view = std::make_unique<AgentRuntimeRecoveryView>(
+                      AgentRuntimeService{bus_}, GLibMainContextExecutor{},
+                      []() -> boost::asio::awaitable<AgentRuntimeRecoveryView::RecoveryRequestHandler> { co_return nullptr; });
+                  recoveryBanners_.push_back(view->widget());
+                  return view;
+                },
         }),
         .makeComposerFocusRequest = [](std::int32_t) { return std::make_shared<MacOSConversationComposerFocusRequest>(); },
     });
@@ -133,6 +143,8 @@ class CompanionConversationPageTest : public testing::ConversationWindowFixture 
                                        ThreadWindowBindingFile(directory_.path() / "bindings" / "thread-window-bindings-v1.json")};
   CompanionActivationRegistry registry_{io_.get_executor()};
   std::optional<CompanionActivationRequest> made_;
+  // The runtime recovery banners the pages made, newest last.
+  std::vector<GtkWidget*> recoveryBanners_;
   std::unique_ptr<CompanionConversationHostView> hostView_;
   GtkWindow* companionWindow_ = nullptr;
 };
@@ -248,6 +260,25 @@ TEST_F(CompanionConversationPageTest, AnAssociationTheRegistryRefusedIsFinishedB
   EXPECT_EQ(made_->conversationSwitchController->requestNewTask(), CompanionConversationNewTaskRequestOutcome::started);
   EXPECT_TRUE(testing::runMainLoopUntil([&] { return claimShows(thread); }, 30s)) << "the claim shows the first message's thread";
   EXPECT_EQ(standInReceivedCount("\"thread/start\""), 1);
+}
+
+// As in the conversation window, the runtime's recovery banner sits above the page, in the page's surface.
+TEST_F(CompanionConversationPageTest, ThePagesSurfaceHoldsTheRuntimeRecoveryBannerAboveThePage) {
+  ASSERT_NO_FATAL_FAILURE(openCompanion(true));
+  auto host = std::dynamic_pointer_cast<CompanionConversationWebHost>(made_->conversation);
+  const auto page = std::dynamic_pointer_cast<CompanionConversationWebPage>(host->currentItem());
+  GtkWidget* surface = page->surface();
+  ASSERT_FALSE(recoveryBanners_.empty()) << "the page made no recovery banner";
+  GtkWidget* banner = recoveryBanners_.back();
+  ASSERT_TRUE(gtk_widget_is_ancestor(banner, surface)) << "the banner is not in the page's surface";
+  // The banner's part of the surface's column comes before the page.
+  GtkWidget* part = banner;
+  while (gtk_widget_get_parent(part) != gtk_widget_get_parent(GTK_WIDGET(view_))) part = gtk_widget_get_parent(part);
+  bool pageFollows = false;
+  for (GtkWidget* next = gtk_widget_get_next_sibling(part); next; next = gtk_widget_get_next_sibling(next)) {
+    pageFollows = pageFollows || next == GTK_WIDGET(view_);
+  }
+  EXPECT_TRUE(pageFollows) << "the banner sits above the page";
 }
 
 TEST_F(CompanionConversationPageTest, ACompanionLeftWithoutAMessageTakesItsWorkspaceFolderAlong) {

@@ -86,6 +86,7 @@ std::shared_ptr<CompanionConversationWebPage> CompanionConversationItems::makePa
       .mainExecutor = inputs_.mainExecutor,
       .retired = [items = inputs_.items, composed] { items->retire(composed); },
       .presentBugReport = composed->presentBugReport,
+      .makeRuntimeRecoveryView = inputs_.makeRuntimeRecoveryView,
   });
   // The thread archived elsewhere (the conversation window, the home window): the companion leaves it.
   composed->bridge->setThreadArchivedHandler([page] {
