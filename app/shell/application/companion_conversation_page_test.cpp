@@ -27,6 +27,7 @@
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "app/shell/composition/conversation_item_composition.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "platform/desktop/gtk/testing/widget_picture.hpp"
 #include "app/agent_runtime/bus/testing/json_value.hpp"
 #include "foundation/json/json_text.hpp"
 
@@ -262,7 +263,8 @@ TEST_F(CompanionConversationPageTest, AnAssociationTheRegistryRefusedIsFinishedB
   EXPECT_EQ(standInReceivedCount("\"thread/start\""), 1);
 }
 
-// As in the conversation window, the runtime's recovery banner sits above the page, in the page's surface.
+// As in the conversation window, the runtime's recovery banner sits above the page, in the page's surface,
+// and speaks once the runtime failed.
 TEST_F(CompanionConversationPageTest, ThePagesSurfaceHoldsTheRuntimeRecoveryBannerAboveThePage) {
   ASSERT_NO_FATAL_FAILURE(openCompanion(true));
   auto host = std::dynamic_pointer_cast<CompanionConversationWebHost>(made_->conversation);
@@ -279,6 +281,15 @@ TEST_F(CompanionConversationPageTest, ThePagesSurfaceHoldsTheRuntimeRecoveryBann
     pageFollows = pageFollows || next == GTK_WIDGET(view_);
   }
   EXPECT_TRUE(pageFollows) << "the banner sits above the page";
+
+  // The runtime fails: the companion says so above its page (the banner's box is styled only while it
+  // says something).
+  const auto saysSomething = [&] { return gtk_widget_has_css_class(banner, "agent-runtime-recovery-banner"); };
+  EXPECT_FALSE(saysSomething());
+  await(bus_->publishWorkAvailability(AgentRuntimeWorkAvailability::failed(VadedAppServerFailure::handshakeTimedOut())));
+  EXPECT_TRUE(testing::runMainLoopUntil(saysSomething, 30s));
+  testing::runMainLoopFor(300ms);
+  platform::testing::saveWidgetPicture(GTK_WIDGET(companionWindow_), "companion-runtime-failed.png");
 }
 
 TEST_F(CompanionConversationPageTest, ACompanionLeftWithoutAMessageTakesItsWorkspaceFolderAlong) {
