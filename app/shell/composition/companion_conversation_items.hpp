@@ -54,6 +54,7 @@ class CompanionConversationItems final : public CompanionConversationItemBuildin
 
  private:
   std::shared_ptr<ConversationAttachmentPicking> attachmentPickerFor(const WindowIdentity& targetWindow) const;
+  std::function<std::unique_ptr<AgentRuntimeRecoveryView>()> recoveryViewMaker() const;
 
   Inputs inputs_;
 };
