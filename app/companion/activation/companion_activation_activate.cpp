@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/companion/activation/companion_activation_controller.hpp"
+#include "app/conversation/window/document/conversation_document_end_reason.hpp"
 
 namespace wayfern {
 namespace {
@@ -60,11 +61,11 @@ CompanionActivationController::Awaited<CompanionActivationClaim> CompanionActiva
                                              request.target.windowInstance.identity, request.surfaceID};
   auto reserved = co_await registry_.reserve(std::move(reservation));
   if (!reserved) {
-    request.conversation->retireCurrentItem("activation-reservation-failed");
+    request.conversation->retireCurrentItem(std::string(text(ConversationDocumentEndReason::activationReservationFailed)));
     co_return std::unexpected(Failure::registry(std::move(reserved.error())));
   }
   if (applicationShutdownIsInProgress_) {
-    request.conversation->retireCurrentItem("activation-cancelled-for-shutdown");
+    request.conversation->retireCurrentItem(std::string(text(ConversationDocumentEndReason::activationCancelledForShutdown)));
     co_return std::unexpected(shutdownAfterRollback(co_await rollBackReservation(request.activationID)));
   }
   co_return co_await composeAndStart(request, std::move(*reserved));
@@ -83,7 +84,7 @@ CompanionActivationController::Awaited<CompanionActivationClaim> CompanionActiva
       .initialTargetActivationPolicy = request.initialTargetActivationPolicy,
   });
   if (!composed) {
-    request.conversation->retireCurrentItem("activation-composition-failed");
+    request.conversation->retireCurrentItem(std::string(text(ConversationDocumentEndReason::activationCompositionFailed)));
     const auto rolledBack = co_await rollBackReservation(activationID);
     co_return std::unexpected(afterRollback(Primary::composition(std::move(composed.error())), rolledBack));
   }

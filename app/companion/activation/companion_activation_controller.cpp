@@ -3,6 +3,8 @@
 #include <optional>
 #include <utility>
 
+#include "app/conversation/window/document/conversation_document_end_reason.hpp"
+
 namespace wayfern {
 namespace {
 
@@ -39,7 +41,7 @@ CompanionActivationController::CompanionActivationController(boost::asio::any_io
 CompanionActivationController::Awaited<CompanionActivationAdmission> CompanionActivationController::admit(
     CompanionActivationRequest request) {
   auto admission = co_await admitWithoutRetiring(request);
-  if (!admission) request.conversation->retireCurrentItem("activation-admission-failed");
+  if (!admission) request.conversation->retireCurrentItem(std::string(text(ConversationDocumentEndReason::activationAdmissionFailed)));
   co_return admission;
 }
 

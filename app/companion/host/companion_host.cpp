@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "app/conversation/window/document/conversation_document_end_reason.hpp"
 #include "foundation/contract/contract_violation.hpp"
 #include "foundation/text/failure_text.hpp"
 
@@ -13,6 +14,7 @@ namespace wayfern {
 namespace {
 
 using Lifecycle = CompanionHostLifecycle;
+using EndReason = ConversationDocumentEndReason;
 using Failure = CompanionHostFailure;
 
 // Diagnostic only: the coordinator failure's stable code, qualified by its type.
@@ -27,19 +29,9 @@ std::string presentationStateDetail(const CompanionPresentationState& state) {
   return "notFailed";
 }
 
-struct TerminationReasons {
-  const char* succeeded;
-  const char* failed;
-};
-
-TerminationReasons terminationReasons(CompanionTargetTerminationEvidence evidence) {
-  switch (evidence) {
-    case CompanionTargetTerminationEvidence::windowClosed:
-      return {"host-target-window-closed", "host-target-window-close-failed"};
-    case CompanionTargetTerminationEvidence::processTerminated:
-      return {"host-target-process-terminated", "host-target-process-termination-failed"};
-  }
-  return {"host-target-window-closed", "host-target-window-close-failed"};
+// The end of the target as its evidence tells it: its window closed, or its process ended.
+bool processTerminated(CompanionTargetTerminationEvidence evidence) {
+  return evidence == CompanionTargetTerminationEvidence::processTerminated;
 }
 
 }  // namespace
@@ -95,7 +87,7 @@ boost::asio::awaitable<CompanionHost::Outcome<void>> CompanionHost::start() {
   cancelBrowserPreparation();
   // The coordinator retires its panel in the background once it failed; the host reports after that.
   co_await parts_.coordinator->awaitFailureRetirement();
-  end(Lifecycle::failed, "host-coordinator-start-failed", failureDetail(started.error()));
+  end(Lifecycle::failed, EndReason::hostCoordinatorStartFailed, failureDetail(started.error()));
   co_return std::unexpected(Failure::coordinator(std::move(started.error())));
 }
 
@@ -106,10 +98,10 @@ boost::asio::awaitable<CompanionHost::Outcome<CompanionCloseGeometryOutcome>> Co
   cancelBrowserPreparation();
   auto stopped = co_await parts_.coordinator->stop();
   if (!stopped) {
-    end(Lifecycle::failed, "host-user-close-failed", failureDetail(stopped.error()));
+    end(Lifecycle::failed, EndReason::hostUserCloseFailed, failureDetail(stopped.error()));
     co_return std::unexpected(Failure::coordinator(std::move(stopped.error())));
   }
-  end(Lifecycle::stopped, "host-user-close-succeeded", std::nullopt);
+  end(Lifecycle::stopped, EndReason::hostUserCloseSucceeded, std::nullopt);
   co_return std::move(*stopped);
 }
 
@@ -119,13 +111,12 @@ boost::asio::awaitable<CompanionHost::Outcome<void>> CompanionHost::stopForTermi
   if (lifecycle_ != Lifecycle::active) co_return std::unexpected(Failure::stopOutsideActive(lifecycle_));
   lifecycle_ = Lifecycle::stopping;
   cancelBrowserPreparation();
-  const TerminationReasons reasons = terminationReasons(evidence);
   auto stopped = co_await parts_.coordinator->stopForTargetTermination(evidence);
   if (!stopped) {
-    end(Lifecycle::failed, reasons.failed, failureDetail(stopped.error()));
+    end(Lifecycle::failed, targetCloseFailed(processTerminated(evidence)), failureDetail(stopped.error()));
     co_return std::unexpected(Failure::coordinator(std::move(stopped.error())));
   }
-  end(Lifecycle::stopped, reasons.succeeded, std::nullopt);
+  end(Lifecycle::stopped, targetEnded(processTerminated(evidence)), std::nullopt);
   co_return Outcome<void>{};
 }
 
@@ -136,14 +127,14 @@ CompanionHost::Outcome<void> CompanionHost::takeCoordinatorFailure() {
     return std::unexpected(Failure::coordinatorFailureExpected(coordinatorLifecycle));
   }
   cancelBrowserPreparation();
-  end(Lifecycle::failed, "host-coordinator-failed", presentationStateDetail(parts_.coordinator->presentationState()));
+  end(Lifecycle::failed, EndReason::hostCoordinatorFailed, presentationStateDetail(parts_.coordinator->presentationState()));
   return {};
 }
 
 CompanionHost::Outcome<void> CompanionHost::cancelBeforeStart() {
   if (lifecycle_ != Lifecycle::inactive) return std::unexpected(Failure::stopOutsideActive(lifecycle_));
   cancelBrowserPreparation();
-  end(Lifecycle::stopped, "host-cancelled-before-start", std::nullopt);
+  end(Lifecycle::stopped, EndReason::hostCancelledBeforeStart, std::nullopt);
   return {};
 }
 
@@ -151,8 +142,11 @@ void CompanionHost::cancelBrowserPreparation() {
   if (parts_.browserConnectionPreparation) parts_.browserConnectionPreparation->cancel(parts_.claim.activationID);
 }
 
-void CompanionHost::end(CompanionHostLifecycle terminal, const std::string& reason, std::optional<std::string> detail) {
-  parts_.conversation->retireCurrentItem(reason, std::move(detail));
+void CompanionHost::end(CompanionHostLifecycle terminal, ConversationDocumentEndReason reason,
+                        std::optional<std::string> detail) {
+  // Only a failure's reason carries its description.
+  if (!carriesFailureDetail(reason)) detail.reset();
+  parts_.conversation->retireCurrentItem(std::string(text(reason)), std::move(detail));
   lifecycle_ = terminal;
 }
 

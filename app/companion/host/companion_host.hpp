@@ -23,6 +23,7 @@
 #include "app/companion/presentation/coordinator/companion_coordinator_termination.hpp"
 #include "app/companion/presentation/coordinator/companion_presentation_coordinator.hpp"
 #include "app/companion/registry/companion_activation_claim.hpp"
+#include "app/conversation/window/document/conversation_document_end_reason.hpp"
 #include "app/shared_values/agent_submission_source.hpp"
 
 namespace wayfern {
@@ -73,7 +74,7 @@ class CompanionHost : public std::enable_shared_from_this<CompanionHost> {
   explicit CompanionHost(Parts parts) : parts_(std::move(parts)) {}
   void cancelBrowserPreparation();
   // The one way out: ends the conversation's current page and enters the terminal lifecycle.
-  void end(CompanionHostLifecycle terminal, const std::string& reason, std::optional<std::string> detail);
+  void end(CompanionHostLifecycle terminal, ConversationDocumentEndReason reason, std::optional<std::string> detail);
 
   Parts parts_;
   CompanionHostLifecycle lifecycle_ = CompanionHostLifecycle::inactive;

@@ -84,6 +84,11 @@ TEST_F(ConversationWebHostTest, EveryWayAnItemLeavesEndsItWithTheFourStepsAndIts
   }
 }
 
+TEST_F(ConversationWebHostTest, EachHostGetsAFreshIdentifier) {
+  const auto other = CompanionConversationWebHost::make(CompanionActivationID{foundation::Uuid::random()}, second);
+  EXPECT_NE(host->hostID(), other->hostID());
+}
+
 TEST_F(ConversationWebHostTest, PresentedItemsListTheCurrentItemFirstAndTheStagedOneOnlyWhileStaged) {
   EXPECT_EQ(host->presentedItems(), std::vector<CompanionConversationWebHost::Item>{first});
   host->stageItem(second);

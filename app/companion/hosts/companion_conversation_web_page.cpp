@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
+#include "app/conversation/recovery_view/agent_runtime_recovery_view.hpp"
 #include "app/conversation/page_bridge/item_bridge/conversation_web_item_bridge.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 #include "app/conversation/window/surface/conversation_web_surface.hpp"
@@ -91,8 +92,12 @@ void CompanionConversationWebPage::focusComposerForNewTask(
 
 boost::asio::awaitable<CompanionConversationItem::FirstMessageSettlement>
 CompanionConversationWebPage::settleFirstMessageRegistryAssociation() {
-  // The first-message coordinator keeps no registry association of its own yet: nothing is owed.
-  co_return FirstMessageSettlement{};
+  // A first message whose binding was written but whose association the registry refused finishes
+  // it now; a page without a first message under way owes nothing.
+  const auto coordinator = parts_.assembly ? parts_.assembly->firstMessageCoordinator() : nullptr;
+  if (!coordinator) co_return FirstMessageSettlement{};
+  auto repairing = coordinator->repairRegistryAssociation();
+  co_return co_await std::move(repairing);
 }
 
 void CompanionConversationWebPage::completeNewTaskReplacementReadiness(ConversationDocumentReadinessOutcome outcome) {
@@ -121,7 +126,9 @@ void CompanionConversationWebPage::tearDownDocument(const std::string& reason, s
 GtkWidget* CompanionConversationWebPage::surface() {
   if (!surface_) {
     std::weak_ptr<ConversationWebItemAssembly> assembly = parts_.assembly;
-    surface_ = std::make_unique<ConversationWebSurface>(parts_.item, nullptr, [assembly] {
+    if (parts_.makeRuntimeRecoveryView) runtimeRecovery_ = parts_.makeRuntimeRecoveryView();
+    GtkWidget* banner = runtimeRecovery_ ? runtimeRecovery_->widget() : nullptr;
+    surface_ = std::make_unique<ConversationWebSurface>(parts_.item, banner, [assembly] {
       if (auto held = assembly.lock()) held->bridge()->retryDelivery();
     });
   }

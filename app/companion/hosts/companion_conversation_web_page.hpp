@@ -16,6 +16,7 @@ namespace wayfern {
 class ConversationWebItem;
 class ConversationWebItemAssembly;
 class ConversationWebSurface;
+class AgentRuntimeRecoveryView;
 
 class CompanionConversationWebPage final : public CompanionConversationItem {
  public:
@@ -28,6 +29,8 @@ class CompanionConversationWebPage final : public CompanionConversationItem {
     std::function<void()> retired = nullptr;
     // Opens an empty bug-report form on the page; none: the page offers no report.
     std::function<void()> presentBugReport = nullptr;
+    // The agent runtime's recovery banner shown above the page, made with its surface; none: no banner.
+    std::function<std::unique_ptr<AgentRuntimeRecoveryView>()> makeRuntimeRecoveryView = nullptr;
   };
 
   explicit CompanionConversationWebPage(Parts parts);
@@ -71,6 +74,8 @@ class CompanionConversationWebPage final : public CompanionConversationItem {
 
  private:
   Parts parts_;
+  // Declared before the surface, which holds its widget and goes first.
+  std::unique_ptr<AgentRuntimeRecoveryView> runtimeRecovery_;
   std::unique_ptr<ConversationWebSurface> surface_;
   bool replacementInProgress_ = false;
   // Shared with the installed handler, which clears it as the item hands the handler its outcome.

@@ -56,13 +56,29 @@ class NewConversationPageTest : public testing::NewConversationPageFixture {
   }
 
 
-  // A "gitChanges" command posted through the page's own command client, as the page's controls would;
-  // its answer, or the failure's code.
-  foundation::Json gitChanges(const std::string& params) {
-    const auto outcome = call("try { return JSON.stringify(await window.WayfernConversationModules.host.send('gitChanges', " +
-                              params + ")); } catch (failure) { return JSON.stringify({failure: String(failure.code ?? failure)}); }");
+  // A command posted through the page's own command client, as the page's controls would; its answer, or
+  // the failure's code.
+  foundation::Json send(const std::string& kind, const std::string& params) {
+    waitFor("typeof window.WayfernConversationModules?.host", [](const std::string& type) { return type == "object"; });
+    const auto outcome = call("try { return JSON.stringify(await window.WayfernConversationModules.host.send(" +
+                              quotedJson(kind) + ", " + params +
+                              ")); } catch (failure) { return JSON.stringify({failure: String(failure.code ?? failure)}); }");
     auto answer = foundation::readJson(outcome.text.value_or("null"));
     return answer ? std::move(*answer) : foundation::Json(nullptr);
+  }
+  foundation::Json gitChanges(const std::string& params) { return send("gitChanges", params); }
+
+  // The "cwd" of the last "config/read" the stand-in received.
+  std::string configReadFolder() const {
+    std::string folder;
+    const auto received = foundation::testing::readTestFile(standInFile("received.jsonl"));
+    for (std::size_t start = 0, end; (end = received.find('\n', start)) != std::string::npos; start = end + 1) {
+      const auto line = foundation::readJson(std::string_view(received).substr(start, end - start));
+      const auto* method = line ? line->findString("method") : nullptr;
+      const auto* params = method && *method == "config/read" ? line->find("params") : nullptr;
+      if (const auto* cwd = params ? params->findString("cwd") : nullptr) folder = *cwd;
+    }
+    return folder;
   }
 
   static std::string text(const foundation::Json& value, std::string_view member) {
@@ -152,6 +168,43 @@ TEST_F(NewConversationPageTest, RetiringTheItemGivesBackTheLeaseOfAThreadNoRetry
   EXPECT_EQ(await(bus_->threadRouteSnapshot(started->threadID)).adoptionLeaseCount, 0);
   EXPECT_FALSE(assembly_->unadoptedFirstMessageReceipt().has_value());
   EXPECT_EQ(standInReceivedCount("\"thread/start\""), 1) << "no thread was made for the page itself";
+}
+
+// The page reads the runtime's catalogues of the conversation's folder: a new conversation's is the one its
+// first message prepares, an opened thread's the one the runtime records for it, taken only as a plain
+// absolute path.
+TEST_F(NewConversationPageTest, TheWorkspaceCommandsUseTheFolderOfTheConversation) {
+  const auto workspaces = directory_.path() / "AgentWorkspaces";
+  const AgentWorkspaceID workspaceID{foundation::Uuid::random()};
+  const auto folder = workspaces / "org.example.Editor" / workspaceID.directoryName();
+  compose(R"({"rules": []})");
+  start();
+  showNewConversationMadeIn(workspaces, workspaceID);
+
+  const auto read = send("configReadForCurrentWorkspace", "{}");
+  EXPECT_EQ(read.find("failure"), nullptr) << foundation::writeJson(read).value_or("");
+  EXPECT_EQ(configReadFolder(), folder.string());
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+TEST_F(NewConversationPageTest, AnOpenedThreadsFolderComesFromTheRuntimeWhenItsResumeNamesNoPlainPath) {
+  prepareRepository();
+  compose(R"({"rules": [
+    {"on": "request", "method": "thread/resume", "do": [{"op": "respond", "result":
+      {"thread": {"id": "thread-1", "cwd": )" + quotedJson(root() + "/") + R"(, "turns": []}}}]},
+    {"on": "request", "method": "thread/read", "do": [{"op": "respond", "result":
+      {"thread": {"id": "thread-1", "cwd": )" + quotedJson(root()) + R"(}}}]}]})");
+  start();
+  showConversation("thread-1", repository_.root());
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return standInReceivedCount("\"thread/resume\"") == 1; }, 60s));
+  testing::runMainLoopFor(200ms);
+  EXPECT_FALSE(item_->workspaceURL().has_value()) << "a folder with a trailing slash is no plain path";
+
+  const auto read = send("configReadForCurrentWorkspace", "{}");
+  EXPECT_EQ(read.find("failure"), nullptr) << foundation::writeJson(read).value_or("");
+  EXPECT_EQ(standInReceivedCount("\"thread/read\""), 1);
+  EXPECT_EQ(configReadFolder(), root());
+  EXPECT_EQ(item_->workspaceURL(), std::optional(repository_.root()));
 }
 
 // The person sent the first message and the conversation went before the runtime answered its thread start:

@@ -32,6 +32,7 @@ boost::asio::awaitable<void> deliverModelCatalogStateAgain(std::shared_ptr<Conve
 
 std::shared_ptr<ConversationWebItemAssembly> ConversationWebItemAssembly::assemble(Dependencies dependencies) {
   auto assembly = std::make_shared<ConversationWebItemAssembly>(ConstructionToken{}, std::move(dependencies));
+  assembly->makeCommandItem();
   assembly->installHandlers();
   assembly->dependencies_.bridge->setCommandExecutor(
       [weak = Self(assembly), item = std::shared_ptr<ConversationCommandItem>(assembly->commandItem_),
@@ -54,9 +55,6 @@ ConversationWebItemAssembly::ConversationWebItemAssembly(ConstructionToken, Depe
   if (!dependencies_.bridge || !dependencies_.submissionProvenance || !dependencies_.accountGate || !dependencies_.clock) {
     foundation::contractViolation("a conversation web item needs its bridge, provenance store, account gate and clock");
   }
-  commandItem_ = std::make_shared<ConversationWebItemCommandItem>(ConversationWebItemCommandItem::Dependencies{
-      dependencies_.bridge, dependencies_.settings, dependencies_.submissionProvenance, dependencies_.accountGate,
-      dependencies_.clock, dependencies_.submissionSource, dependencies_.threadResumeMonitor});
   adoptionLeases_ = std::make_shared<BusThreadAdoptionLeases>(dependencies_.bridge->runtime().bus());
   if (dependencies_.firstMessageCoordinator && !dependencies_.bridge->threadID()) {
     coordinator_ = dependencies_.firstMessageCoordinator;
@@ -66,6 +64,18 @@ ConversationWebItemAssembly::ConversationWebItemAssembly(ConstructionToken, Depe
         ConversationFirstMessageCoordinator::Dependencies{dependencies_.workspacePreparation, adoptionLeases_,
                                                           dependencies_.modelServices});
   }
+}
+
+// The commands see the item's coordinator through the assembly, which they may outlive.
+void ConversationWebItemAssembly::makeCommandItem() {
+  commandItem_ = std::make_shared<ConversationWebItemCommandItem>(ConversationWebItemCommandItem::Dependencies{
+      dependencies_.bridge, dependencies_.settings, dependencies_.submissionProvenance, dependencies_.accountGate,
+      dependencies_.clock, dependencies_.submissionSource, dependencies_.threadResumeMonitor,
+      [self = weak_from_this()] {
+        const auto assembly = self.lock();
+        return assembly ? assembly->firstMessageCoordinator() : nullptr;
+      },
+      dependencies_.turnCostSnapshots});
 }
 
 void ConversationWebItemAssembly::installHandlers() {
@@ -145,9 +155,10 @@ ConversationGitChangesItemState ConversationWebItemAssembly::gitChangesState(con
       -> boost::asio::awaitable<std::expected<std::string, ConversationGitChangeError>> {
     auto assembly = self.lock();
     if (!assembly) co_return std::unexpected(ConversationGitChangeError::other("the conversation was closed"));
+    if (!channel) co_return std::unexpected(ConversationGitChangeError::other("the page has no delivery channel"));
     // The bus's interface and the call are named apart from the await: each lives until the call has ended.
     std::shared_ptr<AgentRuntimeBusCommands> commands = busInterfaceOf<AgentRuntimeBusRequests>(bus);
-    auto resolving = resolveWorkspace(*assembly, std::move(commands), channel, deadline);
+    auto resolving = resolveWorkspace(*assembly, std::move(commands), channel->id(), deadline);
     auto resolved = co_await std::move(resolving);
     if (!resolved) co_return std::unexpected(ConversationGitChangeError::other(resolved.error().plainText()));
     co_return resolved->string();
@@ -177,6 +188,13 @@ boost::asio::awaitable<void> ConversationWebItemAssembly::retire() {
 }
 
 std::optional<ThreadID> ConversationWebItemAssembly::threadID() const { return dependencies_.bridge->threadID(); }
+
+std::optional<AgentTurnSourceWindow> ConversationWebItemAssembly::sourceWindow() const {
+  const auto* companion = dependencies_.submissionSource.companionSource();
+  if (!companion) return std::nullopt;
+  return AgentTurnSourceWindow{companion->windowIdentity.windowID, companion->applicationDisplayName,
+                               companion->bundleIdentifier};
+}
 
 std::optional<std::filesystem::path> ConversationWebItemAssembly::workspaceURL() const {
   return dependencies_.bridge->item()->workspaceURL();

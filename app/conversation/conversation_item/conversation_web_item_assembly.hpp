@@ -84,7 +84,8 @@ class ConversationWebItemAssembly final : public ConversationFirstMessageHost,
   std::shared_ptr<AgentSubmissionProvenanceStore> submissionProvenance() const override {
     return dependencies_.submissionProvenance;
   }
-  std::optional<AgentTurnSourceWindow> sourceWindow() const override { return std::nullopt; }
+  // A companion's target window; none for the application's own windows.
+  std::optional<AgentTurnSourceWindow> sourceWindow() const override;
   boost::asio::awaitable<bool> deliverCommandResult(std::string requestID, ConversationDocumentGeneration generation,
                                                     VadedJSONValue result) override;
   boost::asio::awaitable<bool> sendFailure(std::string requestID, ConversationDocumentGeneration generation,
@@ -119,6 +120,7 @@ class ConversationWebItemAssembly final : public ConversationFirstMessageHost,
 
  private:
   using Self = std::weak_ptr<ConversationWebItemAssembly>;
+  void makeCommandItem();
   void installHandlers();
   static boost::asio::awaitable<void> runFirstMessagePrepare(Self self, ConversationCommandHandOff handOff);
   static boost::asio::awaitable<void> runFirstMessageStart(Self self, ConversationCommandHandOff handOff);

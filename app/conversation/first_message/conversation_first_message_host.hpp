@@ -20,24 +20,17 @@
 #include "app/shared_values/thread_permission_recovery_snapshot.hpp"
 #include "app/conversation/first_message/coordinator/conversation_first_message_coordinator.hpp"
 #include "app/conversation/first_message/turn_costs/conversation_turn_cost_snapshot_access.hpp"
+#include "app/conversation/first_message/workspace/conversation_workspace_state.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_bridge_identifiers.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_web_item_failure.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 
 namespace wayfern {
 
-class ConversationFirstMessageHost {
+// The thread, the workspace and the coordinator are the workspace state's (`ConversationWorkspaceState`).
+class ConversationFirstMessageHost : public ConversationWorkspaceState {
  public:
-  virtual ~ConversationFirstMessageHost() = default;
-
   // ---- State of the web item ----
-  // The conversation's thread; none before its first message (`threadID`).
-  virtual std::optional<ThreadID> threadID() const = 0;
-  // The conversation's workspace folder (`workspaceURL`); set once, then kept.
-  virtual std::optional<std::filesystem::path> workspaceURL() const = 0;
-  virtual void setWorkspaceURL(std::filesystem::path workspace) = 0;
-  // The coordinator of a conversation that may still start its thread; null otherwise.
-  virtual std::shared_ptr<ConversationFirstMessageCoordinator> firstMessageCoordinator() const = 0;
   // The current document generation (`generation`).
   virtual ConversationDocumentGeneration generation() const = 0;
   // The page's delivery channel; null before the page is ready (`deliveryChannel`).

@@ -34,15 +34,6 @@ void homeGateLetLabelsWrapToThePanel(GtkWidget* widget) {
   }
 }
 
-// The desktop's icon for the file at the URL's path, as a file manager shows it; the path is not checked.
-GtkWidget* homeWorkspaceIconImage(GFile* file) {
-  GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_ICON, G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
-  GIcon* icon = info ? g_file_info_get_icon(info) : nullptr;
-  GtkWidget* image = icon ? gtk_image_new_from_gicon(icon) : gtk_image_new_from_icon_name("application-x-executable");
-  if (info) g_object_unref(info);
-  return image;
-}
-
 // The dimmed full-window backdrop holding the 460-wide panel; modal for accessibility.
 GtkWidget* homeGateFrame(GtkWidget* panel, GtkWidget* cancelButton, GtkWidget* defaultButton) {
   homeGateLetLabelsWrapToThePanel(panel);
@@ -73,25 +64,17 @@ GtkWidget* homeGateButtons(GtkWidget* secondary, GtkWidget* primary) {
   return row;
 }
 
-GtkWidget* homeDraggableApplicationIcon(const std::string& applicationURL, const std::string& toolTip,
-                                        const std::string& accessibilityLabel) {
-  // The desktop's icon for the package; a drag offers a copy of its file and nothing else.
-  GFile* file = g_file_new_for_uri(applicationURL.c_str());
-  GtkWidget* image = homeWorkspaceIconImage(file);
-  gtk_image_set_pixel_size(GTK_IMAGE(image), 64);
-  gtk_widget_set_tooltip_text(image, toolTip.c_str());
-  GtkDragSource* source = gtk_drag_source_new();
-  gtk_drag_source_set_actions(source, GDK_ACTION_COPY);
-  GdkContentProvider* content = gdk_content_provider_new_typed(G_TYPE_FILE, file);
-  gtk_drag_source_set_content(source, content);
-  g_object_unref(content);
-  g_object_unref(file);
-  gtk_widget_add_controller(image, GTK_EVENT_CONTROLLER(source));
-  gtk_widget_set_size_request(image, 64, 64);
-  gtk_widget_set_overflow(image, GTK_OVERFLOW_HIDDEN);
-  HomeStyle::withClass(image, "home-drag-icon");
-  gtk_accessible_update_property(GTK_ACCESSIBLE(image), GTK_ACCESSIBLE_PROPERTY_LABEL, accessibilityLabel.c_str(), -1);
-  return image;
+// The application's icon the person drags, as the home view keeps it across rebuilds of its gates: taken
+// out of the gate it was in, with this gate's tooltip and label.
+GtkWidget* homeDraggableApplicationIcon(GtkWidget* icon, const std::string& toolTip, const std::string& accessibilityLabel) {
+  if (GtkWidget* parent = gtk_widget_get_parent(icon)) gtk_box_remove(GTK_BOX(parent), icon);
+  gtk_image_set_pixel_size(GTK_IMAGE(icon), 64);
+  gtk_widget_set_tooltip_text(icon, toolTip.c_str());
+  gtk_widget_set_size_request(icon, 64, 64);
+  gtk_widget_set_overflow(icon, GTK_OVERFLOW_HIDDEN);
+  HomeStyle::withClass(icon, "home-drag-icon");
+  gtk_accessible_update_property(GTK_ACCESSIBLE(icon), GTK_ACCESSIBLE_PROPERTY_LABEL, accessibilityLabel.c_str(), -1);
+  return icon;
 }
 
 }  // namespace
@@ -114,7 +97,7 @@ GtkWidget* makeHomeSystemPermissionGate(const HomeSystemPermissionGate& gate, Wa
 
   const std::string dragDetail = homeWindowText(gate.dragDetail, language);
   GtkWidget* dragRow = HomeStyle::withClass(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 16), "home-drag-row");
-  gtk_box_append(GTK_BOX(dragRow), homeDraggableApplicationIcon(gate.applicationURL, dragDetail,
+  gtk_box_append(GTK_BOX(dragRow), homeDraggableApplicationIcon(gate.applicationIcon, dragDetail,
                                                                 homeWindowText(gate.dragAccessibilityLabel, language)));
   GtkWidget* dragTexts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
   gtk_widget_set_valign(dragTexts, GTK_ALIGN_CENTER);
@@ -191,7 +174,7 @@ GtkWidget* makeHomeAccessibilityPermissionGate(const HomeAccessibilityPermission
       {"accessibility", false, "home.accessibilityGate.title", "home.accessibilityGate.purpose",
        "home.accessibilityGate.drag.title", "home.accessibilityGate.drag.detail",
        "home.accessibilityGate.drag.accessibilityLabel", "home.accessibilityGate.openSettingsFailure",
-       gate.applicationURL, gate.requestFailure, std::nullopt, gate.cancel, gate.authorize},
+       gate.applicationIcon, gate.requestFailure, std::nullopt, gate.cancel, gate.authorize},
       language);
 }
 
@@ -200,7 +183,7 @@ GtkWidget* makeHomeScreenCapturePermissionGate(const HomeScreenCapturePermission
       {"rectangle.inset.filled", true, "home.screenCaptureGate.title", "home.screenCaptureGate.purpose",
        "home.screenCaptureGate.drag.title", "home.screenCaptureGate.drag.detail",
        "home.screenCaptureGate.drag.accessibilityLabel", "home.screenCaptureGate.openSettingsFailure",
-       gate.applicationURL, gate.requestFailure, std::string("home.screenCaptureGate.restartRequired"), gate.cancel,
+       gate.applicationIcon, gate.requestFailure, std::string("home.screenCaptureGate.restartRequired"), gate.cancel,
        gate.authorize},
       language);
 }

@@ -24,7 +24,9 @@ struct HomeSystemPermissionGate {
   std::string dragDetail;
   std::string dragAccessibilityLabel;
   std::string openSettingsFailure;
-  std::string applicationURL;  // file URL
+  // The application's icon to drag (an ApplicationIconDragView's widget that the caller keeps); the gate
+  // takes it out of any gate it was in.
+  GtkWidget* applicationIcon = nullptr;
   std::optional<SystemPermissionRequestFailure> requestFailure;
   std::optional<std::string> postAuthorizationNote;
   std::function<void()> cancel;
@@ -35,7 +37,7 @@ struct HomeSystemPermissionGate {
 GtkWidget* makeHomeSystemPermissionGate(const HomeSystemPermissionGate& gate, WayfernLanguage language);
 
 struct HomeAccessibilityPermissionGate {
-  std::string applicationURL;
+  GtkWidget* applicationIcon = nullptr;  // as in HomeSystemPermissionGate
   std::optional<SystemPermissionRequestFailure> requestFailure;
   bool isGranted = false;
   // Screen Recording is allowed already: the success face says so instead of asking for it.
@@ -52,7 +54,7 @@ GtkWidget* makeHomeAccessibilityPermissionGate(const HomeAccessibilityPermission
 GtkWidget* makeHomeAccessibilityPermissionSuccess(const HomeAccessibilityPermissionGate& gate, WayfernLanguage language);
 
 struct HomeScreenCapturePermissionGate {
-  std::string applicationURL;
+  GtkWidget* applicationIcon = nullptr;  // as in HomeSystemPermissionGate
   std::optional<SystemPermissionRequestFailure> requestFailure;
   std::function<void()> cancel;
   std::function<void()> authorize;

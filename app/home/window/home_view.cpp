@@ -243,6 +243,15 @@ void HomeView::followGalleryPresentation() {
                            this);
 }
 
+GtkWidget* HomeView::gateIcon() {
+  if (!gateIcon_) {
+    gateIcon_ = std::make_unique<ApplicationIconDragView>(state_.applicationURL, std::string());
+  } else {
+    gateIcon_->update(state_.applicationURL);
+  }
+  return gateIcon_->widget();
+}
+
 void HomeView::rebuildGate() {
   while (GtkWidget* child = gtk_widget_get_first_child(gateLayer_)) gtk_box_remove(GTK_BOX(gateLayer_), child);
   const HomePermissionState& permissions = permissions_.permissionState();
@@ -252,7 +261,7 @@ void HomeView::rebuildGate() {
       break;
     case HomePermissionGates::Gate::accessibility:
       gate = makeHomeAccessibilityPermissionGate(
-          {state_.applicationURL, permissions.requestFailure,
+          {gateIcon(), permissions.requestFailure,
            permissions.snapshot.accessibility == SystemPermissionAuthorization::granted,
            permissions.snapshot.screenCapture == SystemPermissionAuthorization::granted,
            [this] { gates_.cancelAccessibilityGate(); }, [this] { gates_.authorizeAccessibility(); },
@@ -261,7 +270,7 @@ void HomeView::rebuildGate() {
           language());
       break;
     case HomePermissionGates::Gate::screenCapture:
-      gate = makeHomeScreenCapturePermissionGate({state_.applicationURL, permissions.requestFailure,
+      gate = makeHomeScreenCapturePermissionGate({gateIcon(), permissions.requestFailure,
                                                   [this] { gates_.cancelScreenCaptureGate(); },
                                                   [this] { gates_.authorizeScreenCapture(); }},
                                                  language());

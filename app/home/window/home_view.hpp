@@ -8,12 +8,14 @@
 // Every input is a complete snapshot (`setState`); the widgets of other areas (the account controls, the
 // recent conversations section, the recovery view) are handed in and kept. Main thread only.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/companion/home_opening/home_companion_opening.hpp"
 #include "app/shared_ui/style/wayfern_color.hpp"
+#include "app/shared_ui/widgets/application_icon_drag_view.hpp"
 #include "app/home/gates/home_permission_gates.hpp"
 #include "app/home/widgets/home_mascot_picker_model.hpp"
 #include "app/home/widgets/home_sections.hpp"
@@ -90,6 +92,8 @@ class HomeView {
  private:
   void rebuild();
   void rebuildGate();
+  // The gate icon for the current package URL.
+  GtkWidget* gateIcon();
   GtkWidget* makePetPicker();
   void followGalleryPresentation();
 
@@ -105,6 +109,9 @@ class HomeView {
   GtkWidget* column_ = nullptr;
   GtkWidget* gateLayer_ = nullptr;
   GtkWindow* galleryWindow_ = nullptr;
+  // The package's icon the gates offer to drag, kept across their rebuilds: the same URL is not looked
+  // up again.
+  std::unique_ptr<ApplicationIconDragView> gateIcon_;
 };
 
 }  // namespace wayfern

@@ -35,6 +35,7 @@
 #include "app/shell/composition/agent_memory_settings_composition.hpp"
 #include "app/conversation/desktop_services/picker/macos_conversation_attachment_picker_system_geometry.hpp"
 #include "app/shell/composition/companion_conversation_items.hpp"
+#include "app/conversation/recovery_view/agent_runtime_recovery_view.hpp"
 #include "app/companion/activation_requests/companion_activation_request_factory.hpp"
 #include "app/conversation/first_message/coordinator/bus_thread_adoption_leases.hpp"
 #include "app/conversation/desktop_services/composer_focus/macos_conversation_composer_focus_request.hpp"
@@ -554,6 +555,19 @@ std::shared_ptr<CompanionApplicationLaunch> ApplicationComposition::composeCompa
                        const auto companionDesktop = launch ? launch->desktop() : nullptr;
                        if (!companionDesktop) return std::unexpected(MacOSConversationAttachmentPickerTargetGeometryFailure::queryUnavailable);
                        return readSystemTargetGeometry(*companionDesktop, *companionDesktop, target);
+                     },
+                     // The model owns the companions and so their pages: held weakly here.
+                     .makeRuntimeRecoveryView = [weak = std::weak_ptr<AppModel>(appModel_)]()
+                         -> std::unique_ptr<AgentRuntimeRecoveryView> {
+                       const auto model = weak.lock();
+                       if (!model) return nullptr;
+                       return std::make_unique<AgentRuntimeRecoveryView>(
+                           model->agentRuntime(), model->strand(),
+                           [weak]() -> boost::asio::awaitable<AgentRuntimeRecoveryView::RecoveryRequestHandler> {
+                             const auto held = weak.lock();
+                             if (!held) co_return AgentRuntimeRecoveryView::RecoveryRequestHandler{};
+                             co_return co_await held->recoveryRequestHandler();
+                           });
                      }}),
                  .makeComposerFocusRequest =
                      [](std::int32_t) { return std::make_shared<MacOSConversationComposerFocusRequest>(); }});

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/companion/hosts/companion_conversation_web_page.hpp"
+#include "app/conversation/recovery_view/agent_runtime_recovery_view.hpp"
 #include "app/conversation/desktop_services/url_opening/macos_conversation_external_url_opener.hpp"
 #include "app/shell/composition/conversation_item_composition.hpp"
 #include "foundation/contract/contract_violation.hpp"
@@ -55,6 +56,16 @@ std::shared_ptr<ConversationAttachmentPicking> CompanionConversationItems::attac
       .topLeftReferenceMaxY = nullptr});
 }
 
+// The banner speaks the pages' interface language.
+std::function<std::unique_ptr<AgentRuntimeRecoveryView>()> CompanionConversationItems::recoveryViewMaker() const {
+  if (!inputs_.makeRuntimeRecoveryView) return nullptr;
+  return [make = inputs_.makeRuntimeRecoveryView, language = inputs_.effectiveLanguage] {
+    auto view = make();
+    if (view && language) view->setLanguage(language());
+    return view;
+  };
+}
+
 std::shared_ptr<CompanionConversationWebPage> CompanionConversationItems::makePage(
     const CompanionConversationItemContext& context, const std::optional<ThreadID>& threadID,
     std::optional<CompanionConversationFirstMessage> firstMessage,
@@ -86,6 +97,7 @@ std::shared_ptr<CompanionConversationWebPage> CompanionConversationItems::makePa
       .mainExecutor = inputs_.mainExecutor,
       .retired = [items = inputs_.items, composed] { items->retire(composed); },
       .presentBugReport = composed->presentBugReport,
+      .makeRuntimeRecoveryView = recoveryViewMaker(),
   });
   // The thread archived elsewhere (the conversation window, the home window): the companion leaves it.
   composed->bridge->setThreadArchivedHandler([page] {

@@ -16,6 +16,7 @@
 
 namespace wayfern {
 
+class AgentRuntimeRecoveryView;
 class ConversationItemComposition;
 class CompanionConversationWebPage;
 
@@ -32,6 +33,9 @@ class CompanionConversationItems final : public CompanionConversationItemBuildin
     // Where a companion's target window is now, for the attachment picker placed over it; none: the
     // pages' pickers open as the home window's do.
     MacOSConversationAttachmentPicker::TargetGeometryReading readTargetGeometry = nullptr;
+    // The agent runtime's recovery banner above each page, as the conversation window shows it; none:
+    // the pages show no banner.
+    std::function<std::unique_ptr<AgentRuntimeRecoveryView>()> makeRuntimeRecoveryView = nullptr;
   };
 
   explicit CompanionConversationItems(Inputs inputs);
@@ -50,6 +54,7 @@ class CompanionConversationItems final : public CompanionConversationItemBuildin
 
  private:
   std::shared_ptr<ConversationAttachmentPicking> attachmentPickerFor(const WindowIdentity& targetWindow) const;
+  std::function<std::unique_ptr<AgentRuntimeRecoveryView>()> recoveryViewMaker() const;
 
   Inputs inputs_;
 };

@@ -48,7 +48,9 @@ class ItemAttachmentCommandHost final : public ConversationAttachmentCommandHost
     const auto assembly = assembly_;
     std::shared_ptr<AgentRuntimeBusCommands> commands =
         busInterfaceOf<AgentRuntimeBusRequests>(assembly->runtime().value_or(nullptr));
-    auto resolving = wayfern::resolveWorkspace(*assembly, std::move(commands), assembly->deliveryChannel(), deadline);
+    const auto channel = assembly->deliveryChannel();
+    if (!channel) co_return std::unexpected(ConversationWebItemFailure::documentNotReady());
+    auto resolving = wayfern::resolveWorkspace(*assembly, std::move(commands), channel->id(), deadline);
     co_return co_await std::move(resolving);
   }
   void authorizeSelections(const std::vector<ConversationAttachmentSelection>& selections) override {

@@ -72,7 +72,8 @@ class ConversationCommandItem {
   // when it cannot be one.
   virtual bool adoptThreadWorkspace(const VadedJSONValue& resumeResult) = 0;
   // Adds "wayfernTurnCostPersistence" to an object result of the thread; never fails.
-  virtual VadedJSONValue annotateTurnCostPersistence(VadedJSONValue result, const ThreadID& threadID) = 0;
+  virtual boost::asio::awaitable<VadedJSONValue> annotateTurnCostPersistence(VadedJSONValue result,
+                                                                             ThreadID threadID) = 0;
   // Lets the page show the local images and files a thread resume, turns list or items list names.
   virtual VadedJSONValue authorizeThreadResponse(VadedJSONValue result, ConversationBridgeCommandKind kind) = 0;
 

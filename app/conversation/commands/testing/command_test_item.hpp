@@ -84,9 +84,9 @@ class CommandTestItem final : public ConversationCommandItem {
     workspace = *cwd;
     return true;
   }
-  VadedJSONValue annotateTurnCostPersistence(VadedJSONValue result, const ThreadID&) override {
+  boost::asio::awaitable<VadedJSONValue> annotateTurnCostPersistence(VadedJSONValue result, ThreadID) override {
     if (auto* object = result.ifObject()) object->insert_or_assign("wayfernTurnCostPersistence", VadedJSONObject{{"status", "disabled"}});
-    return result;
+    co_return result;
   }
   VadedJSONValue authorizeThreadResponse(VadedJSONValue result, ConversationBridgeCommandKind kind) override {
     authorizedKinds.push_back(kind);

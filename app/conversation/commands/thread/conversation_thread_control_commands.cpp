@@ -46,7 +46,8 @@ boost::asio::awaitable<ConversationRuntimeOutcome> runThreadControlCommand(Conve
                                    std::nullopt);
   auto outcome = runtimeOutcome(co_await std::move(sending));
   if (outcome && kind == ConversationBridgeCommandKind::threadTurnsList) {
-    *outcome = request.item->annotateTurnCostPersistence(std::move(*outcome), threadID);
+    auto annotating = request.item->annotateTurnCostPersistence(std::move(*outcome), threadID);
+    *outcome = co_await std::move(annotating);
   }
   co_return outcome;
 }

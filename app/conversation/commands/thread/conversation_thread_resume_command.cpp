@@ -83,8 +83,10 @@ boost::asio::awaitable<void> runThreadResumeCommand(ConversationRuntimeRequest r
   }
   if (item.generation() != request.command.generation) co_return;
 
-  auto result = item.annotateTurnCostPersistence(annotatePermissionRecovery(std::move(*resumed), snapshot.has_value()),
-                                                 *threadID);
+  auto annotating = item.annotateTurnCostPersistence(annotatePermissionRecovery(std::move(*resumed), snapshot.has_value()),
+                                                     *threadID);
+  auto result = co_await std::move(annotating);
+  if (item.generation() != request.command.generation) co_return;
   if (!item.adoptThreadWorkspace(result)) {
     auto failing = failThreadResume(request, Failure::workspaceResponseInvalid(), false);
     co_await std::move(failing);

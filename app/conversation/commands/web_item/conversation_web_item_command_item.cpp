@@ -2,9 +2,12 @@
 
 #include <utility>
 
+#include "app/agent_runtime/bus/agent_runtime_bus_requests.hpp"
 #include "app/conversation/first_message/permissions/permission_configuration_encoding.hpp"
 #include "app/conversation/first_message/permissions/thread_permission_recovery.hpp"
 #include "app/conversation/first_message/resume_monitor/conversation_thread_resume_monitor.hpp"
+#include "app/conversation/first_message/turn_costs/conversation_turn_cost_persistence.hpp"
+#include "app/conversation/first_message/workspace/conversation_workspace_resolution.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 
@@ -85,41 +88,43 @@ boost::asio::awaitable<void> ConversationWebItemCommandItem::closeDeliveryChanne
   co_await std::move(closing);
 }
 
-boost::asio::awaitable<std::expected<std::filesystem::path, ConversationWebItemFailure>>
-ConversationWebItemCommandItem::resolveWorkspace(std::shared_ptr<AgentRuntimeBus>, AgentRuntimeDeliveryChannelID,
-                                                 AgentRuntimeBusDeadline) {
+std::optional<std::filesystem::path> ConversationWebItemCommandItem::workspaceURL() const {
   const auto bridge = dependencies_.bridge.lock();
-  const auto* workspace = bridge ? &bridge->item()->workspaceURL() : nullptr;
-  if (!workspace || !*workspace) {
-    co_return std::unexpected(ConversationWebItemFailure::workspaceUnavailable());
-  }
-  co_return **workspace;
+  return bridge ? bridge->item()->workspaceURL() : std::nullopt;
+}
+
+void ConversationWebItemCommandItem::setWorkspaceURL(std::filesystem::path workspace) {
+  if (const auto bridge = dependencies_.bridge.lock()) bridge->item()->setWorkspaceURL(std::move(workspace));
+}
+
+std::shared_ptr<ConversationFirstMessageCoordinator> ConversationWebItemCommandItem::firstMessageCoordinator() const {
+  return dependencies_.firstMessageCoordinator ? dependencies_.firstMessageCoordinator() : nullptr;
+}
+
+boost::asio::awaitable<std::expected<std::filesystem::path, ConversationWebItemFailure>>
+ConversationWebItemCommandItem::resolveWorkspace(std::shared_ptr<AgentRuntimeBus> bus, AgentRuntimeDeliveryChannelID channelID,
+                                                 AgentRuntimeBusDeadline deadline) {
+  // The bus's interface and the call are named apart from the await: each lives until the call has ended.
+  std::shared_ptr<AgentRuntimeBusCommands> commands = busInterfaceOf<AgentRuntimeBusRequests>(std::move(bus));
+  auto resolving = wayfern::resolveWorkspace(*this, std::move(commands), channelID, deadline);
+  co_return co_await std::move(resolving);
 }
 
 bool ConversationWebItemCommandItem::adoptThreadWorkspace(const VadedJSONValue& resumeResult) {
-  const auto bridge = dependencies_.bridge.lock();
-  const auto* thread = resumeResult.find("thread");
-  const auto* cwd = thread ? thread->findString("cwd") : nullptr;
-  if (!bridge || !cwd || cwd->empty() || cwd->front() != '/') return false;
-  const auto& item = bridge->item();
-  if (item->workspaceURL()) return *item->workspaceURL() == std::filesystem::path(*cwd);
-  item->setWorkspaceURL(std::filesystem::path(*cwd));
-  return true;
+  return wayfern::adoptThreadWorkspace(*this, resumeResult);
 }
 
-// The application composes the turn-cost snapshots switched off.
 VadedJSONValue ConversationWebItemCommandItem::authorizeThreadResponse(VadedJSONValue result,
                                                                       ConversationBridgeCommandKind kind) {
   if (const auto bridge = dependencies_.bridge.lock()) bridge->authorizeThreadResponse(result, kind);
   return result;
 }
 
-VadedJSONValue ConversationWebItemCommandItem::annotateTurnCostPersistence(VadedJSONValue result, const ThreadID&) {
-  if (auto* object = result.ifObject()) {
-    object->insert_or_assign("wayfernTurnCostPersistence",
-                             VadedJSONObject{{"status", "failed"}, {"failureCode", "disabled"}});
-  }
-  return result;
+boost::asio::awaitable<VadedJSONValue> ConversationWebItemCommandItem::annotateTurnCostPersistence(VadedJSONValue result,
+                                                                                                  ThreadID threadID) {
+  auto annotating = wayfern::annotateTurnCostPersistence(std::move(result), std::move(threadID),
+                                                         dependencies_.turnCostSnapshots);
+  co_return co_await std::move(annotating);
 }
 
 std::optional<ThreadPermissionRecoverySnapshot> ConversationWebItemCommandItem::permissionRecoverySnapshot(

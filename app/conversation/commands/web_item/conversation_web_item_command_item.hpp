@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "app/conversation/commands/item/conversation_command_item.hpp"
+#include "app/conversation/first_message/turn_costs/conversation_turn_cost_snapshot_access.hpp"
+#include "app/conversation/first_message/workspace/conversation_workspace_state.hpp"
 #include "app/conversation/page_bridge/item_bridge/conversation_web_item_bridge.hpp"
 
 namespace wayfern {
@@ -14,7 +16,7 @@ namespace wayfern {
 class ConversationThreadResumeMonitor;
 class ConversationThreadResumeOutcome;
 
-class ConversationWebItemCommandItem final : public ConversationCommandItem {
+class ConversationWebItemCommandItem final : public ConversationCommandItem, public ConversationWorkspaceState {
  public:
   struct Dependencies {
     std::weak_ptr<ConversationWebItemBridge> bridge;
@@ -28,12 +30,22 @@ class ConversationWebItemCommandItem final : public ConversationCommandItem {
     // Where the resume of the item's thread is reported, for an owner that waits for it (a companion
     // switching to the thread); none: nobody is told.
     std::shared_ptr<ConversationThreadResumeMonitor> threadResumeMonitor = nullptr;
+    // The coordinator of a conversation that may still start its thread, which prepares its workspace;
+    // none: the item's workspace is known or read from the runtime.
+    std::function<std::shared_ptr<ConversationFirstMessageCoordinator>()> firstMessageCoordinator = nullptr;
+    // Where the turn costs shown with the thread's resume and turn lists are kept.
+    ConversationTurnCostSnapshotAccess turnCostSnapshots =
+        ConversationTurnCostSnapshotAccess::unavailable(ConversationTurnCostSnapshotCompositionFailure::disabled);
   };
 
   explicit ConversationWebItemCommandItem(Dependencies dependencies);
 
   std::optional<ConversationDocumentGeneration> generation() const override;
   std::optional<ThreadID> threadID() const override;
+  // ConversationWorkspaceState, over the item the joint holds.
+  std::optional<std::filesystem::path> workspaceURL() const override;
+  void setWorkspaceURL(std::filesystem::path workspace) override;
+  std::shared_ptr<ConversationFirstMessageCoordinator> firstMessageCoordinator() const override;
   AgentRuntimeService runtime() const override;
   std::shared_ptr<AgentRuntimeDeliveryChannel> deliveryChannel() const override;
   const WayfernSettingsAccess& settings() const override { return dependencies_.settings; }
@@ -57,7 +69,7 @@ class ConversationWebItemCommandItem final : public ConversationCommandItem {
       std::shared_ptr<AgentRuntimeBus> bus, AgentRuntimeDeliveryChannelID channelID,
       AgentRuntimeBusDeadline deadline) override;
   bool adoptThreadWorkspace(const VadedJSONValue& resumeResult) override;
-  VadedJSONValue annotateTurnCostPersistence(VadedJSONValue result, const ThreadID& threadID) override;
+  boost::asio::awaitable<VadedJSONValue> annotateTurnCostPersistence(VadedJSONValue result, ThreadID threadID) override;
   VadedJSONValue authorizeThreadResponse(VadedJSONValue result, ConversationBridgeCommandKind kind) override;
   std::optional<ThreadPermissionRecoverySnapshot> permissionRecoverySnapshot(const VadedJSONValue&) override;
   std::optional<VadedJSONValue> applyPermissionRecovery(

@@ -283,7 +283,7 @@ TEST_F(FirstMessageStartTest, TheWorkspaceOfAThreadComesFromTheRuntimesRecordOnl
   composeConversation(R"({"on": "request", "method": "thread/read", "times": 1, "do": [{"op": "respond", "result": {"thread": {"cwd": "/Users/a/project/"}}}]},
     {"on": "request", "method": "thread/read", "do": [{"op": "respond", "result": {"thread": {"cwd": "/Users/a/project"}}}]})");
   host_.thread = ThreadID::initValidatingAppServerValue("thread-1").value();
-  const auto resolve = [&] { return await(resolveWorkspace(host_, bus_, host_.channel, clock_.continuousNow() + 30s)); };
+  const auto resolve = [&] { return await(resolveWorkspace(host_, bus_, host_.channel->id(), clock_.continuousNow() + 30s)); };
   EXPECT_EQ(resolve().error().code(), "workspaceResponseInvalid");
   EXPECT_EQ(resolve().value(), std::filesystem::path("/Users/a/project"));
   const auto read = received("thread/read");

@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"
+#include "app/conversation/first_message/coordinator/conversation_first_message_coordinator.hpp"
 #include "app/agent_runtime/process/launch/standardized_file_path.hpp"
 
 namespace wayfern {
 
-bool adoptThreadWorkspace(ConversationFirstMessageHost& host, const VadedJSONValue& answer) {
+bool adoptThreadWorkspace(ConversationWorkspaceState& host, const VadedJSONValue& answer) {
   const auto* object = answer.ifObject();
   if (!object || object->empty()) return false;
   const auto* cwd = foundation::findString(*object, "cwd");
@@ -26,8 +26,8 @@ bool adoptThreadWorkspace(ConversationFirstMessageHost& host, const VadedJSONVal
 }
 
 boost::asio::awaitable<std::expected<std::filesystem::path, ConversationWebItemFailure>> resolveWorkspace(
-    ConversationFirstMessageHost& host, std::shared_ptr<AgentRuntimeBusCommands> bus,
-    std::shared_ptr<AgentRuntimeDeliveryChannel> channel, AgentRuntimeBusDeadline deadline) {
+    ConversationWorkspaceState& host, std::shared_ptr<AgentRuntimeBusCommands> bus,
+    AgentRuntimeDeliveryChannelID channelID, AgentRuntimeBusDeadline deadline) {
   using Failure = ConversationWebItemFailure;
   if (auto workspace = host.workspaceURL()) co_return *workspace;
   const auto threadID = host.threadID();
@@ -43,7 +43,7 @@ boost::asio::awaitable<std::expected<std::filesystem::path, ConversationWebItemF
   }
   VadedJSONValue params(VadedJSONObject{{"includeTurns", false}, {"threadId", threadID->rawValue()}});
   // The send reports its own failure, unless the wait was cancelled.
-  auto answer = co_await bus->sendCommand(AgentRuntimeMethod::threadRead, std::move(params), channel->id(), *threadID,
+  auto answer = co_await bus->sendCommand(AgentRuntimeMethod::threadRead, std::move(params), channelID, *threadID,
                                           deadline, std::nullopt);
   if (!answer) co_return std::unexpected(Failure::runtime(std::move(answer.error())));
   if (!adoptThreadWorkspace(host, *answer)) co_return std::unexpected(Failure::workspaceResponseInvalid());

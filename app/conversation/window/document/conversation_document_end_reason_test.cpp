@@ -4,8 +4,6 @@
 
 #include <set>
 
-#include "app/conversation/window/document/companion_conversation_host_id.hpp"
-
 namespace wayfern {
 namespace {
 
@@ -46,10 +44,6 @@ TEST(ConversationDocumentEndReasonTest, OnlyTheFailuresCarryADetailAndTheTargetP
   EXPECT_EQ(targetEnded(true), hostTargetProcessTerminated);
   EXPECT_EQ(targetCloseFailed(false), hostTargetWindowCloseFailed);
   EXPECT_EQ(targetCloseFailed(true), hostTargetProcessTerminationFailed);
-}
-
-TEST(CompanionConversationHostIDTest, EachHostGetsAFreshIdentifier) {
-  EXPECT_NE(CompanionConversationHostID::make(), CompanionConversationHostID::make());
 }
 
 }  // namespace

@@ -150,6 +150,53 @@ TEST_F(HomeViewAppearanceTest, TheAccessibilityGateCoversTheWindowAndItsSuccessF
   activateUntilTheGateCloses(notNow);
 }
 
+// The gate's package icon is one view that follows the package's URL: rebuilding the gate for the same URL
+// keeps it (its icon is not looked up again), and its drag carries the URL the window shows now.
+TEST_F(HomeViewTest, TheGatesPackageIconIsKeptAcrossRebuildsAndFollowsTheURL) {
+  view->setState(readyState(WayfernLanguage::english));
+  store.recordGatedAction(AccessibilityGatedAction::openFromHome);
+  const auto icon = [&] {
+    GtkWidget* found = nullptr;
+    std::function<void(GtkWidget*)> find = [&](GtkWidget* widget) {
+      if (gtk_widget_has_css_class(widget, "home-drag-icon")) found = widget;
+      for (GtkWidget* child : homeChildren(widget)) find(child);
+    };
+    find(view->gateLayer());
+    return found;
+  };
+  GtkWidget* first = icon();
+  ASSERT_NE(first, nullptr) << "the gate offers no icon to drag";
+
+  view->setState(readyState(WayfernLanguage::english));
+  EXPECT_EQ(icon(), first) << "the same package keeps its icon";
+
+  auto moved = readyState(WayfernLanguage::english);
+  moved.applicationURL = "file:///usr/bin/env";
+  view->setState(moved);
+  ASSERT_EQ(icon(), first);
+  GdkContentProvider* content = nullptr;
+  for (GListModel* controllers = gtk_widget_observe_controllers(first); !content;) {
+    for (guint index = 0; index < g_list_model_get_n_items(controllers) && !content; ++index) {
+      auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, index));
+      if (GTK_IS_DRAG_SOURCE(controller)) {
+        g_signal_emit_by_name(controller, "prepare", 0.0, 0.0, &content);
+      }
+      g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+    break;
+  }
+  ASSERT_NE(content, nullptr) << "the icon is no drag source";
+  GValue value = G_VALUE_INIT;
+  g_value_init(&value, G_TYPE_FILE);
+  ASSERT_TRUE(gdk_content_provider_get_value(content, &value, nullptr));
+  char* uri = g_file_get_uri(G_FILE(g_value_get_object(&value)));
+  EXPECT_STREQ(uri, "file:///usr/bin/env");
+  g_free(uri);
+  g_value_unset(&value);
+  g_object_unref(content);
+}
+
 // With Screen Recording allowed already (as on an X11 desktop), the success face says so and only closes;
 // it never asks to "also allow" what the permission card shows as allowed.
 TEST_F(HomeViewAppearanceTest, TheSuccessFaceSaysScreenRecordingIsAllowedWhenItIs) {

@@ -1,4 +1,4 @@
-#include "app/conversation/window/icon/application_icon_drag_view.hpp"
+#include "app/shared_ui/widgets/application_icon_drag_view.hpp"
 
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
