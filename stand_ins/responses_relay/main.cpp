@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,8 @@ struct Options {
   // The control channel's switches.
   std::optional<std::string> recordControlPath;
   bool answerCommands = true;
+  // Actions whose commands are read and never answered.
+  std::vector<std::string> unansweredActions;
   std::string acknowledgementSuffix;
   std::optional<std::string> acknowledgementCode;
   long acknowledgementSplitMilliseconds = -1;
@@ -94,6 +97,8 @@ Options parse(int argc, char** argv) {
       options.recordControlPath = value();
     } else if (flag == "--no-ack") {
       options.answerCommands = false;
+    } else if (flag == "--no-ack-for") {
+      options.unansweredActions.emplace_back(value());
     } else if (flag == "--ack-suffix") {
       options.acknowledgementSuffix = value();
     } else if (flag == "--ack-code") {
@@ -224,6 +229,8 @@ class ControlChannel {
     // The relay's own rules judge each line; a line that is no command ends the channel unanswered.
     const auto command = relay::decodeRelayControlCommand(line);
     if (!command) return end();
+    const auto& unanswered = options_.unansweredActions;
+    if (std::find(unanswered.begin(), unanswered.end(), command->action) != unanswered.end()) return;
     auto acknowledgement = state_.apply(*command, std::chrono::steady_clock::now());
     if (options_.acknowledgementCode) {
       acknowledgement.accepted = true;
