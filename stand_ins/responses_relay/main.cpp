@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,17 @@ namespace {
 constexpr int kFailureStatus = 1;
 constexpr int kTickMilliseconds = 1'000;
 
+// The control channel's switches.
+struct ControlSwitches {
+  std::optional<std::string> recordControlPath;
+  bool answerCommands = true;
+  // Actions whose commands are read and never answered.
+  std::vector<std::string> unansweredActions;
+  std::string acknowledgementSuffix;
+  std::optional<std::string> acknowledgementCode;
+  long acknowledgementSplitMilliseconds = -1;
+};
+
 struct Options {
   std::vector<std::string> relayArguments;  // what the supervisor passed, in order
   std::optional<std::string> recordLaunchPath;
@@ -40,12 +52,7 @@ struct Options {
   long standardErrorByteCount = 0;
   // After readiness: lines written to standard error as they are (diagnostic lines, say).
   std::vector<std::string> standardErrorLines;
-  // The control channel's switches.
-  std::optional<std::string> recordControlPath;
-  bool answerCommands = true;
-  std::string acknowledgementSuffix;
-  std::optional<std::string> acknowledgementCode;
-  long acknowledgementSplitMilliseconds = -1;
+  ControlSwitches control;
   bool printVersion = false;
   std::string versionText = "corvane-talvo-responses-relay 1.4.5\n";
   int versionExitStatus = 0;
@@ -91,15 +98,17 @@ Options parse(int argc, char** argv) {
     } else if (flag == "--stderr-line") {
       options.standardErrorLines.emplace_back(value());
     } else if (flag == "--record-control") {
-      options.recordControlPath = value();
+      options.control.recordControlPath = value();
     } else if (flag == "--no-ack") {
-      options.answerCommands = false;
+      options.control.answerCommands = false;
+    } else if (flag == "--no-ack-for") {
+      options.control.unansweredActions.emplace_back(value());
     } else if (flag == "--ack-suffix") {
-      options.acknowledgementSuffix = value();
+      options.control.acknowledgementSuffix = value();
     } else if (flag == "--ack-code") {
-      options.acknowledgementCode = value();
+      options.control.acknowledgementCode = value();
     } else if (flag == "--ack-split-ms") {
-      options.acknowledgementSplitMilliseconds = number(flag, value());
+      options.control.acknowledgementSplitMilliseconds = number(flag, value());
     } else if (flag == "--version") {
       options.printVersion = true;
     } else if (flag == "--version-text") {
@@ -194,7 +203,7 @@ void answer(int listener, const relay::RelayControlState& control) {
 // standard output. A bad or over-long line, or the end of the input, closes the state for good.
 class ControlChannel {
  public:
-  explicit ControlChannel(const Options& options) : options_(options) {
+  explicit ControlChannel(const ControlSwitches& options) : options_(options) {
     if (options.recordControlPath) record_.open(*options.recordControlPath, std::ios::trunc);
   }
 
@@ -224,6 +233,8 @@ class ControlChannel {
     // The relay's own rules judge each line; a line that is no command ends the channel unanswered.
     const auto command = relay::decodeRelayControlCommand(line);
     if (!command) return end();
+    const auto& unanswered = options_.unansweredActions;
+    if (std::find(unanswered.begin(), unanswered.end(), command->action) != unanswered.end()) return;
     auto acknowledgement = state_.apply(*command, std::chrono::steady_clock::now());
     if (options_.acknowledgementCode) {
       acknowledgement.accepted = true;
@@ -249,7 +260,7 @@ class ControlChannel {
     state_.close();
   }
 
-  const Options& options_;
+  const ControlSwitches& options_;
   relay::RelayControlState state_;
   std::ofstream record_;
   std::string pending_;
@@ -290,7 +301,7 @@ int main(int argc, char** argv) {
   const pid_t parent = ::getppid();
   if (options.announceReadiness) writeAll(STDOUT_FILENO, readinessLine(port, options.announceInvalidReadiness));
   for (const std::string& line : options.standardErrorLines) writeAll(STDERR_FILENO, line + "\n");
-  ControlChannel control(options);
+  ControlChannel control(options.control);
 
   using Clock = std::chrono::steady_clock;
   std::optional<Clock::time_point> exitAt;

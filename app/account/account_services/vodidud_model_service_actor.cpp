@@ -219,15 +219,17 @@ void VodiDUDModelServiceActor::cancelRefreshTask() {
   refreshTask_.reset();
 }
 
-boost::asio::awaitable<bool> VodiDUDModelServiceActor::clearRelayCredential() {
+boost::asio::awaitable<MacOSResponsesRelayProcess::ControlResult> VodiDUDModelServiceActor::clearRelayCredential() {
   const std::uint64_t epoch = nextCredentialEpoch();
-  if (!relay_) co_return true;
+  if (!relay_) co_return MacOSResponsesRelayProcess::ControlResult();
   const auto relay = relay_;
   // co_await-temporary: constructor
-  const auto cleared = co_await relay->sendControlCommand({ResponsesRelayControlAction::clearVodiDUD, epoch});
-  if (cleared) co_return true;
-  if (dependencies_.reportFailure) dependencies_.reportFailure("vodidud_relay_clear", cleared.error().describe());
-  co_return false;
+  co_return co_await relay->sendControlCommand({ResponsesRelayControlAction::clearVodiDUD, epoch});
+}
+
+void VodiDUDModelServiceActor::reportRelayClearFailure(const ResponsesRelayControlChannelFailure& failure) {
+  if (dependencies_.reportFailure) dependencies_.reportFailure("vodidud_relay_clear", failure.describe());
+  state_.failureCode = "relayClearUnknown";
 }
 
 boost::asio::awaitable<std::expected<VodiDUDCredential, VodiDUDConnectionFailure>>
@@ -479,9 +481,10 @@ boost::asio::awaitable<void> VodiDUDModelServiceActor::handleAuthenticationRejec
   state_.relaySynchronized = false;
   state_.rateLimits.reset();
   publish();
-  const bool cleared = co_await clearRelayCredential();
+  const auto cleared = co_await clearRelayCredential();
+  // A newer connection makes the old credential's clear moot: nothing to report.
   if (!cleared && connectionRevision_ == connection) {
-    state_.failureCode = "relayClearUnknown";
+    reportRelayClearFailure(cleared.error());
     publish();
   }
 }
@@ -494,9 +497,9 @@ boost::asio::awaitable<Result> VodiDUDModelServiceActor::applyLoginSnapshot(Vodi
   if (snapshot.state != "connected") {
     applyNotConnectedReset();
     cancelRefreshTask();
-    const bool cleared = co_await clearRelayCredential();
+    const auto cleared = co_await clearRelayCredential();
     if (connectionRevision_ != connection) co_return failWith(Case::cancelled);
-    if (!cleared) state_.failureCode = "relayClearUnknown";
+    if (!cleared) reportRelayClearFailure(cleared.error());
     publish();
     co_return Result();
   }
@@ -655,8 +658,8 @@ boost::asio::awaitable<Result> VodiDUDModelServiceActor::disconnectOnStrand() {
   replaceRevisions();
   cancelRefreshTask();
   applyNotConnectedReset();
-  const bool cleared = co_await clearRelayCredential();
-  if (!cleared) state_.failureCode = "relayClearUnknown";
+  const auto cleared = co_await clearRelayCredential();
+  if (!cleared) reportRelayClearFailure(cleared.error());
   publish();
   co_return Result();
 }
@@ -721,8 +724,8 @@ boost::asio::awaitable<void> VodiDUDModelServiceActor::handleRefreshFailure(Vodi
   if (failure.kind != Case::relay) reportFailure("vodidud_refresh", failure);
   state_.failureCode = "refreshFailed";
   state_.relaySynchronized = false;
-  const bool cleared = co_await clearRelayCredential();
-  if (!cleared) state_.failureCode = "relayClearUnknown";
+  const auto cleared = co_await clearRelayCredential();
+  if (!cleared) reportRelayClearFailure(cleared.error());
   publish();
 }
 

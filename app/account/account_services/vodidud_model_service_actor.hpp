@@ -125,9 +125,11 @@ class VodiDUDModelServiceActor final : public VodiDUDModelService,
   boost::asio::awaitable<void> refreshStatusOnStrand();
   boost::asio::awaitable<void> handleAuthenticationRejectionOnStrand(foundation::Uuid revision);
   boost::asio::awaitable<Result> applyLoginSnapshot(VodiDUDLoginSnapshot snapshot);
-  // Clears the relay's VodiDUD credential under a new epoch; whether the relay confirmed it (true
-  // without a relay).
-  boost::asio::awaitable<bool> clearRelayCredential();
+  // Clears the relay's VodiDUD credential under a new epoch; the relay's answer (success without a
+  // relay). The caller reports a failure with `reportRelayClearFailure` while its connection still counts.
+  boost::asio::awaitable<MacOSResponsesRelayProcess::ControlResult> clearRelayCredential();
+  // "vodidud_relay_clear" reported and "relayClearUnknown" shown; not published.
+  void reportRelayClearFailure(const ResponsesRelayControlChannelFailure& failure);
   boost::asio::awaitable<Result> synchronizeRoute(ModelService service);
   boost::asio::awaitable<void> restoreRoute(foundation::Uuid identity, bool reloadFailedSettings);
   boost::asio::awaitable<void> restoreStatus(foundation::Uuid identity);

@@ -160,6 +160,48 @@ TEST(VodiDUDModelServiceTest, WithTheRelayDetachedARejectionStillAsksToConnectAg
   EXPECT_EQ(world.relayCommands(), commandsBefore);
 }
 
+TEST(VodiDUDModelServiceTest, AClearTheRelayFailsAfterTheRuntimeStoppedIsNeitherReportedNorShown) {
+  // Each withdraws the connected credential with a "clearVodiDUD" the relay never answers.
+  struct Scenario {
+    const char* name;
+    boost::asio::awaitable<void> (*withdraw)(VodiDUDModelServiceActor& service, foundation::Uuid revision);
+  };
+  const Scenario scenarios[] = {
+      {"a rejection of the credential",
+       [](VodiDUDModelServiceActor& service, foundation::Uuid revision) -> boost::asio::awaitable<void> {
+         co_await service.handleAuthenticationRejection(revision);
+       }},
+      {"a cancel whose status finds nothing stored",
+       [](VodiDUDModelServiceActor& service, foundation::Uuid) -> boost::asio::awaitable<void> {
+         (void)co_await service.cancelConnect();
+       }},
+  };
+  for (const Scenario& scenario : scenarios) {
+    SCOPED_TRACE(scenario.name);
+    VodiDUDServiceWorld world;
+    world.storeCredential("aaa.bbb.ccc", "acc-1");
+    world.script("status", connectedLine("acc-1"));
+    world.startRelay({"--no-ack-for", "clearVodiDUD"});
+    world.waitForState([](const VodiDUDServiceSnapshot& state) { return state.phase == "connected" && state.routeSynchronized; });
+    const foundation::Uuid revision = world.run(world.service().credentialRevision());
+    world.script("status", kNotConnected);
+
+    auto withdrawing = world.spawn(scenario.withdraw(world.service(), revision));
+    world.runUntil([&] {
+      const auto commands = world.relayCommands();
+      return std::find(commands.begin(), commands.end(), "clearVodiDUD 2") != commands.end();
+    });
+    world.run(world.service().cancelPendingWork());
+    world.advance(6s);  // the relay's answer is overdue
+    world.wait(withdrawing);
+
+    const auto clearReports = std::count_if(world.reports.begin(), world.reports.end(),
+                                            [](const auto& report) { return report.first == "vodidud_relay_clear"; });
+    EXPECT_EQ(clearReports, 0) << "the clear concerned a relay the service had already let go";
+    EXPECT_NE(world.state().failureCode, "relayClearUnknown");
+  }
+}
+
 TEST(VodiDUDModelServiceTest, AFailedConnectShowsWhyAndSendsNoCredential) {
   struct Scenario {
     const char* name;

@@ -28,7 +28,7 @@ WebSearchFailure searchFailureOf(ModelServiceExchangeFailure failure) {
 // {"query": ..., "num_results": ...}; nothing for a query that is not UTF-8.
 std::optional<std::string> searchRequestBody(const WebSearchRequest& request) {
   if (!foundation::text::isValidUTF8(request.query)) return std::nullopt;
-  auto text = foundation::writeJson(toJSON(request));
+  auto text = webSearchRequestText(request);
   if (!text) return std::nullopt;
   return std::move(*text);
 }

@@ -74,7 +74,7 @@ TEST_F(MacOSWebSearchExecutorTest, ABatchIsAnsweredInRequestOrder) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].method, "POST");
   EXPECT_EQ(sent[0].target, "/api/v1/search");
-  EXPECT_EQ(foundation::readJson(sent[0].body), foundation::readJson(R"({"query":"gamma","num_results":10})"));
+  EXPECT_EQ(sent[0].body, R"({"query":"gamma","num_results":10})");
   // One "Bearer " prefix, however the token came.
   EXPECT_EQ(sent[0].header("X-JWT-TOKEN"), "Bearer signed-token");
   EXPECT_EQ(sent[0].header("X-Service-Name"), "corvane-talvo");

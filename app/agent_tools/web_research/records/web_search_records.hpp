@@ -2,11 +2,13 @@
 // One web search: the request, and the validated response with its ranked results, panels, related
 // questions and searches, and the account of rejected or omitted candidates.
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/json/json_record.hpp"
+#include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 
@@ -16,6 +18,8 @@ struct WebSearchRequest {
   friend bool operator==(const WebSearchRequest&, const WebSearchRequest&) = default;
 };
 FOUNDATION_JSON_RECORD_KEYED(WebSearchRequest, (query, "query"), (numResults, "num_results"))
+// The request as the service receives it: "query", then "num_results".
+std::expected<std::string, foundation::JsonWriteError> webSearchRequestText(const WebSearchRequest& request);
 
 struct WebSearchResult {
   std::string title;

@@ -34,7 +34,7 @@ TEST(WebSearchRecords, RequiredMembers) {
 }
 
 TEST(WebSearchRecords, RequestKeysAndOrderMatters) {
-  EXPECT_EQ(*foundation::writeJson(toJSON(WebSearchRequest{"q", 5})), R"({"num_results":5,"query":"q"})");
+  EXPECT_EQ(*webSearchRequestText(WebSearchRequest{"q \"quoted\"", 5}), R"({"query":"q \"quoted\"","num_results":5})");
   WebSearchResponse a{"q", {}, {}, {{"A", "a", {}, {}, 1}, {"B", "b", {}, {}, 2}}, {}, {}, {}, 0, 0};
   auto b = a;
   std::swap(b.results[0], b.results[1]);
