@@ -3,29 +3,51 @@
 #include <malloc.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "foundation/files/bounded_file_read.hpp"
 #include "platform/broken_pipe_signal.hpp"
 #include "relay/program/relay_program.hpp"
 
 namespace {
+
+#ifdef CT_RELAY_TEST_UPSTREAMS
+// A test setting: the variable, else its "NAME=value" line in "<program>.test-upstreams" beside the
+// program, for a test build that the application's supervisor starts with HOME, LANG and PATH only.
+std::optional<std::string> testSetting(std::string_view name) {
+  if (const char* value = std::getenv(std::string(name).c_str())) return std::string(value);
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::nullopt;
+  const auto settings = foundation::readRegularFile(program.string() + ".test-upstreams", 65'536);
+  if (!settings) return std::nullopt;
+  std::istringstream lines(settings->bytes);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > name.size() && line.starts_with(name) && line[name.size()] == '=') return line.substr(name.size() + 1);
+  }
+  return std::nullopt;
+}
+#endif
 
 // Test builds reach the stand-ins through libcurl's connect-to table and trust the test certificate
 // authority; the program that ships always connects to the real hosts with the system's roots.
 relay::UpstreamClientSettings transportOfThisBuild() {
   relay::UpstreamClientSettings settings;
 #ifdef CT_RELAY_TEST_UPSTREAMS
-  if (const char* table = std::getenv("CORVANE_TALVO_TEST_CONNECT_TO")) {
-    std::string_view rest = table;
+  if (const auto table = testSetting("CORVANE_TALVO_TEST_CONNECT_TO")) {
+    std::string_view rest = *table;
     while (!rest.empty()) {
       const auto comma = rest.find(',');
       if (const auto entry = rest.substr(0, comma); !entry.empty()) settings.connectTo.emplace_back(entry);
       rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     }
   }
-  if (const char* authority = std::getenv("CORVANE_TALVO_TEST_CA_FILE")) settings.certificateAuthorityFile = authority;
+  if (auto authority = testSetting("CORVANE_TALVO_TEST_CA_FILE")) settings.certificateAuthorityFile = std::move(*authority);
 #endif
   return settings;
 }

@@ -7,6 +7,7 @@
 #include "app/agent_tools/computer_use/computer_target_operation_telemetry.hpp"
 #include "app/agent_tools/computer_use/model_service_vision_route_exchange.hpp"
 #include "app/model_catalog/corvane_model_families.hpp"
+#include "app/account/relay_supervision/macos_responses_relay_bundle_verifier.hpp"
 #include "app/account/relay_supervision/macos_responses_relay_process.hpp"
 #include "app/account/relay_supervision/responses_relay_credential_channel.hpp"
 #include "app/account/relay_supervision/responses_relay_media_recovery_channel.hpp"
@@ -61,10 +62,10 @@ VadedAppServerFailure catalogLoadFailure(const MacOSCorvaneBundledModelCatalogLo
   return VadedAppServerFailure::agentModelCatalogInvalid();
 }
 
-// The relay of a runtime reached through it: started before each launch from the package's helpers.
-// The process builds it once, at its own creation; `created` then holds it for the channels the
-// supervisor and the bus use. With a VodiDUD model service, each launch of the relay restores the
-// user's route.
+// The relay of a runtime reached through it: started before each launch from the package's helpers,
+// after the same code-identity check as the runtime. The process builds it once, at its own creation;
+// `created` then holds it for the channels the supervisor and the bus use. With a VodiDUD model
+// service, each launch of the relay restores the user's route.
 VadedResponsesRelayFactory relayFactory(const AgentRuntimeCompositionInputs& inputs, const std::string& serviceName,
                                         std::shared_ptr<VodiDUDModelServiceActor> modelService,
                                         std::shared_ptr<std::shared_ptr<MacOSResponsesRelayProcess>> created) {
@@ -74,6 +75,9 @@ VadedResponsesRelayFactory relayFactory(const AgentRuntimeCompositionInputs& inp
       .serviceName = serviceName,
       .readinessTimeoutMilliseconds = 10'000,
       .terminationTimeoutMilliseconds = 5'000,
+      .bundleVerifier = std::make_shared<const MacOSResponsesRelayBundleVerifier>(
+          std::make_shared<const MacOSVadedCodeSignatureValidator>(inputs.processEnvironment.signatureValidator)),
+      .blocking = inputs.processEnvironment.blockingExecutor,
   };
   return [executor = inputs.executor, clock = inputs.processEnvironment.clock, configuration,
           modelService = std::move(modelService), created = std::move(created)](

@@ -333,9 +333,13 @@ struct RelayServer::State {
                                                 configuration.clock->now());
   }
 
-  // The answer of a maker request outside any recovery.
+  // The answer of a maker request outside any recovery. A continuation is judged again before it goes
+  // upstream: the maker credential may have changed while its body arrived.
   asio::awaitable<UpstreamFlight> makerFlight(const PreparedRequest& prepared, const HeaderList& inboundHeaders,
                                               const RequestWatch& watch) {
+    if (!configuration.control->allowsMediaContinuation(inboundHeaders.value(kTurnMetadataHeader), prepared.route)) {
+      co_return localRefusalFlight(accountChangedRefusalBody());
+    }
     std::string rejectedID;
     auto answer = co_await repairedAttempt(prepared.upstream, prepared, watch, rejectedID);
     observeMediaRejection(prepared, inboundHeaders, answer);

@@ -1,5 +1,10 @@
 // Media-budget recovery and the encrypted reasoning repair through the relay program, against the
 // maker stand-in, with the archive in a temporary directory.
+#include <boost/asio/buffers_iterator.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -198,6 +203,39 @@ TEST_F(MediaRecoveryFixture, SummaryRoundTripsOfOneThreadGoUpstreamOneAfterAnoth
   EXPECT_EQ(secondAnswer.status, 200);
   EXPECT_NE(secondAnswer.body.find("resp_second"), std::string::npos) << secondAnswer.body;
   EXPECT_EQ(maker.requests().size(), 3u);
+}
+
+// A continuation is admitted with the maker credential of its recovery; when another one is committed
+// while its body is still arriving, it is refused before it goes upstream.
+TEST_F(MediaRecoveryFixture, AContinuationWhoseCredentialChangedWhileItsBodyArrivedNeverGoesUpstream) {
+  const std::string body = R"({"input":[{"type":"message","role":"user","content":"go on"}],"model":"nlm-6-astra"})";
+  namespace asio = boost::asio;
+  asio::io_context io;
+  asio::ip::tcp::socket client(io);
+  client.connect({asio::ip::make_address("127.0.0.1"), port});
+  const std::string metadata = turnMetadata(kFailedTurn, R"(,"corvane_media_recovery_epoch":"1")");
+  asio::write(client, asio::buffer("POST /llm/v1/responses HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                                   "Authorization: Bearer " + kMakerToken + "\r\nX-Corvane-Talvo-Model-Service: corvane\r\n"
+                                   "Session-ID: " + kRecoveryThread + "\r\nX-Vaded-Turn-Metadata: " + metadata +
+                                   "\r\nExpect: 100-continue\r\nConnection: close\r\nContent-Length: " +
+                                   std::to_string(body.size()) + "\r\n\r\n"));
+  // Admitted under epoch 1: the relay asks for the body.
+  asio::streambuf received;
+  asio::read_until(client, received, "\r\n\r\n");
+  const std::string interim(asio::buffers_begin(received.data()), asio::buffers_end(received.data()));
+  ASSERT_TRUE(interim.starts_with("HTTP/1.1 100 Continue\r\n")) << interim;
+  received.consume(received.size());
+  ASSERT_EQ(relay.command(controlCommandLine(3, "prepareCorvane", 2, R"(,"accessToken":")" + kMakerToken + "\"")),
+            appliedAcknowledgement(3, 2));
+  ASSERT_EQ(relay.command(controlCommandLine(4, "commitCorvane", 2)), appliedAcknowledgement(4, 2));
+
+  asio::write(client, asio::buffer(body));
+  boost::system::error_code end;
+  asio::read(client, received, end);
+  const std::string answer(asio::buffers_begin(received.data()), asio::buffers_end(received.data()));
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 400 ")) << answer;
+  EXPECT_NE(answer.find("The account for automatic context recovery has changed."), std::string::npos) << answer;
+  EXPECT_TRUE(maker.requests().empty()) << "the continuation went upstream under another credential";
 }
 
 }  // namespace

@@ -45,11 +45,12 @@ class ComposedMediaRecoveryTest : public testing::CompositionFixture {
     const std::string host = base.substr(hostStart, base.find_first_of(":/", hostStart) - hostStart);
     const auto helper = resourceRoot().parent_path() / "Helpers" / "corvane-talvo-responses-relay";
     std::filesystem::create_directories(helper.parent_path());
-    testing::writeTestFile(helper, "#!/bin/sh\nexec /usr/bin/env -u PWD 'CORVANE_TALVO_TEST_CONNECT_TO=" + host +
-                                       ":443:127.0.0.1:" + std::to_string(maker_.port()) +
-                                       "' 'CORVANE_TALVO_TEST_CA_FILE=" + stand_ins::testCaCertificate() + "' '" +
-                                       foundation::testing::buildPath("CT_RELAY_PROGRAM_FOR_TESTS") + "' \"$@\"\n");
-    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+    std::filesystem::copy_file(foundation::testing::buildPath("CT_RELAY_PROGRAM_FOR_TESTS"), helper);
+    package_.listHelper(helper, "Contents/Helpers/corvane-talvo-responses-relay", "ai.corvane.talvo.responses-relay");
+    // The supervisor passes the relay no test variables: its test build reads them beside itself.
+    testing::writeTestFile(helper.string() + ".test-upstreams",
+                           "CORVANE_TALVO_TEST_CONNECT_TO=" + host + ":443:127.0.0.1:" + std::to_string(maker_.port()) +
+                               "\nCORVANE_TALVO_TEST_CA_FILE=" + stand_ins::testCaCertificate() + "\n");
     ::setenv("VADED_HOME", home().c_str(), 1);
   }
 

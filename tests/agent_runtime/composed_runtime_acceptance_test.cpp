@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -71,6 +72,7 @@ class ComposedRuntimeAcceptanceTest : public testing::CompositionFixture {
     const auto helper = resourceRoot().parent_path() / "Helpers" / "corvane-talvo-responses-relay";
     std::filesystem::create_directories(helper.parent_path());
     std::filesystem::copy_file(foundation::testing::buildPath("RESPONSES_RELAY_PROGRAM_PATH"), helper);
+    package_.listHelper(helper, "Contents/Helpers/corvane-talvo-responses-relay", "ai.corvane.talvo.responses-relay");
     // The version probe runs with the application's environment: the stand-in finds its folder by it.
     ::setenv("VADED_HOME", home().c_str(), 1);
   }
@@ -222,6 +224,21 @@ TEST_F(ComposedRuntimeAcceptanceTest, StartsWithItsRelayHoldsAConversationAndSto
   EXPECT_NE(::kill(identity->processIdentifier, 0), 0) << "the runtime process still runs";
   EXPECT_FALSE(accepts(relayPort)) << "the relay still answers after the stop";
   EXPECT_TRUE(reports_->reports().empty());
+}
+
+// The relay is proven before each launch, as the runtime is: another program at its place is refused,
+// and the runtime is not launched without its relay.
+TEST_F(ComposedRuntimeAcceptanceTest, ARelayProgramTheManifestDoesNotListIsNeverRun) {
+  std::ofstream(resourceRoot().parent_path() / "Helpers" / "corvane-talvo-responses-relay", std::ios::app) << '\n';
+  auto composed = composeAgentRuntime(relayInputs());
+  bus_ = composed.service.bus();
+  ASSERT_TRUE(bus_) << composed.service.failure()->plainText();
+  const auto identity = await(bus_->start([]() -> boost::asio::awaitable<void> { co_return; }));
+  ASSERT_FALSE(identity) << "the runtime started with a relay nobody proved";
+  const std::string failure = identity.error().plainText();
+  EXPECT_NE(failure.find("Contents/Helpers/corvane-talvo-responses-relay"), std::string::npos) << failure;
+  EXPECT_NE(failure.find("validation-status="), std::string::npos) << failure;
+  EXPECT_FALSE(std::filesystem::exists(standInFile("launch.json"))) << "the runtime was launched";
 }
 
 // A browser program asks which window a running turn came from: the turn-source relay answers with

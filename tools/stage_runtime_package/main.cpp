@@ -7,6 +7,7 @@
 //                       --generated-source <file> --application-version <text> --native-host <file>
 //                       --browser-program-provider <file>
 //                       [--owned-browser-worker <file>] [--browser-lifecycle <file>]
+//                       [--responses-relay <file>] [--vodidud-login <file>]
 //                       [--node <file> --node-version <version> --node-licence <file>
 //                        --owned-runtime-pins-source <file> [--owned-runtime-scripts <directory>]]
 // stage_runtime_package --public-key-source <file> --signing-key <file> --namespace <name> --function <name>
@@ -45,7 +46,8 @@ constexpr const char* kOptions[] = {
     "--generated-source", "--application-version", "--computer-program-worker", "--native-host",
     "--browser-program-provider",
 };
-constexpr const char* kOptionalOptions[] = {"--owned-browser-worker", "--browser-lifecycle", "--node", "--node-version",
+constexpr const char* kOptionalOptions[] = {"--owned-browser-worker", "--browser-lifecycle", "--responses-relay",
+                                            "--vodidud-login", "--node", "--node-version",
                                             "--node-licence", "--owned-runtime-pins-source",
                                             "--owned-runtime-scripts"};
 // With --node, the owned browser runtime needs these too.
@@ -122,15 +124,17 @@ int main(int argc, char** argv) {
         signApplicationIntoManifest(*keys, option.at("--application-package"), option.at("--sign-application"));
     return listed ? 0 : fail(listed.error().reason);
   }
-  const RuntimePackageInputs inputs{option.at("--app-server"), option.at("--code-mode-host"), option.at("--rg"),
-                                    option.at("--zsh"), option.at("--resources"), option.at("--application-version"),
-                                    option.at("--computer-program-worker"), option.at("--native-host"),
-                                    option.at("--browser-program-provider"),
-                                    optionOrEmpty(option, "--owned-browser-worker"),
-                                    optionOrEmpty(option, "--browser-lifecycle"),
-                                    {optionOrEmpty(option, "--node"), optionOrEmpty(option, "--node-version"),
-                                     optionOrEmpty(option, "--node-licence"),
-                                     optionOrEmpty(option, "--owned-runtime-scripts")}};
+  RuntimePackageInputs inputs{option.at("--app-server"), option.at("--code-mode-host"), option.at("--rg"),
+                              option.at("--zsh"), option.at("--resources"), option.at("--application-version"),
+                              option.at("--computer-program-worker"), option.at("--native-host"),
+                              option.at("--browser-program-provider"),
+                              optionOrEmpty(option, "--owned-browser-worker"),
+                              optionOrEmpty(option, "--browser-lifecycle"),
+                              {optionOrEmpty(option, "--node"), optionOrEmpty(option, "--node-version"),
+                               optionOrEmpty(option, "--node-licence"),
+                               optionOrEmpty(option, "--owned-runtime-scripts")}};
+  inputs.responsesRelay = optionOrEmpty(option, "--responses-relay");
+  inputs.vodidudLogin = optionOrEmpty(option, "--vodidud-login");
   const auto staged = stageRuntimePackage(inputs, *keys, kPackagedArchitecture, option.at("--application-package"));
   if (!staged) return fail(staged.error().reason);
   if (staged->ownedRuntime) {

@@ -56,6 +56,11 @@ constexpr ListedHelper kListedHelpers[] = {
      kOwnedBrowserWorkerIdentifier},
     {&RuntimePackageInputs::browserLifecycleHelper, "Contents/Helpers/corvane-talvo-browser-lifecycle",
      kBrowserLifecycleHelperIdentifier},
+    {&RuntimePackageInputs::responsesRelay, "Contents/Helpers/corvane-talvo-responses-relay",
+     "ai.corvane.talvo.responses-relay"},
+    {&RuntimePackageInputs::vodidudLogin,
+     "Contents/Helpers/Corvane Talvo VodiDUD Login.app/Contents/MacOS/corvane-talvo-vodidud-login",
+     "ai.corvane.talvo.vodidud-login"},
 };
 
 constexpr std::string_view kMetadataFile = "vaded-package.json";

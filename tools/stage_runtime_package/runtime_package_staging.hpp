@@ -53,6 +53,9 @@ struct RuntimePackageInputs {
   std::filesystem::path browserLifecycleHelper = {};
   // The owned browser runtime under Contents/Resources/BrowserRuntime; none when its Node is empty.
   OwnedRuntimeInputs ownedRuntime = {};
+  // The responses relay and the VodiDUD sign-in program, listed the same way; none when empty.
+  std::filesystem::path responsesRelay = {};
+  std::filesystem::path vodidudLogin = {};
 };
 
 // What the application must expect of the staged package.

@@ -118,7 +118,8 @@ TEST(PackagedVadedRuntimeTest, TheStagedPackageVerifiesWithTheValuesOfTheBuild) 
 }
 
 // The build's manifest lists our staged helpers that are checked before they run or talk to us: the
-// worker host starts the worker, the application reads the native host's records.
+// worker host starts the worker, the application reads the native host's records, the runtime's
+// supervisor starts the relay and the VodiDUD connection runs the sign-in program.
 TEST(PackagedVadedRuntimeTest, TheStagedHelpersPassTheCodeIdentityCheck) {
   const struct {
     std::string path;
@@ -135,6 +136,9 @@ TEST(PackagedVadedRuntimeTest, TheStagedHelpersPassTheCodeIdentityCheck) {
        "stage_browser_lifecycle"},
       {"Contents/Helpers/corvane-talvo-owned-browser-worker", "ai.corvane.talvo.browser-javascript-worker",
        "stage_owned_browser_worker"},
+      {"Contents/Helpers/corvane-talvo-responses-relay", "ai.corvane.talvo.responses-relay", "stage_responses_relay"},
+      {"Contents/Helpers/Corvane Talvo VodiDUD Login.app/Contents/MacOS/corvane-talvo-vodidud-login",
+       "ai.corvane.talvo.vodidud-login", "stage_vodidud_login"},
   };
   for (const auto& helper : helpers) {
     const auto staged = kStaged.root() / helper.path;

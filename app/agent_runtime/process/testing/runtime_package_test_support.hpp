@@ -58,20 +58,24 @@ class RuntimePackage {
         {"vaded-path/rg", "com.dovuve.vaded.rg"},
         {"vaded-resources/zsh/bin/zsh", "com.dovuve.vaded.zsh"},
     }};
-    VadedCodeSigningManifest manifest{codeSigningTeamIdentifier(keys_.publicKey), {}};
+    manifest_ = VadedCodeSigningManifest{codeSigningTeamIdentifier(keys_.publicKey), {}};
     expectations_.lockDigest = digestOf(readTestFile(location().lockFileURL));
     expectations_.arm64.targetTriple = "aarch64-apple-darwin";
     expectations_.x86_64.targetTriple = "x86_64-apple-darwin";
     for (const auto& [path, identifier] : signedFiles) {
       const auto digest = digestOf(readTestFile(root() / path));
-      manifest.entries.push_back({path, identifier, digest, true});
+      manifest_.entries.push_back({path, identifier, digest, true});
       expectations_.arm64.fileDigests.emplace(path, digest);
     }
     expectations_.arm64.fileDigests.emplace("vaded-package.json", digestOf(kPackageMetadata));
-    if (!writeSignedVadedCodeSigningManifest(manifest, keys_.privateKey, manifestPath())) {
-      throw std::runtime_error("cannot sign the test manifest");
-    }
+    signManifest();
     waitUntilItsChangesAreOlderThanTheClock();
+  }
+
+  // Lists one more of our programs in the manifest, as the build lists the package's helpers.
+  void listHelper(const fs::path& executable, const std::string& packagePath, const std::string& identifier) {
+    manifest_.entries.push_back({packagePath, identifier, digestOf(readTestFile(executable)), true});
+    signManifest();
   }
 
   // Files changed within the file clock's current tick keep their stamp through another change in it,
@@ -122,8 +126,15 @@ class RuntimePackage {
   }
 
  private:
+  void signManifest() const {
+    if (!writeSignedVadedCodeSigningManifest(manifest_, keys_.privateKey, manifestPath())) {
+      throw std::runtime_error("cannot sign the test manifest");
+    }
+  }
+
   TemporaryDirectory directory_;
   CodeSigningKeyPair keys_;
+  VadedCodeSigningManifest manifest_;
   MacOSVadedAppServerBundleLocator locator_;
   VadedRuntimeBuildExpectations expectations_{*VadedRuntimeDigest::make(std::string(64, '0')), {}, {}};
   int digestReads_ = 0;
