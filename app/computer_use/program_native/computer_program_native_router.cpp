@@ -1,5 +1,6 @@
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include <boost/asio/this_coro.hpp>
@@ -170,7 +171,12 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   // Only `foregroundOnly` is delivered in the foreground; the executor never switches a request over.
   const auto delivery = request.delivery == ComputerPointerDelivery::foregroundOnly ? ComputerPointerResolvedDelivery::foreground
                                                                                      : ComputerPointerResolvedDelivery::background;
-  result.value = pointerReceiptJSON(delivery, 0, false);
+  // Sent drag events are posted blind: no window acknowledges taking a drag, so the model must look.
+  const bool dragEffectUnverified =
+      delivery == ComputerPointerResolvedDelivery::background &&
+      std::ranges::any_of(request.actions, [](const auto& action) { return action.kind == ComputerPointerAction::Case::drag; });
+  result.value = pointerReceiptJSON(delivery, 0, dragEffectUnverified);
+  result.requiresAttention = dragEffectUnverified;
   result.success = true;
   co_return result;
 }

@@ -116,6 +116,52 @@ TEST_F(NativeRouterTest, ClickDecodingFailureIsThePointerDecodersAnswer) {
   EXPECT_NE(*result.value.findString("error"), "invalidElementClickArguments");
 }
 
+// Takes every request; what the window does with it stays unknown.
+class AcceptingPointer final : public MacOSComputerPointerExecutor {
+ public:
+  std::expected<void, ComputerPointerFailure> execute(const ComputerPointerRequest&, const std::stop_token&) const override {
+    return {};
+  }
+};
+
+struct PointerReceiptCase {
+  const char* name;
+  const char* arguments;
+  const char* receipt;
+  bool requiresAttention;
+};
+
+class PointerReceiptTest : public NativeRouterTest, public ::testing::WithParamInterface<PointerReceiptCase> {};
+
+TEST_P(PointerReceiptTest, SaysWhenADragsEffectIsUnverified) {
+  const AcceptingPointer pointer;
+  world_.router().parts().pointer = &pointer;
+  const auto result = world_.dispatch("pointer", GetParam().arguments);
+  EXPECT_TRUE(result.success);
+  EXPECT_EQ(result.value, routerJSON(GetParam().receipt)) << ComputerProgramNativeResult::renderText(result.value);
+  EXPECT_EQ(result.requiresAttention, GetParam().requiresAttention);
+}
+
+constexpr const char* kUnverifiedDragReceipt =
+    R"({"delivery":"background","inputEventDelivery":"posted","dragEffect":"unverified","decisionRequired":true,"actionReplayAuthorized":false,"message":"Background drag events were posted, but the target application's drag acceptance is not acknowledged. Some native controls and file drags require foreground input. Inspect the target effect before deciding whether to use foreground delivery. No delivery switch or replay was performed."})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PointerReceiptTest,
+    ::testing::Values(
+        PointerReceiptCase{"background_drag",
+                           R"({"windowId":5,"delivery":"backgroundOnly","actions":[{"operation":"drag","from":{"x":1,"y":1},"to":{"x":9,"y":9},"durationMs":0}]})",
+                           kUnverifiedDragReceipt, true},
+        PointerReceiptCase{"default_delivery_drag_after_a_move",
+                           R"({"windowId":5,"actions":[{"operation":"move","point":{"x":1,"y":1}},{"operation":"drag","from":{"x":1,"y":1},"to":{"x":9,"y":9},"durationMs":0}]})",
+                           kUnverifiedDragReceipt, true},
+        PointerReceiptCase{"foreground_drag",
+                           R"({"windowId":5,"delivery":"foregroundOnly","actions":[{"operation":"drag","from":{"x":1,"y":1},"to":{"x":9,"y":9},"durationMs":0}]})",
+                           R"({"delivery":"foreground","inputEventDelivery":"posted"})", false},
+        PointerReceiptCase{"background_click",
+                           R"({"windowId":5,"delivery":"backgroundOnly","actions":[{"operation":"click","point":{"x":1,"y":1}}]})",
+                           R"({"delivery":"background","inputEventDelivery":"posted"})", false}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
 struct RegionReadCase {
   const char* arguments;
   bool isAction;
