@@ -10,8 +10,8 @@ std::string_view screenCapturePermissionOutcomeText(ScreenCapturePermissionPromp
              "turn without retrying visual tools, and wait for the user to restart Corvane Talvo before continuing.";
     case ScreenCapturePermissionPromptOutcome::authorizationRequestUnavailable:
       return "The user chose to grant Screen Recording access, but the authorization action was unavailable. End this "
-             "turn without retrying visual tools, and ask the user to open Privacy & Security > Screen & System Audio "
-             "Recording manually and restart Corvane Talvo.";
+             "turn without retrying visual tools, and ask the user to allow Screen Recording for Corvane Talvo in the "
+             "desktop's settings manually and restart Corvane Talvo.";
     case ScreenCapturePermissionPromptOutcome::declined:
       return "The user chose not to grant Screen Recording access for now and wants the current task to continue "
              "without visual access. Do not call a method that requires Screen Recording access again in this turn. "
