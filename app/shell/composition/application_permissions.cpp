@@ -59,6 +59,9 @@ struct ApplicationPermissions::Opened {
 struct ApplicationPermissions::Desktop {
   std::shared_ptr<platform::X11Desktop> x11;
   std::unique_ptr<platform::AtspiAccessibilityClient> accessibility;
+  // The guide's accessibility calls run on threads of their own: letting go of the observation queues
+  // the end of its registrations there, and the pool runs them all before the client they use goes.
+  foundation::BlockingExecutor accessibilityCalls{2};
   std::shared_ptr<ScreenDesktopTopologyProvider> topology;
   std::shared_ptr<MacOSWindowObservationControllerFactory> observation;
 };
@@ -152,7 +155,7 @@ void ApplicationPermissions::composeGuide(Opened opened) {
   desktop->topology = std::make_shared<ScreenDesktopTopologyProvider>(desktop->x11);
   auto observation = MacOSWindowObservationControllerFactory::make(
       {options_.mainExecutor, *options_.clock, *options_.blocking, desktop->topology, *desktop->accessibility,
-       blockingAccessibilityCallLanes(*options_.blocking), desktop->x11, desktop->x11, desktop->x11, desktop->x11,
+       blockingAccessibilityCallLanes(desktop->accessibilityCalls), desktop->x11, desktop->x11, desktop->x11, desktop->x11,
        desktop->x11},
       kGeometryCoalescing, kWindowServerPolling, kSemanticSampling);
   SystemPermissionGuideApplication::ObservationFactory factory =
@@ -173,10 +176,10 @@ void ApplicationPermissions::composeGuide(Opened opened) {
   auto service = SystemPermissionGuideApplicationService::make(
       {.mainExecutor = options_.mainExecutor,
        .windowOrder = std::make_shared<CGWindowOrderQuery>(options_.mainExecutor,
-                                                         blockingAccessibilityCallLanes(*options_.blocking)(),
+                                                         blockingAccessibilityCallLanes(desktop->accessibilityCalls)(),
                                                          desktop->x11, *options_.clock),
        .frontmostApplication = std::make_shared<platform::DesktopFrontmostApplication>(*desktop->x11, *desktop->x11, settings_),
-       .reads = blockingAccessibilityCallLanes(*options_.blocking)(),
+       .reads = blockingAccessibilityCallLanes(desktop->accessibilityCalls)(),
        .settingsBundleIdentifier = settings_.bundleIdentifier(),
        .clock = options_.clock,
        .workspace = desktop->x11.get()},

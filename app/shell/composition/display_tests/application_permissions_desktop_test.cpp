@@ -60,6 +60,8 @@ class ApplicationPermissionsDesktopTest : public ::testing::Test {
   void TearDown() override {
     gates_.reset();
     permissions_.reset();
+    // The next case's guide looks for one settings window: this case's goes.
+    if (const auto window = settingsWindow()) run("/usr/bin/xdotool", {"windowkill", std::to_string(*window)});
     iterateFor(100ms);
     if (HasFailure()) std::cerr << session_->logs();
   }
@@ -97,6 +99,15 @@ class ApplicationPermissionsDesktopTest : public ::testing::Test {
     gates_->authorizeAccessibility();
   }
 
+  // Allow pressed where no launcher answers on the status bus, so trust stays not granted: the settings
+  // window the guide goes beside, once its program is up.
+  std::optional<unsigned long> allowWithoutALauncher() {
+    compose("unix:path=" + (directory_.path() / "no-launcher").string());
+    if (HasFatalFailure()) return std::nullopt;
+    pressAllowOnTheAccessibilityGate();
+    EXPECT_TRUE(foundation::testing::waitForFileContaining(report_, "ready", 20s)) << "the settings program did not start";
+    return settingsWindow();
+  }
   bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
     const auto deadline = SteadyClock::now() + timeout;
     while (!done()) {
@@ -136,11 +147,7 @@ class ApplicationPermissionsDesktopTest : public ::testing::Test {
 
 // No launcher answers on the status bus, so trust stays not granted while the person looks at the guide.
 TEST_F(ApplicationPermissionsDesktopTest, AllowOpensTheSettingsAndTheGuideFollowsTheirWindowUntilGranted) {
-  compose("unix:path=" + (directory_.path() / "no-launcher").string());
-  ASSERT_FALSE(HasFatalFailure());
-  pressAllowOnTheAccessibilityGate();
-  ASSERT_TRUE(foundation::testing::waitForFileContaining(report_, "ready", 20s)) << "the settings program did not start";
-  const auto window = settingsWindow();
+  const auto window = allowWithoutALauncher();
   ASSERT_TRUE(window);
   EXPECT_EQ(permissions_->model().permissionState().requestFailure, std::nullopt);
 
@@ -165,6 +172,21 @@ TEST_F(ApplicationPermissionsDesktopTest, AllowOpensTheSettingsAndTheGuideFollow
   EXPECT_TRUE(runUntil([&] { return guideIdle() && guidePanelWindow() == 0; }, 5s));
   EXPECT_EQ(gates_->pollingState(), PermissionGatePollingState::accessibility(true)) << "the gate shows its success";
   screenshot("composed-guide-after-grant.png");
+}
+
+// Quitting while the guide shows: termination ends the guide, then the application lets go of its
+// permissions at once, while the guide's observation may still be reading the settings window.
+TEST_F(ApplicationPermissionsDesktopTest, QuittingWhileTheGuideShowsEndsItAndLetsGoOfTheDesktopSafely) {
+  const auto window = allowWithoutALauncher();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(runUntil([&] { return guidePanelWindow() != 0; }, 30s)) << "the guide never showed";
+  // The person moves the window as the application quits, so reads are in flight.
+  ASSERT_TRUE(run("/usr/bin/xdotool", {"windowmove", std::to_string(*window), "80", "60"}));
+  permissions_->endGuide();
+  gates_.reset();
+  permissions_.reset();
+  iterateFor(1s);
+  EXPECT_EQ(guidePanelWindow(), 0u) << "the guide's panel stayed after the application let go of it";
 }
 
 // With the session's launcher, Allow turns accessibility on at once: by the time the settings window is
