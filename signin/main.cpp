@@ -52,6 +52,12 @@ int main(int argc, char** argv) {
     while (exit.wait_for(std::chrono::seconds(0)) != std::future_status::ready && io.run_one() > 0) {
     }
     status = exit.get();
+    // A failure ends the run at once: a request or a callback server still under way on the pool
+    // (a login that timed out during its code exchange) must not hold the exit back.
+    if (status != 0) {
+      std::fflush(stdout);
+      std::_Exit(status);
+    }
   }
   std::fflush(stdout);
   std::_Exit(status);
