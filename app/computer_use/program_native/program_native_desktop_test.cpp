@@ -11,7 +11,7 @@
 
 #include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
 #include "app/computer_use/program_native/computer_program_desktop_natives.hpp"
-#include "app/computer_use/program_native/computer_program_element_numbering.hpp"
+#include "app/computer_use/program_host/computer_program_element_numbering.hpp"
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
 #include "app/computer_use/program_native/computer_program_router_natives.hpp"
 #include "app/computer_use/program_native/macos_computer_exact_window_record.hpp"
