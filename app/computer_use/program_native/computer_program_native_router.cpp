@@ -1,5 +1,6 @@
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include <boost/asio/this_coro.hpp>
@@ -159,6 +160,13 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   const auto* pointer = parts_.pointer;
   if (pointer == nullptr) co_return ComputerProgramNativeResult::failure("unavailable");
   request.programID = context.programID;
+  // Only `foregroundOnly` is delivered in the foreground; the executor never switches a request over.
+  const auto delivery = request.delivery == ComputerPointerDelivery::foregroundOnly ? ComputerPointerResolvedDelivery::foreground
+                                                                                     : ComputerPointerResolvedDelivery::background;
+  // Sent drag events carry no acknowledgement that the target took the drag: the program must look.
+  const bool dragEffectUnverified =
+      delivery == ComputerPointerResolvedDelivery::background &&
+      std::ranges::any_of(request.actions, [](const auto& action) { return action.kind == ComputerPointerAction::Case::drag; });
   auto delivering = parts_.blocking.run([pointer, &request] { return pointer->execute(request, {}); });
   const auto delivered = co_await std::move(delivering);
   ComputerProgramNativeResult result;
@@ -167,11 +175,9 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
     result.value = delivered.error().jsonValue();
     co_return result;
   }
-  // Only `foregroundOnly` is delivered in the foreground; the executor never switches a request over.
-  const auto delivery = request.delivery == ComputerPointerDelivery::foregroundOnly ? ComputerPointerResolvedDelivery::foreground
-                                                                                     : ComputerPointerResolvedDelivery::background;
-  result.value = pointerReceiptJSON(delivery, 0, false);
+  result.value = pointerReceiptJSON(delivery, 0, dragEffectUnverified);
   result.success = true;
+  result.requiresAttention = dragEffectUnverified;
   co_return result;
 }
 
