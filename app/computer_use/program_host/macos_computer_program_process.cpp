@@ -239,6 +239,7 @@ boost::asio::awaitable<std::optional<platform::ChildTermination>> MacOSComputerP
   // Taken first, so that nothing started during the wait below uses the ending worker.
   auto worker = std::exchange(worker_, nullptr);
   observedAX_.clear();
+  elementNumbers_.clear();
   shownNames_.clear();
   sessionWasReset_ = true;
   if (!worker) co_return std::nullopt;
@@ -397,6 +398,14 @@ boost::asio::awaitable<void> MacOSComputerProgramProcess::serveNativeRequest(Com
   if (reply.postObservationWindowFeedback) cell.actionWindows.record(*reply.postObservationWindowFeedback, cell.operationCount);
 
   const auto& rendering = *configuration_.rendering;
+  // Observations of a bound window carry their elements' stable numbers, in the value and in its texts.
+  if (!reply.windowBinding.isNull()) {
+    auto numbered = elementNumbers_.number(reply.value, reply.windowBinding, reply.fullAXWindowID,
+                                           [&rendering](const Json& value) { return rendering.renderText(value); });
+    if (!numbered) throw CellFailure{Failure::workerProtocolViolation};
+    reply.content = ComputerProgramWindowElementNumbers::replacingRenderedTexts(std::move(reply.content), *numbered);
+    reply.value = std::move(numbered->value);
+  }
   if (reply.actionWindowFeedback && reply.value.ifObject() != nullptr) reply.value = withoutWindowFeedback(*reply.value.ifObject());
   const auto* valueObject = reply.value.ifObject();
   std::string stateText;

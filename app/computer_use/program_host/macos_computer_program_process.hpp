@@ -20,6 +20,7 @@
 
 #include "app/computer_use/program_host/computer_program_activity.hpp"
 #include "app/computer_use/program_host/computer_program_native_routing.hpp"
+#include "app/computer_use/program_host/computer_program_window_element_numbers.hpp"
 #include "app/computer_use/program_host/computer_program_worker_launch.hpp"
 #include "app/computer_use/program_host/macos_computer_program_process_failure.hpp"
 #include "app/computer_use/tool_values/computer_tool_answer.hpp"
@@ -92,6 +93,8 @@ class MacOSComputerProgramProcess : public foundation::Actor {
   std::int64_t lastNativeID_ = 0;
   bool sessionWasReset_ = false;
   std::map<std::uint32_t, Observation> observedAX_;
+  // The stable numbers of the elements the session's observations showed, per window.
+  ComputerProgramWindowElementNumbers elementNumbers_;
   // The windows and elements the session's results named, for the activity of its programs.
   ComputerProgramShownNames shownNames_;
 };

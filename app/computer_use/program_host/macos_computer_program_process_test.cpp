@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <fstream>
 #include <future>
 #include <string>
@@ -106,12 +107,23 @@ class ComputerProgramHostTest : public ::testing::Test {
     };
   }
 
+  // Answers each request with the next of `scriptedReplies_`.
+  ComputerProgramNativeHandler scriptedHandler() {
+    return [this](ComputerProgramNativeRequest request) -> boost::asio::awaitable<ComputerProgramNativeReply> {
+      requests_.push_back(request);
+      ComputerProgramNativeReply reply = scriptedReplies_.front();
+      scriptedReplies_.pop_front();
+      co_return reply;
+    };
+  }
+
   boost::asio::io_context io_;
   // Keeps the context from stopping between the waits, which drive it step by step.
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_ = boost::asio::make_work_guard(io_);
   foundation::SystemClock clock_;
   std::shared_ptr<const ComputerProgramNativeRouting> rendering_ = std::make_shared<UnavailableComputerProgramNativeRouter>();
   std::vector<ComputerProgramNativeRequest> requests_;
+  std::deque<ComputerProgramNativeReply> scriptedReplies_;
   Json nativeValue_ = JsonObject{{"windows", foundation::JsonArray{}}};
   bool nativeSuccess_ = true;
   bool nativeIsAction_ = false;
@@ -153,6 +165,54 @@ TEST_F(ComputerProgramHostTest, AnEmittedNativeResultGoesIntoTheAnswerAndAFailed
   nativeValue_ = JsonObject{{"error", "unavailable"}, {"decisionRequired", true}};
   const auto failed = run(*host, "try { await computer.listWindows({emit: false}) } catch (e) {}");
   EXPECT_EQ(textsOf(failed)[0], R"({"decisionRequired":true,"error":"unavailable"})");
+}
+
+// An observation of window 7 bound to the owner that started at `startSeconds`.
+ComputerProgramNativeReply boundObservation(std::string_view value, std::string_view startSeconds, bool complete = true) {
+  ComputerProgramNativeReply reply;
+  reply.value = foundation::readJson(value).value();
+  reply.success = true;
+  reply.windowBinding = JsonObject{{"windowId", 7}, {"processId", 4242}, {"startSeconds", std::string(startSeconds)},
+                                   {"startMicroseconds", "0"}};
+  if (complete) reply.fullAXWindowID = 7;
+  return reply;
+}
+
+// While a window's binding holds, an element keeps the number it was first given, in what the program
+// sees and in the answer's texts; a restarted owner numbers afresh.
+TEST_F(ComputerProgramHostTest, ObservedElementsKeepTheirNumbersWhileTheWindowsBindingHolds) {
+  ComputerProgramWorkerPackage package;
+  auto host = hostFor(package);
+  const std::string query = R"({"windowId":7,"queries":[{"query":"x","matches":[{"id":"c"}]}]})";
+  scriptedReplies_ = {boundObservation(R"({"windowId":7,"elements":[{"id":"a"},{"id":"b"}]})", "1"),
+                      boundObservation(R"({"windowId":7,"elements":[{"id":"b"},{"id":"c"}]})", "1"),
+                      boundObservation(query, "1", false),
+                      boundObservation(R"({"windowId":7,"elements":[{"id":"c"},{"id":"a"}]})", "2")};
+  // The query's own text, as the routing rendered it before numbering.
+  scriptedReplies_[2].content = {Item::inputText(compactJSONText(foundation::readJson(query).value()))};
+  const auto answer = wait(host->execute(R"(
+      const w = computer.getWindow(7);
+      const seen = [];
+      for (let i = 0; i < 4; i++) {
+        const o = await w.inspect(i === 2 ? {queries: ["x"]} : {emit: false});
+        seen.push((o.elements || o.queries[0].matches).map((e) => e.elementIndex));
+      }
+      emit(JSON.stringify(seen)))",
+                                         30'000ms, scriptedHandler()));
+  ASSERT_TRUE(answer.success) << textsOf(answer).back();
+  EXPECT_EQ(textsOf(answer), (std::vector<std::string>{
+                                 std::string(Texts::kNewSessionNotice),
+                                 R"({"queries":[{"matches":[{"elementIndex":2,"id":"c"}],"query":"x"}],"windowId":7})",
+                                 "[[0,1],[1,2],[2],[0,1]]", Texts::receipt(true, 4, 0)}));
+}
+
+TEST_F(ComputerProgramHostTest, AnObservationThatCannotBeNumberedEndsTheCell) {
+  ComputerProgramWorkerPackage package;
+  auto host = hostFor(package);
+  scriptedReplies_ = {boundObservation(R"({"windowId":7,"elements":[{"id":""}]})", "1")};
+  const auto answer =
+      wait(host->execute("await computer.getWindow(7).inspect({emit: false})", 30'000ms, scriptedHandler()));
+  EXPECT_EQ(errorOf(answer), "workerProtocolViolation");
 }
 
 TEST_F(ComputerProgramHostTest, AProgramErrorEndsTheCellButKeepsTheSession) {

@@ -11,7 +11,7 @@
 
 #include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
 #include "app/computer_use/program_native/computer_program_desktop_natives.hpp"
-#include "app/computer_use/program_native/computer_program_element_numbering.hpp"
+#include "app/computer_use/program_host/computer_program_element_numbering.hpp"
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
 #include "app/computer_use/program_native/computer_program_router_natives.hpp"
 #include "app/computer_use/program_native/macos_computer_exact_window_record.hpp"
@@ -219,7 +219,7 @@ foundation::Json backgroundScroll(std::uint32_t windowID, std::int64_t deltaY) {
                                                                     {"deltaY", deltaY}}}}};
 }
 
-TEST_F(ProgramNativeOnTheDesktopTest, ScrollsAWindowThatTakesCoreButtonsInTheBackgroundAndRefusesAGtkWindow) {
+TEST_F(ProgramNativeOnTheDesktopTest, ScrollsAndDragsAWindowThatTakesCoreButtonsInTheBackgroundAndRefusesAGtkWindow) {
   auto child = platform::ChildProcess::spawn(
       platform::ExecutableFile(foundation::testing::buildPath("STAND_IN_CORE_SCROLL_WINDOW_PATH")), {},
       session_->clientEnvironment(), platform::ProcessGroup::own);
@@ -238,6 +238,21 @@ TEST_F(ProgramNativeOnTheDesktopTest, ScrollsAWindowThatTakesCoreButtonsInTheBac
   for (int step = 0; step < 3; ++step) lines.push_back(output.readLine(std::chrono::seconds(5)).value_or("(none)"));
   EXPECT_EQ(lines, (std::vector<std::string>{"scrolled 0 1 sent", "scrolled 0 2 sent", "scrolled 0 3 sent"}));
   EXPECT_EQ(pointerPosition(), before) << "the background scroll moved the pointer";
+
+  // A drag sent in the background has no acknowledgement from the target: the answer says so and asks
+  // the program to look.
+  const auto dragged = dispatch(
+      "pointer", foundation::JsonObject{{"windowId", windowID},
+                                        {"delivery", "backgroundOnly"},
+                                        {"actions", foundation::JsonArray{foundation::JsonObject{
+                                                        {"operation", "drag"},
+                                                        {"from", foundation::JsonObject{{"x", 100}, {"y", 100}}},
+                                                        {"to", foundation::JsonObject{{"x", 200}, {"y", 150}}},
+                                                        {"durationMs", 0}}}}});
+  ASSERT_TRUE(dragged.success) << ComputerProgramNativeResult::renderText(dragged.value);
+  EXPECT_TRUE(dragged.requiresAttention);
+  ASSERT_NE(dragged.value.findString("dragEffect"), nullptr) << ComputerProgramNativeResult::renderText(dragged.value);
+  EXPECT_EQ(*dragged.value.findString("dragEffect"), "unverified");
 
   // GTK 4 reads its input through XInput2 and never sees a sent wheel button: refused, nothing posted.
   const auto refused = dispatch("pointer", backgroundScroll(windowID_, 3));

@@ -1,4 +1,4 @@
-#include "app/computer_use/program_native/computer_program_element_numbering.hpp"
+#include "app/computer_use/program_host/computer_program_element_numbering.hpp"
 
 #include <gtest/gtest.h>
 
