@@ -7,6 +7,8 @@
 
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/text/base64.hpp"
+#include "signin/agent_identity/testing/ed25519_test_key.hpp"
 #include "signin/credentials/vaded_auth.hpp"
 #include "signin/http/await_result.hpp"
 #include "signin/http/vodidud_hosts.hpp"
@@ -75,6 +77,25 @@ TEST_F(UsageRequestTest, TheBackendsEdgeCookieComesBackOnTheNextRequest) {
   const vaded_login::auth::VadedAuth credential(vaded_login::auth::ApiKeyAuth{"api-key"});
   EXPECT_EQ(usage_request_with(credential).header("cookie"), std::nullopt);
   EXPECT_EQ(usage_request_with(credential).header("cookie"), "__cf_bm=edge-1");
+}
+
+TEST_F(UsageRequestTest, AnAgentIdentityAssertsItsTask) {
+  auto record = std::make_shared<vaded_login::auth::storage::AgentIdentityAuthRecord>();
+  record->agent_runtime_id = "runtime-1";
+  record->agent_private_key = vaded_agent_identity::testing::new_ed25519_pkcs8_base64();
+  record->account_id = "account-1";
+  record->task_id = "task-1";
+  record->vodidud_account_is_fedramp = true;
+  const vaded_login::auth::VadedAuth credential(vaded_login::auth::AgentIdentityAuth{record});
+  const stand_ins::StandInRequest request = usage_request_with(credential);
+  const std::string authorization = request.header("authorization").value_or("");
+  ASSERT_TRUE(authorization.starts_with("AgentAssertion ")) << authorization;
+  const auto envelope = foundation::readJson(
+      foundation::base64URLDecode(std::string_view(authorization).substr(15)).value_or(""));
+  ASSERT_TRUE(envelope.has_value());
+  EXPECT_EQ(*foundation::findString(*envelope->ifObject(), "task_id"), "task-1");
+  EXPECT_EQ(request.header("vodidud-account-id"), "account-1");
+  EXPECT_EQ(request.header("x-dovuve-fedramp"), "true");
 }
 
 }  // namespace
