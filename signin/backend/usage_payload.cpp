@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "foundation/json/json_repeated_members.hpp"
 #include "foundation/json/json_text.hpp"
-#include "signin/backend/repeated_json_members.hpp"
 #include "signin/backend/typed_record_reader.hpp"
 
 namespace vaded_backend_client {
@@ -186,7 +186,7 @@ bool is_key_of(ReplyRecord record, std::string_view name) {
 
 // The first key of a record that the reply gives twice in one object; repeats of skipped keys pass.
 std::optional<std::string> repeated_record_key(std::string_view body) {
-  for (RepeatedJsonMember& repeat : repeated_json_members(body)) {
+  for (foundation::RepeatedJsonMember& repeat : foundation::repeatedMembers(body)) {
     ReplyRecord record = ReplyRecord::reply;
     for (const auto& step : repeat.path) record = record_of_member(record, step);
     if (is_key_of(record, repeat.name)) return std::move(repeat.name);

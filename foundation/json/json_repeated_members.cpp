@@ -1,13 +1,13 @@
-#include "signin/backend/repeated_json_members.hpp"
+#include "foundation/json/json_repeated_members.hpp"
 
 #include <set>
 
 #include "foundation/json/json_text.hpp"
 
-namespace vaded_backend_client {
+namespace foundation {
 namespace {
 
-bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Walks text that is already known to be valid JSON, so it checks nothing the reader checked.
 class MemberScanner {
@@ -21,12 +21,12 @@ class MemberScanner {
   }
 
  private:
-  void skip_space() {
-    while (at_ < text_.size() && is_json_space(text_[at_])) ++at_;
+  void skipSpace() {
+    while (at_ < text_.size() && isJsonSpace(text_[at_])) ++at_;
   }
 
   char next() {
-    skip_space();
+    skipSpace();
     return at_ < text_.size() ? text_[at_] : '\0';
   }
 
@@ -39,17 +39,17 @@ class MemberScanner {
         array(path);
         break;
       case '"':
-        string_token();
+        stringToken();
         break;
       default:
-        while (at_ < text_.size() && !is_json_space(text_[at_]) && text_[at_] != ',' && text_[at_] != ']' &&
+        while (at_ < text_.size() && !isJsonSpace(text_[at_]) && text_[at_] != ',' && text_[at_] != ']' &&
                text_[at_] != '}') {
           ++at_;
         }
     }
   }
 
-  std::string_view string_token() {
+  std::string_view stringToken() {
     const std::size_t start = at_++;
     while (at_ < text_.size() && text_[at_] != '"') at_ += text_[at_] == '\\' ? 2 : 1;
     ++at_;
@@ -58,7 +58,7 @@ class MemberScanner {
 
   static std::string unescaped(std::string_view token) {
     if (token.find('\\') == std::string_view::npos) return std::string(token.substr(1, token.size() - 2));
-    const auto read = foundation::readJson(token);
+    const auto read = readJson(token);
     const std::string* name = read ? read->ifString() : nullptr;
     return name != nullptr ? *name : std::string(token);
   }
@@ -72,7 +72,7 @@ class MemberScanner {
     std::set<std::string, std::less<>> seen;
     for (;;) {
       next();
-      std::string name = unescaped(string_token());
+      std::string name = unescaped(stringToken());
       next();
       ++at_;  // the colon
       if (!seen.insert(name).second) repeats_.push_back({path, name});
@@ -108,6 +108,6 @@ class MemberScanner {
 
 }  // namespace
 
-std::vector<RepeatedJsonMember> repeated_json_members(std::string_view text) { return MemberScanner(text).scan(); }
+std::vector<RepeatedJsonMember> repeatedMembers(std::string_view text) { return MemberScanner(text).scan(); }
 
-}  // namespace vaded_backend_client
+}  // namespace foundation
