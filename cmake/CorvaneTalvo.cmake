@@ -179,6 +179,17 @@ endforeach()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
+# ct_test_environment(<program> <NAME=value...>): every test of the program runs with these variables. Like
+# the lock above, they are set by a script ctest runs once the program has listed its tests.
+function(ct_test_environment program)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${program}_environment.cmake")
+  file(WRITE "${script}" "foreach(test IN LISTS ${program}_TESTS ${program}_secret_service_TESTS)
+  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT [=[${ARGN}]=])
+endforeach()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
+
 # ct_tests(<library> <test sources...> [DEPS <extra targets...>] [OWN_PCH] [SERIAL]): the tests of a library.
 # Inside an area with a test program (ct_test_program) they join it; otherwise, and always when SERIAL
 # (tests that scan every process of the user, for one) or OWN_PCH, they form program <library>_tests.

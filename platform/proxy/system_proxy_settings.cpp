@@ -155,29 +155,8 @@ bool inIPv4Network(const std::string& host, std::string_view network) {
   return (ntohl(address.s_addr) & mask) == (ntohl(base.s_addr) & mask);
 }
 
-// "localhost", "*.example.com", ".example.com", "10.0.0.0/8", or a host exactly.
-bool ignored(const std::vector<std::string>& ignoreHosts, const std::string& host) {
-  for (const std::string& raw : ignoreHosts) {
-    std::string entry = asciiLowercase(raw);
-    if (entry == "*" || entry == host) return true;
-    if (entry.starts_with("*.")) entry.erase(0, 1);
-    if (entry.starts_with('.') && (host.ends_with(entry) || host == entry.substr(1))) return true;
-    if (entry.find('/') != std::string::npos && inIPv4Network(host, entry)) return true;
-  }
-  return false;
-}
-
-// A host a proxy URL carries as it is: UTF-8 without control characters, spaces or URL delimiters (an
-// IPv6 address comes without its brackets).
-bool isPlainHost(std::string_view host) {
-  return !host.empty() && foundation::text::isValidUTF8(host) && std::ranges::none_of(host, [](char character) {
-    const auto byte = static_cast<unsigned char>(character);
-    return byte <= 0x20 || byte == 0x7f || std::string_view("/?#@[]\\").find(character) != std::string_view::npos;
-  });
-}
-
 foundation::Json routeObject(std::string_view scheme, const ProxyServerSetting& server) {
-  if (!isPlainHost(server.host) || server.port < 1 || server.port > 65535) {
+  if (!isPlainProxyHost(server.host) || server.port < 1 || server.port > 65535) {
     return foundation::JsonObject{{"error", "System proxy route is unsupported or invalid"}};
   }
   return foundation::JsonObject{{"scheme", std::string(scheme)}, {"host", server.host}, {"port", server.port}};
@@ -192,9 +171,36 @@ std::string fileText(const char* path) {
 
 }  // namespace
 
+std::optional<SystemProxySettings> readDesktopProxySettings() {
+  auto* gnome = GnomeProxySettings::installed();
+  if (gnome == nullptr) return std::nullopt;
+  return gnome->read();
+}
+
 SystemProxySettings readSystemProxySettings(const std::vector<std::string>& environment) {
-  if (auto* gnome = GnomeProxySettings::installed()) return gnome->read();
+  if (auto desktop = readDesktopProxySettings()) return *desktop;
   return environmentSettings(environment);
+}
+
+// "localhost", "*.example.com", ".example.com", "10.0.0.0/8", or a host exactly.
+bool isIgnoredProxyHost(const std::vector<std::string>& ignoreHosts, const std::string& host) {
+  for (const std::string& raw : ignoreHosts) {
+    std::string entry = asciiLowercase(raw);
+    if (entry == "*" || entry == host) return true;
+    if (entry.starts_with("*.")) entry.erase(0, 1);
+    if (entry.starts_with('.') && (host.ends_with(entry) || host == entry.substr(1))) return true;
+    if (entry.find('/') != std::string::npos && inIPv4Network(host, entry)) return true;
+  }
+  return false;
+}
+
+// A host a proxy URL carries as it is: UTF-8 without control characters, spaces or URL delimiters (an
+// IPv6 address comes without its brackets).
+bool isPlainProxyHost(std::string_view host) {
+  return !host.empty() && foundation::text::isValidUTF8(host) && std::ranges::none_of(host, [](char character) {
+    const auto byte = static_cast<unsigned char>(character);
+    return byte <= 0x20 || byte == 0x7f || std::string_view("/?#@[]\\").find(character) != std::string_view::npos;
+  });
 }
 
 namespace {
@@ -300,7 +306,7 @@ std::string proxyResultText(const SystemProxySettings& settings, std::uint64_t g
     result["pacURL"] = settings.autoconfigURL;
     return *foundation::writeJson(result);
   }
-  if (settings.mode == SystemProxySettings::Mode::manual && !ignored(settings.ignoreHosts, host)) {
+  if (settings.mode == SystemProxySettings::Mode::manual && !isIgnoredProxyHost(settings.ignoreHosts, host)) {
     const bool secure = asciiLowercase(parsed->scheme()) == "https";
     const ProxyServerSetting& server = secure ? settings.https : settings.http;
     if (!server.host.empty()) routes.push_back(routeObject("http", server));

@@ -29,9 +29,21 @@ struct SystemProxySettings {
   friend bool operator==(const SystemProxySettings&, const SystemProxySettings&) = default;
 };
 
-// GSettings ("org.gnome.system.proxy") when the schema is installed; otherwise "http_proxy",
-// "https_proxy", "all_proxy" and "no_proxy" (either case) of `environment` ("NAME=value" entries).
+// GNOME's proxy settings through GSettings ("org.gnome.system.proxy"); none when the schema is not
+// installed.
+std::optional<SystemProxySettings> readDesktopProxySettings();
+
+// GNOME's settings when the schema is installed; otherwise "http_proxy", "https_proxy", "all_proxy" and
+// "no_proxy" (either case) of `environment` ("NAME=value" entries).
 SystemProxySettings readSystemProxySettings(const std::vector<std::string>& environment);
+
+// Whether the settings send a request to `host` (lowercased) directly: an ignored-hosts entry
+// "localhost", "*.example.com", ".example.com", "10.0.0.0/8", "*", or the host exactly.
+bool isIgnoredProxyHost(const std::vector<std::string>& ignoreHosts, const std::string& host);
+
+// A host a proxy URL carries as it is: UTF-8 without control characters, spaces or URL delimiters (an
+// IPv6 address comes without its brackets).
+bool isPlainProxyHost(std::string_view host);
 
 // Interfaces, addresses, routes and name servers, as one comparable text: the count of the kernel's
 // change notifications (the whole state where they cannot be had) and the name servers' file stamp.

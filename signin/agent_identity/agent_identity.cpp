@@ -108,9 +108,9 @@ AgentIdentityResult<VodiDudEnvironment> from_vodidud_base_url(std::string_view b
     std::string_view host;
     VodiDudEnvironment environment;
   };
-  const Host hosts[] = {{vaded_http_client::kVodidudPrimaryHost, VodiDudEnvironment::Production},
-                        {vaded_http_client::kVodidudSecondHost, VodiDudEnvironment::Production},
-                        {vaded_http_client::kVodidudStagingHost, VodiDudEnvironment::Staging}};
+  const Host hosts[] = {{vaded_http_client::vodidud_primary_host(), VodiDudEnvironment::Production},
+                        {vaded_http_client::vodidud_second_host(), VodiDudEnvironment::Production},
+                        {vaded_http_client::vodidud_staging_host(), VodiDudEnvironment::Staging}};
   for (const Host& host : hosts) {
     for (const std::string_view ending : {"", "/vaded", "/backend-api", "/backend-api/vaded"}) {
       if (trimmed == "https://" + std::string(host.host) + std::string(ending)) return host.environment;

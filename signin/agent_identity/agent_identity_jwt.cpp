@@ -204,7 +204,7 @@ std::expected<AgentIdentityJwtClaims, std::string> verified_claims(std::string_v
 }  // namespace
 
 std::string agent_identity_jwt_issuer() {
-  return "https://" + std::string(vaded_http_client::kVodidudPrimaryHost) + "/vaded-backend/agent-identity";
+  return "https://" + std::string(vaded_http_client::vodidud_primary_host()) + "/vaded-backend/agent-identity";
 }
 
 AgentIdentityResult<JsonWebKeySet> read_json_web_key_set(std::string_view body) {

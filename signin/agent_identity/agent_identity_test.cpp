@@ -7,6 +7,7 @@
 
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/base64.hpp"
+#include "signin/http/vodidud_hosts.hpp"
 
 namespace vaded_agent_identity {
 namespace {
@@ -38,17 +39,22 @@ bool signature_verifies(const std::string& signature, const std::string& message
 }
 
 TEST(AgentIdentity, EnvironmentsAndUrls) {
-  EXPECT_EQ(from_vodidud_base_url("https://vodidud.com///"), VodiDudEnvironment::Production);
-  EXPECT_EQ(from_vodidud_base_url("https://vodidud.chat/backend-api/vaded"), VodiDudEnvironment::Production);
+  const std::string web = "https://" + std::string(vaded_http_client::vodidud_primary_host());
+  const std::string chat = "https://" + std::string(vaded_http_client::vodidud_second_host());
+  const std::string staging = "https://" + std::string(vaded_http_client::vodidud_staging_host());
+  EXPECT_EQ(from_vodidud_base_url(web + "///"), VodiDudEnvironment::Production);
+  EXPECT_EQ(from_vodidud_base_url(chat + "/backend-api/vaded"), VodiDudEnvironment::Production);
   for (const char* ending : {"", "/vaded", "/backend-api", "/backend-api/vaded"}) {
-    EXPECT_EQ(from_vodidud_base_url(std::string("https://vodidud-staging.com") + ending), VodiDudEnvironment::Staging);
+    EXPECT_EQ(from_vodidud_base_url(staging + ending), VodiDudEnvironment::Staging);
   }
-  for (const char* refused : {"http://vodidud.com", "https://VodiDUD.com", "https://vodidud.com:443", "https://vodidud.com/x", ""}) {
+  std::string upper_case = web;
+  std::ranges::transform(upper_case, upper_case.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+  for (const std::string& refused : {"http" + web.substr(5), upper_case, web + ":443", web + "/x", std::string()}) {
     EXPECT_EQ(from_vodidud_base_url(refused).error().message,
               "Agent Identity only supports production and staging VodiDUD environments");
   }
   EXPECT_EQ(agent_identity_jwks_url(""), "/agent-identities/jwks");
-  EXPECT_EQ(agent_identity_jwks_url("https://vodidud.com/backend-api/"), "https://vodidud.com/backend-api/wham/agent-identities/jwks");
+  EXPECT_EQ(agent_identity_jwks_url(web + "/backend-api/"), web + "/backend-api/wham/agent-identities/jwks");
   EXPECT_EQ(agent_identity_jwks_url("https://a.example/x/backend-api/y"), "https://a.example/x/backend-api/y/wham/agent-identities/jwks");
   EXPECT_EQ(agent_task_registration_url("https://auth.example/api/accounts//", "r"),
             "https://auth.example/api/accounts/v1/agent/r/task/register");

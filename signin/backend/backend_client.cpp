@@ -15,8 +15,8 @@ using vaded_http_client::HeaderMap;
 
 std::string normalised_base_url(std::string base_url) {
   while (base_url.ends_with('/')) base_url.pop_back();
-  const std::string web = "https://" + std::string(vaded_http_client::kVodidudPrimaryHost);
-  const std::string chat = "https://" + std::string(vaded_http_client::kVodidudSecondHost);
+  const std::string web = "https://" + std::string(vaded_http_client::vodidud_primary_host());
+  const std::string chat = "https://" + std::string(vaded_http_client::vodidud_second_host());
   if ((base_url.starts_with(web) || base_url.starts_with(chat)) && base_url.find("/backend-api") == std::string::npos) {
     base_url += "/backend-api";
   }

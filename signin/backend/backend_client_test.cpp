@@ -6,6 +6,7 @@
 #include "signin/http/await_result.hpp"
 #include "signin/http/pac_evaluation.hpp"
 #include "signin/http/status_text.hpp"
+#include "signin/http/vodidud_hosts.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
 #include "stand_ins/vodidud_backend/vodidud_backend_stand_in.hpp"
 
@@ -114,15 +115,17 @@ TEST_F(BackendClientTest, UnreachableBackendFailsWithThePoolsText) {
 
 TEST(BackendClientUrls, NormalisationAndStyle) {
   const auto pool = vaded_http_client::RouteAwareClientPool::with_builder({}, vaded_http_client::RouteClass::Api, {});
+  const std::string web = "https://" + std::string(vaded_http_client::vodidud_primary_host());
+  const std::string chat = "https://" + std::string(vaded_http_client::vodidud_second_host());
   struct Case {
-    const char* base;
-    const char* normalised;
+    std::string base;
+    std::string normalised;
     UsageUrlStyle style;
   };
   const Case cases[] = {
-      {"https://vodidud.com///", "https://vodidud.com/backend-api", UsageUrlStyle::BackendStyle},
-      {"https://vodidud.com/backend-api/", "https://vodidud.com/backend-api", UsageUrlStyle::BackendStyle},
-      {"https://vodidud.chat", "https://vodidud.chat/backend-api", UsageUrlStyle::BackendStyle},
+      {web + "///", web + "/backend-api", UsageUrlStyle::BackendStyle},
+      {web + "/backend-api/", web + "/backend-api", UsageUrlStyle::BackendStyle},
+      {chat, chat + "/backend-api", UsageUrlStyle::BackendStyle},
       {"https://api.example/v1", "https://api.example/v1", UsageUrlStyle::ApiStyle},
       {"https://api.example/x/backend-api/y", "https://api.example/x/backend-api/y", UsageUrlStyle::BackendStyle},
       {"///", "", UsageUrlStyle::ApiStyle},
@@ -132,7 +135,7 @@ TEST(BackendClientUrls, NormalisationAndStyle) {
     EXPECT_EQ(made.base_url(), c.normalised) << c.base;
     EXPECT_EQ(made.url_style(), c.style) << c.base;
   }
-  Client plain = Client::with_http("https://vodidud.com", pool);
+  Client plain = Client::with_http(web, pool);
   plain.set_account_id("bad\nid");
   const auto headers = plain.headers();
   EXPECT_EQ(headers.first("user-agent"), "vaded-cli");

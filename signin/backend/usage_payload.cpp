@@ -1,7 +1,9 @@
 #include "signin/backend/usage_payload.hpp"
 
+#include <algorithm>
 #include <array>
 
+#include "foundation/json/json_repeated_members.hpp"
 #include "foundation/json/json_text.hpp"
 #include "signin/backend/typed_record_reader.hpp"
 
@@ -25,6 +27,9 @@ constexpr std::array<std::string_view, 1> kReachedKeys{"type"};
 constexpr std::array<std::string_view, 1> kResetCreditsKeys{"available_count"};
 constexpr std::array<std::string_view, 6> kPayloadKeys{"plan_type",     "rate_limit",          "credits",
                                                        "spend_control", "additional_rate_limits", "rate_limit_reached_type"};
+constexpr std::array<std::string_view, 5> kReplyOwnKeys{"additional_rate_limits", "rate_limit_reset_credits", "account_id",
+                                                        "user_id", "rate_limit_upsell"};
+constexpr std::array<std::string_view, 1> kNormalModelKeys{"normal_model_slug"};
 // Reply nesting deeper than this is refused.
 constexpr std::size_t kUsageReplyDepthLimit = 128;
 
@@ -134,17 +139,70 @@ ReadResult<RateLimitResetCreditsSummary> read_reset_credits(const Json& value) {
 
 ReadResult<Json> read_any(const Json& value) { return value; }
 
+// Which record an object of the reply is read as, found from the member names leading to it.
+enum class ReplyRecord { none, reply, rate_limit, window, credits, spend_control, spend_limit, reached, reset_credits,
+                         additional_list, additional };
+
+ReplyRecord record_of_member(ReplyRecord parent, const std::optional<std::string>& step) {
+  if (!step) return parent == ReplyRecord::additional_list ? ReplyRecord::additional : ReplyRecord::none;
+  const std::string_view key = *step;
+  switch (parent) {
+    case ReplyRecord::reply:
+      if (key == "rate_limit") return ReplyRecord::rate_limit;
+      if (key == "credits") return ReplyRecord::credits;
+      if (key == "spend_control") return ReplyRecord::spend_control;
+      if (key == "rate_limit_reached_type") return ReplyRecord::reached;
+      if (key == "rate_limit_reset_credits") return ReplyRecord::reset_credits;
+      if (key == "additional_rate_limits") return ReplyRecord::additional_list;
+      return ReplyRecord::none;
+    case ReplyRecord::additional:
+      return key == "rate_limit" ? ReplyRecord::rate_limit : ReplyRecord::none;
+    case ReplyRecord::rate_limit:
+      return key == "primary_window" || key == "secondary_window" ? ReplyRecord::window : ReplyRecord::none;
+    case ReplyRecord::spend_control:
+      return key == "individual_limit" ? ReplyRecord::spend_limit : ReplyRecord::none;
+    default:
+      return ReplyRecord::none;
+  }
+}
+
+bool is_key_of(ReplyRecord record, std::string_view name) {
+  auto among = [name](const auto& keys) { return std::ranges::find(keys, name) != keys.end(); };
+  switch (record) {
+    case ReplyRecord::reply: return among(kReplyOwnKeys) || among(kPayloadKeys);
+    case ReplyRecord::rate_limit: return among(kRateLimitKeys);
+    case ReplyRecord::window: return among(kWindowKeys);
+    case ReplyRecord::credits: return among(kCreditKeys);
+    case ReplyRecord::spend_control: return among(kSpendControlKeys);
+    case ReplyRecord::spend_limit: return among(kSpendLimitKeys);
+    case ReplyRecord::reached: return among(kReachedKeys);
+    case ReplyRecord::reset_credits: return among(kResetCreditsKeys);
+    case ReplyRecord::additional: return among(kAdditionalKeys) || among(kNormalModelKeys);
+    case ReplyRecord::none:
+    case ReplyRecord::additional_list: return false;
+  }
+  return false;
+}
+
+// The first key of a record that the reply gives twice in one object; repeats of skipped keys pass.
+std::optional<std::string> repeated_record_key(std::string_view body) {
+  for (foundation::RepeatedJsonMember& repeat : foundation::repeatedMembers(body)) {
+    ReplyRecord record = ReplyRecord::reply;
+    for (const auto& step : repeat.path) record = record_of_member(record, step);
+    if (is_key_of(record, repeat.name)) return std::move(repeat.name);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::expected<RateLimitStatusWithResetCredits, std::string> read_rate_limit_status(std::string_view body) {
   const auto parsed = foundation::readJson(
-      body, {.maximumDepth = kUsageReplyDepthLimit, .duplicateMembers = foundation::DuplicateMemberPolicy::reject});
+      body, {.maximumDepth = kUsageReplyDepthLimit, .duplicateMembers = foundation::DuplicateMemberPolicy::keepLast});
   if (!parsed) {
     switch (parsed.error()) {
       case foundation::JsonReadError::depthExceeded:
         return std::unexpected(std::string("recursion limit exceeded"));
-      case foundation::JsonReadError::duplicateMember:
-        return std::unexpected(std::string("duplicate field in the usage reply"));
       default:
         return std::unexpected(body.find_first_not_of(" \t\r\n") == std::string_view::npos
                                    ? std::string("EOF while parsing a value")
@@ -154,6 +212,7 @@ std::expected<RateLimitStatusWithResetCredits, std::string> read_rate_limit_stat
   if (parsed->ifObject() == nullptr) {
     return std::unexpected(invalid_type_failure(*parsed, "struct RateLimitStatusWithResetCredits"));
   }
+  if (auto repeated = repeated_record_key(body)) return std::unexpected("duplicate field `" + *repeated + "`");
   auto fields = RecordFields::open(*parsed, "RateLimitStatusWithResetCredits", kPayloadKeys);
   if (!fields) return std::unexpected(fields.error());
   RateLimitStatusWithResetCredits reply{};

@@ -67,5 +67,42 @@ TEST(UsagePayload, RefusesMalformedReplies) {
   EXPECT_EQ(read_rate_limit_status(deep).error(), "recursion limit exceeded");
 }
 
+TEST(UsagePayload, RefusesARepeatedRecordKeyAndSkipsRepeatsOfOthers) {
+  struct Case {
+    const char* body;
+    const char* failure;  // nullptr: the reply reads
+  };
+  const Case cases[] = {
+      {R"({"plan_type":"plus","plan_type":"pro"})", "duplicate field `plan_type`"},
+      {R"({"plan_type":"plus","plan_\u0074ype":"pro"})", "duplicate field `plan_type`"},
+      {R"({"plan_type":"plus","user_id":"a","user_id":"b"})", "duplicate field `user_id`"},
+      {R"({"plan_type":"plus","rate_limit":{"allowed":true,"allowed":true,"limit_reached":false}})",
+       "duplicate field `allowed`"},
+      {R"({"plan_type":"plus","rate_limit":{"allowed":true,"limit_reached":false,"secondary_window":)"
+       R"({"used_percent":1,"limit_window_seconds":1,"reset_after_seconds":1,"reset_at":1,"reset_at":2}}})",
+       "duplicate field `reset_at`"},
+      {R"({"plan_type":"plus","additional_rate_limits":[{"limit_name":"n","metered_feature":"f"},)"
+       R"({"limit_name":"n","metered_feature":"f","normal_model_slug":"a","normal_model_slug":"b"}]})",
+       "duplicate field `normal_model_slug`"},
+      {R"({"plan_type":"plus","spend_control":{"reached":false,"individual_limit":{"limit":"1","limit":"2"}}})",
+       "duplicate field `limit`"},
+      {R"({"plan_type":"plus","extra":1,"extra":2})", nullptr},
+      {R"({"plan_type":"plus","credits":{"has_credits":true,"unlimited":false,"note":1,"note":2}})", nullptr},
+      {R"({"plan_type":"plus","rate_limit_upsell":{"allowed":1,"allowed":2}})", nullptr},
+      {R"({"plan_type":"plus","extra":{"plan_type":"a","plan_type":"b"},"list":[{"k":1,"k":2}]})", nullptr},
+      {R"({"plan_type":"plus","credits":{"has_credits":true,"unlimited":false,"approx_local_messages":[{"x":1,"x":2}]}})",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto read = read_rate_limit_status(c.body);
+    if (c.failure == nullptr) {
+      EXPECT_TRUE(read.has_value()) << c.body << ": " << (read ? std::string() : read.error());
+    } else {
+      ASSERT_FALSE(read.has_value()) << c.body;
+      EXPECT_EQ(read.error(), c.failure) << c.body;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vaded_backend_client

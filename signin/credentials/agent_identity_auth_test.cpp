@@ -9,9 +9,12 @@
 
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/base64.hpp"
+#include "signin/agent_identity/testing/ed25519_test_key.hpp"
 #include "signin/agent_identity/testing/rs256_token_signer.hpp"
 #include "signin/credentials/agent_identity_authority.hpp"
 #include "signin/credentials/personal_access_token_auth.hpp"
+#include "signin/http/vodidud_hosts.hpp"
+#include "signin/oauth/service_endpoints.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
 #include "stand_ins/vodidud_backend/vodidud_backend_stand_in.hpp"
 
@@ -21,16 +24,7 @@ namespace {
 using stand_ins::ScriptedAnswer;
 using stand_ins::StandInResponse;
 
-std::string new_ed25519_pkcs8_base64() {
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), EVP_PKEY_free);
-  std::unique_ptr<PKCS8_PRIV_KEY_INFO, decltype(&PKCS8_PRIV_KEY_INFO_free)> info(EVP_PKEY2PKCS8(key.get()),
-                                                                                PKCS8_PRIV_KEY_INFO_free);
-  unsigned char* der = nullptr;
-  const int length = i2d_PKCS8_PRIV_KEY_INFO(info.get(), &der);
-  std::string text = foundation::base64Encode(std::string_view(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length)));
-  OPENSSL_free(der);
-  return text;
-}
+using vaded_agent_identity::testing::new_ed25519_pkcs8_base64;
 
 // Agent identity tokens signed with RS256, and the key set that publishes the key.
 class TokenSigner {
@@ -208,10 +202,14 @@ TEST_F(AgentIdentityAuthTest, StoredRecordsAndWorkspaces) {
 
 TEST_F(AgentIdentityAuthTest, AuthorityBaseUrls) {
   EXPECT_EQ(agent_identity_authapi_base_url(std::nullopt), CT_DOVUVE_AUTHAPI_BASE_URL);
-  EXPECT_EQ(agent_identity_authapi_base_url("https://vodidud-staging.com/backend-api/"), CT_DOVUVE_STAGING_AUTHAPI_BASE_URL);
+  // The backend the program asks is a production one.
+  EXPECT_EQ(agent_identity_authapi_base_url(std::string(vodidud_backend_base_url())), CT_DOVUVE_AUTHAPI_BASE_URL);
+  EXPECT_EQ(agent_identity_authapi_base_url("https://" + std::string(vaded_http_client::vodidud_staging_host()) + "/backend-api/"),
+            CT_DOVUVE_STAGING_AUTHAPI_BASE_URL);
   EXPECT_EQ(agent_identity_authapi_base_url("https://127.0.0.1:9/backend-api").error(), kAgentIdentityEnvironmentFailure);
   ::setenv("VADED_AGENT_IDENTITY_AUTHAPI_BASE_URL", "https://authority.example//", 1);
-  EXPECT_EQ(agent_identity_authapi_base_url("https://vodidud.com"), "https://authority.example");
+  EXPECT_EQ(agent_identity_authapi_base_url("https://" + std::string(vaded_http_client::vodidud_primary_host())),
+            "https://authority.example");
   EXPECT_FALSE(agent_identity_authapi_base_url("https://127.0.0.1:9/backend-api").has_value());
   ::setenv("VADED_AGENT_IDENTITY_JWKS_BASE_URL", "https://127.0.0.1:9/backend-api", 1);
   EXPECT_EQ(agent_identity_authapi_base_url("https://127.0.0.1:9/backend-api/"), "https://authority.example");

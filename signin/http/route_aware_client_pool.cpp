@@ -46,7 +46,8 @@ std::expected<HttpClient, BuildRouteAwareHttpClientError> RouteAwareClientPool::
 
 boost::asio::awaitable<std::expected<RouteClientChoice, RouteAwareRequestError>>
 RouteAwareClientPool::client_for_url_with_resolver(std::string url) const {
-  OutboundProxyRoute route = OutboundProxyRoute::direct();
+  // With the policy off the transport finds its own way, as every route of that factory does.
+  OutboundProxyRoute route = OutboundProxyRoute::transport_default();
   if (factory_.use_outbound_proxy_policy) {
     if (auto cached = factory_.cached_proxy_route(url)) {
       route = std::move(*cached);
@@ -70,7 +71,6 @@ RouteAwareClientPool::client_for_url_with_resolver(std::string url) const {
   if (const auto found = clients_->clients.find(route); found != clients_->clients.end()) {
     co_return RouteClientChoice{route, found->second};
   }
-  if (clients_->clients.size() >= kRouteAwareClientCacheLimit) clients_->clients.erase(clients_->clients.begin());
   clients_->clients.emplace(route, *built);
   co_return RouteClientChoice{route, std::move(*built)};
 }

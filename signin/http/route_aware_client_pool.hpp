@@ -1,6 +1,6 @@
 #pragma once
 // The route-aware client pool: each hop of a request resolves the proxy route of its URL and goes
-// through that route's client (one per route, kept for the pool's life, at most 16). The pool follows
+// through that route's client (one per route, kept for the pool's life). The pool follows
 // redirects itself, so it decides what travels to the next hop: no credentials and no header an
 // authentication provider added cross an origin, Referer is cut to the origin, and proxy credentials stay
 // on their route.
@@ -30,7 +30,6 @@ struct RouteClientChoice {
   HttpClient client;
 };
 
-inline constexpr std::size_t kRouteAwareClientCacheLimit = 16;
 inline constexpr int kRouteAwareRedirectLimit = 10;
 
 class RouteAwareClientPool {

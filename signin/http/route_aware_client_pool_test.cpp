@@ -133,17 +133,25 @@ TEST_F(RouteAwareClientPoolTest, BuilderFailuresSurfaceAtSend) {
   EXPECT_TRUE(first_.requests().empty());
 }
 
-TEST_F(RouteAwareClientPoolTest, KeepsOneClientPerRouteAndAtMostSixteen) {
+TEST_F(RouteAwareClientPoolTest, KeepsEveryRoutesClientForThePoolsLife) {
   const RouteAwareClientPool shared = pool();
-  for (int index = 10; index < 27; ++index) {
+  for (int index = 10; index < 30; ++index) {
     const auto choice = await_result(shared.client_for_url_with_resolver("https://via-" + std::to_string(index) + ".example/"));
     ASSERT_TRUE(choice.has_value());
     EXPECT_EQ(choice->route.proxy_url, "http://proxy-" + std::to_string(index) + ":3128");
   }
-  EXPECT_EQ(shared.cached_client_count(), kRouteAwareClientCacheLimit);
-  const auto again = await_result(shared.client_for_url_with_resolver("https://via-26.example/other"));
+  EXPECT_EQ(shared.cached_client_count(), 20u);
+  const auto again = await_result(shared.client_for_url_with_resolver("https://via-10.example/other"));
   ASSERT_TRUE(again.has_value());
-  EXPECT_EQ(shared.cached_client_count(), kRouteAwareClientCacheLimit);
+  EXPECT_EQ(shared.cached_client_count(), 20u);
+}
+
+TEST_F(RouteAwareClientPoolTest, WithThePolicyOffTheTransportFindsItsOwnWay) {
+  const HttpClientFactory off{false, {}, platform::Environment::of({})};
+  const auto pool = RouteAwareClientPool::with_builder(off, RouteClass::Api, {.follow_redirects = true});
+  const auto choice = await_result(pool.client_for_url_with_resolver("https://via-10.example/"));
+  ASSERT_TRUE(choice.has_value());
+  EXPECT_EQ(choice->route, OutboundProxyRoute::transport_default());
 }
 
 TEST(RouteAwareRedirect, OriginsAndReferers) {

@@ -6,18 +6,10 @@
 
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "signin/http/desktop_proxy_settings.hpp"
 #include "signin/http/pac_evaluation.hpp"
 
 namespace vaded_http_client {
-namespace {
-
-// No system settings are read on this platform: every question has no answer.
-class NoSystemProxySettings final : public SystemProxySettingsSource {
- public:
-  std::optional<std::vector<SystemProxyEntry>> proxies_for_url(const std::string&) override { return std::nullopt; }
-};
-
-}  // namespace
 
 std::string system_proxy_cache_key(const std::string& url) {
   std::string keyed("system-proxy-cache-v1");
@@ -118,7 +110,7 @@ std::size_t SystemProxyResolver::cached_entry_count() {
 std::shared_ptr<SystemProxyResolver> process_system_proxy_resolver() {
   static const foundation::SystemClock clock;
   static const auto resolver = std::make_shared<SystemProxyResolver>(
-      std::make_shared<NoSystemProxySettings>(), std::make_shared<RelayPacEvaluator>(), clock);
+      std::make_shared<DesktopProxySettings>(), std::make_shared<RelayPacEvaluator>(), clock);
   return resolver;
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 // The system's answer to "how does a request to this URL leave the machine": go direct, use this HTTP
 // proxy, or no usable answer. Decisions are cached process-wide for a minute (a missing answer for 5
-// seconds). The settings come from a source (on this platform none is read, so the answer is
-// Unavailable(NotDetermined) unless a source is installed); PAC entries run in the relay's PAC engine
-// within 5 seconds each.
+// seconds). The settings come from a source (on this platform GNOME's proxy settings); PAC entries run
+// in the relay's PAC engine within 5 seconds each.
 #include <chrono>
 #include <map>
 #include <memory>
@@ -97,7 +96,7 @@ class SystemProxyResolver {
 
 inline constexpr std::size_t kSystemProxyCacheLimit = 256;
 
-// The process-wide resolver: no settings source on this platform, PAC through the relay's engine.
+// The process-wide resolver: GNOME's proxy settings, PAC through the relay's engine.
 std::shared_ptr<SystemProxyResolver> process_system_proxy_resolver();
 
 }  // namespace vaded_http_client

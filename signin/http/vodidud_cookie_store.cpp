@@ -61,8 +61,8 @@ bool is_allowed_vodidud_host(std::string_view host) {
   auto is_subdomain_of = [host](std::string_view parent) {
     return host.size() > parent.size() + 1 && host.ends_with(parent) && host[host.size() - parent.size() - 1] == '.';
   };
-  return host == kVodidudPrimaryHost || host == kVodidudSecondHost || host == kVodidudStagingHost ||
-         is_subdomain_of(kVodidudPrimaryHost) || is_subdomain_of(kVodidudStagingHost);
+  return host == vodidud_primary_host() || host == vodidud_second_host() || host == vodidud_staging_host() ||
+         is_subdomain_of(vodidud_primary_host()) || is_subdomain_of(vodidud_staging_host());
 }
 
 void VodiDudCloudflareCookieStore::store_response_cookies(const std::vector<std::string>& set_cookie_values,

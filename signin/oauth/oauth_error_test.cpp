@@ -80,6 +80,14 @@ TEST(TokenRepliesTest, RequiredStringsOnly) {
   EXPECT_FALSE(read_exchanged_tokens(R"({"id_token":"i","access_token":"a","refresh_token":null})").has_value());
   EXPECT_FALSE(read_exchanged_tokens(R"({"id_token":"i","access_token":"a","refresh_token":"r"} x)").has_value());
   EXPECT_EQ(read_exchange_resp(R"({"access_token":"key"})")->access_token, "key");
+  // Members the reply does not read are skipped, repeated or not; a repeat of its own key is refused.
+  EXPECT_EQ(*read_exchanged_tokens(
+                R"({"scope":"a","id_token":"i","access_token":"a","refresh_token":"r","scope":"b","x":{"k":1,"k":2}})"),
+            (ExchangedTokens{"i", "a", "r"}));
+  EXPECT_EQ(read_exchanged_tokens(R"({"id_token":"i","access_token":"a","refresh_token":"r","access_token":"b"})").error(),
+            "duplicate field `access_token`");
+  EXPECT_EQ(read_exchange_resp(R"({"access_token":"key","\u0061ccess_token":"other"})").error(),
+            "duplicate field `access_token`");
 }
 
 TEST(OAuthClientTest, SendsFormOrJSONAndClassifiesAnswers) {

@@ -1,8 +1,10 @@
 #include "signin/oauth/token_replies.hpp"
 
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 
+#include "foundation/json/json_repeated_members.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace vaded_login::oauth {
@@ -11,13 +13,17 @@ namespace {
 // The named string members of one object, checked in the order given.
 std::expected<std::map<std::string_view, std::string>, std::string> requiredStrings(
     std::string_view body, std::initializer_list<std::string_view> names) {
-  const auto parsed = foundation::readJson(body, {.maximumDepth = 64, .duplicateMembers = foundation::DuplicateMemberPolicy::reject});
-  if (!parsed) {
-    if (parsed.error() == foundation::JsonReadError::duplicateMember) return std::unexpected(std::string("duplicate field"));
-    return std::unexpected(std::string(foundation::describe(parsed.error())));
-  }
+  const auto parsed =
+      foundation::readJson(body, {.maximumDepth = 128, .duplicateMembers = foundation::DuplicateMemberPolicy::keepLast});
+  if (!parsed) return std::unexpected(std::string(foundation::describe(parsed.error())));
   const foundation::JsonObject* object = parsed->ifObject();
   if (!object) return std::unexpected(std::string("invalid type: expected an object"));
+  // Only a repeat of one of the reply's own keys is refused; other members are skipped, repeats included.
+  for (const foundation::RepeatedJsonMember& repeat : foundation::repeatedMembers(body)) {
+    if (repeat.path.empty() && std::ranges::find(names, repeat.name) != names.end()) {
+      return std::unexpected("duplicate field `" + repeat.name + "`");
+    }
+  }
   std::map<std::string_view, std::string> values;
   for (const std::string_view name : names) {
     const foundation::Json* member = foundation::findMember(*object, name);

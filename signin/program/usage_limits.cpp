@@ -39,6 +39,12 @@ vaded_model_provider::AuthProviderSource providerSourceOf(const auth::VadedAuth&
   if (const auto* headers = std::get_if<auth::HeadersAuth>(&credential.value())) {
     for (const auto& [name, value] : headers->headers) source.headers.append(name, value);
   }
+  if (const auto* identity = std::get_if<auth::AgentIdentityAuth>(&credential.value()); identity && identity->record) {
+    const auto& record = *identity->record;
+    source.agent_identity = std::make_shared<const vaded_model_provider::AgentIdentityCredential>(
+        vaded_model_provider::AgentIdentityCredential{record.agent_runtime_id, record.agent_private_key, record.account_id,
+                                                      record.task_id, record.vodidud_account_is_fedramp});
+  }
   return source;
 }
 

@@ -4,6 +4,8 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
 #include "stand_ins/oauth_issuer/stand_in_issuer.hpp"
 #include "stand_ins/oauth_issuer/test_browser.hpp"
+#include "stand_ins/proxy_server/proxy_server_stand_in.hpp"
+#include "stand_ins/vodidud_backend/vodidud_backend_stand_in.hpp"
 
 namespace {
 
@@ -44,6 +48,7 @@ class SigninProgramTest : public ::testing::Test {
     for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"}) {
       if (const char* value = std::getenv(name)) variables.push_back(std::string(name) + "=" + value);
     }
+    variables.insert(variables.end(), extraEnvironment_.begin(), extraEnvironment_.end());
     return variables;
   }
 
@@ -82,8 +87,18 @@ class SigninProgramTest : public ::testing::Test {
     return foundation::readJson(std::string(read.data.begin(), read.data.end())).value_or(nullptr);
   }
 
+  // GNOME's proxy settings as GLib's key file keeps them in the home the program is given (groups below
+  // "/org/gnome/").
+  void useDesktopProxySettings(const std::string& settings) {
+    const auto folder = directory_.path() / ".config" / "glib-2.0" / "settings";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "keyfile") << settings;
+    extraEnvironment_ = {"GSETTINGS_BACKEND=keyfile"};
+  }
+
   foundation::testing::TemporaryDirectory directory_;
   std::string backendBaseURL_ = "https://127.0.0.1:9/backend-api";
+  std::vector<std::string> extraEnvironment_;
 };
 
 constexpr std::string_view kConnected =
@@ -148,6 +163,23 @@ TEST_F(SigninProgramTest, LoginStoresTheCredentialInTheSecretServiceThenRefreshU
   EXPECT_EQ(run("logout").lines, std::vector<std::string>{R"({"state":"notConnected"})"});
   EXPECT_TRUE(storedItem().isNull());
   EXPECT_EQ(run("status").lines, std::vector<std::string>{R"({"state":"notConnected"})"});
+}
+
+TEST_F(SigninProgramTest, TheUsageRequestTakesTheDesktopsProxy) {
+  stand_ins::StandInIssuer issuer(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"),
+                                  {"--account-id", "acc-9"});
+  ASSERT_EQ(login(issuer).status, 0);
+  stand_ins::VodidudBackendStandIn backend(stand_ins::UsageScript::standard());
+  const stand_ins::ProxyStandIn proxy;
+  backendBaseURL_ = "https://127.0.0.1:" + std::to_string(backend.port()) + "/backend-api";
+  useDesktopProxySettings("[system/proxy]\nmode='manual'\nignore-hosts=@as []\n\n"
+                          "[system/proxy/https]\nhost='127.0.0.1'\nport=" +
+                          std::to_string(proxy.port()) + "\n");
+  const ProgramRun usage = run("usage", issuer.base_url());
+  EXPECT_EQ(usage.status, 0);
+  ASSERT_EQ(usage.lines.size(), 1u);
+  EXPECT_NE(usage.lines[0].find(R"("rateLimits":[)"), std::string::npos) << usage.lines[0];
+  EXPECT_EQ(proxy.destinations(), std::vector<std::string>{"127.0.0.1:" + std::to_string(backend.port())});
 }
 
 TEST_F(SigninProgramTest, FailedRefreshAndLoginReportTheirCodes) {
