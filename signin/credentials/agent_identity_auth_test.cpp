@@ -234,6 +234,7 @@ TEST_F(AgentIdentityAuthTest, PersonalAccessTokenMetadata) {
   EXPECT_EQ(token->metadata, (PersonalAccessTokenMetadata{std::nullopt, "user-2", "account-2", "Pro ", false}));
   ASSERT_EQ(authority.requests().size(), 1u);
   EXPECT_EQ(authority.requests()[0].header("authorization"), "Bearer at-secret");
+  EXPECT_EQ(authority.requests()[0].header("originator"), "vaded_cli_rs");
   EXPECT_TRUE(is_personal_access_token("at-secret"));
   EXPECT_FALSE(is_personal_access_token("eyJhbGciOi"));
 

@@ -9,6 +9,7 @@
 #include <shared_mutex>
 
 #include "foundation/text/utf8.hpp"
+#include "signin/terminal_detection/terminal_info.hpp"
 
 namespace vaded_login::auth::default_client {
 namespace {
@@ -54,14 +55,6 @@ std::optional<std::string> overrideText() {
 
 }  // namespace
 
-bool is_valid_header_value(std::string_view text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte <= 0x08) || (byte >= 0x0A && byte <= 0x1F) || byte == 0x7F) return false;
-  }
-  return true;
-}
-
 Originator get_originator_value(std::optional<std::string_view> preferred) {
   std::string candidate;
   if (const auto overridden = overrideText()) {
@@ -104,6 +97,18 @@ std::string get_vaded_user_agent(std::string_view terminal_description) {
 
 std::vector<std::pair<std::string, std::string>> default_headers(std::string_view terminal_description) {
   return {{"originator", originator().header_value}, {"user-agent", get_vaded_user_agent(terminal_description)}};
+}
+
+vaded_http_client::RouteAwareClientPool create_client_for_route(vaded_http_client::HttpClientFactory factory) {
+  vaded_http_client::HeaderMap headers;
+  for (const auto& [name, value] : default_headers(vaded_terminal_detection::user_agent())) headers.set(name, value);
+  // A sandboxed runtime reaches no proxy; with the policy off the pool sends every request directly.
+  if (factory.environment.value("VADED_SANDBOX") == "seatbelt") factory.use_outbound_proxy_policy = false;
+  return vaded_http_client::RouteAwareClientPool::with_builder(std::move(factory), vaded_http_client::RouteClass::Auth,
+                                                               {.default_headers = std::move(headers),
+                                                                .follow_redirects = true,
+                                                                .vodidud_cookies = true,
+                                                                .disable_request_logging = true});
 }
 
 }  // namespace vaded_login::auth::default_client
