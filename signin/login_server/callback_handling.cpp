@@ -165,9 +165,14 @@ boost::asio::awaitable<RequestOutcome> process_request(std::string target, const
     return obtain_api_key(options.issuer, options.client_id, idToken, options.send_token_request);
   });
   const auto apiKey = co_await std::move(keying);
-  auto persisting = context.blocking.run([&options, &tokens, &apiKey] {
-    return persist_tokens(options.vaded_home, apiKey ? std::optional<std::string>(*apiKey) : std::nullopt, *tokens,
-                          options.save_credentials);
+  auto persisting = context.blocking.run([&options, &tokens, &apiKey]() -> std::expected<void, IoError> {
+    // A save that throws ends this sign-in with its error page, not the whole server.
+    try {
+      return persist_tokens(options.vaded_home, apiKey ? std::optional<std::string>(*apiKey) : std::nullopt, *tokens,
+                            options.save_credentials);
+    } catch (const std::exception& failure) {
+      return std::unexpected(IoError{IoError::Kind::Other, std::string("persist task failed: ") + failure.what()});
+    }
   });
   const auto persisted = co_await std::move(persisting);
   if (!persisted) {

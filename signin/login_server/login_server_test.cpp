@@ -114,6 +114,7 @@ struct FailedSignInCase {
   std::optional<std::string> saveFailure;
   IoError expected;
   std::string pageText;  // shown on the error page
+  bool saveThrows = false;
 };
 
 class FailedSignInTest : public ::testing::TestWithParam<FailedSignInCase> {};
@@ -122,7 +123,7 @@ TEST_P(FailedSignInTest, EndsWithTheErrorPageAndItsResult) {
   const FailedSignInCase& test = GetParam();
   StandInIssuer issuer(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"), test.issuerSwitches);
   LoginServerHarness harness;
-  if (test.saveFailure) harness.fail_saves_with(*test.saveFailure);
+  if (test.saveFailure) harness.fail_saves_with(*test.saveFailure, test.saveThrows);
   auto server = harness.start(harness.options(issuer.base_url()));
   ASSERT_TRUE(server.has_value());
   const auto steps = browser_open(server->auth_url());
@@ -166,7 +167,13 @@ INSTANTIATE_TEST_SUITE_P(
                          {},
                          "the keychain is locked",
                          {IoError::Kind::Other, "Sign-in completed but credentials could not be saved locally."},
-                         "the keychain is locked"}),
+                         "the keychain is locked"},
+        FailedSignInCase{"SaveThrows",
+                         {},
+                         "the keychain went away",
+                         {IoError::Kind::Other, "Sign-in completed but credentials could not be saved locally."},
+                         "persist task failed: the keychain went away",
+                         true}),
     [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST(LoginServerTest, AFailedAPIKeyExchangeStillStoresTheTokens) {
