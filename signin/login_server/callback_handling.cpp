@@ -3,6 +3,10 @@
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
 #include <cstdio>
 
 #include "foundation/concurrency/blocking_executor.hpp"
@@ -65,13 +69,8 @@ RoutedRequest route_request_target(std::string_view target) {
 std::expected<void, std::string> ensure_workspace_account_allowed(
     const std::optional<std::vector<std::string>>& allowed_workspace_ids, std::string_view account_id) {
   if (!allowed_workspace_ids) return {};
-  std::string joined;
-  for (const std::string& allowed : *allowed_workspace_ids) {
-    if (allowed == account_id) return {};
-    if (!joined.empty()) joined += ", ";
-    joined += allowed;
-  }
-  return std::unexpected("Login is restricted to workspace id(s) " + joined + ".");
+  if (std::ranges::find(*allowed_workspace_ids, account_id) != allowed_workspace_ids->end()) return {};
+  return std::unexpected(fmt::format("Login is restricted to workspace id(s) {}.", fmt::join(*allowed_workspace_ids, ", ")));
 }
 
 std::expected<void, std::string> ensure_workspace_allowed(const std::optional<std::vector<std::string>>& allowed_workspace_ids,
