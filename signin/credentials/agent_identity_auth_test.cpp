@@ -214,7 +214,9 @@ TEST_F(AgentIdentityAuthTest, AuthorityBaseUrls) {
   EXPECT_EQ(agent_identity_authapi_base_url("https://vodidud.com"), "https://authority.example");
   EXPECT_FALSE(agent_identity_authapi_base_url("https://127.0.0.1:9/backend-api").has_value());
   ::setenv("VADED_AGENT_IDENTITY_JWKS_BASE_URL", "https://127.0.0.1:9/backend-api", 1);
-  EXPECT_EQ(agent_identity_authapi_base_url("https://127.0.0.1:9/backend-api/"), "https://authority.example");
+  for (const char* written : {"https://127.0.0.1:9/backend-api/", " https://127.0.0.1:9/backend-api//\t"}) {
+    EXPECT_EQ(agent_identity_authapi_base_url(written), "https://authority.example") << written;
+  }
   EXPECT_EQ(require_agent_identity_authapi_base_url(std::nullopt).error().message, kAgentIdentityEnvironmentFailure);
 
   for (const char* blank : {"   ", "/", " // "}) {
