@@ -51,6 +51,9 @@ TEST(ClientIdentityTest, TheCredentialClientCarriesTheDefaultHeadersAndSkipsProx
     return holder.local_endpoint().port();
   }();
   const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/whoami";
+  // In the process's environment too, which the transport reads when left to find its own way.
+  const std::string deadProxy = "http://127.0.0.1:" + std::to_string(deadProxyPort);
+  ::setenv("HTTPS_PROXY", deadProxy.c_str(), 1);
   const struct {
     std::optional<std::string> sandbox;
     bool direct;
@@ -58,13 +61,14 @@ TEST(ClientIdentityTest, TheCredentialClientCarriesTheDefaultHeadersAndSkipsProx
   for (const auto& [sandbox, direct] : cases) {
     std::map<std::string, std::string, std::less<>> environment = {
         {"VADED_CA_CERTIFICATE", stand_ins::testCaCertificate()},
-        {"HTTPS_PROXY", "http://127.0.0.1:" + std::to_string(deadProxyPort)}};
+        {"HTTPS_PROXY", deadProxy}};
     if (sandbox) environment.emplace("VADED_SANDBOX", *sandbox);
     const auto pool = create_client_for_route(
         {true, vaded_http_client::process_system_proxy_resolver(), platform::Environment::of(std::move(environment))});
     const auto answered = vaded_http_client::await_result(pool.request("GET", url).send());
     EXPECT_EQ(answered.has_value(), direct) << sandbox.value_or("(unset)");
   }
+  ::unsetenv("HTTPS_PROXY");
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].header("originator"), "vaded_cli_rs");
