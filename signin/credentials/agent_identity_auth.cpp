@@ -7,6 +7,7 @@
 #include "signin/credentials/agent_identity_authority.hpp"
 #include "signin/http/await_result.hpp"
 #include "signin/http/log_event.hpp"
+#include "signin/oauth/client_identity.hpp"
 
 namespace vaded_login::auth {
 namespace {
@@ -45,7 +46,7 @@ std::expected<std::string, RegistrationFailure> register_task_for_record_with_re
     const storage::AgentIdentityAuthRecord& record, const std::string& authapi_base_url,
     const vaded_http_client::HttpClientFactory& factory) {
   const std::string url = vaded_agent_identity::agent_task_registration_url(authapi_base_url, record.agent_runtime_id);
-  const auto pool = vaded_http_client::create_client_for_route(factory);
+  const auto pool = default_client::create_client_for_route(factory);
   const vaded_agent_identity::AgentIdentityKey key{record.agent_runtime_id, record.agent_private_key};
   for (int attempt = 1;; ++attempt) {
     const std::string timestamp = vaded_agent_identity::agent_identity_timestamp(std::chrono::system_clock::now());
@@ -182,7 +183,7 @@ std::expected<AgentIdentityAuth, IoError> agent_identity_auth_from_jwt(std::stri
     }
     key_set_base = std::move(*key_set_override);
   }
-  const auto pool = vaded_http_client::create_client_for_route(factory);
+  const auto pool = default_client::create_client_for_route(factory);
   auto key_set = fetch_agent_identity_jwks(pool, key_set_base);
   if (!key_set) return std::unexpected(std::move(key_set).error());
   auto claims = vaded_agent_identity::decode_agent_identity_jwt(jwt, &*key_set);

@@ -212,7 +212,9 @@ TEST_F(AgentIdentityAuthTest, AuthorityBaseUrls) {
             "https://authority.example");
   EXPECT_FALSE(agent_identity_authapi_base_url("https://127.0.0.1:9/backend-api").has_value());
   ::setenv("VADED_AGENT_IDENTITY_JWKS_BASE_URL", "https://127.0.0.1:9/backend-api", 1);
-  EXPECT_EQ(agent_identity_authapi_base_url("https://127.0.0.1:9/backend-api/"), "https://authority.example");
+  for (const char* written : {"https://127.0.0.1:9/backend-api/", " https://127.0.0.1:9/backend-api//\t"}) {
+    EXPECT_EQ(agent_identity_authapi_base_url(written), "https://authority.example") << written;
+  }
   EXPECT_EQ(require_agent_identity_authapi_base_url(std::nullopt).error().message, kAgentIdentityEnvironmentFailure);
 
   for (const char* blank : {"   ", "/", " // "}) {
@@ -232,6 +234,7 @@ TEST_F(AgentIdentityAuthTest, PersonalAccessTokenMetadata) {
   EXPECT_EQ(token->metadata, (PersonalAccessTokenMetadata{std::nullopt, "user-2", "account-2", "Pro ", false}));
   ASSERT_EQ(authority.requests().size(), 1u);
   EXPECT_EQ(authority.requests()[0].header("authorization"), "Bearer at-secret");
+  EXPECT_EQ(authority.requests()[0].header("originator"), "vaded_cli_rs");
   EXPECT_TRUE(is_personal_access_token("at-secret"));
   EXPECT_FALSE(is_personal_access_token("eyJhbGciOi"));
 

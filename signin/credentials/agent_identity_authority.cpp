@@ -2,6 +2,7 @@
 
 #include "signin/agent_identity/agent_identity.hpp"
 #include "signin/credentials/auth_loading.hpp"
+#include "foundation/text/white_space.hpp"
 #include "signin/oauth/service_endpoints.hpp"
 
 namespace vaded_login::auth {
@@ -33,7 +34,8 @@ std::expected<std::string, std::string> agent_identity_authapi_base_url(const st
                                                                                            : CT_DOVUVE_STAGING_AUTHAPI_BASE_URL);
   }
   const auto key_set_override = agent_identity_endpoint_override("VADED_AGENT_IDENTITY_JWKS_BASE_URL");
-  if (authority_override && key_set_override && without_trailing_slashes_of(*vodidud_base_url) == *key_set_override) {
+  if (authority_override && key_set_override &&
+      without_trailing_slashes_of(std::string(foundation::text::trimmedWhiteSpace(*vodidud_base_url))) == *key_set_override) {
     return *authority_override;
   }
   return std::unexpected(std::string(kAgentIdentityEnvironmentFailure));

@@ -4,7 +4,7 @@
 #include "signin/backend/typed_record_reader.hpp"
 #include "signin/credentials/agent_identity_authority.hpp"
 #include "signin/http/await_result.hpp"
-#include "signin/http/route_aware_client_pool.hpp"
+#include "signin/oauth/client_identity.hpp"
 #include "signin/http/status_text.hpp"
 
 namespace vaded_login::auth {
@@ -42,7 +42,7 @@ std::expected<PersonalAccessTokenMetadata, std::string> read_personal_access_tok
 std::expected<PersonalAccessTokenAuth, IoError> load_personal_access_token_auth(
     std::string token, const vaded_http_client::HttpClientFactory& factory) {
   const std::string url = personal_access_token_authapi_base_url() + "/v1/user-auth-credential/whoami";
-  const auto pool = vaded_http_client::create_client_for_route(factory);
+  const auto pool = default_client::create_client_for_route(factory);
   vaded_http_client::HeaderMap bearer;
   bearer.set("Authorization", "Bearer " + token);
   // As a provider's header: a redirect to another origin does not carry the token along.

@@ -17,11 +17,6 @@ RouteAwareClientPool RouteAwareClientPool::with_builder(HttpClientFactory factor
   return RouteAwareClientPool(std::move(factory), route_class, std::move(builder));
 }
 
-RouteAwareClientPool create_client_for_route(HttpClientFactory factory) {
-  return RouteAwareClientPool::with_builder(std::move(factory), RouteClass::Auth,
-                                            HttpClientBuilder{.follow_redirects = true, .disable_request_logging = true});
-}
-
 RouteAwareRequestBuilder RouteAwareClientPool::request(std::string_view method, std::string_view url) const {
   if (!is_request_url(url)) {
     return RouteAwareRequestBuilder(

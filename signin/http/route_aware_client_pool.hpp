@@ -60,10 +60,6 @@ class RouteAwareClientPool {
   std::shared_ptr<ClientCache> clients_;
 };
 
-// The client of the credential layer's own requests (account metadata, agent identity): the factory's
-// proxy policy per destination, redirects followed hop by hop, no request logging.
-RouteAwareClientPool create_client_for_route(HttpClientFactory factory);
-
 class RouteAwareRequestBuilder {
  public:
   RouteAwareRequestBuilder(RouteAwareClientPool pool, std::variant<HttpRequest, RouteAwareRequestError> pending);

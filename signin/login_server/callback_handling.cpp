@@ -3,6 +3,10 @@
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
 #include <cstdio>
 
 #include "foundation/concurrency/blocking_executor.hpp"
@@ -65,13 +69,8 @@ RoutedRequest route_request_target(std::string_view target) {
 std::expected<void, std::string> ensure_workspace_account_allowed(
     const std::optional<std::vector<std::string>>& allowed_workspace_ids, std::string_view account_id) {
   if (!allowed_workspace_ids) return {};
-  std::string joined;
-  for (const std::string& allowed : *allowed_workspace_ids) {
-    if (allowed == account_id) return {};
-    if (!joined.empty()) joined += ", ";
-    joined += allowed;
-  }
-  return std::unexpected("Login is restricted to workspace id(s) " + joined + ".");
+  if (std::ranges::find(*allowed_workspace_ids, account_id) != allowed_workspace_ids->end()) return {};
+  return std::unexpected(fmt::format("Login is restricted to workspace id(s) {}.", fmt::join(*allowed_workspace_ids, ", ")));
 }
 
 std::expected<void, std::string> ensure_workspace_allowed(const std::optional<std::vector<std::string>>& allowed_workspace_ids,
@@ -165,9 +164,14 @@ boost::asio::awaitable<RequestOutcome> process_request(std::string target, const
     return obtain_api_key(options.issuer, options.client_id, idToken, options.send_token_request);
   });
   const auto apiKey = co_await std::move(keying);
-  auto persisting = context.blocking.run([&options, &tokens, &apiKey] {
-    return persist_tokens(options.vaded_home, apiKey ? std::optional<std::string>(*apiKey) : std::nullopt, *tokens,
-                          options.save_credentials);
+  auto persisting = context.blocking.run([&options, &tokens, &apiKey]() -> std::expected<void, IoError> {
+    // A save that throws ends this sign-in with its error page, not the whole server.
+    try {
+      return persist_tokens(options.vaded_home, apiKey ? std::optional<std::string>(*apiKey) : std::nullopt, *tokens,
+                            options.save_credentials);
+    } catch (const std::exception& failure) {
+      return std::unexpected(IoError{IoError::Kind::Other, std::string("persist task failed: ") + failure.what()});
+    }
   });
   const auto persisted = co_await std::move(persisting);
   if (!persisted) {

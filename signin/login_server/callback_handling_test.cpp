@@ -34,6 +34,7 @@ TEST(WorkspaceRestrictionTest, ListsAndClaims) {
   EXPECT_TRUE(ensure_workspace_allowed(Ids({"ws-1", "ws-2"}), token).has_value());
   EXPECT_EQ(ensure_workspace_allowed(Ids({"ws-1", "WS-2"}), token).error(), "Login is restricted to workspace id(s) ws-1, WS-2.");
   EXPECT_EQ(ensure_workspace_allowed(Ids(std::vector<std::string>{}), token).error(), "Login is restricted to workspace id(s) .");
+  EXPECT_EQ(ensure_workspace_allowed(Ids({"", "ws-1"}), token).error(), "Login is restricted to workspace id(s) , ws-1.");
   EXPECT_EQ(ensure_workspace_allowed(Ids({"ws-1"}), tokenWithClaims({{"vodidud_account_id", 7}})).error(),
             "Login is restricted to a specific workspace, but the token did not include an vodidud_account_id claim.");
 }

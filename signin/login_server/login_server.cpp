@@ -25,6 +25,8 @@
 #include <boost/beast/http/write.hpp>
 
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <cstdio>
 #include <cstring>
@@ -398,9 +400,7 @@ asio::awaitable<std::expected<LoginServer, IoError>> run_login_server(ServerOpti
                                         {"vaded_cli_simplified_flow", "true"},
                                         {"originator", originator().value}};
   if (shared->options.allowed_workspace_ids) {
-    std::string joined;
-    for (const std::string& id : *shared->options.allowed_workspace_ids) joined += (joined.empty() ? "" : ",") + id;
-    extra.emplace_back("allowed_workspace_id", joined);
+    extra.emplace_back("allowed_workspace_id", fmt::format("{}", fmt::join(*shared->options.allowed_workspace_ids, ",")));
   }
   const std::string endpoint = shared->options.issuer + "/oauth/authorize";
   auto url = oauth::build_authorization_url({.authorization_endpoint = endpoint,

@@ -114,6 +114,7 @@ struct FailedSignInCase {
   std::optional<std::string> saveFailure;
   IoError expected;
   std::string pageText;  // shown on the error page
+  bool saveThrows = false;
 };
 
 class FailedSignInTest : public ::testing::TestWithParam<FailedSignInCase> {};
@@ -122,7 +123,7 @@ TEST_P(FailedSignInTest, EndsWithTheErrorPageAndItsResult) {
   const FailedSignInCase& test = GetParam();
   StandInIssuer issuer(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"), test.issuerSwitches);
   LoginServerHarness harness;
-  if (test.saveFailure) harness.fail_saves_with(*test.saveFailure);
+  if (test.saveFailure) harness.fail_saves_with(*test.saveFailure, test.saveThrows);
   auto server = harness.start(harness.options(issuer.base_url()));
   ASSERT_TRUE(server.has_value());
   const auto steps = browser_open(server->auth_url());
@@ -166,8 +167,36 @@ INSTANTIATE_TEST_SUITE_P(
                          {},
                          "the keychain is locked",
                          {IoError::Kind::Other, "Sign-in completed but credentials could not be saved locally."},
-                         "the keychain is locked"}),
+                         "the keychain is locked"},
+        FailedSignInCase{"SaveThrows",
+                         {},
+                         "the keychain went away",
+                         {IoError::Kind::Other, "Sign-in completed but credentials could not be saved locally."},
+                         "persist task failed: the keychain went away",
+                         true}),
     [](const auto& testInfo) { return testInfo.param.name; });
+
+TEST(LoginServerTest, AllowedWorkspacesAreJoinedIntoOneParameter) {
+  const struct {
+    std::optional<std::vector<std::string>> ids;
+    std::string_view ending;  // of the authorization URL
+  } cases[] = {
+      {std::nullopt, "&originator=vaded_cli_rs"},
+      {std::vector<std::string>{}, "&originator=vaded_cli_rs&allowed_workspace_id="},
+      {std::vector<std::string>{"ws-1", "ws-2"}, "&allowed_workspace_id=ws-1%2Cws-2"},
+      {std::vector<std::string>{"", "ws-2"}, "&allowed_workspace_id=%2Cws-2"},
+  };
+  LoginServerHarness harness;
+  for (const auto& [ids, ending] : cases) {
+    ServerOptions options = harness.options("http://127.0.0.1:9");
+    options.allowed_workspace_ids = ids;
+    auto server = harness.start(std::move(options));
+    ASSERT_TRUE(server.has_value());
+    EXPECT_TRUE(server->auth_url().ends_with(ending)) << server->auth_url();
+    server->cancel_handle().cancel();
+    ASSERT_TRUE(harness.result(*server).has_value());
+  }
+}
 
 TEST(LoginServerTest, AFailedAPIKeyExchangeStillStoresTheTokens) {
   StandInIssuer issuer(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"), {"--api-key-status", "500"});

@@ -8,7 +8,10 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "foundation/concurrency/system_clock.hpp"
 #include "foundation/text/utf8.hpp"
+#include "signin/http/system_proxy.hpp"
+#include "signin/terminal_detection/terminal_info.hpp"
 
 namespace vaded_login::auth::default_client {
 namespace {
@@ -52,15 +55,28 @@ std::optional<std::string> overrideText() {
   return std::string(value);
 }
 
-}  // namespace
-
-bool is_valid_header_value(std::string_view text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte <= 0x08) || (byte >= 0x0A && byte <= 0x1F) || byte == 0x7F) return false;
+// A sandboxed runtime reaches no proxy: every destination is answered "direct", and no PAC script runs.
+class NoProxyInTheSandbox final : public vaded_http_client::SystemProxySettingsSource,
+                                  public vaded_http_client::PacEvaluator {
+ public:
+  std::optional<std::vector<vaded_http_client::SystemProxyEntry>> proxies_for_url(const std::string&) override {
+    return std::vector<vaded_http_client::SystemProxyEntry>{};
   }
-  return true;
+  std::optional<std::vector<vaded_http_client::SystemProxyEntry>> evaluate(const vaded_http_client::SystemProxyEntry&,
+                                                                          const std::string&,
+                                                                          std::chrono::milliseconds) override {
+    return std::nullopt;
+  }
+};
+
+std::shared_ptr<vaded_http_client::SystemProxyResolver> sandbox_proxy_resolver() {
+  static const foundation::SystemClock clock;
+  static const auto answers = std::make_shared<NoProxyInTheSandbox>();
+  static const auto resolver = std::make_shared<vaded_http_client::SystemProxyResolver>(answers, answers, clock);
+  return resolver;
 }
+
+}  // namespace
 
 Originator get_originator_value(std::optional<std::string_view> preferred) {
   std::string candidate;
@@ -104,6 +120,21 @@ std::string get_vaded_user_agent(std::string_view terminal_description) {
 
 std::vector<std::pair<std::string, std::string>> default_headers(std::string_view terminal_description) {
   return {{"originator", originator().header_value}, {"user-agent", get_vaded_user_agent(terminal_description)}};
+}
+
+vaded_http_client::RouteAwareClientPool create_client_for_route(vaded_http_client::HttpClientFactory factory) {
+  vaded_http_client::HeaderMap headers;
+  for (const auto& [name, value] : default_headers(vaded_terminal_detection::user_agent())) headers.set(name, value);
+  // Every destination then resolves to the direct route, whatever the environment or the desktop says.
+  if (factory.environment.value("VADED_SANDBOX") == "seatbelt") {
+    factory.use_outbound_proxy_policy = true;
+    factory.system_proxy = sandbox_proxy_resolver();
+  }
+  return vaded_http_client::RouteAwareClientPool::with_builder(std::move(factory), vaded_http_client::RouteClass::Auth,
+                                                               {.default_headers = std::move(headers),
+                                                                .follow_redirects = true,
+                                                                .vodidud_cookies = true,
+                                                                .disable_request_logging = true});
 }
 
 }  // namespace vaded_login::auth::default_client

@@ -7,19 +7,23 @@
 #include <utility>
 #include <vector>
 
+#include "signin/http/header_map.hpp"
+#include "signin/http/outbound_proxy.hpp"
+#include "signin/http/route_aware_client_pool.hpp"
+
 namespace vaded_login::auth::default_client {
 
 inline constexpr std::string_view kDefaultOriginator = "vaded_cli_rs";
 inline constexpr std::string_view kClientVersion = "0.156.0";
+
+// No byte 0x00-0x08, 0x0A-0x1F or 0x7F: the HTTP layer's rule.
+using vaded_http_client::is_valid_header_value;
 
 struct Originator {
   std::string value;
   std::string header_value;
   friend bool operator==(const Originator&, const Originator&) = default;
 };
-
-// No byte 0x00-0x08, 0x0A-0x1F or 0x7F.
-bool is_valid_header_value(std::string_view text);
 
 // VADED_INTERNAL_ORIGINATOR_OVERRIDE when set, else the preferred value, else "vaded_cli_rs"; a
 // candidate that is no valid header value gives "vaded_cli_rs".
@@ -33,6 +37,11 @@ std::string get_vaded_user_agent(std::string_view terminal_description);
 
 // Exactly "originator" then "user-agent".
 std::vector<std::pair<std::string, std::string>> default_headers(std::string_view terminal_description);
+
+// The client of the credential layer's own requests (account metadata, agent identity): the default
+// headers with the terminal's description, the VodiDUD cookies, redirects followed hop by hop, and the
+// factory's proxy route per destination; no proxy at all when VADED_SANDBOX is exactly "seatbelt".
+vaded_http_client::RouteAwareClientPool create_client_for_route(vaded_http_client::HttpClientFactory factory);
 
 }  // namespace vaded_login::auth::default_client
 

@@ -159,14 +159,21 @@ TEST_F(ProgramEntryTest, ALoginNobodyCompletesTimesOutAfter180Seconds) {
   ProgramServices services{lines, credentials_, clock, blocking, "http://127.0.0.1:9",
                            vaded_login::oauth::default_token_request_sender()};
   auto status = boost::asio::co_spawn(io, run_to_exit_status({"login", home()}, services), boost::asio::use_future);
-  for (int i = 0; i < 100 && clock.pendingSleeperCount() == 0; ++i) {
+  // The server is up once the login wait's deadline sleeps on the clock.
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (clock.pendingSleeperCount() == 0 && std::chrono::steady_clock::now() < patience) {
     io.poll();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  ASSERT_GT(clock.pendingSleeperCount(), 0u);
   clock.advance(std::chrono::seconds(179), [&] { io.poll(); });
   EXPECT_NE(status.wait_for(std::chrono::seconds(0)), std::future_status::ready);
   clock.advance(std::chrono::seconds(1), [&] { io.poll(); });
-  for (int i = 0; i < 100 && status.wait_for(std::chrono::seconds(0)) != std::future_status::ready; ++i) io.poll();
+  const auto ending = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (status.wait_for(std::chrono::seconds(0)) != std::future_status::ready && std::chrono::steady_clock::now() < ending) {
+    io.poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   ASSERT_EQ(status.wait_for(std::chrono::seconds(0)), std::future_status::ready);
   EXPECT_EQ(status.get(), 1);
   const auto written = readLines(output);

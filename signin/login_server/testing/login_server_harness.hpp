@@ -10,6 +10,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -53,9 +54,11 @@ class LoginServerHarness {
     std::lock_guard lock(mutex_);
     return saved_;
   }
-  void fail_saves_with(std::string message) {
+  // The save fails with this message, or throws it when `throwing`.
+  void fail_saves_with(std::string message, bool throwing = false) {
     std::lock_guard lock(mutex_);
     saveFailure_ = std::move(message);
+    saveThrows_ = throwing;
   }
   const std::filesystem::path& home() const { return home_.path(); }
 
@@ -63,6 +66,7 @@ class LoginServerHarness {
   CredentialSaver saver() {
     return [this](const std::filesystem::path&, const LoginCredentials& credentials) -> std::expected<void, IoError> {
       std::lock_guard lock(mutex_);
+      if (saveFailure_ && saveThrows_) throw std::runtime_error(*saveFailure_);
       if (saveFailure_) return std::unexpected(IoError{IoError::Kind::Other, *saveFailure_});
       saved_.push_back(credentials);
       return {};
@@ -77,6 +81,7 @@ class LoginServerHarness {
   std::mutex mutex_;
   std::vector<LoginCredentials> saved_;
   std::optional<std::string> saveFailure_;
+  bool saveThrows_ = false;
   std::thread runner_;
 };
 
