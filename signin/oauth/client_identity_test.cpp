@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <map>
 
+#include "foundation/concurrency/system_clock.hpp"
 #include "signin/http/await_result.hpp"
+#include "signin/http/desktop_proxy_settings.hpp"
+#include "signin/http/pac_evaluation.hpp"
 #include "stand_ins/loopback_https/loopback_https_server.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
 
@@ -58,13 +61,18 @@ TEST(ClientIdentityTest, TheCredentialClientCarriesTheDefaultHeadersAndSkipsProx
     std::optional<std::string> sandbox;
     bool direct;
   } cases[] = {{std::nullopt, false}, {"seatbelt", true}, {"Seatbelt", false}, {" seatbelt", false}};
+  // No desktop proxy settings, whatever this machine's desktop says: the environment decides.
+  const foundation::SystemClock clock;
+  const auto resolver = std::make_shared<vaded_http_client::SystemProxyResolver>(
+      std::make_shared<vaded_http_client::DesktopProxySettings>([] { return std::nullopt; }),
+      std::make_shared<vaded_http_client::RelayPacEvaluator>(), clock);
   for (const auto& [sandbox, direct] : cases) {
     std::map<std::string, std::string, std::less<>> environment = {
         {"VADED_CA_CERTIFICATE", stand_ins::testCaCertificate()},
         {"HTTPS_PROXY", deadProxy}};
     if (sandbox) environment.emplace("VADED_SANDBOX", *sandbox);
     const auto pool = create_client_for_route(
-        {true, vaded_http_client::process_system_proxy_resolver(), platform::Environment::of(std::move(environment))});
+        {true, resolver, platform::Environment::of(std::move(environment))});
     const auto answered = vaded_http_client::await_result(pool.request("GET", url).send());
     EXPECT_EQ(answered.has_value(), direct) << sandbox.value_or("(unset)");
   }
