@@ -1,6 +1,7 @@
 #pragma once
 // AXWindowObserverRegistration: the accessibility side of one observed window stream. It locates the
-// window's element, attaches an observer with the five window notifications, builds observations from
+// window's element, attaches an observer with the move, resize and destroy notifications (minimising is
+// the window manager's state, read by the window-server source), builds observations from
 // reads of the element, reads its retained metadata, and detaches again. All of that runs on its lane,
 // one piece at a time; `element` and `observer` are touched there only. Notifications arrive on the
 // main context and go to the event handler there.
