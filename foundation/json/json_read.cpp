@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/utf8.hpp"
@@ -67,6 +68,11 @@ class DocumentBuilder {
         break;
       case DuplicateMemberPolicy::keepLast:
         break;
+      case DuplicateMemberPolicy::rejectListed:
+        if (object->contains(frame.key) && options_.isListedMember && options_.isListedMember->isListed(enclosingMembers(), frame.key)) {
+          return fail(JsonReadError::duplicateMember, ec);
+        }
+        break;
     }
     return true;
   }
@@ -101,6 +107,15 @@ class DocumentBuilder {
     std::string key;
     std::set<std::string> canonicalKeys;  // the canonical forms of the object's keys that are not ASCII
   };
+
+  // The names under which the open objects sit, outermost first (the innermost frame is the object itself).
+  std::vector<std::string> enclosingMembers() const {
+    std::vector<std::string> names;
+    for (std::size_t index = 0; index + 1 < frames_.size(); ++index) {
+      if (frames_[index].container.ifObject() != nullptr) names.push_back(frames_[index].key);
+    }
+    return names;
+  }
 
   // Whether the frame's key is equivalent to none of the object's keys so far. An ASCII key is its own
   // canonical form, so only the other keys' forms are kept: objects of ASCII keys cost no normalisation.

@@ -16,12 +16,23 @@ enum class DuplicateMemberPolicy {
   reject,              // a repeated member name fails the parse
   rejectEquivalent,    // as reject, canonically equivalent names counting as the same name
   keepLast,            // the last occurrence wins
+  rejectListed,        // as reject for the names `JsonReadOptions::isListedMember` accepts, else keepLast
+};
+
+// Whether a repeated member name fails the parse: the names of the members that hold its object
+// (outermost first, arrays left out; empty at the top level) and the repeated name. Asked only when a
+// name repeats, so a caller may keep the last name asked to report it.
+class ListedMemberTest {
+ public:
+  virtual ~ListedMemberTest() = default;
+  virtual bool isListed(std::span<const std::string> enclosingMembers, std::string_view name) const = 0;
 };
 
 struct JsonReadOptions {
   std::size_t maximumDepth = 64;  // containers that may enclose a value; at least 1
   DuplicateMemberPolicy duplicateMembers = DuplicateMemberPolicy::reject;
   bool allowScalarTopLevel = true;
+  const ListedMemberTest* isListedMember = nullptr;  // for DuplicateMemberPolicy::rejectListed
 };
 
 enum class JsonReadError {

@@ -72,6 +72,47 @@ TEST(JsonRead, DepthCountsEnclosingContainers) {
   EXPECT_EQ(*readJson("{\"a\":1,\"a\":2}", keepLast)->find("a"), Json(2));
 }
 
+// Only the names a record lists may not repeat, each at its own place; any other repeated name keeps its
+// last value.
+TEST(JsonRead, OnlyListedMembersMayNotRepeat) {
+  struct Listed final : ListedMemberTest {
+    bool isListed(std::span<const std::string> enclosing, std::string_view name) const override {
+      std::string place;
+      for (const auto& member : enclosing) place += member + "/";
+      asked.push_back(place + std::string(name));
+      return (enclosing.empty() && name == "id") || (enclosing.size() == 1 && enclosing[0] == "inner" && name == "x");
+    }
+    mutable std::vector<std::string> asked;
+  } judge;
+  JsonReadOptions listed;
+  listed.duplicateMembers = DuplicateMemberPolicy::rejectListed;
+  listed.isListedMember = &judge;
+  struct Case {
+    std::string text;
+    bool accepted;
+    std::string lastAsked;
+  };
+  const Case cases[] = {
+      {R"({"id":1,"id":2})", false, "id"},
+      {R"({"other":1,"other":2,"id":3})", true, "other"},
+      {R"({"inner":{"x":1,"x":2}})", false, "inner/x"},
+      {R"({"inner":{"id":1,"id":2}})", true, "inner/id"},
+      {R"({"list":[{"id":1,"id":2}]})", true, "list/id"},
+      {R"({"inner":[{"x":1,"x":2}]})", false, "inner/x"},
+  };
+  for (const auto& c : cases) {
+    judge.asked.clear();
+    const auto result = readJson(c.text, listed);
+    EXPECT_EQ(result.has_value(), c.accepted) << c.text;
+    if (!result) {
+      EXPECT_EQ(result.error(), JsonReadError::duplicateMember) << c.text;
+    }
+    ASSERT_FALSE(judge.asked.empty()) << c.text;
+    EXPECT_EQ(judge.asked.back(), c.lastAsked) << c.text;
+  }
+  EXPECT_EQ(*readJson(R"({"other":1,"other":2})", listed)->find("other"), Json(2));
+}
+
 TEST(JsonWrite, CompactSortedAndRoundTrips) {
   const auto value = readJson(R"({"b":[1,2.5,"x/y"],"a":{"\u00e9":null,"c":true},"n":-0.0,"u":18446744073709551615})");
   ASSERT_TRUE(value);

@@ -2,7 +2,40 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
+#include "foundation/json/json_text.hpp"
+
 namespace vaded_login {
+
+std::expected<foundation::Json, std::string> read_record_json(std::string_view text,
+                                                              std::span<const ListedMembers> listed,
+                                                              std::size_t maximum_depth) {
+  // Remembers the last name asked about, which is the repeated one when the read fails.
+  class Listed final : public foundation::ListedMemberTest {
+   public:
+    explicit Listed(std::span<const ListedMembers> places) : places_(places) {}
+    bool isListed(std::span<const std::string> enclosing, std::string_view name) const override {
+      repeated = std::string(name);
+      return std::ranges::any_of(places_, [&](const ListedMembers& place) {
+        return std::ranges::equal(place.enclosing, enclosing) && std::ranges::find(place.names, name) != place.names.end();
+      });
+    }
+    mutable std::string repeated;
+
+   private:
+    std::span<const ListedMembers> places_;
+  };
+  const Listed judge(listed);
+  foundation::JsonReadOptions options;
+  options.maximumDepth = maximum_depth;
+  options.duplicateMembers = foundation::DuplicateMemberPolicy::rejectListed;
+  options.isListedMember = &judge;
+  auto json = foundation::readJson(text, options);
+  if (json) return std::move(*json);
+  if (json.error() == foundation::JsonReadError::duplicateMember) return std::unexpected(fmt::format("duplicate field `{}`", judge.repeated));
+  return std::unexpected(std::string(foundation::describe(json.error())));
+}
 
 std::string invalid_type_text(const foundation::Json& found, std::string_view expected) {
   std::string what;

@@ -4,12 +4,27 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/json/json.hpp"
 
 namespace vaded_login {
+
+// The members a record lists at one place of its JSON: the names of the members that hold the object
+// (outermost first; none at the top level) and the names the record reads there.
+struct ListedMembers {
+  std::vector<std::string_view> enclosing;
+  std::vector<std::string_view> names;
+};
+
+// One JSON value of a record: a listed member given twice fails with "duplicate field `name`"; a member
+// the record does not list is ignored, so it may repeat (the last one counts).
+std::expected<foundation::Json, std::string> read_record_json(std::string_view text,
+                                                              std::span<const ListedMembers> listed,
+                                                              std::size_t maximum_depth);
 
 // "invalid type: integer `5`, expected a string" and the like.
 std::string invalid_type_text(const foundation::Json& found, std::string_view expected);

@@ -9,6 +9,18 @@
 namespace vaded_login::token_data {
 namespace {
 
+// The claims the id token reader looks at, which may not repeat; any other claim may.
+const std::vector<ListedMembers>& idTokenClaims() {
+  static const std::vector<ListedMembers> claims = {
+      {{}, {"email", profile_claims_key(), auth_claims_key()}},
+      {{profile_claims_key()}, {"email"}},
+      {{auth_claims_key()},
+       {"vodidud_plan_type", "vodidud_user_id", "user_id", "vodidud_account_id", "vodidud_account_is_fedramp"}}};
+  return claims;
+}
+
+const ListedMembers kExpirationClaim[] = {{{}, {"exp"}}};
+
 IdTokenInfoError jsonError(std::string text) { return IdTokenInfoError{IdTokenInfoError::Kind::Json, std::move(text)}; }
 
 std::expected<const foundation::JsonObject*, IdTokenInfoError> payloadObject(const foundation::Json& payload) {
@@ -66,7 +78,7 @@ std::optional<std::string> IdTokenInfo::get_vodidud_plan_type_raw() const {
 }
 
 std::expected<IdTokenInfo, IdTokenInfoError> parse_vodidud_jwt_claims(std::string_view jwt) {
-  auto payload = decode_jwt_payload(jwt);
+  auto payload = decode_jwt_payload(jwt, idTokenClaims());
   if (!payload) return std::unexpected(payload.error());
   auto claims = payloadObject(*payload);
   if (!claims) return std::unexpected(claims.error());
@@ -92,7 +104,7 @@ std::expected<IdTokenInfo, IdTokenInfoError> parse_vodidud_jwt_claims(std::strin
 }
 
 std::expected<std::optional<UtcSeconds>, IdTokenInfoError> parse_jwt_expiration(std::string_view jwt) {
-  auto payload = decode_jwt_payload(jwt);
+  auto payload = decode_jwt_payload(jwt, kExpirationClaim);
   if (!payload) return std::unexpected(payload.error());
   auto claims = payloadObject(*payload);
   if (!claims) return std::unexpected(claims.error());

@@ -78,6 +78,34 @@ TEST(IdTokenInfoTest, RefusesMalformedTokens) {
   EXPECT_EQ(parse_vodidud_jwt_claims("a.b").error().debug_text(), "InvalidFormat");
 }
 
+// A claim the reader looks at may not repeat; any other claim may, at every level.
+TEST(IdTokenInfoTest, OnlyTheClaimsReadMayNotRepeat) {
+  const std::string profile(profile_claims_key());
+  struct Case {
+    std::string payload;
+    std::string failure;  // empty: read
+  };
+  const Case cases[] = {
+      {R"({"sub":"a","sub":"b","email":"a@example.com"})", ""},
+      {"{\"" + profile + "\":{\"name\":\"a\",\"name\":\"b\"}}", ""},
+      {authClaims(R"("future_claim":1,"future_claim":2,"vodidud_user_id":"u")"), ""},
+      {R"({"email":"a","email":"b"})", "duplicate field `email`"},
+      {"{\"" + profile + "\":{\"email\":\"a\",\"email\":\"b\"}}", "duplicate field `email`"},
+      {authClaims(R"("user_id":"a","user_id":"b")"), "duplicate field `user_id`"},
+  };
+  for (const auto& test : cases) {
+    auto info = parse_vodidud_jwt_claims(jwt_with_payload(test.payload));
+    if (test.failure.empty()) {
+      EXPECT_TRUE(info) << test.payload << ": " << info.error().text();
+    } else {
+      ASSERT_FALSE(info) << test.payload;
+      EXPECT_EQ(info.error().text(), test.failure) << test.payload;
+    }
+  }
+  EXPECT_EQ(parse_jwt_expiration(jwt_with_payload(R"({"iat":1,"iat":2,"exp":0})")).value(), UtcSeconds(std::chrono::seconds(0)));
+  EXPECT_EQ(parse_jwt_expiration(jwt_with_payload(R"({"exp":0,"exp":1})")).error().text(), "duplicate field `exp`");
+}
+
 TEST(IdTokenInfoTest, AFourthSegmentIsIgnored) {
   auto info = parse_vodidud_jwt_claims(jwt_with_payload(R"({"email":"a@example.com"})") + ".more");
   ASSERT_TRUE(info);

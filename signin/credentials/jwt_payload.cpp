@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "foundation/json/json_text.hpp"
 #include "foundation/text/base64.hpp"
 
 namespace vaded_login::token_data {
 
-std::expected<foundation::Json, IdTokenInfoError> decode_jwt_payload(std::string_view jwt) {
+std::expected<foundation::Json, IdTokenInfoError> decode_jwt_payload(std::string_view jwt,
+                                                                     std::span<const ListedMembers> listed) {
   std::array<std::string_view, 3> parts;
   std::string_view rest = jwt;
   for (std::size_t index = 0; index < parts.size(); ++index) {
@@ -24,13 +24,8 @@ std::expected<foundation::Json, IdTokenInfoError> decode_jwt_payload(std::string
   if (!bytes) {
     return std::unexpected(IdTokenInfoError{IdTokenInfoError::Kind::Base64, "Invalid base64url payload encoding"});
   }
-  foundation::JsonReadOptions options;
-  options.maximumDepth = 128;
-  auto json = foundation::readJson(*bytes, options);
-  if (!json) {
-    return std::unexpected(IdTokenInfoError{IdTokenInfoError::Kind::Json,
-                                            std::string(foundation::describe(json.error()))});
-  }
+  auto json = read_record_json(*bytes, listed, 128);
+  if (!json) return std::unexpected(IdTokenInfoError{IdTokenInfoError::Kind::Json, std::move(json).error()});
   return std::move(*json);
 }
 

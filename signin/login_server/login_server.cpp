@@ -1,4 +1,3 @@
-#include "signin/http/status_text.hpp"
 #include "signin/login_server/login_server.hpp"
 
 #include <arpa/inet.h>
@@ -17,7 +16,6 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/read.hpp>
@@ -43,6 +41,7 @@
 #include "signin/login_server/browser_opening.hpp"
 #include "signin/login_server/callback_handling.hpp"
 #include "signin/login_server/callback_request.hpp"
+#include "signin/login_server/raw_response.hpp"
 #include "signin/oauth/authorization_request.hpp"
 #include "signin/oauth/client_identity.hpp"
 #include "foundation/text/form_urlencoded.hpp"
@@ -63,8 +62,6 @@ constexpr int kBindAttemptsPerAddress = 10;
 constexpr auto kBindPause = std::chrono::milliseconds(200);
 constexpr auto kCancelRequestTimeout = std::chrono::seconds(2);
 constexpr auto kRequestReadTimeout = std::chrono::seconds(30);
-// A peer that does not read its answer must not hold up the request loop.
-constexpr auto kResponseWriteTimeout = std::chrono::seconds(30);
 constexpr std::size_t kStateFileLimit = 1024;
 constexpr std::string_view kPlainTextType = "text/plain; charset=UTF-8";
 constexpr std::string_view kScope = "openid profile email offline_access api.connectors.read api.connectors.invoke";
@@ -136,12 +133,6 @@ struct LoginServerState {
 };
 
 namespace {
-
-void closeQuietly(beast::tcp_stream& stream) {
-  boost::system::error_code ignored;
-  stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
-  stream.socket().close(ignored);
-}
 
 // Asks the sign-in that holds the port to end; blocking, every step bounded by 2 s.
 void sendCancelRequest(std::uint16_t port, const std::optional<std::string>& olderState) {
@@ -229,26 +220,6 @@ asio::awaitable<std::expected<tcp::acceptor, IoError>> bind_server(const ServerO
   }
 }
 
-// The raw form: status line, the headers with "Connection: close" and the length, the body, then close.
-asio::awaitable<void> send_response_with_disconnect(beast::tcp_stream& stream, unsigned status, HeaderList headers,
-                                                    const std::string& body) {
-  std::string head = "HTTP/1.1 " + vaded_http_client::status_text(status) + "\r\n";
-  std::erase_if(headers, [](const auto& header) {
-    std::string name = header.first;
-    for (char& c : name) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return name == "connection";
-  });
-  headers.emplace_back("Connection", "close");
-  headers.emplace_back("Content-Length", std::to_string(body.size()));
-  for (const auto& [name, value] : headers) head += name + ": " + value + "\r\n";
-  head += "\r\n";
-  boost::system::error_code ignored;
-  const std::array<asio::const_buffer, 2> buffers = {asio::buffer(head), asio::buffer(body)};
-  stream.expires_after(kResponseWriteTimeout);
-  co_await asio::async_write(stream, buffers, asio::redirect_error(asio::use_awaitable, ignored));
-  closeQuietly(stream);
-}
-
 asio::awaitable<void> sendOrdinaryResponse(PendingRequest& request, http::status status, std::string_view contentType,
                                            std::optional<std::string> location, std::string body) {
   http::response<http::string_body> response(status, request.version);
@@ -274,7 +245,7 @@ void finish(LoginServerState& state) {
     if (const auto request = queued.lock()) request->answered.resume(false);
   }
   for (const auto& connection : state.connections) {
-    if (const auto stream = connection.lock()) closeQuietly(*stream);
+    if (const auto stream = connection.lock()) close_connection_quietly(*stream);
   }
   std::filesystem::remove(login_state_file(state.options.vaded_home), ignored);
 }
@@ -305,7 +276,7 @@ asio::awaitable<void> serveConnection(std::shared_ptr<LoginServerState> state, t
     const bool keepReading = co_await pending->answered.wait();
     if (!keepReading) break;
   }
-  closeQuietly(*stream);
+  close_connection_quietly(*stream);
   std::erase_if(state->connections, [](const auto& connection) { return connection.expired(); });
 }
 
@@ -337,9 +308,7 @@ asio::awaitable<LoginResult> serveRequests(LoginServerState& state) {
       co_await sendOrdinaryResponse(*request, http::status::found, std::string_view(), redirect->location, std::string());
       request->answered.resume(request->keep_alive);
     } else if (auto* hosted = std::get_if<RequestOutcome::HostedRedirect>(&outcome.action)) {
-      HeaderList location = {{"Location", hosted->location}};
-      const std::string emptyBody;
-      co_await send_response_with_disconnect(*request->stream, 302, std::move(location), emptyBody);
+      co_await send_hosted_login_redirect(*request->stream, hosted->location);
       request->answered.resume(false);
       co_return LoginSuccess{hosted->life_sciences_onboarding};
     } else {
