@@ -72,7 +72,11 @@ class TurnEndEnablementRelease : public testing::EnablementFixture {
   bool switchedOnAfter(const std::vector<std::string>& turns, const std::function<boost::asio::awaitable<void>()>& release) {
     testing::TargetProcess target;
     const auto application = addApplication(target);
-    for (const auto& turn : turns) prepare(target.identity(), testing::enablementScope(1, turn), std::nullopt);
+    for (const auto& turn : turns) {
+      const auto evidence = prepare(target.identity(), testing::enablementScope(1, turn), std::nullopt);
+      const auto* status = evidence ? evidence->find("status") : nullptr;
+      EXPECT_EQ(status ? *status : foundation::Json("no evidence"), foundation::Json("enabled")) << turn;
+    }
     world.run(release());
     return valueOf(application, accessibility_enablement_attribute::manualAccessibility) == platform::AccessibilityValue::boolean(true);
   }
