@@ -40,6 +40,9 @@ boost::asio::awaitable<void> ComputerProgramRouterNatives::releaseTurn(ComputerT
   }
   auto stopping = stopMenuWatches({turn});
   co_await std::move(stopping);
+  // What the turn switched on in its targets goes back now, unless a later scope still holds it.
+  auto restoring = releaseEnablement([turn](const ComputerToolCallScope& scope) { return scope == turn; });
+  co_await std::move(restoring);
   const auto& runtime = turn.runtimeTurn();
   if (!runtime) co_return;
   auto releasing = service_.release(runtime->generation, runtime->threadID, runtime->turnID);
@@ -75,15 +78,18 @@ boost::asio::awaitable<void> ComputerProgramRouterNatives::stopThread(AgentRunti
   }
   auto releasingScans = service_.releaseThread(generation, threadID);
   co_await std::move(releasingScans);
-  if (auto* enablement = router_.parts().accessibilityEnablement) {
-    auto restoring = router_.parts().blocking.run([enablement, generation, threadID] {
-      enablement->releaseScopes([&](const ComputerToolCallScope& scope) {
-        const auto& turn = scope.runtimeTurn();
-        return turn && turn->generation == generation && turn->threadID == threadID;
-      });
-    });
-    co_await std::move(restoring);
-  }
+  auto restoring = releaseEnablement([generation, threadID](const ComputerToolCallScope& scope) {
+    const auto& turn = scope.runtimeTurn();
+    return turn && turn->generation == generation && turn->threadID == threadID;
+  });
+  co_await std::move(restoring);
+}
+
+boost::asio::awaitable<void> ComputerProgramRouterNatives::releaseEnablement(ComputerToolCallScopePredicate matching) {
+  auto* enablement = router_.parts().accessibilityEnablement;
+  if (enablement == nullptr) co_return;
+  auto restoring = router_.parts().blocking.run([enablement, &matching] { enablement->releaseScopes(matching); });
+  co_await std::move(restoring);
 }
 
 boost::asio::awaitable<void> ComputerProgramRouterNatives::releaseThread(AgentRuntimeGeneration generation, ThreadID threadID) {

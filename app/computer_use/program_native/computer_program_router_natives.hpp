@@ -62,6 +62,8 @@ class ComputerProgramRouterNatives final : public ComputerProgramOutlineRouting 
   // Remembers the execution's scope, whose menu watches the stop ends.
   Execution executionOf(const foundation::Uuid& programID, const ComputerToolCallScope& scope);
   boost::asio::awaitable<void> stopMenuWatches(std::vector<ComputerToolCallScope> scopes);
+  // Gives back the accessibility enablement held for the scopes `matching` accepts.
+  boost::asio::awaitable<void> releaseEnablement(ComputerToolCallScopePredicate matching);
 
   ComputerProgramNativeRouter& router_;
   const ComputerNativeService& service_;
