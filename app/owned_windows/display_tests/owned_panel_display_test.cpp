@@ -4,11 +4,11 @@
 // not sent again.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdlib>
 #include <sstream>
 #include <thread>
 
+#include "app/owned_windows/display_tests/bottom_desktop_panel.hpp"
 #include "app/owned_windows/macos_attached_surface_frame_committer.hpp"
 #include "app/owned_windows/owned_panel.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
@@ -279,45 +279,6 @@ TEST_F(OwnedPanelDisplayTest, AFrameTallerThanTheScreenIsTakenWholeWhenShownAndW
   }
 }
 
-// A desktop panel along the screen's bottom, as tint2 keeps one: the window manager leaves the work area
-// above the room it reserves.
-class BottomDesktopPanel {
- public:
-  BottomDesktopPanel(const std::string& display, int height) : connection_(xcb_connect(display.c_str(), nullptr)) {
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-    window_ = xcb_generate_id(connection_);
-    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0,
-                      std::int16_t(screen->height_in_pixels - height), screen->width_in_pixels, std::uint16_t(height), 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    const xcb_atom_t dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
-                        &dock);
-    const std::array<std::uint32_t, 4> strut{0, 0, 0, std::uint32_t(height)};
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4,
-                        strut.data());
-    xcb_map_window(connection_, window_);
-    xcb_flush(connection_);
-  }
-  ~BottomDesktopPanel() {
-    xcb_destroy_window(connection_, window_);
-    xcb_disconnect(connection_);
-  }
-  BottomDesktopPanel(const BottomDesktopPanel&) = delete;
-  BottomDesktopPanel& operator=(const BottomDesktopPanel&) = delete;
-
- private:
-  xcb_atom_t atom(const char* name) {
-    auto* reply = xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, std::uint16_t(std::char_traits<char>::length(name)), name), nullptr);
-    const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return value;
-  }
-
-  xcb_connection_t* connection_;
-  xcb_window_t window_ = 0;
-};
-
 // The companion going into a full-screen window's tile and back beside the window after: it is hidden,
 // given its new frame and shown again, while GTK has not yet heard of the frame, and a tile as tall as
 // the screen reaches past the work area a desktop panel leaves.
@@ -330,15 +291,12 @@ TEST_F(OwnedPanelDisplayTest, APanelGivenAFrameWhileHiddenShowsWithItWholeOnAnyW
     ScreenFrame shown;
     ScreenFrame next;
   };
-  std::optional<BottomDesktopPanel> desktopPanel;
+  std::optional<testing::BottomDesktopPanel> desktopPanel;
   for (const bool withDesktopPanel : {false, true}) {
     SCOPED_TRACE(withDesktopPanel ? "over a desktop panel" : "on the whole screen");
     if (withDesktopPanel) {
       desktopPanel.emplace(desktop_.session->displayName(), 40);
-      ASSERT_TRUE(testing::pumpUntil([&] {
-        const auto area = server().cardinals(server().root(), "_NET_WORKAREA");
-        return area.size() >= 4 && int(area[3]) == screen - 40;
-      }, 30s)) << "the window manager left no room for the desktop panel";
+      ASSERT_TRUE(desktopPanel->workAreaLeftAbove(server())) << "the window manager left no room for the desktop panel";
     }
     for (const Case& each : {Case{"out of the tile", tile, beside}, Case{"into the tile", beside, tile}}) {
       SCOPED_TRACE(each.name);
