@@ -34,14 +34,6 @@ constexpr std::uint8_t kShapeAlphaThreshold = 128;
 // A read of the server's state; the server is local, so this only bounds a hung one.
 constexpr std::chrono::milliseconds kReadDeadline{1000};
 
-// GTK sizes a window no larger than the monitor's work area unless its minimum says otherwise, and a
-// panel's frame may reach past it (the shadow below a window that reaches the screen's bottom or a
-// panel of the desktop): the window is given its frame's size as its minimum too.
-void sizeWindow(GtkWindow* window, int width, int height) {
-  gtk_widget_set_size_request(GTK_WIDGET(window), width, height);
-  gtk_window_set_default_size(window, width, height);
-}
-
 }  // namespace
 
 // The panel's own connection to the X server: its changes, its reads and the events it waits for go
@@ -59,6 +51,8 @@ struct OwnedPanel::Server {
   bool boundingShapeSet = false;
   bool followsContentShape = false;  // no compositing manager runs
   std::optional<PixelFrame> knownFrame;  // the panel's frame in the server's last report of it
+  int askedWidth = 1;  // the size last asked of the server
+  int askedHeight = 1;
   unsigned int queuedEventsSource = 0;  // the idle turn that handles events read while waiting for a reply
   // Where the primary monitor's top-left corner is in root pixels, kept so that a move costs no round
   // trip: read again when RandR reports a change of the screen, its outputs or their CRTCs. A monitor a
@@ -172,11 +166,22 @@ OwnedPanel::OwnedPanel(OwnedPanelOptions options, std::unique_ptr<Server> server
   gtk_window_set_title(window_, "Corvane Talvo");
   // What the content does not draw stays transparent.
   gtk_widget_remove_css_class(GTK_WIDGET(window_), "background");
-  sizeWindow(window_, frame.width, frame.height);
   gtk_window_set_child(window_, content_);
   gtk_widget_realize(GTK_WIDGET(window_));
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_));
   windowID_ = std::uint32_t(gdk_x11_surface_get_xid(surface));
+  // GTK works the window's size out again at each show and layout from the size it last heard of, which
+  // lags behind frames set on the panel's own connection (given a frame while hidden, the panel showed
+  // with the larger of its old and new width, and of its old and new height), and within the monitor's
+  // work area, which a frame may reach past (the shadow below a window reaching the work area's bottom,
+  // a full-screen tile over a desktop panel). After the window's own answer, the size is the one last
+  // asked of the server.
+  computeSizeHandler_ = g_signal_connect_after(surface, "compute-size",
+                                               G_CALLBACK(+[](GdkToplevel*, GdkToplevelSize* size, OwnedPanel* self) {
+                                                 gdk_toplevel_size_set_size(size, self->server_->askedWidth,
+                                                                            self->server_->askedHeight);
+                                               }),
+                                               this);
 
   xcb_connection_t* raw = server_->raw();
   const xcb_window_t root = server_->connection->root();
@@ -216,6 +221,7 @@ void OwnedPanel::close() {
   g_source_remove(std::exchange(serverWatch_, 0));
   if (server_->queuedEventsSource != 0) g_source_remove(std::exchange(server_->queuedEventsSource, 0));
   g_signal_handler_disconnect(frameClock_, std::exchange(paintHandler_, 0));
+  g_signal_handler_disconnect(gtk_native_get_surface(GTK_NATIVE(window_)), std::exchange(computeSizeHandler_, 0));
   g_object_unref(std::exchange(frameClock_, nullptr));
   if (registry_ != nullptr) registry_->remove(windowID_);
   const bool wasMapped = gtk_widget_get_mapped(GTK_WIDGET(window_));
@@ -361,8 +367,6 @@ void OwnedPanel::setFrame(const AppKitGlobalRect& frame) {
   handleServerEvents();  // a monitor change among them moves the origin the frame is placed from
   const OwnedPanel::PixelFrame pixels = rootPixelFrameOf(frame, pixelReference());
   if (server_->knownFrame == pixels) return;
-  // GTK keeps its own idea of the window's size: it follows, so it never sizes the window back.
-  sizeWindow(window_, pixels.width, pixels.height);
   placeAt(pixels);
   server_->connection->flush();
   waitForOwnEvent(XCB_CONFIGURE_NOTIFY, [&](const void* event) {
@@ -565,6 +569,8 @@ bool OwnedPanel::waitForOwnEvent(std::uint8_t type, const std::function<bool(con
 }
 
 void OwnedPanel::placeAt(const PixelFrame& frame) {
+  server_->askedWidth = frame.width;
+  server_->askedHeight = frame.height;
   const std::array<std::uint32_t, 4> values{std::uint32_t(frame.x), std::uint32_t(frame.y), std::uint32_t(frame.width),
                                             std::uint32_t(frame.height)};
   xcb_configure_window(server_->raw(), windowID_,

@@ -153,6 +153,7 @@ class OwnedPanel {
   std::function<cairo_surface_t*(int width, int height, double scale)> opaquePixels_;
   unsigned int serverWatch_ = 0;
   unsigned long paintHandler_ = 0;
+  unsigned long computeSizeHandler_ = 0;
   GdkFrameClock* frameClock_ = nullptr;
 };
 

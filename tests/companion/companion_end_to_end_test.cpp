@@ -3,7 +3,8 @@
 // pages over the stand-in runtime: a first message binds the window, the user's close gives its room back
 // and a reopening shows the same thread; the panel's body shows the page as the X server draws it, with
 // a compositing manager or without; the window's close ends its companion; shutdown closes them all; a
-// window put in full screen has its companion as a tile beside it, and back beside the window after.
+// window put in full screen has its companion as a tile beside it, and back beside the window after, on
+// the whole screen and over a desktop panel.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "app/companion/panels/mascot_overlay/display_tests/screen_pixels.hpp"
 #include "app/companion/runtime/companion_application_runtime.hpp"
 #include "app/computer_use/observation/liveness/target_window_liveness.hpp"
+#include "app/owned_windows/display_tests/bottom_desktop_panel.hpp"
 #include "app/shell/application/testing/companion_desktop_world.hpp"
 #include "platform/child_process.hpp"
 
@@ -85,6 +87,51 @@ class CompanionEndToEndTest : public CompanionDesktopWorld {
   static void expectBodyShowsPage(const ScreenFrame& panel) {
     EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return bodyShowsPage(panel); }, 10s))
         << "the panel's body never showed its page: " << panel;
+  }
+  // A companion on the editor's window put in full screen: the screen's right strip, its whole height, in
+  // front of the window; back beside the window, still open, once the window leaves full screen.
+  void expectTileAndBackBeside(const char* screenshotVariable) {
+    const auto editor = startEditor();
+    ASSERT_NO_FATAL_FAILURE(pushToTheRightEdge(*editor));
+    const auto opened = activate(targetOf(*editor));
+    ASSERT_TRUE(opened) << opened.error();
+    ASSERT_TRUE(panelBeside(*editor, *opened));
+
+    // In full screen the window covers the screen; its companion's panel is the screen's right strip, its
+    // whole height, in front of the window.
+    ASSERT_NO_FATAL_FAILURE(setFullscreen(*editor, true));
+    const int screenHeight = server_->screenHeight();
+    const std::uint32_t frame = server_->topLevelOf(editor->window());
+    std::optional<ScreenFrame> window;
+    std::vector<std::uint32_t> panels;
+    std::optional<ScreenFrame> tile;
+    const bool tiled = wayfern::testing::pumpUntil(
+        [&] {
+          window = frameOf(frame);
+          panels = shownPanels();
+          tile = panels.size() == 1 ? frameOf(panels.front()) : std::nullopt;
+          // The window's frame is the screen, and the strip as wide as the panel's content: on its way there
+          // the panel shows narrower for a moment.
+          return window && window->x == 0 && window->y == 0 && window->height == screenHeight && tile && tile->y == 0 &&
+                 tile->height == screenHeight && tile->x + tile->width == window->width &&
+                 tile->width == int(kCompanionPanelContentWidth) &&
+                 server_->stackingIndexOf(panels.front()) > server_->stackingIndexOf(frame);
+        },
+        30s);
+    EXPECT_TRUE(tiled) << "window " << window.value_or(ScreenFrame{}) << ", " << described(panels) << ", " << standing(*opened);
+    if (tiled) expectBodyShowsPage(*tile);
+    screenshot(screenshotVariable);
+    EXPECT_TRUE(claimed(opened->activationID));
+
+    // Out of full screen, the panel goes back beside the window, the companion still open.
+    ASSERT_NO_FATAL_FAILURE(setFullscreen(*editor, false));
+    const auto panel = panelBeside(*editor, *opened);
+    ASSERT_TRUE(panel);
+    EXPECT_LT(panel->height, screenHeight);
+    EXPECT_TRUE(claimed(opened->activationID));
+    const auto closed = close(*opened);
+    ASSERT_TRUE(closed) << closed.error().code();
+    EXPECT_EQ(endReasonOf(opened->firstPage), "host-user-close-succeeded");
   }
   // A companion on the editor's window, shown, its first message sent and bound, then closed by the
   // user; `made` is the thread it made.
@@ -231,47 +278,7 @@ TEST_F(CompanionEndToEndTest, ShuttingDownWithTwoOpenClosesBoth) {
 
 TEST_F(CompanionEndToEndTest, AWindowInFullScreenHasItsCompanionAsATileAndBackBesideItAfter) {
   ASSERT_NO_FATAL_FAILURE(launchCompanions());
-  const auto editor = startEditor();
-  ASSERT_NO_FATAL_FAILURE(pushToTheRightEdge(*editor));
-  const auto opened = activate(targetOf(*editor));
-  ASSERT_TRUE(opened) << opened.error();
-  ASSERT_TRUE(panelBeside(*editor, *opened));
-
-  // In full screen the window covers the screen; its companion's panel is the screen's right strip, its
-  // whole height, in front of the window.
-  ASSERT_NO_FATAL_FAILURE(setFullscreen(*editor, true));
-  const int screenHeight = server_->screenHeight();
-  const std::uint32_t frame = server_->topLevelOf(editor->window());
-  std::optional<ScreenFrame> window;
-  std::vector<std::uint32_t> panels;
-  std::optional<ScreenFrame> tile;
-  const bool tiled = wayfern::testing::pumpUntil(
-      [&] {
-        window = frameOf(frame);
-        panels = shownPanels();
-        tile = panels.size() == 1 ? frameOf(panels.front()) : std::nullopt;
-        // The window's frame is the screen, and the strip as wide as the panel's content: on its way there
-        // the panel shows narrower for a moment.
-        return window && window->x == 0 && window->y == 0 && window->height == screenHeight && tile && tile->y == 0 &&
-               tile->height == screenHeight && tile->x + tile->width == window->width &&
-               tile->width == int(kCompanionPanelContentWidth) &&
-               server_->stackingIndexOf(panels.front()) > server_->stackingIndexOf(frame);
-      },
-      30s);
-  EXPECT_TRUE(tiled) << "window " << window.value_or(ScreenFrame{}) << ", " << described(panels) << ", " << standing(*opened);
-  if (tiled) expectBodyShowsPage(*tile);
-  screenshot("CT_COMPANION_END_TO_END_FULLSCREEN_SCREENSHOT");
-  EXPECT_TRUE(claimed(opened->activationID));
-
-  // Out of full screen, the panel goes back beside the window, the companion still open.
-  ASSERT_NO_FATAL_FAILURE(setFullscreen(*editor, false));
-  const auto panel = panelBeside(*editor, *opened);
-  ASSERT_TRUE(panel);
-  EXPECT_LT(panel->height, screenHeight);
-  EXPECT_TRUE(claimed(opened->activationID));
-  const auto closed = close(*opened);
-  ASSERT_TRUE(closed) << closed.error().code();
-  EXPECT_EQ(endReasonOf(opened->firstPage), "host-user-close-succeeded");
+  expectTileAndBackBeside("CT_COMPANION_END_TO_END_FULLSCREEN_SCREENSHOT");
 }
 
 // A compositing manager blends the panel's whole ARGB window instead of cutting it to its body's shape:
@@ -297,6 +304,15 @@ TEST_F(CompanionEndToEndTest, ThePanelShowsItsPageUnderACompositingManager) {
   (void)compositor->sendSignal(SIGTERM);
   (void)compositor->waitForExit(5s);
   EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return !server_->compositingManagerRuns(); })) << "xcompmgr stayed";
+}
+
+// Over a desktop panel the work area ends above the screen's bottom: the tile, as tall as the screen,
+// reaches past it, and the panel leaves it for a frame GTK has not yet heard of.
+TEST_F(CompanionEndToEndTest, AWindowInFullScreenOverADesktopPanelHasItsCompanionAsATileAndBackBesideItAfter) {
+  const wayfern::testing::BottomDesktopPanel desktopPanel(session_->displayName(), 40);
+  ASSERT_TRUE(desktopPanel.workAreaLeftAbove(*server_)) << "the window manager left no room for the desktop panel";
+  ASSERT_NO_FATAL_FAILURE(launchCompanions());
+  expectTileAndBackBeside("CT_COMPANION_END_TO_END_FULLSCREEN_DESKTOP_PANEL_SCREENSHOT");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/owned_windows/display_tests/bottom_desktop_panel.hpp"
 #include "app/owned_windows/macos_attached_surface_frame_committer.hpp"
 #include "app/owned_windows/owned_panel.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
@@ -275,6 +276,42 @@ TEST_F(OwnedPanelDisplayTest, AFrameTallerThanTheScreenIsTakenWholeWhenShownAndW
     testing::pumpFor(300ms);
     EXPECT_EQ(server().frameOf(panel.windowID()), tall);
     EXPECT_EQ(panel.read().frame, globalFrameOf(tall));
+  }
+}
+
+// The companion going into a full-screen window's tile and back beside the window after: it is hidden,
+// given its new frame and shown again, while GTK has not yet heard of the frame, and a tile as tall as
+// the screen reaches past the work area a desktop panel leaves.
+TEST_F(OwnedPanelDisplayTest, APanelGivenAFrameWhileHiddenShowsWithItWholeOnAnyWorkArea) {
+  const int screen = int(screenHeight());
+  const ScreenFrame tile{890, 0, 390, screen};
+  const ScreenFrame beside{480, 200, 405, 569};
+  struct Case {
+    const char* name;
+    ScreenFrame shown;
+    ScreenFrame next;
+  };
+  std::optional<testing::BottomDesktopPanel> desktopPanel;
+  for (const bool withDesktopPanel : {false, true}) {
+    SCOPED_TRACE(withDesktopPanel ? "over a desktop panel" : "on the whole screen");
+    if (withDesktopPanel) {
+      desktopPanel.emplace(desktop_.session->displayName(), 40);
+      ASSERT_TRUE(desktopPanel->workAreaLeftAbove(server())) << "the window manager left no room for the desktop panel";
+    }
+    for (const Case& each : {Case{"out of the tile", tile, beside}, Case{"into the tile", beside, tile}}) {
+      SCOPED_TRACE(each.name);
+      OwnedPanel& panel = makePanel(each.shown);
+      panel.orderFront();
+      testing::pumpFor(300ms);  // GTK hears of the frame it shows with
+      ASSERT_EQ(server().frameOf(panel.windowID()), each.shown);
+      panel.orderOut();
+      panel.setFrame(globalFrameOf(each.next));
+      panel.orderFront();
+      EXPECT_EQ(server().frameOf(panel.windowID()), each.next);
+      // Nor does GTK size it back once it hears of it.
+      testing::pumpFor(300ms);
+      EXPECT_EQ(server().frameOf(panel.windowID()), each.next);
+    }
   }
 }
 
