@@ -306,13 +306,19 @@
     if (query.has('rate')) {
       setTimeout(() => document.querySelector('.rating-button[data-direction="negative"]')?.click(), 300);
     }
-    // With "&browser=1&answered=1" the person connects the browser, allows the fill and declines the navigation.
+    // With "&browser=1&answered=1" the person connects the browser, allows the fill and declines the navigation,
+    // once both approvals are shown: the automatic setup's connection, which brings them, can come late on a
+    // loaded machine, and would then read as having come through the person's setup.
     if (query.has('browser') && query.has('answered')) {
-      setTimeout(() => {
+      const answerOnceShown = () => {
+        const accept = document.querySelector('[data-key="request:string:action-1"] [data-decision="accept"]');
+        const decline = document.querySelector('[data-key="request:string:action-2"] [data-decision="decline"]');
+        if (!accept || !decline) return setTimeout(answerOnceShown, 50);
         document.querySelector('.browser-setup [data-decision="connect"]')?.click();
-        document.querySelector('[data-key="request:string:action-1"] [data-decision="accept"]')?.click();
-        document.querySelector('[data-key="request:string:action-2"] [data-decision="decline"]')?.click();
-      }, 300);
+        accept.click();
+        decline.click();
+      };
+      setTimeout(answerOnceShown, 300);
     }
     // With "&approve=1" the person allows the command the turn waits on.
     if (query.has('approve')) {
