@@ -1,7 +1,7 @@
 // Report windows under a virtual display: our page, in its own web view, prepares and submits through
 // the window's channel to the account service stand-in's feedback routes over loopback HTTPS; the close
-// button hides the window; frames, other pages and malformed messages get nothing; and what a person
-// types right before sending is all sent.
+// button hides the window; frames, other pages and malformed messages get nothing; the form names what
+// is missing; and what a person types right before sending is all sent.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <jpeglib.h>
@@ -16,6 +16,8 @@
 #include "app/bug_report/session/bug_report_session.hpp"
 #include "app/bug_report/window/bug_report_page_resources.hpp"
 #include "app/bug_report/window/bug_report_presenter.hpp"
+#include "foundation/json/json.hpp"
+#include "foundation/json/json_text.hpp"
 #include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 #include "platform/desktop/testing/screen_picture.hpp"
@@ -256,6 +258,37 @@ TEST_F(BugReportWindowTest, ClosingHidesTheWindowAndPresentingAgainShowsTheSameF
   presenter_->present("elsewhere", std::nullopt, kNoAccount, "en", std::nullopt);
   EXPECT_FALSE(presenter_->entry(BugReportPresenter::entryKey("elsewhere", std::nullopt, std::nullopt)).has_value());
   EXPECT_FALSE(presenter_->entry(BugReportPresenter::entryKey("settings", std::nullopt, std::nullopt)).has_value());
+}
+
+// Send with a field the report needs left empty (or blank): the form says which, each named as what it
+// is, puts the keyboard in the first of them and sends nothing.
+TEST_F(BugReportWindowTest, EachMissingFieldIsNamedAndNothingIsSent) {
+  const auto shown = present();
+  const struct {
+    std::string name;
+    std::string email;
+    std::string details;
+    std::string says;
+    std::string focused;
+  } rows[] = {
+      {"empty", "", "", "Enter your e-mail address and describe the problem.", "email"},
+      {"email", "", "The settings window froze.", "Enter your e-mail address.", "email"},
+      {"blank-email", "   ", "The settings window froze.", "Enter your e-mail address.", "email"},
+      {"details", "person@example.com", "", "Describe the problem.", "details"},
+      {"blank-details", "person@example.com", " \n ", "Describe the problem.", "details"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(evaluate(shown.view, "document.getElementById('email').value = " + foundation::writeJson(foundation::Json(row.email)).value() +
+                                       "; document.getElementById('details').value = " +
+                                       foundation::writeJson(foundation::Json(row.details)).value() +
+                                       "; document.getElementById('send').click(); const status = document.getElementById('status');"
+                                       " return status.textContent + ' | ' + document.activeElement.id;"),
+              row.says + " | " + row.focused)
+        << "e-mail \"" << row.email << "\", details \"" << row.details << "\"";
+    screenshot("bug-report-window-missing-" + row.name + ".png");
+  }
+  EXPECT_TRUE(service_.requestsFor(AccountServiceStandIn::kFeedbackRecordPath).empty());
+  EXPECT_FALSE(shown.session->submitted());
 }
 
 // A person types the description and clicks Send at once, on a machine slow to hand the page the keys:
