@@ -89,6 +89,10 @@ void CompanionConversationWebPage::focusComposerForNewTask(
   parts_.item->focusComposerForNewTask(std::move(request), std::move(completion));
 }
 
+void CompanionConversationWebPage::typeIntoComposer(const std::vector<std::string>& sent, const std::string& unsent) {
+  parts_.item->typeIntoComposer(sent, unsent);
+}
+
 boost::asio::awaitable<CompanionConversationItem::FirstMessageSettlement>
 CompanionConversationWebPage::settleFirstMessageRegistryAssociation() {
   // The first-message coordinator keeps no registry association of its own yet: nothing is owed.

@@ -21,15 +21,12 @@
 #include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 #include "platform/desktop/testing/screen_picture.hpp"
-#include "platform/child_process.hpp"
 #include "platform/in_memory_user_defaults.hpp"
 
 // Last: X11's macros (None, Status...) would rename words of the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/x11/gdkx.h>
-
-extern char** environ;
 
 namespace wayfern {
 namespace {
@@ -86,19 +83,6 @@ std::string uploadedFile(const std::string& body) {
   const std::size_t start = body.find("\r\n\r\n");
   const std::size_t end = body.rfind("\r\n--");
   return start == std::string::npos || end == std::string::npos ? "" : body.substr(start + 4, end - start - 4);
-}
-
-// Runs `script` in a shell with `words` as its $1, the page's main loop turning meanwhile, as input a
-// person gives the window (xdotool on the test's display); whether it ran to its end.
-bool runWhileTheLoopTurns(const std::string& script, const std::string& words) {
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
-  auto shell = platform::ChildProcess::spawn(platform::ExecutableFile("/bin/sh"), {"-c", script, "sh", words}, environment);
-  if (!shell) return false;
-  std::optional<platform::ChildTermination> ended;
-  runMainLoopUntil([&] { return (ended = shell->waitForExit(std::chrono::milliseconds(0)).value_or(std::nullopt)).has_value(); },
-                   std::chrono::seconds(60));
-  return ended == platform::ChildTermination{platform::ChildTermination::Kind::exited, 0};
 }
 
 class BugReportWindowTest : public ::testing::Test {
@@ -303,10 +287,10 @@ TEST_F(BugReportWindowTest, WordsTypedRightBeforeSendAreAllInTheReport) {
     const auto [detailsX, detailsY] = screenCentre(shown, "details");
     const auto [sendX, sendY] = screenCentre(shown, "send");
     const std::string words = "Round " + std::to_string(round) + ": the settings window froze as I typed this";
-    ASSERT_TRUE(runWhileTheLoopTurns("xdotool mousemove " + std::to_string(detailsX) + " " + std::to_string(detailsY) +
+    ASSERT_TRUE(testing::runShellWhileTheLoopTurns("xdotool mousemove " + std::to_string(detailsX) + " " + std::to_string(detailsY) +
                                          " click 1 && xdotool type --delay 0 \"$1\" && xdotool mousemove " +
                                          std::to_string(sendX) + " " + std::to_string(sendY) + " click 1",
-                                     words));
+                                     {words}));
     ASSERT_TRUE(runMainLoopUntil(
         [&] { return service_.requestsFor(AccountServiceStandIn::kFeedbackRecordPath).size() == static_cast<std::size_t>(round + 1); },
         std::chrono::seconds(60)))
