@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
+#include <deque>
 #include <string>
 
 #include "app/shared_ui/web_view_typing/keys_before_presses_script.hpp"
@@ -13,16 +15,34 @@ namespace {
 // Apart from the page's own scripts, which neither see nor replace its function.
 constexpr const char* kScriptWorld = "corvane-talvo-keys-before-presses";
 
+// A key the page did not take (typed where nothing takes keys) WebKit hands back to the view, the same event
+// again: the events counted last are held, so that none counts twice.
+constexpr std::size_t kCountedEventsKept = 64;
+
 struct KeyCount {
   unsigned keys = 0;  // given to the view since its document was committed
+  std::deque<GdkEvent*> counted;  // a reference each
+  KeyCount() = default;
+  KeyCount(const KeyCount&) = delete;
+  KeyCount& operator=(const KeyCount&) = delete;
+  ~KeyCount() {
+    for (GdkEvent* event : counted) gdk_event_unref(event);
+  }
 };
 
 // Modifier keys are not counted: WebKit does not hand the page every press of one (a Shift pressed again
 // while it is down, say), and they type nothing.
 gboolean keyPressed(GtkEventControllerKey* controller, guint, guint, GdkModifierType, gpointer data) {
+  auto& count = *static_cast<KeyCount*>(data);
   GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller));
-  if (event != nullptr && gdk_key_event_is_modifier(event)) return GDK_EVENT_PROPAGATE;
-  ++static_cast<KeyCount*>(data)->keys;
+  if (event == nullptr || gdk_key_event_is_modifier(event)) return GDK_EVENT_PROPAGATE;
+  if (std::ranges::find(count.counted, event) != count.counted.end()) return GDK_EVENT_PROPAGATE;
+  ++count.keys;
+  count.counted.push_back(gdk_event_ref(event));
+  if (count.counted.size() > kCountedEventsKept) {
+    gdk_event_unref(count.counted.front());
+    count.counted.pop_front();
+  }
   return GDK_EVENT_PROPAGATE;
 }
 

@@ -7,8 +7,8 @@
 'use strict';
 (() => {
   // A key the view counted that never reached this document (it came while the document was replaced)
-  // would hold presses for ever: when no key has come for this long while some are awaited, the count is
-  // taken as it stands.
+  // would hold presses for ever: when no key has come for this long while some are awaited, they are given
+  // as they stand.
   const silenceMilliseconds = 3000;
   const focusable = 'button, input, textarea, select, a[href], [tabindex], [contenteditable="true"]';
   // The view counts no modifier key either.
@@ -17,15 +17,18 @@
 
   let taken = 0;  // keys this document had, and those the view counted that never came
   const fences = [];  // for each press the view had, in turn, the keys it had before that press
-  let held = [];  // presses held, oldest first: {target, before, clicked}
+  let held = [];  // presses held, oldest first: {target, before, madeAt, clicked}
   let open = null;  // the held press whose events go on coming, until its click
   let silence = 0;
 
-  // The presses whose keys have all come, in turn. One still open goes on to the page from here: it missed
-  // only its down.
-  const releaseReady = () => {
-    while (held.length > 0 && taken >= held[0].before) {
+  // The presses whose keys have all come, in turn, and those made before a key that has come (`typedAt`, a
+  // key's time stamp: a count the view and the page disagree on never holds a press past a key typed after
+  // it). One still open goes on to the page from here: it missed only its down.
+  const releaseReady = (typedAt = -Infinity) => {
+    while (held.length > 0 && (taken >= held[0].before || held[0].madeAt < typedAt)) {
       const press = held.shift();
+      // Keys come in turn, so all those before the press have come.
+      taken = Math.max(taken, press.before);
       if (press === open) open = null;
       const control = press.target instanceof Element ? press.target.closest(focusable) : null;
       if (control) control.focus({preventScroll: true});
@@ -37,11 +40,7 @@
   const releaseSoon = () => setTimeout(releaseReady, 0);
   const awaitSilence = () => {
     clearTimeout(silence);
-    silence = setTimeout(() => {
-      if (held.length > 0) taken = Math.max(taken, held[0].before);
-      releaseReady();
-      if (held.length > 0) awaitSilence();
-    }, silenceMilliseconds);
+    silence = setTimeout(() => releaseReady(Infinity), silenceMilliseconds);
   };
   const swallow = (event) => {
     event.stopImmediatePropagation();
@@ -55,8 +54,8 @@
 
   window.addEventListener('keydown', (event) => {
     if (modifiers.has(event.key)) return;
-    // A key typed after held presses: those whose keys have all come go first.
-    releaseReady();
+    // A key typed after held presses: they go first.
+    releaseReady(event.timeStamp);
     ++taken;
     if (held.length === 0) return;
     if (taken >= held[0].before) releaseSoon();
@@ -69,7 +68,7 @@
     open = null;
     const before = fences.shift() ?? 0;
     if (event.button !== 0 || (held.length === 0 && taken >= before)) return;
-    open = {target: event.target, before, clicked: false};
+    open = {target: event.target, before, madeAt: event.timeStamp, clicked: false};
     held.push(open);
     event.stopImmediatePropagation();
     awaitSilence();
