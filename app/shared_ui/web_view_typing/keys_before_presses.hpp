@@ -1,9 +1,10 @@
 #pragma once
-// Keys typed before a click reach our page before the click does. WebKit hands a page the person's keys
-// one at a time, each once the page took the one before, but a press of the pointer at once, so on a
-// loaded machine a click on a button overtakes the last keys typed before it: they land on the button, and
-// a form sent by that click goes without them. Here the view counts the keys it is given and tells the page,
-// ahead of each press, how many came before it; the page holds a press until it has had them
+// Keys and clicks reach our page in the order the person made them. WebKit hands a page the person's keys
+// and the presses of the pointer in queues of their own, so on a loaded machine a click on a button
+// overtakes the last keys typed before it (a form sent by that click goes without them), and the first keys
+// typed after a click on a field come before the click has put the keyboard there. Here the view counts
+// the keys it is given and tells the page, ahead of each press, how many came before it; the page holds a
+// press until it has had them, and a key typed after a press until that press has come
 // (keys_before_presses.js). Main thread.
 typedef struct _WebKitWebView WebKitWebView;
 

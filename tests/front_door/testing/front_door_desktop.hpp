@@ -216,25 +216,6 @@ class FrontDoorDesktop : public wayfern::testing::ApplicationDesktop {
     return std::nullopt;
   }
 
-  // Where a person clicks the companion's Send button: at the start of the composer box's bottom row, read
-  // upwards from the panel's bottom edge to the box's white (as `composerField`).
-  std::optional<std::pair<int, int>> composerSendButton(const ScreenFrame& panel) const {
-    const wayfern::testing::ScreenPixels screen(*session_);
-    for (int y = panel.y + panel.height - 1; y > panel.y + 90; --y) {
-      const auto pixel = screen.at(panel.x + 16 + 300, y);
-      if (pixel && *pixel == 0xffffff) return std::pair{panel.x + 64, y - 24};
-    }
-    return std::nullopt;
-  }
-  // `text` typed with no pause between the keys, then at once Return, or a click at `send`.
-  bool typeAndSendAtOnce(const std::string& text, const std::optional<std::pair<int, int>>& send = std::nullopt) const {
-    const std::string then = send ? "exec /usr/bin/xdotool mousemove " + std::to_string(send->first) + " " +
-                                        std::to_string(send->second) + " click 1"
-                                  : "exec /usr/bin/xdotool key Return";
-    return wayfern::testing::runOnDesktop(*session_, "/bin/sh",
-                                          {"-c", "/usr/bin/xdotool type --delay 0 \"$1\" && " + then, "sh", text});
-  }
-
   // The application's answer to the first tool call the stand-in runtime made after `offset` of what it
   // received, once it came (a program may take a while); empty when none came.
   std::string toolAnswerAfter(std::size_t offset, std::chrono::milliseconds limit = 90s) const {

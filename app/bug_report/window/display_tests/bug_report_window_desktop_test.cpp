@@ -275,9 +275,9 @@ TEST_F(BugReportWindowTest, EachMissingFieldIsNamedAndNothingIsSent) {
   EXPECT_FALSE(shown.session->submitted());
 }
 
-// A person types the description and clicks Send at once, on a machine slow to hand the page the keys:
-// the click comes to the page before the last of them, yet every report holds every word typed before it,
-// round after round, each in a fresh form.
+// A person clicks the description, types it and clicks Send at once, on a machine slow to hand the page
+// its events: the first keys may come to the page before the click on the field, the click on Send before
+// the last keys, yet every report holds every word typed, round after round, each in a fresh form.
 TEST_F(BugReportWindowTest, WordsTypedRightBeforeSendAreAllInTheReport) {
   constexpr int kRounds = 10;
   for (int round = 0; round < kRounds; ++round) {
