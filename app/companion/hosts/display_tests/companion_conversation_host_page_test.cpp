@@ -4,6 +4,8 @@
 // person types meanwhile reaches the composer of the page shown next.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/companion/hosts/display_tests/companion_host_page_fixture.hpp"
 
 namespace companion_hosts_page_tests {
@@ -110,6 +112,37 @@ TEST_F(CompanionHostPageTest, WhatIsTypedWhileANewTasksPageLoadsGoesToItsCompose
   EXPECT_TRUE(becomes(viewOf(fresh), "document.activeElement === document.querySelector('.composer-input')", "true"));
   EXPECT_EQ(keyboardFocus(), GTK_WIDGET(viewOf(fresh)));
   EXPECT_FALSE(gtk_widget_get_can_focus(field));
+}
+
+// The person goes on typing as the new task's page is shown, before anything in it has the keyboard: the
+// keys typed before it was shown go to its composer from the companion's field, and those after it to
+// the composer itself, none lost between.
+TEST_F(CompanionHostPageTest, WordsTypedAsTheNewTasksPageIsShownAllReachItsComposer) {
+  const auto first = openOnANewConversation();
+  ASSERT_NE(first, nullptr);
+
+  auto fresh = makePage(std::nullopt);
+  host_->stageItem(fresh);
+  ASSERT_TRUE(wayfern::testing::runMainLoopUntil([&] { return fresh->newTaskReplacementReadinessOutcome().has_value(); }, 60s));
+  evaluate(viewOf(fresh), "document.activeElement.blur()");
+  GtkWidget* field = typingAheadField();
+  ASSERT_NE(field, nullptr);
+  // Shown once the field holds the first words, while the rest are being typed.
+  struct Promotion {
+    GtkWidget* field;
+    std::function<void()> promote;
+  } promotion{field, [&] { host_->promoteStagedItem(fresh->webItemID()); }};
+  g_timeout_add(1, +[](gpointer data) -> gboolean {
+    auto& pending = *static_cast<Promotion*>(data);
+    if (gtk_text_buffer_get_char_count(gtk_text_view_get_buffer(GTK_TEXT_VIEW(pending.field))) < 6) return G_SOURCE_CONTINUE;
+    pending.promote();
+    return G_SOURCE_REMOVE;
+  }, &promotion);
+  const std::string words = "Words typed as the new page comes in, every one of them";
+  ASSERT_TRUE(typeAtOnce(words));
+  EXPECT_TRUE(becomes(viewOf(fresh), "document.querySelector('.composer-input').value", words))
+      << "the composer holds \"" << evaluate(viewOf(fresh), "document.querySelector('.composer-input').value") << "\"";
+  EXPECT_EQ(keyboardFocus(), GTK_WIDGET(viewOf(fresh)));
 }
 
 // A new task that does not come to its page leaves the words typed for it in the page that stays shown.

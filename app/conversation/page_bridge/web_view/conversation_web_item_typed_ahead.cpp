@@ -25,6 +25,8 @@ while (messages.length > 0 && input.value === '') {
   input.form.requestSubmit();
 }
 input.value = [input.value, ...messages, unsent].filter((part) => part !== '').join('\n');
+// The keys that follow go on from here, before the page itself may have the window's focus.
+input.focus({preventScroll: true});
 input.setSelectionRange(input.value.length, input.value.length);
 input.dispatchEvent(new Event('input', {bubbles: true}));
 return 'typed';
