@@ -67,3 +67,29 @@ test('the composer keeps what a person types whole when their click reaches the 
     await server.close();
   }
 });
+
+// The native side makes a new page ready, and at once the words the person typed while it loaded are sent
+// from its composer (Return), before the page has drawn its composer again: the message goes, as the page
+// can take it by then.
+test('a message sent the moment the page is ready goes, before the composer is drawn again', {skip}, async () => {
+  const server = await startPreviewServer(resources);
+  const browser = await BrowserSession.open(chromium, `${server.url}?new=1&readyLater=1`);
+  try {
+    await browser.waitFor(`document.querySelector('.composer-input') !== null &&
+                           window.previewPosted.some((body) => body.kind === 'documentReady')`);
+    const request = 'Sort the rows by date';
+    const left = await browser.evaluate(`(() => {
+      window.previewReady();
+      const input = document.querySelector('.composer-input');
+      input.value = ${JSON.stringify(request)};
+      input.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true, cancelable: true}));
+      return input.value;
+    })()`);
+    assert.equal(left, '', 'the composer kept the message');
+    await browser.waitFor(`window.previewPosted.some((body) => body.kind === 'firstMessageStart' &&
+                                                          body.params.turn.input[0]?.text === ${JSON.stringify(request)})`);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});

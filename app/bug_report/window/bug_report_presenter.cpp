@@ -10,6 +10,7 @@
 #include "app/bug_report/window/bug_report_page_resources.hpp"
 #include "app/bug_report/window/bug_report_page_scheme.hpp"
 #include "app/bug_report/window/bug_report_window_title.hpp"
+#include "app/shared_ui/web_view_typing/keys_before_presses.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/json/json_text.hpp"
 #include "platform/desktop/gtk/work_area_placement.hpp"
@@ -291,6 +292,7 @@ void BugReportPresenter::present(std::string_view source, std::optional<std::str
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
+  keepKeysBeforePresses(view);
   g_signal_connect_data(view, "decide-policy", G_CALLBACK(&decidePolicy), new ViewData{weak, view}, &ViewData::free,
                         GConnectFlags{});
   g_signal_connect_data(view, "run-file-chooser", G_CALLBACK(&chooseFiles), new ViewData{weak, view}, &ViewData::free,

@@ -13,6 +13,7 @@ CompanionConversationHostView::CompanionConversationHostView(std::shared_ptr<Com
   g_object_ref_sink(root_);
   gtk_widget_set_hexpand(root_, TRUE);
   gtk_widget_set_vexpand(root_, TRUE);
+  gtk_grid_attach(GTK_GRID(root_), typingAhead_.widget(), 0, 0, 1, 1);
   host_->addObserver([alive = std::weak_ptr<bool>(alive_), this](CompanionConversationWebHost::Property) {
     if (alive.lock()) refresh();
   });
@@ -22,6 +23,7 @@ CompanionConversationHostView::CompanionConversationHostView(std::shared_ptr<Com
 CompanionConversationHostView::~CompanionConversationHostView() {
   alive_.reset();
   for (GtkWidget* layer : layers_) gtk_grid_remove(GTK_GRID(root_), layer);
+  gtk_grid_remove(GTK_GRID(root_), typingAhead_.widget());
   g_object_unref(root_);
 }
 
@@ -32,6 +34,7 @@ void CompanionConversationHostView::refresh() {
     if (std::find(presented.begin(), presented.end(), layer) == presented.end()) gtk_grid_remove(GTK_GRID(root_), layer);
   }
   GtkWidget* current = host_->currentItem()->surface();
+  const bool staging = host_->stagedItem() != nullptr;
   for (GtkWidget* layer : presented) {
     if (gtk_widget_get_parent(layer) != root_) {
       gtk_widget_set_hexpand(layer, TRUE);
@@ -40,8 +43,8 @@ void CompanionConversationHostView::refresh() {
     }
     const bool isCurrent = layer == current;
     gtk_widget_set_opacity(layer, isCurrent ? 1.0 : kStagedOpacity);
-    gtk_widget_set_can_target(layer, isCurrent);
-    gtk_widget_set_can_focus(layer, isCurrent);
+    gtk_widget_set_can_target(layer, isCurrent && !staging);
+    gtk_widget_set_can_focus(layer, isCurrent && !staging);
     gtk_accessible_update_state(GTK_ACCESSIBLE(layer), GTK_ACCESSIBLE_STATE_HIDDEN, !isCurrent, -1);
   }
   // The current page last, so it is drawn above the staged one.
@@ -49,6 +52,8 @@ void CompanionConversationHostView::refresh() {
     gtk_widget_insert_before(current, root_, nullptr);
   }
   layers_ = std::move(presented);
+  if (staging && !typingAhead_.isTaking()) typingAhead_.begin();
+  if (!staging && typingAhead_.isTaking()) typingAhead_.end(*host_->currentItem());
 }
 
 }  // namespace wayfern

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <boost/asio/awaitable.hpp>
 
@@ -60,6 +61,9 @@ class CompanionConversationItem {
       std::function<void(ConversationNewTaskPresentationRestoreResult)> completion) = 0;
   virtual void focusComposerForNewTask(std::shared_ptr<const MacOSConversationComposerFocusRequest> request,
                                        std::function<void(ConversationComposerFocusResult)> completion) = 0;
+  // What the person typed while a new task's page was being prepared: each of `sent` sent in turn as with
+  // Return in the composer, then `unsent` left in it, the page taking the keyboard focus.
+  virtual void typeIntoComposer(const std::vector<std::string>& sent, const std::string& unsent) = 0;
   // Settles the registry association a first message of this page left pending; succeeds at once
   // for a page without a first message.
   virtual boost::asio::awaitable<FirstMessageSettlement> settleFirstMessageRegistryAssociation() = 0;

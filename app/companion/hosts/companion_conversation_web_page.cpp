@@ -90,6 +90,10 @@ void CompanionConversationWebPage::focusComposerForNewTask(
   parts_.item->focusComposerForNewTask(std::move(request), std::move(completion));
 }
 
+void CompanionConversationWebPage::typeIntoComposer(const std::vector<std::string>& sent, const std::string& unsent) {
+  parts_.item->typeIntoComposer(sent, unsent);
+}
+
 boost::asio::awaitable<CompanionConversationItem::FirstMessageSettlement>
 CompanionConversationWebPage::settleFirstMessageRegistryAssociation() {
   // A first message whose binding was written but whose association the registry refused finishes

@@ -65,6 +65,7 @@ class CompanionConversationWebPage final : public CompanionConversationItem {
   void restoreNewTaskPresentation(std::function<void(ConversationNewTaskPresentationRestoreResult)> completion) override;
   void focusComposerForNewTask(std::shared_ptr<const MacOSConversationComposerFocusRequest> request,
                                std::function<void(ConversationComposerFocusResult)> completion) override;
+  void typeIntoComposer(const std::vector<std::string>& sent, const std::string& unsent) override;
   boost::asio::awaitable<FirstMessageSettlement> settleFirstMessageRegistryAssociation() override;
   void completeNewTaskReplacementReadiness(ConversationDocumentReadinessOutcome outcome) override;
   void forwardThreadResumeOutcome(ConversationThreadResumeOutcome outcome) override;

@@ -120,6 +120,7 @@ export class ConversationApp {
     this.linkAddress = h('div', {class: 'link-address', hidden: true}, this.linkAddressText);
     this.composer = new ComposerView({
       onSubmit: (text, options) => this.#submit(text, options),
+      canSend: () => this.#canSend(),
       onInterrupt: () => this.#interrupt(),
       onModel: (value) => {
         this.#product.chooseRoute(value);
@@ -719,9 +720,13 @@ export class ConversationApp {
     if (changes.header) this.#renderHeader();
     this.empty.hidden = model.order.length > 0;
     const running = model.activeTurnId !== null;
-    const enabled = !this.#host.documentEnded;
-    this.composer.update({running, enabled, canSend: enabled && model.runtime === 'ready' && this.#product.accountOpen});
+    this.composer.update({running, enabled: !this.#host.documentEnded, canSend: this.#canSend()});
     if (atEnd) this.scroller.scrollTop = this.scroller.scrollHeight;
+  }
+
+  // Typing works while the page is connected, sending once the agent is ready and the account lets it.
+  #canSend() {
+    return !this.#host.documentEnded && this.#model.runtime === 'ready' && this.#product.accountOpen;
   }
 
   #distanceToEnd() {

@@ -132,7 +132,7 @@
 
   window.webkit = {messageHandlers: {wayfernConversation: {postMessage(body) {
     posted.push(body);
-    if (body.kind === 'documentReady') setTimeout(replay, 0);
+    if (body.kind === 'documentReady' && !query.has('readyLater')) setTimeout(replay, 0);
     if (body.requestID && body.kind in answers) {
       setTimeout(() => {
         deliver({type: 'commandResult', requestID: body.requestID, result: answer(body)});
@@ -260,6 +260,9 @@
     }
     return broken;
   }
+
+  // With "?readyLater=1" the native side is ready only once the test calls this.
+  window.previewReady = () => replay();
 
   function replay() {
     if (query.has('new')) {

@@ -1,6 +1,7 @@
 // Report windows under a virtual display: our page, in its own web view, prepares and submits through
 // the window's channel to the account service stand-in's feedback routes over loopback HTTPS; the close
-// button hides the window; frames, other pages and malformed messages get nothing.
+// button hides the window; frames, other pages and malformed messages get nothing; the form names what
+// is missing; and what a person types right before sending is all sent.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <jpeglib.h>
@@ -15,6 +16,8 @@
 #include "app/bug_report/session/bug_report_session.hpp"
 #include "app/bug_report/window/bug_report_page_resources.hpp"
 #include "app/bug_report/window/bug_report_presenter.hpp"
+#include "foundation/json/json.hpp"
+#include "foundation/json/json_text.hpp"
 #include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 #include "platform/desktop/testing/screen_picture.hpp"
@@ -109,6 +112,23 @@ class BugReportWindowTest : public ::testing::Test {
     EXPECT_TRUE(runMainLoopUntil(
         [&] { return evaluate(shown->view, "return String(document.getElementById('send').disabled);") == "false"; }));
     return *shown;
+  }
+
+  // Where on the screen the centre of the page's element `id` is (no window manager: the window's origin
+  // is where the X server put it).
+  static std::pair<int, int> screenCentre(const BugReportPresenter::Shown& shown, const std::string& id) {
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    const Window window = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(shown.window)));
+    int x = 0, y = 0;
+    Window child = None;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    int left = 0, top = 0;
+    std::sscanf(evaluate(shown.view, "const box = document.getElementById('" + id +
+                                         "').getBoundingClientRect(); return Math.round(box.left + box.width / 2) + ' ' + "
+                                         "Math.round(box.top + box.height / 2);")
+                    .c_str(),
+                "%d %d", &left, &top);
+    return {x + left, y + top};
   }
 
   // A shown window other than `window`, if any.
@@ -222,6 +242,67 @@ TEST_F(BugReportWindowTest, ClosingHidesTheWindowAndPresentingAgainShowsTheSameF
   presenter_->present("elsewhere", std::nullopt, kNoAccount, "en", std::nullopt);
   EXPECT_FALSE(presenter_->entry(BugReportPresenter::entryKey("elsewhere", std::nullopt, std::nullopt)).has_value());
   EXPECT_FALSE(presenter_->entry(BugReportPresenter::entryKey("settings", std::nullopt, std::nullopt)).has_value());
+}
+
+// Send with a field the report needs left empty (or blank): the form says which, each named as what it
+// is, puts the keyboard in the first of them and sends nothing.
+TEST_F(BugReportWindowTest, EachMissingFieldIsNamedAndNothingIsSent) {
+  const auto shown = present();
+  const struct {
+    std::string name;
+    std::string email;
+    std::string details;
+    std::string says;
+    std::string focused;
+  } rows[] = {
+      {"empty", "", "", "Enter your e-mail address and describe the problem.", "email"},
+      {"email", "", "The settings window froze.", "Enter your e-mail address.", "email"},
+      {"blank-email", "   ", "The settings window froze.", "Enter your e-mail address.", "email"},
+      {"details", "person@example.com", "", "Describe the problem.", "details"},
+      {"blank-details", "person@example.com", " \n ", "Describe the problem.", "details"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(evaluate(shown.view, "document.getElementById('email').value = " + foundation::writeJson(foundation::Json(row.email)).value() +
+                                       "; document.getElementById('details').value = " +
+                                       foundation::writeJson(foundation::Json(row.details)).value() +
+                                       "; document.getElementById('send').click(); const status = document.getElementById('status');"
+                                       " return status.textContent + ' | ' + document.activeElement.id;"),
+              row.says + " | " + row.focused)
+        << "e-mail \"" << row.email << "\", details \"" << row.details << "\"";
+    screenshot("bug-report-window-missing-" + row.name + ".png");
+  }
+  EXPECT_TRUE(service_.requestsFor(AccountServiceStandIn::kFeedbackRecordPath).empty());
+  EXPECT_FALSE(shown.session->submitted());
+}
+
+// A person clicks the description, types it and clicks Send at once, on a machine slow to hand the page
+// its events: the first keys may come to the page before the click on the field, the click on Send before
+// the last keys, yet every report holds every word typed, round after round, each in a fresh form.
+TEST_F(BugReportWindowTest, WordsTypedRightBeforeSendAreAllInTheReport) {
+  constexpr int kRounds = 10;
+  for (int round = 0; round < kRounds; ++round) {
+    const auto shown = present();
+    ASSERT_NE(shown.view, nullptr);
+    evaluate(shown.view, "document.getElementById('email').value = 'person@example.com'; return '';");
+    const auto [detailsX, detailsY] = screenCentre(shown, "details");
+    const auto [sendX, sendY] = screenCentre(shown, "send");
+    const std::string words = "Round " + std::to_string(round) + ": the settings window froze as I typed this";
+    ASSERT_TRUE(testing::runShellWhileTheLoopTurns("xdotool mousemove " + std::to_string(detailsX) + " " + std::to_string(detailsY) +
+                                         " click 1 && xdotool type --delay 0 \"$1\" && xdotool mousemove " +
+                                         std::to_string(sendX) + " " + std::to_string(sendY) + " click 1",
+                                     {words}));
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return service_.requestsFor(AccountServiceStandIn::kFeedbackRecordPath).size() == static_cast<std::size_t>(round + 1); },
+        std::chrono::seconds(60)))
+        << "round " << round << ": no report; the form holds \""
+        << evaluate(shown.view, "return document.getElementById('details').value;") << "\"";
+    const auto records = service_.requestsFor(AccountServiceStandIn::kFeedbackRecordPath);
+    EXPECT_NE(records.back().body.find("\\n\\n" + words + "\\n\\n--- Environment"), std::string::npos)
+        << "round " << round << " sent: " << records.back().body.substr(0, 300);
+    // The next round's form is a fresh one once this report counts as sent.
+    ASSERT_TRUE(runMainLoopUntil([&] { return shown.session->submitted(); }, std::chrono::seconds(60)));
+    gtk_window_close(shown.window);
+  }
 }
 
 // A desktop whose panels leave 500 pixels below a 100-pixel top panel: the window, taller by default than

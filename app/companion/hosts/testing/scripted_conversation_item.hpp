@@ -70,6 +70,8 @@ class ScriptedConversationItem final : public CompanionConversationItem {
     calls.focusRequests.push_back(std::move(request));
     calls.focusCompletions.push_back(std::move(completion));
   }
+  // A scripted page has no composer.
+  void typeIntoComposer(const std::vector<std::string>&, const std::string&) override {}
   boost::asio::awaitable<FirstMessageSettlement> settleFirstMessageRegistryAssociation() override {
     co_return script.settlement;
   }

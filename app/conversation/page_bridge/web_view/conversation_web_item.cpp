@@ -16,6 +16,7 @@
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
 #include "app/feedback_telemetry/telemetry/non_fatal_error_recorder.hpp"
 #include "app/feedback_telemetry/telemetry/reportable_error.hpp"
+#include "app/shared_ui/web_view_typing/keys_before_presses.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/json/json_text.hpp"
 
@@ -197,6 +198,7 @@ WebKitWebView* ConversationWebItem::makeWebView() {
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(contentManager, script);
   webkit_user_script_unref(script);
+  keepKeysBeforePresses(view);
 
   const GdkRGBA clear{0, 0, 0, 0};
   webkit_web_view_set_background_color(view, &clear);

@@ -90,6 +90,10 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
   // the request expires or is cancelled; `completion` runs once on the main thread.
   void focusComposerForNewTask(std::shared_ptr<const MacOSConversationComposerFocusRequest> request,
                                std::function<void(ConversationComposerFocusResult)> completion);
+  // What the person typed while this page was being prepared, into its composer: each of `sent` sent in
+  // turn as with Return there, then `unsent` left in it; the view then takes the keyboard focus, so the
+  // keys it is given afterwards come after that text.
+  void typeIntoComposer(const std::vector<std::string>& sent, const std::string& unsent);
 
   // The page's "linkContextMenu" message: checked, then the link's menu shown over the view. Problems
   // are recorded in `lastFailure` only; the page is told nothing.

@@ -11,8 +11,13 @@ export class ComposerView {
   state = {running: false, enabled: false, canSend: false};
 
   #hasAttachments = false;
+  #canSend;
 
-  constructor({onSubmit, onInterrupt, onModel, onMode, onService, onQueueStart, onQueueDelete, onPick, onPaste, onRemoveChip}) {
+  // `canSend` tells whether the conversation takes a message now: a send asks it then, rather than going by the
+  // last drawing of the composer, which a page just made ready may not have had yet.
+  constructor({onSubmit, canSend, onInterrupt, onModel, onMode, onService, onQueueStart, onQueueDelete, onPick, onPaste,
+               onRemoveChip}) {
+    this.#canSend = canSend;
     this.input = h('textarea', {class: 'composer-input', rows: 1, dir: 'auto', 'aria-label': strings.composerLabel,
                                 placeholder: strings.composerPlaceholder});
     keepLatePressesInOrder(this.input);
@@ -71,7 +76,7 @@ export class ComposerView {
 
   #submit(onSubmit) {
     const text = this.input.value.trim();
-    if ((!text && !this.#hasAttachments) || this.sendButton.disabled) return;
+    if ((!text && !this.#hasAttachments) || !this.#canSend()) return;
     if (onSubmit(text, {followUp: this.followUp.checked}) !== false) {
       this.input.value = '';
       this.#fit();

@@ -1,6 +1,7 @@
 #pragma once
 // For tests of real web views: GTK started once under the test's virtual display, the main loop
-// turned until a condition holds or a time limit passes, and views shown in windows of their own.
+// turned until a condition holds or a time limit passes, a person's input given meanwhile, and views
+// shown in windows of their own.
 #include <gtk/gtk.h>
 #include <malloc.h>
 #include <webkit/webkit.h>
@@ -8,7 +9,14 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include "platform/child_process.hpp"
+
+extern char** environ;
 
 namespace wayfern::testing {
 
@@ -33,6 +41,22 @@ inline bool runMainLoopUntil(const std::function<bool()>& condition,
 
 inline void runMainLoopFor(std::chrono::milliseconds duration) {
   runMainLoopUntil([] { return false; }, duration);
+}
+
+// Runs `script` in a shell with `arguments` as its $1, $2... while the main loop turns, as a person's input
+// comes to the views on the test's display (xdotool); whether it ran to its end within `limit`.
+inline bool runShellWhileTheLoopTurns(const std::string& script, const std::vector<std::string>& arguments,
+                                      std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  std::vector<std::string> shellArguments{"-c", script, "sh"};
+  shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
+  auto shell = platform::ChildProcess::spawn(platform::ExecutableFile("/bin/sh"), shellArguments, environment);
+  if (!shell) return false;
+  std::optional<platform::ChildTermination> ended;
+  runMainLoopUntil([&] { return (ended = shell->waitForExit(std::chrono::milliseconds(0)).value_or(std::nullopt)).has_value(); },
+                   limit);
+  return ended == platform::ChildTermination{platform::ChildTermination::Kind::exited, 0};
 }
 
 // The bytes this process has allocated and not freed (small blocks and mapped large ones), to see that a
