@@ -62,7 +62,7 @@ class AtspiListingFixture : public AtspiReaderFixture {
 
   std::expected<ComputerListApplicationsResult, ComputerListApplicationsFailure> listApplications() {
     MacOSComputerListApplicationsExecutor executor(io_.get_executor(), blocking_,
-                                                   ComputerApplicationWindowProcessScanner(*desktop_), *applications_, *desktop_);
+                                                   MacOSComputerApplicationWindowProcessScanner(*desktop_), *applications_, *desktop_);
     return run(executor.execute());
   }
 
