@@ -166,7 +166,7 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
   ComputerNativeService service;
   service.applicationDescriptions = options.applicationDescriptions;
   service.listApplicationsExecutor = std::make_shared<MacOSComputerListApplicationsExecutor>(
-      executor, blocking, ComputerApplicationWindowProcessScanner(x11), *stack->observing.listedApplications, x11);
+      executor, blocking, MacOSComputerApplicationWindowProcessScanner(x11), *stack->observing.listedApplications, x11);
   service.listWindowsExecutor = std::make_shared<MacOSComputerListWindowsExecutor>(
       executor, blocking,
       ComputerApplicationWindowFilterContext{x11, accessibility, *stack->observing.listedApplications, static_cast<std::int32_t>(::getpid())});

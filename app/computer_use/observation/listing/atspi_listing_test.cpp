@@ -63,10 +63,7 @@ TEST_F(AtspiListingTest, TheTargetIsListedWithItsIdentityAndItsWindows) {
 }
 
 TEST_F(AtspiListingTest, ASecondInstanceIsListedOnItsOwn) {
-  auto second = platform::testing::DesktopTargetProgram::start(*session_);
-  ASSERT_TRUE(second) << second.error();
-  second_ = std::move(*second);
-  const auto secondWindow = second_->openWindow("main", "Second main");
+  const auto secondWindow = startSecondInstance();
   ASSERT_TRUE(secondWindow) << secondWindow.error();
   const std::string identity = executableOf(target_->processID());
 
@@ -92,6 +89,24 @@ TEST_F(AtspiListingTest, ASecondInstanceIsListedOnItsOwn) {
   EXPECT_EQ(other->processID, second_->processID());
   EXPECT_EQ(other->title, "Second main");
   EXPECT_NE(first->processID, other->processID);
+}
+
+TEST_F(AtspiListingTest, AnApplicationWhoseOnlyWindowIsMinimisedIsListed) {
+  const auto secondWindow = startSecondInstance();
+  ASSERT_TRUE(secondWindow) << secondWindow.error();
+  ASSERT_TRUE(posted_.runUntil([&] { return listedApplication(second_->processID()).has_value(); }));
+
+  ASSERT_TRUE(second_->expectOk("minimize main"));
+  // Minimised once the window server no longer shows it.
+  const auto shown = [&] {
+    const auto onScreen = desktop_->copyOnScreenWindowList();
+    return !onScreen || std::ranges::any_of(*onScreen, [&](const platform::RecordValue& record) {
+      return platform::exactIntegerWithin(record.find(platform::window_record_key::windowNumber), 0, UINT32_MAX) ==
+             std::optional<std::int64_t>(*secondWindow);
+    });
+  };
+  ASSERT_TRUE(posted_.runUntil([&] { return !shown(); }));
+  EXPECT_TRUE(listedApplication(second_->processID()).has_value());
 }
 
 TEST_F(AtspiListingTest, TheModalDialogIsARelatedWindowOfItsParent) {

@@ -5,7 +5,7 @@
 
 #include <expected>
 
-#include "app/computer_use/observation/listing/application_window_process_scanner.hpp"
+#include "app/computer_use/window_process_scan/application_window_process_scanner.hpp"
 #include "app/computer_use/observation/listing/running_application_lookup.hpp"
 #include "platform/desktop/window_inventory_queries.hpp"
 #include "app/computer_use/native_service/computer_listing_executing.hpp"
@@ -18,7 +18,7 @@ class MacOSComputerListApplicationsExecutor final : public foundation::Actor, pu
  public:
   // `windows` tells the applications' window hints once per listing, so no owner reads the list again.
   MacOSComputerListApplicationsExecutor(const boost::asio::any_io_executor& executor, foundation::BlockingExecutor& blocking,
-                                        ComputerApplicationWindowProcessScanner scanner,
+                                        MacOSComputerApplicationWindowProcessScanner scanner,
                                         ComputerRunningApplicationLookup& applications, platform::WindowInventoryQueries& windows)
       : Actor(executor), blocking_(blocking), scanner_(scanner), applications_(applications), windows_(windows) {}
 
@@ -26,7 +26,7 @@ class MacOSComputerListApplicationsExecutor final : public foundation::Actor, pu
 
  private:
   foundation::BlockingExecutor& blocking_;
-  ComputerApplicationWindowProcessScanner scanner_;
+  MacOSComputerApplicationWindowProcessScanner scanner_;
   ComputerRunningApplicationLookup& applications_;
   platform::WindowInventoryQueries& windows_;
 };

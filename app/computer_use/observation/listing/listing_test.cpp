@@ -203,7 +203,7 @@ TEST_F(ListingTest, ListingsStopAtTwoHundredFiftySixEntries) {
     desktop_.addWindow(window(static_cast<std::uint32_t>(processID), processID));
   }
   MacOSComputerListApplicationsExecutor executor(driving_.io.get_executor(), blocking_,
-                                                 ComputerApplicationWindowProcessScanner(desktop_), applications_, desktop_);
+                                                 MacOSComputerApplicationWindowProcessScanner(desktop_), applications_, desktop_);
   const auto applications = driving_.runToEnd(executor.execute());
   ASSERT_TRUE(applications);
   EXPECT_EQ(applications->applications.size(), 256u);
@@ -220,12 +220,19 @@ TEST_F(ListingTest, ApplicationsAreTheOwnersOfOrdinaryWindowsFrontmostFirst) {
   desktop_.addWindow(window(4, kViewer));
   desktop_.addWindow(window(5, kEditor));
   desktop_.addWindow(window(6, kEditor));
+  constexpr std::int32_t kMinimised = 505;  // its only window is off screen, and it still counts
+  applications_.facts[kMinimised] = {Policy::regular, "org.example.Minimised", "Minimised"};
+  auto minimised = window(8, kMinimised);
+  minimised.onScreen = false;
+  desktop_.addWindow(minimised);
   MacOSComputerListApplicationsExecutor executor(driving_.io.get_executor(), blocking_,
-                                                 ComputerApplicationWindowProcessScanner(desktop_), applications_, desktop_);
+                                                 MacOSComputerApplicationWindowProcessScanner(desktop_), applications_, desktop_);
   const auto listed = driving_.runToEnd(executor.execute());
   ASSERT_TRUE(listed);
-  EXPECT_EQ(listed->applications, (std::vector<ComputerRunningApplication>{{"Editor", "org.example.Editor", kEditor},
-                                                                           {"Viewer", "org.example.Viewer", kViewer}}));
+  EXPECT_EQ(listed->applications,
+            (std::vector<ComputerRunningApplication>{{"Minimised", "org.example.Minimised", kMinimised},
+                                                     {"Editor", "org.example.Editor", kEditor},
+                                                     {"Viewer", "org.example.Viewer", kViewer}}));
 
   desktop_.addWindow(window(7, kNameless));
   const auto nameless = driving_.runToEnd(executor.execute());
@@ -233,7 +240,7 @@ TEST_F(ListingTest, ApplicationsAreTheOwnersOfOrdinaryWindowsFrontmostFirst) {
   EXPECT_EQ(nameless.error(), (ComputerListApplicationsFailure{
                                   .kind = ComputerListApplicationsFailure::Case::applicationMetadataUnavailable,
                                   .processID = kNameless}));
-  desktop_.failNextCalls(platform::SimulatedDesktopOperation::copyOnScreenWindowList, 1);
+  desktop_.failNextCalls(platform::SimulatedDesktopOperation::copyWindowListDescriptions, 1);
   EXPECT_EQ(driving_.runToEnd(executor.execute()).error().kind,
             ComputerListApplicationsFailure::Case::windowEnumerationUnavailable);
 }

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -62,8 +63,16 @@ class AtspiListingFixture : public AtspiReaderFixture {
 
   std::expected<ComputerListApplicationsResult, ComputerListApplicationsFailure> listApplications() {
     MacOSComputerListApplicationsExecutor executor(io_.get_executor(), blocking_,
-                                                   ComputerApplicationWindowProcessScanner(*desktop_), *applications_, *desktop_);
+                                                   MacOSComputerApplicationWindowProcessScanner(*desktop_), *applications_, *desktop_);
     return run(executor.execute());
+  }
+
+  // A second target program with one window, "Second main"; the window's number.
+  std::expected<std::uint32_t, std::string> startSecondInstance() {
+    auto second = platform::testing::DesktopTargetProgram::start(*session_);
+    if (!second) return std::unexpected(second.error());
+    second_ = std::move(*second);
+    return second_->openWindow("main", "Second main");
   }
 
   // The process as the listing names it; nothing when it is not listed.
