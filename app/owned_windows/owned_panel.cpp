@@ -51,8 +51,10 @@ struct OwnedPanel::Server {
   bool boundingShapeSet = false;
   bool followsContentShape = false;  // no compositing manager runs
   std::optional<PixelFrame> knownFrame;  // the panel's frame in the server's last report of it
-  int askedWidth = 1;  // the size last asked of the server
-  int askedHeight = 1;
+  struct AskedSize {
+    int width = 1;
+    int height = 1;
+  } asked;  // the size last asked of the server
   unsigned int queuedEventsSource = 0;  // the idle turn that handles events read while waiting for a reply
   // Where the primary monitor's top-left corner is in root pixels, kept so that a move costs no round
   // trip: read again when RandR reports a change of the screen, its outputs or their CRTCs. A monitor a
@@ -178,8 +180,8 @@ OwnedPanel::OwnedPanel(OwnedPanelOptions options, std::unique_ptr<Server> server
   // asked of the server.
   computeSizeHandler_ = g_signal_connect_after(surface, "compute-size",
                                                G_CALLBACK(+[](GdkToplevel*, GdkToplevelSize* size, OwnedPanel* self) {
-                                                 gdk_toplevel_size_set_size(size, self->server_->askedWidth,
-                                                                            self->server_->askedHeight);
+                                                 gdk_toplevel_size_set_size(size, self->server_->asked.width,
+                                                                            self->server_->asked.height);
                                                }),
                                                this);
 
@@ -569,8 +571,7 @@ bool OwnedPanel::waitForOwnEvent(std::uint8_t type, const std::function<bool(con
 }
 
 void OwnedPanel::placeAt(const PixelFrame& frame) {
-  server_->askedWidth = frame.width;
-  server_->askedHeight = frame.height;
+  server_->asked = {frame.width, frame.height};
   const std::array<std::uint32_t, 4> values{std::uint32_t(frame.x), std::uint32_t(frame.y), std::uint32_t(frame.width),
                                             std::uint32_t(frame.height)};
   xcb_configure_window(server_->raw(), windowID_,
