@@ -65,8 +65,13 @@ void runToExit(const std::string& program, const std::vector<std::string>& argum
   if (!child) captureBenchFailed("cannot start " + program + ": " + child.error().describe());
   child->closeStandardInput();
   const auto ended = child->waitForExit(std::chrono::seconds(60));
-  if (!ended || !*ended || **ended != platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}) {
-    captureBenchFailed(program + " did not end well");
+  if (!ended) captureBenchFailed("cannot wait for " + program + ": " + ended.error().describe());
+  if (!*ended) captureBenchFailed(program + " did not end within 60 s");
+  const platform::ChildTermination termination = **ended;
+  if (termination != platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}) {
+    captureBenchFailed(program + (termination.kind == platform::ChildTermination::Kind::exited ? " exited with status "
+                                                                                              : " ended by signal ") +
+                       std::to_string(termination.status));
   }
 }
 
