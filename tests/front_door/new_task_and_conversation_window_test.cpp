@@ -234,6 +234,10 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, WordsTypedAfterAClickOnT
   std::uint32_t window = 0;
   ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return (window = conversationWindow()) != 0; }, 30s))
       << "the recent conversation's row opened no conversation window";
+  // The person sees it come up in front before turning to the companion: a click made before the window
+  // manager had it in front leaves it behind the home window, as the person's later click asks.
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return server_->activeWindow() == window; }, 30s))
+      << "the conversation window did not come to the front; " << server_->activeWindow() << " is active";
 
   std::optional<ScreenFrame> panel;
   ASSERT_TRUE(panelBeside(home_, &panel)) << "the companion no longer stands beside the home window";
