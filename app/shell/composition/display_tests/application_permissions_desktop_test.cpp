@@ -14,6 +14,7 @@
 #include "app/windows/observation_sources/testing/desktop_accessibility_session.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/file_wait.hpp"
 #include "platform/child_process.hpp"
 #include "platform/main_loop/main_context.hpp"
@@ -105,10 +106,10 @@ class ApplicationPermissionsDesktopTest : public ::testing::Test {
     compose("unix:path=" + (directory_.path() / "no-launcher").string());
     if (HasFatalFailure()) return std::nullopt;
     pressAllowOnTheAccessibilityGate();
-    EXPECT_TRUE(foundation::testing::waitForFileContaining(report_, "ready", 20s)) << "the settings program did not start";
+    EXPECT_TRUE(foundation::testing::waitForFileContaining(report_, "ready", foundation::testing::kWaitLimit)) << "the settings program did not start";
     return settingsWindow();
   }
-  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = foundation::testing::kWaitLimit) {
     const auto deadline = SteadyClock::now() + timeout;
     while (!done()) {
       if (SteadyClock::now() >= deadline) return false;
@@ -200,7 +201,7 @@ TEST_F(ApplicationPermissionsDesktopTest, WhereAllowGrantsAtOnceTheGuideEndsWith
   ASSERT_TRUE(runUntil([&] { return permissions_->model().permissionState().snapshot.accessibility == Authorization::granted; }));
   EXPECT_TRUE(guideIdle());
   EXPECT_EQ(gates_->pollingState(), PermissionGatePollingState::accessibility(true));
-  EXPECT_TRUE(foundation::testing::waitForFileContaining(report_, "ready", 20s)) << "the settings program did not start";
+  EXPECT_TRUE(foundation::testing::waitForFileContaining(report_, "ready", foundation::testing::kWaitLimit)) << "the settings program did not start";
   iterateFor(500ms);
   EXPECT_EQ(guidePanelWindow(), 0u);
   EXPECT_TRUE(logged_.empty()) << logged_.front();
@@ -223,7 +224,7 @@ TEST_F(ApplicationPermissionsDesktopTest, WithoutADisplayRequestsOpenTheSettings
   EXPECT_EQ(permissions_->read().screenCapture, Authorization::notGranted);
   permissions_->promptForScreenCaptureAccess();
   EXPECT_EQ(permissions_->model().permissionState().requestFailure, std::nullopt);
-  EXPECT_TRUE(foundation::testing::waitForFileContaining(report_, "ready", 20s)) << "the settings program did not start";
+  EXPECT_TRUE(foundation::testing::waitForFileContaining(report_, "ready", foundation::testing::kWaitLimit)) << "the settings program did not start";
 }
 
 }  // namespace

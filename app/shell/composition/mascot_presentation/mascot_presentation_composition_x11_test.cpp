@@ -20,6 +20,7 @@
 #include "app/windows/on_screen_order/cg_window_order_query.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/permissions/accessibility_bus_status.hpp"
 
@@ -131,7 +132,7 @@ class MascotPresentationCompositionX11Test : public ::testing::Test, public test
         platform::ExecutableFile("/usr/bin/wmctrl"),
         {"-i", "-r", std::to_string(windowID), "-b", "add,above"}, session().clientEnvironment());
     ASSERT_TRUE(wmctrl) << "wmctrl did not start";
-    const auto ended = wmctrl->waitForExit(10s);
+    const auto ended = wmctrl->waitForExit(foundation::testing::kWaitLimit);
     ASSERT_TRUE(ended && *ended) << "wmctrl did not end";
   }
   bool isInFrontOf(std::uint32_t windowID, std::uint32_t behind) {
