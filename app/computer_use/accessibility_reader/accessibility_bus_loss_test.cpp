@@ -15,12 +15,14 @@
 #include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "platform/accessibility/atspi/testing/real_application.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using InspectCase = ComputerInspectFailure::Case;
 
@@ -84,7 +86,7 @@ class AccessibilityBusLossTest : public AtspiReaderFixture {
                                                platform::StandardErrorTarget::nullDevice);
     if (!asked) return std::nullopt;
     auto answer = foundation::testing::PipeReader(asked->standardOutput()).readLine();
-    EXPECT_TRUE(asked->waitForExit(20s).value_or(std::nullopt));
+    EXPECT_TRUE(asked->waitForExit(kWaitLimit).value_or(std::nullopt));
     return answer;
   }
 
@@ -131,7 +133,7 @@ TEST_F(AccessibilityBusLossTest, AfterANewBusAnApplicationOfTheOldOneSaysSoAndAN
   const auto settling = [&] {
     return afterRead ? *afterRead == 0 : afterRead.error().kind == InspectCase::accessibilityEnvironment;
   };
-  for (const auto until = std::chrono::steady_clock::now() + 30s;
+  for (const auto until = std::chrono::steady_clock::now() + kWaitLimit;
        settling() && std::chrono::steady_clock::now() < until;) {
     std::this_thread::sleep_for(50ms);
     afterRead = readWindow(applications_.back()->processID(), after);

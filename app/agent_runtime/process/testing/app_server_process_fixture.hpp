@@ -26,6 +26,7 @@
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/files/unique_descriptor.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/file_wait.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 
@@ -164,7 +165,7 @@ class AppServerProcessFixture : public ::testing::Test {
 
   // Waits until the stand-in has recorded a received line holding `text`.
   bool standInReceived(std::string_view text) const {
-    return foundation::testing::waitForFileContaining(standInFile("received.jsonl"), text, std::chrono::seconds(10));
+    return foundation::testing::waitForFileContaining(standInFile("received.jsonl"), text, foundation::testing::kWaitLimit);
   }
 
   // A round trip through the process object's strand: every call queued there before it has run up to

@@ -18,6 +18,7 @@
 
 #include "app/computer_use/program_native/testing/program_tool_desktop_fixture.hpp"
 #include "app/computer_use/window_resolution/window_record.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/accessibility/atspi/testing/real_application.hpp"
 
 namespace wayfern {
@@ -116,7 +117,7 @@ class RealApplicationOnTheDesktopTest : public ProgramToolOnTheDesktopTest {
   // Makes the window the active one, as a person clicking it would.
   void activate(std::uint32_t windowID) {
     ASSERT_EQ(desktop_->activateWindow(windowID), 0);
-    ASSERT_TRUE(posted_.runUntil([&] { return desktop_->activeWindow() == windowID; }, std::chrono::seconds(10)))
+    ASSERT_TRUE(posted_.runUntil([&] { return desktop_->activeWindow() == windowID; }, foundation::testing::kWaitLimit))
         << "the window " << windowID << " never became active";
   }
 

@@ -10,6 +10,8 @@
 #include <functional>
 #include <thread>
 
+#include "foundation/testing/eventually.hpp"
+
 namespace wayfern::testing {
 
 inline void startGtkOnce() {
@@ -22,7 +24,7 @@ inline void startGtkOnce() {
 
 // True when `condition` held before `limit` passed.
 inline bool runMainLoopUntil(const std::function<bool()>& condition,
-                             std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+                             std::chrono::milliseconds limit = foundation::testing::kWaitLimit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= end) return false;
