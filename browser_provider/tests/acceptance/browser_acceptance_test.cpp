@@ -12,6 +12,7 @@
 
 #include "browser_provider/tests/live_road/mcp_client_road.hpp"
 #include "browser_provider/tests/provider_session.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/text/base64.hpp"
 #include "platform/sanitizer_environment.hpp"
@@ -19,6 +20,7 @@
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace live_road;
 
 class BrowserAcceptance : public McpClientRoad {
@@ -360,7 +362,7 @@ class HostedTurnSource {
   }
   ~HostedTurnSource() {
     host_->closeStandardInput();
-    (void)host_->waitForExit(20s);
+    (void)host_->waitForExit(kWaitLimit);
   }
   HostedTurnSource(const HostedTurnSource&) = delete;
   HostedTurnSource& operator=(const HostedTurnSource&) = delete;

@@ -13,10 +13,12 @@
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/page_waiters/file_chooser/browser_file_chooser_waiter.hpp"
 #include "browser_provider/tests/live_road/live_road_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace live_road;
 
 constexpr std::string_view kUploadPage = "/pages/upload_targets.html";
@@ -78,7 +80,7 @@ class LiveRoadFileUpload : public LiveRoadFixture {
     EXPECT_TRUE(prepared) << failureText(prepared.error());
     if (!prepared) return std::nullopt;
     pageValue("document.querySelector('" + std::string(selector) + "').click()", true);
-    const auto until = std::chrono::steady_clock::now() + 10s;
+    const auto until = std::chrono::steady_clock::now() + kWaitLimit;
     for (auto result = waiter.poll(); std::chrono::steady_clock::now() < until; result = waiter.poll()) {
       if (!result) continue;
       EXPECT_TRUE(*result) << failureText(result->error());

@@ -16,10 +16,12 @@
 #include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
 #include "browser_provider/tests/live_road/live_road_fixture.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace live_road;
 
 constexpr std::string_view kLiveMediaMethod = "browser.locator.downloadMedia";
@@ -107,7 +109,8 @@ class LiveRoadMediaDownload : public LiveRoadFixture {
                              }
                              const std::string loaded =
                                  "document.readyState === 'complete' && location.href === '" + pageURL + "'";
-                             for (int attempt = 0; attempt < 100; ++attempt) {
+                             for (const auto giveUp = std::chrono::steady_clock::now() + kWaitLimit;
+                                  std::chrono::steady_clock::now() < giveUp;) {
                                auto answer = s.sendCommand("Runtime.evaluate", JsonObject{{"expression", loaded},
                                                                                           {"returnByValue", true}});
                                const auto* result = answer ? answer->find("result") : nullptr;
@@ -180,7 +183,7 @@ TEST_F(LiveRoadMediaDownload, AnInlineImageIsSavedByTheExtensionAndEndsThePendin
   EXPECT_TRUE(boundDataURL->starts_with("data:image/png;base64,"));
 
   std::optional<CorvaneZurireviBrowserDownloadWaiter::Result> result;
-  for (const auto until = clock_.now() + 25s; !result && clock_.now() < until;) result = waiter.poll();
+  for (const auto until = clock_.now() + kWaitLimit; !result && clock_.now() < until;) result = waiter.poll();
   ASSERT_TRUE(result) << "the download wait did not end";
   ASSERT_TRUE(*result) << failureEvidenceText(result->error());
   const auto& item = **result;

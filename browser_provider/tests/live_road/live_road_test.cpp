@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "browser_provider/tests/live_road/live_road_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
+#include "foundation/testing/file_wait.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace live_road;
 
 class LiveRoadTest : public LiveRoadFixture {};
@@ -43,7 +46,7 @@ TEST_F(LiveRoadTest, ALeasedTabEvaluatesAChildSessionReachesTheOtherSiteAndLease
                                       {{"autoAttach", true}, {"waitForDebuggerOnStart", false}, {"flatten", true}});
   ASSERT_TRUE(autoAttach.result) << autoAttach.errorCode;
   std::optional<std::string> childSession;
-  const auto until = HostLinkClock::now() + 20s;
+  const auto until = HostLinkClock::now() + kWaitLimit;
   while (!childSession && HostLinkClock::now() < until) {
     const std::lock_guard guard(connection_->lock());
     auto event = connection_->waitForDebuggerEvent(subscription, until);
@@ -169,7 +172,7 @@ TEST_F(LiveRoadTest, LargeMessagesCrossInChunksBothWaysAndADownloadReachesItsSub
 
   std::optional<Json> item;
   bool complete = false;
-  const auto until = HostLinkClock::now() + 20s;
+  const auto until = HostLinkClock::now() + kWaitLimit;
   while (!complete && HostLinkClock::now() < until) {
     const std::lock_guard guard(connection_->lock());
     ASSERT_TRUE(connection_->pollZurireviEvents(HostLinkClock::now() + 200ms));
@@ -190,7 +193,7 @@ TEST_F(LiveRoadTest, LargeMessagesCrossInChunksBothWaysAndADownloadReachesItsSub
   EXPECT_EQ(*item->findString("url"), pages_->url(stand_ins::kFixtureSiteA, "/download/attachment/report.txt"));
   EXPECT_TRUE(complete);
   EXPECT_TRUE(
-      foundation::testing::waitForFileContaining(downloads() / "report.txt", "fixture download report.txt\n", 10s));
+      foundation::testing::waitForFileContaining(downloads() / "report.txt", "fixture download report.txt\n", kWaitLimit));
   {
     const std::lock_guard guard(connection_->lock());
     EXPECT_TRUE(connection_->unsubscribeDownloadEvents(created, within(10s)));
