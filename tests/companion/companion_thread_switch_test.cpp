@@ -11,10 +11,12 @@
 
 #include "app/companion/hosts/companion_conversation_switch_controller.hpp"
 #include "app/shell/application/testing/companion_desktop_world.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern::companion_end_to_end {
 namespace {
 
+using foundation::testing::kWaitLimit;
 // Counts the times a file is put in place (renamed onto its name, or written and closed under it), as
 // the kernel reports them for its folder.
 class FileReplacementCounter {
@@ -65,7 +67,7 @@ class CompanionThreadSwitchTest : public CompanionDesktopWorld {
     ASSERT_TRUE(
         wayfern::testing::runMainLoopUntil([&] { return opened->conversation->currentThreadID().has_value(); }, 30s));
     thread = opened->conversation->currentThreadID();
-    ASSERT_TRUE(wayfern::testing::runMainLoopUntil([&] { return !bindingsOf(*thread).empty(); }, 10s))
+    ASSERT_TRUE(wayfern::testing::runMainLoopUntil([&] { return !bindingsOf(*thread).empty(); }, kWaitLimit))
         << "the first message bound no window";
   }
 

@@ -64,7 +64,7 @@ TEST_F(ForegroundKeysThroughTheFrontDoor, BatchesOfKeysIntoAFindAndReplaceDialog
 
   const auto companion = companionPanel();
   ASSERT_TRUE(companion) << "the companion went away";
-  const bool keyboardBack = wayfern::testing::pumpUntil([&] { return server_->inputFocus() == *companion; }, 10s);
+  const bool keyboardBack = wayfern::testing::pumpUntil([&] { return server_->inputFocus() == *companion; });
   if (!keyboardBack) screenshot("foreground-keys-keyboard-elsewhere.png");
   EXPECT_TRUE(keyboardBack) << "the keyboard is with " << server_->inputFocus() << ", not the companion's panel " << *companion;
 }

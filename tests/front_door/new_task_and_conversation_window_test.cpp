@@ -135,7 +135,7 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, NewTaskFromTheCommandAnd
   ASSERT_TRUE(editor && editor->window());
   ASSERT_NO_FATAL_FAILURE(place(editor->window(), 700, 120, 560, 600));
   ASSERT_NO_FATAL_FAILURE(activate(editor->window()));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return mascotSitsOn(editor->window()); }, 20s))
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return mascotSitsOn(editor->window()); }))
       << "the mascot never sat on mousepad's window";
   ASSERT_NO_FATAL_FAILURE(clickStatusMenuEntry("New Task"));
   EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return companionBeside(editor->window()); }, 30s))
@@ -169,19 +169,19 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, TheRecentConversationsOp
 
   const std::size_t before = received().size();
   ASSERT_TRUE(clickAt(field->first, field->second));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return server_->inputFocus() == window || server_->topLevelOf(server_->inputFocus()) == server_->topLevelOf(window); }, 20s))
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return server_->inputFocus() == window || server_->topLevelOf(server_->inputFocus()) == server_->topLevelOf(window); }))
       << "the click on the composer left the keyboard with " << server_->inputFocus();
   ASSERT_TRUE(typeText("edit"));
   screenshot("recent-conversation-typed.png");
   EXPECT_EQ(ownWindowTitled("Settings"), 0u) << "the keys opened the settings window";
   ASSERT_TRUE(pressKeys("Return"));
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return received().find(R"("text":"edit")", before) != std::string::npos; }, 20s))
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return received().find(R"("text":"edit")", before) != std::string::npos; }))
       << "the runtime never received the words typed into the conversation window's composer";
   EXPECT_EQ(ownWindowTitled("Settings"), 0u) << "the keys opened the settings window";
 
   // Closed (Ctrl+W), it opens again from the recent conversations' "View All".
   ASSERT_TRUE(pressKeys("ctrl+w"));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return conversationWindow() == 0; }, 20s)) << "Ctrl+W left the conversation window open";
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return conversationWindow() == 0; })) << "Ctrl+W left the conversation window open";
   ASSERT_TRUE(clickAccessible(home_, "push button", "View All")) << "the home window's recent conversations offer no View All";
   const bool reopened = wayfern::testing::pumpUntil([&] { return conversationWindow() != 0; }, 30s);
   screenshot("recent-view-all.png");
@@ -189,7 +189,7 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, TheRecentConversationsOp
   // Out of the next case's way, over the companion.
   ASSERT_NO_FATAL_FAILURE(activate(conversationWindow()));
   ASSERT_TRUE(pressKeys("ctrl+w"));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return conversationWindow() == 0; }, 20s)) << "Ctrl+W left the conversation window open";
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return conversationWindow() == 0; })) << "Ctrl+W left the conversation window open";
 }
 
 // Opened from a recent row, the conversation window gives its conversation's composer the keyboard: the
@@ -212,13 +212,13 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, ARecentRowOpensTheConver
   const std::size_t before = received().size();
   ASSERT_TRUE(typeText("edit"));
   ASSERT_TRUE(pressKeys("Return"));
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return received().find(R"("text":"edit")", before) != std::string::npos; }, 20s))
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return received().find(R"("text":"edit")", before) != std::string::npos; }))
       << "the words typed after the row opened the conversation window were not sent";
   screenshot("recent-row-typed.png");
   EXPECT_NE(conversationWindow(), 0u);
 
   ASSERT_TRUE(pressKeys("ctrl+w"));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return conversationWindow() == 0; }, 20s)) << "Ctrl+W left the conversation window open";
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return conversationWindow() == 0; })) << "Ctrl+W left the conversation window open";
 }
 
 // Right after using the companion beside the home window, a click on its panel (whose target is the home
@@ -247,19 +247,19 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, WordsTypedAfterAClickOnT
   if (!composerShown) screenshot("view-all-no-composer.png");
   ASSERT_TRUE(composerShown) << "the conversation window shows no composer";
   ASSERT_TRUE(clickAt(field->first, field->second));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return server_->activeWindow() == window; }, 20s))
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return server_->activeWindow() == window; }))
       << "the click on the composer left " << server_->activeWindow() << " active";
   const std::size_t before = received().size();
   ASSERT_TRUE(typeText("edit"));
   ASSERT_TRUE(pressKeys("Return"));
-  const bool sent = wayfern::testing::pumpUntil([&] { return received().find(R"("text":"edit")", before) != std::string::npos; }, 20s);
+  const bool sent = wayfern::testing::pumpUntil([&] { return received().find(R"("text":"edit")", before) != std::string::npos; });
   screenshot("conversation-window-typed-after-companion.png");
   EXPECT_TRUE(sent) << "the runtime never received the words typed into the conversation window's composer";
   EXPECT_EQ(server_->activeWindow(), window) << "another window came over the conversation window";
   EXPECT_EQ(ownWindowTitled("Settings"), 0u) << "the keys opened the settings window";
 
   ASSERT_TRUE(pressKeys("ctrl+w"));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return conversationWindow() == 0; }, 20s)) << "Ctrl+W left the conversation window open";
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return conversationWindow() == 0; })) << "Ctrl+W left the conversation window open";
 }
 
 // A keyboard user's place in the home window stays while they are in another window: the control Tab
@@ -280,7 +280,7 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, TheHomeWindowKeepsTheKey
   ASSERT_NO_FATAL_FAILURE(activate(home_));
   ASSERT_TRUE(pressKeys("Tab"));
   std::string left;
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !(left = focusedButton()).empty(); }, 20s))
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !(left = focusedButton()).empty(); }))
       << "Tab gave no button of the home window the keyboard focus";
 
   const auto editor = startApplication("/usr/bin/mousepad", {"--disable-server"});
@@ -289,7 +289,7 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, TheHomeWindowKeepsTheKey
   ASSERT_NO_FATAL_FAILURE(activate(editor->window()));
   ASSERT_NO_FATAL_FAILURE(activate(home_));
   std::string back;
-  const bool kept = wayfern::testing::pumpUntil([&] { return (back = focusedButton()) == left; }, 20s);
+  const bool kept = wayfern::testing::pumpUntil([&] { return (back = focusedButton()) == left; });
   screenshot("home-window-focus-kept.png");
   EXPECT_TRUE(kept) << "back in the home window, the focus is on \"" << back << "\", not on \"" << left << "\" where the person left it";
 }
