@@ -205,8 +205,9 @@ TEST_F(AppModelTest, ARuntimeThatDiesRestartsOnceButNotWithinTwoSecondsOfARecove
   await(model_->startAgentRuntimeIfIdle());
   EXPECT_EQ(last().kind(), Launch::ready);
   clock_.advance(2s);
-  ASSERT_EQ(::kill(runningProcess(), SIGKILL), 0);
+  // Counted before the kill: the model may show the failure before this thread reads its count.
   const auto count = shownCount();
+  ASSERT_EQ(::kill(runningProcess(), SIGKILL), 0);
   EXPECT_EQ(statesUntil(count + 3, count), (std::vector{Launch::failed, Launch::starting, Launch::ready}));
 }
 
