@@ -69,9 +69,17 @@ class BackgroundDeliveryOnTheDesktopTest : public RealApplicationOnTheDesktopTes
     });
   }
 
-  // The window's first element that `matches`, breadth first.
+  // The window's first element that `matches`, breadth first, once the toolkit has built it: a window can
+  // reach the accessibility tree before its contents (a list filled as the application starts).
   std::optional<platform::AccessibilityElement> firstWhere(const RealApplicationWindow& window,
                                                            const std::function<bool(const platform::AccessibilityElement&)>& matches) {
+    std::optional<platform::AccessibilityElement> found;
+    (void)posted_.runUntil([&] { return (found = walkFor(window, matches)).has_value(); },
+                           foundation::testing::kWaitLimit);
+    return found;
+  }
+  std::optional<platform::AccessibilityElement> walkFor(const RealApplicationWindow& window,
+                                                        const std::function<bool(const platform::AccessibilityElement&)>& matches) {
     std::deque<platform::AccessibilityElement> pending{window.frame};
     for (int visited = 0; !pending.empty() && visited < 3000; ++visited) {
       auto element = std::move(pending.front());

@@ -61,11 +61,11 @@ class RealApplicationOnTheDesktopTest : public ProgramToolOnTheDesktopTest {
       child->closeStandardError();
       window.processID = child->processID();
       applications_.push_back(std::move(*child));
-      ASSERT_TRUE(posted_.runUntil([&] { return findListedWindow(window); }, std::chrono::seconds(30)))
+      ASSERT_TRUE(posted_.runUntil([&] { return findListedWindow(window); }, foundation::testing::kWaitLimit))
           << path << " showed no titled window on screen";
       windowID_ = window.windowID;
       if (!accessible) return;
-      ASSERT_TRUE(posted_.runUntil([&] { return findAccessibleWindow(window); }, std::chrono::seconds(30)))
+      ASSERT_TRUE(posted_.runUntil([&] { return findAccessibleWindow(window); }, foundation::testing::kWaitLimit))
           << path << "'s window \"" << window.title << "\" never showed in the accessibility tree";
       frame_ = window.frame;
     }();
