@@ -63,7 +63,7 @@ class CompanionEntrancesTest : public ApplicationDesktop {
   // The companion's panel beside `window`, its body showing its page.
   void expectCompanionBeside(std::uint32_t window, const std::string& shot) {
     std::optional<ScreenFrame> panel;
-    const bool beside = wayfern::testing::pumpUntil([&] { return panelBeside(window, &panel); }, 30s);
+    const bool beside = wayfern::testing::pumpUntil([&] { return panelBeside(window, &panel); });
     if (!beside) screenshot("no-companion-" + shot);
     ASSERT_TRUE(beside) << "no companion beside the window: panel " << panel.value_or(ScreenFrame{}) << ", window "
         << outerFrameOf(window).value_or(ScreenFrame{});

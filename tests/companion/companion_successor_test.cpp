@@ -70,7 +70,7 @@ TEST_F(CompanionSuccessorTest, AfterItsWindowClosedTheAgentsSuccessorCallOpensTh
   // The first message binds the first window; its turn's call is refused, since that window still exists.
   const auto opened = activate(targetOf(*first));
   ASSERT_TRUE(opened) << opened.error();
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return opened->documentReady(); }, 30s));
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return opened->documentReady(); }));
   view_ = opened->shownPage()->webItem()->webView();
   type("Tidy the notes");
   // The tool's answer follows the agent's text; the page may show the text alone for a moment.

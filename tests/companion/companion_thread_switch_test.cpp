@@ -60,7 +60,7 @@ class CompanionThreadSwitchTest : public CompanionDesktopWorld {
     auto activated = activate(targetOf(editor));
     ASSERT_TRUE(activated) << activated.error();
     opened = std::move(*activated);
-    ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return opened->documentReady(); }, 30s)) << "the page never loaded";
+    ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return opened->documentReady(); })) << "the page never loaded";
     view_ = opened->shownPage()->webItem()->webView();
     type(message);
     EXPECT_EQ(agentAnswers(), "Hello from the stand-in runtime.");
@@ -123,7 +123,7 @@ TEST_F(CompanionThreadSwitchTest, AHistoryThreadPickedShowsItsPageAndMovesTheWin
   EXPECT_EQ(ready->threadID, picked);
 
   // The page shows the picked thread's conversation; the one it left was ended.
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return opened.documentReady(); }, 30s));
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return opened.documentReady(); }));
   EXPECT_EQ(opened.conversation->currentThreadID(), picked);
   EXPECT_NE(opened.shownPage(), opened.firstPage);
   EXPECT_TRUE(opened.firstPage->webItem()->lastDocumentEndReason().has_value());

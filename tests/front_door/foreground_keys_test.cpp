@@ -42,7 +42,7 @@ TEST_F(ForegroundKeysThroughTheFrontDoor, BatchesOfKeysIntoAFindAndReplaceDialog
   ASSERT_NO_FATAL_FAILURE(activate(home));
   ASSERT_TRUE(pressKeys("ctrl+n"));
   std::optional<ScreenFrame> panel;
-  const bool beside = wayfern::testing::pumpUntil([&] { return panelBeside(home, &panel) && bodyShowsPage(*panel); }, 30s);
+  const bool beside = wayfern::testing::pumpUntil([&] { return panelBeside(home, &panel) && bodyShowsPage(*panel); });
   if (!beside) screenshot("foreground-keys-no-companion.png");
   ASSERT_TRUE(beside) << "no companion beside the home window: panel " << panel.value_or(ScreenFrame{});
 

@@ -126,7 +126,7 @@ class NewTaskAndConversationWindowThroughTheFrontDoor : public FrontDoorDesktop 
 TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, NewTaskFromTheCommandAndTheStatusMenuOpensACompanion) {
   ASSERT_NO_FATAL_FAILURE(activate(home_));
   ASSERT_TRUE(pressKeys("ctrl+n"));
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return companionBeside(home_); }, 30s))
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return companionBeside(home_); }))
       << "Ctrl+N opened no companion beside the home window";
   screenshot("new-task-command.png");
   EXPECT_FALSE(conversationWindowShown()) << "Ctrl+N opened the conversation window";
@@ -138,7 +138,7 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, NewTaskFromTheCommandAnd
   ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return mascotSitsOn(editor->window()); }))
       << "the mascot never sat on mousepad's window";
   ASSERT_NO_FATAL_FAILURE(clickStatusMenuEntry("New Task"));
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return companionBeside(editor->window()); }, 30s))
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return companionBeside(editor->window()); }))
       << "the status menu's New Task opened no companion beside mousepad";
   screenshot("new-task-status-menu.png");
   EXPECT_FALSE(conversationWindowShown()) << "the status menu's New Task opened the conversation window";
@@ -158,7 +158,7 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, TheRecentConversationsOp
   ASSERT_TRUE(clickAccessible(home_, "label", first) || clickAccessible(home_, "label", "Untitled conversation"))
       << "the home window's recent conversations do not show the companion's conversation";
   std::uint32_t window = 0;
-  const bool opened = wayfern::testing::pumpUntil([&] { return (window = conversationWindow()) != 0; }, 30s);
+  const bool opened = wayfern::testing::pumpUntil([&] { return (window = conversationWindow()) != 0; });
   if (!opened) screenshot("recent-no-conversation-window.png");
   ASSERT_TRUE(opened) << "the recent conversation's row opened no conversation window";
   std::optional<std::pair<int, int>> field;
@@ -183,7 +183,7 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, TheRecentConversationsOp
   ASSERT_TRUE(pressKeys("ctrl+w"));
   ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return conversationWindow() == 0; })) << "Ctrl+W left the conversation window open";
   ASSERT_TRUE(clickAccessible(home_, "push button", "View All")) << "the home window's recent conversations offer no View All";
-  const bool reopened = wayfern::testing::pumpUntil([&] { return conversationWindow() != 0; }, 30s);
+  const bool reopened = wayfern::testing::pumpUntil([&] { return conversationWindow() != 0; });
   screenshot("recent-view-all.png");
   EXPECT_TRUE(reopened) << "View All opened no conversation window";
   // Out of the next case's way, over the companion.
@@ -203,7 +203,7 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, ARecentRowOpensTheConver
   ASSERT_TRUE(clickAccessible(home_, "label", first) || clickAccessible(home_, "label", "Untitled conversation"))
       << "the home window's recent conversations do not show the companion's conversation";
   std::uint32_t window = 0;
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return (window = conversationWindow()) != 0; }, 30s))
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return (window = conversationWindow()) != 0; }))
       << "the recent conversation's row opened no conversation window";
   const bool focused = wayfern::testing::pumpUntil([&] { return composerShowsFocus(*outerFrameOf(window)); }, 60s);
   screenshot("recent-row-composer-focused.png");
@@ -232,7 +232,7 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, WordsTypedAfterAClickOnT
   ASSERT_TRUE(send(request, Composer::clicked));
   ASSERT_TRUE(clickAccessible(home_, "label", request)) << "the home window's recent conversations do not show the companion's conversation";
   std::uint32_t window = 0;
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return (window = conversationWindow()) != 0; }, 30s))
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return (window = conversationWindow()) != 0; }))
       << "the recent conversation's row opened no conversation window";
 
   std::optional<ScreenFrame> panel;

@@ -158,7 +158,7 @@ class FrontDoorDesktop : public wayfern::testing::ApplicationDesktop {
   // The companion's panel beside `target` within 30 s, its page drawn.
   void expectCompanionBeside(std::uint32_t target) {
     std::optional<ScreenFrame> panel;
-    const bool beside = wayfern::testing::pumpUntil([&] { return panelBeside(target, &panel); }, 30s);
+    const bool beside = wayfern::testing::pumpUntil([&] { return panelBeside(target, &panel); });
     if (!beside) screenshot("no-companion.png");
     ASSERT_TRUE(beside) << "no companion beside the window: panel " << panel.value_or(ScreenFrame{}) << ", window "
                         << outerFrameOf(target).value_or(ScreenFrame{});
