@@ -22,11 +22,11 @@
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/concurrency/parked_handler.hpp"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <chrono>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <utility>
