@@ -35,7 +35,7 @@ class ObserversInChromium : public ::testing::Test {
     ASSERT_TRUE(tab) << tab.error();
     target_ = BrowserPageTarget{"chromium", "pipe", *tab};
   }
-  PersistentTabChannel::Deadline deadline() const { return BrowserConnectionClock::now() + 10s; }
+  PersistentTabChannel::Deadline deadline() const { return BrowserConnectionClock::now() + kWaitLimit; }
   // The page's dialog, once the observer sees it open.
   std::optional<BrowserPersistentDialogState> awaitDialog(CorvaneZurireviPersistentDialogObserver& observer) const {
     const auto until = BrowserConnectionClock::now() + kWaitLimit;

@@ -103,7 +103,7 @@ TEST_F(LiveRoadClickPoint, AnApprovedClickLandsOnThePageAndADeclinedOneNever) {
   EXPECT_EQ(*clicked.findString("operation"), "clickPoint");
   EXPECT_EQ(*clicked.find("input")->find("events"), Json(JsonArray{"mouseMoved", "mousePressed", "mouseReleased"}));
   EXPECT_EQ(*clicked.find("navigation")->findString("kind"), "none");
-  EXPECT_EQ(firstWithin(5s, [&]() -> std::optional<std::string> {
+  EXPECT_EQ(firstWithin(kWaitLimit, [&]() -> std::optional<std::string> {
               auto title = pageTitle();
               return title == "Pointer click 1" ? std::optional(title) : std::nullopt;
             }),
@@ -113,7 +113,7 @@ TEST_F(LiveRoadClickPoint, AnApprovedClickLandsOnThePageAndADeclinedOneNever) {
   const auto doubled = resultOf(clickThroughTheClient("doubleClickPoint", "accept"));
   ASSERT_EQ(*doubled.find("isError"), Json(false)) << foundation::writeJson(doubled).value_or("");
   EXPECT_EQ(*doubled.find("structuredContent")->findString("operation"), "doubleClickPoint");
-  EXPECT_EQ(firstWithin(5s, [&]() -> std::optional<std::string> {
+  EXPECT_EQ(firstWithin(kWaitLimit, [&]() -> std::optional<std::string> {
               auto title = pageTitle();
               return title == "Pointer click 3" ? std::optional(title) : std::nullopt;
             }),

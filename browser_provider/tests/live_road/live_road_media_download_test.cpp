@@ -95,7 +95,7 @@ class LiveRoadMediaDownload : public LiveRoadFixture {
 
   template <class Body>
   auto inSession(CorvaneZurireviPageOperation operation, Body&& body) {
-    CorvaneZurireviDebuggerPageSession session(*page_, clock_, target(), operation, clock_.now() + 20s);
+    CorvaneZurireviDebuggerPageSession session(*page_, clock_, target(), operation, clock_.now() + kWaitLimit);
     return runPrepared(session, body);
   }
 
@@ -144,7 +144,7 @@ TEST_F(LiveRoadMediaDownload, AnInlineImageIsSavedByTheExtensionAndEndsThePendin
   ASSERT_FALSE(HasFatalFailure());
   const BrowserLocatorPlan plan{BrowserProgramJSONValue(JsonObject{{"kind", "css"}, {"selector", "#inline-image"}})};
   auto located = inSession(CorvaneZurireviPageOperation::inspect, [&](CorvaneZurireviDebuggerPageSession& s) {
-    return resolveLocatorElement(s, target(), kLiveMediaMethod, plan, clock_.now() + 5s);
+    return resolveLocatorElement(s, target(), kLiveMediaMethod, plan, clock_.now() + kWaitLimit);
   });
   ASSERT_TRUE(located) << failureText(located.error());
   BrowserPageActionElementBinding binding;
@@ -169,7 +169,7 @@ TEST_F(LiveRoadMediaDownload, AnInlineImageIsSavedByTheExtensionAndEndsThePendin
       BrowserProgramToolCallContext::make({"thread-1", "turn-1", "call-1", 1, "thread-1", "thread-1"}).value()};
   std::optional<std::string> boundDataURL;
   const LocatorMediaDownload download{
-      plan, clock_.now() + 5s, binding, approval, invocation,
+      plan, clock_.now() + kWaitLimit, binding, approval, invocation,
       {*page_,
        [&](std::int64_t id, const std::string& dataURL) {
          boundDataURL = dataURL;

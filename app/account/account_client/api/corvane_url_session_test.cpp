@@ -76,7 +76,7 @@ TEST_F(CorvaneURLSessionEndTest, OnASharedThreadTheSessionEndsAtOnceAndItsTransf
   auto session = testing::sessionReaching(service_, std::move(configuration));
   service_.holdNext(AccountServiceStandIn::kUsagePath);
   auto answer = boost::asio::co_spawn(io_, session->send(usageRequest(), 4096), boost::asio::use_future);
-  ASSERT_TRUE(service_.waitUntilHeld(std::chrono::seconds(10)));
+  ASSERT_TRUE(service_.waitUntilHeld(foundation::testing::kWaitLimit));
 
   SessionOwner owner(io_.get_executor(), std::move(session));
   const auto dropped = std::chrono::steady_clock::now();

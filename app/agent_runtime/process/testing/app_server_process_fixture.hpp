@@ -52,11 +52,11 @@ class LifecycleStateLog {
   }
   // The newest state once it is of `kind`; fails the test after `limit`.
   VadedAppServerLifecycleState waitFor(VadedAppServerLifecycleState::Case kind,
-                                       std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
+                                       std::chrono::milliseconds limit = foundation::testing::kWaitLimit) const {
     return waitUntil([kind](const VadedAppServerLifecycleState& state) { return state.kind() == kind; }, limit);
   }
   VadedAppServerLifecycleState waitUntil(const std::function<bool(const VadedAppServerLifecycleState&)>& newestIs,
-                                         std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
+                                         std::chrono::milliseconds limit = foundation::testing::kWaitLimit) const {
     std::unique_lock lock(mutex_);
     if (!changed_.wait_for(lock, limit, [&] { return !states_.empty() && newestIs(states_.back()); })) {
       throw std::runtime_error("the expected lifecycle state did not come");

@@ -68,7 +68,7 @@ class ShellCompanionSuccessorAttachmentHandlerTest : public ::testing::Test {
     std::jthread callerThread([this] { caller_.run(); });
     EXPECT_TRUE(foundation::testing::runIoContextUntil(
         main_, [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-        std::chrono::seconds(10)));
+        foundation::testing::kWaitLimit));
     installing.get();
     return answer.get();
   }
@@ -135,7 +135,7 @@ TEST_F(ShellCompanionSuccessorAttachmentHandlerTest, ACancelledCallLetsTheActiva
                         boost::asio::bind_cancellation_slot(cancel.slot(), [&](std::exception_ptr, auto) { callerEnded = true; }));
   std::jthread callerThread([this] { caller_.run(); });
   ASSERT_TRUE(foundation::testing::runIoContextUntil(main_, [&] { return coordinator->started.load(); },
-                                                     std::chrono::seconds(10)));
+                                                     foundation::testing::kWaitLimit));
   boost::asio::post(caller_, [&] { cancel.emit(boost::asio::cancellation_type::all); });
   ASSERT_TRUE(foundation::testing::runIoContextUntil(main_, [&] { return callerEnded.load(); }, kWaitLimit));
   EXPECT_TRUE(coordinator->finished) << "the cancellation cut the activation short";

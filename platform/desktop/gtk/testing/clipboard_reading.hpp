@@ -47,7 +47,7 @@ inline std::string readClipboardFromAnotherProcess() {
     g_source_remove(watch);
     ADD_FAILURE() << "xclip did not end";
   }
-  (void)reader->waitForExit(10s);
+  (void)reader->waitForExit(foundation::testing::kWaitLimit);
   return read.text;
 }
 
