@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <chrono>
 
+#include "foundation/testing/eventually.hpp"
 #include "platform/child_process.hpp"
 
 namespace platform {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 TEST(ProcessInstanceIdentity, ARunningProcessReadsTheSameUntilItEnds) {
@@ -29,7 +31,7 @@ TEST(ProcessInstanceIdentity, ARunningProcessReadsTheSameUntilItEnds) {
   EXPECT_FALSE(processInstanceIsRunning(reused));
 
   child->closeStandardInput();
-  ASSERT_TRUE(child->waitForExit(5s).value_or(std::nullopt).has_value());
+  ASSERT_TRUE(child->waitForExit(kWaitLimit).value_or(std::nullopt).has_value());
   const auto gone = readProcessInstanceIdentity(first->processID);
   ASSERT_FALSE(gone.has_value());
   EXPECT_EQ(gone.error().errorNumber, ESRCH);

@@ -309,7 +309,7 @@ TEST_F(AgentRuntimeEndToEndTest, StopFailsTheRequestsWaitingForAGateSlot) {
   ASSERT_TRUE(await(bus_->stop(AgentRuntimeWorkAvailability::unavailable())));
   EXPECT_EQ(waiting.get().error(), AgentRuntimeBusFailure::localWaitCancelled(AgentRuntimeMethod::configRead, false));
   for (auto& request : held) EXPECT_FALSE(request.get()) << "a held request was answered";
-  EXPECT_FALSE(standInReceived(R"("method":"config/read")")) << "a request waiting for a slot was sent";
+  EXPECT_TRUE(standInNeverReceived(R"("method":"config/read")")) << "a request waiting for a slot was sent";
 }
 
 TEST_F(AgentRuntimeEndToEndTest, ARuntimeKilledEndsItsGenerationWithOneTransportReport) {

@@ -11,12 +11,14 @@
 #include <fmt/format.h>
 
 #include "app/runtime_composition/testing/desktop_program_composition_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
 #include "platform/desktop/x11/x11_desktop.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 class ComputerUseConversationOnTheDesktopTest : public testing::DesktopProgramCompositionFixture {
@@ -67,8 +69,8 @@ class ComputerUseConversationOnTheDesktopTest : public testing::DesktopProgramCo
     return false;
   }
 
-  // Whether the target comes to show what `shown` looks for within a few seconds.
-  bool targetShows(const std::function<bool()>& shown) { return posted_.runUntil(shown, 10s); }
+  // Whether the target comes to show what `shown` looks for.
+  bool targetShows(const std::function<bool()>& shown) { return posted_.runUntil(shown, kWaitLimit); }
 
   platform::testing::PostedWork posted_;
   std::shared_ptr<platform::X11Desktop> desktop_;

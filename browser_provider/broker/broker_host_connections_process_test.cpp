@@ -17,6 +17,7 @@
 #include "browser_provider/broker/testing/stand_in_host_package.hpp"
 #include "browser_provider/transport/host_link/testing/scripted_bridge_host.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "foundation/text/uuid.hpp"
 #include "libs/native_host_discovery/discovery_location.hpp"
@@ -24,6 +25,7 @@
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using foundation::Json;
@@ -179,7 +181,7 @@ TEST_F(BrowserConnectionBrokerHosts, APublishedHostIsConnectedAndTheStartUpCompl
   // The host ends: its connection is dropped within a tick and the target is gone.
   host->stop();
   std::string gone;
-  for (const auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+  for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit; std::chrono::steady_clock::now() < deadline;) {
     gone = failureOf(client.request("connection.status", {}, target()));
     if (gone.find("connectionNotCached") != std::string::npos) break;
     std::this_thread::sleep_for(100ms);

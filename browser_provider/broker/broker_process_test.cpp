@@ -27,12 +27,14 @@
 #include "browser_provider/transport/broker_protocol/broker_messages.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using testing::boundSocket;
 using testing::BrokerChild;
@@ -124,7 +126,7 @@ TEST_F(BrowserConnectionBrokerProcess, SixtyFourClientsAndTheSixtyFifthRefused) 
 
   // Once one ends, its place is free: the broker frees it when it reads the close, so try until then.
   clients[0].reset();
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
   bool admitted = false;
   while (!admitted && std::chrono::steady_clock::now() < deadline) {
     BrokerTestClient next(socketPath);
@@ -146,7 +148,7 @@ TEST_F(BrowserConnectionBrokerProcess, TheParentsExitEndsTheBrokerAndRemovesItsF
   BrokerChild child(variables, -1);
 
   // No generation given: no readiness line; the socket appears once the broker listens.
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
   std::optional<BrokerReady> ready;
   std::unique_ptr<BrokerTestClient> client;
   while (!ready && std::chrono::steady_clock::now() < deadline) {

@@ -17,11 +17,13 @@
 
 #include "browser_provider/frames/browser_program_frames.hpp"
 #include "foundation/files/unix_socket_address.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 const BrowserConnectionBrokerTarget kServedTarget{"browser-1", "connection-1"};
 constexpr auto kHelloTimeout = 300ms;
@@ -62,10 +64,10 @@ class ReleasedLeases final : public BrokerHostConnections {
     changed_.notify_all();
     return true;
   }
-  // The releases once `count` were asked for, or what there is after five seconds.
+  // The releases once `count` were asked for, or what there is once the wait's limit passed.
   std::vector<std::int64_t> awaited(std::size_t count) {
     std::unique_lock held(lock_);
-    changed_.wait_for(held, 5s, [&] { return released_.size() >= count; });
+    changed_.wait_for(held, kWaitLimit, [&] { return released_.size() >= count; });
     return released_;
   }
 
@@ -78,7 +80,7 @@ class ReleasedLeases final : public BrokerHostConnections {
 class ServedClient {
  public:
   explicit ServedClient(const std::string& path) : descriptor_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
     // The listener appears once run() has made it.
     while (foundation::connectUnixSocket(descriptor_, path) != 0 &&
            std::chrono::steady_clock::now() < deadline) {

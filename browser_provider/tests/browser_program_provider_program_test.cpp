@@ -16,6 +16,7 @@
 #include "browser_provider/tests/provider_session.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/sanitizer_environment.hpp"
@@ -23,6 +24,7 @@
 namespace browser_provider::program_testing {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using foundation::Json;
 using foundation::JsonArray;
 using foundation::JsonObject;
@@ -196,17 +198,14 @@ TEST(BrowserProgramProviderProgram, ACancelledProgramGetsNoAnswerAndItsWorkerEnd
   ASSERT_TRUE(session.initialize());
   session.send(runBrowserCall(5, "while (true) {}"));
   // Wait for the worker to run before cancelling.
-  const auto started = std::chrono::steady_clock::now();
-  while (childrenOf(session.process().processID()).empty() && std::chrono::steady_clock::now() - started < 10s) {
-    std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_FALSE(childrenOf(session.process().processID()).empty()) << "no worker started";
+  ASSERT_TRUE(foundation::testing::eventually([&] { return !childrenOf(session.process().processID()).empty(); }))
+      << "no worker started";
   session.send(JsonObject{{"jsonrpc", "2.0"},
                           {"method", "notifications/cancelled"},
                           {"params", JsonObject{{"requestId", 5}, {"reason", "user"}}}});
   session.send(JsonObject{{"id", 6}, {"jsonrpc", "2.0"}, {"method", "ping"}});
   // The first line after the cancellation answers the ping: the cancelled call gets none.
-  const auto answer = session.receive(5s);
+  const auto answer = session.receive(kWaitLimit);
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(*member(*answer, "id"), Json(6)) << text(*answer);
   EXPECT_TRUE(childrenOf(session.process().processID()).empty());
@@ -220,7 +219,7 @@ TEST(BrowserProgramProviderProgram, AProgramThatNeverEndsIsStoppedByTheCpuLimit)
   const std::string expectedLimit = std::to_string(kWorkerCpuSeconds);
   const auto started = std::chrono::steady_clock::now();
   std::optional<std::string> limit;
-  while (limit != expectedLimit && std::chrono::steady_clock::now() - started < 20s) {
+  while (limit != expectedLimit && std::chrono::steady_clock::now() - started < kWaitLimit) {
     for (const pid_t worker : childrenOf(session.process().processID())) {
       if (auto read = cpuLimitOf(worker)) limit = std::move(read);
     }
@@ -376,7 +375,7 @@ TEST(BrowserProgramProviderProgram, AWorkerWritesNoCoreFile) {
   const std::string limits = "/proc/" + std::to_string(worker.process().processID()) + "/limits";
   const std::regex noCore(R"(Max core file size +0 +0 )");
   bool forbidden = false;
-  for (const auto until = std::chrono::steady_clock::now() + 5s; !forbidden && std::chrono::steady_clock::now() < until;) {
+  for (const auto until = std::chrono::steady_clock::now() + kWaitLimit; !forbidden && std::chrono::steady_clock::now() < until;) {
     std::ifstream file(limits);
     const std::string table((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     forbidden = std::regex_search(table, noCore);
@@ -444,7 +443,7 @@ TEST(BrowserProgramProviderProgram, TheScriptedClientSeesTheAnswersTheAgentRunti
     for (std::size_t index = 0; index < lines.size(); ++index) {
       EXPECT_TRUE(std::regex_match(lines[index], std::regex(c.events[index]))) << c.name << ": " << lines[index];
     }
-    EXPECT_EQ(run.waitForExit(10s).value(), (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}))
+    EXPECT_EQ(run.waitForExit(kWaitLimit).value(), (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}))
         << c.name;
   }
 }

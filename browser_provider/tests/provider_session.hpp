@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/json/json.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "platform/child_process.hpp"
 
@@ -26,10 +27,10 @@ class ProviderSession {
 
   // The next line of standard output as JSON ({"notJSON": line} for a line that is not); nothing at its
   // end or after `timeout`.
-  std::optional<foundation::Json> receive(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  std::optional<foundation::Json> receive(std::chrono::milliseconds timeout = foundation::testing::kWaitLimit);
   // Standard error up to its end.
   std::string errorText(std::chrono::milliseconds timeout = std::chrono::seconds(20));
-  std::optional<platform::ChildTermination> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  std::optional<platform::ChildTermination> waitForExit(std::chrono::milliseconds timeout = foundation::testing::kWaitLimit);
 
   platform::ChildProcess& process() { return process_; }
 

@@ -14,10 +14,12 @@
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/values/json/browser_program_json_value.hpp"
 #include "browser_provider/visible_text/visible_text_reader.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using foundation::Json;
 using foundation::JsonArray;
 using foundation::JsonObject;
@@ -210,11 +212,12 @@ TEST_F(VisibleTextBed, DOMStateIdsStayAcrossReadsClickTheirElementsAndRestartFor
   // A new document numbers from "1" again; an id past the new read's elements is stale.
   evaluateInPage("location.href = '/pages/dom_state_buttons.html?again'");
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> navigated;
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    navigated = readState();
-    if (navigated && navigated->find("document")->findString("url")->ends_with("?again")) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  (void)foundation::testing::eventually(
+      [&] {
+        navigated = readState();
+        return navigated && navigated->find("document")->findString("url")->ends_with("?again");
+      },
+      kWaitLimit, std::chrono::milliseconds(100));
   ASSERT_TRUE(navigated) << testing::failureReason(navigated.error());
   EXPECT_EQ(*(*navigated->find("blocks")->ifArray())[0].findString("node_id"), "1");
   const auto stale = store_.resolveNode("session-1", target(), "900");

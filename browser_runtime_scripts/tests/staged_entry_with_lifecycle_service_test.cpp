@@ -16,12 +16,14 @@
 #include "app/browser_integration/owned_runtime/lifecycle/process_lifecycle_test_fixture.hpp"
 #include "app/browser_integration/owned_runtime/shut_down/owned_browser_process_closure.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "libs/code_identity/packaged_manifest_location.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using foundation::Json;
 using foundation::JsonObject;
@@ -146,7 +148,7 @@ TEST(StagedEntryWithLifecycleService, RegistersRelaysAndEndsWithTheGeneration) {
 
   const auto closure = testing::runToEnd(closeOwnedBrowserProcesses(service, 10'000, 3'000));
   EXPECT_EQ(closure, (OwnedBrowserProcessClosure{true, false, std::nullopt}));
-  const auto ended = node.waitForExit(5s).value();
+  const auto ended = node.waitForExit(kWaitLimit).value();
   ASSERT_TRUE(ended);
   EXPECT_EQ(*ended, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
   EXPECT_EQ(foundation::testing::PipeReader(node.standardError()).readToEnd(2s).value_or("<open>"), "");

@@ -4,6 +4,7 @@
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
+#include "foundation/testing/eventually.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
@@ -23,6 +24,7 @@
 namespace foundation {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using boost::asio::awaitable;
 using test_support::isReady;
@@ -181,7 +183,7 @@ class Waiter : public Actor {
   explicit Waiter(const boost::asio::any_io_executor& executor) : Actor(executor) {}
 
   awaitable<bool> waitFor(std::shared_future<void> other) {
-    return onStrand([other]() -> awaitable<bool> { co_return other.wait_for(10s) == std::future_status::ready; });
+    return onStrand([other]() -> awaitable<bool> { co_return other.wait_for(kWaitLimit) == std::future_status::ready; });
   }
   awaitable<void> signal(std::shared_ptr<std::promise<void>> done) {
     return onStrand([done]() -> awaitable<void> {

@@ -2,6 +2,7 @@
 
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/test_support.hpp"
+#include "foundation/testing/eventually.hpp"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
@@ -24,6 +25,7 @@
 namespace foundation {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using boost::asio::awaitable;
 
@@ -40,7 +42,7 @@ TEST(BlockingExecutor, ACallThatBlocksLeavesTheCallersStrandFreeAndGivesItsValue
       strand,
       [&]() -> awaitable<std::pair<std::string, bool>> {
         auto call = blocking.run([release, ioThread] {
-          if (release.wait_for(10s) != std::future_status::ready) throw std::runtime_error("the strand was held");
+          if (release.wait_for(kWaitLimit) != std::future_status::ready) throw std::runtime_error("the strand was held");
           return std::pair(std::string("hashed"), std::this_thread::get_id() != ioThread);
         });
         auto value = co_await std::move(call);
@@ -88,7 +90,7 @@ TEST(BlockingExecutor, CancellingTheCallerDoesNotCutTheCallShort) {
   auto release = released.get_future().share();
   boost::asio::cancellation_signal cancel;
   auto outcome = boost::asio::co_spawn(io, blocking.run([release] {
-    (void)release.wait_for(10s);
+    (void)release.wait_for(kWaitLimit);
     return 7;
   }),
                                        boost::asio::bind_cancellation_slot(cancel.slot(), boost::asio::use_future));

@@ -1,4 +1,5 @@
 #include "foundation/concurrency/checked_condition_variable.hpp"
+#include "foundation/testing/eventually.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 namespace foundation {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 struct ConditionWait {
@@ -39,7 +41,7 @@ TEST(CheckedConditionVariableTest, AWaitOnAPlainThreadEndsWhenNotified) {
     condition.notify_all();
   });
   std::unique_lock lock(mutex);
-  EXPECT_TRUE(condition.wait_for(lock, 10s, [&] { return ready; }));
+  EXPECT_TRUE(condition.wait_for(lock, kWaitLimit, [&] { return ready; }));
   lock.unlock();
   notifier.join();
 }

@@ -3,6 +3,7 @@
 #include "foundation/concurrency/escaped_exception_reporter.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/io_context.hpp>
@@ -27,6 +28,7 @@
 namespace foundation {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using boost::asio::awaitable;
 
 // What the reporter received, from whichever thread the tasks ended on.
@@ -46,7 +48,7 @@ class EscapeRecorder {
   }
   bool waitForLines(std::size_t count) {
     std::unique_lock guard(lock_);
-    return arrived_.wait_for(guard, std::chrono::seconds(10), [&] { return lines_.size() >= count; });
+    return arrived_.wait_for(guard, kWaitLimit, [&] { return lines_.size() >= count; });
   }
 
  private:

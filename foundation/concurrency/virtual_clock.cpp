@@ -36,6 +36,7 @@ void VirtualClock::park(TimePoint deadline, detail::ParkedHandler sleeper) {
   const SleeperKey key{deadline, sleeper.id()};
   sleeper.onCancel([this, key](boost::asio::cancellation_type) { cancelSleeper(key); });
   sleepers_.emplace(key, std::move(sleeper));
+  parked_.notify_all();
 }
 
 void VirtualClock::cancelSleeper(const SleeperKey& key) {
@@ -80,6 +81,16 @@ std::size_t VirtualClock::pendingSleeperCount() const {
 
 std::size_t VirtualClock::pendingSleeperCountDueBy(TimePoint deadline) const {
   std::lock_guard lock(mutex_);
+  return countDueBy(deadline);
+}
+
+bool VirtualClock::waitForSleepers(std::size_t count, std::chrono::steady_clock::duration limit,
+                                   TimePoint deadline) const {
+  std::unique_lock lock(mutex_);
+  return parked_.wait_for(lock, limit, [&] { return countDueBy(deadline) >= count; });
+}
+
+std::size_t VirtualClock::countDueBy(TimePoint deadline) const {
   // Keys order by deadline first, so every sleeper due by `deadline` comes before this bound.
   const auto end = sleepers_.upper_bound(SleeperKey{deadline, std::numeric_limits<std::uint64_t>::max()});
   return static_cast<std::size_t>(std::distance(sleepers_.begin(), end));

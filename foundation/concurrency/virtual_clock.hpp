@@ -17,9 +17,13 @@
 // `advance(by, runReady)` moves one deadline at a time and calls `runReady` (usually
 // `[&] { io.poll(); }`) after each step, so a loop that sleeps again sees every one of its ticks.
 // `simulateMachineSleep` moves only the continuous reading, as a suspended machine does.
+// A test whose coroutines run on another thread calls `waitForSleepers` before it moves the clock: it
+// blocks until that many sleepers are parked (woken each time one parks), so no poll can come too early.
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/concurrency/parked_handler.hpp"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -50,6 +54,10 @@ class VirtualClock final : public Clock {
   std::size_t pendingSleeperCount() const;
   // Only the sleepers that wake by `deadline`: tests tell a wait they drive from one due much later.
   std::size_t pendingSleeperCountDueBy(TimePoint deadline) const;
+  // Blocks until at least `count` sleepers (due by `deadline`, when given) are parked; false when `limit`
+  // of real time passes first.
+  bool waitForSleepers(std::size_t count, std::chrono::steady_clock::duration limit,
+                       TimePoint deadline = TimePoint::max()) const;
 
  private:
   // Deadline, then the parked handler's id: map order is resumption order.
@@ -57,8 +65,10 @@ class VirtualClock final : public Clock {
 
   void park(TimePoint deadline, detail::ParkedHandler sleeper);
   void cancelSleeper(const SleeperKey& key);
+  std::size_t countDueBy(TimePoint deadline) const;  // with mutex_ held
 
   mutable std::mutex mutex_;
+  mutable std::condition_variable parked_;
   TimePoint now_;
   Duration machineSleep_{};
   std::map<SleeperKey, detail::ParkedHandler> sleepers_;

@@ -8,10 +8,12 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace foundation {
@@ -176,6 +178,26 @@ TEST_F(VirtualClockTest, DestroyingTheClockReleasesItsSleepers) {
   io.poll();  // runs the destruction of the abandoned coroutine
   EXPECT_TRUE(unwound);
   EXPECT_TRUE(io.stopped());  // no work left behind
+}
+
+TEST_F(VirtualClockTest, WaitForSleepersBlocksUntilSleepersOnAnotherThreadPark) {
+  test_support::PollGuard work(io.get_executor());
+  std::thread runner([&] { io.run(); });
+  boost::asio::post(io, [&] {
+    std::this_thread::sleep_for(100ms);  // the test is waiting by now
+    foundation::spawnTask(io, clock.sleepFor(1s), "soon");
+    foundation::spawnTask(io, clock.sleepFor(1h), "late");
+  });
+
+  EXPECT_TRUE(clock.waitForSleepers(2, 60s));
+  EXPECT_TRUE(clock.waitForSleepers(1, 60s, start + 1s));
+  // The sleeper due in an hour does not count for a wait due within a second.
+  EXPECT_FALSE(clock.waitForSleepers(2, 10ms, start + 1s));
+
+  clock.advance(1h);
+  work.reset();
+  runner.join();
+  EXPECT_EQ(clock.pendingSleeperCount(), 0u);
 }
 
 TEST_F(VirtualClockTest, MovingBackInTimeIsMisuse) {

@@ -11,6 +11,7 @@
 #include <future>
 #include <stdexcept>
 
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 
 namespace foundation::testing {
@@ -19,7 +20,7 @@ class MainContextDriver : public boost::asio::io_context {
  public:
   // Runs the context until `condition` holds; false once `limit` passed first.
   bool runUntil(const std::function<bool()>& condition, std::chrono::steady_clock::duration step,
-                std::chrono::steady_clock::duration limit = std::chrono::seconds(20)) {
+                std::chrono::steady_clock::duration limit = kWaitLimit) {
     return runIoContextUntil(*this, condition, limit, step);
   }
 
@@ -38,7 +39,7 @@ class MainContextDriver : public boost::asio::io_context {
 
   // Runs the context until no work is left on it: every handler run, every coroutine started on it ended.
   // False once `limit` passed first.
-  bool runUntilIdle(std::chrono::steady_clock::duration limit = std::chrono::seconds(20)) {
+  bool runUntilIdle(std::chrono::steady_clock::duration limit = kWaitLimit) {
     restart();
     run_for(limit);
     return stopped();

@@ -20,6 +20,7 @@
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/files/unix_socket_address.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "libs/code_identity/code_signing_key.hpp"
 #include "libs/code_identity/vaded_code_signing_manifest.hpp"
@@ -52,7 +53,7 @@ class ConnectedPeer {
   }
   ~ConnectedPeer() {
     connection_ = {};
-    if (peer_) (void)peer_->waitForExit(std::chrono::seconds(10));
+    if (peer_) (void)peer_->waitForExit(foundation::testing::kWaitLimit);
   }
 
   int connection() const { return connection_.get(); }
@@ -60,7 +61,7 @@ class ConnectedPeer {
   // Ends the peer and reaps it, leaving its socket connected here.
   void end() {
     ::kill(peer_->processID(), SIGKILL);
-    ASSERT_TRUE(peer_->waitForExit(std::chrono::seconds(10)).has_value());
+    ASSERT_TRUE(peer_->waitForExit(foundation::testing::kWaitLimit).has_value());
   }
 
  private:

@@ -10,11 +10,13 @@
 #include <thread>
 
 #include "foundation/text/uuid.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "lifecycle_helper/serve/testing/lifecycle_processes.hpp"
 
 namespace lifecycle_helper {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using foundation::Json;
 using namespace lifecycle_helper::testing;
 namespace fs = std::filesystem;
@@ -185,8 +187,8 @@ TEST(StopHookChain, ARecordedSocketWithNobodyBehindItIsAnUnavailableEndpoint) {
   const std::string socket = serving.socket();
   ASSERT_FALSE(socket.empty());
   // The helper itself, its parent gone, ends at its input's end; a plain file keeps the path taken.
-  for (int wait = 0; wait < 100 && fs::exists(socket); ++wait)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(foundation::testing::eventually([&] { return !fs::exists(socket); }, kWaitLimit, std::chrono::milliseconds(20)))
+      << socket;
   std::ofstream(socket) << "";
 
   const HelperEnd bySession = runHelper(deliverSession(serving.root()), hookInput());

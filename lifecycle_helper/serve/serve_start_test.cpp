@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/testing/eventually.hpp"
 #include "lifecycle_helper/serve/testing/lifecycle_processes.hpp"
 
 namespace lifecycle_helper {
 namespace {
 
+using foundation::testing::kWaitLimit;
 namespace fs = std::filesystem;
 using namespace lifecycle_helper::testing;
 using namespace std::chrono_literals;
@@ -45,14 +47,14 @@ TEST(ServeStart, AKilledHelpersSocketIsTakenOverAndALiveOnesIsNot) {
   EXPECT_TRUE(fs::is_socket(socket)) << "the live helper's socket stays";
 
   ASSERT_EQ(::kill(first.processID(), SIGKILL), 0);
-  ASSERT_TRUE(first.waitForExit(20s).value());
+  ASSERT_TRUE(first.waitForExit(kWaitLimit).value());
   ASSERT_TRUE(fs::is_socket(socket)) << "a killed helper leaves its socket file";
 
   auto second = platform::ChildProcess::spawn(stagedHelper(), serve, helperEnvironment()).value();
   foundation::testing::PipeReader secondOutput(second.standardOutput());
   EXPECT_EQ(firstFrameKind(secondOutput), "ready");
   second.closeStandardInput();
-  const auto ended = second.waitForExit(20s).value();
+  const auto ended = second.waitForExit(kWaitLimit).value();
   EXPECT_EQ(ended, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
   EXPECT_FALSE(fs::exists(socket));
 }

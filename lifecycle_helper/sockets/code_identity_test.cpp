@@ -12,6 +12,7 @@
 
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "libs/code_identity/code_signing_key.hpp"
@@ -22,6 +23,7 @@
 namespace lifecycle_helper {
 namespace {
 
+using foundation::testing::kWaitLimit;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -86,7 +88,7 @@ TEST(CodeIdentity, ReadsARunningProcessFromTheManifestOrItsNote) {
   EXPECT_EQ(outcome(readCodeIdentity(orphan.processID(), unlisted)), "peerCodeInvalid");
 
   ASSERT_TRUE(probe.sendSignal(SIGKILL));
-  ASSERT_TRUE(probe.waitForExit(10s));
+  ASSERT_TRUE(probe.waitForExit(kWaitLimit));
   EXPECT_EQ(outcome(readCodeIdentity(probe.processID(), unlisted)), "peerCodeUnavailable");
 }
 

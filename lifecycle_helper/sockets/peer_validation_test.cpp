@@ -12,6 +12,7 @@
 
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "libs/code_identity/code_signing_key.hpp"
@@ -21,6 +22,7 @@
 namespace lifecycle_helper {
 namespace {
 
+using foundation::testing::kWaitLimit;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -114,7 +116,7 @@ class PeerValidationTest : public ::testing::Test {
     auto seen = std::make_pair(listenerOutput.readLine(10s).value_or("nothing"),
                                connectorOutput.readLine(10s).value_or("nothing"));
     for (auto* child : {&listener, &connector}) {
-      const auto ended = child->waitForExit(10s);
+      const auto ended = child->waitForExit(kWaitLimit);
       EXPECT_TRUE(ended && *ended) << meeting.name;
     }
     return seen;
@@ -237,7 +239,7 @@ TEST_F(PeerValidationTest, APeerOfAnotherUserIsRefusedOnItsCredentials) {
                                     {});
   ASSERT_TRUE(stranger);
   EXPECT_EQ(output.readLine(10s), "refused:peerCredentialsInvalid");
-  EXPECT_TRUE(listener.waitForExit(10s).value_or(std::nullopt));
+  EXPECT_TRUE(listener.waitForExit(kWaitLimit).value_or(std::nullopt));
 }
 
 }  // namespace

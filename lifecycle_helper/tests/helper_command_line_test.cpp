@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
@@ -15,6 +16,7 @@
 namespace lifecycle_helper::command_line_test {
 namespace {
 
+using foundation::testing::kWaitLimit;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -38,7 +40,7 @@ HelperRun runHelper(const std::vector<std::string>& arguments, const std::vector
   HelperRun run;
   run.standardOutput = output.readToEnd(10s).value_or("(no end)");
   run.standardError = error.readToEnd(10s).value_or("(no end)");
-  run.termination = child->waitForExit(10s).value_or(std::nullopt);
+  run.termination = child->waitForExit(kWaitLimit).value_or(std::nullopt);
   return run;
 }
 

@@ -15,11 +15,13 @@
 #include "foundation/files/unique_descriptor.hpp"
 #include "foundation/files/unix_socket_address.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace native_host {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using foundation::UniqueDescriptor;
 
 // The loop's order with its peers on real sockets; the peer check is the endpoint's, judged in the
@@ -101,7 +103,7 @@ TEST(NativeHostApplication, AcceptsNoClientBeforeTheExtensionsHelloAndTheWaiting
   EXPECT_NE(ready->find("local:ready"), std::string::npos);
 
   // Accepted now: a hello that names the wrong connection ends the host with its code.
-  ASSERT_EQ(status.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(status.wait_for(kWaitLimit), std::future_status::ready);
   EXPECT_EQ(status.get(), 22);
   char line[256] = {};
   ASSERT_GT(::read(diagnosticsReader.get(), line, sizeof line - 1), 0);

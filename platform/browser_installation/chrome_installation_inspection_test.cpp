@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/browser_installation/chrome_profile_names.hpp"
 #include "platform/browser_installation/testing/running_chromium.hpp"
@@ -261,7 +262,7 @@ TEST(ChromeProcessTable, FindsChromiumsMainProcessAmongItsChildren) {
   const auto& distribution = chromeForTestingDistribution();
   // Wait for its children: the main process is only singled out once they run beside it.
   std::vector<std::int32_t> children;
-  for (auto waited = std::chrono::milliseconds(0); children.empty() && waited < std::chrono::seconds(20);
+  for (auto waited = std::chrono::milliseconds(0); children.empty() && waited < foundation::testing::kWaitLimit;
        waited += std::chrono::milliseconds(100)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     for (const auto id : table.processIDs().value_or(std::vector<std::int32_t>{})) {

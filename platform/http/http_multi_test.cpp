@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/http/http_exchange.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/http/http_transfer_thread.hpp"
 #include "platform/http/http_trusted_roots.hpp"
 #include "foundation/files/bounded_file_read.hpp"
@@ -27,6 +28,7 @@
 namespace platform::http {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using stand_ins::LoopbackHttpsServer;
 using stand_ins::StandInChunk;
@@ -34,7 +36,7 @@ using stand_ins::StandInRequest;
 using stand_ins::StandInResponse;
 using stand_ins::StandInStreamEnd;
 
-constexpr auto kTestDeadline = 20s;
+constexpr auto kTestDeadline = kWaitLimit;
 
 std::string plainURL(const LoopbackHttpsServer& server, std::string_view path) {
   return "http://127.0.0.1:" + std::to_string(server.port()) + std::string(path);

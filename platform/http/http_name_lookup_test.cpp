@@ -20,6 +20,7 @@
 #include <string>
 
 #include "foundation/testing/temporary_directory.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/http/http_exchange.hpp"
 #include "platform/http/http_transfer_thread.hpp"
 #include "stand_ins/loopback_https/loopback_https_server.hpp"
@@ -27,6 +28,7 @@
 namespace platform::http {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -96,7 +98,7 @@ class HttpNameLookupInside : public ::testing::Test {
   // Starts a transfer to a name the silent server is asked for, and waits until it is asked.
   HttpMulti::TransferId startHeldLookup(HttpTransferThread& thread) {
     const auto id = thread.multi().start(HttpTransferRequest{.url = "http://held-lookup.test/"}, std::make_shared<Handler>());
-    if (!server_->awaitQuery(20s)) throw std::runtime_error("the name server was never asked");
+    if (!server_->awaitQuery(kWaitLimit)) throw std::runtime_error("the name server was never asked");
     return id;
   }
 

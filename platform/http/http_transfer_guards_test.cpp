@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include "foundation/testing/eventually.hpp"
 #include "platform/http/http_exchange.hpp"
 #include "platform/http/http_transfer_thread.hpp"
 #include "stand_ins/web_documents/web_documents_stand_in.hpp"
@@ -17,7 +18,7 @@ HttpExchangeResult guardedExchange(HttpMulti& multi, const std::string& url, Htt
   HttpTransferRequest request{.method = "GET", .url = url};
   request.profile = std::move(profile);
   HttpBlockingExchange exchange(multi, std::move(request), std::move(limit));
-  return exchange.wait(std::chrono::steady_clock::now() + 20s);
+  return exchange.wait(std::chrono::steady_clock::now() + foundation::testing::kWaitLimit);
 }
 
 TEST(HttpTransferGuards, DecodeRefuseTimeOutAndKeepToPublicAddresses) {

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "foundation/testing/temporary_directory.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/http/http_exchange.hpp"
 #include "platform/http/http_transfer_thread.hpp"
 #include "stand_ins/loopback_https/loopback_https_server.hpp"
@@ -14,9 +15,10 @@
 namespace platform::http {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
-constexpr auto kBodyFileTestDeadline = 20s;
+constexpr auto kBodyFileTestDeadline = kWaitLimit;
 
 std::string loopbackURL(const stand_ins::LoopbackHttpsServer& server) {
   return "http://127.0.0.1:" + std::to_string(server.port()) + "/upload";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/testing/eventually.hpp"
 #include "platform/http/http_exchange.hpp"
 #include "platform/http/http_transfer_thread.hpp"
 #include "platform/http/url_loading_error.hpp"
@@ -61,7 +62,7 @@ TEST(HttpTransferOutcome, RealTransfersEndInTheirOwnCase) {
   HttpTransferThread thread;
   for (const auto& [name, request, failure, version, urlLoadingCode] : cases) {
     HttpBlockingExchange exchange(thread.multi(), request, HttpBodyLimit::atMost(1024));
-    const auto outcome = exchange.wait(std::chrono::steady_clock::now() + 20s).outcome;
+    const auto outcome = exchange.wait(std::chrono::steady_clock::now() + foundation::testing::kWaitLimit).outcome;
     EXPECT_EQ(outcome.failure(), failure) << name << ": " << outcome.errorText;
     EXPECT_EQ(outcome.succeeded(), failure == HttpTransferFailure::none) << name;
     EXPECT_EQ(outcome.answerVersion(), version) << name;

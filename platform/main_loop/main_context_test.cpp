@@ -10,9 +10,11 @@
 #include <thread>
 
 #include "foundation/contract/blocking_restriction.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace {
 
+using foundation::testing::kWaitLimit;
 TEST(RunOnMainContext, WorkFromAWorkerRunsOnTheMainThreadEvenWhileNoOneIteratesTheLoop) {
   const auto mainThread = std::this_thread::get_id();
   std::atomic<bool> handedOver = false;
@@ -29,7 +31,7 @@ TEST(RunOnMainContext, WorkFromAWorkerRunsOnTheMainThreadEvenWhileNoOneIteratesT
   worker.join();
   ASSERT_TRUE(handedOver);
   EXPECT_FALSE(ran) << "the work ran on the worker";
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto end = std::chrono::steady_clock::now() + kWaitLimit;
   while (!ran && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, TRUE);
   ASSERT_TRUE(ran);
   EXPECT_EQ(ranOn, mainThread);
@@ -43,7 +45,7 @@ TEST(RunOnMainContext, WorkFromTheLoopItselfRunsAtOnce) {
     EXPECT_TRUE(inner) << "the thread running the loop does not wait for its own next iteration";
     outerDone = true;
   });
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto end = std::chrono::steady_clock::now() + kWaitLimit;
   while (!outerDone && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, TRUE);
   EXPECT_TRUE(outerDone);
 }
@@ -53,7 +55,7 @@ TEST(RunOnMainContextDeathTest, WorkOnTheMainContextMustNotBlock) {
   EXPECT_DEATH(
       {
         platform::runOnMainContext([] { foundation::assertBlockingAllowed("waitForExit"); });
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + kWaitLimit;
         while (std::chrono::steady_clock::now() < end) {
           if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

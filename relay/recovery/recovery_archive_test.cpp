@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "foundation/crypto/sha256.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "foundation/text/base64.hpp"
@@ -18,6 +19,7 @@
 namespace relay {
 namespace {
 
+using foundation::testing::kWaitLimit;
 std::string archiveFailure(const std::expected<std::string, std::string>& result) {
   return result ? std::string() : result.error();
 }
@@ -192,7 +194,7 @@ TEST_F(ArchiveFixture, APruningLeavesNoDescriptorToAChildStartedMeanwhile) {
     ASSERT_TRUE(child.has_value());
     foundation::testing::PipeReader output(child->standardOutput());
     const std::string listing = output.readToEnd().value_or("");
-    ASSERT_TRUE(child->waitForExit(std::chrono::seconds(10)).has_value());
+    ASSERT_TRUE(child->waitForExit(kWaitLimit).has_value());
     if (listing.find(directory) != std::string::npos) inherited = listing;
   }
   EXPECT_EQ(inherited, "");

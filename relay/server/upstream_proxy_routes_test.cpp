@@ -5,6 +5,7 @@
 #include <condition_variable>
 
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/proxy/system_proxy_routes.hpp"
 #include "relay/server/upstream_client.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
@@ -216,7 +217,9 @@ TEST_F(UpstreamProxyRoutes, AProxyChosenByAPacScriptCarriesTheRequest) {
       [&pacURL](std::string_view) { return std::optional<std::string>(R"({"generation":1,"pacURL":")" + pacURL + "\"}"); },
       scripts);
   UpstreamClientSettings configured = settings();
-  configured.routes = [&system](const std::string& url) { return system.resolve(url, std::chrono::steady_clock::now() + 10s); };
+  configured.routes = [&system](const std::string& url) {
+    return system.resolve(url, std::chrono::steady_clock::now() + foundation::testing::kWaitLimit);
+  };
   UpstreamClient client(configured);
   for (int i = 0; i < 2; ++i) {
     const auto outcome = roundTrip(client);

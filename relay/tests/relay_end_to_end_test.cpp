@@ -7,11 +7,13 @@
 #include <thread>
 
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "relay/tests/relay_fixture.hpp"
 
 namespace relay::testing {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 int runToExit(const std::vector<std::string>& arguments, std::string* output = nullptr, std::string* errors = nullptr) {
@@ -22,7 +24,7 @@ int runToExit(const std::vector<std::string>& arguments, std::string* output = n
   foundation::testing::PipeReader err(child->standardError());
   if (output != nullptr) *output = out.readToEnd().value_or("");
   if (errors != nullptr) *errors = err.readToEnd().value_or("");
-  const auto end = child->waitForExit(10s);
+  const auto end = child->waitForExit(kWaitLimit);
   return end && *end ? (*end)->status : -1;
 }
 
@@ -170,21 +172,18 @@ TEST_F(RelayFixture, ALargestRequestHoldsTheWholeBodyBudgetWhileItIsRead) {
                              "Content-Length: 134217728\r\n\r\n{\"model\":\"nlm-6-astra\",\"input\":\"";
   asio::write(largest, asio::buffer(header));
   HttpTestAnswer refused;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    refused = postHttpTestRequest(port, relayRequestHeaders(kMakerToken), kModelBody);
-    if (refused.status == 503) break;
-    std::this_thread::sleep_for(20ms);
-  }
+  const auto answersWith = [&](HttpTestAnswer& answer, int status) {
+    return foundation::testing::eventually(
+        [&] { return (answer = postHttpTestRequest(port, relayRequestHeaders(kMakerToken), kModelBody)).status == status; },
+        kWaitLimit, 20ms);
+  };
+  (void)answersWith(refused, 503);
   EXPECT_EQ(refused.status, 503);
   EXPECT_EQ(refused.body, "{\"error\":\"relay body capacity exhausted\"}\n");
   // Once the large request is gone, its reservation is released.
   largest.close();
   HttpTestAnswer admitted;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    admitted = postHttpTestRequest(port, relayRequestHeaders(kMakerToken), kModelBody);
-    if (admitted.status == 200) break;
-    std::this_thread::sleep_for(20ms);
-  }
+  (void)answersWith(admitted, 200);
   EXPECT_EQ(admitted.status, 200);
 }
 
@@ -243,7 +242,7 @@ TEST_F(RelayFixture, TheThirtyThirdConcurrentRequestIsRefusedAtOnce) {
   for (int i = 0; i < 32; ++i) {
     slow.push_back(std::async(std::launch::async, [this] { return postHttpTestRequest(port, relayRequestHeaders(kMakerToken), kModelBody); }));
   }
-  for (int waited = 0; maker.requests().size() < 32 && waited < 200; ++waited) std::this_thread::sleep_for(50ms);
+  (void)foundation::testing::eventually([&] { return maker.requests().size() >= 32; }, kWaitLimit, 50ms);
   ASSERT_EQ(maker.requests().size(), 32u);
   const auto started = std::chrono::steady_clock::now();
   const HttpTestAnswer refused = postHttpTestRequest(port, relayRequestHeaders(kMakerToken), kModelBody);
@@ -253,7 +252,7 @@ TEST_F(RelayFixture, TheThirtyThirdConcurrentRequestIsRefusedAtOnce) {
   // Ending the relay cuts the stalled answers.
   ASSERT_TRUE(relay.child().sendSignal(SIGTERM).has_value());
   for (auto& request : slow) EXPECT_EQ(request.get().status, 200);
-  const auto end = relay.child().waitForExit(10s);
+  const auto end = relay.child().waitForExit(kWaitLimit);
   ASSERT_TRUE(end && *end);
   EXPECT_EQ((*end)->status, 1);  // the graceful stop ran out of time
 }
@@ -261,7 +260,7 @@ TEST_F(RelayFixture, TheThirtyThirdConcurrentRequestIsRefusedAtOnce) {
 TEST_F(RelayFixture, AStopLetsAStreamedAnswerFinishAndEndsAsSoonAsItHas) {
   maker.script(stand_ins::eventStreamAnswer(stand_ins::completedResponseEvents("resp_stop"), 200ms));
   auto streamed = std::async(std::launch::async, [this] { return postHttpTestRequest(port, relayRequestHeaders(kMakerToken), kModelBody); });
-  for (int waited = 0; maker.requests().empty() && waited < 200; ++waited) std::this_thread::sleep_for(10ms);
+  (void)foundation::testing::eventually([&] { return !maker.requests().empty(); });
   ASSERT_EQ(maker.requests().size(), 1u);
   const auto stopped = std::chrono::steady_clock::now();
   ASSERT_TRUE(relay.child().sendSignal(SIGTERM).has_value());
@@ -269,7 +268,7 @@ TEST_F(RelayFixture, AStopLetsAStreamedAnswerFinishAndEndsAsSoonAsItHas) {
   EXPECT_EQ(answer.status, 200);
   EXPECT_TRUE(answer.failure.empty()) << answer.failure;
   EXPECT_NE(answer.body.find("resp_stop"), std::string::npos);
-  const auto end = relay.child().waitForExit(10s);
+  const auto end = relay.child().waitForExit(kWaitLimit);
   ASSERT_TRUE(end && *end);
   EXPECT_EQ(**end, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
   // Well inside the graceful stop's two seconds: the stop goes on when the last connection ends.
@@ -356,15 +355,15 @@ TEST_F(RelayFixture, AbnormalEndsWriteOneDiagnosticLineEach) {
 
 TEST_F(RelayFixture, ClosedControlChannelRefusesEveryRequest) {
   relay.child().closeStandardInput();
-  for (int waited = 0; waited < 100; ++waited) {
-    if (postHttpTestRequest(port, relayRequestHeaders(kMakerToken), kModelBody).status == 401) break;
-    std::this_thread::sleep_for(20ms);
-  }
+  const auto refused = [&] {
+    return postHttpTestRequest(port, relayRequestHeaders(kMakerToken), kModelBody).status == 401;
+  };
+  (void)foundation::testing::eventually(refused, kWaitLimit, 20ms);
   const HttpTestAnswer answer = postHttpTestRequest(port, relayRequestHeaders(kMakerToken), kModelBody);
   EXPECT_EQ(answer.status, 401);
   EXPECT_EQ(answer.body, "{\"error\":\"accountIdentityRejected\"}\n");
   ASSERT_TRUE(relay.child().sendSignal(SIGTERM).has_value());
-  const auto end = relay.child().waitForExit(10s);
+  const auto end = relay.child().waitForExit(kWaitLimit);
   ASSERT_TRUE(end && *end);
   EXPECT_EQ(**end, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
 }
@@ -403,7 +402,7 @@ TEST(RelayProgram, EndsWhenItsParentGoes) {
   std::this_thread::sleep_for(300ms);
   ASSERT_TRUE(parent->sendSignal(SIGKILL).has_value());
   auto ended = [&] { return processEnded(*relayID); };
-  const auto deadline = std::chrono::steady_clock::now() + 4s;
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
   while (!ended() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(ended());
 }
@@ -414,7 +413,7 @@ TEST(RelayProgram, EndsWhenItsParentWentBeforeItsWatchBegan) {
   ASSERT_TRUE(started.shell.has_value());
   const auto& relayID = started.relayID;
   ASSERT_TRUE(relayID.has_value());
-  const auto deadline = std::chrono::steady_clock::now() + 4s;
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
   while (!processEnded(*relayID) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(processEnded(*relayID));
 }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "foundation/crypto/sha256.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "foundation/text/base64.hpp"
 #include "platform/testing/http_test_client.hpp"
@@ -22,6 +23,7 @@
 namespace relay::testing {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using platform::testing::HttpTestAnswer;
 using platform::testing::postHttpTestRequest;
 using platform::testing::relayRequestHeaders;
@@ -173,7 +175,7 @@ TEST_F(MediaRecoveryFixture, SummaryRoundTripsOfOneThreadGoUpstreamOneAfterAnoth
   maker.script(slow);
   maker.script(stand_ins::eventStreamAnswer(stand_ins::completedResponseEvents("resp_second")));
   auto first = std::async(std::launch::async, [&] { return post(compactionMetadata(), body); });
-  for (int waited = 0; maker.requests().size() < 2 && waited < 200; ++waited) std::this_thread::sleep_for(10ms);
+  (void)foundation::testing::eventually([&] { return maker.requests().size() >= 2; });
   ASSERT_EQ(maker.requests().size(), 2u);
 
   // A request waiting for the scope whose client goes away leaves the line and never goes upstream.
@@ -195,7 +197,7 @@ TEST_F(MediaRecoveryFixture, SummaryRoundTripsOfOneThreadGoUpstreamOneAfterAnoth
   EXPECT_EQ(firstAnswer.status, 200);
   EXPECT_NE(firstAnswer.body.find("resp_first"), std::string::npos);
   // A request left waiting would hang the test: the relay is ended in that case.
-  if (second.wait_for(10s) != std::future_status::ready) {
+  if (second.wait_for(kWaitLimit) != std::future_status::ready) {
     ADD_FAILURE() << "the second summary request is still waiting";
     (void)relay.child().sendSignal(SIGKILL);
   }

@@ -1,4 +1,5 @@
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "signin/login_server/login_server.hpp"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 namespace vaded_login::server {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using stand_ins::browser_fetch;
 using stand_ins::browser_open;
 using stand_ins::StandInIssuer;
@@ -322,7 +324,7 @@ TEST(LoginServerTest, RequestsStillQueuedWhenTheSignInEndsAreClosedAndLetGo) {
   }
 
   server.reset();
-  EXPECT_EQ(drained.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+  EXPECT_EQ(drained.wait_for(kWaitLimit), std::future_status::ready)
       << "a connection of the finished sign-in still waits";
 }
 

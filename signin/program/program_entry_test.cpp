@@ -1,4 +1,5 @@
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "signin/program/program_entry.hpp"
 
 #include <gtest/gtest.h>
@@ -160,12 +161,10 @@ TEST_F(ProgramEntryTest, ALoginNobodyCompletesTimesOutAfter180Seconds) {
                            vaded_login::oauth::default_token_request_sender()};
   auto status = boost::asio::co_spawn(io, run_to_exit_status({"login", home()}, services), boost::asio::use_future);
   // The server is up once the login wait's deadline sleeps on the clock.
-  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (clock.pendingSleeperCount() == 0 && std::chrono::steady_clock::now() < patience) {
+  ASSERT_TRUE(foundation::testing::eventually([&] {
     io.poll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_GT(clock.pendingSleeperCount(), 0u);
+    return clock.pendingSleeperCount() != 0;
+  }));
   clock.advance(std::chrono::seconds(179), [&] { io.poll(); });
   EXPECT_NE(status.wait_for(std::chrono::seconds(0)), std::future_status::ready);
   clock.advance(std::chrono::seconds(1), [&] { io.poll(); });

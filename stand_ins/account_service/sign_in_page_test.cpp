@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "platform/child_process.hpp"
 #include "stand_ins/account_service/account_service_stand_in.hpp"
@@ -18,6 +19,7 @@
 namespace stand_ins {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 const std::string kPageNonce(64, 'a');
@@ -59,7 +61,7 @@ TEST_F(SignInPageTest, TheLocalAccountsPageLeadsToTheDeepLinkWithTheIssuedTokenA
 
   // The program ends on SIGTERM.
   ASSERT_TRUE(program_->sendSignal(SIGTERM));
-  const auto ended = program_->waitForExit(10s);
+  const auto ended = program_->waitForExit(kWaitLimit);
   ASSERT_TRUE(ended && *ended);
   EXPECT_EQ((*ended)->kind, platform::ChildTermination::Kind::exited);
   EXPECT_EQ((*ended)->status, 0);

@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "foundation/crypto/sha256.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "stand_ins/app_server/stand_in_process_fixture.hpp"
 
 namespace stand_in {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace testing;
 using namespace std::chrono_literals;
 using foundation::JsonObject;
@@ -42,9 +44,9 @@ std::vector<Json> jsonLines(const std::filesystem::path& file) {
   return lines;
 }
 
-// The first received line whose method is `method`, waited for up to five seconds.
+// The first received line whose method is `method`, waited for.
 Json receivedByServer(const std::filesystem::path& record, std::string_view method) {
-  for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;) {
+  for (auto deadline = std::chrono::steady_clock::now() + kWaitLimit; std::chrono::steady_clock::now() < deadline;) {
     for (const Json& line : jsonLines(record / "received.jsonl")) {
       if (const std::string* named = line.findString("method"); named && *named == method) return line;
     }
@@ -63,14 +65,10 @@ bool isRunning(std::int64_t pid) {
   return std::getline(stat, line) && line.find(") Z") == std::string::npos;
 }
 
-// Whether `present` stops holding within `limit`: these processes are not our children, so their end is
-// read from the process table.
-bool goneWithin(const std::function<bool()>& present, std::chrono::milliseconds limit) {
-  for (const auto deadline = std::chrono::steady_clock::now() + limit;
-       present() && std::chrono::steady_clock::now() < deadline;) {
-    std::this_thread::sleep_for(20ms);
-  }
-  return !present();
+// Whether `present` stops holding: these processes are not our children, so their end is read from the
+// process table.
+bool goneSoon(const std::function<bool()>& present) {
+  return foundation::testing::eventually([&] { return !present(); }, kWaitLimit, 20ms);
 }
 
 class McpServersTest : public ConversationProcessTest {
@@ -286,7 +284,7 @@ TEST_F(McpServersTest, WhatTheServerLeftHoldingItsOutputIsKilledWithItsGroupWhen
   EXPECT_LT(std::chrono::steady_clock::now() - ending, 5s);
   EXPECT_NE(log.find("MCP server probe exited with status 0; what it left running was killed"), std::string::npos)
       << log;
-  EXPECT_TRUE(goneWithin([&] { return isRunning(left); }, 5s)) << "the process the server left still runs";
+  EXPECT_TRUE(goneSoon([&] { return isRunning(left); })) << "the process the server left still runs";
 }
 
 // The application stops the runtime with SIGTERM and waits for it with a kill deadline: the stand-in ends at
@@ -297,11 +295,11 @@ TEST_F(McpServersTest, ASigtermEndsTheStandInAtOnceAndItsServerWithTheEndOfItsIn
   const std::int64_t server = *jsonLines(record / "launch.json").at(0).find("pid")->ifInteger();
   const auto signalled = std::chrono::steady_clock::now();
   child_->sendSignal(SIGTERM);
-  const auto ended = child_->waitForExit(5s);
-  ASSERT_TRUE(ended) << "the stand-in still runs 5 s after SIGTERM";
+  const auto ended = child_->waitForExit(kWaitLimit);
+  ASSERT_TRUE(ended) << "the stand-in still runs after SIGTERM";
   EXPECT_EQ(*ended, (platform::ChildTermination{platform::ChildTermination::Kind::signalled, SIGTERM}));
   EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s);
-  EXPECT_TRUE(goneWithin([&] { return isRunning(server); }, 5s)) << "the server outlived the end of its input by 5 s";
+  EXPECT_TRUE(goneSoon([&] { return isRunning(server); })) << "the server outlived the end of its input";
 }
 
 TEST_F(McpServersTest, AServerThatQuitsIsReapedAtOnceAndWhatItWroteOnItsStandardErrorIsLogged) {
@@ -310,7 +308,7 @@ TEST_F(McpServersTest, AServerThatQuitsIsReapedAtOnceAndWhatItWroteOnItsStandard
   readNotification("turn/completed");
   const std::int64_t server = *foundation::readJson(readTestFile(record / "launch.json"))->find("pid")->ifInteger();
   // Gone from the process table while the stand-in still runs: no zombie is kept until it exits.
-  EXPECT_TRUE(goneWithin([&] { return processExists(server); }, 10s)) << "the server that quit was not reaped";
+  EXPECT_TRUE(goneSoon([&] { return processExists(server); })) << "the server that quit was not reaped";
   const std::string log = endAndReadEnded();
   EXPECT_NE(log.find("MCP server probe: quitting on request"), std::string::npos) << log;
   EXPECT_NE(log.find("MCP server probe ended its output; it exited with status 3"), std::string::npos) << log;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
@@ -15,6 +16,7 @@
 namespace stand_in {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using foundation::testing::readTestFile;
 using foundation::testing::TemporaryDirectory;
 using foundation::testing::writeTestFile;
@@ -29,7 +31,7 @@ std::pair<std::string, int> git(const std::filesystem::path& folder, std::vector
   child->closeStandardInput();
   foundation::testing::PipeReader error(child->standardError());
   const std::string printed = error.readToEnd().value_or("");
-  const auto ended = child->waitForExit(std::chrono::seconds(20));
+  const auto ended = child->waitForExit(kWaitLimit);
   return {printed, ended && *ended ? (*ended)->status : -1};
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 
+#include "foundation/testing/eventually.hpp"
 #include "platform/http/http_exchange.hpp"
 #include "platform/http/http_transfer_thread.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
@@ -58,7 +59,7 @@ TEST(DownloadScriptTest, EachRequestTakesTheNextStepThenTheFileIsServedAtOnce) {
   const auto fetch = [&] {
     platform::http::HttpBlockingExchange exchange(thread.multi(), request,
                                                   platform::http::HttpBodyLimit{.bytes = 1 << 20});
-    return exchange.wait(std::chrono::steady_clock::now() + 20s);
+    return exchange.wait(std::chrono::steady_clock::now() + foundation::testing::kWaitLimit);
   };
 
   const auto failed = fetch();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "foundation/files/bounded_file_read.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/text/base64.hpp"
 #include "libs/native_host_discovery/discovery_location.hpp"
 #include "libs/native_host_discovery/discovery_record.hpp"
@@ -23,6 +24,7 @@ extern char** environ;
 namespace extension_peer {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 constexpr int kFrameWaitMilliseconds = 20'000;
 
@@ -133,7 +135,7 @@ void endClient(RunningClient& client) {
   const std::string output = drain(client.process->standardOutput());
   std::istringstream lines(output);
   for (std::string line; std::getline(lines, line);) printLine("client: " + line);
-  const auto ended = client.process->waitForExit(20s);
+  const auto ended = client.process->waitForExit(kWaitLimit);
   printLine("client-exit " + std::to_string(ended && *ended ? (*ended)->status : -1));
   client.process.reset();
 }
@@ -185,7 +187,7 @@ int runExtensionScript(const std::string& host, const std::string& extensionID, 
       child.closeStandardInput();
     } else if (word == "end") {
       // A host that does not end is ended, so a broken script cannot hang its test.
-      auto ended = child.waitForExit(20s);
+      auto ended = child.waitForExit(kWaitLimit);
       if (ended && !*ended) {
         (void)child.sendSignal(SIGKILL);
         ended = child.waitForExit(20s);

@@ -85,8 +85,7 @@ TEST_F(ComposedMediaRecoveryTest, ARefusedTurnIsRecoveredUnderARelayScopeThatIsC
   ASSERT_TRUE(await(broker->acceptCredential({kToken, std::nullopt, std::nullopt, std::nullopt})));
   const auto identity = await(bus_->start([]() -> boost::asio::awaitable<void> { co_return; }));
   ASSERT_TRUE(identity) << identity.error().plainText();
-  for (int attempt = 0; attempt < 2'000 && !await(bus_->synchronizedCredential()); ++attempt) std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(await(bus_->synchronizedCredential()));
+  ASSERT_TRUE(credentialSynchronized());
   std::smatch port;
   const auto launch = testing::readTestFile(standInFile("launch.json"));
   ASSERT_TRUE(std::regex_search(launch, port, std::regex(R"(model_providers\.corvane\.base_url=\\"http://127\.0\.0\.1:(\d+))")));
@@ -107,11 +106,8 @@ TEST_F(ComposedMediaRecoveryTest, ARefusedTurnIsRecoveredUnderARelayScopeThatIsC
   // The continuation carries the epoch the relay opened the scope under: the committed credential's.
   EXPECT_TRUE(standInReceived(R"("responsesapiClientMetadata":{"corvane_media_recovery_epoch":"1"})"));
   EXPECT_TRUE(standInReceived(R"("method":"thread/compact/start")"));
-  auto route = await(bus_->threadRouteSnapshot(thread));
-  for (int attempt = 0; attempt < 2'000 && (route.mediaRecovery || !route.mediaContinuationTurnID); ++attempt) {
-    std::this_thread::sleep_for(10ms);  // the recovery's last steps cross the runtime and the relay
-    route = await(bus_->threadRouteSnapshot(thread));
-  }
+  // The recovery's last steps cross the runtime and the relay.
+  const auto route = routeOnce(thread, [](const auto& state) { return !state.mediaRecovery && state.mediaContinuationTurnID; });
   ASSERT_FALSE(route.mediaRecovery);
   EXPECT_TRUE(route.mediaContinuationTurnID);
   EXPECT_FALSE(route.lateCompactCleanup);

@@ -27,6 +27,7 @@
 #include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/file_user_defaults.hpp"
 #include "platform/in_memory_user_defaults.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
@@ -89,10 +90,7 @@ class ComposedRuntimeAcceptanceTest : public testing::CompositionFixture {
     ASSERT_TRUE(await(broker_->acceptCredential({kAccessToken, std::nullopt, std::nullopt, std::nullopt})));
     const auto identity = await(bus_->start([]() -> boost::asio::awaitable<void> { co_return; }));
     ASSERT_TRUE(identity) << identity.error().plainText();
-    for (int attempt = 0; attempt < 2'000 && !await(bus_->synchronizedCredential()); ++attempt) {
-      std::this_thread::sleep_for(10ms);  // the sign-in crosses the relay and the runtime, two processes
-    }
-    ASSERT_TRUE(await(bus_->synchronizedCredential())) << "the runtime was never signed in";
+    ASSERT_TRUE(credentialSynchronized()) << "the runtime was never signed in";
   }
 
   AgentRuntimeCompositionInputs relayInputs() {
@@ -285,10 +283,10 @@ TEST_F(ComposedRuntimeAcceptanceTest, TheTurnSourceRelayAnswersWithTheWindowARun
   const auto generation = await(bus_->runtimeGeneration()).value();
   // The user-message item reaches the bus on the runtime's own time.
   auto answer = await(relay->resolveTurnSource(generation, "thr_2", "turn_2"));
-  for (int attempt = 0; attempt < 500 && !answer.availableSource(); ++attempt) {
-    std::this_thread::sleep_for(10ms);
+  (void)foundation::testing::eventually([&] {
     answer = await(relay->resolveTurnSource(generation, "thr_2", "turn_2"));
-  }
+    return answer.availableSource() != nullptr;
+  });
   ASSERT_TRUE(answer.availableSource()) << *answer.unavailableReason();
   EXPECT_EQ(*answer.availableSource(), AgentBrowserTurnSource::fromCompanionSource(source).value());
   // Another turn of the thread is not running: no answer for it.
@@ -376,12 +374,9 @@ TEST_F(ComposedRuntimeAcceptanceTest, AThreadIsPrewarmedOnlyWhileTheRuntimeHomeH
     ASSERT_TRUE(await(bus_->prewarmThread(json(R"({"cwd": "/home/u"})"), foundation::Uuid::random()))) << example.name;
     if (example.prewarmed) {
       const auto thread = ThreadID::initValidatingAppServerValue("thr_p").value();
-      int leases = 0;
-      for (int attempt = 0; attempt < 2'000 && leases == 0; ++attempt) {
-        leases = await(bus_->threadRouteSnapshot(thread)).adoptionLeaseCount;
-        if (leases == 0) std::this_thread::sleep_for(10ms);  // the stand-in runtime answers the start
-      }
-      EXPECT_EQ(leases, 1) << example.name;
+      // The stand-in runtime answers the start.
+      const auto route = routeOnce(thread, [](const auto& state) { return state.adoptionLeaseCount != 0; });
+      EXPECT_EQ(route.adoptionLeaseCount, 1) << example.name;
     } else {
       // Without personal instructions the prewarm returns before it sends anything.
       EXPECT_EQ(standInReceivedCount(R"("method":"thread/start")"), startsBefore) << example.name;

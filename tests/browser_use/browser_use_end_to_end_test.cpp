@@ -20,6 +20,7 @@
 #include "app/browser_integration/companion_relay/companion_browser_connection_preparation_relay.hpp"
 #include "app/browser_integration/owned_runtime/services/owned_browser_runtime_services.hpp"
 #include "app/browser_integration/page_setup/conversation_browser_connection_setup_runner.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/runtime_service/agent_runtime_composition_failure.hpp"
 #include "app/runtime_service/agent_runtime_service.hpp"
@@ -37,6 +38,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -330,7 +332,7 @@ class BrowserUseEndToEndTest : public testing::BrowserUseDesktop {
     ASSERT_TRUE(await(bus_->stop(AgentRuntimeWorkAvailability::unavailable())));
     EXPECT_TRUE(generationDirectories().empty());
     bool gone = false;
-    for (const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
          !gone && std::chrono::steady_clock::now() < deadline;) {
       gone = ownedRuntimeProcesses().empty();
       if (!gone) std::this_thread::sleep_for(50ms);
@@ -375,12 +377,12 @@ TEST_F(BrowserUseEndToEndTest, TheProgramPlacesTheOrderWithTheApprovedValuesAndS
   EXPECT_EQ(outcome.reply.find('{'), std::string::npos) << "the result was pasted into the answer: " << outcome.reply;
 
   // The setup registered the host, through which the extension connected.
-  EXPECT_TRUE(waitForConnectedExtension(5s));
+  EXPECT_TRUE(waitForConnectedExtension(kWaitLimit));
   // Exactly the filled values, posted once; the receipt served once and saved byte for byte.
   EXPECT_EQ(shop_->orders(),
             (std::vector<stand_ins::FixtureShopOrder>{{{"name", "Ada Lovelace"}, {"email", "ada@example.test"}}}));
   EXPECT_EQ(receiptsServed(), 1u);
-  const auto receipt = waitForDownload("receipt.txt", 10s);
+  const auto receipt = waitForDownload("receipt.txt", kWaitLimit);
   ASSERT_TRUE(receipt) << "no receipt in " << downloads();
   EXPECT_EQ(*receipt, stand_ins::kFixtureShopReceipt);
 

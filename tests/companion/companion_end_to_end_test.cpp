@@ -21,11 +21,13 @@
 #include "app/computer_use/observation/liveness/target_window_liveness.hpp"
 #include "app/owned_windows/display_tests/bottom_desktop_panel.hpp"
 #include "app/shell/application/testing/companion_desktop_world.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/child_process.hpp"
 
 namespace wayfern::companion_end_to_end {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using wayfern::testing::ScreenFrame;
 
 class CompanionEndToEndTest : public CompanionDesktopWorld {
@@ -85,7 +87,7 @@ class CompanionEndToEndTest : public CompanionDesktopWorld {
   }
   // The page draws its first frame a moment after its document is ready.
   static void expectBodyShowsPage(const ScreenFrame& panel) {
-    EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return bodyShowsPage(panel); }, 10s))
+    EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return bodyShowsPage(panel); }))
         << "the panel's body never showed its page: " << panel;
   }
   // A companion on the editor's window put in full screen: the screen's right strip, its whole height, in
@@ -175,8 +177,8 @@ class CompanionEndToEndTest : public CompanionDesktopWorld {
         << "outcome " << closed->value.index();
     EXPECT_EQ(endReasonOf(opened->firstPage), "host-user-close-succeeded");
     EXPECT_FALSE(claimed(opened->activationID));
-    EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return shownPanels().empty(); }, 5s)) << "the panel stayed";
-    EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return std::abs(frameOf(editor->window())->width - before.width) <= 1; }, 10s))
+    EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return shownPanels().empty(); })) << "the panel stayed";
+    EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return std::abs(frameOf(editor->window())->width - before.width) <= 1; }))
         << "width not given back: " << *frameOf(editor->window()) << ", was " << before;
   }
   // The window put in or out of full screen as a person does it, through the window manager.
@@ -232,9 +234,9 @@ TEST_F(CompanionEndToEndTest, ClosingTheTargetWindowEndsItsCompanion) {
 
   ASSERT_NO_FATAL_FAILURE(closeWindow(*editor));
 
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return !claimed(opened->activationID); }, 20s))
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return !claimed(opened->activationID); }))
       << "the claim stayed after the window closed";
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return shownPanels().empty(); }, 5s)) << "the panel stayed";
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return shownPanels().empty(); })) << "the panel stayed";
   const std::set<std::string> targetGone{"host-target-window-closed", "host-target-process-terminated"};
   EXPECT_TRUE(targetGone.contains(endReasonOf(opened->firstPage).value_or("none")))
       << endReasonOf(opened->firstPage).value_or("none");
@@ -270,7 +272,7 @@ TEST_F(CompanionEndToEndTest, ShuttingDownWithTwoOpenClosesBoth) {
                                            second->activationID.rawValue.lowercaseText()}));
   EXPECT_FALSE(claimed(first->activationID));
   EXPECT_FALSE(claimed(second->activationID));
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return shownPanels().empty(); }, 5s)) << "a panel stayed";
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return shownPanels().empty(); })) << "a panel stayed";
   EXPECT_TRUE(endReasonOf(first->firstPage).has_value());
   EXPECT_TRUE(endReasonOf(second->firstPage).has_value());
   EXPECT_TRUE(controller().applicationShutdownIsInProgress());
@@ -302,7 +304,7 @@ TEST_F(CompanionEndToEndTest, ThePanelShowsItsPageUnderACompositingManager) {
 
   // The scenarios after this one run without it.
   (void)compositor->sendSignal(SIGTERM);
-  (void)compositor->waitForExit(5s);
+  (void)compositor->waitForExit(kWaitLimit);
   EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return !server_->compositingManagerRuns(); })) << "xcompmgr stayed";
 }
 

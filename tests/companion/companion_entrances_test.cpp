@@ -52,7 +52,7 @@ class CompanionEntrancesTest : public ApplicationDesktop {
   // Clicks the mascot where it sits on `window` and waits for the companion panel beside the window.
   void openWithTheMascot(std::uint32_t window, const std::string& shot) {
     std::optional<ScreenFrame> figure;
-    const bool sits = wayfern::testing::pumpUntil([&] { return mascotSitsOn(window, &figure); }, 20s);
+    const bool sits = wayfern::testing::pumpUntil([&] { return mascotSitsOn(window, &figure); });
     if (!sits) screenshot("mascot-elsewhere.png");
     ASSERT_TRUE(sits) << "the mascot is not on the window's top edge: overlay " << figure.value_or(ScreenFrame{})
                       << ", window " << outerFrameOf(window).value_or(ScreenFrame{}) << " (" << window << "), active "
@@ -63,7 +63,7 @@ class CompanionEntrancesTest : public ApplicationDesktop {
   // The companion's panel beside `window`, its body showing its page.
   void expectCompanionBeside(std::uint32_t window, const std::string& shot) {
     std::optional<ScreenFrame> panel;
-    const bool beside = wayfern::testing::pumpUntil([&] { return panelBeside(window, &panel); }, 30s);
+    const bool beside = wayfern::testing::pumpUntil([&] { return panelBeside(window, &panel); });
     if (!beside) screenshot("no-companion-" + shot);
     ASSERT_TRUE(beside) << "no companion beside the window: panel " << panel.value_or(ScreenFrame{}) << ", window "
         << outerFrameOf(window).value_or(ScreenFrame{});
@@ -95,7 +95,7 @@ class CompanionEntrancesTest : public ApplicationDesktop {
              std::ranges::count(states, server_->atom("_NET_WM_STATE_MAXIMIZED_VERT")) == 1;
     };
     ASSERT_TRUE(
-        wayfern::testing::pumpUntil([&] { return maximized() && outerFrameOf(window)->width == kScreenWidth; }, 10s))
+        wayfern::testing::pumpUntil([&] { return maximized() && outerFrameOf(window)->width == kScreenWidth; }))
         << shots << " was not maximised";
     ASSERT_NO_FATAL_FAILURE(activate(window));
     const auto full = *outerFrameOf(window);
@@ -105,7 +105,7 @@ class CompanionEntrancesTest : public ApplicationDesktop {
       // With no room above the window, the figure (inside the overlay's shadow margin of 6) sits whole on the
       // screen, inside the window's top: not a sliver at the screen's edge that a click cannot find.
       std::optional<ScreenFrame> overlay;
-      ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return mascotSitsOn(window, &overlay); }, 20s));
+      ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return mascotSitsOn(window, &overlay); }));
       screenshot(prefix + "0-mascot.png");
       EXPECT_GE(overlay->y + 6, 0) << "the mascot " << *overlay << " reaches above the screen";
       ASSERT_NO_FATAL_FAILURE(openWithTheMascot(window, prefix + "a-opened.png"));
@@ -119,9 +119,9 @@ class CompanionEntrancesTest : public ApplicationDesktop {
       std::optional<ScreenFrame> figure;
       ASSERT_TRUE(mascotSitsOn(window, &figure));
       ASSERT_TRUE(clickAt(figure->x + figure->width / 2, figure->y + figure->height / 2));
-      ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }, 20s))
+      ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }))
           << "the companion stayed open";
-      EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return maximized() && outerFrameOf(window) == full; }, 10s))
+      EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return maximized() && outerFrameOf(window) == full; }))
           << "the close left the window at " << outerFrameOf(window).value_or(ScreenFrame{})
           << (maximized() ? " maximised" : " not maximised") << ", not maximised at " << full;
       screenshot(prefix + "c-closed.png");
@@ -159,7 +159,7 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
   ASSERT_TRUE(clickAt(panel->x + 16 + 100, panel->y + panel->height - 28 - 140));
   ASSERT_TRUE(typeText("What is in this window?"));
   ASSERT_TRUE(pressKeys("Return"));
-  const bool sent = wayfern::testing::pumpUntil([&] { return received().find("What is in this window?") != std::string::npos; }, 20s);
+  const bool sent = wayfern::testing::pumpUntil([&] { return received().find("What is in this window?") != std::string::npos; });
   if (!sent) screenshot("message-not-sent.png");
   ASSERT_TRUE(sent) << "the runtime never received the message";
   std::string thread;
@@ -180,9 +180,9 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
   std::optional<ScreenFrame> figure;
   ASSERT_TRUE(mascotSitsOn(editor->window(), &figure));
   ASSERT_TRUE(clickAt(figure->x + figure->width / 2, figure->y + figure->height / 2));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }, 20s)) << "the companion stayed open";
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); })) << "the companion stayed open";
   // The close gives the editor back its frame, and the next opening makes room again.
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return outerFrameOf(editor->window()) == unadjusted; }, 10s))
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return outerFrameOf(editor->window()) == unadjusted; }))
       << "the close left the editor at " << outerFrameOf(editor->window()).value_or(ScreenFrame{}) << ", not "
       << unadjusted;
   screenshot("2b-closed.png");
@@ -240,9 +240,9 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
   EXPECT_GT(server_->stackingIndexOf(chooser), server_->stackingIndexOf(*companionPanel()))
       << "the panel is above the chooser";
   ASSERT_TRUE(pressKeys("Escape"));
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return !server_->frameOf(chooser) && panelBeside(editor->window()); }, 20s))
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return !server_->frameOf(chooser) && panelBeside(editor->window()); }))
       << "the chooser stayed, or the panel left the editor";
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return server_->inputFocus() == *companionPanel(); }, 10s))
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return server_->inputFocus() == *companionPanel(); }))
       << "the keyboard went to " << server_->inputFocus() << ", not to the companion's panel " << *companionPanel();
 
   // The history sheet lists the thread; a new task shows a fresh page.
@@ -281,7 +281,7 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
   const std::size_t afterRestart = received().size();
   ASSERT_NO_FATAL_FAILURE(openWithTheMascot(editor->window(), "7-after-restart.png"));
   EXPECT_NO_FATAL_FAILURE(expectRoomMade(editor->window(), beforeRestartedOpening, "7b-room-made-after-restart.png"));
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return received().substr(afterRestart).find(thread) != std::string::npos; }, 20s))
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return received().substr(afterRestart).find(thread) != std::string::npos; }))
       << "after the restart the companion did not open the window's thread";
 }
 
@@ -309,7 +309,7 @@ TEST_F(CompanionEntrancesTest, AfterTheAccessibilityBusIsRestartedTheMascotStill
   std::optional<ScreenFrame> figure;
   ASSERT_TRUE(mascotSitsOn(editor->window(), &figure));
   ASSERT_TRUE(clickAt(figure->x + figure->width / 2, figure->y + figure->height / 2));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }, 20s)) << "the companion stayed open";
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); })) << "the companion stayed open";
 
   const std::size_t readingsBefore = permissionStatuses("accessibility").size();
   // The unique name of the launcher that names the accessibility bus now; empty while none does.
@@ -331,7 +331,7 @@ TEST_F(CompanionEntrancesTest, AfterTheAccessibilityBusIsRestartedTheMascotStill
        "kill -9 $pid $(cat /proc/$pid/task/*/children)"}));
   // The session bus starts a new launcher for the first call to the name, as on a person's desktop:
   // the application's or this one's, whichever comes first, and only one of them.
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return busOwner() != killed; }, 20s)) << "the accessibility bus stayed";
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return busOwner() != killed; })) << "the accessibility bus stayed";
   ASSERT_TRUE(wayfern::testing::runOnDesktop(
       *session_, "/usr/bin/gdbus",
       {"call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus", "--method",
@@ -348,7 +348,7 @@ TEST_F(CompanionEntrancesTest, AfterTheAccessibilityBusIsRestartedTheMascotStill
       },
       20s);
   ASSERT_TRUE(readAgain) << "the application did not read accessibility as off and on again across the restart";
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return mascotSitsOn(editor->window()); }, 20s))
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return mascotSitsOn(editor->window()); }))
       << "the mascot did not come back on the window";
 
   // Our windows the window manager shows whose title is the application's name: the home window, and any
@@ -364,7 +364,7 @@ TEST_F(CompanionEntrancesTest, AfterTheAccessibilityBusIsRestartedTheMascotStill
   ASSERT_NO_FATAL_FAILURE(openWithTheMascot(editor->window(), "bus-2-opened-without-the-bus.png"));
   ASSERT_TRUE(mascotSitsOn(editor->window(), &figure));
   ASSERT_TRUE(clickAt(figure->x + figure->width / 2, figure->y + figure->height / 2));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }, 20s)) << "the companion stayed open";
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); })) << "the companion stayed open";
   EXPECT_EQ(titledWindows(), before) << "a dialog showed";
 
   editor.reset();
@@ -385,14 +385,14 @@ TEST_F(CompanionEntrancesTest, HoldingBothShiftKeysTogglesTheCompanionWhenTheSet
   ASSERT_NO_FATAL_FAILURE(placeBesideTheHomeWindow(editor->window()));
   ASSERT_NO_FATAL_FAILURE(launchApplication());
   ASSERT_NO_FATAL_FAILURE(activate(editor->window()));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return mascotSitsOn(editor->window()); }, 20s));
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return mascotSitsOn(editor->window()); }));
 
   const std::vector<std::string> bothShiftKeys{"keydown", "Shift_L", "sleep", "0.05", "keydown", "Shift_R",
                                                "sleep",   "0.1",     "keyup", "Shift_R", "keyup", "Shift_L"};
   ASSERT_TRUE(wayfern::testing::runOnDesktop(*session_, "/usr/bin/xdotool", bothShiftKeys));
   ASSERT_NO_FATAL_FAILURE(expectCompanionBeside(editor->window(), "1-shortcut.png"));
   ASSERT_TRUE(wayfern::testing::runOnDesktop(*session_, "/usr/bin/xdotool", bothShiftKeys));
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }, 20s))
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }))
       << "the shortcut did not close the companion";
   EXPECT_FALSE(conversationWindowShown()) << "the conversation window opened";
 }
@@ -403,7 +403,7 @@ TEST_F(CompanionEntrancesTest, TheStatusItemTogglesTheCompanionWhileTheConversat
   ASSERT_NO_FATAL_FAILURE(placeBesideTheHomeWindow(editor->window()));
   ASSERT_NO_FATAL_FAILURE(launchApplication());
   ASSERT_NO_FATAL_FAILURE(activate(editor->window()));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return mascotSitsOn(editor->window()); }, 20s));
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return mascotSitsOn(editor->window()); }));
 
   // The status item's primary click, as the desktop's panel sends it.
   std::string item;
@@ -419,7 +419,7 @@ TEST_F(CompanionEntrancesTest, TheStatusItemTogglesTheCompanionWhileTheConversat
   host.callItem(item, "Activate", g_variant_new("(ii)", 0, 0));
   ASSERT_NO_FATAL_FAILURE(expectCompanionBeside(editor->window(), "1-status-item-opened.png"));
   host.callItem(item, "Activate", g_variant_new("(ii)", 0, 0));
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }, 20s))
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return !companionPanel().has_value(); }))
       << "the status item's click did not close the companion";
   EXPECT_FALSE(conversationWindowShown()) << "the conversation window opened";
 }

@@ -70,7 +70,7 @@ TEST_F(CompanionSuccessorTest, AfterItsWindowClosedTheAgentsSuccessorCallOpensTh
   // The first message binds the first window; its turn's call is refused, since that window still exists.
   const auto opened = activate(targetOf(*first));
   ASSERT_TRUE(opened) << opened.error();
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return opened->documentReady(); }, 30s));
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return opened->documentReady(); }));
   view_ = opened->shownPage()->webItem()->webView();
   type("Tidy the notes");
   // The tool's answer follows the agent's text; the page may show the text alone for a moment.
@@ -86,7 +86,7 @@ TEST_F(CompanionSuccessorTest, AfterItsWindowClosedTheAgentsSuccessorCallOpensTh
   ASSERT_TRUE(origin && origin->size() == 1);
 
   ASSERT_NO_FATAL_FAILURE(closeWindow(*first));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !claimed(opened->activationID); }, 20s));
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !claimed(opened->activationID); }));
   // mousepad ends with its only window: either end may be seen first.
   const std::set<std::string> targetGone{"host-target-window-closed", "host-target-process-terminated"};
   const auto ended = opened->firstPage->webItem()->lastDocumentEndReason().value_or("none");
@@ -118,7 +118,7 @@ TEST_F(CompanionSuccessorTest, AfterItsWindowClosedTheAgentsSuccessorCallOpensTh
       30s))
       << "no companion opened on the new window; the runtime received:\n"
       << foundation::testing::readTestFile(standInFile("received.jsonl"));
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return standInReceivedCount("companionOpened") > 0; }, 10s))
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return standInReceivedCount("companionOpened") > 0; }))
       << foundation::testing::readTestFile(standInFile("received.jsonl"));
   ASSERT_NE(successor->binding(), nullptr);
   EXPECT_EQ(successor->binding()->threadID, thread);

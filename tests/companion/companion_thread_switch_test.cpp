@@ -11,10 +11,12 @@
 
 #include "app/companion/hosts/companion_conversation_switch_controller.hpp"
 #include "app/shell/application/testing/companion_desktop_world.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern::companion_end_to_end {
 namespace {
 
+using foundation::testing::kWaitLimit;
 // Counts the times a file is put in place (renamed onto its name, or written and closed under it), as
 // the kernel reports them for its folder.
 class FileReplacementCounter {
@@ -58,14 +60,14 @@ class CompanionThreadSwitchTest : public CompanionDesktopWorld {
     auto activated = activate(targetOf(editor));
     ASSERT_TRUE(activated) << activated.error();
     opened = std::move(*activated);
-    ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return opened->documentReady(); }, 30s)) << "the page never loaded";
+    ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return opened->documentReady(); })) << "the page never loaded";
     view_ = opened->shownPage()->webItem()->webView();
     type(message);
     EXPECT_EQ(agentAnswers(), "Hello from the stand-in runtime.");
     ASSERT_TRUE(
         wayfern::testing::runMainLoopUntil([&] { return opened->conversation->currentThreadID().has_value(); }, 30s));
     thread = opened->conversation->currentThreadID();
-    ASSERT_TRUE(wayfern::testing::runMainLoopUntil([&] { return !bindingsOf(*thread).empty(); }, 10s))
+    ASSERT_TRUE(wayfern::testing::runMainLoopUntil([&] { return !bindingsOf(*thread).empty(); }, kWaitLimit))
         << "the first message bound no window";
   }
 
@@ -121,7 +123,7 @@ TEST_F(CompanionThreadSwitchTest, AHistoryThreadPickedShowsItsPageAndMovesTheWin
   EXPECT_EQ(ready->threadID, picked);
 
   // The page shows the picked thread's conversation; the one it left was ended.
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return opened.documentReady(); }, 30s));
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return opened.documentReady(); }));
   EXPECT_EQ(opened.conversation->currentThreadID(), picked);
   EXPECT_NE(opened.shownPage(), opened.firstPage);
   EXPECT_TRUE(opened.firstPage->webItem()->lastDocumentEndReason().has_value());

@@ -108,8 +108,7 @@ class AccessibleNamesThroughTheFrontDoor : public FrontDoorDesktop {
               return read.role == expected.first && read.name == expected.second;
             });
           });
-        },
-        30s);
+        });
     return walked;
   }
 };

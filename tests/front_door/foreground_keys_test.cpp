@@ -42,7 +42,7 @@ TEST_F(ForegroundKeysThroughTheFrontDoor, BatchesOfKeysIntoAFindAndReplaceDialog
   ASSERT_NO_FATAL_FAILURE(activate(home));
   ASSERT_TRUE(pressKeys("ctrl+n"));
   std::optional<ScreenFrame> panel;
-  const bool beside = wayfern::testing::pumpUntil([&] { return panelBeside(home, &panel) && bodyShowsPage(*panel); }, 30s);
+  const bool beside = wayfern::testing::pumpUntil([&] { return panelBeside(home, &panel) && bodyShowsPage(*panel); });
   if (!beside) screenshot("foreground-keys-no-companion.png");
   ASSERT_TRUE(beside) << "no companion beside the home window: panel " << panel.value_or(ScreenFrame{});
 
@@ -64,7 +64,7 @@ TEST_F(ForegroundKeysThroughTheFrontDoor, BatchesOfKeysIntoAFindAndReplaceDialog
 
   const auto companion = companionPanel();
   ASSERT_TRUE(companion) << "the companion went away";
-  const bool keyboardBack = wayfern::testing::pumpUntil([&] { return server_->inputFocus() == *companion; }, 10s);
+  const bool keyboardBack = wayfern::testing::pumpUntil([&] { return server_->inputFocus() == *companion; });
   if (!keyboardBack) screenshot("foreground-keys-keyboard-elsewhere.png");
   EXPECT_TRUE(keyboardBack) << "the keyboard is with " << server_->inputFocus() << ", not the companion's panel " << *companion;
 }

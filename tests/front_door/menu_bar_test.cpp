@@ -58,7 +58,7 @@ TEST_F(MenuBarThroughTheFrontDoor, FileOpenChosenByAProgramOpensTheFileDialog) {
   ASSERT_FALSE(showsWindowTitled(editor->processID(), "Open File"));
   const std::string answer = ask("Choose open from the file menu");
   EXPECT_PROGRAM_SUCCEEDED(answer);
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return showsWindowTitled(editor->processID(), "Open File"); }, 10s))
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return showsWindowTitled(editor->processID(), "Open File"); }))
       << "mousepad shows no file dialog";
 }
 
@@ -69,7 +69,7 @@ TEST_F(MenuBarThroughTheFrontDoor, ViewFullscreenChosenByAProgramPutsTheWindowFu
   ASSERT_FALSE(fullScreen(editor->window()));
   const std::string answer = ask("Choose fullscreen from the view menu");
   EXPECT_PROGRAM_SUCCEEDED(answer);
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return fullScreen(editor->window()); }, 10s)) << "mousepad is not full screen";
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return fullScreen(editor->window()); })) << "mousepad is not full screen";
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ class NewTaskAndConversationWindowThroughTheFrontDoor : public FrontDoorDesktop 
 TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, NewTaskFromTheCommandAndTheStatusMenuOpensACompanion) {
   ASSERT_NO_FATAL_FAILURE(activate(home_));
   ASSERT_TRUE(pressKeys("ctrl+n"));
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return companionBeside(home_); }, 30s))
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return companionBeside(home_); }))
       << "Ctrl+N opened no companion beside the home window";
   screenshot("new-task-command.png");
   EXPECT_FALSE(conversationWindowShown()) << "Ctrl+N opened the conversation window";
@@ -135,10 +135,10 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, NewTaskFromTheCommandAnd
   ASSERT_TRUE(editor && editor->window());
   ASSERT_NO_FATAL_FAILURE(place(editor->window(), 700, 120, 560, 600));
   ASSERT_NO_FATAL_FAILURE(activate(editor->window()));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return mascotSitsOn(editor->window()); }, 20s))
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return mascotSitsOn(editor->window()); }))
       << "the mascot never sat on mousepad's window";
   ASSERT_NO_FATAL_FAILURE(clickStatusMenuEntry("New Task"));
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return companionBeside(editor->window()); }, 30s))
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return companionBeside(editor->window()); }))
       << "the status menu's New Task opened no companion beside mousepad";
   screenshot("new-task-status-menu.png");
   EXPECT_FALSE(conversationWindowShown()) << "the status menu's New Task opened the conversation window";
@@ -158,7 +158,7 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, TheRecentConversationsOp
   ASSERT_TRUE(clickAccessible(home_, "label", first) || clickAccessible(home_, "label", "Untitled conversation"))
       << "the home window's recent conversations do not show the companion's conversation";
   std::uint32_t window = 0;
-  const bool opened = wayfern::testing::pumpUntil([&] { return (window = conversationWindow()) != 0; }, 30s);
+  const bool opened = wayfern::testing::pumpUntil([&] { return (window = conversationWindow()) != 0; });
   if (!opened) screenshot("recent-no-conversation-window.png");
   ASSERT_TRUE(opened) << "the recent conversation's row opened no conversation window";
   std::optional<std::pair<int, int>> field;
@@ -169,27 +169,27 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, TheRecentConversationsOp
 
   const std::size_t before = received().size();
   ASSERT_TRUE(clickAt(field->first, field->second));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return server_->inputFocus() == window || server_->topLevelOf(server_->inputFocus()) == server_->topLevelOf(window); }, 20s))
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return server_->inputFocus() == window || server_->topLevelOf(server_->inputFocus()) == server_->topLevelOf(window); }))
       << "the click on the composer left the keyboard with " << server_->inputFocus();
   ASSERT_TRUE(typeText("edit"));
   screenshot("recent-conversation-typed.png");
   EXPECT_EQ(ownWindowTitled("Settings"), 0u) << "the keys opened the settings window";
   ASSERT_TRUE(pressKeys("Return"));
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return received().find(R"("text":"edit")", before) != std::string::npos; }, 20s))
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return received().find(R"("text":"edit")", before) != std::string::npos; }))
       << "the runtime never received the words typed into the conversation window's composer";
   EXPECT_EQ(ownWindowTitled("Settings"), 0u) << "the keys opened the settings window";
 
   // Closed (Ctrl+W), it opens again from the recent conversations' "View All".
   ASSERT_TRUE(pressKeys("ctrl+w"));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return conversationWindow() == 0; }, 20s)) << "Ctrl+W left the conversation window open";
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return conversationWindow() == 0; })) << "Ctrl+W left the conversation window open";
   ASSERT_TRUE(clickAccessible(home_, "push button", "View All")) << "the home window's recent conversations offer no View All";
-  const bool reopened = wayfern::testing::pumpUntil([&] { return conversationWindow() != 0; }, 30s);
+  const bool reopened = wayfern::testing::pumpUntil([&] { return conversationWindow() != 0; });
   screenshot("recent-view-all.png");
   EXPECT_TRUE(reopened) << "View All opened no conversation window";
   // Out of the next case's way, over the companion.
   ASSERT_NO_FATAL_FAILURE(activate(conversationWindow()));
   ASSERT_TRUE(pressKeys("ctrl+w"));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return conversationWindow() == 0; }, 20s)) << "Ctrl+W left the conversation window open";
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return conversationWindow() == 0; })) << "Ctrl+W left the conversation window open";
 }
 
 // Opened from a recent row, the conversation window gives its conversation's composer the keyboard: the
@@ -203,7 +203,7 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, ARecentRowOpensTheConver
   ASSERT_TRUE(clickAccessible(home_, "label", first) || clickAccessible(home_, "label", "Untitled conversation"))
       << "the home window's recent conversations do not show the companion's conversation";
   std::uint32_t window = 0;
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return (window = conversationWindow()) != 0; }, 30s))
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return (window = conversationWindow()) != 0; }))
       << "the recent conversation's row opened no conversation window";
   const bool focused = wayfern::testing::pumpUntil([&] { return composerShowsFocus(*outerFrameOf(window)); }, 60s);
   screenshot("recent-row-composer-focused.png");
@@ -212,13 +212,13 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, ARecentRowOpensTheConver
   const std::size_t before = received().size();
   ASSERT_TRUE(typeText("edit"));
   ASSERT_TRUE(pressKeys("Return"));
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return received().find(R"("text":"edit")", before) != std::string::npos; }, 20s))
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return received().find(R"("text":"edit")", before) != std::string::npos; }))
       << "the words typed after the row opened the conversation window were not sent";
   screenshot("recent-row-typed.png");
   EXPECT_NE(conversationWindow(), 0u);
 
   ASSERT_TRUE(pressKeys("ctrl+w"));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return conversationWindow() == 0; }, 20s)) << "Ctrl+W left the conversation window open";
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return conversationWindow() == 0; })) << "Ctrl+W left the conversation window open";
 }
 
 // Right after using the companion beside the home window, a click on its panel (whose target is the home
@@ -232,7 +232,7 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, WordsTypedAfterAClickOnT
   ASSERT_TRUE(send(request, Composer::clicked));
   ASSERT_TRUE(clickAccessible(home_, "label", request)) << "the home window's recent conversations do not show the companion's conversation";
   std::uint32_t window = 0;
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return (window = conversationWindow()) != 0; }, 30s))
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return (window = conversationWindow()) != 0; }))
       << "the recent conversation's row opened no conversation window";
   // The person sees it come up in front before turning to the companion: a click made before the window
   // manager had it in front leaves it behind the home window, as the person's later click asks.
@@ -251,19 +251,19 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, WordsTypedAfterAClickOnT
   if (!composerShown) screenshot("view-all-no-composer.png");
   ASSERT_TRUE(composerShown) << "the conversation window shows no composer";
   ASSERT_TRUE(clickAt(field->first, field->second));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return server_->activeWindow() == window; }, 20s))
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return server_->activeWindow() == window; }))
       << "the click on the composer left " << server_->activeWindow() << " active";
   const std::size_t before = received().size();
   ASSERT_TRUE(typeText("edit"));
   ASSERT_TRUE(pressKeys("Return"));
-  const bool sent = wayfern::testing::pumpUntil([&] { return received().find(R"("text":"edit")", before) != std::string::npos; }, 20s);
+  const bool sent = wayfern::testing::pumpUntil([&] { return received().find(R"("text":"edit")", before) != std::string::npos; });
   screenshot("conversation-window-typed-after-companion.png");
   EXPECT_TRUE(sent) << "the runtime never received the words typed into the conversation window's composer";
   EXPECT_EQ(server_->activeWindow(), window) << "another window came over the conversation window";
   EXPECT_EQ(ownWindowTitled("Settings"), 0u) << "the keys opened the settings window";
 
   ASSERT_TRUE(pressKeys("ctrl+w"));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return conversationWindow() == 0; }, 20s)) << "Ctrl+W left the conversation window open";
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return conversationWindow() == 0; })) << "Ctrl+W left the conversation window open";
 }
 
 // A keyboard user's place in the home window stays while they are in another window: the control Tab
@@ -284,7 +284,7 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, TheHomeWindowKeepsTheKey
   ASSERT_NO_FATAL_FAILURE(activate(home_));
   ASSERT_TRUE(pressKeys("Tab"));
   std::string left;
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !(left = focusedButton()).empty(); }, 20s))
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return !(left = focusedButton()).empty(); }))
       << "Tab gave no button of the home window the keyboard focus";
 
   const auto editor = startApplication("/usr/bin/mousepad", {"--disable-server"});
@@ -293,7 +293,7 @@ TEST_F(NewTaskAndConversationWindowThroughTheFrontDoor, TheHomeWindowKeepsTheKey
   ASSERT_NO_FATAL_FAILURE(activate(editor->window()));
   ASSERT_NO_FATAL_FAILURE(activate(home_));
   std::string back;
-  const bool kept = wayfern::testing::pumpUntil([&] { return (back = focusedButton()) == left; }, 20s);
+  const bool kept = wayfern::testing::pumpUntil([&] { return (back = focusedButton()) == left; });
   screenshot("home-window-focus-kept.png");
   EXPECT_TRUE(kept) << "back in the home window, the focus is on \"" << back << "\", not on \"" << left << "\" where the person left it";
 }

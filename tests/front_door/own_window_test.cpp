@@ -69,7 +69,7 @@ TEST_F(OwnWindowThroughTheFrontDoor, NewTaskBesideAWideHomeWindowMakesRoomForThe
 TEST_F(OwnWindowThroughTheFrontDoor, NewTaskBesideTheMaximisedHomeWindowMakesRoomForTheWholePanel) {
   ASSERT_TRUE(wayfern::testing::runOnDesktop(*session_, "/usr/bin/wmctrl",
                                              {"-i", "-r", std::to_string(home_), "-b", "add,maximized_vert,maximized_horz"}));
-  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return outerFrameOf(home_)->width == kScreenWidth; }, 10s));
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return outerFrameOf(home_)->width == kScreenWidth; }));
   expectWholePanelAfterNewTask("own-window-new-task-maximised.png");
 }
 
@@ -78,7 +78,7 @@ TEST_F(OwnWindowThroughTheFrontDoor, OpenWithoutAnotherApplicationsWindowSaysWhy
       "No window of another application is open to work beside. Open or bring forward the window you want help "
       "with, then press Open Corvane Talvo again.";
   ASSERT_TRUE(clickAccessible(home_, "push button", "Open Corvane Talvo"));
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return !accessibleFacts(app_->processID(), "label", why).empty(); }, 20s))
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return !accessibleFacts(app_->processID(), "label", why).empty(); }))
       << "the home window does not say why no companion opened";
   EXPECT_FALSE(companionPanel()) << "a companion opened";
   screenshot("own-window-open.png");

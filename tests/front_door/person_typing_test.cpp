@@ -59,7 +59,7 @@ TEST_F(PersonTypingThroughTheFrontDoor, WhatThePersonTypesWhileAProgramClicksSta
 
   const std::size_t sent = received().size();
   ASSERT_TRUE(pressKeys("Return"));
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return received().find("abc while clicking", sent) != std::string::npos; }, 20s))
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return received().find("abc while clicking", sent) != std::string::npos; }))
       << "the runtime never received the person's whole message";
   const auto document = accessibleFacts(editor->processID(), "text");
   ASSERT_FALSE(document.empty()) << "mousepad shows no document";

@@ -59,7 +59,7 @@ TEST_F(PlainX11ThroughTheFrontDoor, OpenPutsTheCompanionBesideXcalcAndItKeepsToI
   const auto opened = *outerFrameOf(calculator->window());
   ASSERT_NO_FATAL_FAILURE(place(calculator->window(), opened.x - 200, opened.y + 40, opened.width, opened.height));
   std::optional<ScreenFrame> panel;
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return panelBeside(calculator->window(), &panel); }, 20s))
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return panelBeside(calculator->window(), &panel); }))
       << "the panel " << panel.value_or(ScreenFrame{}) << " stayed behind xcalc at "
       << outerFrameOf(calculator->window()).value_or(ScreenFrame{});
 }

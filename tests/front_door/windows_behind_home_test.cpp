@@ -82,7 +82,7 @@ TEST_F(WindowsBehindTheHomeWindow, OpenBesideAWindowTooNarrowSaysWhy) {
       "The window in front is too narrow to work beside. Make it at least 320 pixels wide, then press Open Corvane "
       "Talvo again.";
   ASSERT_TRUE(clickAccessible(app_->homeWindow(), "push button", "Open Corvane Talvo"));
-  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return !accessibleFacts(app_->processID(), "label", why).empty(); }, 20s))
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return !accessibleFacts(app_->processID(), "label", why).empty(); }))
       << "the home window does not say why no companion opened";
   EXPECT_FALSE(companionPanel()) << "a companion opened";
   screenshot("narrow-window-open.png");

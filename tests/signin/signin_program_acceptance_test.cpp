@@ -11,6 +11,7 @@
 
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
@@ -25,6 +26,7 @@
 
 namespace {
 
+using foundation::testing::kWaitLimit;
 const platform::testing::PrivateSecretServiceGuard privateSecretService;
 
 struct ProgramRun {
@@ -155,7 +157,7 @@ TEST_F(SigninProgramTest, LoginStoresTheCredentialInTheSecretServiceThenRefreshU
     ASSERT_TRUE(record && record->find("rateLimits") && record->find("rateLimits")->ifArray()) << usage.lines[0];
     EXPECT_EQ(*record->find("rateLimits")->ifArray()->front().findString("limit_id"), "vaded");
     (void)backend->sendSignal(SIGTERM);
-    (void)backend->waitForExit(std::chrono::seconds(5));
+    (void)backend->waitForExit(kWaitLimit);
   }
   backendBaseURL_ = "https://127.0.0.1:9/backend-api";  // nobody answers: the record has no limits
   EXPECT_EQ(run("usage", issuer.base_url()).lines, std::vector<std::string>{std::string(kConnected)});

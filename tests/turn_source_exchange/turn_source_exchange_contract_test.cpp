@@ -18,6 +18,7 @@
 #include "browser_provider/targeting/turn_source/turn_source_socket.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "foundation/text/base64.hpp"
@@ -26,6 +27,7 @@
 namespace browser_provider::turn_source_contract {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using Resolution = BrowserTurnSourceContextResolution;
 using turn_source_fixtures::ListedProgram;
 
@@ -76,7 +78,7 @@ class HostedTurnSource {
   }
   ~HostedTurnSource() {
     host_->closeStandardInput();
-    (void)host_->waitForExit(std::chrono::seconds(20));
+    (void)host_->waitForExit(kWaitLimit);
   }
 
   Resolution ask() const {

@@ -15,12 +15,14 @@
 #include <string>
 
 #include "foundation/testing/file_wait.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "workers/owned_browser_worker/testing/owned_browser_worker_peer.hpp"
 
 namespace workers {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using platform::ChildTermination;
 using testing::kTestBootstrap;
 using testing::OwnedBrowserWorkerPeer;
@@ -62,7 +64,7 @@ TEST(OwnedWorkerResourceGuard, EndsTheWorkerWhenItsParentDies) {
   // the null device, so through another descriptor) and waits for it.
   OwnedBrowserWorkerPeer shell("/bin/sh", {"-c", "exec 3<&0; \"$0\" <&3 3<&- & echo $! > \"$1.part\"; mv \"$1.part\" \"$1\"; wait",
                                            OwnedBrowserWorkerPeer::workerPath(), pidFile.string()});
-  ASSERT_TRUE(foundation::testing::waitForFileContaining(pidFile, "", std::chrono::seconds(20)));
+  ASSERT_TRUE(foundation::testing::waitForFileContaining(pidFile, "", kWaitLimit));
   pid_t worker = 0;
   std::ifstream(pidFile) >> worker;
   ASSERT_GT(worker, 0);
@@ -70,7 +72,7 @@ TEST(OwnedWorkerResourceGuard, EndsTheWorkerWhenItsParentDies) {
 
   const auto killed = std::chrono::steady_clock::now();
   ASSERT_TRUE(shell.process().sendSignal(SIGKILL));
-  EXPECT_EQ(AdoptedOrphans::waitForEnd(worker, std::chrono::seconds(20)), ownedWorkerExit(75));
+  EXPECT_EQ(AdoptedOrphans::waitForEnd(worker, kWaitLimit), ownedWorkerExit(75));
   const auto took = std::chrono::steady_clock::now() - killed;
   EXPECT_LT(took, std::chrono::seconds(2));
   EXPECT_EQ(shell.standardErrorToEnd(), resourceFailureLine("parent-exited"));

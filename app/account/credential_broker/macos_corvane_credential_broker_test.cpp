@@ -13,6 +13,7 @@
 #include "app/account/account_client/api/account_service_test_support.hpp"
 #include "app/account/account_client/api/macos_corvane_api_client.hpp"
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/json/json_text.hpp"
 #include "platform/keychain/private_secret_service.hpp"
@@ -25,6 +26,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using foundation::Json;
 using foundation::JsonObject;
@@ -67,7 +69,7 @@ class MacOSCorvaneCredentialBrokerTest : public ::testing::Test {
   }
   // Runs the context until `done` holds; keychain calls and HTTP exchanges finish on threads of their own.
   void runUntil(const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + 20s;
+    const auto limit = std::chrono::steady_clock::now() + kWaitLimit;
     while (!done() && std::chrono::steady_clock::now() < limit) io_.run_one_for(10ms);
     ASSERT_TRUE(done()) << "the broker never got there";
   }

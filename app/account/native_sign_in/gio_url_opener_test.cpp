@@ -13,12 +13,14 @@
 
 #include "app/home_settings/settings_store/testing/await_result.hpp"
 #include "foundation/contract/blocking_restriction.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/file_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using foundation::testing::writeTestFile;
 
@@ -53,7 +55,7 @@ TEST_F(GioURLOpenerTest, TheDesktopsHandlerForTheSchemeGetsTheWholeURL) {
   const std::string page =
       "https://localhost/en/auth/native?native_port=49152&native_nonce=" + std::string(64, 'a') + "&app=corvane_talvo";
   EXPECT_TRUE(testing::awaitResult(io_, opener_.openURL(page)));
-  EXPECT_TRUE(foundation::testing::waitForFileContaining(opened(), page, 10s));
+  EXPECT_TRUE(foundation::testing::waitForFileContaining(opened(), page, kWaitLimit));
 
   EXPECT_FALSE(testing::awaitResult(io_, opener_.openURL("corvane-talvo-unhandled://page")))
       << "a scheme nothing handles is not opened";

@@ -15,6 +15,7 @@
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
 #include "app/account/credential_broker/macos_corvane_device_identifier_store.hpp"
 #include "app/account/native_sign_in/testing/sign_in_page_player.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "platform/keychain/private_secret_service.hpp"
@@ -27,6 +28,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using AuthFailure = CorvaneAuthenticationFailure;
 using stand_ins::AccountServiceStandIn;
@@ -66,7 +68,7 @@ class MacOSCorvaneNativeAuthenticatorTest : public ::testing::Test {
   }
   template <typename T>
   T await(std::future<T> result) {
-    return foundation::testing::waitOnIoContext(io_, std::move(result), 20s, "the authenticator");
+    return foundation::testing::waitOnIoContext(io_, std::move(result), kWaitLimit, "the authenticator");
   }
   template <typename T>
   T await(boost::asio::awaitable<T> operation) {

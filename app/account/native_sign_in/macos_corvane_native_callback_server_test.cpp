@@ -9,6 +9,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "app/account/native_sign_in/testing/loopback_http_test_client.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 
@@ -17,6 +18,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using AuthFailure = CorvaneAuthenticationFailure;
 
@@ -54,11 +56,7 @@ class MacOSCorvaneNativeCallbackServerTest : public ::testing::Test {
   }
   // Waits, bounded, until `sleepers` waits sleep on the clock (they are reached on the io thread).
   void awaitSleepers(std::size_t sleepers) {
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while (clock_.pendingSleeperCount() < sleepers && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_GE(clock_.pendingSleeperCount(), sleepers);
+    ASSERT_TRUE(clock_.waitForSleepers(sleepers, kWaitLimit)) << clock_.pendingSleeperCount() << " sleep on the clock";
   }
 
   std::future<MacOSCorvaneNativeCallbackServer::TokenResult> startWaiting() {
@@ -218,7 +216,7 @@ TEST_F(MacOSCorvaneNativeCallbackServerTest, ADeepLinkAfterItsTimeIsNeitherTaken
 
 TEST_F(MacOSCorvaneNativeCallbackServerTest, AStopOrTheTimeOutEndsTheWait) {
   auto waiting = startWaiting();
-  while (clock_.pendingSleeperCount() < 1) std::this_thread::sleep_for(1ms);
+  awaitSleepers(1);
   await(server_->stop());
   EXPECT_EQ(waiting.get(), std::unexpected(AuthFailure::callbackCancelled()));
   EXPECT_EQ(await(server_->waitForCallback(kNonce, 300s)), std::unexpected(AuthFailure::callbackCancelled()));
@@ -226,7 +224,7 @@ TEST_F(MacOSCorvaneNativeCallbackServerTest, AStopOrTheTimeOutEndsTheWait) {
   auto other = MacOSCorvaneNativeCallbackServer::create(io_.get_executor(), clock_, kOrigin);
   ASSERT_TRUE(other);
   auto timing = foundation::testing::futureOfAwaitable(io_.get_executor(), (*other)->waitForCallback(kNonce, 300s));
-  while (clock_.pendingSleeperCount() < 1) std::this_thread::sleep_for(1ms);
+  awaitSleepers(1);
   clock_.advance(300s);
   EXPECT_EQ(timing.get(), std::unexpected(AuthFailure::callbackTimedOut()));
 }

@@ -27,6 +27,7 @@
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "libs/code_identity/code_signing_key.hpp"
@@ -42,7 +43,7 @@ using ServerFailure = VadedAppServerFailure;
 using StartResult = std::expected<std::string, VadedAppServerFailure>;
 
 // Generous: only a broken supervisor or stand-in runs into it.
-constexpr auto kWaitLimit = 20s;
+using foundation::testing::kWaitLimit;
 
 struct Timeouts {
   std::int32_t readinessMilliseconds = 10'000;

@@ -17,6 +17,7 @@
 #include "foundation/concurrency/deadline.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/testing/http_test_client.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
@@ -25,8 +26,9 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
-constexpr auto kProgramWaitLimit = 20s;
+constexpr auto kProgramWaitLimit = kWaitLimit;
 const std::string kProgramToken = "eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1c2VyIn0.c2lnbmF0dXJl";
 const std::string kProgramThread = "0f8fad5b-d9cb-469f-a165-70867728950e";
 const std::string kProgramFailedTurn = "7c9e6679-7425-40de-944b-e07fc1f90ae7";

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 
 namespace wayfern {
@@ -93,7 +94,7 @@ class ReadinessPipe {
     if (closeAfterwards) closeWriteEnd();
     io_.restart();
     while (future.wait_for(0s) != std::future_status::ready) {
-      if (io_.run_one_for(10s) == 0) throw std::runtime_error("the reader never ended");
+      if (io_.run_one_for(foundation::testing::kWaitLimit) == 0) throw std::runtime_error("the reader never ended");
     }
     return future.get();
   }

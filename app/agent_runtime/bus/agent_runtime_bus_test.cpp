@@ -120,7 +120,7 @@ TEST_F(AgentRuntimeBusTest, CommandsRefusedBeforeAnythingIsSent) {
     ASSERT_FALSE(answer) << c.name;
     EXPECT_EQ(answer.error(), c.expected) << c.name;
   }
-  EXPECT_FALSE(standInReceived("config/read", 1)) << "a refused command reached the runtime";
+  EXPECT_TRUE(standInNeverReceived("config/read", 1)) << "a refused command reached the runtime";
 }
 
 TEST_F(AgentRuntimeBusTest, AnAnswerPastItsDeadlineComesBackAsALateResponse) {
@@ -175,7 +175,7 @@ TEST_F(AgentRuntimeBusTest, RequestsThatMayHaveRunKeepTheirGateSlots) {
                                              deadlineIn(10s), std::nullopt));
   advanceOnceSleeping(1, 10s);
   EXPECT_EQ(collect(waiting).error(), AgentRuntimeBusFailure::deadlineExceeded(AgentRuntimeMethod::configRead, false));
-  EXPECT_FALSE(standInReceived("config/read", 1));
+  EXPECT_TRUE(standInNeverReceived("config/read", 1));
 
   // A stop frees them all, and a new launch takes requests again.
   ASSERT_TRUE(await(bus_->stop(AgentRuntimeWorkAvailability::starting())));

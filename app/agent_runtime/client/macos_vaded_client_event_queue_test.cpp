@@ -10,12 +10,14 @@
 #include <future>
 #include <thread>
 
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/concurrency/test_support.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using foundation::test_support::isReady;
 using NextResult = MacOSVadedClientEventQueue::NextResult;
 
@@ -29,7 +31,7 @@ const VadedClientFailure endFailure =
 // Waits, on real time but bounded, until another thread has reached the observed state.
 template <typename Condition>
 void awaitState(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
   while (!condition()) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the other thread never got there";
     std::this_thread::yield();

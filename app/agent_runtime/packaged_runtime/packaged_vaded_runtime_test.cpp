@@ -17,6 +17,7 @@
 #include "app/agent_runtime/process/package/vaded_runtime_package_locator.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/application_package.hpp"
 #include "platform/child_process.hpp"
@@ -26,6 +27,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 namespace fs = std::filesystem;
 using foundation::testing::permissionBits;
 using foundation::testing::readTestFile;
@@ -79,7 +81,7 @@ std::string outputOf(const fs::path& executable, const std::vector<std::string>&
     if (count <= 0) break;
     output.append(chunk.data(), static_cast<std::size_t>(count));
   }
-  const auto ended = child->waitForExit(std::chrono::seconds(10));
+  const auto ended = child->waitForExit(kWaitLimit);
   if (!ended || !*ended || **ended != platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}) {
     return "did not exit with status 0: " + output;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/agent_tools/personalization/testing/another_program.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
@@ -14,6 +15,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 namespace fs = std::filesystem;
 using foundation::testing::readTestFile;
 using foundation::testing::writeTestFile;
@@ -139,7 +141,7 @@ TEST_F(PersonalizationStoreTest, ASaveGivesUpOnALockAnotherWriterKeepsAndSucceed
   EXPECT_EQ(readTestFile(instructions()), defaultGlobalInstructions());
 
   child->closeStandardInput();
-  ASSERT_TRUE(child->waitForExit(std::chrono::seconds(10)).value().has_value());
+  ASSERT_TRUE(child->waitForExit(kWaitLimit).value().has_value());
   EXPECT_TRUE(store_.saveGlobalInstructions("Mine.", defaultGlobalInstructions()).has_value());
   EXPECT_EQ(readTestFile(instructions()), "Mine.");
 }

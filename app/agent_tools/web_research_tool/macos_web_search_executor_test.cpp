@@ -8,13 +8,16 @@
 
 #include "app/account/model_service_exchange/testing/fixed_access_token_provider.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
+#include "foundation/testing/io_context_wait.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
 #include "stand_ins/maker_model_service/maker_model_service_stand_in.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using SearchCase = WebSearchFailure::Case;
 
 CorvaneAccessToken signedToken(std::string token) { return {std::move(token), CorvaneCredentialEpoch{7}}; }
@@ -182,10 +185,7 @@ TEST_F(MacOSWebSearchExecutorTest, CancellingTheBatchEndsEverySearch) {
   auto outcome = foundation::testing::futureOfAwaitable(io_.get_executor(),
                                                         searcher->search({{"stalled", 1}, {"stalled too", 1}}), cancel.slot());
   // Cancelled once both requests reached the stand-in.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (service_.requests().size() < 2 && std::chrono::steady_clock::now() < deadline) {
-    io_.run_one_for(std::chrono::milliseconds(10));
-  }
+  (void)foundation::testing::runIoContextUntil(io_, [&] { return service_.requests().size() >= 2; }, kWaitLimit);
   ASSERT_EQ(service_.requests().size(), 2u);
   cancel.emit(boost::asio::cancellation_type::terminal);
   io_.run();

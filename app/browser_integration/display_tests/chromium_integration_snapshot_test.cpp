@@ -14,6 +14,7 @@
 #include "app/browser_integration/integration_service/macos_corvane_zurirevi_browser_integration_service.hpp"
 #include "app/browser_integration/native_messaging/native_messaging_locations.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "libs/code_identity/code_signing_key.hpp"
@@ -22,6 +23,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Discovery = CorvaneZurireviExtensionHostDiscoveryStatus;
@@ -86,7 +88,8 @@ TEST(ChromiumIntegrationSnapshot, ShowsTheHostChromiumStartedFromOurRegistration
 
   chromium->stop();
   bool gone = false;
-  for (const auto deadline = std::chrono::steady_clock::now() + 20s; !gone && std::chrono::steady_clock::now() < deadline;) {
+  for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+       !gone && std::chrono::steady_clock::now() < deadline;) {
     gone = snapshot().extensionHostDiscoveryStatus == Discovery{Discovery::NotDiscovered{}};
     if (!gone) std::this_thread::sleep_for(100ms);
   }

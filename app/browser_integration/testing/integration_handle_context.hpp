@@ -13,6 +13,7 @@
 #include "app/browser_integration/integration_handle/corvane_zurirevi_browser_integration_handle.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 
 namespace wayfern::testing {
@@ -29,7 +30,7 @@ class IntegrationHandleContext {
   void pump(const std::function<bool()>& done = {}) {
     using namespace std::chrono_literals;
     auto idleSince = std::chrono::steady_clock::now();
-    const auto limit = idleSince + 10s;
+    const auto limit = idleSince + foundation::testing::kWaitLimit;
     for (;;) {
       io_.restart();
       const auto now = std::chrono::steady_clock::now();

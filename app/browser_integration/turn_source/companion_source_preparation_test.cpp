@@ -14,12 +14,14 @@
 #include "app/browser_integration/turn_source/macos_browser_turn_source_service.hpp"
 #include "app/browser_integration/turn_source/testing/turn_source_client_run.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using foundation::Json;
 using foundation::JsonArray;
 using foundation::JsonObject;
@@ -149,9 +151,9 @@ TEST_F(CompanionSourcePreparationTest, AStaleNonceOrACancelledCheckStoresNothing
   boost::asio::cancellation_signal cancel;
   auto result = foundation::testing::futureOfAwaitable(
       io_.get_executor(), service_->prepareCompanionSource(kCompanionSource, nonce_, readyAnswer()), cancel.slot());
-  foundation::testing::runIoContextUntil(io_, [&] { return retention_.askedFor.has_value(); }, std::chrono::seconds(5));
+  foundation::testing::runIoContextUntil(io_, [&] { return retention_.askedFor.has_value(); }, kWaitLimit);
   cancel.emit(boost::asio::cancellation_type::terminal);
-  EXPECT_EQ(foundation::testing::waitOnIoContext(io_, std::move(result), std::chrono::seconds(5), "preparation"),
+  EXPECT_EQ(foundation::testing::waitOnIoContext(io_, std::move(result), kWaitLimit, "preparation"),
             interrupted);
   EXPECT_FALSE(storedResult());
 }
@@ -161,9 +163,9 @@ TEST_F(CompanionSourcePreparationTest, APreparationBegunAgainDuringTheCheckIsLef
   retention_.delay = std::chrono::milliseconds(200);
   auto result = foundation::testing::futureOfAwaitable(io_.get_executor(),
                                                        service_->prepareCompanionSource(kCompanionSource, nonce_, readyAnswer()));
-  foundation::testing::runIoContextUntil(io_, [&] { return retention_.askedFor.has_value(); }, std::chrono::seconds(5));
+  foundation::testing::runIoContextUntil(io_, [&] { return retention_.askedFor.has_value(); }, kWaitLimit);
   const auto renewed = service_->beginPreparation(kCompanionSource);
-  EXPECT_EQ(foundation::testing::waitOnIoContext(io_, std::move(result), std::chrono::seconds(5), "preparation"),
+  EXPECT_EQ(foundation::testing::waitOnIoContext(io_, std::move(result), kWaitLimit, "preparation"),
             needsDiagnosisResult("companionPreparationInterrupted"));
   EXPECT_EQ(service_->pendingPreparation(kCompanionSource)->nonce, renewed);
   EXPECT_FALSE(storedResult());

@@ -19,10 +19,12 @@
 #include "app/browser_integration/turn_source/macos_browser_turn_source_service.hpp"
 #include "app/browser_integration/turn_source/testing/turn_source_client_run.hpp"
 #include "foundation/files/unix_socket_address.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 namespace fs = std::filesystem;
 
 class TurnSourceListenerTest : public ::testing::Test {
@@ -206,7 +208,7 @@ TEST_F(TurnSourceListenerTest, AListenerEndedByAnErrorRemovesItsSocketAndANewSta
   // the listener does not survive.
   const foundation::UniqueDescriptor nothing(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   ASSERT_EQ(::dup2(nothing.get(), listening), listening);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
   while (fs::exists(fs::path(first->socketPath).parent_path()) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

@@ -19,6 +19,7 @@
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/contract/blocking_restriction.hpp"
 #include "foundation/crypto/sha256.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
@@ -30,6 +31,7 @@
 namespace wayfern::companion_recovery_descriptor_capture_x11_tests {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using platform::testing::DesktopSession;
 using platform::testing::DesktopTargetProgram;
@@ -71,7 +73,7 @@ class MacOSCompanionRecoveryDescriptorCaptureX11Test : public ::testing::Test {
     return [this](std::function<void()> work) { boost::asio::post(io_, std::move(work)); };
   }
   // Runs the main context, where blocking is refused as on the GTK main thread, until `done` holds.
-  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kWaitLimit) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
@@ -156,7 +158,7 @@ TEST_F(MacOSCompanionRecoveryDescriptorCaptureX11Test, AUtilityWindowIsAFloating
         {"-id", std::to_string(identity.windowID), "-f", "_NET_WM_WINDOW_TYPE", "32a", "-set", "_NET_WM_WINDOW_TYPE", type},
         session_->clientEnvironment());
     ASSERT_TRUE(xprop) << xprop.error().describe();
-    ASSERT_EQ(xprop->waitForExit(10s).value_or(std::nullopt),
+    ASSERT_EQ(xprop->waitForExit(kWaitLimit).value_or(std::nullopt),
               (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
   };
   const auto subroleIs = [](const std::string& subrole) {

@@ -14,6 +14,7 @@
 
 #include "app/companion/mascot_target_resolution/eligibility/testing/scripted_standard_control_source.hpp"
 #include "app/companion/presentation/activation_display/testing/scripted_activation_display_desktop.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 
@@ -63,7 +64,7 @@ class HomeCompanionWindowSelectorTest : public ::testing::Test {
       std::shared_ptr<WindowStandardControlClassificationSource> source = nullptr) {
     HomeCompanionWindowSelector selector(desktop_, desktop_, source ? source : controls_, {kOwnProcess, 320});
     auto answer = foundation::testing::futureOfAwaitable(io_.get_executor(), selector.selectWindow());
-    return foundation::testing::waitOnIoContext(io_, std::move(answer), std::chrono::seconds(5), "the selector");
+    return foundation::testing::waitOnIoContext(io_, std::move(answer), foundation::testing::kWaitLimit, "the selector");
   }
   // The chosen window's identity with the rejections before it, or the failure.
   static std::expected<std::pair<WindowIdentity, std::vector<HomeCompanionWindowRejection>>, Failure> choiceOf(

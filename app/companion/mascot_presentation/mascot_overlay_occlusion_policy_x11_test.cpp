@@ -19,11 +19,13 @@
 #include "app/windows/on_screen_order/cg_window_order_query.hpp"
 #include "app/windows/window_classification/ax_window_occlusion_classification_source.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/child_process.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using Decision = MascotOverlayOcclusionDecision;
 using Evaluation = std::expected<MascotOverlayOcclusionDecision, MascotOverlayOcclusionFailure>;
 
@@ -105,7 +107,7 @@ TEST_F(MascotOverlayOcclusionPolicyX11Test, ADebianDialogInFrontOfTheFigureOcclu
   startZenity();
   ASSERT_FALSE(HasFatalFailure());
   std::optional<std::pair<WindowIdentity, GeometryRect>> dialog;
-  ASSERT_TRUE(runUntil([&] { return (dialog = windowOf(zenity_->processID())).has_value(); }, std::chrono::seconds(15)))
+  ASSERT_TRUE(runUntil([&] { return (dialog = windowOf(zenity_->processID())).has_value(); }, kWaitLimit))
       << "zenity's window never showed";
   const auto main = windowOf(target->processID());
   ASSERT_TRUE(main);

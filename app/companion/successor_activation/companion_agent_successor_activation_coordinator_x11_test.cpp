@@ -22,6 +22,7 @@
 #include "app/computer_use/input/windows/exact_window_record.hpp"
 #include "app/companion/target_window/testing/target_window_desktop.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
 
@@ -49,6 +50,7 @@ void PrintTo(const std::unexpected<CompanionAgentSuccessorActivationError>& fail
 
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using Error = CompanionAgentSuccessorActivationError;
 using ErrorCase = CompanionAgentSuccessorActivationError::Case;
@@ -276,7 +278,7 @@ TEST_F(CompanionAgentSuccessorActivationX11Test, RefusalsBeforeTheBindingLeaveTh
                                               "32a", "-set", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_UTILITY"},
                                              session_->clientEnvironment());
   ASSERT_TRUE(xprop) << xprop.error().describe();
-  ASSERT_EQ(xprop->waitForExit(10s).value_or(std::nullopt),
+  ASSERT_EQ(xprop->waitForExit(kWaitLimit).value_or(std::nullopt),
             (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
   ASSERT_TRUE(runUntil([&] {
     const auto record = readExactWindowRecord(*desktop_, palette.windowID);

@@ -9,18 +9,19 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "platform/accessibility/atspi/testing/real_application.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using InspectCase = ComputerInspectFailure::Case;
 
@@ -84,7 +85,7 @@ class AccessibilityBusLossTest : public AtspiReaderFixture {
                                                platform::StandardErrorTarget::nullDevice);
     if (!asked) return std::nullopt;
     auto answer = foundation::testing::PipeReader(asked->standardOutput()).readLine();
-    EXPECT_TRUE(asked->waitForExit(20s).value_or(std::nullopt));
+    EXPECT_TRUE(asked->waitForExit(kWaitLimit).value_or(std::nullopt));
     return answer;
   }
 
@@ -96,7 +97,9 @@ class AccessibilityBusLossTest : public AtspiReaderFixture {
     if (!answer || answer->rfind(' ') == std::string::npos) return {};
     const pid_t launcher = std::stoi(answer->substr(answer->rfind(' ') + 1));
     std::vector<pid_t> processes{launcher};
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(launcher) + "/task")) {
+    // A launcher just killed may still hold the name: it has no tasks left to read.
+    std::error_code gone;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(launcher) + "/task", gone)) {
       std::ifstream children(task.path() / "children");
       for (pid_t child = 0; children >> child;) processes.push_back(child);
     }
@@ -120,22 +123,28 @@ TEST_F(AccessibilityBusLossTest, AfterANewBusAnApplicationOfTheOldOneSaysSoAndAN
   const auto killed = launcherAndBus();
   ASSERT_GE(killed.size(), 2u) << "no launcher with its bus daemon names the accessibility bus";
   for (const pid_t process : killed) ASSERT_EQ(::kill(process, SIGKILL), 0);
+  // The new bus is started on demand, as a look for it does, before zenity starts: a toolkit that joins
+  // a bus still starting on a loaded machine can show its window there without the window's contents.
+  ASSERT_TRUE(foundation::testing::eventually([&] {
+    (void)sessionCall({"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                       "org.freedesktop.DBus.StartServiceByName", "string:org.a11y.Bus", "uint32:0"});
+    const auto now = launcherAndBus();
+    return !now.empty() && now.front() != killed.front();
+  })) << "no accessibility bus started on demand after the loss";
 
-  // On the new bus, started on demand by its toolkit or by the client's look for the bus.
+  // On the new bus.
   const auto after = open("/usr/bin/zenity", {"--info", "--title=Started after", "--text=On the new bus"}, "Started after");
   ASSERT_NE(after, 0u);
   // The reader learns of the new bus a moment after the toolkit joined it, and says so ("Read the window
   // again in a moment"), and the window's children come a moment after the window: read again, as the
-  // model is told to, until the window reads with its children.
-  auto afterRead = readWindow(applications_.back()->processID(), after);
-  const auto settling = [&] {
-    return afterRead ? *afterRead == 0 : afterRead.error().kind == InspectCase::accessibilityEnvironment;
-  };
-  for (const auto until = std::chrono::steady_clock::now() + 30s;
-       settling() && std::chrono::steady_clock::now() < until;) {
-    std::this_thread::sleep_for(50ms);
+  // model is told to, until the window reads with its children. The client hears of them through the
+  // work it posts, so that work runs between the reads.
+  InspectResult<std::size_t> afterRead = 0;
+  const auto settled = [&] {
     afterRead = readWindow(applications_.back()->processID(), after);
-  }
+    return afterRead ? *afterRead > 0 : afterRead.error().kind != InspectCase::accessibilityEnvironment;
+  };
+  posted_.runUntil(settled);
   EXPECT_TRUE(afterRead && *afterRead > 0) << describe(afterRead);
 
   const auto beforeRead = readWindow(beforeProcess, before);

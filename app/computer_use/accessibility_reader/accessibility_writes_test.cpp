@@ -9,10 +9,12 @@
 #include <thread>
 
 #include "app/computer_use/accessibility_reader/reader_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 // A main context of the test's own: a thread that runs posted work in order.
@@ -87,7 +89,7 @@ TEST_F(AccessibilityWritesTest, OnTheMainContextAnOwnElementIsWrittenDirectly) {
   std::promise<std::int32_t> written;
   mainThread.post()([&] { written.set_value(writeAccessibilityAttribute(accessibility, ours, "AXValue", Value::string("x"), own())); });
   auto answer = written.get_future();
-  ASSERT_EQ(answer.wait_for(5s), std::future_status::ready) << "no hop queued behind itself";
+  ASSERT_EQ(answer.wait_for(kWaitLimit), std::future_status::ready) << "no hop queued behind itself";
   EXPECT_EQ(answer.get(), 0);
   EXPECT_EQ(accessibility.copyAttributeValue(ours, "AXValue"), Value::string("x"));
 }

@@ -12,6 +12,7 @@
 #include "app/computer_use/accessibility_reader/accessibility_reader.hpp"
 #include "app/computer_use/accessibility_reader/page_scroll_directions.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -78,7 +79,7 @@ class AtspiReaderFixture : public ::testing::Test {
     result.client = client_.get();
     result.clock = &clock_;
     result.windowID = windowID_;
-    result.deadline = clock_.now() + std::chrono::seconds(10);
+    result.deadline = clock_.now() + foundation::testing::kWaitLimit;
     result.includesTextSelection = true;
     if (observing) {
       result.observationDiagnostics =
@@ -137,7 +138,7 @@ class AtspiReaderFixture : public ::testing::Test {
          std::to_string(static_cast<int>(frame->y + frame->height / 2)), "click", "1"},
         session_->clientEnvironment());
     ASSERT_TRUE(run);
-    ASSERT_TRUE(run->waitForExit(std::chrono::seconds(10)).value_or(std::nullopt));
+    ASSERT_TRUE(run->waitForExit(foundation::testing::kWaitLimit).value_or(std::nullopt));
   }
 
   foundation::SystemClock clock_;

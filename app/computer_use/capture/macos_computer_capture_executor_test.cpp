@@ -10,6 +10,7 @@
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include "foundation/testing/eventually.hpp"
 #include "platform/image_codec/testing/decoded_image.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/crypto/sha256.hpp"
@@ -20,6 +21,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using Case = ComputerCaptureFailure::Case;
 using CaptureOutcome = std::expected<ComputerCaptureExecution, ComputerCaptureFailure>;
 
@@ -45,14 +47,14 @@ class CaptureExecutorScenario : public ::testing::Test {
     return foundation::testing::futureOfAwaitable(io.get_executor(), executor.capture(kTarget, recognizeText, lossless), cancellation);
   }
 
-  // Runs the context until `done` holds, for at most 10 seconds of real time.
+  // Runs the context until `done` holds, bounded in real time.
   void runUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + kWaitLimit;
     while (!done() && std::chrono::steady_clock::now() < end) {
       io.restart();
       io.run_for(std::chrono::milliseconds(5));
     }
-    ASSERT_TRUE(done()) << "the capture did not get that far within 10 seconds";
+    ASSERT_TRUE(done()) << "the capture did not get that far";
   }
 
   CaptureOutcome finish(std::future<CaptureOutcome>& outcome) {

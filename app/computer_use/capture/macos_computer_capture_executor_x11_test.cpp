@@ -16,6 +16,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "app/computer_use/capture/testing/desktop_capture_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/image_codec/testing/decoded_image.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
@@ -33,6 +34,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using CapturedOutcome = std::expected<ComputerCaptureExecution, ComputerCaptureFailure>;
 
@@ -64,7 +66,8 @@ TEST_F(CaptureExecutorOnTheDesktop, ACoveredWindowGivesItsOwnPixelsAndItsLinesIn
 
   // GTK paints a moment after the window maps.
   bool painted = false;
-  for (int attempt = 0; attempt < 50 && !painted; ++attempt) {
+  for (const auto giveUp = std::chrono::steady_clock::now() + kWaitLimit;
+       !painted && std::chrono::steady_clock::now() < giveUp;) {
     const auto early = capture(windowID, false, true);
     ASSERT_TRUE(early) << early.error().code();
     const auto image = testing::decodePng(early->target.pngData);
@@ -85,7 +88,7 @@ TEST_F(CaptureExecutorOnTheDesktop, ACoveredWindowGivesItsOwnPixelsAndItsLinesIn
                     static_cast<std::uint16_t>(bounds.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
                     XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
   xcb_map_window(display.raw(), cover);
-  ASSERT_TRUE(display.reply<xcb_get_geometry_reply_t>(xcb_get_geometry(display.raw(), cover), std::chrono::steady_clock::now() + 5s));
+  ASSERT_TRUE(display.reply<xcb_get_geometry_reply_t>(xcb_get_geometry(display.raw(), cover), std::chrono::steady_clock::now() + kWaitLimit));
 
   const auto outcome = capture(windowID, true, false);
   ASSERT_TRUE(outcome) << outcome.error().code();
@@ -123,7 +126,7 @@ TEST_F(CaptureExecutorOnTheDesktop, AMinimisedWindowHasNoImage) {
   ASSERT_TRUE(target_->expectOk("minimize small"));
   // The window manager unmaps it a moment later.
   CapturedOutcome outcome;
-  for (int attempt = 0; attempt < 50; ++attempt) {
+  for (const auto giveUp = std::chrono::steady_clock::now() + kWaitLimit; std::chrono::steady_clock::now() < giveUp;) {
     outcome = capture(*window, false, false);
     if (!outcome) break;
     std::this_thread::sleep_for(100ms);

@@ -9,11 +9,13 @@
 
 #include "app/computer_use/focus_control/synthetic_focus_lease_controller.hpp"
 #include "app/computer_use/input/background/testing/background_desktop_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 class SyntheticFocusOnTheDesktop : public BackgroundDesktopFixture {
  protected:
   void SetUp() override {
@@ -56,7 +58,7 @@ class SyntheticFocusOnTheDesktop : public BackgroundDesktopFixture {
     auto& opened = **connection;
     auto reply = opened.reply<xcb_translate_coordinates_reply_t>(
         xcb_translate_coordinates(opened.raw(), targetWindow_, opened.root(), 0, 0),
-        std::chrono::steady_clock::now() + std::chrono::seconds(2));
+        std::chrono::steady_clock::now() + kWaitLimit);
     EXPECT_TRUE(reply);
     return reply ? platform::DesktopPoint{static_cast<double>((*reply)->dst_x), static_cast<double>((*reply)->dst_y)}
                  : platform::DesktopPoint{};

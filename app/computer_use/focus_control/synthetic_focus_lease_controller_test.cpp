@@ -16,12 +16,14 @@
 
 #include "app/computer_use/request_model/current_program_id.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/simulated/simulated_desktop.hpp"
 #include "platform/desktop/simulated/simulated_session_input.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using FailureCase = ComputerScrollWindowRoutingFailure::Case;
 using FocusLease = MacOSComputerSyntheticBackgroundFocusLease;
 using FocusPost = platform::SimulatedFocusPost;
@@ -53,7 +55,7 @@ class LeaseControllerTest : public ::testing::Test {
   // Runs until `future` is ready, letting virtual time pass in 25 ms steps while only sleepers wait.
   template <typename T>
   T finish(std::future<T>& future) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
     while (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
       if (std::chrono::steady_clock::now() > deadline) {
         ADD_FAILURE() << "the call never ended";

@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "foundation/testing/eventually.hpp"
 #include "platform/image_codec/testing/decoded_image.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
@@ -13,6 +14,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 // A window of one known colour on a display of our own, read back as the X server hands out images:
 // its bytes, taken as `bgrx`, must encode to exactly that colour.
 TEST(CapturedImageEncodingOnTheDesktop, AnXServersWindowImageEncodesToItsColours) {
@@ -27,7 +29,7 @@ TEST(CapturedImageEncodingOnTheDesktop, AnXServersWindowImageEncodesToItsColours
   xcb_create_window(display.raw(), XCB_COPY_FROM_PARENT, window, display.root(), 0, 0, 40, 30, 0,
                     XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
   xcb_map_window(display.raw(), window);
-  const auto deadline = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(5); };
+  const auto deadline = [] { return std::chrono::steady_clock::now() + kWaitLimit; };
   // The map is done once the server has answered a later request.
   ASSERT_TRUE(display.reply<xcb_get_geometry_reply_t>(xcb_get_geometry(display.raw(), window), deadline()).has_value());
   xcb_clear_area(display.raw(), 0, window, 0, 0, 0, 0);

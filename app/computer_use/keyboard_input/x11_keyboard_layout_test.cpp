@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "app/computer_use/keyboard_input/keyboard_event_factory.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 struct LayoutCase {
   std::string layout;
   char16_t character;
@@ -22,7 +24,7 @@ TEST(X11KeyboardLayoutOnTheDesktopTest, EachLayoutTypesItsOwnCharacters) {
   ASSERT_TRUE(session) << session.error();
   auto connection = platform::XcbConnection::open((*session)->displayName());
   ASSERT_TRUE(connection);
-  const auto deadline = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(5); };
+  const auto deadline = [] { return std::chrono::steady_clock::now() + kWaitLimit; };
   ASSERT_TRUE(MacOSComputerX11KeyboardLayout::useExtension(**connection, deadline()));
   constexpr auto shift = keyboard_flags::shift;
   constexpr auto option = keyboard_flags::option;
@@ -47,7 +49,7 @@ TEST(X11KeyboardLayoutOnTheDesktopTest, EachLayoutTypesItsOwnCharacters) {
                                                {"-display", (*session)->displayName(), testCase.layout},
                                                (*session)->clientEnvironment());
       ASSERT_TRUE(run);
-      ASSERT_EQ(run->waitForExit(std::chrono::seconds(10)).value_or(std::nullopt),
+      ASSERT_EQ(run->waitForExit(kWaitLimit).value_or(std::nullopt),
                 (std::optional<platform::ChildTermination>({platform::ChildTermination::Kind::exited, 0})));
       current = testCase.layout;
     }

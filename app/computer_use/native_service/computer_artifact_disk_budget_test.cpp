@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
@@ -16,6 +17,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using BudgetCase = ComputerArtifactDiskBudgetFailure::Case;
 constexpr std::uint64_t kReserve = ComputerArtifactFolderDiskBudget::kFreeSpaceReserve;
 
@@ -129,7 +131,7 @@ TEST_F(ArtifactDiskBudgetLimits, IsBusyAtOnceWhileAnotherProcessHoldsTheLock) {
   EXPECT_FALSE(std::filesystem::exists(scanFolder / "page-0002.png"));
 
   holder->closeStandardInput();
-  const auto ended = holder->waitForExit(std::chrono::seconds(10));
+  const auto ended = holder->waitForExit(kWaitLimit);
   ASSERT_TRUE(ended.has_value() && ended->has_value());
   EXPECT_TRUE(write(scanFolder / "page-0002.png", 1).has_value());
   struct stat lock {};

@@ -18,11 +18,13 @@
 #include "app/computer_use/action_pause/action_pause.hpp"
 #include "app/computer_use/input/xtest/xtest_connection.hpp"
 #include "app/computer_use/pointer_input/xtest_event_operations.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using Operations = MacOSComputerXTestEventOperations;
 
@@ -63,7 +65,7 @@ class PressRecorder {
     xcb_timestamp_t time;
   };
   std::optional<Event> nextEvent(std::uint8_t type) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
     for (;;) {
       while (auto* event = xcb_poll_for_event(connection_.get())) {
         const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, std::free);
@@ -144,12 +146,12 @@ class RedrawingWindow {
   };
   Times waitFor(std::size_t count) {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, 10s, [&] { return times_.presses.size() >= count && times_.redraws.size() >= count; });
+    changed_.wait_for(lock, kWaitLimit, [&] { return times_.presses.size() >= count && times_.redraws.size() >= count; });
     return times_;
   }
   bool waitUntilShown() {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 10s, [&] { return shown_; });
+    return changed_.wait_for(lock, kWaitLimit, [&] { return shown_; });
   }
 
  private:

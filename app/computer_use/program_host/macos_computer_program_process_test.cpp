@@ -23,6 +23,7 @@
 #include "foundation/concurrency/call_deadline.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 #include "platform/broken_pipe_signal.hpp"
@@ -348,9 +349,8 @@ TEST_F(ComputerProgramHostTest, AWorkerThatEndsIsSeenAtOnceAndTheAnswerSaysHow) 
     if (ending.steps.find("spawn-holder") == std::string::npos) continue;
     ASSERT_GE(answer.contentItems.size(), 2u);
     const pid_t holder = std::stoi(answer.contentItems[1].value());
-    const auto waitedFrom = std::chrono::steady_clock::now();
-    while (!processEnded(holder) && std::chrono::steady_clock::now() - waitedFrom < 5s) std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(processEnded(holder)) << "the worker's child " << holder << " still runs";
+    EXPECT_TRUE(foundation::testing::eventually([&] { return processEnded(holder); }))
+        << "the worker's child " << holder << " still runs";
     if (!processEnded(holder)) ::kill(holder, SIGKILL);
   }
 }

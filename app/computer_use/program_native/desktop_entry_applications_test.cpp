@@ -9,6 +9,7 @@
 
 #include "app/computer_use/program_native/computer_program_application_launch.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
@@ -17,6 +18,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 class DesktopEntryApplicationsTest : public ::testing::Test {
  protected:
   DesktopEntryApplicationsTest() {
@@ -80,11 +82,13 @@ TEST_F(DesktopEntryApplicationsTest, EntryWithoutItsProgramIsNotInstalledAndCann
 platform::ChildProcess sleeper(const std::vector<std::string>& environment = {"PATH=/usr/bin:/bin"}) {
   auto child = platform::ChildProcess::spawn("/bin/sh", {"-c", "GIO_LAUNCHED_DESKTOP_FILE_PID=$$ exec sleep 60"}, environment);
   EXPECT_TRUE(child) << child.error().describe();
-  for (int attempt = 0; attempt < 500 && std::filesystem::read_symlink("/proc/" + std::to_string(child->processID()) + "/exe")
-                                                 .filename() != "sleep";
-       ++attempt) {
-    ::usleep(2000);
-  }
+  (void)foundation::testing::eventually(
+      [&] {
+        std::error_code unreadable;
+        const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(child->processID()) + "/exe", unreadable);
+        return exe.filename() == "sleep";
+      },
+      kWaitLimit, std::chrono::milliseconds(2));
   return std::move(*child);
 }
 

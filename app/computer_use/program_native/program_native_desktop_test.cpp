@@ -19,6 +19,7 @@
 #include "app/computer_use/program_native/testing/desktop_call.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
@@ -27,6 +28,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 foundation::Json desktopJSON(std::string_view text) { return foundation::readJson(text).value(); }
 
 class ProgramNativeOnTheDesktopTest : public AtspiReaderFixture {
@@ -58,7 +60,7 @@ class ProgramNativeOnTheDesktopTest : public AtspiReaderFixture {
     if (!connection) return {-1, -1};
     auto& server = **connection;
     auto reply = server.reply<xcb_query_pointer_reply_t>(xcb_query_pointer(server.raw(), server.root()),
-                                                          std::chrono::steady_clock::now() + std::chrono::seconds(2));
+                                                          std::chrono::steady_clock::now() + kWaitLimit);
     EXPECT_TRUE(reply);
     return reply ? std::pair{reply->get()->root_x, reply->get()->root_y} : std::pair<std::int16_t, std::int16_t>{-1, -1};
   }

@@ -13,6 +13,7 @@
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
 #include "app/computer_use/program_native/computer_program_router_natives.hpp"
 #include "app/computer_use/program_native/testing/desktop_call.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/accessibility/atspi/testing/real_application.hpp"
 #include "platform/desktop/window_list_shareable_content.hpp"
@@ -20,6 +21,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 class ProgramRegionReadOnTheDesktopTest : public AtspiReaderFixture {
  protected:
   void SetUp() override {
@@ -46,7 +48,8 @@ class ProgramRegionReadOnTheDesktopTest : public AtspiReaderFixture {
     EXPECT_TRUE(opened) << opened.error();
     if (!opened) return {};
     const auto windowID = static_cast<std::uint32_t>(std::stoul(opened->substr(opened->rfind(' ') + 1)));
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (const auto giveUp = std::chrono::steady_clock::now() + kWaitLimit;
+         std::chrono::steady_clock::now() < giveUp;) {
       if (const auto windows = platform::shareableWindowsOfList(desktop_->copyWindowListDescriptions(false))) {
         for (const auto& window : *windows) {
           if (window.windowID == windowID) return {windowID, window.frame};

@@ -9,11 +9,13 @@
 #include <thread>
 
 #include "app/computer_use/program_native/testing/program_tool_desktop_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/image_codec/captured_image_decoding.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 TEST_F(ProgramToolOnTheDesktopTest, RunsAProgramThatObservesAWindowAndClicksItsButtonByElement) {
   const auto evaluated = program("emit(String(6 * 7));");
   EXPECT_TRUE(anyContains(evaluated, "42")) << joined(evaluated);
@@ -238,10 +240,8 @@ class ProgramToolRegionTokensOnTheDesktopTest : public ProgramToolOnTheDesktopTe
     const auto opened = target_->command("open-scrolled rows 80 Rows");
     ASSERT_TRUE(opened) << opened.error();
     windowID_ = static_cast<std::uint32_t>(std::stoul(opened->substr(opened->rfind(' ') + 1)));
-    for (int attempt = 0; attempt < 100 && !frame_; ++attempt) {
-      frame_ = listedFrame(windowID_);
-      if (!frame_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    (void)foundation::testing::eventually([&] { return (frame_ = listedFrame(windowID_)).has_value(); },
+                                          kWaitLimit, std::chrono::milliseconds(50));
     ASSERT_TRUE(frame_) << "the window manager never listed window " << windowID_;
     // GTK paints a moment after the window maps.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

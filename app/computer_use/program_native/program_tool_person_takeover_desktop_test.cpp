@@ -9,12 +9,14 @@
 #include <thread>
 
 #include "app/computer_use/program_native/testing/program_tool_desktop_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/testing/own_process_window.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 class PersonTakeoverOnTheDesktopTest : public ProgramToolOnTheDesktopTest {
  protected:
   void SetUp() override {
@@ -33,7 +35,7 @@ class PersonTakeoverOnTheDesktopTest : public ProgramToolOnTheDesktopTest {
   bool personDoes(const std::vector<std::string>& arguments) {
     auto run = platform::ChildProcess::spawn(platform::ExecutableFile("/usr/bin/xdotool"), arguments,
                                              session_->clientEnvironment());
-    return run && run->waitForExit(std::chrono::seconds(10)).value_or(std::nullopt).has_value();
+    return run && run->waitForExit(kWaitLimit).value_or(std::nullopt).has_value();
   }
   void person(const std::vector<std::string>& arguments) { ASSERT_TRUE(personDoes(arguments)); }
   void clickOurWindow() {
@@ -170,9 +172,7 @@ TEST_F(PersonTakeoverOnTheDesktopTest, TheAgentsGestureStopsWhereThePersonMovedT
   // Once the agent holds the button down in the target, the person moves the pointer to our window.
   bool moved = false;
   std::jthread hand([&] {
-    for (int look = 0; look < 1000 && !isAt(pointer(), held); ++look) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    (void)foundation::testing::eventually([&] { return isAt(pointer(), held); }, kWaitLimit, std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     moved = personDoes({"mousemove", std::to_string(centre->first), std::to_string(centre->second)});
   });

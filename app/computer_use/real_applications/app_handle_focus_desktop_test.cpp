@@ -2,10 +2,12 @@
 // application is the active one, as the conversation window is when a turn starts: the handle follows
 // the window the editor holds as its own, not the one the window manager holds active.
 #include "app/computer_use/real_applications/testing/real_application_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 struct FocusedEditor {
   std::string name;
   std::string path;
@@ -38,7 +40,7 @@ TEST_P(AppHandleFollowsItsApplicationOnTheDesktopTest, TypesIntoItsEditorWhileAn
   const auto typed = program("await editor.typeText('" + std::string(kTyped) + "', { delivery: 'foreground' });\n"
                              "emit('window ' + JSON.stringify(editor.windowId));\n");
   EXPECT_EQ(emittedText(typed, "window"), std::to_string(editor.windowID)) << joined(typed);
-  EXPECT_TRUE(posted_.runUntil([&] { return documentText(editor) == kTyped; }, std::chrono::seconds(10)))
+  EXPECT_TRUE(posted_.runUntil([&] { return documentText(editor) == kTyped; }, kWaitLimit))
       << "the editor's document holds \"" << documentText(editor).value_or("(nothing readable)") << "\"\n" << joined(typed);
 }
 

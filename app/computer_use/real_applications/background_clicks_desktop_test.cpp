@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "app/computer_use/real_applications/testing/background_delivery_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/x11/x11_properties.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 class BackgroundClicksOnTheDesktopTest : public BackgroundDeliveryOnTheDesktopTest {
@@ -44,7 +46,7 @@ class BackgroundClicksOnTheDesktopTest : public BackgroundDeliveryOnTheDesktopTe
     auto& opened = **connection;
     const auto grab = opened.reply<xcb_grab_keyboard_reply_t>(
         xcb_grab_keyboard(opened.raw(), 0, opened.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-        std::chrono::steady_clock::now() + 2s);
+        std::chrono::steady_clock::now() + kWaitLimit);
     return grab && (*grab)->status == XCB_GRAB_STATUS_SUCCESS;
   }
 
@@ -64,7 +66,7 @@ class BackgroundClicksOnTheDesktopTest : public BackgroundDeliveryOnTheDesktopTe
     auto connection = platform::XcbConnection::open(session_->displayName());
     if (!connection) return {};
     auto& opened = **connection;
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
     const auto extents = opened.reply<xcb_get_property_reply_t>(
         platform::requestProperty(opened.raw(), window.windowID, opened.atoms().netFrameExtents, XCB_ATOM_CARDINAL, 4),
         deadline);
@@ -152,12 +154,12 @@ TEST_F(BackgroundClicksOnTheDesktopTest, ClickingAListRowBehindThePersonsWindowC
 
     // By its point, and by its node as the program found it.
     EXPECT_EQ(clicked(dialog, "w.click(" + bananaPoint + ")"), "done");
-    EXPECT_TRUE(posted_.runUntil([&] { return selected(*banana); }, 10s)) << "the row was not chosen";
+    EXPECT_TRUE(posted_.runUntil([&] { return selected(*banana); }, kWaitLimit)) << "the row was not chosen";
     expectFocusStaysWith(person);
     EXPECT_EQ(clicked(dialog, "w.inspect({ emit: false }).then((observed) => w.click(observed.nodes.find("
                               "(node) => String(node.description).includes('cherry'))))"),
               "done");
-    EXPECT_TRUE(posted_.runUntil([&] { return selected(*cherry) && !selected(*banana); }, 10s)) << "the row was not chosen";
+    EXPECT_TRUE(posted_.runUntil([&] { return selected(*cherry) && !selected(*banana); }, kWaitLimit)) << "the row was not chosen";
     expectFocusStaysWith(person);
 
     // The dialog's answer is the row it holds chosen.
@@ -185,7 +187,7 @@ TEST_F(BackgroundClicksOnTheDesktopTest, ClickingARowOfAGtk4ListBehindThePersons
   ASSERT_FALSE(HasFatalFailure());
 
   EXPECT_EQ(clicked(characters, "w.click(" + point + ")"), "done");
-  EXPECT_TRUE(posted_.runUntil([&] { return selected(*animals); }, 10s)) << "the row was not chosen";
+  EXPECT_TRUE(posted_.runUntil([&] { return selected(*animals); }, kWaitLimit)) << "the row was not chosen";
   expectFocusStaysWith(person);
 }
 
@@ -206,7 +208,7 @@ TEST_F(BackgroundClicksOnTheDesktopTest, AComboBoxBehindThePersonsWindowTakesThe
   EXPECT_EQ(client_->setAttributeValue(*combo, "AXValue", platform::AccessibilityValue::string("durian")),
             std::unexpected(platform::AccessibilityError::illegalArgument));
   EXPECT_TRUE(client_->setAttributeValue(*combo, "AXValue", platform::AccessibilityValue::string("banana")));
-  EXPECT_TRUE(posted_.runUntil([&] { return value() == platform::AccessibilityValue::string("banana"); }, 10s))
+  EXPECT_TRUE(posted_.runUntil([&] { return value() == platform::AccessibilityValue::string("banana"); }, kWaitLimit))
       << "the combo box holds " << ::testing::PrintToString(value());
   expectFocusStaysWith(person);
 
@@ -250,13 +252,13 @@ TEST_F(BackgroundClicksOnTheDesktopTest, AComboBoxClickedBehindThePersonsWindowO
     EXPECT_EQ(clicked(window, "w.inspect({ emit: false }).then((observed) => w.click(observed.nodes.find("
                               "(node) => String(node.description).startsWith(" + quoted(description) + "))))"),
               "done");
-    EXPECT_TRUE(posted_.runUntil([&] { return desktop_->activeWindow() == window.windowID; }, 10s)) << "the window stayed behind";
-    EXPECT_TRUE(posted_.runUntil([&] { return !keyboardIsFree(); }, 10s)) << "the combo box's menu did not open";
+    EXPECT_TRUE(posted_.runUntil([&] { return desktop_->activeWindow() == window.windowID; }, kWaitLimit)) << "the window stayed behind";
+    EXPECT_TRUE(posted_.runUntil([&] { return !keyboardIsFree(); }, kWaitLimit)) << "the combo box's menu did not open";
     EXPECT_EQ(clicked(window, "w.inspect({ emit: false }).then((observed) => w.click(observed.nodes.find("
                               "(node) => String(node.description).startsWith(" + quoted("menu item “" + testCase.item + "”") + "))))"),
               "done");
-    EXPECT_TRUE(posted_.runUntil([&] { return keyboardIsFree(); }, 10s)) << "the menu stayed open";
-    EXPECT_TRUE(posted_.runUntil([&] { return textOf(*combo) == testCase.item; }, 10s)) << "the combo box holds " << textOf(*combo);
+    EXPECT_TRUE(posted_.runUntil([&] { return keyboardIsFree(); }, kWaitLimit)) << "the menu stayed open";
+    EXPECT_TRUE(posted_.runUntil([&] { return textOf(*combo) == testCase.item; }, kWaitLimit)) << "the combo box holds " << textOf(*combo);
   }
 }
 
@@ -286,12 +288,12 @@ TEST_F(BackgroundClicksOnTheDesktopTest, ARowFarDownALongListIsFoundAndChosen) {
 
   const auto behind = findAndClick("Row 250", "");
   EXPECT_EQ(emittedText(behind, "found"), "\"matched offscreen\"") << joined(behind);
-  EXPECT_TRUE(posted_.runUntil([&] { return selected(*far); }, 10s)) << "the row was not chosen\n" << joined(behind);
+  EXPECT_TRUE(posted_.runUntil([&] { return selected(*far); }, kWaitLimit)) << "the row was not chosen\n" << joined(behind);
   expectFocusStaysWith(person);
 
   const auto inFront = findAndClick("Row 180", ", { delivery: 'foreground' }");
   EXPECT_EQ(emittedText(inFront, "found"), "\"matched offscreen\"") << joined(inFront);
-  EXPECT_TRUE(posted_.runUntil([&] { return selected(*farther) && !selected(*far); }, 10s)) << "the row was not chosen\n" << joined(inFront);
+  EXPECT_TRUE(posted_.runUntil([&] { return selected(*farther) && !selected(*far); }, kWaitLimit)) << "the row was not chosen\n" << joined(inFront);
 
   // The dialog's answer is the row it holds chosen.
   EXPECT_EQ(clicked(dialog, "w.click(" + pointOf(dialog, "AXButton", "OK") + ")"), "done");
@@ -346,7 +348,7 @@ TEST_F(BackgroundClicksOnTheDesktopTest, APlainXEditorBehindThePersonsWindowTake
     bytes << in.rdbuf();
     return bytes.str();
   };
-  EXPECT_TRUE(posted_.runUntil([&] { return saved().empty(); }, 10s)) << "the saved file holds \"" << saved() << "\"";
+  EXPECT_TRUE(posted_.runUntil([&] { return saved().empty(); }, kWaitLimit)) << "the saved file holds \"" << saved() << "\"";
   expectFocusStaysWith(person);
 }
 

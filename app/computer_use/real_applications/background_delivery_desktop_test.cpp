@@ -6,10 +6,12 @@
 #include <sstream>
 
 #include "app/computer_use/real_applications/testing/background_delivery_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 struct BackgroundEditor {
   std::string name;
   std::string path;
@@ -36,7 +38,7 @@ TEST_P(BackgroundTextOnTheDesktopTest, TypesIntoTheEditorBehindThePersonsWindow)
 
   EXPECT_EQ(outcomeOf(editor, "w.typeText(" + foundation::writeJson(std::string(kTyped)).value() + focus + ")"), "done");
   const auto expected = "start " + std::string(kTyped) + "end";
-  EXPECT_TRUE(posted_.runUntil([&] { return textOf(*area) == expected; }, std::chrono::seconds(10)))
+  EXPECT_TRUE(posted_.runUntil([&] { return textOf(*area) == expected; }, kWaitLimit))
       << "the document holds \"" << textOf(*area) << "\"";
   expectFocusStaysWith(person);
 }
@@ -91,7 +93,7 @@ TEST_F(BackgroundDeliveryOnTheDesktopTest, TypesANumberIntoASliderBehindThePerso
   EXPECT_NE(words.find("\"code\":\"backgroundRoutingFailed\""), std::string::npos) << words;
   EXPECT_NE(words.find("illegalArgument"), std::string::npos) << words;
   EXPECT_EQ(outcomeOf(dialog, "w.typeText('42', { focus: " + point + " })"), "done");
-  EXPECT_TRUE(posted_.runUntil([&] { return value() == platform::AccessibilityValue::real(42); }, std::chrono::seconds(10)))
+  EXPECT_TRUE(posted_.runUntil([&] { return value() == platform::AccessibilityValue::real(42); }, kWaitLimit))
       << "the slider holds " << ::testing::PrintToString(value());
   expectFocusStaysWith(person);
 }
@@ -118,7 +120,7 @@ TEST_F(BackgroundDeliveryOnTheDesktopTest, SendsKeysToAPlainXEditorThatReadsThem
     bytes << in.rdbuf();
     return bytes.str();
   };
-  EXPECT_TRUE(posted_.runUntil([&] { return saved() == "Sent to xedit!"; }, std::chrono::seconds(10)))
+  EXPECT_TRUE(posted_.runUntil([&] { return saved() == "Sent to xedit!"; }, kWaitLimit))
       << "the saved file holds \"" << saved() << "\"";
   expectFocusStaysWith(person);
 }

@@ -3,10 +3,12 @@
 // focus guard's settling on its own), and given back when the program ends, so that the next program
 // has the window again. The person's window keeps the focus throughout.
 #include "app/computer_use/real_applications/testing/background_delivery_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 TEST_F(BackgroundDeliveryOnTheDesktopTest, AProgramKeepsItsFocusLeaseUntilItEnds) {
@@ -25,12 +27,12 @@ TEST_F(BackgroundDeliveryOnTheDesktopTest, AProgramKeepsItsFocusLeaseUntilItEnds
   const auto elapsed = emitted(typed, "elapsed");
   ASSERT_NE(elapsed.ifInteger(), nullptr) << joined(typed);
   EXPECT_LT(*elapsed.ifInteger(), 3000) << "the calls took their leases one by one";
-  EXPECT_TRUE(posted_.runUntil([&] { return textOf(*area) == "one two three four "; }, 10s))
+  EXPECT_TRUE(posted_.runUntil([&] { return textOf(*area) == "one two three four "; }, kWaitLimit))
       << "the document holds \"" << textOf(*area) << "\"";
 
   // The next program has the window: the first one's lease was given back when it ended.
   EXPECT_EQ(outcomeOf(editor, "w.typeText('five')"), "done");
-  EXPECT_TRUE(posted_.runUntil([&] { return textOf(*area) == "one two three four five"; }, 10s))
+  EXPECT_TRUE(posted_.runUntil([&] { return textOf(*area) == "one two three four five"; }, kWaitLimit))
       << "the document holds \"" << textOf(*area) << "\"";
   expectFocusStaysWith(person);
 }

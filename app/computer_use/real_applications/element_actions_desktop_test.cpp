@@ -8,10 +8,12 @@
 
 #include "app/computer_use/pointer_input/element_accessibility_scroll.hpp"
 #include "app/computer_use/real_applications/testing/real_application_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using platform::AccessibilityElement;
 
 // The exit status of a child that has ended and is not reaped yet (its last stat field); nothing while
@@ -108,7 +110,7 @@ TEST_P(ClicksDialogControlsOnTheDesktopTest, ThroughTheirOwnActions) {
     ASSERT_TRUE(anyContains(answer, "clicked ")) << control << "\n" << joined(answer);
   }
   std::optional<int> status;
-  EXPECT_TRUE(posted_.runUntil([&] { return (status = endedExitStatus(window.processID)).has_value(); }, std::chrono::seconds(10)))
+  EXPECT_TRUE(posted_.runUntil([&] { return (status = endedExitStatus(window.processID)).has_value(); }, kWaitLimit))
       << "the dialog is still open";
   EXPECT_EQ(status, GetParam().exitStatus);
   EXPECT_EQ(desktop_->mouseLocation(), before) << "a click moved the pointer";
@@ -145,7 +147,7 @@ TEST_F(ElementActionsOnTheDesktopTest, OpensAMenuAndClicksItsItem) {
                                 "await w.click(item);\n"
                                 "emit('clicked ' + JSON.stringify(item.description));\n");
   ASSERT_TRUE(anyContains(answer, "clicked ")) << joined(answer);
-  EXPECT_TRUE(posted_.runUntil([&] { return text(editors.front(), "AXSelectedText") == kText; }, std::chrono::seconds(5)))
+  EXPECT_TRUE(posted_.runUntil([&] { return text(editors.front(), "AXSelectedText") == kText; }, kWaitLimit))
       << "Edit > Select All selected " << text(editors.front(), "AXSelectedText").value_or("nothing readable") << "\n"
       << joined(answer);
   EXPECT_EQ(desktop_->mouseLocation(), before) << "the click moved the pointer";

@@ -2,11 +2,13 @@
 // the window manager's frame and places its elements from its own top-left corner inside it, so a
 // click on an element found by inspection lands on that element.
 #include "app/computer_use/real_applications/testing/real_application_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/window_levels.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 TEST_F(RealApplicationOnTheDesktopTest, AClickOnAMenuOfADecoratedGtk3WindowOpensIt) {
   const auto window = launch("/usr/bin/mousepad");
   ASSERT_FALSE(HasFatalFailure());
@@ -19,7 +21,7 @@ TEST_F(RealApplicationOnTheDesktopTest, AClickOnAMenuOfADecoratedGtk3WindowOpens
              return record.isOnScreen && record.layer == platform::kPopUpMenuWindowLevel;
            });
   };
-  EXPECT_TRUE(posted_.runUntil(menuShows, std::chrono::seconds(10))) << "the click missed the menu: " << joined(clicked);
+  EXPECT_TRUE(posted_.runUntil(menuShows, kWaitLimit)) << "the click missed the menu: " << joined(clicked);
 }
 
 }  // namespace

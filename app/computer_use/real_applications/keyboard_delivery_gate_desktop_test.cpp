@@ -9,10 +9,12 @@
 #include <thread>
 
 #include "app/computer_use/real_applications/testing/real_application_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 // A window of this process inside `parent` that takes the input focus back whenever it loses it, and
 // counts the keys it gets.
 class FocusHoldingWindow {
@@ -113,7 +115,7 @@ TEST_P(KeyboardGateOnTheDesktopTest, PostsNoKeyWhileAnotherProcessHoldsTheFocusI
   activate(editor.windowID);
   ASSERT_FALSE(HasFatalFailure());
   const FocusHoldingWindow intruder(session_->displayName(), editor.windowID);
-  ASSERT_TRUE(posted_.runUntil([&] { return intruder.holdsFocus(); }, std::chrono::seconds(10)))
+  ASSERT_TRUE(posted_.runUntil([&] { return intruder.holdsFocus(); }, kWaitLimit))
       << "the window inside the editor never took the input focus";
   ASSERT_EQ(desktop_->activeWindow(), editor.windowID) << "the window manager moved the active window away from the editor";
 
@@ -142,7 +144,7 @@ TEST_P(KeyboardGateOnTheDesktopTest, StopsAtTheFirstKeyTheServerDoesNotTake) {
                                "catch (error) { emit('outcome ' + JSON.stringify(error.code)); }\n");
   keyboard.thaw();
   // The key the server held back arrives once the grab ends; the keys after it were never posted.
-  EXPECT_TRUE(posted_.runUntil([&] { return documentText(editor) == "a"; }, std::chrono::seconds(10)))
+  EXPECT_TRUE(posted_.runUntil([&] { return documentText(editor) == "a"; }, kWaitLimit))
       << "the document holds \"" << documentText(editor).value_or("(nothing readable)") << "\"\n" << joined(typed);
 }
 

@@ -5,10 +5,12 @@
 #include <fstream>
 
 #include "app/computer_use/real_applications/testing/background_delivery_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 class MenuBarOnTheDesktopTest : public BackgroundDeliveryOnTheDesktopTest {
@@ -95,7 +97,7 @@ TEST_F(MenuBarOnTheDesktopTest, AMenuBarItemChosenBehindThePersonsWindowDoesWhat
     ASSERT_FALSE(HasFatalFailure());
 
     EXPECT_EQ(choose(editor, "menu \u201C" + testCase.menu, point, testCase.item), "done");
-    EXPECT_TRUE(posted_.runUntil([&] { return testCase.state(*this, editor) != before; }, 10s))
+    EXPECT_TRUE(posted_.runUntil([&] { return testCase.state(*this, editor) != before; }, kWaitLimit))
         << "still " << (before ? "" : "not ") << "so: " << testCase.what;
   }
 }

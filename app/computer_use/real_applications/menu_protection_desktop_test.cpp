@@ -5,11 +5,13 @@
 #include <xcb/xcb.h>
 
 #include "app/computer_use/real_applications/testing/real_application_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/record_value.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 struct MenuOfAnApplication {
   std::string name;
   std::string path;
@@ -58,7 +60,7 @@ class MenuProtectionOnTheDesktopTest : public RealApplicationOnTheDesktopTest,
     auto run = platform::ChildProcess::spawn(platform::ExecutableFile("/usr/bin/xdotool"), std::move(arguments),
                                              session_->clientEnvironment());
     ASSERT_TRUE(run);
-    ASSERT_TRUE(run->waitForExit(std::chrono::seconds(10)).value_or(std::nullopt));
+    ASSERT_TRUE(run->waitForExit(kWaitLimit).value_or(std::nullopt));
   }
 };
 
@@ -95,7 +97,7 @@ TEST_P(MenuProtectionOnTheDesktopTest, WhileTheMenuIsOpenItsToolkitTakesEveryCli
   ASSERT_EQ(pointerGrabStatus(), XCB_GRAB_STATUS_SUCCESS) << "the pointer is grabbed before any menu opened";
   const auto opened = programOn(application, openingTheMenu() + "emit('opened true');\n");
   ASSERT_EQ(emittedText(opened, "opened"), "true") << joined(opened);
-  ASSERT_TRUE(posted_.runUntil([&] { return pointerGrabStatus() == XCB_GRAB_STATUS_ALREADY_GRABBED; }, std::chrono::seconds(10)))
+  ASSERT_TRUE(posted_.runUntil([&] { return pointerGrabStatus() == XCB_GRAB_STATUS_ALREADY_GRABBED; }, kWaitLimit))
       << "the open menu's toolkit holds no pointer grab";
 
   // A stray click on the other application's window.
@@ -107,7 +109,7 @@ TEST_P(MenuProtectionOnTheDesktopTest, WhileTheMenuIsOpenItsToolkitTakesEveryCli
            std::to_string(static_cast<int>(frame->y + frame->height / 2)), "click", "1"});
   ASSERT_FALSE(HasFatalFailure());
   // The toolkit took it and closed its menu; the other window never got it, so it was not activated.
-  EXPECT_TRUE(posted_.runUntil([&] { return pointerGrabStatus() == XCB_GRAB_STATUS_SUCCESS; }, std::chrono::seconds(10)))
+  EXPECT_TRUE(posted_.runUntil([&] { return pointerGrabStatus() == XCB_GRAB_STATUS_SUCCESS; }, kWaitLimit))
       << "the menu kept the pointer after the stray click";
   EXPECT_EQ(desktop_->activeWindow(), application.windowID);
 }

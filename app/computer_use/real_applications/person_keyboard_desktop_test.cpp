@@ -7,11 +7,13 @@
 #include <thread>
 
 #include "app/computer_use/real_applications/testing/real_application_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/testing/own_process_panel.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 class PersonKeyboardOnTheDesktopTest : public RealApplicationOnTheDesktopTest {
@@ -30,7 +32,7 @@ class PersonKeyboardOnTheDesktopTest : public RealApplicationOnTheDesktopTest {
     panel_ = std::move(*panel);
     const auto [x, y] = panel_->centre();
     ASSERT_TRUE(person({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}));
-    ASSERT_TRUE(posted_.runUntil([&] { return keyboardInThePanel(); }, 10s)) << "the panel never took the keyboard";
+    ASSERT_TRUE(posted_.runUntil([&] { return keyboardInThePanel(); }, kWaitLimit)) << "the panel never took the keyboard";
   }
   void TearDown() override {
     panel_.reset();
@@ -98,7 +100,7 @@ class PersonKeyboardOnTheDesktopTest : public RealApplicationOnTheDesktopTest {
 
 TEST_F(PersonKeyboardOnTheDesktopTest, ThePersonsTypingStaysInThePanelWhileAProgramWorksTheEditorInTheForeground) {
   auto typing = typeMeanwhile("abc while clicking");
-  ASSERT_TRUE(posted_.runUntil([&] { return !panel_->typedText().empty(); }, 10s)) << "the person's typing never began";
+  ASSERT_TRUE(posted_.runUntil([&] { return !panel_->typedText().empty(); }, kWaitLimit)) << "the person's typing never began";
   // The program begins while the person types.
   const auto outcomes = outcomesOf({"w.click([200, 200], { delivery: 'foreground' })",
                                     "w.typeText('agent', { delivery: 'foreground' })",
@@ -106,13 +108,13 @@ TEST_F(PersonKeyboardOnTheDesktopTest, ThePersonsTypingStaysInThePanelWhileAProg
                                     "w.click(await find('menu item \u201CSelect All'))"});
   typing.join();
   EXPECT_EQ(outcomes, (std::vector<std::string>{"done", "done", "done", "done"}));
-  EXPECT_TRUE(posted_.runUntil([&] { return keyboardInThePanel(); }, 5s)) << "the keyboard stayed with the editor";
+  EXPECT_TRUE(posted_.runUntil([&] { return keyboardInThePanel(); }, kWaitLimit)) << "the keyboard stayed with the editor";
   ASSERT_TRUE(person({"type", "--delay", "60", " more"}));
 
-  EXPECT_TRUE(posted_.runUntil([&] { return panel_->typedText() == "abc while clicking more"; }, 10s))
+  EXPECT_TRUE(posted_.runUntil([&] { return panel_->typedText() == "abc while clicking more"; }, kWaitLimit))
       << "the panel holds \"" << panel_->typedText() << "\"";
   EXPECT_EQ(document(), "agent");
-  EXPECT_TRUE(posted_.runUntil([&] { return selectedText() == "agent"; }, 10s)) << "Edit > Select All selected " << selectedText();
+  EXPECT_TRUE(posted_.runUntil([&] { return selectedText() == "agent"; }, kWaitLimit)) << "Edit > Select All selected " << selectedText();
 }
 
 TEST_F(PersonKeyboardOnTheDesktopTest, AProgramsForegroundInputIsRefusedWhileThePersonTypesOnAndOn) {
@@ -121,11 +123,11 @@ TEST_F(PersonKeyboardOnTheDesktopTest, AProgramsForegroundInputIsRefusedWhileThe
       "the person writes a long message in the panel and keeps on typing it while the program waits for them to pause "
       "which they do not";
   auto typing = typeMeanwhile(text);
-  ASSERT_TRUE(posted_.runUntil([&] { return !panel_->typedText().empty(); }, 10s)) << "the person's typing never began";
+  ASSERT_TRUE(posted_.runUntil([&] { return !panel_->typedText().empty(); }, kWaitLimit)) << "the person's typing never began";
   const auto outcomes = outcomesOf({"w.typeText('agent', { delivery: 'foreground' })"});
   typing.join();
   EXPECT_EQ(outcomes, (std::vector<std::string>{"foregroundHeldForPersonTyping"}));
-  EXPECT_TRUE(posted_.runUntil([&] { return panel_->typedText() == text; }, 10s)) << "the panel holds \"" << panel_->typedText() << "\"";
+  EXPECT_TRUE(posted_.runUntil([&] { return panel_->typedText() == text; }, kWaitLimit)) << "the panel holds \"" << panel_->typedText() << "\"";
   EXPECT_EQ(document(), "");
 }
 

@@ -6,10 +6,12 @@
 #include <mutex>
 
 #include "app/computer_use/real_applications/testing/real_application_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 TEST_F(RealApplicationOnTheDesktopTest, TheReadAfterAnInertClickInAGtk3EditorWaitsOnlyTheQuietWindow) {
   constexpr int kClicks = 5;
   const auto window = launch("/usr/bin/mousepad");
@@ -64,7 +66,7 @@ TEST_F(RealApplicationOnTheDesktopTest, AGtk3EditorStartedAfterTheAccessibilityC
     const std::lock_guard lock(heardMutex);
     return std::ranges::find(heard, "AXMenuOpened") != heard.end();
   };
-  EXPECT_TRUE(posted_.runUntil(menuOpened, std::chrono::seconds(10)))
+  EXPECT_TRUE(posted_.runUntil(menuOpened, kWaitLimit))
       << "the editor told none of the menu's opening: " << heard.size() << " notifications\n" << joined(clicked);
   client_->destroyObserver(*observer);
 }

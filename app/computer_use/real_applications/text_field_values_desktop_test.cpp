@@ -7,10 +7,12 @@
 #include <fstream>
 
 #include "app/computer_use/real_applications/testing/background_delivery_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 class TextFieldValuesOnTheDesktopTest : public BackgroundDeliveryOnTheDesktopTest {
  protected:
   // What a dialog printed once it ended, waiting with room for a loaded machine.
@@ -114,7 +116,7 @@ TEST_F(TextFieldValuesOnTheDesktopTest, AFindAndReplaceDialogBehindThePersonsWin
                                              "const found = await w.inspect({ emit: false });\n"
                                              "await w.click(found.nodes.find((node) => String(node.description).includes('button “Replace”')));\n");
   EXPECT_EQ(emittedText(answer, "written"), "2") << joined(answer);
-  EXPECT_TRUE(posted_.runUntil([&] { return documentText(editor) == "apple three pear\n"; }, std::chrono::seconds(10)))
+  EXPECT_TRUE(posted_.runUntil([&] { return documentText(editor) == "apple three pear\n"; }, kWaitLimit))
       << "the document holds \"" << documentText(editor).value_or("(nothing readable)") << "\"\n" << joined(answer);
   expectFocusStaysWith(person);
 }
@@ -127,7 +129,7 @@ TEST_F(TextFieldValuesOnTheDesktopTest, AGtk4EditorsDocumentBehindThePersonsWind
   ASSERT_FALSE(HasFatalFailure());
   const auto answer = programOn(editor, fillAndClick("[[all('text area')[0], 'Written behind the person']]", ""));
   EXPECT_EQ(emittedText(answer, "written"), "1") << joined(answer);
-  EXPECT_TRUE(posted_.runUntil([&] { return documentText(editor) == "Written behind the person"; }, std::chrono::seconds(10)))
+  EXPECT_TRUE(posted_.runUntil([&] { return documentText(editor) == "Written behind the person"; }, kWaitLimit))
       << "the document holds \"" << documentText(editor).value_or("(nothing readable)") << "\"";
   expectFocusStaysWith(person);
 }

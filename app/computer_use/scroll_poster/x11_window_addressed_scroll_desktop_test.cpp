@@ -16,6 +16,7 @@
 #include "app/computer_use/scroll_poster/window_addressed_scroll_poster.hpp"
 #include "app/computer_use/scroll_poster/x11_window_addressed_event_framework.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
@@ -24,6 +25,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 struct ReceivedButton {
@@ -112,14 +114,14 @@ class WindowAddressedScrollOnTheDesktop : public ::testing::Test {
 
   std::pair<std::int16_t, std::int16_t> pointer() {
     auto reply = receiver_->reply<xcb_query_pointer_reply_t>(xcb_query_pointer(receiver_->raw(), receiver_->root()),
-                                                              std::chrono::steady_clock::now() + 2s);
+                                                              std::chrono::steady_clock::now() + kWaitLimit);
     EXPECT_TRUE(reply);
     return reply ? std::pair{reply->get()->root_x, reply->get()->root_y} : std::pair<std::int16_t, std::int16_t>{-1, -1};
   }
 
   bool viewable(xcb_window_t window) {
     auto reply = receiver_->reply<xcb_get_window_attributes_reply_t>(
-        xcb_get_window_attributes(receiver_->raw(), window), std::chrono::steady_clock::now() + 2s);
+        xcb_get_window_attributes(receiver_->raw(), window), std::chrono::steady_clock::now() + kWaitLimit);
     return reply && reply->get()->map_state == XCB_MAP_STATE_VIEWABLE;
   }
 

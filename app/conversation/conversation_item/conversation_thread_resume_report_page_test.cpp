@@ -10,12 +10,14 @@
 
 #include "app/conversation/conversation_item/testing/new_conversation_page_fixture.hpp"
 #include "app/conversation/first_message/resume_monitor/conversation_thread_resume_monitor.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/main_loop/glib_main_context_executor.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 // What a listener of the monitor read, as "succeeded:<thread>" or "failed:<code>", and whether its
@@ -78,7 +80,7 @@ TEST_F(ConversationThreadResumeReportPageTest, ARefusedResumeIsReportedFailedAnd
   window_.reset();
   g_object_unref(view_);
   view_ = nullptr;
-  ASSERT_TRUE(testing::runMainLoopUntil([&] { return reports->ended; }, 10s));
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return reports->ended; }, kWaitLimit));
   EXPECT_EQ(reports->outcomes.back(), "failed:threadResumeObservationEnded");
 }
 
@@ -88,7 +90,7 @@ TEST_F(ConversationThreadResumeReportPageTest, AWebProcessLostWhileTheResumeRuns
 
   webkit_web_view_terminate_web_process(view_);
 
-  ASSERT_TRUE(testing::runMainLoopUntil([&] { return reports->ended; }, 10s));
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return reports->ended; }, kWaitLimit));
   EXPECT_EQ(reports->outcomes, std::vector<std::string>{"failed:threadResumeObservationEnded"});
 }
 

@@ -12,11 +12,13 @@
 
 #include "app/shared_ui/style/testing/rendered_colours.hpp"
 #include "app/conversation/settings_notice/settings_notice_test_presentation.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/gtk/testing/widget_picture.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 class SettingsNoticeViewTest : public ::testing::Test, protected testing::SettingsNoticeTestPresentation {
@@ -38,9 +40,9 @@ class SettingsNoticeViewTest : public ::testing::Test, protected testing::Settin
     gtk_window_present(window_);
     presentation_->start();
   }
-  // Turns GTK's loop, the presentation's and the store's until `condition` holds, for at most 10 s.
+  // Turns GTK's loop, the presentation's and the store's until `condition` holds (false when it never does).
   bool turnUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + 10s;
+    const auto end = std::chrono::steady_clock::now() + kWaitLimit;
     while (!condition()) {
       if (std::chrono::steady_clock::now() >= end) return false;
       const auto ran = pollPresentation() + (g_main_context_iteration(nullptr, FALSE) ? 1 : 0);

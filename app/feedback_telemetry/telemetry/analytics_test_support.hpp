@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "foundation/testing/eventually.hpp"
 #include "platform/analytics/analytics_crash_client.hpp"
 
 namespace wayfern::testing {
@@ -116,13 +117,13 @@ class ScopedRecordingClient {
 };
 
 // How long a test lets the reporting worker take to become idle.
-inline constexpr std::chrono::seconds kIdleDeadline{10};
+inline constexpr std::chrono::seconds kIdleDeadline = foundation::testing::kWaitLimit;
 
 // A job waits at `pass()` until the test calls `open()`; the test learns that the job got there
-// through `reached()`. Both waits end after ten seconds at the latest.
+// through `reached()`. Both waits end after `kLongestWait` at the latest.
 class Gate {
  public:
-  static constexpr std::chrono::seconds kLongestWait{10};
+  static constexpr std::chrono::seconds kLongestWait = foundation::testing::kWaitLimit;
 
   void pass() {
     reached_.set_value();

@@ -14,6 +14,7 @@
 #include "app/feedback_telemetry/telemetry/corvane_talvo_error_reporting_queue.hpp"
 #include "app/feedback_telemetry/updates/macos_application_updater.hpp"
 #include "app/feedback_telemetry/updates/user_driver/recording_standard_update_user_driver.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/text/base64.hpp"
 #include "platform/http/http_transfer_thread.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
@@ -23,6 +24,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using stand_ins::FeedItem;
 using stand_ins::FeedSigningKey;
@@ -99,7 +101,7 @@ class ApplicationUpdaterTest : public ::testing::Test {
 
   // Runs the main executor until the running check has ended and the cycle it started has moved on.
   void settle(MacOSApplicationUpdater& updater) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
     do {
       io.run_for(5ms);
     } while (updater.isChecking() && std::chrono::steady_clock::now() < deadline);

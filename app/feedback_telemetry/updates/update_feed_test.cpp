@@ -9,7 +9,9 @@
 #include "app/feedback_telemetry/updates/macos_update_feed.hpp"
 #include "app/feedback_telemetry/updates/update_feed_format.hpp"
 #include "app/feedback_telemetry/updates/update_feed_signature.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
+#include "foundation/testing/io_context_wait.hpp"
 #include "platform/http/http_transfer_thread.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
 #include "stand_ins/update_feed_host/update_feed_host.hpp"
@@ -181,9 +183,9 @@ class UpdateFeedFetch : public ::testing::Test {
     feed.transport = {.trust = {.certificateAuthorityFile = stand_ins::testCaCertificate()},
                       .connectTo = host.connectTo()};
     boost::asio::io_context io;
-    auto result = foundation::testing::futureOfAwaitable(io.get_executor(), feed.fetchRelease(transfers.multi()));
-    io.run_for(20s);
-    return result.get();
+    return foundation::testing::waitOnIoContext(
+        io, foundation::testing::futureOfAwaitable(io.get_executor(), feed.fetchRelease(transfers.multi())),
+        foundation::testing::kWaitLimit, "the update feed");
   }
 
   stand_ins::UpdateFeedHost host;

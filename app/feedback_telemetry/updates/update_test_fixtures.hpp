@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/feedback_telemetry/updates/update_install_tree.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/child_process.hpp"
 
 namespace wayfern::update_testing {
@@ -54,8 +55,8 @@ inline std::string packedNewBuild(const fs::path& scratch) {
 // Ends the process the relaunch waits for and expects the new build's program to start soon after.
 inline void expectRelaunchAfterTheEndOf(platform::ChildProcess& oldProcess, const UpdateInstallTree& tree) {
   ASSERT_TRUE(oldProcess.sendSignal(SIGTERM).has_value());
-  ASSERT_TRUE(oldProcess.waitForExit(5s).has_value());
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  ASSERT_TRUE(oldProcess.waitForExit(foundation::testing::kWaitLimit).has_value());
+  const auto deadline = std::chrono::steady_clock::now() + foundation::testing::kWaitLimit;
   while (!fs::exists(tree.root / "relaunched") && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(20ms);
   EXPECT_EQ(readFile(tree.root / "relaunched"), "build 101 started\n");

@@ -9,6 +9,7 @@
 
 #include <gdk/x11/gdkx.h>
 
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/gtk/gtk_window_activation.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 
@@ -18,6 +19,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 class HomeWindowActivatorDisplayTest : public ::testing::Test {
@@ -37,7 +39,7 @@ class HomeWindowActivatorDisplayTest : public ::testing::Test {
   }
 
   ~HomeWindowActivatorDisplayTest() override {
-    testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }, 3s);
+    testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); });
     MacOSHomeWindowActivator::setRegisteredHomeWindow(nullptr);
     for (auto* window : windows_) gtk_window_destroy(window);
     testing::pumpFor(100ms);
@@ -90,7 +92,7 @@ TEST_F(HomeWindowActivatorDisplayTest, TheRegisteredHomeWindowBecomesActiveOverA
   EXPECT_TRUE(MacOSHomeWindowActivator::isActivating());
   EXPECT_EQ(MacOSHomeWindowActivator::pendingActivationWindow(), home);
   const auto began = testing::SteadyClock::now();
-  ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }, 3s));
+  ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }));
   EXPECT_LT(testing::SteadyClock::now() - began, 1500ms);
   EXPECT_EQ(server().activeWindow(), testing::xidOf(home));
   EXPECT_TRUE(gtk_window_is_active(home));
@@ -112,7 +114,7 @@ TEST_F(HomeWindowActivatorDisplayTest, AMinimisedHomeWindowComesBackActive) {
   gtk_window_minimize(home);
   ASSERT_TRUE(testing::pumpUntil([&] { return !server().frameOf(testing::xidOf(home)); })) << "never minimised";
   MacOSHomeWindowActivator::activateHomeWindow(home);
-  ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }, 3s));
+  ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }));
   EXPECT_TRUE(server().frameOf(testing::xidOf(home)));
   EXPECT_EQ(server().activeWindow(), testing::xidOf(home));
 }
@@ -128,7 +130,7 @@ TEST_F(HomeWindowActivatorDisplayTest, AWindowMinimisedRightAfterItsActivationSt
   ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"windowminimize", "--sync", std::to_string(window)}));
   ASSERT_TRUE(testing::pumpUntil([&] { return !server().frameOf(window); })) << "never minimised";
   const auto viewableOrSettled = [&] { return server().frameOf(window) || !MacOSHomeWindowActivator::isActivating(); };
-  ASSERT_TRUE(testing::pumpUntil(viewableOrSettled, 10s));
+  ASSERT_TRUE(testing::pumpUntil(viewableOrSettled, kWaitLimit));
   EXPECT_FALSE(testing::pumpUntil([&] { return server().frameOf(window).has_value(); }, 500ms))
       << "the activation brought back a window minimised after it";
 
@@ -136,7 +138,7 @@ TEST_F(HomeWindowActivatorDisplayTest, AWindowMinimisedRightAfterItsActivationSt
   ASSERT_TRUE(MacOSHomeWindowActivator::isActivating());
   ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"windowminimize", "--sync", std::to_string(window)}));
   MacOSHomeWindowActivator::activateHomeWindow();
-  ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }, 10s));
+  ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }));
   EXPECT_TRUE(testing::pumpUntil([&] { return server().frameOf(window) && server().activeWindow() == window; }))
       << "a request while the activation settled left the minimised window where it was";
 }
@@ -144,7 +146,7 @@ TEST_F(HomeWindowActivatorDisplayTest, AWindowMinimisedRightAfterItsActivationSt
 TEST_F(HomeWindowActivatorDisplayTest, ARequestWhileTheApplicationIsActiveStartsNothingAndKeepsNoWindow) {
   GtkWindow* home = shownWindowBehindTheOtherProgram("Active Home");
   MacOSHomeWindowActivator::activateHomeWindow(home);
-  ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }, 3s));
+  ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }));
   ASSERT_EQ(server().activeWindow(), testing::xidOf(home));
   MacOSHomeWindowActivator::activateHomeWindow(home);
   EXPECT_FALSE(MacOSHomeWindowActivator::isActivating());
@@ -159,7 +161,7 @@ TEST_F(HomeWindowActivatorDisplayTest, ASecondRequestWhileOneSettlesBecomesTheWi
   // Still behind the other program as far as the window manager has answered.
   MacOSHomeWindowActivator::activateHomeWindow(second);
   EXPECT_EQ(MacOSHomeWindowActivator::pendingActivationWindow(), second);
-  ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }, 3s));
+  ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }));
   EXPECT_TRUE(gtk_window_is_active(second));
   EXPECT_EQ(server().activeWindow(), testing::xidOf(second));
 }
@@ -184,7 +186,7 @@ TEST_F(HomeWindowActivatorDisplayTest, AWindowClosedWhileSettlingEndsTheActivati
   // before it would give up.
   const auto requested = testing::SteadyClock::now();
   ASSERT_TRUE(platform::requestWindowActivation(stays));
-  ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }, 3s));
+  ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }));
   EXPECT_LT(testing::SteadyClock::now() - requested, 500ms);
   EXPECT_EQ(server().activeWindow(), testing::xidOf(stays));
 }

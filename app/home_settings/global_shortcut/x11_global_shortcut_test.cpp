@@ -16,6 +16,7 @@
 #include "app/home_settings/settings_store/testing/settings_file_fixture.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/x11/x11_modifier_key_source.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
@@ -23,6 +24,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 // The keycodes of the server's standard keyboard.
@@ -56,12 +58,12 @@ class X11GlobalShortcutTest : public ::testing::TestWithParam<SystemPermissionAu
          .stateChanged = {},
          .accessibilityAuthorization = GetParam()});
   }
-  // The shortcut being monitored, in the mode the authorization gives, within five seconds.
+  // The shortcut being monitored, in the mode the authorization gives, before the wait's limit.
   bool monitors(WayfernGlobalShortcut shortcut) {
     const auto expected = GetParam() == SystemPermissionAuthorization::granted
                               ? CompanionGlobalShortcutState::monitoring(shortcut)
                               : CompanionGlobalShortcutState::permissionRequired(shortcut);
-    for (const auto deadline = std::chrono::steady_clock::now() + 5s; controller_->state() != expected;) {
+    for (const auto deadline = std::chrono::steady_clock::now() + kWaitLimit; controller_->state() != expected;) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       io_.run_for(10ms);
     }
@@ -79,7 +81,7 @@ class X11GlobalShortcutTest : public ::testing::TestWithParam<SystemPermissionAu
     xcb_test_fake_input(keyboard_->raw(), down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE,
                         0, 0, 0);
     ASSERT_TRUE(keyboard_->reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(keyboard_->raw()),
-                                                              std::chrono::steady_clock::now() + 5s));
+                                                              std::chrono::steady_clock::now() + kWaitLimit));
     io_.run_for(80ms);
   }
   void chord(std::uint8_t left, std::uint8_t right) {

@@ -9,6 +9,7 @@
 
 #include "app/home_settings/launch_at_login/macos_launch_at_login_manager.hpp"
 #include "app/home_settings/launch_at_login/testing/installed_application.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/main_context_driver.hpp"
 #include "platform/file_user_defaults.hpp"
 #include "platform/in_memory_user_defaults.hpp"
@@ -16,6 +17,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 constexpr auto kStep = 5ms;
 
@@ -33,7 +35,7 @@ class ScriptedLoginItems final : public LaunchAtLoginManaging {
       changes.push_back(enabled);
       gate = held;
     }
-    if (gate.valid() && gate.wait_for(10s) != std::future_status::ready) throw std::runtime_error("never released");
+    if (gate.valid() && gate.wait_for(kWaitLimit) != std::future_status::ready) throw std::runtime_error("never released");
     const std::lock_guard lock(mutex_);
     statusNumber = statusAfterChange.value_or(enabled && !refusal ? kLoginItemEnabled : kLoginItemNotRegistered);
     if (refusal) return std::unexpected(*refusal);

@@ -23,11 +23,13 @@
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/contract/blocking_restriction.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using ResolverFailure = MacOSSystemSettingsWindowResolutionFailure;
 using ResolverConfigurationFailure = MacOSSystemSettingsWindowResolverConfigurationFailure;
@@ -185,7 +187,7 @@ TEST(MacOSSystemSettingsWindowResolverTest, TheFrontmostApplicationIsReadOnTheBl
   // On a strand, checked as the main context is.
   auto resolution =
       boost::asio::co_spawn(boost::asio::make_strand(io), resolver.resolveSettingsWindow(), boost::asio::use_future);
-  EXPECT_EQ(foundation::testing::waitOnIoContext(io, std::move(resolution), 10s, "the resolver"),
+  EXPECT_EQ(foundation::testing::waitOnIoContext(io, std::move(resolution), kWaitLimit, "the resolver"),
             (ResolverResolution{WindowIdentity{31, kFixtureSettingsProcess}}));
 }
 

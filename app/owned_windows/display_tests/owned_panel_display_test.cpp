@@ -11,6 +11,7 @@
 #include "app/owned_windows/display_tests/bottom_desktop_panel.hpp"
 #include "app/owned_windows/macos_attached_surface_frame_committer.hpp"
 #include "app/owned_windows/owned_panel.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 #include "platform/desktop/x11/x11_monitors.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
@@ -24,6 +25,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using testing::ScreenFrame;
 
@@ -117,13 +119,13 @@ TEST_F(OwnedPanelDisplayTest, ARestackReadAlongWithAReplyIsFollowedOnceTheMainLo
   ASSERT_TRUE(panel.orderAbove(first));
   ASSERT_TRUE(panelDirectlyAbove(first));
   ASSERT_TRUE(target_->expectOk("raise first"));
-  const auto until = testing::SteadyClock::now() + 5s;
+  const auto until = testing::SteadyClock::now() + kWaitLimit;
   while (server().stackingIndexOf(first) < server().stackingIndexOf(second) && testing::SteadyClock::now() < until) {
     std::this_thread::sleep_for(5ms);
   }
   ASSERT_FALSE(panelDirectlyAbove(first)) << "the window manager did not raise the window over the panel";
   (void)panel.read();
-  EXPECT_TRUE(testing::pumpUntil([&] { return panelDirectlyAbove(first); }, 2s))
+  EXPECT_TRUE(testing::pumpUntil([&] { return panelDirectlyAbove(first); }))
       << "first " << server().stackingIndexOf(first) << " panel " << server().stackingIndexOf(panel.windowID());
 }
 

@@ -6,6 +6,7 @@
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
 
 namespace wayfern {
@@ -27,12 +28,8 @@ class AgentRuntimeBusCredentialsTest : public testing::RunningBusFixture {
 
   std::optional<AgentRuntimeSynchronizedCredential> synchronizedOnce(
       const std::function<bool(const std::optional<AgentRuntimeSynchronizedCredential>&)>& holds) {
-    for (int attempt = 0; attempt < 2'000; ++attempt) {
-      auto current = await(bus_->synchronizedCredential());
-      if (holds(current)) return current;
-      std::this_thread::sleep_for(1ms);
-    }
-    throw std::runtime_error("the synchronised credential never reached the expected state");
+    return foundation::testing::readUntil([&] { return await(bus_->synchronizedCredential()); }, holds,
+                                          "the synchronised credential never reached the expected state");
   }
 
   AgentRuntimeSynchronizedCredential pushed(std::string_view token, std::uint64_t epoch) {
@@ -135,7 +132,7 @@ TEST_F(AgentRuntimeBusCredentialsTest, ASignOutOfAStoppedRuntimeNeedsNoRequest) 
   ASSERT_TRUE(await(bus_->stop(AgentRuntimeWorkAvailability::unavailable())));
   EXPECT_TRUE(await(bus_->signOutRuntimeAccount()));
   EXPECT_EQ(await(bus_->synchronizedCredential()), std::nullopt);
-  EXPECT_FALSE(standInReceived(R"("method":"account/logout")"));
+  EXPECT_TRUE(standInNeverReceived(R"("method":"account/logout")"));
   EXPECT_EQ(await(bus_->synchronizeAccessTokenCredential({"token", {2}})).error(),
             AgentRuntimeBusFailure::runtimeUnavailable());
 }

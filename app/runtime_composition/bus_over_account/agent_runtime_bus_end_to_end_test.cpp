@@ -114,7 +114,7 @@ TEST_F(AgentRuntimeBusEndToEndTest, AConversationRunsThroughTheBusInOrder) {
   ASSERT_TRUE(await(broker->acceptCredential({"access-token-one", std::nullopt, std::nullopt, std::nullopt})));
   start();
   // The runtime is signed in with the account's token on its own once it runs.
-  for (int attempt = 0; attempt < 2'000 && !await(bus_->synchronizedCredential()); ++attempt) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(credentialSynchronized());
   const auto responses = openChannel(AgentRuntimeDeliveryScope::runtime());
 
   const auto thread = await(bus_->startThread(jsonValue(R"({"cwd": "/w"})"), responses->id(), deadlineIn(30s)));

@@ -11,6 +11,7 @@
 #include "app/agent_runtime/bus/testing/media_recovery_scenario.hpp"
 #include "app/agent_runtime/bus/testing/recording_media_recovery_relay.hpp"
 #include "app/agent_runtime/bus/testing/thread_command_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
 
 namespace wayfern {
@@ -44,11 +45,7 @@ class AgentRuntimeBusMediaRecoveryTest : public testing::ThreadCommandFixture {
   }
 
   bool relayLogged(std::size_t count) {
-    for (int attempt = 0; attempt < 2'000; ++attempt) {
-      if (relay_->log().size() >= count) return true;
-      std::this_thread::sleep_for(1ms);
-    }
-    return false;
+    return foundation::testing::eventually([&] { return relay_->log().size() >= count; });
   }
 
   std::shared_ptr<MacOSCorvaneCredentialBroker> broker_ = std::make_shared<MacOSCorvaneCredentialBroker>(
@@ -125,11 +122,10 @@ TEST_F(AgentRuntimeBusMediaRecoveryTest, AUserTurnRequestThatNeverEndsMakesTheRe
                                            deadlineIn(1h)));
   // The recovery's idle check is answered; its quiescence wait then sleeps beside the user's request.
   ASSERT_TRUE(standInReceived("thread/read"));
-  for (int attempt = 0; attempt < 2'000; ++attempt) {
+  ASSERT_TRUE(foundation::testing::eventually([&] {
     const auto pending = await(bus_->pendingCommandsSnapshot());
-    if (pending.size() == 1 && pending.front().method == AgentRuntimeMethod::turnStart) break;
-    std::this_thread::sleep_for(1ms);
-  }
+    return pending.size() == 1 && pending.front().method == AgentRuntimeMethod::turnStart;
+  }));
   EXPECT_EQ(route().turn.incomingTurnRequests, 1);
   advanceOnceSleeping(2, AgentRuntimeMediaRecovery::quiescenceLimit);
 

@@ -10,6 +10,7 @@
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/testing/json_value.hpp"
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
 
 namespace wayfern {
@@ -60,7 +61,7 @@ class AgentRuntimeBusThreadPrewarmTest : public testing::RunningBusFixture {
     });
     ASSERT_TRUE(await(broker_->acceptCredential({"access-token-one", std::nullopt, std::nullopt, std::nullopt})));
     start();
-    for (int attempt = 0; attempt < 2'000 && !await(bus_->synchronizedCredential()); ++attempt) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(credentialSynchronized());
     history_ = std::make_shared<AgentRuntimeBus::ConversationListChangeStream>(foundation::StreamBuffering::newest(64));
     await(bus_->conversationListChanges(history_, foundation::Uuid::random()));
     EXPECT_EQ(nextEvidence().kind(), Evidence::Case::generationAvailable);
@@ -78,11 +79,9 @@ class AgentRuntimeBusThreadPrewarmTest : public testing::RunningBusFixture {
   // Once the prewarm's start has answered: its thread holds its adoption lease.
   void awaitPrepared(std::string_view thread) {
     const auto threadID = ThreadID::initValidatingAppServerValue(thread).value();
-    for (int attempt = 0; attempt < 2'000; ++attempt) {
-      if (await(bus_->threadRouteSnapshot(threadID)).adoptionLeaseCount == 1) return;
-      std::this_thread::sleep_for(1ms);
-    }
-    FAIL() << "the prewarmed thread " << thread << " never started";
+    ASSERT_TRUE(foundation::testing::eventually(
+        [&] { return await(bus_->threadRouteSnapshot(threadID)).adoptionLeaseCount == 1; }))
+        << "the prewarmed thread " << thread << " never started";
   }
 
   Evidence nextEvidence() {

@@ -94,7 +94,7 @@ TEST_F(AgentRuntimeBusTurnsTest, TurnStartsRefusedBeforeTheyAreSent) {
     EXPECT_EQ(route().turn.incomingTurnRequests, 0) << params;
     EXPECT_FALSE(route().turn.pendingTurnContext) << params;
   }
-  EXPECT_FALSE(standInReceived("turn/start", 1));
+  EXPECT_TRUE(standInNeverReceived("turn/start", 1));
 }
 
 TEST_F(AgentRuntimeBusTurnsTest, OnlyOneTurnStartIsPendingPerThreadUntilItsDeadline) {
@@ -171,10 +171,7 @@ TEST_F(AgentRuntimeBusTurnsTest, TurnCommandsSignTheRuntimeInWithTheAccountsToke
   ASSERT_TRUE(await(broker->acceptCredential({"Bearer current", std::nullopt, std::nullopt, std::nullopt})));
   start();
   ASSERT_TRUE(standInReceived(login));
-  for (int attempt = 0; attempt < 2'000 && !await(bus_->synchronizedCredential()); ++attempt) {
-    std::this_thread::sleep_for(1ms);
-  }
-  ASSERT_TRUE(await(bus_->synchronizedCredential()));
+  ASSERT_TRUE(credentialSynchronized());
   const auto channel = openThreadChannel();
 
   // The runtime lost its sign-in: the turn start pushes the token again first.
@@ -275,7 +272,7 @@ TEST_F(AgentRuntimeBusTurnsTest, LocalImagesAreAuthorisedBeforeTheTurnIsSent) {
         << params;
     EXPECT_FALSE(route().turn.pendingTurnContext) << params;
   }
-  EXPECT_FALSE(standInReceived("turn/start", 1));
+  EXPECT_TRUE(standInNeverReceived("turn/start", 1));
 
   const auto picture = image("b.png");
   ASSERT_TRUE(startTurn(turnJson(R"({"input": [{"type": "localImage", "path": ")" + picture + R"("}]})"), channel));
@@ -332,7 +329,7 @@ TEST_F(AgentRuntimeBusTurnsTest, SteersRefusedBeforeTheyAreSent) {
               AgentRuntimeBusFailure::invalidPayload(AgentRuntimeMethod::turnSteer, payload))
         << params;
   }
-  EXPECT_FALSE(standInReceived("turn/steer", 1));
+  EXPECT_TRUE(standInNeverReceived("turn/steer", 1));
 }
 
 }  // namespace

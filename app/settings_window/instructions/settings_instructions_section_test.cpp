@@ -12,12 +12,14 @@
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/settings_window/instructions/testing/settings_instructions_test_handle.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 namespace fs = std::filesystem;
 using foundation::testing::readTestFile;
 using foundation::testing::writeTestFile;
@@ -34,7 +36,7 @@ class SettingsInstructionsSectionTest : public ::testing::Test {
 
   // Runs the main thread (this thread) until `condition` holds.
   void runUntil(const std::function<bool()>& condition) {
-    ASSERT_TRUE(foundation::testing::runIoContextUntil(main_, condition, std::chrono::seconds(20)))
+    ASSERT_TRUE(foundation::testing::runIoContextUntil(main_, condition, kWaitLimit))
         << "the section's task did not end";
   }
   // Loads as the memory page does when it is shown.

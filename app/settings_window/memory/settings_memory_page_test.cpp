@@ -15,11 +15,13 @@
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/settings_window/memory/settings_memory_failure_text.hpp"
 #include "app/settings_window/memory/testing/settings_memory_test_page.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 
 namespace wayfern::testing {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using Section = SettingsMemoryContent::Section;
 using ResetResult = SettingsMemoryContent::ResetResult;
 using MemoryEvent = std::pair<std::string, std::map<std::string, std::string>>;
@@ -50,7 +52,7 @@ class SettingsMemoryPageTest : public MainContextBusFixture {
   }
 
   void runUntil(const std::function<bool()>& condition) {
-    ASSERT_TRUE(foundation::testing::runIoContextUntil(main_, condition, std::chrono::seconds(20)))
+    ASSERT_TRUE(foundation::testing::runIoContextUntil(main_, condition, kWaitLimit))
         << "the page's task did not end";
   }
   // The page's outcome events ("memory_setting_save_*", "memory_reset_*" but the clicks) seen so far.

@@ -21,6 +21,7 @@
 #include "app/companion/model/binding/testing/binding_test_samples.hpp"
 #include "app/conversation/first_message/coordinator/bus_thread_adoption_leases.hpp"
 #include "app/conversation/history_catalog/agent_workspace_provisioner.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/shell/application/testing/conversation_window_fixture.hpp"
 #include "app/shell/composition/companion_conversation_items.hpp"
@@ -34,6 +35,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using namespace binding_samples;
 
@@ -312,7 +314,7 @@ TEST_F(CompanionConversationPageTest, ARequestRefusedForItsBundleIdentifierLeave
       {windowInstance(), *ThreadWindowRecoveryDescriptor::make("org/example"), "Editor"}, kCompanion, std::nullopt,
       CompanionInitialTargetActivationPolicy::preserveCurrentActivity);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_TRUE(testing::runMainLoopUntil([&] { return openItemCount() == 0; }, 10s));
+  EXPECT_TRUE(testing::runMainLoopUntil([&] { return openItemCount() == 0; }, kWaitLimit));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/shell/application/testing/conversation_window_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/gtk/testing/widget_picture.hpp"
 
@@ -19,6 +20,7 @@ extern char** environ;
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 // Every report the page was asked to open, seen before the page takes it.
@@ -66,14 +68,14 @@ TEST_F(ConversationWindowHeaderPointerTest, EachHeaderButtonDoesWhatItSaysOnAPoi
   platform::testing::saveWidgetPicture(gtk_window_get_child(window_), "conversation-window-header.png");
 
   ASSERT_TRUE(clickWithPointer(header.iconButton()));
-  EXPECT_TRUE(testing::runMainLoopUntil([&] { return homeOpenings_ == 1; }, 10s)) << "Show Home did not open the home window";
+  EXPECT_TRUE(testing::runMainLoopUntil([&] { return homeOpenings_ == 1; }, kWaitLimit)) << "Show Home did not open the home window";
 
   ASSERT_TRUE(clickWithPointer(header.reportButton()));
   EXPECT_EQ(waitFor("window.announcedReports", [](const std::string& count) { return count != "0"; }), "1")
       << "Report a Problem opened no report on the page";
 
   ASSERT_TRUE(clickWithPointer(header.archiveButton()));
-  EXPECT_TRUE(testing::runMainLoopUntil([&] { return conversationView_->archiveDialog() != nullptr; }, 10s))
+  EXPECT_TRUE(testing::runMainLoopUntil([&] { return conversationView_->archiveDialog() != nullptr; }, kWaitLimit))
       << "Archive asked for no confirmation";
   ASSERT_TRUE(retireAll());
 }

@@ -28,6 +28,7 @@
 
 #include "app/agent_runtime/process/home/macos_vaded_app_server_ownership.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 extern char** environ;
@@ -37,6 +38,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using foundation::testing::kWaitLimit;
 using foundation::testing::readTestFile;
 using foundation::testing::TemporaryDirectory;
 
@@ -53,7 +55,7 @@ class CorvaneTalvoLaunchTest : public ::testing::Test {
   // The tests share one session bus: the last test's instance lets go of the application's name only once
   // the bus daemon has seen it end, and a launch before that finds it and only hands its activation over.
   void SetUp() override {
-    for (const auto giveUp = Clock::now() + 10s; Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
+    for (const auto giveUp = Clock::now() + kWaitLimit; Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
       if (commandOutput("gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
                         "--method org.freedesktop.DBus.NameHasOwner ai.corvane.talvo 2>/dev/null")
               .find("false") != std::string::npos) {
@@ -118,7 +120,7 @@ class CorvaneTalvoLaunchTest : public ::testing::Test {
 
   // Waits for a log line matching `pattern`; the text of its first group (or the whole match).
   static std::optional<std::string> awaitLine(const std::filesystem::path& log, const std::string& pattern,
-                                              Clock::duration limit = 20s) {
+                                              Clock::duration limit = kWaitLimit) {
     const std::regex expression(pattern);
     for (const auto giveUp = Clock::now() + limit; Clock::now() < giveUp; std::this_thread::sleep_for(10ms)) {
       const std::string text = std::filesystem::exists(log) ? readTestFile(log) : "";
@@ -146,7 +148,7 @@ class CorvaneTalvoLaunchTest : public ::testing::Test {
       throw std::runtime_error("cannot start openbox");
     }
     started_.push_back(process);
-    for (const auto giveUp = Clock::now() + 20s; Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
+    for (const auto giveUp = Clock::now() + kWaitLimit; Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
       int status = 0;
       if (::waitpid(process, &status, WNOHANG) == process) {
         throw std::runtime_error("openbox ended as it started, with status " + std::to_string(status));
@@ -160,13 +162,13 @@ class CorvaneTalvoLaunchTest : public ::testing::Test {
         return process;
       }
     }
-    throw std::runtime_error("openbox did not come to manage the screen within 20 s");
+    throw std::runtime_error("openbox did not come to manage the screen");
   }
 
-  // Ends openbox as a session ends it; one that does not go within 5 s is left to the fixture's kill.
+  // Ends openbox as a session ends it; one that does not go is left to the fixture's kill.
   static void stopWindowManager(pid_t process) {
     ::kill(process, SIGTERM);
-    (void)awaitExit(process, 5s);
+    (void)awaitExit(process, kWaitLimit);
   }
 
   static std::optional<int> awaitExit(pid_t process, Clock::duration limit) {
@@ -181,7 +183,8 @@ class CorvaneTalvoLaunchTest : public ::testing::Test {
   // that says what it was doing: its threads and children with their states and kernel waits, and the last
   // line of its log.
   static std::optional<int> awaitApplicationExit(pid_t application, const std::filesystem::path& log,
-                                                 std::string_view signalName, Clock::duration limit = 10s) {
+                                                 std::string_view signalName,
+                                                 Clock::duration limit = kWaitLimit) {
     const auto status = awaitExit(application, limit);
     if (!status) {
       const std::string text = std::filesystem::exists(log) ? readTestFile(log) : "";
@@ -264,7 +267,7 @@ TEST_F(CorvaneTalvoLaunchTest, ShowsHomeStartsTheRuntimeAndShutsDownInOrderOnSig
 
   // A second instance hands its URL to the first and ends; the first keeps running.
   const pid_t second = launch(directory_.path() / "second.log", {"corvane-talvo://auth/native-callback?state=x"});
-  const auto secondStatus = awaitExit(second, 10s);
+  const auto secondStatus = awaitExit(second, kWaitLimit);
   ASSERT_TRUE(secondStatus);
   EXPECT_TRUE(WIFEXITED(*secondStatus) && WEXITSTATUS(*secondStatus) == 0) << readTestFile(directory_.path() / "second.log");
   EXPECT_FALSE(awaitLine(directory_.path() / "second.log", "home window mapped", 100ms)) << "the second instance opened windows";
@@ -335,7 +338,7 @@ TEST_F(CorvaneTalvoLaunchTest, TheConversationWindowOpensWithItsHistoryAndTheCom
   // Both commands reached the analytics store the launch configured, with the command surface.
   const auto events = directory_.path() / "XDG_DATA_HOME" / "Corvane Talvo" / "Analytics" / "events.jsonl";
   for (const char* name : {"task_new_clicked", "home_open_clicked"}) {
-    EXPECT_TRUE(awaitLine(events, std::string(R"("name":")") + name + R"(","parameters":\{[^}]*"surface":"app_command")", 5s))
+    EXPECT_TRUE(awaitLine(events, std::string(R"("name":")") + name + R"(","parameters":\{[^}]*"surface":"app_command")"))
         << name << " is not among the stored events";
   }
   ASSERT_EQ(::kill(application, SIGTERM), 0);
@@ -360,7 +363,7 @@ TEST_F(CorvaneTalvoLaunchTest, ASecondLaunchBringsTheMinimisedHomeWindowBackToTh
   const pid_t application = launch(log);
   ASSERT_TRUE(awaitLine(log, "home window mapped")) << readTestFile(log);
   unsigned long home = 0;
-  for (const auto giveUp = Clock::now() + 10s; !home && Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
+  for (const auto giveUp = Clock::now() + kWaitLimit; !home && Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
     home = printedWindowID(commandOutput("xdotool search --onlyvisible --name '^Corvane Talvo$' 2>/dev/null"));
   }
   ASSERT_NE(home, 0u) << "the home window is not on the display";
@@ -370,19 +373,19 @@ TEST_F(CorvaneTalvoLaunchTest, ASecondLaunchBringsTheMinimisedHomeWindowBackToTh
   };
   ASSERT_EQ(std::system(("xdotool windowminimize " + id).c_str()), 0);
   bool minimised = false;
-  for (const auto giveUp = Clock::now() + 10s; !minimised && Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
+  for (const auto giveUp = Clock::now() + kWaitLimit; !minimised && Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
     minimised = hidden();
   }
   ASSERT_TRUE(minimised) << "the window manager did not minimise the home window";
 
   const auto secondLog = directory_.path() / "raise-second.log";
   const pid_t second = launch(secondLog);
-  const auto secondStatus = awaitExit(second, 10s);
+  const auto secondStatus = awaitExit(second, kWaitLimit);
   ASSERT_TRUE(secondStatus);
   EXPECT_TRUE(WIFEXITED(*secondStatus) && WEXITSTATUS(*secondStatus) == 0) << readTestFile(secondLog);
 
   bool inFront = false;
-  for (const auto giveUp = Clock::now() + 10s; !inFront && Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
+  for (const auto giveUp = Clock::now() + kWaitLimit; !inFront && Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
     const std::string active = commandOutput("xprop -root _NET_ACTIVE_WINDOW 2>/dev/null");
     const auto number = active.find('#');
     inFront = !hidden() && number != std::string::npos && printedWindowID(active.substr(number + 1)) == home;
@@ -392,14 +395,14 @@ TEST_F(CorvaneTalvoLaunchTest, ASecondLaunchBringsTheMinimisedHomeWindowBackToTh
   // Closed as a person closes it (Control-W), the home window is made again by the next launch.
   ASSERT_EQ(std::system(("xdotool windowactivate --sync " + id + " key --clearmodifiers ctrl+w").c_str()), 0);
   bool closed = false;
-  for (const auto giveUp = Clock::now() + 10s; !closed && Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
+  for (const auto giveUp = Clock::now() + kWaitLimit; !closed && Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
     closed = !windowViewable("Corvane Talvo");
   }
   ASSERT_TRUE(closed) << "the home window did not close";
   const pid_t third = launch(directory_.path() / "raise-third.log");
-  ASSERT_TRUE(awaitExit(third, 10s));
+  ASSERT_TRUE(awaitExit(third, kWaitLimit));
   bool reopened = false;
-  for (const auto giveUp = Clock::now() + 10s; !reopened && Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
+  for (const auto giveUp = Clock::now() + kWaitLimit; !reopened && Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
     reopened = windowViewable("Corvane Talvo");
   }
   EXPECT_TRUE(reopened) << "the home window was not made again";
@@ -447,7 +450,7 @@ TEST_F(CorvaneTalvoLaunchTest, AnInterruptWhileTheWebEngineStartsItsHelpersStill
   const pid_t application = launch(log, {}, true);
   // The warm-up's web view starts the helpers a second after the launch.
   bool starting = false;
-  for (const auto giveUp = Clock::now() + 20s; !starting && Clock::now() < giveUp; std::this_thread::sleep_for(1ms)) {
+  for (const auto giveUp = Clock::now() + kWaitLimit; !starting && Clock::now() < giveUp; std::this_thread::sleep_for(1ms)) {
     starting = groupHasProcessNamed(application, "bwrap");
   }
   ASSERT_TRUE(starting) << "no sandbox launcher started in the application's group:\n" << readTestFile(log);
@@ -587,7 +590,7 @@ TEST_F(CorvaneTalvoLaunchTest, NewWindowsOpenInsideTheWorkAreaThePanelsLeave) {
       panels.publishWorkArea(100, 150);
     }
     std::vector<int> workArea;
-    for (const auto giveUp = Clock::now() + 10s; Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
+    for (const auto giveUp = Clock::now() + kWaitLimit; Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
       workArea = printedNumbers(commandOutput("xprop -root _NET_WORKAREA 2>/dev/null"));
       if (workArea.size() >= 4 && workArea[1] == 100) break;
     }
@@ -603,7 +606,7 @@ TEST_F(CorvaneTalvoLaunchTest, NewWindowsOpenInsideTheWorkAreaThePanelsLeave) {
     for (const char* title : {"Corvane Talvo", "Conversation"}) {
       SCOPED_TRACE(title);
       std::optional<ScreenFrame> frame;
-      for (const auto giveUp = Clock::now() + 10s; !frame && Clock::now() < giveUp;
+      for (const auto giveUp = Clock::now() + kWaitLimit; !frame && Clock::now() < giveUp;
            std::this_thread::sleep_for(20ms)) {
         frame = windowFrame(title, withWindowManager);
       }
@@ -645,7 +648,7 @@ TEST_F(CorvaneTalvoLaunchTest, WithAHebrewLocaleTheConversationWindowIsTitledInH
   ASSERT_EQ(activateAction("open-conversation"), 0);
   ASSERT_TRUE(awaitLine(log, R"(conversation window mapped)")) << readTestFile(log);
   std::vector<std::string> titles;
-  for (const auto giveUp = Clock::now() + 10s; Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
+  for (const auto giveUp = Clock::now() + kWaitLimit; Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
     titles = topLevelWindowTitles();
     if (std::ranges::find(titles, "שיחה") != titles.end()) break;
   }

@@ -19,6 +19,7 @@
 #include "app/home_settings/launch_at_login/autostart_desktop_entry.hpp"
 #include "app/feedback_telemetry/updates/macos_application_updater.hpp"
 #include "app/shell/composition/testing/composition_test_inputs.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/file_user_defaults.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -46,22 +47,18 @@ class ApplicationCompositionTest : public ::testing::Test {
   }
 
   static CorvaneModelCatalogState catalogStateAfterLoad(ApplicationComposition& composition) {
-    for (int attempt = 0; attempt < 2'000; ++attempt) {
-      auto state = composition.run(composition.appModel()->corvaneModelCatalogState()).get();
-      if (!std::holds_alternative<CorvaneModelCatalogState::Idle>(state.value)) return state;
-      std::this_thread::sleep_for(10ms);
-    }
-    throw std::runtime_error("the model catalog never loaded");
+    return foundation::testing::readUntil(
+        [&] { return composition.run(composition.appModel()->corvaneModelCatalogState()).get(); },
+        [](const auto& state) { return !std::holds_alternative<CorvaneModelCatalogState::Idle>(state.value); },
+        "the model catalog never loaded");
   }
 
   static CorvaneAccountState accountStateAfterRefresh(ApplicationComposition& composition) {
     using Case = CorvaneAccountState::Case;
-    for (int attempt = 0; attempt < 2'000; ++attempt) {
-      auto state = composition.run(composition.appModel()->corvaneAccountState()).get();
-      if (state.kind() != Case::idle && state.kind() != Case::refreshing) return state;
-      std::this_thread::sleep_for(10ms);
-    }
-    throw std::runtime_error("the account never left refreshing");
+    return foundation::testing::readUntil(
+        [&] { return composition.run(composition.appModel()->corvaneAccountState()).get(); },
+        [](const auto& state) { return state.kind() != Case::idle && state.kind() != Case::refreshing; },
+        "the account never left refreshing");
   }
 
   TemporaryDirectory home_;
@@ -248,8 +245,9 @@ TEST_F(ApplicationCompositionTest, TheOfficeToolsAreInstalledFromTheRoutedOrigin
               co_return true;
             }(officeTools, extensions)),
             true);
-  // The run goes on from the main context: it is turned until the run has ended (30 s at most).
-  for (int turn = 0; turn < 6'000 && officeTools->hasTask(); ++turn) {
+  // The run goes on from the main context: it is turned until the run has ended.
+  for (const auto giveUp = std::chrono::steady_clock::now() + foundation::testing::kWaitLimit;
+       officeTools->hasTask() && std::chrono::steady_clock::now() < giveUp;) {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     std::this_thread::sleep_for(5ms);
@@ -376,7 +374,7 @@ TEST_F(ApplicationCompositionTest, TheFirstLaunchRegistersLaunchAtLoginAndTheUpd
   composition->run(composition->appModel()->start()).get();
 
   const auto entry = home_.path() / "config" / "autostart" / "ai.corvane.talvo.desktop";
-  for (int attempt = 0; attempt < 2'000 && !std::filesystem::exists(entry); ++attempt) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(foundation::testing::eventually([&] { return std::filesystem::exists(entry); })) << entry;
   const auto keys = desktopEntryKeys(foundation::testing::readTestFile(entry));
   ASSERT_TRUE(keys);
   EXPECT_EQ(programOfExecValue(keys->at("Exec")), program.string());
@@ -386,10 +384,9 @@ TEST_F(ApplicationCompositionTest, TheFirstLaunchRegistersLaunchAtLoginAndTheUpd
 
   const auto updates = composition->appModel()->updates();
   ASSERT_TRUE(updates);
-  for (int attempt = 0; attempt < 2'000; ++attempt) {
-    if (!std::holds_alternative<WayfernUpdatePhase::idle>(composition->run(updatePhaseOf(updates)).get().value)) break;
-    std::this_thread::sleep_for(10ms);
-  }
+  (void)foundation::testing::eventually([&] {
+    return !std::holds_alternative<WayfernUpdatePhase::idle>(composition->run(updatePhaseOf(updates)).get().value);
+  });
   EXPECT_EQ(composition->run(updatePhaseOf(updates)).get(),
             (WayfernUpdatePhase{WayfernUpdatePhase::failed{
                 {WayfernUpdateFailure::configuration{std::string(kInvalidUpdateConfiguration)}}}}));

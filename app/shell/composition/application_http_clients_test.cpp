@@ -12,6 +12,7 @@
 #include "app/conversation/desktop_services/links/macos_conversation_link_downloader.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -58,14 +59,14 @@ TEST(ApplicationHttpClients, ClientsOnOneTransferThreadShareItsConnections) {
 
     const auto document = foundation::testing::waitOnIoContext(
         io, foundation::testing::futureOfAwaitable(io.get_executor(), loader.load(std::string(kHost) + "/notes.txt")),
-        std::chrono::seconds(20), "the research load");
+        foundation::testing::kWaitLimit, "the research load");
     ASSERT_TRUE(document.has_value()) << oneThread;
     const auto file = foundation::testing::waitOnIoContext(
         io,
         foundation::testing::futureOfAwaitable(
             io.get_executor(), downloader.download({ConversationExternalURLSource{ConversationExternalURLSource::Markdown{}},
                                                     std::string(kHost) + "/report.txt"})),
-        std::chrono::seconds(20), "the link download");
+        foundation::testing::kWaitLimit, "the link download");
     ASSERT_TRUE(file.has_value()) << oneThread;
 
     EXPECT_EQ(server.requests().size(), 2u) << oneThread;

@@ -14,6 +14,7 @@
 #include "app/conversation/history_catalog/services/conversation_history_list_changes.hpp"
 #include "app/home_settings/settings_store/macos_wayfern_settings_store.hpp"
 #include "app/home_settings/settings_store/thread_permission_recovery_list.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/application_locations.hpp"
 
 namespace wayfern {
@@ -45,11 +46,7 @@ class ConversationHistoryCompositionTest : public testing::RunningBusFixture {
 
   // The stand-in is another process: its notifications are awaited by polling the record.
   bool recordedGone(const std::vector<ThreadID>& threads) const {
-    for (int attempt = 0; attempt < 500; ++attempt) {
-      if (goneThreads_->goneThreads(threads).size() == threads.size()) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
+    return foundation::testing::eventually([&] { return goneThreads_->goneThreads(threads).size() == threads.size(); });
   }
 
   platform::ApplicationLocations locations_{

@@ -12,6 +12,7 @@
 #include "app/feedback_telemetry/telemetry/corvane_talvo_error_reporting_queue.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/application_locations.hpp"
 #include "platform/environment.hpp"
 
@@ -33,7 +34,7 @@ TEST(OfficeToolsComposition, AFailedPreparationIsReportedToErrorTelemetryUnderIt
                                                       .resources = {},
                                                       .locations = &locations});
   handle->startInstallation(nullptr, "settings");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + foundation::testing::kWaitLimit;
   while (handle->hasTask() && std::chrono::steady_clock::now() < deadline) {
     if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
   }

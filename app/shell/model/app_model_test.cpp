@@ -22,6 +22,7 @@
 #include "app/home_settings/settings_presentation/system_locale.hpp"
 #include "app/shell/model/app_model.hpp"
 #include "app/shell/model/runtime_home_ownership.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
 
 namespace wayfern {
@@ -45,7 +46,7 @@ class SignInLinkCatcher final : public DesktopURLOpening {
     co_return opened;
   }
   std::string link() {
-    if (linkFuture_.wait_for(20s) != std::future_status::ready) throw std::runtime_error("the sign-in page never opened");
+    if (linkFuture_.wait_for(foundation::testing::kWaitLimit) != std::future_status::ready) throw std::runtime_error("the sign-in page never opened");
     return linkFuture_.get();
   }
 
@@ -92,7 +93,7 @@ class AppModelTest : public testing::CompositionFixture {
     return accountService_->requestsFor(stand_ins::AccountServiceStandIn::kUserInfoPath).size();
   }
   void waitForUserInfoRequests(std::size_t count) {
-    for (int attempt = 0; attempt < 2'000 && userInfoRequests() < count; ++attempt) std::this_thread::sleep_for(10ms);
+    (void)foundation::testing::eventually([&] { return userInfoRequests() >= count; });
     ASSERT_EQ(userInfoRequests(), count);
   }
 
@@ -136,7 +137,7 @@ class AppModelTest : public testing::CompositionFixture {
   // Waits until the model has shown `count` states in all; the cases shown since `from`.
   std::vector<Launch> statesUntil(std::size_t count, std::size_t from = 0) {
     std::unique_lock lock(mutex_);
-    if (!changed_.wait_for(lock, 20s, [&] { return seen_.size() >= count; })) {
+    if (!changed_.wait_for(lock, foundation::testing::kWaitLimit, [&] { return seen_.size() >= count; })) {
       std::string shown;
       for (const auto& state : seen_) shown += state.plainText() + " ";
       throw std::runtime_error("the model showed only: " + shown);
@@ -204,8 +205,9 @@ TEST_F(AppModelTest, ARuntimeThatDiesRestartsOnceButNotWithinTwoSecondsOfARecove
   await(model_->startAgentRuntimeIfIdle());
   EXPECT_EQ(last().kind(), Launch::ready);
   clock_.advance(2s);
-  ASSERT_EQ(::kill(runningProcess(), SIGKILL), 0);
+  // Counted before the kill: the model may show the failure before this thread reads its count.
   const auto count = shownCount();
+  ASSERT_EQ(::kill(runningProcess(), SIGKILL), 0);
   EXPECT_EQ(statesUntil(count + 3, count), (std::vector{Launch::failed, Launch::starting, Launch::ready}));
 }
 
@@ -322,13 +324,13 @@ TEST_F(AppModelTest, ARemovedOrEndedLaunchStateObserverIsNotCalledAgain) {
                                 if (++endedCalls == 1) registered.set_value();
                               },
                               *observation));
-  ASSERT_EQ(registered.get_future().wait_for(20s), std::future_status::ready);
+  ASSERT_EQ(registered.get_future().wait_for(foundation::testing::kWaitLimit), std::future_status::ready);
   EXPECT_EQ(await(model_->agentRuntimeLaunchStateObserverCount()), 3U) << "the fixture's, then these two";
   EXPECT_EQ(removedCalls, 1) << "the current state at once";
 
   await(model_->removeAgentRuntimeLaunchStateObserver(token));
   observation.reset();
-  ASSERT_EQ(observing.wait_for(20s), std::future_status::ready) << "the observation ends with its holder";
+  ASSERT_EQ(observing.wait_for(foundation::testing::kWaitLimit), std::future_status::ready) << "the observation ends with its holder";
   observing.get();
   EXPECT_EQ(await(model_->agentRuntimeLaunchStateObserverCount()), 1U);
 
@@ -355,25 +357,31 @@ TEST_F(AppModelTest, TheAccountRefreshesAtLaunchThenAtMostOnceEveryTwoSecondsOfW
   await(model_->refreshCorvaneAccountOnWindowActivation());
   await(model_->start());
   const auto waitForReadyAccount = [&] {
-    for (int attempt = 0; attempt < 2'000 && await(model_->corvaneAccountState()).kind() != CorvaneAccountState::Case::ready;
-         ++attempt) {
-      std::this_thread::sleep_for(10ms);
-    }
+    (void)foundation::testing::eventually([&] { return await(model_->corvaneAccountState()).kind() == CorvaneAccountState::Case::ready; });
     ASSERT_EQ(await(model_->corvaneAccountState()).kind(), CorvaneAccountState::Case::ready);
+  };
+  // A refresh's task gives its slot back a moment after its request, on its own time; an activation admitted
+  // before that refreshes nothing but spends the admission, so such a try waits out the interval and again.
+  const auto activationRefreshes = [&](std::size_t requests) {
+    return foundation::testing::eventually([&] {
+      await(model_->refreshCorvaneAccountOnWindowActivation());
+      if (foundation::testing::eventually([&] { return userInfoRequests() >= requests; }, 1s)) return true;
+      clock_.advance(2s);
+      return false;
+    });
   };
   waitForUserInfoRequests(1);
   waitForReadyAccount();
   EXPECT_TRUE(std::holds_alternative<CorvaneModelCatalogState::Ready>(await(model_->corvaneModelCatalogState()).value));
-  std::this_thread::sleep_for(200ms);  // the launch refresh's task gives its slot back
 
-  await(model_->refreshCorvaneAccountOnWindowActivation());
+  ASSERT_TRUE(activationRefreshes(2));
   waitForUserInfoRequests(2);
   clock_.advance(1500ms);
   await(model_->refreshCorvaneAccountOnWindowActivation());
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(userInfoRequests(), 2u) << "refreshed within the interval";
   clock_.advance(500ms);
-  await(model_->refreshCorvaneAccountOnWindowActivation());
+  ASSERT_TRUE(activationRefreshes(3));
   waitForUserInfoRequests(3);
   waitForReadyAccount();
 
@@ -393,9 +401,7 @@ TEST_F(AppModelTest, ASignInLinkOpenedWhileSigningInSignsTheAccountInAndResumesT
   await(model_->start());
   statesUntil(3);
   const auto accountState = [&] { return await(model_->corvaneAccountState()).kind(); };
-  for (int attempt = 0; attempt < 2'000 && accountState() != AccountCase::signedOut; ++attempt) {
-    std::this_thread::sleep_for(10ms);
-  }
+  (void)foundation::testing::eventually([&] { return accountState() == AccountCase::signedOut; });
   ASSERT_EQ(accountState(), AccountCase::signedOut) << "no credential is stored";
   EXPECT_EQ(await(model_->stopAgentRuntime()), std::nullopt);
   EXPECT_EQ(statesUntil(5, 3), (std::vector{Launch::stopping, Launch::stopped}));
@@ -406,7 +412,7 @@ TEST_F(AppModelTest, ASignInLinkOpenedWhileSigningInSignsTheAccountInAndResumesT
   const std::string link = signInPage->link();
   // Links are handled in order; the sign-in takes only its own callback.
   await(model_->openURLs({"https://example.test/elsewhere", link}));
-  ASSERT_EQ(signingIn.wait_for(20s), std::future_status::ready);
+  ASSERT_EQ(signingIn.wait_for(foundation::testing::kWaitLimit), std::future_status::ready);
   ASSERT_TRUE(signingIn.get().has_value());
 
   // The account that appeared resumes the stopped runtime with a recovery start.

@@ -13,15 +13,17 @@
 #include <boost/asio/io_context.hpp>
 
 #include "foundation/concurrency/blocking_executor.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 
 namespace wayfern {
 namespace {
 
-// Runs the io_context until every future is ready, for at most a few seconds of real time.
+using foundation::testing::kWaitLimit;
+// Runs the io_context until every future is ready, bounded in real time.
 template <typename T>
 bool runUntilReady(boost::asio::io_context& io, std::vector<std::future<T>>& futures) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
   auto ready = [&] {
     for (auto& future : futures)
       if (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
@@ -79,7 +81,7 @@ TEST(BlockingAccessibilityCallLane, LanesRunBesideEachOtherAndFailuresReachTheir
     std::unique_lock lock(mutex);
     ++arrived;
     changed.notify_all();
-    if (!changed.wait_for(lock, std::chrono::seconds(5), [&] { return arrived == 2; }))
+    if (!changed.wait_for(lock, kWaitLimit, [&] { return arrived == 2; }))
       throw std::runtime_error("the other lane never ran");
   };
   std::vector<std::future<void>> done;

@@ -15,6 +15,7 @@
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/contract/blocking_restriction.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
@@ -24,6 +25,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using platform::testing::DesktopSession;
 using platform::testing::DesktopTargetProgram;
 
@@ -85,7 +87,7 @@ class AXWindowObservationSourceX11Test : public ::testing::Test {
     return [this](std::function<void()> work) { boost::asio::post(io_, std::move(work)); };
   }
   // Runs the main context until `done` holds or `timeout` passes.
-  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kWaitLimit) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
@@ -110,7 +112,7 @@ class AXWindowObservationSourceX11Test : public ::testing::Test {
     std::optional<std::expected<ObservationStream<WindowObservationEvent>, WindowObservationSourceError>> observed;
     const bool started = runUntil([&] {
       auto attempt = foundation::testing::futureOfAwaitable(io_.get_executor(), source_->observe(identity));
-      if (!runUntil([&] { return foundation::test_support::isReady(attempt); }, std::chrono::seconds(5))) return false;
+      if (!runUntil([&] { return foundation::test_support::isReady(attempt); }, kWaitLimit)) return false;
       observed = attempt.get();
       return observed->has_value();
     });

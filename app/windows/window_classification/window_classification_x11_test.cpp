@@ -17,6 +17,7 @@
 #include "app/windows/window_classification/ax_window_occlusion_classification_source.hpp"
 #include "app/windows/window_classification/ax_window_standard_control_classification_source.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/text/case_name.hpp"
 #include "platform/accessibility/atspi/x11_window_directory.hpp"
@@ -26,6 +27,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 // None of this process's windows is asked about here.
 class NoOwnWindows final : public platform::OwnWindows {
  public:
@@ -50,7 +52,7 @@ enum MotifFunction : std::uint32_t { motifMove = 4, motifClose = 32 };
 xcb_atom_t atomNamed(platform::XcbConnection& connection, std::string_view name) {
   auto interned = connection.reply<xcb_intern_atom_reply_t>(
       xcb_intern_atom(connection.raw(), 0, static_cast<std::uint16_t>(name.size()), name.data()),
-      std::chrono::steady_clock::now() + std::chrono::seconds(5));
+      std::chrono::steady_clock::now() + kWaitLimit);
   EXPECT_TRUE(interned) << "cannot intern " << name;
   return interned ? (*interned)->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
@@ -202,7 +204,7 @@ TEST_F(WindowClassificationX11Test, AWindowHasTheControlsOfWhicheverDrawsItsFram
     const WindowIdentity identity{*window, processID};
     const Outcome expected{Outcome::controls{testCase.controls}};
     // The window manager frames the window, and takes in its hints, a little after it maps.
-    runUntil([&] { return answered(controls->classify(identity)).outcome == expected; }, std::chrono::seconds(15));
+    runUntil([&] { return answered(controls->classify(identity)).outcome == expected; }, kWaitLimit);
     const auto classification = answered(controls->classify(identity));
     EXPECT_EQ(describe(classification.outcome), describe(expected));
     EXPECT_EQ(classification.evidence.source, testCase.source);

@@ -12,11 +12,13 @@
 #include "app/windows/workspace_sources/testing/simulated_desktop_source_fixture.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/contract/blocking_restriction.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using ActivationEvent = ApplicationActivationEvent;
 using ActivationFailure = ApplicationActivationFailure;
 using ActivationReader = testing::ObservationStreamReader<ActivationEvent>;
@@ -299,7 +301,7 @@ TEST_F(ActivationSourceTest, TheRecoveryReadsTheFrontmostApplicationOnTheBlockin
   });
   io.poll();
   advance(250ms);
-  EXPECT_TRUE(foundation::testing::runIoContextUntil(io, [&] { return !outcomes.empty(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(foundation::testing::runIoContextUntil(io, [&] { return !outcomes.empty(); }, kWaitLimit));
   boost::asio::post(strand, [&] { subscription->stop(); });
   io.poll();
   ASSERT_EQ(outcomes.size(), 1u);

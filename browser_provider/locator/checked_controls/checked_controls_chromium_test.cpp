@@ -9,10 +9,12 @@
 #include "browser_provider/locator/checked_controls/checked_control_observation.hpp"
 #include "browser_provider/locator/checked_controls/testing/checked_control_page_bed.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using foundation::Json;
 using foundation::JsonObject;
 using Failure = BrowserProgramFailure;
@@ -288,7 +290,7 @@ TEST_F(CheckedControlChromiumBed, AFrameControlIsBoundToItsFrameDocument) {
   // A new document in the frame, the same page around it.
   evaluateInPage("(() => { const frame = document.getElementById('cross'); "
                  "frame.src = frame.src + '?again'; return true; })()");
-  const auto giveUp = clock_.now() + std::chrono::seconds(5);
+  const auto giveUp = clock_.now() + kWaitLimit;
   while (!frameShowsAgain() && clock_.now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_TRUE(frameShowsAgain());
   auto moved = recheck(*binding, true);

@@ -15,10 +15,12 @@
 #include "browser_provider/values/json/finite_json_number.hpp"
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using foundation::Json;
 using foundation::JsonObject;
 using DomRefFailure = BrowserProgramFailure;
@@ -284,9 +286,8 @@ TEST_F(DomReferencesBed, AReferenceOfAReplacedDocumentIsRefusedBeforeAnyInput) {
   // The tab shows the same page again: a new document, whose elements the references never named.
   const auto url = pages_->url(stand_ins::kFixtureSiteA, "/pages/dom_references.html");
   ASSERT_TRUE(run([&](DomRefSession& s) { return s.sendCommand("Page.navigate", JsonObject{{"url", url}}); }));
-  for (int poll = 0; poll < 100 && evaluateInPage("document.readyState") != Json("complete"); ++poll) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const auto loaded = [&] { return evaluateInPage("document.readyState") == Json("complete"); };
+  ASSERT_TRUE(foundation::testing::eventually(loaded, kWaitLimit, std::chrono::milliseconds(50)));
   const auto inputsBefore = sentCount("Input.dispatchMouseEvent") + sentCount("Input.synthesizeScrollGesture");
   const BrowserDOMCUAPointerRequest scroll{
       JsonObject{{"target", "tab"}, {"nodeID", "n"}, {"scrollX", 0}, {"scrollY", 90}}, false, 1, 0, 90};

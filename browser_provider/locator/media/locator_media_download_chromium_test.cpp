@@ -14,11 +14,13 @@
 #include "browser_provider/locator/resolution/locator_element_resolution.hpp"
 #include "browser_provider/values/failure/failure_payloads.hpp"
 #include "browser_provider/values/failure/page_failure_payloads.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using MediaFailure = BrowserProgramFailure;
 
@@ -223,8 +225,7 @@ TEST_F(LocatorMediaDownloadBed, LinkIsDownloadedByTheBrowserThroughAClickedLink)
     ASSERT_EQ(prepared.size(), 1U);
     EXPECT_TRUE(prepared.front().ends_with(std::string("/download/attachment/") + test.file)) << prepared.front();
     const auto file = downloads.path() / test.file;
-    for (int wait = 0; wait < 100 && !std::filesystem::exists(file); ++wait) std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_TRUE(foundation::testing::eventually([&] { return std::filesystem::exists(file); }, kWaitLimit, 50ms)) << file;
   }
   EXPECT_TRUE(recorder_.requests.empty());
   (void)browser_->command("Browser.setDownloadBehavior", foundation::JsonObject{{"behavior", "default"}});

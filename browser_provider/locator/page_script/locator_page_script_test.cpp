@@ -10,12 +10,14 @@
 #include "browser_provider/locator/page_script/browser_locator_execution_request.hpp"
 #include "browser_provider/prepared_sessions/frames/testing/test_chromium.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider {
 // Named, so its helpers stay apart from other test files compiled in one batch.
 namespace locator_page_script_test {
 
 using namespace std::chrono_literals;
+using foundation::testing::kWaitLimit;
 using foundation::Json;
 using foundation::JsonArray;
 using foundation::JsonObject;
@@ -57,7 +59,7 @@ class LocatorPageScriptBed : public ::testing::Test {
     ASSERT_TRUE(attached) << attached.error();
     session_ = new std::string(*attached->findString("sessionId"));
     const std::string loaded = "document.readyState === 'complete' && location.href === " + *foundation::writeJson(url);
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
     while (true) {
       auto state = browser_->command("Runtime.evaluate", JsonObject{{"expression", loaded}}, *session_);
       const Json* value = state ? state->find("result") : nullptr;

@@ -10,10 +10,12 @@
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
 #include "browser_provider/page_inspect/capture/corvane_zurirevi_page_inspector.hpp"
 #include "browser_provider/values/json/browser_program_json_testing.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using foundation::Json;
 using foundation::JsonArray;
 using foundation::JsonObject;
@@ -41,7 +43,8 @@ class PageInspectChromium : public testing::LocatorFramePageBed {
     run([&](CorvaneZurireviDebuggerPageSession& s) {
       return s.sendCommand("Page.navigate", JsonObject{{"url", url}});
     });
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (const auto giveUp = std::chrono::steady_clock::now() + kWaitLimit;
+         std::chrono::steady_clock::now() < giveUp;) {
       auto state = run([&](CorvaneZurireviDebuggerPageSession& s) {
         return s.sendCommand("Runtime.evaluate",
                              JsonObject{{"expression", "location.href + ' ' + document.readyState"},

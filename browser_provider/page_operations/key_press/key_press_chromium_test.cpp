@@ -12,10 +12,12 @@
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
 #include "browser_provider/values/json/browser_program_json_testing.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using foundation::Json;
 using foundation::JsonObject;
 using Failure = BrowserProgramFailure;
@@ -86,12 +88,11 @@ TEST_F(KeyPressBed, EnterAtTheFocusSubmitsTheFormWithItsValue) {
   EXPECT_EQ(*pressed->find("pressTarget"), testJSON(R"({"kind": "currentFocus"})"));
   EXPECT_EQ(*pressed->find("input")->find("tabActivation"), Json("notDispatched"));
   EXPECT_EQ(sentCount("DOM.focus"), 0U);
-  bool submitted = false;
-  for (int wait = 0; wait < 50 && !submitted; ++wait) {
-    for (const auto& request : pages_->requests()) submitted |= request.target == "/pages/done.html?query=kettle";
-    if (!submitted) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_TRUE(submitted) << "the form was not submitted";
+  EXPECT_TRUE(foundation::testing::eventually([&] {
+    return std::ranges::any_of(pages_->requests(),
+                               [](const auto& request) { return request.target == "/pages/done.html?query=kettle"; });
+  }, kWaitLimit, std::chrono::milliseconds(100)))
+      << "the form was not submitted";
 }
 
 TEST_F(KeyPressBed, ShiftTabFromAnElementMovesTheFocusBackwards) {

@@ -13,10 +13,12 @@
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
 #include "browser_provider/values/json/browser_program_json_testing.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using foundation::Json;
 using foundation::JsonObject;
 using Failure = BrowserProgramFailure;
@@ -193,10 +195,7 @@ TEST_F(NativeSelectChromium, SubmittedFormCarriesExactlyTheSelectedValues) {
     }
     return std::nullopt;
   };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!submitted() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  (void)foundation::testing::eventually([&] { return submitted().has_value(); }, kWaitLimit, std::chrono::milliseconds(50));
   EXPECT_EQ(submitted(), "/pages/done.html?size=s&toppings=olive&toppings=ham");
 }
 
@@ -248,10 +247,13 @@ TEST_F(NativeSelectChromium, NavigationAfterApprovalMakesTheApprovalStale) {
       auto started = side.sendCommand("Page.navigate", JsonObject{{"url", done}});
       EXPECT_TRUE(started);
       const auto* loader = started ? started->findString("loaderId") : nullptr;
-      for (int poll = 0; loader != nullptr && poll < 100; ++poll) {
-        auto mainFrame = fetchFrameTree(side);
-        if (mainFrame && mainFrame->loaderID == *loader) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (loader != nullptr) {
+        (void)foundation::testing::eventually(
+            [&] {
+              const auto mainFrame = fetchFrameTree(side);
+              return mainFrame && mainFrame->loaderID == *loader;
+            },
+            kWaitLimit, std::chrono::milliseconds(50));
       }
     }
     return std::optional<testing::ScriptedPageCommands::Answer>();

@@ -12,10 +12,12 @@
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
 #include "browser_provider/page_operations/page_waits/page_wait.hpp"
 #include "browser_provider/page_operations/page_waits/page_wait_probes.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using foundation::Json;
 using Failure = BrowserProgramFailure;
 using State = BrowserPageElementWaitState;
@@ -66,10 +68,12 @@ class PageWaitsChromium : public testing::LocatorFramePageBed {
     evaluateInPage("location.search = '" + query + "', true");
     const Json interactive(query + " interactive");
     std::optional<Json> state;
-    for (int attempt = 0; attempt < 250; ++attempt) {
+    const auto reached = [&] {
       state = evaluateInPageIfAny("location.search + ' ' + document.readyState");
-      if (state == interactive) return ::testing::AssertionSuccess();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return state == interactive;
+    };
+    if (foundation::testing::eventually(reached, kWaitLimit, std::chrono::milliseconds(20))) {
+      return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << query << " never became interactive; last seen "
                                          << (state && state->ifString() ? *state->ifString() : std::string("no text"));
@@ -258,7 +262,7 @@ TEST_F(PageWaitsChromium, ElementWaitsFollowTheSnapshotElement) {
 TEST_F(PageWaitsChromium, ElementOfAnEarlierDocumentIsStale) {
   const auto present = reference("#present");
   evaluateInPage("location.reload(), true");
-  for (int attempt = 0; attempt < 50; ++attempt) {
+  for (const auto giveUp = std::chrono::steady_clock::now() + kWaitLimit; std::chrono::steady_clock::now() < giveUp;) {
     auto seen = waitElement(present, State::attached, 200);
     if (!seen && seen.error().kind() == Failure::Case::stalePageReference) {
       EXPECT_EQ(seen.error().payloadAs<std::string>(), "element-document-generation-changed");

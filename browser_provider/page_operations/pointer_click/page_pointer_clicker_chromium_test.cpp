@@ -15,10 +15,12 @@
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using Failure = BrowserProgramFailure;
 using Answer = testing::ScriptedPageCommands::Answer;
 using foundation::Json;
@@ -134,9 +136,8 @@ TEST_F(PagePointerClicker, AnApprovalOfAReplacedDocumentIsStaleAndSendsNoInput) 
   const auto produced = approvedClick({100, 40});
   const auto before = currentDocument();
   (void)evaluateInPage("location.reload(), 0");
-  for (int waited = 0; waited < 100 && currentDocument() == before; ++waited) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  (void)foundation::testing::eventually([&] { return !(currentDocument() == before); }, kWaitLimit,
+                                        std::chrono::milliseconds(50));
   ASSERT_NE(currentDocument().loaderID, before.loaderID);
   recordInspection(currentDocument());
   auto clicked = click(produced);

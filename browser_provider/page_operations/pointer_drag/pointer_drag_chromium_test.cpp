@@ -6,10 +6,12 @@
 #include "browser_provider/page_operations/point_scroll/point_scroll.hpp"
 #include "browser_provider/page_operations/pointer_drag/pointer_drag.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using Failure = BrowserProgramFailure;
 using Point = BrowserPageScrollPoint;
 using Request = BrowserProgramActionApprovalRequest;
@@ -68,7 +70,8 @@ TEST_F(PointerChromiumBed, AnApprovalOfADocumentThatWasReloadedSendsNothing) {
   ASSERT_TRUE(binding) << binding.error().code();
   const auto approval = Request::makeDragPath(*binding, JsonObject{}, "call-1");
   pageValue("location.reload(); true");
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  for (const auto giveUp = std::chrono::steady_clock::now() + kWaitLimit;
+       std::chrono::steady_clock::now() < giveUp;) {
     auto now = currentDocument();
     if (now && now->loaderID != binding->sourceDocument.loaderID &&
         pageValue("document.readyState") == Json("complete")) {

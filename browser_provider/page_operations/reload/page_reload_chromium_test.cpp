@@ -8,10 +8,12 @@
 #include <thread>
 
 #include "browser_provider/page_operations/navigation/testing/document_replacement_page_bed.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using foundation::Json;
 
 class PageReloadInChromium : public testing::DocumentReplacementPageBed {
@@ -63,7 +65,7 @@ TEST_F(PageReloadInChromium, AnApprovalATimerReloadMadeStaleSendsNoReload) {
   const auto approval = approvalOf(*source);
   // While the user looks at the form, the page reloads itself.
   evaluateInPage("setTimeout(() => location.reload(), 50); true");
-  const auto deadline = clock_.now() + std::chrono::seconds(5);
+  const auto deadline = clock_.now() + kWaitLimit;
   while (mainFrame().loaderID == source->loaderID && clock_.now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

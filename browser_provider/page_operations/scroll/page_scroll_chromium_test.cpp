@@ -9,10 +9,12 @@
 #include "browser_provider/prepared_sessions/frames/page_frame_tree.hpp"
 #include "browser_provider/page_operations/scroll/page_scroll_execution.hpp"
 #include "browser_provider/page_operations/scroll/scroll_approval_steps.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using foundation::Json;
 using Failure = BrowserProgramFailure;
 using Session = CorvaneZurireviDebuggerPageSession;
@@ -54,7 +56,8 @@ class PageScrollChromium : public testing::ElementObjectPageBed {
   // The page's scroll position once it stopped moving.
   double settled(const std::string& expression) {
     double last = -1;
-    for (int attempt = 0; attempt < 40; ++attempt) {
+    for (const auto giveUp = std::chrono::steady_clock::now() + kWaitLimit;
+         std::chrono::steady_clock::now() < giveUp;) {
       const auto value = evaluateInPage(expression);
       const double now = value.ifInteger() != nullptr ? static_cast<double>(*value.ifInteger()) : *value.ifNumber();
       if (now == last && now > 0) return now;

@@ -10,11 +10,13 @@
 #include "browser_provider/page_waiters/downloads/testing/scripted_download_broker.hpp"
 #include "browser_provider/persistent_observers/tab_observation/testing/chromium_observed_browser.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "stand_ins/loopback_https/loopback_https_server.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 constexpr std::string_view kReportBody = "PK\x03\x04 the report";
 
 stand_ins::StandInResponse downloadPages(const stand_ins::StandInRequest& request) {
@@ -61,7 +63,8 @@ class DownloadWaiterInChromium : public ::testing::Test {
     const std::string session = *attached->findString("sessionId");
     const std::string loaded = "document.readyState === 'complete' && location.href === '" + url + "'";
     bool done = false;
-    for (int attempt = 0; attempt < 200 && !done; ++attempt) {
+    for (const auto giveUp = std::chrono::steady_clock::now() + kWaitLimit;
+         !done && std::chrono::steady_clock::now() < giveUp;) {
       auto state = browser_->command("Runtime.evaluate", foundation::JsonObject{{"expression", loaded}}, session);
       const foundation::Json* result = state ? state->find("result") : nullptr;
       const foundation::Json* value = result != nullptr ? result->find("value") : nullptr;

@@ -7,10 +7,12 @@
 #include "browser_provider/persistent_observers/developer_logs/persistent_dev_log_observer.hpp"
 #include "browser_provider/persistent_observers/dialog_observer/persistent_dialog_observer.hpp"
 #include "browser_provider/persistent_observers/tab_observation/testing/chromium_observed_browser.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using foundation::Json;
 
@@ -33,10 +35,10 @@ class ObserversInChromium : public ::testing::Test {
     ASSERT_TRUE(tab) << tab.error();
     target_ = BrowserPageTarget{"chromium", "pipe", *tab};
   }
-  PersistentTabChannel::Deadline deadline() const { return BrowserConnectionClock::now() + 10s; }
+  PersistentTabChannel::Deadline deadline() const { return BrowserConnectionClock::now() + kWaitLimit; }
   // The page's dialog, once the observer sees it open.
   std::optional<BrowserPersistentDialogState> awaitDialog(CorvaneZurireviPersistentDialogObserver& observer) const {
-    const auto until = BrowserConnectionClock::now() + 10s;
+    const auto until = BrowserConnectionClock::now() + kWaitLimit;
     while (BrowserConnectionClock::now() < until) {
       auto state = observer.currentState();
       if (!state) {
@@ -106,7 +108,7 @@ TEST_F(ObserversInChromium, ConsoleLinesAndExceptionsCollected) {
                                    "console.log('hello', 42, true, null); console.warn('careful');"
                                    "setTimeout(() => { throw new Error('boom'); }, 0)"));
   std::vector<BrowserDevLogEntry> entries;
-  for (const auto until = BrowserConnectionClock::now() + 10s; BrowserConnectionClock::now() < until;) {
+  for (const auto until = BrowserConnectionClock::now() + kWaitLimit; BrowserConnectionClock::now() < until;) {
     auto read = (*observer)->entries({}, {}, 100);
     ASSERT_TRUE(read) << read.error().code();
     entries = *read;

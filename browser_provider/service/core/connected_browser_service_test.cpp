@@ -10,10 +10,12 @@
 #include "browser_provider/approvals/upload/browser_program_file_resolution_request.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/service/testing/answering_broker.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using foundation::Json;
 using foundation::JsonArray;
 using foundation::JsonObject;
@@ -412,7 +414,7 @@ TEST(ConnectedBrowserServiceRouting, ClipboardCallsNeverInterleaveAndAFailedOneR
   auto second = std::async(std::launch::async, [&] {
     return service.executeCall("browser.page.paste", empty, *secondInvocation, nullptr, nullptr, nullptr);
   });
-  ASSERT_EQ(second.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  ASSERT_EQ(second.wait_for(kWaitLimit), std::future_status::ready);
   EXPECT_FALSE(first.get());
   EXPECT_TRUE(second.get());
   EXPECT_EQ(clipboard->steps, (std::vector<std::string>{"start browser.page.clipboard", "end browser.page.clipboard",
@@ -463,10 +465,7 @@ TEST(ConnectedBrowserServiceTeardown, ReleasesThePageObjectsFirstThenClosesTheBr
   expected.push_back("tearDown waits");
   EXPECT_EQ(under.log.events, expected);
   EXPECT_TRUE(under.service->connectionCache().connections().empty());
-  for (int attempt = 0; attempt < 200 && !under.broker.clientClosed(); ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(under.broker.clientClosed());
+  EXPECT_TRUE(foundation::testing::eventually([&] { return under.broker.clientClosed(); }));
 }
 
 TEST(ConnectedBrowserServiceTeardown, AServiceWithoutSubsystemsFailsTheirCallsAsUnavailable) {

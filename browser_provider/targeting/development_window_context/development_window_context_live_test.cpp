@@ -11,10 +11,12 @@
 
 #include "browser_provider/targeting/development_window_context/development_window_context_store.hpp"
 #include "browser_provider/targeting/development_window_context/testing/mousepad_desktop_test.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider::development_window_context_live_testing {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using foundation::Json;
 using foundation::JsonObject;
 using Resolution = BrowserTurnSourceContextResolution;
@@ -111,19 +113,17 @@ TEST_F(DevelopmentWindowContextLive, ABindingCountsOnlyWhileItsWindowAndProcessA
                                                 {"windowminimize", std::to_string(*window_)},
                                                 session_->clientEnvironment());
   ASSERT_TRUE(minimize);
-  (void)minimize->waitForExit(std::chrono::seconds(10));
+  (void)minimize->waitForExit(kWaitLimit);
   std::string reason;
-  for (int attempt = 0; attempt < 50 && reason != "developmentWindowBinding.sourceWindowIneligible"; ++attempt) {
-    reason = answer();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  const auto answers = [&](std::string_view expected) {
+    return foundation::testing::eventually([&] { return (reason = answer()) == expected; }, kWaitLimit,
+                                          std::chrono::milliseconds(100));
+  };
+  (void)answers("developmentWindowBinding.sourceWindowIneligible");
   EXPECT_EQ(reason, "developmentWindowBinding.sourceWindowIneligible") << "a minimised window is not on screen";
 
   mousepad_.reset();  // killed
-  for (int attempt = 0; attempt < 50 && reason != "developmentWindowBinding.sourceWindowUnavailable"; ++attempt) {
-    reason = answer();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  (void)answers("developmentWindowBinding.sourceWindowUnavailable");
   EXPECT_EQ(reason, "developmentWindowBinding.sourceWindowUnavailable") << "the binding stays, its window is gone";
 }
 

@@ -7,17 +7,20 @@
 #include <filesystem>
 #include <thread>
 
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/browser_installation/testing/running_chromium.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using PolicyFailure = BrowserNativeChromeWindowFailure;
 
 // Waits until the wrapper script has become chromium's program.
 bool runsChromium(pid_t process) {
-  for (int attempt = 0; attempt < 200; ++attempt) {
+  for (const auto giveUp = std::chrono::steady_clock::now() + kWaitLimit;
+       std::chrono::steady_clock::now() < giveUp;) {
     std::error_code error;
     if (std::filesystem::read_symlink("/proc/" + std::to_string(process) + "/exe", error) ==
         "/usr/lib/chromium/chromium") {

@@ -8,12 +8,14 @@
 #include <map>
 #include <thread>
 
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/browser_installation/testing/process_group_child.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using Ancestry = BrowserSourceProcessAncestryObservation;
 
 Ancestry unavailableAncestry(std::string reason, std::optional<std::int32_t> code = std::nullopt) {
@@ -31,11 +33,13 @@ std::vector<std::string> chainArguments(int depth, const std::filesystem::path& 
 class ProcessChain : public platform::testing::ProcessGroupChild {
  public:
   ProcessChain(int depth, const std::filesystem::path& leafFile) : ProcessGroupChild(chainArguments(depth, leafFile)) {
-    for (int attempt = 0; attempt < 200 && leaf_ == 0; ++attempt) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-      const auto text = foundation::testing::readTestFile(leafFile);
-      if (!text.empty()) leaf_ = std::stoi(text);
-    }
+    (void)foundation::testing::eventually(
+        [&] {
+          const auto text = foundation::testing::readTestFile(leafFile);
+          if (!text.empty()) leaf_ = std::stoi(text);
+          return leaf_ != 0;
+        },
+        kWaitLimit, std::chrono::milliseconds(25));
   }
 
   pid_t top() const { return process(); }

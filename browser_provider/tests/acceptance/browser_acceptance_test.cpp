@@ -12,6 +12,7 @@
 
 #include "browser_provider/tests/live_road/mcp_client_road.hpp"
 #include "browser_provider/tests/provider_session.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/text/base64.hpp"
 #include "platform/sanitizer_environment.hpp"
@@ -19,6 +20,7 @@
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace live_road;
 
 class BrowserAcceptance : public McpClientRoad {
@@ -296,7 +298,7 @@ const enter = {target, pressTarget: {kind: "currentFocus"}, key: "Enter"};
   EXPECT_EQ(*pressed.findString("operation"), "press") << text(pressed);
   EXPECT_EQ(*pressed.find("input")->findString("tabActivation"), "notDispatched");
   // One submission, the approved one's, carrying the typed text and nothing before it.
-  const auto seen = firstWithin(10s, [&]() -> std::optional<std::vector<std::string>> {
+  const auto seen = firstWithin(kWaitLimit, [&]() -> std::optional<std::vector<std::string>> {
     auto targets = submitted();
     return targets.empty() ? std::nullopt : std::optional(targets);
   });
@@ -353,14 +355,14 @@ class HostedTurnSource {
                                                 platform::withSanitizerEnvironment(environment))
                       .value());
     foundation::testing::PipeReader output(host_->standardOutput());
-    const auto endpoint = foundation::readJson(output.readLine(20s).value_or("")).value_or(Json(nullptr));
+    const auto endpoint = foundation::readJson(output.readLine(kWaitLimit).value_or("")).value_or(Json(nullptr));
     if (!endpoint.findString("socketPath")) throw std::runtime_error("the host printed no endpoint");
     environment_ = {"CORVANE_TALVO_BROWSER_TURN_SOURCE_SOCKET=" + *endpoint.findString("socketPath"),
                     "CORVANE_TALVO_BROWSER_TURN_SOURCE_HOST_NONCE=" + *endpoint.findString("hostNonce")};
   }
   ~HostedTurnSource() {
     host_->closeStandardInput();
-    (void)host_->waitForExit(20s);
+    (void)host_->waitForExit(kWaitLimit);
   }
   HostedTurnSource(const HostedTurnSource&) = delete;
   HostedTurnSource& operator=(const HostedTurnSource&) = delete;
@@ -570,7 +572,7 @@ TEST_F(BrowserAcceptance, AnApprovedScrollLandsADeclinedOneLeavesThePageAndAScre
   // What `expression` comes to in the tab, read through the broker under the tab's debugger lease.
   CorvaneZurireviBrowserConnection reader(record_, client_);
   const auto evaluate = [&](std::int64_t shown, std::string_view expression) -> std::optional<Json> {
-    const auto deadline = BrowserConnectionClock::now() + 10s;
+    const auto deadline = BrowserConnectionClock::now() + kWaitLimit;
     if (!reader.acquireDebuggerLease(shown, deadline)) return std::nullopt;
     int dispatched = 0;
     const auto answer = brokerCall(*client_, target(), "debugger", "sendCommand", evaluation(shown, expression),
@@ -612,7 +614,7 @@ return {scrolled, shot: {imageRef: shot.imageRef, image: shot.image, contentTrus
   // Numbers come back through the program's JavaScript, whole ones as integers.
   EXPECT_EQ(text(*scrolled.find("delta")), R"({"x":0,"y":200})") << text(scrolled);
   EXPECT_EQ(*scrolled.find("input")->find("events"), Json(JsonArray{"mouseMoved", "mouseWheel"}));
-  const auto landed = firstWithin(5s, [&]() -> std::optional<Json> {
+  const auto landed = firstWithin(kWaitLimit, [&]() -> std::optional<Json> {
     auto position = evaluate(tab, "scrollY");
     return position == Json(200) ? position : std::nullopt;
   });

@@ -59,7 +59,7 @@ const committedCapture = async () => {
       }
       return "<no tab>";
     };
-    const auto seen = firstWithin(5s, [&]() -> std::optional<std::string> {
+    const auto seen = firstWithin(kWaitLimit, [&]() -> std::optional<std::string> {
       auto now = title();
       return now == expected ? std::optional(now) : std::nullopt;
     });

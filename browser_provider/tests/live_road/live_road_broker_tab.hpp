@@ -30,7 +30,7 @@ class LiveRoadBrokerTab : public LiveRoadFixture {
     ASSERT_TRUE(tab) << "no tab shows " << url;
     tabID_ = *tab;
     // The page has its handlers once it is loaded.
-    ASSERT_TRUE(firstWithin(10s, [&]() -> std::optional<bool> {
+    ASSERT_TRUE(firstWithin(kWaitLimit, [&]() -> std::optional<bool> {
       return pageValue("document.readyState") == Json("complete") ? std::optional(true) : std::nullopt;
     }));
   }
@@ -46,7 +46,7 @@ class LiveRoadBrokerTab : public LiveRoadFixture {
 
   // What `expression` gives in the page, read under a lease of its own between the calls.
   Json pageValue(std::string_view expression) const {
-    const auto deadline = BrowserConnectionClock::now() + 10s;
+    const auto deadline = BrowserConnectionClock::now() + kWaitLimit;
     if (!connection_->acquireDebuggerLease(tabID_, deadline)) return Json("<no lease>");
     int dispatched = 0;
     const auto answer =

@@ -13,6 +13,7 @@
 #include "browser_provider/values/failure/browser_program_failure.hpp"
 #include "foundation/json/json.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider::live_road {
 
@@ -20,6 +21,7 @@ using namespace std::chrono_literals;
 using foundation::Json;
 using foundation::JsonArray;
 using foundation::JsonObject;
+using foundation::testing::kWaitLimit;
 
 // What `find` finds (an optional), asked again every 100 ms until `timeout`; nothing when it never does.
 template <class Find>
@@ -86,7 +88,7 @@ inline std::optional<CorvaneZurireviBrowserDiscoveryRecord> brokerRecord(
 inline std::optional<std::int64_t> brokerTabShowing(CorvaneZurireviBrowserConnectionBrokerClient& client,
                                                      const BrowserConnectionBrokerTarget& target,
                                                      const std::string& url) {
-  return firstWithin(20s, [&]() -> std::optional<std::int64_t> {
+  return firstWithin(kWaitLimit, [&]() -> std::optional<std::int64_t> {
     int dispatched = 0;
     const auto tabs = brokerCall(client, target, "tabs", "query", {JsonObject{}}, dispatched);
     for (const auto& shown : tabs.result && tabs.result->ifArray() ? *tabs.result->ifArray() : JsonArray{}) {

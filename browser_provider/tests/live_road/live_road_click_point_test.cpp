@@ -8,12 +8,14 @@
 #include <sstream>
 
 #include "browser_provider/tests/live_road/live_road_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "platform/sanitizer_environment.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace live_road;
 
 class LiveRoadClickPoint : public LiveRoadFixture {
@@ -67,7 +69,7 @@ class LiveRoadClickPoint : public LiveRoadFixture {
     client.closeStandardInput();
     foundation::testing::PipeReader output(client.standardOutput());
     std::istringstream printed(output.readToEnd(120s).value_or("<no end>"));
-    EXPECT_EQ(client.waitForExit(10s), (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
+    EXPECT_EQ(client.waitForExit(kWaitLimit), (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
     std::vector<std::string> lines;
     for (std::string line; std::getline(printed, line);) lines.push_back(line);
     return lines;
@@ -101,7 +103,7 @@ TEST_F(LiveRoadClickPoint, AnApprovedClickLandsOnThePageAndADeclinedOneNever) {
   EXPECT_EQ(*clicked.findString("operation"), "clickPoint");
   EXPECT_EQ(*clicked.find("input")->find("events"), Json(JsonArray{"mouseMoved", "mousePressed", "mouseReleased"}));
   EXPECT_EQ(*clicked.find("navigation")->findString("kind"), "none");
-  EXPECT_EQ(firstWithin(5s, [&]() -> std::optional<std::string> {
+  EXPECT_EQ(firstWithin(kWaitLimit, [&]() -> std::optional<std::string> {
               auto title = pageTitle();
               return title == "Pointer click 1" ? std::optional(title) : std::nullopt;
             }),
@@ -111,7 +113,7 @@ TEST_F(LiveRoadClickPoint, AnApprovedClickLandsOnThePageAndADeclinedOneNever) {
   const auto doubled = resultOf(clickThroughTheClient("doubleClickPoint", "accept"));
   ASSERT_EQ(*doubled.find("isError"), Json(false)) << foundation::writeJson(doubled).value_or("");
   EXPECT_EQ(*doubled.find("structuredContent")->findString("operation"), "doubleClickPoint");
-  EXPECT_EQ(firstWithin(5s, [&]() -> std::optional<std::string> {
+  EXPECT_EQ(firstWithin(kWaitLimit, [&]() -> std::optional<std::string> {
               auto title = pageTitle();
               return title == "Pointer click 3" ? std::optional(title) : std::nullopt;
             }),

@@ -8,10 +8,12 @@
 #include <thread>
 
 #include "browser_provider/tests/live_road/mcp_client_road.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace live_road;
 
 constexpr std::string_view kUploadPage = "/pages/upload_form.html";
@@ -85,7 +87,8 @@ const inputFiles = () => browser.page.evaluate({target},
   // The bodies of the uploads the fixture server received, waiting a little for the first.
   std::vector<std::string> uploads() const {
     std::vector<std::string> bodies;
-    for (int attempt = 0; attempt < 100 && bodies.empty(); ++attempt) {
+    for (const auto giveUp = std::chrono::steady_clock::now() + kWaitLimit;
+         bodies.empty() && std::chrono::steady_clock::now() < giveUp;) {
       for (const auto& request : pages_->requests()) {
         if (request.target == "/upload") bodies.push_back(request.method + " " + request.body);
       }

@@ -48,7 +48,7 @@ class LiveRoadClipboardBridge : public LiveRoadFixture {
 
   std::shared_ptr<Bridge> install(std::int64_t tab) {
     auto bridge = Bridge::install({target_.browserInstanceID, target_.connectionID, tab}, browser_, client_,
-                                  std::chrono::steady_clock::now() + 25s);
+                                  std::chrono::steady_clock::now() + kWaitLimit);
     if (!bridge) {
       ADD_FAILURE() << clipboardBridgeFailureText(bridge.error());
       return nullptr;
@@ -110,7 +110,7 @@ TEST_F(LiveRoadClipboardBridge, APageReachesTheVirtualClipboardOnlyWhileACallHol
   const auto readText = settled("navigator.clipboard.readText()");
   EXPECT_EQ(pageValue(tab, readText), "unanswered");
 
-  ASSERT_TRUE(bridge->openForCall(browser_, std::chrono::steady_clock::now() + 10s));
+  ASSERT_TRUE(bridge->openForCall(browser_, std::chrono::steady_clock::now() + kWaitLimit));
   EXPECT_EQ(pageValue(tab, readText), "resolved:from the program");
   // The virtual clipboard's validation reaches the page as the write's rejection.
   EXPECT_EQ(pageValue(tab, settled("navigator.clipboard.write([{types: [], getType: async () => ''}])")),
@@ -124,10 +124,10 @@ TEST_F(LiveRoadClipboardBridge, APageReachesTheVirtualClipboardOnlyWhileACallHol
 
   // Uninstalled, the page has its own clipboard back (none on a page that is not a secure context).
   EXPECT_EQ(bridge->uninstall(false), std::nullopt);
-  ASSERT_TRUE(browser_->acquireDebuggerLease(tab, std::chrono::steady_clock::now() + 10s));
+  ASSERT_TRUE(browser_->acquireDebuggerLease(tab, std::chrono::steady_clock::now() + kWaitLimit));
   EXPECT_EQ(pageValue(tab, "typeof navigator.clipboard + ',' + typeof __dursaBarClipboardBridge"),
             "undefined,undefined");
-  EXPECT_TRUE(browser_->releaseDebuggerLease(tab, std::chrono::steady_clock::now() + 10s));
+  EXPECT_TRUE(browser_->releaseDebuggerLease(tab, std::chrono::steady_clock::now() + kWaitLimit));
 }
 
 TEST_F(LiveRoadClipboardBridge, AFramesContextNeverHoldsTheBindingAndAReplacedRespondBreaksOnlyItsOwnTab) {
@@ -135,16 +135,16 @@ TEST_F(LiveRoadClipboardBridge, AFramesContextNeverHoldsTheBindingAndAReplacedRe
   ASSERT_NE(tab, 0);
   writeProgramText("shared");
   const auto otherURL = pages_->url(stand_ins::kFixtureSiteA, "/pages/index.html");
-  ASSERT_TRUE(browser_->acquireDebuggerLease(tab, std::chrono::steady_clock::now() + 10s));
+  ASSERT_TRUE(browser_->acquireDebuggerLease(tab, std::chrono::steady_clock::now() + kWaitLimit));
   EXPECT_EQ(pageValue(tab, "window.open('" + otherURL + "') ? 'opened' : 'blocked'"), "opened");
-  ASSERT_TRUE(browser_->releaseDebuggerLease(tab, std::chrono::steady_clock::now() + 10s));
+  ASSERT_TRUE(browser_->releaseDebuggerLease(tab, std::chrono::steady_clock::now() + kWaitLimit));
   const auto other = brokerTabShowing(*client_, target_, otherURL);
   ASSERT_TRUE(other);
   const auto bridge = install(tab);
   const auto otherBridge = install(*other);
   ASSERT_TRUE(bridge && otherBridge);
-  ASSERT_TRUE(bridge->openForCall(browser_, std::chrono::steady_clock::now() + 10s));
-  ASSERT_TRUE(otherBridge->openForCall(browser_, std::chrono::steady_clock::now() + 10s));
+  ASSERT_TRUE(bridge->openForCall(browser_, std::chrono::steady_clock::now() + kWaitLimit));
+  ASSERT_TRUE(otherBridge->openForCall(browser_, std::chrono::steady_clock::now() + kWaitLimit));
 
   // The same-site frame, loaded before the bridge and loaded again after it, has neither the binding nor
   // the bridge, while a call holds the bridge open.
@@ -184,7 +184,7 @@ std::optional<std::string> childFrameShowing(const Json& tree, std::string_view 
 TEST_F(LiveRoadClipboardBridge, OtherWorldsOfTheTabThatHoldTheBindingHearNothingWhileThePageReads) {
   const auto [tab, bridge] = bridgedFramesTab("for the page alone");
   ASSERT_TRUE(bridge);
-  const auto soon = [] { return std::chrono::steady_clock::now() + 10s; };
+  const auto soon = [] { return std::chrono::steady_clock::now() + kWaitLimit; };
   const auto tree = bridge->sendCommand("Page.getFrameTree", JsonObject{}, soon());
   ASSERT_TRUE(tree) << clipboardBridgeFailureText(tree.error());
   const auto* mainFrame = tree->find("frameTree")->find("frame");
@@ -233,11 +233,11 @@ TEST_F(LiveRoadClipboardBridge, OtherWorldsOfTheTabThatHoldTheBindingHearNothing
 TEST_F(LiveRoadClipboardBridge, ANewDocumentIsAnsweredOnlyThroughANewBridgeThatLearntItsContext) {
   auto [tab, bridge] = bridgedFramesTab("across documents");
   ASSERT_TRUE(bridge);
-  const auto soon = [] { return std::chrono::steady_clock::now() + 10s; };
+  const auto soon = [] { return std::chrono::steady_clock::now() + kWaitLimit; };
   const auto nextURL = pages_->url(stand_ins::kFixtureSiteA, "/pages/index.html");
   EXPECT_EQ(pageValue(tab, "location.href = '" + nextURL + "'; 'navigating'"), "navigating");
   ASSERT_TRUE(brokerTabShowing(*client_, target_, nextURL));
-  const auto loaded = firstWithin(10s, [&]() -> std::optional<bool> {
+  const auto loaded = firstWithin(kWaitLimit, [&]() -> std::optional<bool> {
     if (pageValue(tab, "document.readyState") == "complete") return true;
     return std::nullopt;
   });
@@ -262,7 +262,7 @@ std::string pageScriptNamed(std::string_view binding) {
 TEST_F(LiveRoadClipboardBridge, ThePageScriptKeepsOneBridgePerNameAndPutsBackOnlyWhatItStillHolds) {
   const auto tab = framesTab();
   ASSERT_NE(tab, 0);
-  ASSERT_TRUE(browser_->acquireDebuggerLease(tab, std::chrono::steady_clock::now() + 10s));
+  ASSERT_TRUE(browser_->acquireDebuggerLease(tab, std::chrono::steady_clock::now() + kWaitLimit));
   // A page with a clipboard object of its own, and two bindings that only note what they are given.
   EXPECT_EQ(pageValue(tab, R"js((() => {
       window.sent = [];
@@ -317,7 +317,7 @@ TEST_F(LiveRoadClipboardBridge, ThePageScriptKeepsOneBridgePerNameAndPutsBackOnl
                                " c.writeText === pageOperations.writeText, typeof __dursaBarClipboardBridge,"
                                " typeof window.secondBinding].join(' | '); })()"),
             "Corvane Talvo clipboard bridge was removed | true | true | true | true | undefined | undefined");
-  EXPECT_TRUE(browser_->releaseDebuggerLease(tab, std::chrono::steady_clock::now() + 10s));
+  EXPECT_TRUE(browser_->releaseDebuggerLease(tab, std::chrono::steady_clock::now() + kWaitLimit));
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST_F(LiveRoadClosedTab, AClosedTabsObserversAndBridgeAreReleasedAndANewTabGets
   ASSERT_TRUE(brokerCall(*actorClient_, {record_.browserInstanceID, record_.connectionID}, "debugger", "sendCommand",
                          evaluation(opened, "console.warn('after the close'), true"), dispatched)
                   .result);
-  const auto read = firstWithin(10s, [&]() -> std::optional<BrowserProgramJSONValue> {
+  const auto read = firstWithin(kWaitLimit, [&]() -> std::optional<BrowserProgramJSONValue> {
     auto logs = execute("browser.page.logs", JsonObject{{"target", pageTarget(opened).jsonValue()}});
     return logs && !logs->find("logs")->ifArray()->empty() ? std::optional(*logs) : std::nullopt;
   });

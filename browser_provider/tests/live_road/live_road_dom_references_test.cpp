@@ -67,7 +67,7 @@ TEST_F(LiveRoadDOMReferences, ANodeIDClicksItsElementAndScrollsTheListUnderIt) {
   ASSERT_TRUE(scrolled) << failureText(scrolled.error());
   EXPECT_EQ(*scrolled->find("operation"), Json("domScroll"));
   EXPECT_EQ(*scrolled->find("pageMayHaveScrolled"), Json(true));
-  const auto listTop = firstWithin(5s, [&]() -> std::optional<Json> {
+  const auto listTop = firstWithin(kWaitLimit, [&]() -> std::optional<Json> {
     auto top = pageValue("document.getElementById('same').contentDocument.getElementById('list').scrollTop");
     return top == Json(0) ? std::nullopt : std::optional(top);
   });
@@ -93,7 +93,7 @@ TEST_F(LiveRoadDOMReferences, AnIdOfAnotherSessionOrAReplacedDocumentReachesNoEl
 
   // The tab reloaded: the id still resolves in the store, and the page refuses it before any input.
   EXPECT_EQ(pageValue("window.before = true; setTimeout(() => location.reload(), 0), true"), Json(true));
-  ASSERT_TRUE(firstWithin(10s, [&]() -> std::optional<bool> {
+  ASSERT_TRUE(firstWithin(kWaitLimit, [&]() -> std::optional<bool> {
     return pageValue("document.readyState === 'complete' && !window.before") == Json(true) ? std::optional(true)
                                                                                         : std::nullopt;
   }));

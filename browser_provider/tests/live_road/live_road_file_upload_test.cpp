@@ -13,10 +13,12 @@
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/page_waiters/file_chooser/browser_file_chooser_waiter.hpp"
 #include "browser_provider/tests/live_road/live_road_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace live_road;
 
 constexpr std::string_view kUploadPage = "/pages/upload_targets.html";
@@ -63,12 +65,13 @@ class LiveRoadFileUpload : public LiveRoadFixture {
   // The upload page loaded in the tab, under a lease given back after.
   void openUploadPage() {
     const auto url = pages_->url(stand_ins::kFixtureSiteA, kUploadPage);
-    ASSERT_TRUE(connection_->acquireDebuggerLease(tab_, after(10s)));
+    ASSERT_TRUE(connection_->acquireDebuggerLease(tab_, after(kWaitLimit)));
     ASSERT_TRUE(pageCommand("Page.navigate", {{"url", url}}).result);
     const std::string loaded = "document.readyState === 'complete' && location.href === '" + url + "'";
-    EXPECT_TRUE(firstWithin(20s, [&] { return pageValue(loaded) == Json(true) ? std::optional(true) : std::nullopt; }))
+    EXPECT_TRUE(
+        firstWithin(kWaitLimit, [&] { return pageValue(loaded) == Json(true) ? std::optional(true) : std::nullopt; }))
         << "the tab does not show " << url;
-    ASSERT_TRUE(connection_->releaseDebuggerLease(tab_, after(10s)));
+    ASSERT_TRUE(connection_->releaseDebuggerLease(tab_, after(kWaitLimit)));
   }
   // The binding of the chooser the input `selector` opens.
   std::optional<BrowserFileChooserBinding> chooserOf(std::string_view selector) {
@@ -78,7 +81,7 @@ class LiveRoadFileUpload : public LiveRoadFixture {
     EXPECT_TRUE(prepared) << failureText(prepared.error());
     if (!prepared) return std::nullopt;
     pageValue("document.querySelector('" + std::string(selector) + "').click()", true);
-    const auto until = std::chrono::steady_clock::now() + 10s;
+    const auto until = std::chrono::steady_clock::now() + kWaitLimit;
     for (auto result = waiter.poll(); std::chrono::steady_clock::now() < until; result = waiter.poll()) {
       if (!result) continue;
       EXPECT_TRUE(*result) << failureText(result->error());
@@ -108,7 +111,7 @@ class LiveRoadFileUpload : public LiveRoadFixture {
 TEST_F(LiveRoadFileUpload, TheChosenFileReachesTheInputOnceAndThePageSeesItsInputEvent) {
   const auto binding = chooserOf("#single");
   ASSERT_TRUE(binding);
-  EXPECT_EQ(revalidateFileChooserBinding(road(), *binding, after(10s)), false);
+  EXPECT_EQ(revalidateFileChooserBinding(road(), *binding, after(kWaitLimit)), false);
   const auto file = chosenFile("notes.txt", "hello");
   const auto result = uploadFilesToFileInput(road(), *binding, {file}, "digest-live", *invocation_);
   ASSERT_TRUE(result) << failureText(result.error());
@@ -119,10 +122,10 @@ TEST_F(LiveRoadFileUpload, TheChosenFileReachesTheInputOnceAndThePageSeesItsInpu
 
   // The same chooser again: it holds the tab no more, so nothing reaches the input.
   EXPECT_FALSE(uploadFilesToFileInput(road(), *binding, {file}, "digest-live", *invocation_));
-  ASSERT_TRUE(connection_->acquireDebuggerLease(tab_, after(10s)));
+  ASSERT_TRUE(connection_->acquireDebuggerLease(tab_, after(kWaitLimit)));
   const Json seen = JsonArray{JsonObject{{"input", "single"}, {"files", JsonArray{JsonArray{"notes.txt", 5}}}}};
   EXPECT_EQ(pageValue("uploadEvents"), std::optional(seen));
-  EXPECT_TRUE(connection_->releaseDebuggerLease(tab_, after(10s)));
+  EXPECT_TRUE(connection_->releaseDebuggerLease(tab_, after(kWaitLimit)));
 }
 
 TEST_F(LiveRoadFileUpload, AnInputWhoseMultipleFlagChangedIsRefusedBeforeAnyFileIsSet) {
@@ -137,11 +140,11 @@ TEST_F(LiveRoadFileUpload, AnInputWhoseMultipleFlagChangedIsRefusedBeforeAnyFile
                                 BrowserFileUploadFailureKind::chooserBindingInvalid,
                                 "file-input-multiple-state-changed", target().jsonValue(), false));
   EXPECT_TRUE(detached());
-  EXPECT_TRUE(connection_->acquireDebuggerLease(tab_, after(10s)));
+  EXPECT_TRUE(connection_->acquireDebuggerLease(tab_, after(kWaitLimit)));
   EXPECT_EQ(pageValue("[uploadEvents.length, "
                       "document.querySelector('#several').files.length]"),
             Json(JsonArray{0, 0}));
-  EXPECT_TRUE(connection_->releaseDebuggerLease(tab_, after(10s)));
+  EXPECT_TRUE(connection_->releaseDebuggerLease(tab_, after(kWaitLimit)));
 }
 
 TEST_F(LiveRoadFileUpload, AChooserOfADocumentTheTabLeftSetsNothing) {
@@ -150,7 +153,8 @@ TEST_F(LiveRoadFileUpload, AChooserOfADocumentTheTabLeftSetsNothing) {
   const auto done = pages_->url(stand_ins::kFixtureSiteA, "/pages/done.html");
   ASSERT_TRUE(pageCommand("Page.navigate", {{"url", done}}).result);
   ASSERT_TRUE(
-      firstWithin(20s, [&] { return pageValue("location.href") == Json(done) ? std::optional(true) : std::nullopt; }));
+      firstWithin(kWaitLimit,
+                  [&] { return pageValue("location.href") == Json(done) ? std::optional(true) : std::nullopt; }));
   const auto result = uploadFilesToFileInput(road(), *binding, {chosenFile("d.txt", "d")}, "digest-live", *invocation_);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), BrowserProgramFailure::browserFileUploadFailed(
@@ -164,7 +168,7 @@ TEST_F(LiveRoadFileUpload, ADialogTheInputEventOpensLeavesTheUploadsOutcomeUnkno
   ASSERT_TRUE(binding);
   // The service's dialog observer is the tab's source of dialog interruptions.
   const auto dialogs = connection_->subscribeDebuggerEvents(
-      tab_, after(10s), true, std::set<std::string, std::less<>>{"Page.javascriptDialogOpening"});
+      tab_, after(kWaitLimit), true, std::set<std::string, std::less<>>{"Page.javascriptDialogOpening"});
   ASSERT_TRUE(dialogs) << failureText(dialogs.error());
   const auto result =
       uploadFilesToFileInput(road(), *binding, {chosenFile("c.txt", "ccc")}, "digest-live", *invocation_);
@@ -176,7 +180,7 @@ TEST_F(LiveRoadFileUpload, ADialogTheInputEventOpensLeavesTheUploadsOutcomeUnkno
   EXPECT_EQ(payload.operationDigest, "digest-live");
   EXPECT_EQ(payload.reason, "browserProgram.browserCommandInterrupted");
   EXPECT_NE(result.error().kind(), BrowserProgramFailure::Case::contextualFailure) << failureText(result.error());
-  EXPECT_TRUE(connection_->unsubscribeDebuggerEvents(*dialogs, after(10s)));
+  EXPECT_TRUE(connection_->unsubscribeDebuggerEvents(*dialogs, after(kWaitLimit)));
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ class LiveRoadFixture : public ::testing::Test {
 
   void lease(std::int64_t tab) const {
     const std::lock_guard guard(connection_->lock());
-    const auto leased = connection_->acquireDebuggerLease(tab, within(10s));
+    const auto leased = connection_->acquireDebuggerLease(tab, within(kWaitLimit));
     ASSERT_TRUE(leased) << leased.error().code();
   }
 
@@ -119,7 +119,7 @@ class LiveRoadFixture : public ::testing::Test {
       return nullptr;
     }
     auto opened = Connection::open(*record, foundation::Uuid::random().lowercaseText(),
-                                   foundation::Uuid::random().lowercaseText(), within(5s), package_->check());
+                                   foundation::Uuid::random().lowercaseText(), within(kWaitLimit), package_->check());
     if (!opened) {
       ADD_FAILURE() << "the connection did not open: " << opened.error().code() << " "
                     << foundation::writeJson(Json(opened.error().detailsJSON())).value_or("");
@@ -135,7 +135,7 @@ class LiveRoadFixture : public ::testing::Test {
     const JsonObject call{{"kind", "api:call"}, {"namespace", ns},         {"method", method},
                           {"args", std::move(arguments)}, {"requestId", requestID}};
     auto answer = connection_->exchangeZurireviMessage(call, requestID, std::string(ns) + "." + std::string(method),
-                                                       {within(10s), nullptr, {}, std::nullopt, false});
+                                                       {within(kWaitLimit), nullptr, {}, std::nullopt, false});
     if (!answer) return answerOf(answer);
     const auto& message = *answer->ifObject();
     if (*message.find("kind")->second.ifString() == "api:error") {
@@ -148,7 +148,7 @@ class LiveRoadFixture : public ::testing::Test {
   CallAnswer sendCommand(JsonObject target, std::string_view method, JsonObject parameters) const {
     const std::lock_guard guard(connection_->lock());
     return answerOf(connection_->callDebugger("sendCommand", {std::move(target), method, std::move(parameters)},
-                                              within(10s), ZurireviResultContract::value));
+                                              within(kWaitLimit), ZurireviResultContract::value));
   }
 
   // The value of `expression` evaluated in the tab's page, or in one of its child sessions.
@@ -165,7 +165,7 @@ class LiveRoadFixture : public ::testing::Test {
 
   // The id of the one tab showing `url`, once there is one.
   std::optional<std::int64_t> tabShowing(const std::string& url) const {
-    return firstWithin(20s, [&]() -> std::optional<std::int64_t> {
+    return firstWithin(kWaitLimit, [&]() -> std::optional<std::int64_t> {
       const auto tabs = callExtension("tabs", "query", {JsonObject{}});
       if (!tabs.result || tabs.result->ifArray() == nullptr) return std::nullopt;
       for (const auto& tab : *tabs.result->ifArray()) {

@@ -7,10 +7,12 @@
 #include <thread>
 
 #include "browser_provider/tests/live_road/mcp_client_road.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace live_road;
 
 class LiveRoadLocatorActions : public McpClientRoad {
@@ -29,7 +31,8 @@ const received = () => at("#received").textContent();
   // The requests for the form's target the fixture server received, waiting a little for the first.
   std::vector<std::string> formSubmissions() const {
     std::vector<std::string> submitted;
-    for (int attempt = 0; attempt < 50 && submitted.empty(); ++attempt) {
+    for (const auto giveUp = std::chrono::steady_clock::now() + kWaitLimit;
+         submitted.empty() && std::chrono::steady_clock::now() < giveUp;) {
       for (const auto& request : pages_->requests()) {
         if (request.target.starts_with("/pages/done.html?")) submitted.push_back(request.method + " " + request.target);
       }

@@ -16,10 +16,12 @@
 #include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
 #include "browser_provider/tests/live_road/live_road_fixture.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace live_road;
 
 constexpr std::string_view kLiveMediaMethod = "browser.locator.downloadMedia";
@@ -93,7 +95,7 @@ class LiveRoadMediaDownload : public LiveRoadFixture {
 
   template <class Body>
   auto inSession(CorvaneZurireviPageOperation operation, Body&& body) {
-    CorvaneZurireviDebuggerPageSession session(*page_, clock_, target(), operation, clock_.now() + 20s);
+    CorvaneZurireviDebuggerPageSession session(*page_, clock_, target(), operation, clock_.now() + kWaitLimit);
     return runPrepared(session, body);
   }
 
@@ -107,7 +109,8 @@ class LiveRoadMediaDownload : public LiveRoadFixture {
                              }
                              const std::string loaded =
                                  "document.readyState === 'complete' && location.href === '" + pageURL + "'";
-                             for (int attempt = 0; attempt < 100; ++attempt) {
+                             for (const auto giveUp = std::chrono::steady_clock::now() + kWaitLimit;
+                                  std::chrono::steady_clock::now() < giveUp;) {
                                auto answer = s.sendCommand("Runtime.evaluate", JsonObject{{"expression", loaded},
                                                                                           {"returnByValue", true}});
                                const auto* result = answer ? answer->find("result") : nullptr;
@@ -141,7 +144,7 @@ TEST_F(LiveRoadMediaDownload, AnInlineImageIsSavedByTheExtensionAndEndsThePendin
   ASSERT_FALSE(HasFatalFailure());
   const BrowserLocatorPlan plan{BrowserProgramJSONValue(JsonObject{{"kind", "css"}, {"selector", "#inline-image"}})};
   auto located = inSession(CorvaneZurireviPageOperation::inspect, [&](CorvaneZurireviDebuggerPageSession& s) {
-    return resolveLocatorElement(s, target(), kLiveMediaMethod, plan, clock_.now() + 5s);
+    return resolveLocatorElement(s, target(), kLiveMediaMethod, plan, clock_.now() + kWaitLimit);
   });
   ASSERT_TRUE(located) << failureText(located.error());
   BrowserPageActionElementBinding binding;
@@ -166,7 +169,7 @@ TEST_F(LiveRoadMediaDownload, AnInlineImageIsSavedByTheExtensionAndEndsThePendin
       BrowserProgramToolCallContext::make({"thread-1", "turn-1", "call-1", 1, "thread-1", "thread-1"}).value()};
   std::optional<std::string> boundDataURL;
   const LocatorMediaDownload download{
-      plan, clock_.now() + 5s, binding, approval, invocation,
+      plan, clock_.now() + kWaitLimit, binding, approval, invocation,
       {*page_,
        [&](std::int64_t id, const std::string& dataURL) {
          boundDataURL = dataURL;
@@ -180,7 +183,7 @@ TEST_F(LiveRoadMediaDownload, AnInlineImageIsSavedByTheExtensionAndEndsThePendin
   EXPECT_TRUE(boundDataURL->starts_with("data:image/png;base64,"));
 
   std::optional<CorvaneZurireviBrowserDownloadWaiter::Result> result;
-  for (const auto until = clock_.now() + 25s; !result && clock_.now() < until;) result = waiter.poll();
+  for (const auto until = clock_.now() + kWaitLimit; !result && clock_.now() < until;) result = waiter.poll();
   ASSERT_TRUE(result) << "the download wait did not end";
   ASSERT_TRUE(*result) << failureEvidenceText(result->error());
   const auto& item = **result;

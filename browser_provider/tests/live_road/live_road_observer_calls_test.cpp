@@ -28,10 +28,10 @@ class LiveRoadObserverCalls : public LiveRoadFixture {
     const auto tab = brokerTabShowing(*actorClient_, {record_.browserInstanceID, record_.connectionID}, framesURL);
     ASSERT_TRUE(tab) << "no tab shows " << framesURL;
     tab_ = *tab;
-    ASSERT_TRUE(actor_->acquireDebuggerLease(tab_, BrowserConnectionClock::now() + 10s));
+    ASSERT_TRUE(actor_->acquireDebuggerLease(tab_, BrowserConnectionClock::now() + kWaitLimit));
     const auto dialogsURL = pages_->url(stand_ins::kFixtureSiteA, "/pages/dialogs.html");
     ASSERT_TRUE(command("Page.navigate", {{"url", dialogsURL}}).result);
-    ASSERT_TRUE(firstWithin(20s, [&] {
+    ASSERT_TRUE(firstWithin(kWaitLimit, [&] {
       return evaluate("document.readyState === 'complete' && location.href === '" + dialogsURL + "'") == Json(true)
                  ? std::optional(true)
                  : std::nullopt;
@@ -47,7 +47,7 @@ class LiveRoadObserverCalls : public LiveRoadFixture {
   }
   void TearDown() override {
     service_.reset();
-    if (actor_) (void)actor_->releaseDebuggerLease(tab_, BrowserConnectionClock::now() + 10s);
+    if (actor_) (void)actor_->releaseDebuggerLease(tab_, BrowserConnectionClock::now() + kWaitLimit);
     actor_.reset();
     actorClient_.reset();
     LiveRoadFixture::TearDown();
@@ -92,7 +92,7 @@ TEST_F(LiveRoadObserverCalls, AProgramReadsAndAnswersAPromptWhileSideEffectsWait
   EXPECT_TRUE(none->isNull());
 
   ASSERT_TRUE(evaluate("askName(), true"));
-  const auto dialog = firstWithin(10s, [&]() -> std::optional<BrowserProgramJSONValue> {
+  const auto dialog = firstWithin(kWaitLimit, [&]() -> std::optional<BrowserProgramJSONValue> {
     auto read = execute("browser.page.getJsDialog", onTheTab());
     return read && !read->isNull() ? std::optional(*read) : std::nullopt;
   });
@@ -121,7 +121,7 @@ TEST_F(LiveRoadObserverCalls, ConsoleLinesAreReadThroughTheLogsCall) {
   const auto started = execute("browser.page.logs", onTheTab());
   ASSERT_TRUE(started.has_value()) << failureText(started.error());
   ASSERT_TRUE(evaluate("note('first line'), note('second line'), console.error('broken'), true"));
-  const auto read = firstWithin(10s, [&]() -> std::optional<BrowserProgramJSONValue> {
+  const auto read = firstWithin(kWaitLimit, [&]() -> std::optional<BrowserProgramJSONValue> {
     auto logs = execute("browser.page.logs", onTheTab({{"levels", JsonArray{"warn"}}}));
     return logs && logs->find("logs")->ifArray()->size() == 2 ? std::optional(*logs) : std::nullopt;
   });

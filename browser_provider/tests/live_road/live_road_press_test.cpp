@@ -118,7 +118,7 @@ TEST_F(LiveRoadPress, AnApprovedEnterSubmitsTheFormAndADeclinedOneSendsNoKey) {
   ASSERT_TRUE(pressed) << failureText(pressed.error());
   EXPECT_EQ(*pressed->find("status"), Json("succeeded"));
   EXPECT_EQ(*pressed->find("input")->find("tabActivation"), Json("notDispatched"));
-  EXPECT_EQ(submissionsWithin(10s), std::vector<std::string>{"/pages/done.html?query=kettle"});
+  EXPECT_EQ(submissionsWithin(kWaitLimit), std::vector<std::string>{"/pages/done.html?query=kettle"});
 }
 
 TEST_F(LiveRoadPress, AKeyDownThatOpensAnAlertEndsThePressAsOutcomeUnknown) {
@@ -149,7 +149,8 @@ TEST_F(LiveRoadPress, TypedTextReachesTheFieldExactlyAndNoLogHoldsIt) {
 
   auto pressed = pressApproved("Enter");
   ASSERT_TRUE(pressed) << failureText(pressed.error());
-  EXPECT_EQ(submissionsWithin(10s), std::vector<std::string>{"/pages/done.html?message=Gr%C3%BC%C3%9Fe+Ferntext-7731"});
+  EXPECT_EQ(submissionsWithin(kWaitLimit),
+            std::vector<std::string>{"/pages/done.html?message=Gr%C3%BC%C3%9Fe+Ferntext-7731"});
   const auto logs = brokerDiagnostics() + session_->logs();
   EXPECT_EQ(logs.find("Ferntext"), std::string::npos) << logs;
 }

@@ -76,7 +76,7 @@ class LiveRoadSessionGroups : public LiveRoadFixture {
       return std::nullopt;
     }
     const std::int64_t tab = *created.result->find("id")->ifInteger();
-    const auto loaded = firstWithin(20s, [&]() -> std::optional<bool> {
+    const auto loaded = firstWithin(kWaitLimit, [&]() -> std::optional<bool> {
       const auto read = brokerCall(*client_, target(), "tabs", "get", {tab}, dispatched);
       const auto* status = read.result ? read.result->findString("status") : nullptr;
       return status != nullptr && *status == "complete" ? std::optional(true) : std::nullopt;
@@ -151,7 +151,7 @@ TEST_F(LiveRoadSessionGroups, HistoryFindsTheVisitedFixturePagesNewestFirst) {
   ASSERT_TRUE(openTab(older));
   ASSERT_TRUE(openTab(newer));
   // chromium records a visit's title a moment after the page loads.
-  const auto items = firstWithin(20s, [&]() -> std::optional<JsonArray> {
+  const auto items = firstWithin(kWaitLimit, [&]() -> std::optional<JsonArray> {
     const Json answer = execute("browser.history", onTheConnection({{"queries", JsonArray{"fixture"}}, {"limit", 5}}));
     const Json* found = answer.find("items");
     if (found == nullptr || found->ifArray()->size() < 2) return std::nullopt;

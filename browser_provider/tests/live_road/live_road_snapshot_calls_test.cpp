@@ -63,7 +63,7 @@ class LiveRoadSnapshotCalls : public LiveRoadFixture {
   template <class Body>
   auto inPage(Body&& body) {
     BrokerPageSessionConnection pages(*client_, *connection_);
-    Session session(pages, *clock_, target(), CorvaneZurireviPageOperation::inspect, clock_->now() + 10s);
+    Session session(pages, *clock_, target(), CorvaneZurireviPageOperation::inspect, clock_->now() + kWaitLimit);
     return runPrepared(session, body);
   }
 

@@ -92,7 +92,7 @@ TEST_F(LiveRoadTabCalls, ADeferredDownloadWaitCompletesWithTheSavedFile) {
                  evaluation(*tab, "setTimeout(() => { location.href = '" + attachment + "'; }, 0)"), dispatched);
   ASSERT_TRUE(navigated.result) << navigated.errorCode;
   const auto completions =
-      firstWithin(25s, [&]() -> std::optional<std::vector<BrowserProgramDeferredBrowserCompletion>> {
+      firstWithin(kWaitLimit, [&]() -> std::optional<std::vector<BrowserProgramDeferredBrowserCompletion>> {
         auto collected = waits.collectDeferredCompletions(invocation->invocationID());
         return collected.empty() ? std::nullopt : std::optional(std::move(collected));
       });

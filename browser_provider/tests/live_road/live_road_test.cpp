@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "browser_provider/tests/live_road/live_road_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
+#include "foundation/testing/file_wait.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace live_road;
 
 class LiveRoadTest : public LiveRoadFixture {};
@@ -25,7 +28,7 @@ TEST_F(LiveRoadTest, ALeasedTabEvaluatesAChildSessionReachesTheOtherSiteAndLease
   // A lease attaches with focus emulation; the page answers through the debugger.
   {
     const std::lock_guard guard(connection_->lock());
-    const auto leased = connection_->acquireDebuggerLease(*tab, within(10s));
+    const auto leased = connection_->acquireDebuggerLease(*tab, within(kWaitLimit));
     ASSERT_TRUE(leased) << leased.error().code();
   }
   EXPECT_EQ(evaluate(*tab, "1+1"), Json(2));
@@ -35,7 +38,7 @@ TEST_F(LiveRoadTest, ALeasedTabEvaluatesAChildSessionReachesTheOtherSiteAndLease
   std::string subscription;
   {
     const std::lock_guard guard(connection_->lock());
-    auto prepared = connection_->prepareFlatSessionRouting(*tab, within(10s));
+    auto prepared = connection_->prepareFlatSessionRouting(*tab, within(kWaitLimit));
     ASSERT_TRUE(prepared) << prepared.error().code();
     subscription = *prepared;
   }
@@ -43,7 +46,7 @@ TEST_F(LiveRoadTest, ALeasedTabEvaluatesAChildSessionReachesTheOtherSiteAndLease
                                       {{"autoAttach", true}, {"waitForDebuggerOnStart", false}, {"flatten", true}});
   ASSERT_TRUE(autoAttach.result) << autoAttach.errorCode;
   std::optional<std::string> childSession;
-  const auto until = HostLinkClock::now() + 20s;
+  const auto until = HostLinkClock::now() + kWaitLimit;
   while (!childSession && HostLinkClock::now() < until) {
     const std::lock_guard guard(connection_->lock());
     auto event = connection_->waitForDebuggerEvent(subscription, until);
@@ -71,14 +74,14 @@ TEST_F(LiveRoadTest, ALeasedTabEvaluatesAChildSessionReachesTheOtherSiteAndLease
   // Two leases, one detach: the first release leaves the debugger attached, the second detaches it.
   {
     const std::lock_guard guard(connection_->lock());
-    ASSERT_TRUE(connection_->acquireDebuggerLease(*tab, within(10s)));
+    ASSERT_TRUE(connection_->acquireDebuggerLease(*tab, within(kWaitLimit)));
     EXPECT_EQ(connection_->debuggerLeaseCount(*tab), 2);
-    ASSERT_TRUE(connection_->releaseDebuggerLease(*tab, within(10s)));
+    ASSERT_TRUE(connection_->releaseDebuggerLease(*tab, within(kWaitLimit)));
   }
   EXPECT_EQ(evaluate(*tab, "2+2"), Json(4));
   {
     const std::lock_guard guard(connection_->lock());
-    ASSERT_TRUE(connection_->releaseDebuggerLease(*tab, within(10s)));
+    ASSERT_TRUE(connection_->releaseDebuggerLease(*tab, within(kWaitLimit)));
     EXPECT_EQ(connection_->debuggerLeaseCount(*tab), 0);
   }
   EXPECT_EQ(sendCommand({{"tabId", *tab}}, "Runtime.evaluate", {{"expression", "1"}}).errorCode, "NOT_ATTACHED");
@@ -86,35 +89,35 @@ TEST_F(LiveRoadTest, ALeasedTabEvaluatesAChildSessionReachesTheOtherSiteAndLease
   // A tab that closed under its lease: every call on it is TARGET_GONE, and its lease is forgotten.
   {
     const std::lock_guard guard(connection_->lock());
-    ASSERT_TRUE(connection_->acquireDebuggerLease(*tab, within(10s)));
+    ASSERT_TRUE(connection_->acquireDebuggerLease(*tab, within(kWaitLimit)));
   }
   ASSERT_EQ(evaluate(*tab, "window.open('/pages/done.html', '_blank') !== null"), Json(true));
   const auto popup = tabShowing(pages_->url(stand_ins::kFixtureSiteA, "/pages/done.html"));
   ASSERT_TRUE(popup);
   {
     const std::lock_guard guard(connection_->lock());
-    ASSERT_TRUE(connection_->acquireDebuggerLease(*popup, within(10s)));
-    ASSERT_TRUE(connection_->prepareFlatSessionRouting(*popup, within(10s)));
+    ASSERT_TRUE(connection_->acquireDebuggerLease(*popup, within(kWaitLimit)));
+    ASSERT_TRUE(connection_->prepareFlatSessionRouting(*popup, within(kWaitLimit)));
   }
   EXPECT_EQ(evaluate(*popup, "document.title"), Json("Done"));
   (void)evaluate(*popup, "window.close()");
   // The debugger's detachment comes back as an onDetach event, which ends the tab's root attachment.
-  EXPECT_TRUE(firstWithin(10s, [&]() -> std::optional<bool> {
+  EXPECT_TRUE(firstWithin(kWaitLimit, [&]() -> std::optional<bool> {
     const std::lock_guard guard(connection_->lock());
     (void)connection_->pollZurireviEvents(HostLinkClock::now() + 200ms);
     return connection_->flatSessions().hasRoot(*popup) ? std::nullopt : std::optional(true);
   }));
-  EXPECT_TRUE(firstWithin(10s, [&] {
+  EXPECT_TRUE(firstWithin(kWaitLimit, [&] {
     return callExtension("tabs", "get", {*popup}).errorCode == "TARGET_GONE" ? std::optional(true) : std::nullopt;
   }));
   EXPECT_EQ(sendCommand({{"tabId", *popup}}, "Runtime.evaluate", {{"expression", "1"}}).errorCode, "TARGET_GONE");
   {
     const std::lock_guard guard(connection_->lock());
-    EXPECT_EQ(answerOf(connection_->callDebugger("attach", {JsonObject{{"tabId", *popup}}, "1.3"}, within(10s),
+    EXPECT_EQ(answerOf(connection_->callDebugger("attach", {JsonObject{{"tabId", *popup}}, "1.3"}, within(kWaitLimit),
                                                  ZurireviResultContract::voidResult))
                   .errorCode,
               "TARGET_GONE");
-    const auto stale = connection_->acquireDebuggerLease(*popup, within(10s));
+    const auto stale = connection_->acquireDebuggerLease(*popup, within(kWaitLimit));
     ASSERT_FALSE(stale);
     EXPECT_EQ(stale.error().payloadAs<ZurireviErrorPayload>().code, "NOT_ATTACHED");
     ASSERT_TRUE(connection_->discardGoneTabLease(*popup));
@@ -159,8 +162,8 @@ TEST_F(LiveRoadTest, LargeMessagesCrossInChunksBothWaysAndADownloadReachesItsSub
   {
     const std::lock_guard guard(connection_->lock());
     using Name = CorvaneZurireviDownloadEventName;
-    auto createdSubscription = connection_->subscribeDownloadEvents(Name::created, within(10s));
-    auto changedSubscription = connection_->subscribeDownloadEvents(Name::changed, within(10s));
+    auto createdSubscription = connection_->subscribeDownloadEvents(Name::created, within(kWaitLimit));
+    auto changedSubscription = connection_->subscribeDownloadEvents(Name::changed, within(kWaitLimit));
     ASSERT_TRUE(createdSubscription && changedSubscription);
     created = *createdSubscription;
     changed = *changedSubscription;
@@ -169,7 +172,7 @@ TEST_F(LiveRoadTest, LargeMessagesCrossInChunksBothWaysAndADownloadReachesItsSub
 
   std::optional<Json> item;
   bool complete = false;
-  const auto until = HostLinkClock::now() + 20s;
+  const auto until = HostLinkClock::now() + kWaitLimit;
   while (!complete && HostLinkClock::now() < until) {
     const std::lock_guard guard(connection_->lock());
     ASSERT_TRUE(connection_->pollZurireviEvents(HostLinkClock::now() + 200ms));
@@ -190,11 +193,11 @@ TEST_F(LiveRoadTest, LargeMessagesCrossInChunksBothWaysAndADownloadReachesItsSub
   EXPECT_EQ(*item->findString("url"), pages_->url(stand_ins::kFixtureSiteA, "/download/attachment/report.txt"));
   EXPECT_TRUE(complete);
   EXPECT_TRUE(
-      foundation::testing::waitForFileContaining(downloads() / "report.txt", "fixture download report.txt\n", 10s));
+      foundation::testing::waitForFileContaining(downloads() / "report.txt", "fixture download report.txt\n", kWaitLimit));
   {
     const std::lock_guard guard(connection_->lock());
-    EXPECT_TRUE(connection_->unsubscribeDownloadEvents(created, within(10s)));
-    EXPECT_TRUE(connection_->unsubscribeDownloadEvents(changed, within(10s)));
+    EXPECT_TRUE(connection_->unsubscribeDownloadEvents(created, within(kWaitLimit)));
+    EXPECT_TRUE(connection_->unsubscribeDownloadEvents(changed, within(kWaitLimit)));
   }
 }
 
@@ -213,7 +216,7 @@ TEST_F(LiveRoadTest, TheBrokerProcessAndTheProvidersClientDriveATabAndAClosedCli
   ASSERT_TRUE(tab) << "no tab shows " << framesURL;
 
   // A call that reaches the host reports its dispatch once, before its answer.
-  ASSERT_TRUE(connection.acquireDebuggerLease(*tab, std::chrono::steady_clock::now() + 10s));
+  ASSERT_TRUE(connection.acquireDebuggerLease(*tab, std::chrono::steady_clock::now() + kWaitLimit));
   dispatched = 0;
   const auto sum = brokerCall(*client, target, "debugger", "sendCommand", evaluation(*tab, "1+1"), dispatched);
   ASSERT_TRUE(sum.result) << sum.errorCode;
@@ -228,20 +231,20 @@ TEST_F(LiveRoadTest, TheBrokerProcessAndTheProvidersClientDriveATabAndAClosedCli
 
   // A client holding two leases on the tab goes away: the broker releases both, which detaches the tab
   // once, so another client finds the debugger gone and attaches it afresh.
-  ASSERT_TRUE(connection.acquireDebuggerLease(*tab, std::chrono::steady_clock::now() + 10s));
+  ASSERT_TRUE(connection.acquireDebuggerLease(*tab, std::chrono::steady_clock::now() + kWaitLimit));
   client->disconnect();
   const auto other = brokerClient();
-  const auto detached = firstWithin(10s, [&]() -> std::optional<std::string> {
+  const auto detached = firstWithin(kWaitLimit, [&]() -> std::optional<std::string> {
     const auto answer = brokerCall(*other, target, "debugger", "sendCommand", evaluation(*tab, "1"), dispatched);
     return answer.errorCode.empty() ? std::nullopt : std::optional(answer.errorCode);
   });
   EXPECT_EQ(detached, "NOT_ATTACHED");
   CorvaneZurireviBrowserConnection otherConnection(*record, other);
-  ASSERT_TRUE(otherConnection.acquireDebuggerLease(*tab, std::chrono::steady_clock::now() + 10s));
+  ASSERT_TRUE(otherConnection.acquireDebuggerLease(*tab, std::chrono::steady_clock::now() + kWaitLimit));
   const auto again = brokerCall(*other, target, "debugger", "sendCommand", evaluation(*tab, "2+3"), dispatched);
   ASSERT_TRUE(again.result) << again.errorCode;
   EXPECT_EQ(*again.result->find("result")->find("value"), Json(5));
-  EXPECT_TRUE(otherConnection.releaseDebuggerLease(*tab, std::chrono::steady_clock::now() + 10s));
+  EXPECT_TRUE(otherConnection.releaseDebuggerLease(*tab, std::chrono::steady_clock::now() + kWaitLimit));
 }
 
 }  // namespace

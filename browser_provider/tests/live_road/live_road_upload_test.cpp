@@ -55,7 +55,7 @@ class LiveRoadUpload : public LiveRoadFixture {
 
   BrowserConnectionBrokerTarget connection() const { return {record_.browserInstanceID, record_.connectionID}; }
   BrowserPageTarget target() const { return {record_.browserInstanceID, record_.connectionID, tab_}; }
-  static CorvaneZurireviBrowserConnection::Deadline soon() { return BrowserConnectionClock::now() + 10s; }
+  static CorvaneZurireviBrowserConnection::Deadline soon() { return BrowserConnectionClock::now() + kWaitLimit; }
 
   // What `expression` comes to in the page, as a script of the page with a user's gesture would run it; the tab
   // leased for the while.
@@ -79,7 +79,7 @@ class LiveRoadUpload : public LiveRoadFixture {
                                                        "wait-" + std::to_string(++waits_), *invocation_);
     EXPECT_TRUE(registered) << failureText(registered.error());
     (void)pageValue("document.getElementById('picked').click(), true");
-    return firstWithin(10s, [&]() -> std::optional<std::string> {
+    return firstWithin(kWaitLimit, [&]() -> std::optional<std::string> {
       for (auto& completion : service_->takeDeferredCompletions(invocation_->invocationID())) {
         if (const auto* failure = std::get_if<Failure>(&completion.result)) {
           ADD_FAILURE() << failureText(*failure);
@@ -135,7 +135,7 @@ TEST_F(LiveRoadUpload, TheUsersPickReachesTheFormAndTheServerOnceAndTheChooserIs
             Json("[[[\"picked.txt\"," + std::to_string(kFileBytes.size()) + "]]]"));
 
   ASSERT_TRUE(pageValue("document.getElementById('form').submit(), true"));
-  const auto received = firstWithin(10s, [&]() -> std::optional<std::string> {
+  const auto received = firstWithin(kWaitLimit, [&]() -> std::optional<std::string> {
     for (const auto& seen : pages_->requests()) {
       if (seen.method == "POST" && seen.target == "/upload") return seen.body;
     }

@@ -104,7 +104,7 @@ TEST_F(LiveRoadVisibleText, DOMStateIdsClickTheirElementsAndGoStaleWithTheDocume
   // A new document: its read numbers from "1", and an id only the old document had no longer resolves.
   const auto lastID = *(*first->find("blocks")->ifArray()).back().findString("node_id");
   EXPECT_EQ(pageValue("location.href = '/pages/visible_text_child.html'; true"), Json(true));
-  ASSERT_TRUE(firstWithin(10s, [&]() -> std::optional<bool> {
+  ASSERT_TRUE(firstWithin(kWaitLimit, [&]() -> std::optional<bool> {
     return pageValue("document.title === 'Visible text child' && document.readyState === 'complete'") == Json(true)
                ? std::optional(true)
                : std::nullopt;

@@ -86,16 +86,16 @@ class LiveRoadWaiters : public LiveRoadFixture {
   // Whether the tab shows `path`, loaded, within 20 s; asked while someone holds a lease on it.
   bool shows(std::string_view path) const {
     const std::string loaded = "document.readyState === 'complete' && location.href === '" + url(path) + "'";
-    return firstWithin(20s, [&] { return evaluate(loaded) == Json(true) ? std::optional(true) : std::nullopt; })
+    return firstWithin(kWaitLimit, [&] { return evaluate(loaded) == Json(true) ? std::optional(true) : std::nullopt; })
         .has_value();
   }
   // The tab navigated to `path` and loaded, under a lease of the second client's given back after.
   void show(std::string_view path) const {
-    ASSERT_TRUE(actor_->acquireDebuggerLease(tab_, in(10s)));
+    ASSERT_TRUE(actor_->acquireDebuggerLease(tab_, in(kWaitLimit)));
     const auto navigated = command("Page.navigate", {{"url", url(path)}});
     ASSERT_TRUE(navigated.result) << navigated.errorCode;
     ASSERT_TRUE(shows(path)) << "the tab does not show " << path;
-    ASSERT_TRUE(actor_->releaseDebuggerLease(tab_, in(10s)));
+    ASSERT_TRUE(actor_->releaseDebuggerLease(tab_, in(kWaitLimit)));
   }
   // A left click in the middle of the element `selector` finds, as mouse events of the browser's input.
   void click(std::string_view selector) const {
@@ -135,11 +135,11 @@ class LiveRoadWaiters : public LiveRoadFixture {
 TEST_F(LiveRoadWaiters, AClickedAttachmentLinkEndsTheDownloadWaitWithTheCompleteFileItsBrowserSaved) {
   show("/pages/downloads.html");
   ASSERT_FALSE(HasFatalFailure());
-  auto waiter = downloadWaiter(20s);
+  auto waiter = downloadWaiter(kWaitLimit);
   const auto prepared = waiter.prepare();
   ASSERT_TRUE(prepared) << failureEvidenceText(prepared.error());
   click("#attachment");
-  const auto result = resultWithin(waiter, 25s);
+  const auto result = resultWithin(waiter, kWaitLimit);
   ASSERT_TRUE(result) << "the download wait did not end";
   ASSERT_TRUE(*result) << failureEvidenceText(result->error());
   const auto& item = **result;
@@ -168,7 +168,7 @@ TEST_F(LiveRoadWaiters, AURLWaitEndsWithTheMainFramesNavigationToTheClickedLink)
   ASSERT_TRUE(prepared) << prepared.error().code();
   EXPECT_FALSE(waiter.poll());
   click("#to-done");
-  const auto result = resultWithin(waiter, 20s);
+  const auto result = resultWithin(waiter, kWaitLimit);
   ASSERT_TRUE(result) << "the URL wait did not end";
   ASSERT_TRUE(*result) << result->error().code();
   EXPECT_EQ(*(*result)->findString("triggeringEvent"), "Page.frameNavigated");
@@ -181,12 +181,13 @@ TEST_F(LiveRoadWaiters, AURLWaitEndsWithTheMainFramesNavigationToTheClickedLink)
 TEST_F(LiveRoadWaiters, AClickedFileInputBecomesABindingOfThatInputThatKeepsTheLease) {
   show("/pages/file_inputs.html");
   ASSERT_FALSE(HasFatalFailure());
-  CorvaneZurireviBrowserFileChooserWaiter waiter("request-chooser", "invocation-chooser", target(), 3'000,
-                                                 waiterConnection_, waiterClient_);
+  CorvaneZurireviBrowserFileChooserWaiter waiter("request-chooser", "invocation-chooser", target(),
+                                                 std::chrono::milliseconds(kWaitLimit).count(), waiterConnection_,
+                                                 waiterClient_);
   const auto prepared = waiter.prepare();
   ASSERT_TRUE(prepared) << prepared.error().code();
   click("#single");
-  const auto result = resultWithin(waiter, 10s);
+  const auto result = resultWithin(waiter, kWaitLimit);
   ASSERT_TRUE(result) << "the chooser wait did not end";
   ASSERT_TRUE(*result) << result->error().code();
   const Json binding = (*result)->jsonValue();
@@ -203,7 +204,7 @@ TEST_F(LiveRoadWaiters, AClickedFileInputBecomesABindingOfThatInputThatKeepsTheL
   EXPECT_EQ(relay_->succeeded("Page.setInterceptFileChooserDialog"), 2U);
   EXPECT_EQ(relay_->succeeded("debugger.unsubscribe"), 1U);
   EXPECT_EQ(relay_->sent("debugger.lease.release"), 0U);
-  ASSERT_TRUE(waiterConnection_->releaseDebuggerLease(tab_, in(10s)));
+  ASSERT_TRUE(waiterConnection_->releaseDebuggerLease(tab_, in(kWaitLimit)));
   EXPECT_TRUE(detached());
 }
 
@@ -212,12 +213,12 @@ TEST_F(LiveRoadWaiters, WaitersAtTheirDeadlineHaveGivenBackInterceptionSubscript
   ASSERT_FALSE(HasFatalFailure());
   // The second client's lease keeps the tab attached after the waiters let go, so what they left enabled
   // would still act on the page.
-  ASSERT_TRUE(actor_->acquireDebuggerLease(tab_, in(10s)));
+  ASSERT_TRUE(actor_->acquireDebuggerLease(tab_, in(kWaitLimit)));
   {
     auto waiter = downloadWaiter(1500ms);
     const auto prepared = waiter.prepare();
     ASSERT_TRUE(prepared) << prepared.error().code();
-    const auto result = resultWithin(waiter, 10s);
+    const auto result = resultWithin(waiter, kWaitLimit);
     ASSERT_TRUE(result && !*result);
     EXPECT_EQ(result->error().payloadAs<DownloadFailurePayload>().kind,
               BrowserDownloadFailureKind::timedOutBeforeStart);
@@ -240,7 +241,7 @@ TEST_F(LiveRoadWaiters, WaitersAtTheirDeadlineHaveGivenBackInterceptionSubscript
                                                    waiterConnection_, waiterClient_);
     const auto prepared = waiter.prepare();
     ASSERT_TRUE(prepared) << prepared.error().code();
-    const auto result = resultWithin(waiter, 10s);
+    const auto result = resultWithin(waiter, kWaitLimit);
     ASSERT_TRUE(result && !*result);
     EXPECT_EQ(result->error(), BrowserProgramFailure::browserFileUploadFailed(
                                    BrowserFileUploadFailureKind::chooserTimedOut,
@@ -258,7 +259,7 @@ TEST_F(LiveRoadWaiters, WaitersAtTheirDeadlineHaveGivenBackInterceptionSubscript
         waiterConnection_, waiterClient_);
     const auto prepared = waiter.prepare();
     ASSERT_TRUE(prepared) << prepared.error().code();
-    const auto result = resultWithin(waiter, 10s);
+    const auto result = resultWithin(waiter, kWaitLimit);
     ASSERT_TRUE(result && !*result);
     EXPECT_EQ(result->error(), BrowserProgramFailure::pageWaitTimedOut("url", "**/never.html", 1'500, "not-satisfied"));
   }
@@ -268,12 +269,12 @@ TEST_F(LiveRoadWaiters, WaitersAtTheirDeadlineHaveGivenBackInterceptionSubscript
 
   // With the second client's lease given back the debugger leaves the tab: the waiters held none, and a
   // new lease attaches afresh rather than meeting a debugger still there.
-  ASSERT_TRUE(actor_->releaseDebuggerLease(tab_, in(10s)));
+  ASSERT_TRUE(actor_->releaseDebuggerLease(tab_, in(kWaitLimit)));
   EXPECT_TRUE(detached());
-  const auto again = actor_->acquireDebuggerLease(tab_, in(10s));
+  const auto again = actor_->acquireDebuggerLease(tab_, in(kWaitLimit));
   ASSERT_TRUE(again) << again.error().code();
   EXPECT_EQ(evaluate("document.title"), Json("File inputs"));
-  EXPECT_TRUE(actor_->releaseDebuggerLease(tab_, in(10s)));
+  EXPECT_TRUE(actor_->releaseDebuggerLease(tab_, in(kWaitLimit)));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "browser_provider/tests/live_road/live_road_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "platform/sanitizer_environment.hpp"
 
@@ -83,7 +84,8 @@ class McpClientRoad : public LiveRoadFixture {
     Played played;
     std::istringstream split(printed);
     for (std::string line; std::getline(split, line);) played.lines.push_back(line);
-    EXPECT_EQ(run.waitForExit(10s), (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}))
+    EXPECT_EQ(run.waitForExit(foundation::testing::kWaitLimit),
+              (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}))
         << printed;
     return played;
   }

@@ -12,11 +12,13 @@
 #include "browser_provider/transport/host_link/testing/scripted_bridge_host.hpp"
 #include "browser_provider/transport/host_link/testing/signed_host_manifest.hpp"
 #include "browser_provider/values/json/browser_program_json_testing.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using Failure = BrowserProgramFailure;
 using Connection = CorvaneZurireviNativeHostConnection;
 using foundation::testing::TemporaryDirectory;
@@ -342,10 +344,10 @@ TEST(NativeHostConnectionEvents, SubscribedEventsAreBufferedAndAnUnknownSubscrip
   ASSERT_TRUE(id.has_value()) << id.error().code();
   EXPECT_EQ(*id, "sub-1");
   EXPECT_EQ(connection->subscriptions().debugger("sub-1")->eventMethods, defaultLifecycleEventMethods());
-  auto event = connection->waitForDebuggerEvent("sub-1", HostLinkClock::now() + seconds(5));
+  auto event = connection->waitForDebuggerEvent("sub-1", HostLinkClock::now() + kWaitLimit);
   ASSERT_TRUE(event.has_value()) << event.error().code();
   EXPECT_EQ(*event, (CorvaneZurireviDebuggerLifecycleEvent{"Page.loadEventFired", {{"at", 1}}, false, std::nullopt}));
-  EXPECT_EQ(connection->waitForDebuggerEvent("sub-1", HostLinkClock::now() + seconds(5)),
+  EXPECT_EQ(connection->waitForDebuggerEvent("sub-1", HostLinkClock::now() + kWaitLimit),
             std::unexpected(Failure::zurireviResponseInvalid("debugger.onEvent", "event-shape-invalid")));
   EXPECT_FALSE(connection->isAlive());
   // The refused method set never reached the host: its first request was the subscription that followed.
@@ -668,7 +670,7 @@ TEST(NativeHostConnectionPump, ThePumpBuffersIdleEventsStartsOnceAndEndsWithTheC
   connection->startIdleEventPump();
   connection->startIdleEventPump();
   EXPECT_TRUE(connection->idlePumpRunning());
-  const auto until = HostLinkClock::now() + seconds(5);
+  const auto until = HostLinkClock::now() + kWaitLimit;
   std::size_t buffered = 0;
   while (buffered == 0 && HostLinkClock::now() < until) {
     std::this_thread::sleep_for(milliseconds(10));

@@ -21,12 +21,14 @@
 #include "foundation/files/unique_descriptor.hpp"
 #include "foundation/files/unix_socket_address.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "foundation/text/uuid.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using foundation::testing::TemporaryDirectory;
 using testing::programFailureOf;
 using testing::ScriptedBridgeHost;
@@ -216,7 +218,7 @@ TEST(HostLinkFrames, ASilenceGivesUpTheRequestAndItsLateAnswerIsRecognisedWhenIt
   EXPECT_LT(HostLinkClock::now() - started, milliseconds(1500)) << "the deadline is kept by poll, not the time-out";
   EXPECT_GE(channel.descriptor(), 0) << "a silence keeps the socket";
   EXPECT_EQ(channel.abandonedRequestCount(), 1u);
-  auto late = channel.awaitFrame("8", "tabs.query", in(seconds(5)), true, false);
+  auto late = channel.awaitFrame("8", "tabs.query", in(kWaitLimit), true, false);
   ASSERT_TRUE(late.has_value());
   EXPECT_EQ(*late->findString("requestId"), "7");
   EXPECT_TRUE(channel.takeAbandonedRequest("7"));
@@ -306,12 +308,12 @@ TEST(HostLinkFrames, ADuplicatedAnswerIsNotTheAnswerOfTheNextRequest) {
   auto link = openChannel(greeted);
   auto& channel = *link;
   send(channel, R"({"kind":"api:call","requestId":"1"})");
-  auto first = channel.awaitFrame("1", "tabs.query", in(seconds(5)), true, false);
+  auto first = channel.awaitFrame("1", "tabs.query", in(kWaitLimit), true, false);
   ASSERT_TRUE(first.has_value());
   auto result = channel.parseResult(*first, "1", "tabs.query", ZurireviResultContract::value);
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(*result, json(R"({"tabs":[]})"));
-  auto duplicate = channel.awaitFrame("2", "tabs.get", in(seconds(5)), true, false);
+  auto duplicate = channel.awaitFrame("2", "tabs.get", in(kWaitLimit), true, false);
   ASSERT_TRUE(duplicate.has_value());
   auto refused = channel.parseResult(*duplicate, "2", "tabs.get", ZurireviResultContract::value);
   ASSERT_FALSE(refused.has_value());

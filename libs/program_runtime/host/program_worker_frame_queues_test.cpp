@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "libs/code_identity/testing/signed_executable_package.hpp"
 #include "platform/broken_pipe_signal.hpp"
 
@@ -35,10 +36,10 @@ class ProgramWorkerFrameQueuesTest : public ::testing::Test {
     return future.get();
   }
 
-  // Runs the context until `done` holds; fails the test after 20 s.
+  // Runs the context until `done` holds; fails the test when it never does.
   template <typename Condition>
   void driveUntil(Condition done) {
-    const auto limit = std::chrono::steady_clock::now() + 20s;
+    const auto limit = std::chrono::steady_clock::now() + foundation::testing::kWaitLimit;
     while (!done()) {
       ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the queues never got there";
       io_.restart();

@@ -15,6 +15,7 @@
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "libs/code_identity/code_signing_key.hpp"
@@ -188,7 +189,8 @@ class ServingParent {
   // off, and an end of input meanwhile still finds work outstanding.
   void closeInputWhenIdle() {
     const std::filesystem::path tasks = "/proc/" + std::to_string(helperPid_) + "/task";
-    for (int wait = 0; wait < 500; ++wait) {
+    for (const auto giveUp = std::chrono::steady_clock::now() + foundation::testing::kWaitLimit;
+         std::chrono::steady_clock::now() < giveUp;) {
       std::error_code error;
       const auto count = std::distance(std::filesystem::directory_iterator(tasks, error), {});
       if (error || count <= 3) break;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -18,6 +19,7 @@
 namespace platform {
 namespace {
 
+using foundation::testing::kWaitLimit;
 constexpr char kActionPath[] = "/org/a11y/atspi/accessible/1";
 
 constexpr char kInterfaces[] = R"xml(<node>
@@ -110,10 +112,10 @@ class StandInApplication {
   std::vector<std::unique_ptr<Registration>> registrations_;
 };
 
-// A line the child prints, waiting at most 10 s.
+// A line the child prints, waited for a while.
 std::string lineOf(ChildProcess& child) {
   std::string line;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto until = std::chrono::steady_clock::now() + kWaitLimit;
   while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
     pollfd ready{child.standardOutput(), POLLIN, 0};
     if (::poll(&ready, 1, 100) <= 0) continue;

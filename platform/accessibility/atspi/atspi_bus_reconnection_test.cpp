@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "platform/accessibility/atspi/atspi_bus.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 
 namespace platform {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 constexpr const char* kAccessibilityBusLauncher = "/usr/libexec/at-spi-bus-launcher";
@@ -42,7 +44,7 @@ class AtspiBusReconnectionTest : public ::testing::Test {
 
   void stopLauncher() {
     ASSERT_EQ(::kill(-launcherProcessID(), SIGKILL), 0);
-    ASSERT_TRUE(launcher_->waitForExit(20s).value_or(std::nullopt));
+    ASSERT_TRUE(launcher_->waitForExit(kWaitLimit).value_or(std::nullopt));
     launcher_.reset();
   }
 
@@ -71,7 +73,7 @@ class AtspiBusReconnectionTest : public ::testing::Test {
   // The bus, once the launcher named it.
   std::unique_ptr<AtspiBus> openBus() {
     std::unique_ptr<AtspiBus> bus;
-    const auto openDeadline = std::chrono::steady_clock::now() + 20s;
+    const auto openDeadline = std::chrono::steady_clock::now() + kWaitLimit;
     while (!bus && std::chrono::steady_clock::now() < openDeadline) {
       auto opened = AtspiBus::open(session_->sessionBusAddress(), 5s);
       if (opened) bus = std::move(*opened);
@@ -97,7 +99,7 @@ class AtspiBusReconnectionTest : public ::testing::Test {
       }
       for (const pid_t process : stopped) ::kill(process, SIGKILL);
     }
-    const auto closedBy = std::chrono::steady_clock::now() + 20s;
+    const auto closedBy = std::chrono::steady_clock::now() + kWaitLimit;
     while (!g_dbus_connection_is_closed(first) && std::chrono::steady_clock::now() < closedBy) std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(g_dbus_connection_is_closed(first));
   }

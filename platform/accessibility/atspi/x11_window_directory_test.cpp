@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "foundation/testing/eventually.hpp"
 #include "platform/accessibility/atspi/testing/real_application.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/program_on_desktop.hpp"
@@ -108,7 +109,7 @@ class X11WindowDirectoryMaximizedTest : public ::testing::TestWithParam<std::tup
           last = now;
           return steady >= 5;
         },
-        10s);
+        foundation::testing::kWaitLimit);
     return last;
   }
 

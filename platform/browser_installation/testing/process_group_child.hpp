@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/testing/eventually.hpp"
 #include "platform/browser_installation/testing/process_group_end.hpp"
 
 extern char** environ;
@@ -55,7 +56,7 @@ class ProcessGroupChild {
   // posix_spawn returns once the child has let go of this process's memory, a moment before the kernel
   // has set the new program's arguments: until then the child's arguments read as none.
   void awaitArguments() const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + foundation::testing::kWaitLimit;
     const std::string file = "/proc/" + std::to_string(process_) + "/cmdline";
     while (std::chrono::steady_clock::now() < deadline) {
       std::ifstream arguments(file, std::ios::binary);

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "foundation/testing/eventually.hpp"
+
 namespace platform::testing {
 
 // Whether a process of `group` is alive: its state in /proc/<pid>/stat is neither zombie nor dead.
@@ -36,7 +38,7 @@ inline bool processGroupRuns(pid_t group) {
 }
 
 // Kills what is left of `group` and waits up to `limit` for it to end; false when something still runs.
-inline bool endProcessGroup(pid_t group, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+inline bool endProcessGroup(pid_t group, std::chrono::milliseconds limit = foundation::testing::kWaitLimit) {
   if (group <= 0) return true;
   ::kill(-group, SIGKILL);
   const auto deadline = std::chrono::steady_clock::now() + limit;

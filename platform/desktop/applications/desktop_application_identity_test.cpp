@@ -12,6 +12,7 @@
 #include <fstream>
 #include <limits>
 
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/simulated/simulated_desktop.hpp"
@@ -19,6 +20,7 @@
 namespace platform {
 namespace {
 
+using foundation::testing::kWaitLimit;
 TEST(DesktopApplicationIdentityTest, TheIdTheWindowsNameElseTheExecutable) {
   const auto self = static_cast<std::int32_t>(getpid());
   const auto executable = std::filesystem::read_symlink("/proc/self/exe").filename().string();
@@ -92,7 +94,8 @@ class DesktopApplicationIdentityRuleTest : public ::testing::Test {
                                                {"PATH=/usr/bin:/bin", "GIO_LAUNCHED_DESKTOP_FILE=" + entry});
     EXPECT_TRUE(child) << child.error().describe();
     // The shell has become `sleep` once its executable says so.
-    for (int attempt = 0; attempt < 500 && executableName(child->processID()) != "sleep"; ++attempt) ::usleep(2000);
+    (void)foundation::testing::eventually([&] { return executableName(child->processID()) == "sleep"; }, kWaitLimit,
+                                          std::chrono::milliseconds(2));
     return std::move(*child);
   }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
 
@@ -31,7 +32,7 @@ struct DesktopSessionOptions {
   bool accessibilityBus = true;
   // The only folders whose service files the session bus starts services from (none of the machine's).
   std::vector<std::filesystem::path> serviceDirectories = {};
-  std::chrono::milliseconds startTimeout = std::chrono::seconds(20);
+  std::chrono::milliseconds startTimeout = foundation::testing::kWaitLimit;
 };
 
 class DesktopSession {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/testing/process_descendants.hpp"
@@ -16,6 +17,7 @@
 namespace platform::testing {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 TEST(DesktopSession, ItsKeeperEndsEveryProcessOfTheSessionHoweverTheCommandItRunsEnds) {
@@ -54,7 +56,7 @@ TEST(DesktopSession, ItsKeeperEndsEveryProcessOfTheSessionHoweverTheCommandItRun
     } else {
       ASSERT_EQ(::write(keeper->standardInput(), "go\n", 3), 3);
     }
-    const auto ended = keeper->waitForExit(15s);
+    const auto ended = keeper->waitForExit(kWaitLimit);
     ASSERT_TRUE(ended && *ended);
     EXPECT_EQ(**ended, (ChildTermination{ChildTermination::Kind::exited, status}));
     EXPECT_EQ(watch.stillRunningAfter(5s), std::vector<std::string>{}) << "outlived the session";

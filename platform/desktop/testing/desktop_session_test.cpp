@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 #include "platform/desktop/testing/process_descendants.hpp"
@@ -19,6 +20,7 @@
 namespace platform::testing {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 // A program holding a desktop session (holder/): what it said when the session was up.
@@ -75,7 +77,7 @@ TEST(DesktopSession, EndsWithTheProgramHoldingItHoweverThatEnds) {
     } else {
       holder.process->sendSignal(signalNumber);
     }
-    const auto ended = holder.process->waitForExit(10s);
+    const auto ended = holder.process->waitForExit(kWaitLimit);
     ASSERT_TRUE(ended && *ended);
 
     EXPECT_EQ(watch.stillRunningAfter(15s), std::vector<std::string>{}) << "outlived the session";

@@ -7,6 +7,7 @@
 #include <charconv>
 
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace platform::testing {
 
@@ -66,7 +67,7 @@ std::expected<std::uint32_t, std::string> DesktopTargetProgram::openWindow(const
 
 void DesktopTargetProgram::kill() {
   child_.sendSignal(SIGKILL);
-  child_.waitForExit(std::chrono::seconds(5));
+  child_.waitForExit(foundation::testing::kWaitLimit);
 }
 
 }  // namespace platform::testing

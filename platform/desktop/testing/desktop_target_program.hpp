@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/testing/pipe_reader.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 
@@ -18,7 +19,7 @@ namespace platform::testing {
 
 class DesktopTargetProgram {
  public:
-  static constexpr std::chrono::milliseconds kAnswerTimeout = std::chrono::seconds(20);
+  static constexpr std::chrono::milliseconds kAnswerTimeout = foundation::testing::kWaitLimit;
 
   // Waits for its "ready" line.
   static std::expected<std::unique_ptr<DesktopTargetProgram>, std::string> start(

@@ -1,3 +1,4 @@
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/testing/own_window_support.hpp"
 
 #include <chrono>
@@ -8,6 +9,7 @@
 namespace platform::testing {
 namespace {
 
+using foundation::testing::kWaitLimit;
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
@@ -29,10 +31,8 @@ std::expected<xcb_connection_t*, std::string> connectOwnWindow(const std::string
 }
 
 bool awaitViewable(xcb_connection_t* connection, xcb_window_t window) {
-  for (int attempt = 0; attempt < 200 && !isViewable(connection, window); ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return isViewable(connection, window);
+  return foundation::testing::eventually([&] { return isViewable(connection, window); }, kWaitLimit,
+                                        std::chrono::milliseconds(25));
 }
 
 std::string typedCharacter(xcb_connection_t* connection, std::uint8_t keycode) {

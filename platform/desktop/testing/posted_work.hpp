@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/main_context_post.hpp"
 
 namespace platform::testing {
@@ -27,7 +28,7 @@ class PostedWork {
   // `recheck` (for conditions on state that changes without posting); false when `timeout` passes first.
   // The default leaves room for another program (an application starting, its windows reaching the
   // accessibility bus) on a machine loaded several times over its cores.
-  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(30),
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = foundation::testing::kWaitLimit,
                 std::chrono::milliseconds recheck = std::chrono::milliseconds(50)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/test_bus_connection.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
@@ -53,7 +54,7 @@ class LoginSessionNotificationsTest : public ::testing::Test {
     auto desktop = X11Desktop::open(std::move(options));
     ASSERT_TRUE(desktop) << desktop.error().describe();
     desktop_ = std::move(*desktop);
-    ASSERT_TRUE(desktop_->sessionNotificationsListening(std::chrono::seconds(10)));
+    ASSERT_TRUE(desktop_->sessionNotificationsListening(foundation::testing::kWaitLimit));
     for (const auto name : {announced::didWake, announced::screensDidWake, announced::sessionDidBecomeActive,
                             announced::screenIsUnlocked}) {
       tokens_.push_back(desktop_->addObserver(name, [this](const WorkspaceNotification& notification) {

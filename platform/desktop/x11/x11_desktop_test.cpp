@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
@@ -24,6 +25,7 @@
 namespace platform {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using testing::DesktopSession;
 using testing::DesktopTargetProgram;
 
@@ -92,7 +94,7 @@ class X11DesktopTest : public ::testing::Test {
   void setProperty(const std::vector<std::string>& xpropArguments) {
     auto set = ChildProcess::spawn(ExecutableFile("/usr/bin/xprop"), xpropArguments, session_->clientEnvironment());
     ASSERT_TRUE(set);
-    ASSERT_TRUE(set->waitForExit(std::chrono::seconds(10)).value_or(std::nullopt));
+    ASSERT_TRUE(set->waitForExit(kWaitLimit).value_or(std::nullopt));
   }
 
   std::optional<RecordValue> recordOf(std::uint32_t windowID) {
@@ -275,7 +277,7 @@ TEST_F(X11DesktopTest, EachSwitchOfTheCurrentDesktopAndAWindowsNoticesComeAsItsC
                                       {"-root", "-f", "_NET_CURRENT_DESKTOP", "32c", "-set", "_NET_CURRENT_DESKTOP", "1"},
                                       session_->clientEnvironment());
   ASSERT_TRUE(switched);
-  ASSERT_TRUE(switched->waitForExit(std::chrono::seconds(10)).value_or(std::nullopt));
+  ASSERT_TRUE(switched->waitForExit(kWaitLimit).value_or(std::nullopt));
   EXPECT_TRUE(posted_.runUntil([&] { return kept > 0; }));
 
   desktop_->removeWindowChangeObserver(token);
@@ -534,7 +536,7 @@ TEST_F(X11DesktopTest, AStillDesktopsWindowListIsAnsweredWithoutTheServerAndEach
       {"another program's window closes",
        [&] {
          ASSERT_TRUE(eyes && eyes->sendSignal(SIGTERM));
-         ASSERT_TRUE(eyes->waitForExit(std::chrono::seconds(10)).value_or(std::nullopt));
+         ASSERT_TRUE(eyes->waitForExit(kWaitLimit).value_or(std::nullopt));
        }},
       {"close one", [&] { ASSERT_TRUE(first.expectOk("close one")); }},
   };
@@ -702,7 +704,7 @@ TEST_F(X11DesktopTest, SpacesFollowTheNumberOfDesktops) {
                                     std::to_string(count)},
                                    session_->clientEnvironment());
     ASSERT_TRUE(set);
-    ASSERT_TRUE(set->waitForExit(std::chrono::seconds(10)).value_or(std::nullopt));
+    ASSERT_TRUE(set->waitForExit(kWaitLimit).value_or(std::nullopt));
   };
   // A space read before the count changes is read anew after it.
   setDesktops(desktops + 1);
@@ -721,7 +723,7 @@ TEST_F(X11DesktopTest, PrimaryButtonPressesAnywhereReachTheGlobalMonitors) {
   auto click = ChildProcess::spawn(ExecutableFile("/usr/bin/xdotool"), {"mousemove", "300", "200", "click", "1"},
                                    session_->clientEnvironment());
   ASSERT_TRUE(click);
-  ASSERT_TRUE(click->waitForExit(std::chrono::seconds(10)).value_or(std::nullopt));
+  ASSERT_TRUE(click->waitForExit(kWaitLimit).value_or(std::nullopt));
   ASSERT_TRUE(posted_.runUntil([&] { return presses.size() == 2; }));
   // Bottom-left coordinates: y counts up from the bottom of the 1080-pixel screen.
   EXPECT_EQ(presses, (std::vector<PointerEvent>{{PointerEventType::leftMouseDown, {300, 880}},

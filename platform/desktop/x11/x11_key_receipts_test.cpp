@@ -8,6 +8,7 @@
 
 #include <iostream>
 
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
@@ -16,6 +17,7 @@
 namespace platform {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 constexpr std::uint8_t kKeycodeOfA = 38;
@@ -44,10 +46,10 @@ class X11KeyReceiptsTest : public ::testing::Test {
   // Sent and acknowledged by the server before it returns.
   void key(std::uint8_t type) {
     xcb_test_fake_input(faking_->raw(), type, kKeycodeOfA, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    ASSERT_TRUE(faking_->reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(faking_->raw()), std::chrono::steady_clock::now() + 5s));
+    ASSERT_TRUE(faking_->reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(faking_->raw()), std::chrono::steady_clock::now() + kWaitLimit));
   }
 
-  // Every routing taken until `count` came or 5 s passed.
+  // Every routing taken until `count` came or the wait's limit passed.
   std::vector<X11KeyRouting> takeUntil(std::size_t count) {
     std::vector<X11KeyRouting> taken;
     posted_.runUntil([&] {
@@ -55,7 +57,7 @@ class X11KeyReceiptsTest : public ::testing::Test {
       EXPECT_TRUE(more);
       if (more) taken.insert(taken.end(), more->begin(), more->end());
       return taken.size() >= count;
-    }, 5s);
+    }, kWaitLimit);
     return taken;
   }
 
@@ -70,7 +72,7 @@ class X11KeyReceiptsTest : public ::testing::Test {
     openReceipts();
     ASSERT_FALSE(HasFatalFailure());
     toTarget_ = {target_->processID(), target_->processID()};
-    ASSERT_TRUE(posted_.runUntil([&] { return receipts_->routing() == toTarget_; }, 10s))
+    ASSERT_TRUE(posted_.runUntil([&] { return receipts_->routing() == toTarget_; }, kWaitLimit))
         << "the new window never took the focus";
   }
 
@@ -117,7 +119,7 @@ TEST_F(X11KeyReceiptsTest, TheFocusedAndTheActiveWindowsOwnersAreToldApart) {
     xcb_change_property(faking_->raw(), XCB_PROP_MODE_REPLACE, faking_->root(), faking_->atoms().netActiveWindow,
                         XCB_ATOM_WINDOW, 32, 1, &active);
     return faking_
-        ->reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(faking_->raw()), std::chrono::steady_clock::now() + 5s)
+        ->reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(faking_->raw()), std::chrono::steady_clock::now() + kWaitLimit)
         .has_value();
   };
   ASSERT_TRUE(nameActive(own));

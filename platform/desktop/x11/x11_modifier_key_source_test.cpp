@@ -10,6 +10,7 @@
 #include <iostream>
 #include <vector>
 
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
@@ -17,6 +18,7 @@
 namespace platform {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 namespace flag = modifier_flag;
 
@@ -50,7 +52,7 @@ class X11DesktopModifierKeysTest : public ::testing::Test {
     xcb_test_fake_input(keyboard_->raw(), down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE,
                         0, 0, 0);
     ASSERT_TRUE(keyboard_->reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(keyboard_->raw()),
-                                                              std::chrono::steady_clock::now() + 5s));
+                                                              std::chrono::steady_clock::now() + kWaitLimit));
   }
 
   std::unique_ptr<testing::DesktopSession> session_;

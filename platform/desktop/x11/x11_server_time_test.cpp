@@ -2,18 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 
 namespace platform {
 namespace {
 
+using foundation::testing::kWaitLimit;
 TEST(X11DesktopServerTime, ReadsTheServersTimeWhichOnlyMovesOn) {
   auto session = testing::DesktopSession::start({.windowManager = false, .accessibilityBus = false});
   ASSERT_TRUE(session) << session.error();
   auto connection = XcbConnection::open((*session)->displayName());
   ASSERT_TRUE(connection) << connection.error().describe();
   const auto window = createServerTimeWindow(**connection);
-  const auto deadline = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(5); };
+  const auto deadline = [] { return std::chrono::steady_clock::now() + kWaitLimit; };
   const auto first = readServerTime(**connection, window, deadline());
   const auto second = readServerTime(**connection, window, deadline());
   ASSERT_TRUE(first && second);

@@ -7,12 +7,14 @@
 #include <chrono>
 #include <future>
 
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
 
 namespace platform {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 // A 200 x 100 window at (50, 60), blue on its left half and green on its right, under a red window of
@@ -41,7 +43,7 @@ class X11DesktopWindowImages : public ::testing::Test {
     xcb_create_window(raw, XCB_COPY_FROM_PARENT, cover, display_->root(), 40, 50, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
     xcb_map_window(raw, cover);
-    ASSERT_TRUE(display_->reply<xcb_get_geometry_reply_t>(xcb_get_geometry(raw, cover), std::chrono::steady_clock::now() + 5s));
+    ASSERT_TRUE(display_->reply<xcb_get_geometry_reply_t>(xcb_get_geometry(raw, cover), std::chrono::steady_clock::now() + kWaitLimit));
   }
 
   void fill(xcb_window_t window, std::uint32_t colour, xcb_rectangle_t rect) {
@@ -56,7 +58,7 @@ class X11DesktopWindowImages : public ::testing::Test {
     auto answer = std::make_shared<std::promise<std::optional<WindowPixels>>>();
     auto future = answer->get_future();
     screenshotter_->capture(request, [answer](std::optional<WindowPixels> pixels) { answer->set_value(std::move(pixels)); });
-    EXPECT_EQ(future.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(future.wait_for(kWaitLimit), std::future_status::ready);
     return future.get();
   }
 
@@ -90,7 +92,7 @@ TEST_F(X11DesktopWindowImages, ACoveredWindowGivesItsOwnPixelsWholeOrCut) {
 TEST_F(X11DesktopWindowImages, NoImageOfAnUnmappedOrVanishedWindowOrBeyondItsEdges) {
   EXPECT_FALSE(capture({window_, {50, 60, 200, 100}, 201, 100, std::nullopt})) << "beyond the window's edge";
   xcb_unmap_window(display_->raw(), window_);
-  ASSERT_TRUE(display_->reply<xcb_get_geometry_reply_t>(xcb_get_geometry(display_->raw(), window_), std::chrono::steady_clock::now() + 5s));
+  ASSERT_TRUE(display_->reply<xcb_get_geometry_reply_t>(xcb_get_geometry(display_->raw(), window_), std::chrono::steady_clock::now() + kWaitLimit));
   EXPECT_FALSE(capture({window_, {50, 60, 200, 100}, 200, 100, std::nullopt})) << "unmapped";
   xcb_destroy_window(display_->raw(), window_);
   xcb_flush(display_->raw());

@@ -6,10 +6,13 @@
 #include <chrono>
 #include <functional>
 
+#include "foundation/testing/eventually.hpp"
+
 namespace platform::testing {
 
 // False when the limit passed first.
-inline bool runMainLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+inline bool runMainLoopUntil(const std::function<bool()>& done,
+                             std::chrono::milliseconds limit = foundation::testing::kWaitLimit) {
   bool timedOut = false;
   const guint timeout = g_timeout_add(static_cast<guint>(limit.count()), [](gpointer flag) {
     *static_cast<bool*>(flag) = true;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 
 namespace platform::testing {
@@ -168,7 +169,7 @@ class StatusNotifierTestHost {
           answered->arrived = true;
         },
         &reply);
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto giveUp = std::chrono::steady_clock::now() + foundation::testing::kWaitLimit;
     while (!reply.arrived && std::chrono::steady_clock::now() < giveUp) g_main_context_iteration(nullptr, TRUE);
     if (!reply.value) throw std::runtime_error(std::string("no answer to ") + method + ": " + reply.error);
     return reply.value;

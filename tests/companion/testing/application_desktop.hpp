@@ -21,6 +21,7 @@
 #include "app/companion/panels/mascot_overlay/display_tests/debian_editor.hpp"
 #include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/keychain/secret_service_keychain.hpp"
 #include "platform/status_notifier/testing/status_notifier_test_bus.hpp"
 #include "stand_ins/account_service/account_service_stand_in.hpp"
@@ -97,7 +98,7 @@ class ApplicationDesktop : public ::testing::Test {
   std::vector<std::string> permissionStatuses(const std::string& permission) const {
     return app_->permissionStatuses(permission);
   }
-  bool awaitLog(const std::string& pattern, std::chrono::milliseconds limit = 20s) const {
+  bool awaitLog(const std::string& pattern, std::chrono::milliseconds limit = foundation::testing::kWaitLimit) const {
     return app_->awaitLog(pattern, limit);
   }
 
@@ -119,7 +120,7 @@ class ApplicationDesktop : public ::testing::Test {
       const auto frame = outerFrameOf(window);
       return client && frame && client->width == 700 && client->height == 520 && frame->x == 880 && frame->y == 300;
     };
-    ASSERT_TRUE(pumpUntil(placed, 20s)) << "the window stayed at " << outerFrameOf(window).value_or(ScreenFrame{})
+    ASSERT_TRUE(pumpUntil(placed, foundation::testing::kWaitLimit)) << "the window stayed at " << outerFrameOf(window).value_or(ScreenFrame{})
                                         << ", not at (880, 300) 700 x 520 inside its frame";
   }
   // As a person brings it to the front: a click on its title bar, where no other window covers it (the
@@ -131,7 +132,7 @@ class ApplicationDesktop : public ::testing::Test {
     if (!point) screenshot("title-bar-covered.png");
     ASSERT_TRUE(point) << "other windows cover the title bar of " << window << " (frame " << *frame << ")";
     ASSERT_TRUE(clickAt(point->first, point->second));
-    const bool active = pumpUntil([&] { return server_->activeWindow() == window; }, 10s);
+    const bool active = pumpUntil([&] { return server_->activeWindow() == window; });
     if (!active) screenshot("not-activated.png");
     ASSERT_TRUE(active) << "a click on its title bar at " << point->first << ", " << point->second << " (frame "
                         << *frame << ") did not activate " << window << ": active " << server_->activeWindow();
@@ -200,7 +201,7 @@ class ApplicationDesktop : public ::testing::Test {
 
   // The centre on the screen of the application's first sensitive accessible of `role` and `name`, found
   // over AT-SPI as a screen reader finds it, placed in `window` (GTK 4 gives only window coordinates
-  // under X11, so the window's origin is added); none when none shows within 10 s and three looks.
+  // under X11, so the window's origin is added); none when none shows within the wait and three looks.
   std::optional<std::pair<int, int>> accessibleCentre(std::uint32_t window, const std::string& role,
                                                       const std::string& name) const {
     const auto origin = server_->frameOf(window);
@@ -220,7 +221,7 @@ class ApplicationDesktop : public ::testing::Test {
     // Each look starts a python that walks the tree over the bus, seconds on a loaded machine: however long
     // they take, the first look, perhaps made before the panel's tree was whole, is not the last.
     constexpr int kLeastLooks = 3;
-    while (!pumpUntil(look, 10s) && looks < kLeastLooks) {
+    while (!pumpUntil(look, foundation::testing::kWaitLimit) && looks < kLeastLooks) {
     }
     if (!centre) std::cerr << "no " << role << " \"" << name << "\" in the application's window " << window << ": " << why << "\n";
     return centre;

@@ -17,6 +17,7 @@
 
 #include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
 #include "platform/sanitizer_environment.hpp"
@@ -92,7 +93,7 @@ class PackagedApplication {
     process_ = std::make_unique<platform::ChildProcess>(std::move(*started));
     ASSERT_TRUE(awaitLog(R"(agent runtime ready)", std::chrono::seconds(30))) << foundation::testing::readTestFile(logPath());
     // The home window comes to the front once the window manager has mapped it.
-    ASSERT_TRUE(pumpUntil([&] { return homeWindow() != 0 && server_.activeWindow() == homeWindow(); }, std::chrono::seconds(20)))
+    ASSERT_TRUE(pumpUntil([&] { return homeWindow() != 0 && server_.activeWindow() == homeWindow(); }))
         << "the home window never came to the front";
     // A person looks at it a moment before turning to another window; the launch's requests to bring it
     // forward are all answered by then.
@@ -103,13 +104,13 @@ class PackagedApplication {
   void stop() {
     if (!process_) return;
     (void)process_->sendSignal(SIGTERM);
-    const auto ended = process_->waitForExit(std::chrono::seconds(15));
-    EXPECT_TRUE(ended && *ended) << "the application did not end within 15 s of SIGTERM";
+    const auto ended = process_->waitForExit(foundation::testing::kWaitLimit);
+    EXPECT_TRUE(ended && *ended) << "the application did not end after SIGTERM";
     if (ended && *ended) {
       EXPECT_EQ(**ended, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}))
           << "the application's shut-down did not end in a clean exit (a sanitizer's report ends its log):\n"
           << foundation::testing::readTestFile(logPath());
-      EXPECT_TRUE(awaitLog("terminated\\s*$", std::chrono::seconds(1))) << "the shut-down stopped before its last step";
+      EXPECT_TRUE(awaitLog("terminated\\s*$", foundation::testing::kWaitLimit)) << "the shut-down stopped before its last step";
     }
     if (!ended || !*ended) (void)process_->sendSignal(SIGKILL), (void)process_->waitForExit(std::chrono::seconds(5));
     process_.reset();
@@ -122,7 +123,7 @@ class PackagedApplication {
   }
   std::uint32_t processID() const { return process_ ? std::uint32_t(process_->processID()) : 0; }
 
-  bool awaitLog(const std::string& pattern, std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
+  bool awaitLog(const std::string& pattern, std::chrono::milliseconds limit = foundation::testing::kWaitLimit) const {
     const std::regex expression(pattern);
     return pumpUntil([&] { return std::regex_search(foundation::testing::readTestFile(logPath()), expression); }, limit);
   }

@@ -142,7 +142,7 @@ class FrontDoorDesktop : public wayfern::testing::ApplicationDesktop {
     ASSERT_TRUE(wayfern::testing::runOnDesktop(*session_, "/usr/bin/wmctrl",
                                                {"-i", "-r", id, "-e", "1," + std::to_string(x) + "," + std::to_string(y) + "," +
                                                                         std::to_string(width) + "," + std::to_string(height)}));
-    ASSERT_TRUE(wayfern::testing::pumpUntil([&] { const auto frame = outerFrameOf(window); return frame && frame->x == x && frame->y == y; }, 10s))
+    ASSERT_TRUE(wayfern::testing::pumpUntil([&] { const auto frame = outerFrameOf(window); return frame && frame->x == x && frame->y == y; }))
         << "the window stayed at " << outerFrameOf(window).value_or(ScreenFrame{});
   }
 
@@ -158,11 +158,11 @@ class FrontDoorDesktop : public wayfern::testing::ApplicationDesktop {
   // The companion's panel beside `target` within 30 s, its page drawn.
   void expectCompanionBeside(std::uint32_t target) {
     std::optional<ScreenFrame> panel;
-    const bool beside = wayfern::testing::pumpUntil([&] { return panelBeside(target, &panel); }, 30s);
+    const bool beside = wayfern::testing::pumpUntil([&] { return panelBeside(target, &panel); });
     if (!beside) screenshot("no-companion.png");
     ASSERT_TRUE(beside) << "no companion beside the window: panel " << panel.value_or(ScreenFrame{}) << ", window "
                         << outerFrameOf(target).value_or(ScreenFrame{});
-    const bool drawn = wayfern::testing::pumpUntil([&] { return bodyShowsPage(*panel); }, 20s);
+    const bool drawn = wayfern::testing::pumpUntil([&] { return bodyShowsPage(*panel); });
     if (!drawn) screenshot("companion-blank.png");
     ASSERT_TRUE(drawn) << "the companion's body never showed its page";
   }
@@ -178,7 +178,7 @@ class FrontDoorDesktop : public wayfern::testing::ApplicationDesktop {
   // the stand-in runtime received it.
   bool send(const std::string& request, Composer composer) {
     std::optional<std::uint32_t> panel;
-    wayfern::testing::pumpUntil([&] { return (panel = companionPanel()).has_value(); }, 10s);
+    wayfern::testing::pumpUntil([&] { return (panel = companionPanel()).has_value(); });
     if (!panel) screenshot("no-companion-to-ask.png");
     EXPECT_TRUE(panel) << "no companion to ask";
     if (!panel) return false;
@@ -190,13 +190,13 @@ class FrontDoorDesktop : public wayfern::testing::ApplicationDesktop {
       if (!field || !clickAt(field->first, field->second)) return false;
       // Keys go where the X server's focus is when they come: a slow application takes the focus its
       // click gives after the typing could begin, and the keys would land in the window behind.
-      const bool focused = wayfern::testing::pumpUntil([&] { return server_->inputFocus() == *panel; }, 20s);
+      const bool focused = wayfern::testing::pumpUntil([&] { return server_->inputFocus() == *panel; });
       EXPECT_TRUE(focused) << "the keyboard went to " << server_->inputFocus() << ", not to the companion's panel " << *panel;
       if (!focused) return false;
     }
     EXPECT_TRUE(typeText(request));
     EXPECT_TRUE(pressKeys("Return"));
-    const bool sent = wayfern::testing::pumpUntil([&] { return received().find(request, before) != std::string::npos; }, 20s);
+    const bool sent = wayfern::testing::pumpUntil([&] { return received().find(request, before) != std::string::npos; });
     if (!sent) screenshot("request-not-sent.png");
     EXPECT_TRUE(sent) << "the runtime never received the request";
     return sent;

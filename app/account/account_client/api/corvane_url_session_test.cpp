@@ -15,11 +15,13 @@
 
 #include "app/account/account_client/api/account_service_test_support.hpp"
 #include "foundation/concurrency/actor.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/http/http_transfer_thread.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using stand_ins::AccountServiceStandIn;
 
 // Drops a session on its strand, as an actor that owns one does when it goes away.
@@ -74,7 +76,7 @@ TEST_F(CorvaneURLSessionEndTest, OnASharedThreadTheSessionEndsAtOnceAndItsTransf
   auto session = testing::sessionReaching(service_, std::move(configuration));
   service_.holdNext(AccountServiceStandIn::kUsagePath);
   auto answer = boost::asio::co_spawn(io_, session->send(usageRequest(), 4096), boost::asio::use_future);
-  ASSERT_TRUE(service_.waitUntilHeld(std::chrono::seconds(10)));
+  ASSERT_TRUE(service_.waitUntilHeld(foundation::testing::kWaitLimit));
 
   SessionOwner owner(io_.get_executor(), std::move(session));
   const auto dropped = std::chrono::steady_clock::now();
@@ -82,7 +84,7 @@ TEST_F(CorvaneURLSessionEndTest, OnASharedThreadTheSessionEndsAtOnceAndItsTransf
   EXPECT_LT(std::chrono::steady_clock::now() - dropped, std::chrono::milliseconds(500));
 
   service_.releaseHeld();
-  ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(answer.wait_for(kWaitLimit), std::future_status::ready);
   const auto response = answer.get();
   ASSERT_TRUE(response.has_value()) << response.error().code;
   EXPECT_EQ(response->statusCode, 200);

@@ -24,6 +24,7 @@
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
 #include "app/account/credential_broker/macos_corvane_device_identifier_store.hpp"
 #include "app/account/native_sign_in/testing/loopback_http_test_client.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/json/json.hpp"
@@ -35,6 +36,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using stand_ins::AccountServiceStandIn;
 using State = CorvaneAccountState;
@@ -140,10 +142,10 @@ class CorvaneAccountServiceTest : public ::testing::Test {
   template <typename T>
   T await(std::future<T> result) {
     if constexpr (std::is_void_v<T>) {
-      foundation::testing::waitOnIoContext(io_, std::move(result), 20s, "the account service");
+      foundation::testing::waitOnIoContext(io_, std::move(result), kWaitLimit, "the account service");
       drain();
     } else {
-      auto value = foundation::testing::waitOnIoContext(io_, std::move(result), 20s, "the account service");
+      auto value = foundation::testing::waitOnIoContext(io_, std::move(result), kWaitLimit, "the account service");
       drain();
       return value;
     }
@@ -160,7 +162,7 @@ class CorvaneAccountServiceTest : public ::testing::Test {
   }
   // Runs the context until `done` holds.
   void runUntil(const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + 20s;
+    const auto limit = std::chrono::steady_clock::now() + kWaitLimit;
     while (!done() && std::chrono::steady_clock::now() < limit) io_.run_one_for(10ms);
     ASSERT_TRUE(done());
   }

@@ -16,16 +16,18 @@
 #include "app/account/native_sign_in/sign_in_window/macos_sign_in_window_reader.hpp"
 #include "app/owned_windows/companion_panel_window_type.hpp"
 #include "app/owned_windows/owned_panel.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
-// Turns the main context until `done` holds (window-manager round trips); false after 10 s.
+// Turns the main context until `done` holds (window-manager round trips); false when it never does.
 template <typename Predicate>
 bool runMainContextUntil(Predicate done) {
-  const auto limit = std::chrono::steady_clock::now() + 10s;
+  const auto limit = std::chrono::steady_clock::now() + kWaitLimit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > limit) return false;
     while (g_main_context_iteration(nullptr, FALSE)) {

@@ -17,6 +17,7 @@
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/testing/json_value.hpp"
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
@@ -70,7 +71,7 @@ class AgentRuntimeCommandFloodTest : public testing::RunningBusFixture {
       boost::asio::post(io_, [&signal] { signal.emit(boost::asio::cancellation_type::terminal); });
     }
     std::vector<std::string> faults;
-    const auto by = std::chrono::steady_clock::now() + 3s;
+    const auto by = std::chrono::steady_clock::now() + foundation::testing::kWaitLimit;
     for (int index = 0; index < count; ++index) {
       const auto ending = endingOf(commands[static_cast<std::size_t>(index)], by);
       const bool cancelled = index % 2 == 1;
@@ -97,12 +98,8 @@ TEST_F(AgentRuntimeCommandFloodTest, CancelledCommandsAmongAFloodGiveTheirGateSl
                                 << faults.front();
   }
   // The answers of commands cancelled after they were written settle their pending commands.
-  bool settled = false;
-  for (int attempt = 0; attempt < 300 && !settled; ++attempt) {
-    settled = await(bus_->pendingCommandsSnapshot()).empty();
-    if (!settled) std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_TRUE(settled) << "pending commands stayed after every answer came";
+  ASSERT_TRUE(foundation::testing::eventually([&] { return await(bus_->pendingCommandsSnapshot()).empty(); }))
+      << "pending commands stayed after every answer came";
 
   std::vector<std::future<AgentRuntimeBus::CommandResult>> held;
   for (int index = 0; index < AgentRuntimeBus::maximumRequestsInFlight; ++index) {

@@ -9,6 +9,7 @@
 #include "app/agent_runtime/bus/testing/json_value.hpp"
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
 #include "app/agent_tools/image_generation/tool/macos_image_generation_reference_authorization_store.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
@@ -68,15 +69,6 @@ class AgentRuntimeBusRoutingTest : public testing::RunningBusFixture {
     std::vector<TurnEvidence> seen;
     while (seen.size() < count) seen.push_back(*await(stream->next()));
     return seen;
-  }
-
-  // Polls `holds` for up to 20 s: the stand-in and the bus work on their own time.
-  static bool eventually(const std::function<bool()>& holds) {
-    for (int attempt = 0; attempt < 2'000; ++attempt) {
-      if (holds()) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
   }
 
   std::size_t reportsOf(std::string_view operation) const {
@@ -293,9 +285,9 @@ TEST_F(AgentRuntimeBusRoutingTest, AChannelThatStopsReadingIsDroppedAndItsThread
   trigger();
 
   // The 20,001st item finds the channel full: it ends, and with it the thread's last use.
-  ASSERT_TRUE(eventually([&] { return standInReceivedCount("thread/unsubscribe") == 1; }));
+  ASSERT_TRUE(foundation::testing::eventually([&] { return standInReceivedCount("thread/unsubscribe") == 1; }));
   EXPECT_EQ(nextDelivery(unread).error().kind(), AgentRuntimeDeliveryChannelFailure::Case::overflow);
-  ASSERT_TRUE(eventually([&] { return await(bus_->threadRouteSnapshot(thread_)).isDroppable(); }));
+  ASSERT_TRUE(foundation::testing::eventually([&] { return await(bus_->threadRouteSnapshot(thread_)).isDroppable(); }));
 }
 
 TEST_F(AgentRuntimeBusRoutingTest, ALateAnswerWhoseChannelClosedReachesItsThread) {

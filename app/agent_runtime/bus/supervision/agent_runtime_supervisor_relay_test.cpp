@@ -12,6 +12,7 @@
 #include "app/shared_values/testing/model_test_values.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
@@ -133,7 +134,7 @@ TEST_F(AgentRuntimeSupervisorRelayTest, TheRelayCredentialFollowsTheRuntimesSign
   }
   // Six requests carried the key to the runtime; the one the relay refused to prepare never left.
   EXPECT_TRUE(standInReceived(R"("apiKey":"sk-1")", 6));
-  EXPECT_FALSE(standInReceived(R"("apiKey":"sk-1")", 7));
+  EXPECT_TRUE(standInNeverReceived(R"("apiKey":"sk-1")", 7));
 }
 
 TEST_F(AgentRuntimeSupervisorRelayTest, AStoppedRuntimeRefusesAfterTheKeyWasPrepared) {
@@ -193,7 +194,7 @@ TEST_F(AgentRuntimeSupervisorRelayTest, ACommandCancelledWhileTheRelayPreparesKe
                                             testing::json(R"({"type": "apiKey", "apiKey": "sk-4"})"), channel->id(),
                                             std::nullopt, deadlineIn(30s), std::nullopt),
                        cancel.slot());
-  for (int attempt = 0; attempt < 2'000 && control->log().empty(); ++attempt) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(foundation::testing::eventually([&] { return !control->log().empty(); }));
   ASSERT_EQ(control->log(), std::vector<std::string>{"prepare sk-4"});
   boost::asio::post(io_, [&cancel] { cancel.emit(boost::asio::cancellation_type::terminal); });
   EXPECT_FALSE(collect(signIn));

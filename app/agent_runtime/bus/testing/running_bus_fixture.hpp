@@ -16,6 +16,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "app/agent_runtime/process/launch/vaded_session_config_overrides.hpp"
 #include "app/agent_runtime/process/testing/runtime_home_test_support.hpp"
@@ -122,27 +123,25 @@ class RunningBusFixture : public ::testing::Test {
 
   template <typename T>
   static T collect(std::future<T>& pending) {
-    if (pending.wait_for(20s) != std::future_status::ready) throw std::runtime_error("the operation did not end");
+    if (pending.wait_for(foundation::testing::kWaitLimit) != std::future_status::ready) {
+      throw std::runtime_error("the operation did not end");
+    }
     return pending.get();
   }
 
-  // Moves the bus's clock once `sleepers` waits sleep on it.
+  // Moves the bus's clock once `sleepers` waits sleep on it (they are reached on the io thread).
   void advanceOnceSleeping(std::size_t sleepers, foundation::Clock::Duration by) {
-    for (int attempt = 0; attempt < 2'000 && clock_.pendingSleeperCount() < sleepers; ++attempt) {
-      std::this_thread::sleep_for(1ms);  // the waits are reached on the io thread
-    }
-    ASSERT_GE(clock_.pendingSleeperCount(), sleepers);
+    ASSERT_TRUE(clock_.waitForSleepers(sleepers, foundation::testing::kWaitLimit))
+        << clock_.pendingSleeperCount() << " of " << sleepers << " waits sleep on the bus's clock";
     clock_.advance(by);
   }
 
   // Waits until `sleepers` waits due within `within` sleep on the bus's clock; waits due later (a page
   // call's time-out) neither count nor end the wait early.
   void awaitSleepersDueWithin(std::size_t sleepers, foundation::Clock::Duration within) {
-    const auto dueBy = [&] { return clock_.pendingSleeperCountDueBy(clock_.now() + within); };
-    for (int attempt = 0; attempt < 2'000 && dueBy() < sleepers; ++attempt) {
-      std::this_thread::sleep_for(1ms);  // the waits are reached on the io thread
-    }
-    ASSERT_GE(dueBy(), sleepers);
+    const auto dueBy = clock_.now() + within;
+    ASSERT_TRUE(clock_.waitForSleepers(sleepers, foundation::testing::kWaitLimit, dueBy))
+        << clock_.pendingSleeperCountDueBy(dueBy) << " of " << sleepers << " waits due soon sleep on the bus's clock";
   }
 
   AgentRuntimeBus::Channel openChannel(AgentRuntimeDeliveryScope scope) {
@@ -155,15 +154,32 @@ class RunningBusFixture : public ::testing::Test {
     return await(channel->next());
   }
 
+  // The thread's route once `holds` is true of it: the runtime's answers and notifications reach the bus
+  // on their own time.
+  AgentRuntimeThreadRouteState routeOnce(const ThreadID& thread,
+                                         const std::function<bool(const AgentRuntimeThreadRouteState&)>& holds) {
+    return foundation::testing::readUntil([&] { return await(bus_->threadRouteSnapshot(thread)); }, holds,
+                                          "the route never reached the expected state");
+  }
+
+  // Whether the runtime comes to hold the account's credential; the sign-in crosses the runtime's
+  // process (and the relay's, where one is composed).
+  bool credentialSynchronized() {
+    return foundation::testing::eventually([&] { return await(bus_->synchronizedCredential()).has_value(); });
+  }
+
   AgentRuntimeBus::Deadline deadlineIn(foundation::Clock::Duration from) const { return clock_.continuousNow() + from; }
 
   // Waits until the stand-in recorded `count` received lines holding `text`.
   bool standInReceived(std::string_view text, int count = 1) const {
-    for (int attempt = 0; attempt < 400; ++attempt) {
-      if (standInReceivedCount(text) >= count) return true;
-      std::this_thread::sleep_for(10ms);  // the stand-in is another process: its file is polled
-    }
-    return false;
+    // The stand-in is another process: its file is polled.
+    return foundation::testing::eventually([&] { return standInReceivedCount(text) >= count; });
+  }
+
+  // True when the stand-in still has fewer than `count` such lines a few seconds on: a test proves with it
+  // that something is never sent, so the window is short by design.
+  bool standInNeverReceived(std::string_view text, int count = 1) const {
+    return !foundation::testing::eventually([&] { return standInReceivedCount(text) >= count; }, 4s);
   }
 
   // How many times the stand-in has received `text` so far.

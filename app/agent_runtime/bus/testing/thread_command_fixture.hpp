@@ -1,10 +1,8 @@
 #pragma once
 // A running bus and one thread that commands are sent for, with a channel of that thread as the
 // commands' response channel.
-#include <chrono>
 #include <functional>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
@@ -24,12 +22,7 @@ class ThreadCommandFixture : public RunningBusFixture {
 
   // The route once `holds` is true of it; the runtime's notifications reach the bus on their own time.
   AgentRuntimeThreadRouteState routeOnce(const std::function<bool(const AgentRuntimeThreadRouteState&)>& holds) {
-    for (int attempt = 0; attempt < 2'000; ++attempt) {
-      auto current = route();
-      if (holds(current)) return current;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    throw std::runtime_error("the route never reached the expected state");
+    return RunningBusFixture::routeOnce(thread_, holds);
   }
 
   const ThreadID thread_ = ThreadID::initValidatingAppServerValue("thread-1").value();

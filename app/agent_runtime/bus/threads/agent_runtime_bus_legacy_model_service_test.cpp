@@ -47,7 +47,7 @@ TEST_F(AgentRuntimeBusLegacyModelServiceTest, TwoRecordedServicesAreMixedWithout
   recordTurn("t1", "thread-1", "corvane");
   recordTurn("t2", "thread-1", "vodidud");
   EXPECT_EQ(resolve({}), "mixed");
-  EXPECT_FALSE(standInReceived("thread/turns/list"));
+  EXPECT_TRUE(standInNeverReceived("thread/turns/list"));
 }
 
 TEST_F(AgentRuntimeBusLegacyModelServiceTest, TurnsOfBothServicesAcrossPagesAreMixed) {
@@ -78,7 +78,7 @@ TEST_F(AgentRuntimeBusLegacyModelServiceTest, AnUnsynchronisedRouteCannotDecide)
 
 TEST_F(AgentRuntimeBusLegacyModelServiceTest, WithoutTheVodiDUDServiceNothingIsAsked) {
   EXPECT_EQ(resolve({}, std::nullopt).error(), AgentRuntimeBusFailure::runtimeUnavailable());
-  EXPECT_FALSE(standInReceived("thread/turns/list"));
+  EXPECT_TRUE(standInNeverReceived("thread/turns/list"));
 }
 
 TEST_F(AgentRuntimeBusLegacyModelServiceTest, AMalformedPageEndsThePaging) {

@@ -41,12 +41,7 @@ class AgentRuntimeBusThreadsTest : public testing::RunningBusFixture {
   // The route once `holds` is true of it; the runtime's answers reach the bus on their own time.
   AgentRuntimeThreadRouteState routeOnce(std::string_view id,
                                          const std::function<bool(const AgentRuntimeThreadRouteState&)>& holds) {
-    for (int attempt = 0; attempt < 2'000; ++attempt) {
-      auto current = route(id);
-      if (holds(current)) return current;
-      std::this_thread::sleep_for(1ms);
-    }
-    throw std::runtime_error("the route never reached the expected state");
+    return RunningBusFixture::routeOnce(thread(id), holds);
   }
 
   AgentRuntimeDeliveryChannelID responses() const { return responses_->id(); }
@@ -69,7 +64,7 @@ TEST_F(AgentRuntimeBusThreadsTest, AThreadStartCarriesTheHostOwnedPartsAndHoldsT
   const auto held = route("thread-9");
   EXPECT_EQ(held.subscriptionState.kind(), SubscriptionCase::subscribed);
   EXPECT_EQ(held.adoptionLeaseCount, 1);
-  EXPECT_FALSE(standInReceived("thread/unsubscribe")) << "a thread held by its adoption lease was given back";
+  EXPECT_TRUE(standInNeverReceived("thread/unsubscribe")) << "a thread held by its adoption lease was given back";
 }
 
 TEST_F(AgentRuntimeBusThreadsTest, ThreadStartParamsThatNameHostOwnedKeysAreRefusedBeforeSending) {
@@ -93,7 +88,7 @@ TEST_F(AgentRuntimeBusThreadsTest, ThreadStartParamsThatNameHostOwnedKeysAreRefu
     ASSERT_FALSE(receipt) << c.params;
     EXPECT_EQ(receipt.error(), AgentRuntimeBusFailure::invalidPayload(Method::threadStart, c.failure)) << c.params;
   }
-  EXPECT_FALSE(standInReceived("thread/start"));
+  EXPECT_TRUE(standInNeverReceived("thread/start"));
 }
 
 TEST_F(AgentRuntimeBusThreadsTest, AThreadStartAnsweredWithoutAThreadMayHaveRun) {
@@ -125,7 +120,7 @@ TEST_F(AgentRuntimeBusThreadsTest, AResumedThreadIsGivenBackOnceItsLastChannelCl
   EXPECT_EQ(*answer->find("params"), jsonValue(R"({"path": "/p", "threadId": "thread-1",
     "developerInstructions": "Work carefully.", "config": {")" + key + R"(": "corvane"}})"));
   EXPECT_EQ(route("thread-1").subscriptionState.kind(), SubscriptionCase::subscribed);
-  EXPECT_FALSE(standInReceived("thread/unsubscribe"));
+  EXPECT_TRUE(standInNeverReceived("thread/unsubscribe"));
 
   await(bus_->closeDeliveryChannel(channel->id(), std::nullopt));
   EXPECT_TRUE(standInReceived(R"("method":"thread/unsubscribe","params":{"threadId":"thread-1"})"));

@@ -6,6 +6,7 @@
 #include "app/agent_runtime/bus/testing/scripted_tool_provider.hpp"
 #include "app/shared_values/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
@@ -36,11 +37,8 @@ class AgentRuntimeBusDynamicToolsTest : public testing::RunningBusFixture {
 
   // Waits until the bus holds exactly `count` calls in flight.
   bool inFlightBecomes(std::size_t count) {
-    for (int attempt = 0; attempt < 400; ++attempt) {
-      if (await(bus_->inFlightDynamicToolCalls()).size() == count) return true;
-      std::this_thread::sleep_for(5ms);  // the stand-in's events arrive over the pipe
-    }
-    return false;
+    // The stand-in's events arrive over the pipe.
+    return foundation::testing::eventually([&] { return await(bus_->inFlightDynamicToolCalls()).size() == count; });
   }
 
   std::vector<AgentRuntimeErrorReport> reportsOf(std::string_view operation) const {
@@ -91,7 +89,7 @@ TEST_F(AgentRuntimeBusDynamicToolsTest, CallsAreAnsweredOnceAndTakenBackWhenReso
   ASSERT_TRUE(refused && *refused);
   EXPECT_EQ(std::get<AgentRuntimeDelivery::RoutingFailure>((*refused)->payload()).failure,
             AgentRuntimeRoutingFailure::duplicateServerRequestID(VadedRequestID::integer(103)));
-  EXPECT_FALSE(standInReceived(R"("id":103)")) << "a refused duplicate was answered";
+  EXPECT_TRUE(standInNeverReceived(R"("id":103)")) << "a refused duplicate was answered";
 
   // "serverRequest/resolved" of another thread leaves 107 running; of its own thread takes it back;
   // the end of turn_1 takes back 103.
@@ -107,7 +105,7 @@ TEST_F(AgentRuntimeBusDynamicToolsTest, CallsAreAnsweredOnceAndTakenBackWhenReso
   const auto log = provider_->log();
   EXPECT_EQ(std::ranges::count(log, std::string("waited c3")) + std::ranges::count(log, std::string("waited c7")), 0);
   EXPECT_EQ(std::ranges::count(log, std::string("releaseTurn thr_1 turn_1")), 1);
-  EXPECT_FALSE(standInReceived(R"("id":107)")) << "a call the runtime resolved was answered";
+  EXPECT_TRUE(standInNeverReceived(R"("id":107)")) << "a call the runtime resolved was answered";
 
   // Failed tools and calls no provider answered are reported; a tool that succeeded is not.
   std::map<std::string, std::pair<std::string, std::string>> reported;  // call: code, detail

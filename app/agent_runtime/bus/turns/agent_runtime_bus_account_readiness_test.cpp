@@ -7,6 +7,7 @@
 #include "app/agent_runtime/bus/testing/json_value.hpp"
 #include "app/agent_runtime/bus/testing/scripted_corvane_account_service.hpp"
 #include "app/agent_runtime/bus/testing/thread_command_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
@@ -68,8 +69,7 @@ class AgentRuntimeBusAccountTest : public testing::ThreadCommandFixture {
 
   template <typename Holds>
   static void waitUntil(Holds holds) {
-    for (int attempt = 0; attempt < 2'000 && !holds(); ++attempt) std::this_thread::sleep_for(1ms);
-    ASSERT_TRUE(holds());
+    ASSERT_TRUE(foundation::testing::eventually(holds));
   }
 
   std::filesystem::path recordDirectory() const { return directory_.path() / "conversation-model-services"; }

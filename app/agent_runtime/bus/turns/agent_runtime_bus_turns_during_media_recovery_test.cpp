@@ -68,7 +68,7 @@ TEST_F(AgentRuntimeBusTurnsDuringMediaRecoveryTest, ATurnStartWaitsWhileTheCompa
   for (int poll = 0; poll < 3; ++poll) advanceOnceSleeping(1, 50ms);
   EXPECT_EQ(collect(waiting).error(), AgentRuntimeBusFailure::deadlineExceeded(AgentRuntimeMethod::turnStart, false));
   EXPECT_EQ(route().turn.incomingTurnRequests, 0);
-  EXPECT_FALSE(standInReceived("turn/start", 1));
+  EXPECT_TRUE(standInNeverReceived("turn/start", 1));
 }
 
 TEST_F(AgentRuntimeBusTurnsDuringMediaRecoveryTest, ARecoveryKeepsTheTurnRequestCountedUntilTheAnswer) {
@@ -117,7 +117,7 @@ TEST_F(AgentRuntimeBusTurnsDuringMediaRecoveryTest, ASteerAimedAtTheCompactionIs
   EXPECT_EQ(*sent.at("threadId").ifString(), "thread-1");
   EXPECT_EQ(*sent.at("clientUserMessageId").ifString(), "c-9");
   EXPECT_EQ(sent.at("input").ifArray()->size(), 2u) << "the follow-up carries one submission-time block";
-  EXPECT_FALSE(standInReceived("turn/steer", 1));
+  EXPECT_TRUE(standInNeverReceived("turn/steer", 1));
   EXPECT_EQ(route().turn.incomingTurnRequests, 0);
   const auto record = store_->record({thread_, *AgentSubmissionClientUserMessageID::make("c-9")});
   ASSERT_TRUE(record);

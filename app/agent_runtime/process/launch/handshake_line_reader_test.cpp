@@ -1,4 +1,5 @@
 #include "app/agent_runtime/process/launch/handshake_line_reader.hpp"
+#include "foundation/testing/eventually.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using AppServerFailure = VadedAppServerFailure;
 
 // A real pipe: the reader sees exactly what a child's standard output would give it.
@@ -109,7 +111,7 @@ TEST(ReadLineWithDeadline, AStopFromAnotherThreadEndsTheWaitAtOnce) {
                             [&] { return readLineWithDeadline(pipe.readEnd(), 64, 600'000, stop.get_token()); });
   // Whether the reader already waits for more or has yet to start, the stop ends the read.
   stop.request_stop();
-  ASSERT_EQ(reading.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(reading.wait_for(kWaitLimit), std::future_status::ready);
   EXPECT_EQ(reading.get(), std::unexpected(AppServerFailure::operationCancelled()));
 
   std::stop_source before;

@@ -18,6 +18,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "app/agent_runtime/process/launch/handshake_line_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -25,6 +26,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using AppServerFailure = VadedAppServerFailure;
 using Protocol = VadedProtocolFailure;
@@ -67,7 +69,7 @@ class StandInRuntime {
   // Everything the stand-in received; closing its input first makes it read to the end and exit.
   std::string receivedOnceInputCloses() {
     child_.closeStandardInput();
-    if (!exitWithin(10s)) throw std::runtime_error("the stand-in did not exit once its input closed");
+    if (!exitWithin(kWaitLimit)) throw std::runtime_error("the stand-in did not exit once its input closed");
     return foundation::testing::readTestFile(home_.path() / "stand-in" / "received.jsonl");
   }
 
@@ -218,7 +220,7 @@ TEST(InitializeExchange, RequiresARunningChildWithItsPipesBeforeWriting) {
             std::unexpected(AppServerFailure::processExited(-1)));
 
   StandInRuntime exited(R"({"rules": [{"on": "start", "do": [{"op": "exit", "status": 4}]}]})");
-  ASSERT_TRUE(exited.exitWithin(10s));
+  ASSERT_TRUE(exited.exitWithin(kWaitLimit));
   EXPECT_EQ(exchange(&exited.child(), exited.identity(), exited.settings()),
             std::unexpected(AppServerFailure::processExited(4)));
 

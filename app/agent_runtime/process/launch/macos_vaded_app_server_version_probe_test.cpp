@@ -11,6 +11,7 @@
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/file_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -18,6 +19,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using foundation::testing::TemporaryDirectory;
 using foundation::testing::writeTestFile;
@@ -51,7 +53,7 @@ class VersionProbeTest : public ::testing::Test {
   // when told to hang).
   foundation::Json versionLaunch() const {
     const auto record = home_.path() / "stand-in" / "version-launch.json";
-    if (!foundation::testing::waitForFileContaining(record, "", 20s)) return foundation::Json();
+    if (!foundation::testing::waitForFileContaining(record, "", kWaitLimit)) return foundation::Json();
     return foundation::readJson(foundation::testing::readTestFile(record)).value_or(foundation::Json());
   }
 

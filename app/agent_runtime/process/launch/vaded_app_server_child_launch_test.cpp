@@ -11,6 +11,7 @@
 
 #include "app/agent_runtime/process/launch/macos_vaded_app_server_version_probe.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "app/agent_runtime/process/testing/runtime_package_test_support.hpp"
 #include "foundation/concurrency/system_clock.hpp"
@@ -20,6 +21,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using foundation::testing::TemporaryDirectory;
 
 struct LaunchRecord {
@@ -54,7 +56,7 @@ TEST(SpawnVadedAppServer, TheChildGetsExactlyTheArgumentsAndEnvironment) {
   auto child = spawnVadedAppServer(foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH"), arguments, environment);
   ASSERT_TRUE(child.has_value()) << child.error().plainText();
   child->closeStandardInput();  // the stand-in ends when its input closes
-  const auto termination = child->waitForExit(std::chrono::seconds(10));
+  const auto termination = child->waitForExit(kWaitLimit);
   ASSERT_TRUE(termination.has_value() && termination->has_value());
   EXPECT_EQ(**termination, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
 
@@ -92,7 +94,7 @@ TEST(SpawnVadedAppServer, TheVerifiedAppServerRunsWhateverThePackagePathNamesByT
   // The home check knows a runtime by its process name.
   EXPECT_EQ(foundation::testing::readTestFile("/proc/" + std::to_string(child->processID()) + "/comm"), "vaded-app-serve\n");
   child->closeStandardInput();
-  const auto termination = child->waitForExit(std::chrono::seconds(10));
+  const auto termination = child->waitForExit(kWaitLimit);
   ASSERT_TRUE(termination.has_value() && termination->has_value());
   EXPECT_EQ(**termination, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
 

@@ -21,6 +21,7 @@
 
 #include "app/agent_runtime/process/testing/app_server_process_fixture.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "app/agent_runtime/process/launch/vaded_session_config_overrides.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_corvane_bundled_model_catalog_loader.hpp"
@@ -37,6 +38,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using foundation::testing::readTestFile;
 using foundation::testing::TemporaryDirectory;
@@ -152,7 +154,7 @@ TEST_F(MacOSVadedAppServerProcessTest, AStopOrACallerGivingUpDuringTheStartMakes
     settle();  // the stop waits for the start, or the cancellation has been noted
     gate.release->resume(true);
 
-    ASSERT_EQ(started.wait_for(20s), std::future_status::ready);
+    ASSERT_EQ(started.wait_for(kWaitLimit), std::future_status::ready);
     const auto outcome = started.get();
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error(), VadedAppServerFailure::ownedBrowserRuntimeFailed("startupInvalidated"));
@@ -239,7 +241,7 @@ TEST_F(MacOSVadedAppServerProcessTest, AStartRightAfterTheRuntimeWasKilledWaitsF
   std::promise<std::future<std::expected<VadedAppServerProcessIdentity, VadedAppServerFailure>>> issued;
   boost::asio::post(io_, [&] {
     ::kill(identity->processIdentifier, SIGKILL);
-    (void)child.endedWithin(20s);
+    (void)child.endedWithin(kWaitLimit);
     issued.set_value(launch(process_->start({})));
   });
   auto restarting = issued.get_future().get();
@@ -269,7 +271,7 @@ TEST_F(MacOSVadedAppServerProcessTest, AStartGivesUpWhenTheCleanUpBeforeItOutlas
   create(std::move(configuration), clock);
   const auto identity = await(process_->start({}));
   ASSERT_TRUE(identity) << identity.error().plainText();
-  ASSERT_TRUE(waitForFileContaining(standInFile("stand-in.log"), "ignoring SIGTERM", 20s));
+  ASSERT_TRUE(waitForFileContaining(standInFile("stand-in.log"), "ignoring SIGTERM", kWaitLimit));
 
   auto stopped = launch(process_->stop());
   log_->waitFor(StateCase::stopping);
@@ -278,7 +280,7 @@ TEST_F(MacOSVadedAppServerProcessTest, AStartGivesUpWhenTheCleanUpBeforeItOutlas
   const auto published = log_->states().size();
   const auto step = [this] { settle(); };
   clock.advance(MacOSVadedAppServerProcess::kPreviousCleanupWaitLimit, step);
-  ASSERT_EQ(restarting.wait_for(20s), std::future_status::ready);
+  ASSERT_EQ(restarting.wait_for(kWaitLimit), std::future_status::ready);
   const auto restarted = restarting.get();
   ASSERT_FALSE(restarted);
   EXPECT_EQ(restarted.error(), VadedAppServerFailure::previousCleanupTimedOut());
@@ -287,8 +289,8 @@ TEST_F(MacOSVadedAppServerProcessTest, AStartGivesUpWhenTheCleanUpBeforeItOutlas
   // The stop goes on: the child is killed at its own time-out, and its end ends the stop with no more time.
   const ChildWatch child(identity->processIdentifier);
   clock.advance(terminationTimeout - MacOSVadedAppServerProcess::kPreviousCleanupWaitLimit, step);
-  ASSERT_TRUE(child.endedWithin(20s));
-  ASSERT_EQ(stopped.wait_for(20s), std::future_status::ready);
+  ASSERT_TRUE(child.endedWithin(kWaitLimit));
+  ASSERT_EQ(stopped.wait_for(kWaitLimit), std::future_status::ready);
   ASSERT_TRUE(stopped.get());
 }
 
@@ -354,7 +356,7 @@ TEST_F(MacOSVadedAppServerProcessTest, AChildIgnoringSigtermIsKilledOnlyAfterThe
   create(std::move(configuration), clock);
   const auto identity = await(process_->start({}));
   ASSERT_TRUE(identity) << identity.error().plainText();
-  ASSERT_TRUE(waitForFileContaining(standInFile("stand-in.log"), "ignoring SIGTERM", 20s));
+  ASSERT_TRUE(waitForFileContaining(standInFile("stand-in.log"), "ignoring SIGTERM", kWaitLimit));
   const ChildWatch child(identity->processIdentifier);
   const auto startedAt = clock.now();
 
@@ -369,8 +371,8 @@ TEST_F(MacOSVadedAppServerProcessTest, AChildIgnoringSigtermIsKilledOnlyAfterThe
 
   // At the time-out it is killed; its end lets the stop finish with no more time.
   clock.advance(25ms, step);
-  ASSERT_TRUE(child.endedWithin(20s));
-  ASSERT_EQ(stopped.wait_for(20s), std::future_status::ready);
+  ASSERT_TRUE(child.endedWithin(kWaitLimit));
+  ASSERT_EQ(stopped.wait_for(kWaitLimit), std::future_status::ready);
   ASSERT_TRUE(stopped.get());
   EXPECT_GE(clock.now() - startedAt, 5'000ms);
   log_->waitFor(StateCase::stopped);
@@ -473,7 +475,7 @@ TEST_F(MacOSVadedAppServerProcessTest, AStopEndsARuntimeThatStoppedReadingInTheM
   create(fields());
   const auto identity = await(process_->start({}));
   ASSERT_TRUE(identity) << identity.error().plainText();
-  ASSERT_TRUE(waitForFileContaining(standInFile("stand-in.log"), "stopped reading standard input", 20s));
+  ASSERT_TRUE(waitForFileContaining(standInFile("stand-in.log"), "stopped reading standard input", kWaitLimit));
 
   // A reply of 1 MiB: far more than the pipe and the stand-in's last read can take, so its write never ends.
   auto responded =
@@ -483,7 +485,7 @@ TEST_F(MacOSVadedAppServerProcessTest, AStopEndsARuntimeThatStoppedReadingInTheM
   EXPECT_FALSE(isAlive(identity->processIdentifier));
   EXPECT_TRUE(homeIsFree());
   // The write ended with the runtime: the pipe broke, or the connection had ended before it began.
-  ASSERT_EQ(responded.wait_for(20s), std::future_status::ready);
+  ASSERT_EQ(responded.wait_for(kWaitLimit), std::future_status::ready);
   const auto outcome = responded.get();
   ASSERT_FALSE(outcome);
   EXPECT_TRUE(outcome.error() == VadedClientFailure::standardInputWriteFailed(EPIPE) ||
@@ -560,9 +562,9 @@ TEST_F(MacOSVadedAppServerProcessTest, AStopEndsAHungVersionProbeOrHandshakeAtOn
     create(std::move(configuration));
 
     auto started = launch(process_->start({}));
-    ASSERT_TRUE(waitForFileContaining(standInFile(hang.record), hang.recorded, 20s));
+    ASSERT_TRUE(waitForFileContaining(standInFile(hang.record), hang.recorded, kWaitLimit));
     ASSERT_TRUE(await(process_->stop()));
-    ASSERT_EQ(started.wait_for(20s), std::future_status::ready);
+    ASSERT_EQ(started.wait_for(kWaitLimit), std::future_status::ready);
     const auto outcome = started.get();
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error(), VadedAppServerFailure::operationCancelled());

@@ -26,6 +26,7 @@
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/files/unique_descriptor.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/file_wait.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 
@@ -51,11 +52,11 @@ class LifecycleStateLog {
   }
   // The newest state once it is of `kind`; fails the test after `limit`.
   VadedAppServerLifecycleState waitFor(VadedAppServerLifecycleState::Case kind,
-                                       std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
+                                       std::chrono::milliseconds limit = foundation::testing::kWaitLimit) const {
     return waitUntil([kind](const VadedAppServerLifecycleState& state) { return state.kind() == kind; }, limit);
   }
   VadedAppServerLifecycleState waitUntil(const std::function<bool(const VadedAppServerLifecycleState&)>& newestIs,
-                                         std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
+                                         std::chrono::milliseconds limit = foundation::testing::kWaitLimit) const {
     std::unique_lock lock(mutex_);
     if (!changed_.wait_for(lock, limit, [&] { return !states_.empty() && newestIs(states_.back()); })) {
       throw std::runtime_error("the expected lifecycle state did not come");
@@ -164,7 +165,7 @@ class AppServerProcessFixture : public ::testing::Test {
 
   // Waits until the stand-in has recorded a received line holding `text`.
   bool standInReceived(std::string_view text) const {
-    return foundation::testing::waitForFileContaining(standInFile("received.jsonl"), text, std::chrono::seconds(10));
+    return foundation::testing::waitForFileContaining(standInFile("received.jsonl"), text, foundation::testing::kWaitLimit);
   }
 
   // A round trip through the process object's strand: every call queued there before it has run up to

@@ -19,6 +19,7 @@
 #include "app/agent_runtime/process/home/proc_process_table.hpp"
 #include "app/agent_runtime/process/home/process_table.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
 
@@ -129,9 +130,9 @@ class RunningStandIn {
   // Closing its input ends it; it is reaped before this returns.
   void stop() {
     child_.closeStandardInput();
-    if (auto ended = child_.waitForExit(std::chrono::seconds(10)); !ended || !*ended) {
+    if (auto ended = child_.waitForExit(foundation::testing::kWaitLimit); !ended || !*ended) {
       child_.sendSignal(SIGKILL);
-      (void)child_.waitForExit(std::chrono::seconds(10));
+      (void)child_.waitForExit(foundation::testing::kWaitLimit);
     }
   }
 

@@ -18,6 +18,7 @@
 #include "app/agent_runtime/process/package/vaded_runtime_package_verifier.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "libs/code_identity/code_signing_key.hpp"
 #include "libs/code_identity/vaded_code_signing_manifest.hpp"
@@ -91,7 +92,7 @@ class RuntimePackage {
         newest = status.st_ctim;
       }
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + foundation::testing::kWaitLimit;
     for (;;) {
       struct timespec now {};
       ::clock_gettime(CLOCK_REALTIME_COARSE, &now);

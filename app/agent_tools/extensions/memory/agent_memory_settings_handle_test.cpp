@@ -12,11 +12,13 @@
 
 #include "app/agent_runtime/bus/testing/agent_runtime_bus_route_access.hpp"
 #include "app/agent_runtime/bus/testing/main_context_bus_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 
 namespace wayfern::testing {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using Phase = AgentMemorySettingsPhase;
 using MemoryCase = AgentMemorySettingsFailure::Case;
 
@@ -42,9 +44,9 @@ class MemorySettingsHandleTest : public MainContextBusFixture {
          .reportInstructionsFailure = {}});
   }
 
-  // Runs the handle's main thread (this thread) until `condition` holds (false after 20 s).
+  // Runs the handle's main thread (this thread) until `condition` holds (false when it never does).
   bool runUntil(const std::function<bool()>& condition) {
-    return foundation::testing::runIoContextUntil(main_, condition, std::chrono::seconds(20));
+    return foundation::testing::runIoContextUntil(main_, condition, kWaitLimit);
   }
   void runFor(std::chrono::milliseconds duration) {
     const auto end = std::chrono::steady_clock::now() + duration;

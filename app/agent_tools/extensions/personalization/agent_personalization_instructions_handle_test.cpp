@@ -13,6 +13,7 @@
 
 #include "app/agent_tools/personalization/testing/another_program.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -43,7 +44,8 @@ class InstructionsHandleTest : public ::testing::Test {
   void run(boost::asio::awaitable<void> operation) {
     auto done = boost::asio::co_spawn(main_, std::move(operation), boost::asio::use_future);
     ASSERT_TRUE(foundation::testing::runIoContextUntil(
-        main_, [&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, std::chrono::seconds(20)))
+        main_, [&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        foundation::testing::kWaitLimit))
         << "the operation did not end";
     done.get();
   }

@@ -7,6 +7,7 @@
 
 #include "app/agent_tools/office_tools/assembly/testing/office_tools_stand_in_package.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 #include "platform/child_process.hpp"
@@ -14,6 +15,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using foundation::testing::readTestFile;
@@ -48,7 +50,7 @@ class OfficeToolsPluginAssemblyTest : public ::testing::Test {
          staging().string(), fontConfiguration, output.string()},
         {"PATH=/usr/bin:/bin"});
     EXPECT_TRUE(child);
-    EXPECT_EQ(child->waitForExit(20s).value(),
+    EXPECT_EQ(child->waitForExit(kWaitLimit).value(),
               (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
     return readTestFile(output);
   }

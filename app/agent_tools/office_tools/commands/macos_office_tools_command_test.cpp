@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -18,6 +19,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using CommandResult = std::expected<void, OfficeToolsStepError>;
 
@@ -29,7 +31,7 @@ class OfficeToolsCommandTest : public ::testing::Test {
     io_.restart();
     auto result = foundation::testing::futureOfAwaitable(
         io_.get_executor(), command_.run(std::move(executable), std::move(arguments), std::move(logDirectory)));
-    return foundation::testing::waitOnIoContext(io_, std::move(result), 20s, "the command");
+    return foundation::testing::waitOnIoContext(io_, std::move(result), kWaitLimit, "the command");
   }
   CommandResult shell(std::string script) { return run("/bin/sh", {"-c", std::move(script)}); }
 
@@ -128,7 +130,7 @@ TEST_F(OfficeToolsCommandTest, CancellationKillsTheToolAndKeepsItsLog) {
   std::this_thread::sleep_for(50ms);
   const auto started = std::chrono::steady_clock::now();
   cancel.emit(boost::asio::cancellation_type::terminal);
-  const auto cancelled = foundation::testing::waitOnIoContext(io_, std::move(result), 10s, "the cancelled command");
+  const auto cancelled = foundation::testing::waitOnIoContext(io_, std::move(result), kWaitLimit, "the cancelled command");
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
   ASSERT_FALSE(cancelled);
   EXPECT_EQ(officeToolsFailure(cancelled.error()), MacOSOfficeToolsFailure::cancelled());

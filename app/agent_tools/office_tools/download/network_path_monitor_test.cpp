@@ -12,11 +12,13 @@
 
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using Waited = std::expected<void, OfficeToolsStepError>;
 
@@ -128,7 +130,7 @@ TEST(GioNetworkPathMonitorTest, ReportsTheCurrentPathAtStartAndNothingAfterCance
   });
   {
     std::unique_lock guard(lock);
-    ASSERT_TRUE(reported.wait_for(guard, 10s, [&] { return !statuses.empty(); }));
+    ASSERT_TRUE(reported.wait_for(guard, kWaitLimit, [&] { return !statuses.empty(); }));
   }
   monitor.cancel();
   monitor.cancel();

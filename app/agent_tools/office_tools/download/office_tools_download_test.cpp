@@ -10,6 +10,7 @@
 
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/files/bounded_file_read.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/http/http_transfer_thread.hpp"
@@ -19,6 +20,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using Answer = std::expected<bool, OfficeToolsStepError>;
 using stand_ins::DownloadStep;
@@ -61,7 +63,7 @@ class OfficeToolsDownloadTest : public ::testing::Test {
           progress_.push_back(step);
         }, std::move(wait)),
         slot);
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
     std::size_t reports = 0;
     int quietRounds = 0;
     while (result.wait_for(0s) != std::future_status::ready && std::chrono::steady_clock::now() < deadline) {

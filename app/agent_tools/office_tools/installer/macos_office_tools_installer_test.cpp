@@ -15,6 +15,7 @@
 #include "app/agent_tools/office_tools/assembly/testing/office_tools_stand_in_package.hpp"
 #include "app/agent_tools/office_tools/failures/office_tools_installation_failure.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 #include "foundation/testing/pipe_reader.hpp"
@@ -23,6 +24,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Progress = MacOSOfficeToolsProgress;
@@ -226,7 +228,7 @@ TEST_F(MacOSOfficeToolsInstallerTest, RunsAreSerialisedInTheProcessAndAcrossProc
   EXPECT_EQ(readTestFile(otherStaging / "office-tools.tar.xz"), "partial");
   EXPECT_EQ(stagingDirectories(), std::vector<fs::path>{otherStaging});
   holder.closeStandardInput();
-  EXPECT_TRUE(holder.waitForExit(10s).value());
+  EXPECT_TRUE(holder.waitForExit(kWaitLimit).value());
 }
 
 TEST_F(MacOSOfficeToolsInstallerTest, RuntimeInstalledElsewhereDuringTheNetworkWaitIsTakenAsItIs) {
@@ -264,7 +266,7 @@ TEST_F(MacOSOfficeToolsInstallerTest, CancelledRunEndsCancelledAfterItsCleanUp) 
       io_, [this] { return downloads_ == 1; }, 10s);
   EXPECT_EQ(stagingDirectories().size(), 1u);
   cancel.emit(boost::asio::cancellation_type::terminal);
-  const auto cancelled = foundation::testing::waitOnIoContext(io_, std::move(running), 10s, "the cancelled run");
+  const auto cancelled = foundation::testing::waitOnIoContext(io_, std::move(running), kWaitLimit, "the cancelled run");
   ASSERT_FALSE(cancelled);
   EXPECT_EQ(cancelled.error(), MacOSOfficeToolsFailure::cancelled());
   EXPECT_EQ(code(cancelled.error()), "installationCancelled");

@@ -8,6 +8,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 #include "foundation/testing/pipe_reader.hpp"
@@ -17,6 +18,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using Progress = MacOSOfficeToolsProgress;
 
@@ -48,7 +50,7 @@ class OfficeToolsInstallLockTest : public ::testing::Test {
   T wait(boost::asio::awaitable<T> operation, boost::asio::cancellation_slot cancel = {}) {
     io_.restart();
     auto result = foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(operation), cancel);
-    return foundation::testing::waitOnIoContext(io_, std::move(result), 20s, "the install lock");
+    return foundation::testing::waitOnIoContext(io_, std::move(result), kWaitLimit, "the install lock");
   }
   static void expectLocked(platform::ChildProcess& child) {
     foundation::testing::PipeReader reader(child.standardOutput());
@@ -72,7 +74,7 @@ TEST_F(OfficeToolsInstallLockTest, SecondProcessIsBusyAtOnceAndTakesTheLockOnceT
   ASSERT_TRUE(lock_.closeInstallLock());
 
   ASSERT_TRUE(holder.sendSignal(SIGKILL));
-  ASSERT_TRUE(holder.waitForExit(10s).value());
+  ASSERT_TRUE(holder.waitForExit(kWaitLimit).value());
   EXPECT_TRUE(wait(lock_.lockInstallation()));
   EXPECT_GE(lock_.lockDescriptor(), 0);
   EXPECT_TRUE(lock_.closeInstallLock());
@@ -100,13 +102,13 @@ TEST_F(OfficeToolsInstallLockTest, WaitingPollsUntilTheHolderEndsAndCancellation
   foundation::testing::runIoContextUntil(
       io_, [] { return false; }, 300ms);
   cancel.emit(boost::asio::cancellation_type::terminal);
-  const auto cancelled = foundation::testing::waitOnIoContext(io_, std::move(waiting), 5s, "the cancelled wait");
+  const auto cancelled = foundation::testing::waitOnIoContext(io_, std::move(waiting), kWaitLimit, "the cancelled wait");
   ASSERT_FALSE(cancelled);
   EXPECT_TRUE(cancelled.error().isCancellation());
   EXPECT_GE(lock_.lockDescriptor(), 0);  // the failure exit closes it
   EXPECT_TRUE(lock_.closeInstallLock());
   keeper.closeStandardInput();
-  EXPECT_TRUE(keeper.waitForExit(10s).value());
+  EXPECT_TRUE(keeper.waitForExit(kWaitLimit).value());
 }
 
 TEST_F(OfficeToolsInstallLockTest, LinkAtTheLockPathIsNeverFollowed) {
@@ -137,7 +139,7 @@ TEST_F(OfficeToolsInstallLockTest, NetworkWaitGivesTheLockUpAndAnswersWhetherThe
   EXPECT_FALSE(*missing);
   EXPECT_EQ(reported, (std::vector<Progress>{Progress::of(Progress::Case::waitingForNetwork),
                                              Progress::of(Progress::Case::waitingForInstaller)}));
-  EXPECT_TRUE(other->waitForExit(10s).value());
+  EXPECT_TRUE(other->waitForExit(kWaitLimit).value());
 
   // Nobody else: no waitingForInstaller, and the runtime is still missing.
   std::filesystem::remove(launcher);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/testing/eventually.hpp"
 #include "platform/child_process.hpp"
 
 namespace wayfern::testing {
@@ -17,7 +18,7 @@ inline void runInAnotherProgram(const std::string& script, const std::vector<std
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   auto child = platform::ChildProcess::spawn("/bin/sh", argv, {"PATH=/usr/bin:/bin"});
   ASSERT_TRUE(child.has_value()) << child.error().describe();
-  const auto ended = child->waitForExit(std::chrono::seconds(10));
+  const auto ended = child->waitForExit(foundation::testing::kWaitLimit);
   ASSERT_TRUE(ended.has_value() && ended->has_value()) << "the other program did not end";
 }
 

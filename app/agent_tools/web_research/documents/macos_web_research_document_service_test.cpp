@@ -10,12 +10,14 @@
 #include <future>
 #include <thread>
 
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "stand_ins/web_documents/web_documents_stand_in.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using ServiceCase = WebResearchFailure::Case;
 using ServiceScope = MacOSWebResearchDocumentService::Scope;
@@ -60,7 +62,7 @@ class DocumentServiceTest : public ::testing::Test {
   template <typename T>
   T await(boost::asio::awaitable<T> operation) {
     auto result = foundation::testing::futureOfAwaitable(io.get_executor(), std::move(operation));
-    if (result.wait_for(20s) != std::future_status::ready) throw std::runtime_error("the service never answered");
+    if (result.wait_for(kWaitLimit) != std::future_status::ready) throw std::runtime_error("the service never answered");
     return result.get();
   }
 
@@ -187,7 +189,7 @@ TEST_F(DocumentServiceTest, AReleaseOrResetDuringALoadLeavesNothingStored) {
       await(service->releaseScope(kServiceThreadA));
     }
     web.releaseHeld();
-    ASSERT_EQ(opening.wait_for(20s), std::future_status::ready);
+    ASSERT_EQ(opening.wait_for(kWaitLimit), std::future_status::ready);
     const auto opened = opening.get();
     ASSERT_FALSE(opened) << (reset ? "reset" : "release");
     EXPECT_EQ(opened.error(), kServiceReferenceUnavailable);
@@ -200,7 +202,7 @@ TEST_F(DocumentServiceTest, AReleaseOrResetDuringALoadLeavesNothingStored) {
   ASSERT_TRUE(web.waitUntilHeld(10s));
   await(service->releaseScope(kServiceThreadA));
   web.releaseHeld();
-  ASSERT_EQ(opening.wait_for(20s), std::future_status::ready);
+  ASSERT_EQ(opening.wait_for(kWaitLimit), std::future_status::ready);
   EXPECT_TRUE(opening.get());
 }
 

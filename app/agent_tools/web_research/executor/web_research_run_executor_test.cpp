@@ -10,11 +10,14 @@
 #include "app/agent_tools/web_research/rendering/testing/web_research_test_world.hpp"
 #include "app/agent_tools/web_research/rendering/web_research_truncation.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
+#include "foundation/testing/io_context_wait.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using Kind = WebResearchRunRequest::Kind;
 using ContentItem = WebResearchContentItem;
@@ -210,7 +213,7 @@ TEST_F(WebResearchRunExecutorTest, AtMostFourOperationsRunAtOnce) {
     operations.push_back(operation(Kind::open, R"({"ref_id": ")" + stand_ins::WebDocumentsStandIn::url("docs.test", path) + R"("})"));
   }
   auto answer = start(std::move(operations));
-  ASSERT_TRUE(foundation::testing::runIoContextUntil(world_.io, [&] { return world_.web.requests().size() >= 4; }, 10s));
+  ASSERT_TRUE(foundation::testing::runIoContextUntil(world_.io, [&] { return world_.web.requests().size() >= 4; }, kWaitLimit));
   // Nothing else starts while the four stall.
   foundation::testing::runIoContextUntil(world_.io, [] { return false; }, 300ms);
   std::vector<std::string> targets;

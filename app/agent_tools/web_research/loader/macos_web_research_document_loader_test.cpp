@@ -9,6 +9,7 @@
 
 #include "app/agent_tools/web_research/pdf/testing/pdf_fixtures.hpp"
 #include "foundation/crypto/sha256.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/image_codec/image_file_encoding.hpp"
 #include "platform/image_codec/testing/decoded_image.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
@@ -19,6 +20,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using LoaderCase = WebResearchFailure::Case;
 using stand_ins::WebDocumentsStandIn;
@@ -330,9 +332,9 @@ TEST_F(DocumentLoaderTest, CancellingTheCallerEndsTheLoadAsCancelled) {
   auto loaded = foundation::testing::futureOfAwaitable(io.get_executor(),
                                                        loader.load(WebDocumentsStandIn::url("docs.test", "/slow")),
                                                        cancel.slot());
-  ASSERT_TRUE(foundation::testing::runIoContextUntil(io, [this] { return !web.requests().empty(); }, 10s));
+  ASSERT_TRUE(foundation::testing::runIoContextUntil(io, [this] { return !web.requests().empty(); }, kWaitLimit));
   cancel.emit(boost::asio::cancellation_type::terminal);
-  const auto result = foundation::testing::waitOnIoContext(io, std::move(loaded), 10s, "the cancelled load");
+  const auto result = foundation::testing::waitOnIoContext(io, std::move(loaded), kWaitLimit, "the cancelled load");
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), WebResearchFailure::plain(LoaderCase::cancelled));
 }

@@ -11,10 +11,12 @@
 #include "app/browser_integration/owned_runtime/broker/macos_owned_browser_broker_process.hpp"
 #include "app/browser_integration/owned_runtime/broker/testing/broker_process_fixture.hpp"
 #include "foundation/files/unix_socket_address.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using testing::BrokerProcessFixture;
 using testing::eventually;
@@ -249,7 +251,7 @@ TEST_F(BrokerSupervisionTest, StopDuringTheReadinessWaitEndsItAndTheChild) {
   auto starting = foundation::testing::futureOfAwaitable(io_.get_executor(), broker->start());
   const auto [pid, seen] = nextStart(0);
   await(broker->stopRecovery());
-  ASSERT_EQ(starting.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(starting.wait_for(kWaitLimit), std::future_status::ready);
   const auto started = starting.get();
   ASSERT_FALSE(started.has_value());
   EXPECT_EQ(started.error(), Failure::of(Case::readinessInvalid));

@@ -12,10 +12,12 @@
 
 #include "app/browser_integration/owned_runtime/lifecycle/process_lifecycle_test_fixture.hpp"
 #include "foundation/files/unix_socket_address.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern::process_lifecycle_test {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using testing::LifecycleServiceFixture;
 using LifecycleFailure = MacOSOwnedBrowserProcessLifecycleFailure;
@@ -268,7 +270,7 @@ TEST(ProcessLifecycleRegistration, AProgramOfDebianSpeakingTheProtocolIsRefused)
                             endpoint.nonce + R"(","registrationId":")" + newId() + R"(","version":1})";
   auto python = platform::ChildProcess::spawn("/usr/bin/python3", {"-c", script, endpoint.socketPath, frame}, {});
   ASSERT_TRUE(python);
-  ASSERT_TRUE(python->waitForExit(10s).value().has_value());
+  ASSERT_TRUE(python->waitForExit(kWaitLimit).value().has_value());
   std::string output(256, '\0');
   output.resize(
       static_cast<std::size_t>(std::max<ssize_t>(0, ::read(python->standardOutput(), output.data(), output.size()))));
@@ -419,7 +421,7 @@ TEST(ProcessLifecycleShutDown, ARuntimeThatIgnoresShutdownIsKilledByItsDescripto
   EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms);
 
   EXPECT_EQ(fixture.run(fixture.service().shutdown(3'000)), (ShutdownOutcome{true, false, true}));
-  EXPECT_TRUE(peer.exitWithin(5s).has_value());
+  EXPECT_TRUE(peer.exitWithin(kWaitLimit).has_value());
   const auto views = fixture.service().registrations();
   ASSERT_EQ(views.size(), 1u);
   EXPECT_EQ(views.front().exitedProcesses.size(), 2u);

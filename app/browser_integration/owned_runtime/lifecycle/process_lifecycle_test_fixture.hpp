@@ -198,7 +198,7 @@ class LifecycleServiceFixture {
 
   // Waits until the registrations satisfy `condition`.
   template <typename Condition>
-  bool eventually(Condition condition, std::chrono::milliseconds limit = 10s) {
+  bool eventually(Condition condition, std::chrono::milliseconds limit = foundation::testing::kWaitLimit) {
     return foundation::testing::eventually([&] { return condition(service_->registrations()); }, limit, 5ms);
   }
 

@@ -12,6 +12,7 @@
 #include "app/browser_integration/owned_runtime/lifecycle/process_lifecycle_test_fixture.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "libs/code_identity/packaged_manifest_location.hpp"
 #include "libs/code_identity/vaded_code_signing_manifest.hpp"
@@ -20,6 +21,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using foundation::Json;
 using foundation::testing::buildPath;
@@ -125,7 +127,7 @@ class RealHelperFixture {
     return end_;
   }
   bool parentExits() {
-    const auto ended = parent_->waitForExit(10s);
+    const auto ended = parent_->waitForExit(kWaitLimit);
     return ended && *ended;
   }
 

@@ -21,12 +21,14 @@
 #include "app/shared_values/agent_browser_turn_source_resolving.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/sanitizer_environment.hpp"
 #include "platform/system_log.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using foundation::testing::readTestFile;
@@ -160,7 +162,7 @@ std::vector<pid_t> processesRunningFrom(const fs::path& root) {
   return found;
 }
 
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = kWaitLimit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -338,7 +340,7 @@ TEST_F(OwnedBrowserRuntimeServicesTest, LaunchesWithTheOwnedBrowserAndLeavesNoth
   ASSERT_TRUE(await(process_->stop()));
   EXPECT_TRUE(generationDirectories().empty());
   EXPECT_FALSE(fs::exists(brokerSocket));
-  EXPECT_TRUE(eventually([&] { return packageProcesses().empty(); }, 5s));
+  EXPECT_TRUE(eventually([&] { return packageProcesses().empty(); }, kWaitLimit));
 }
 
 TEST_F(OwnedBrowserRuntimeServicesTest, TheRuntimeLaunchesWithoutTheOwnedBrowserWhenItCannotBePrepared) {
@@ -411,7 +413,7 @@ TEST_F(OwnedBrowserRuntimeServicesTest, AFailedPreparationIsRetriedOnceAfterACle
     }
     // The start's clean-up stopped what the unclean stop had left.
     EXPECT_TRUE(generationDirectories().empty());
-    EXPECT_TRUE(eventually([&] { return packageProcesses().empty(); }, 5s));
+    EXPECT_TRUE(eventually([&] { return packageProcesses().empty(); }, kWaitLimit));
     process_.reset();
   }
 }
@@ -447,7 +449,7 @@ TEST_F(OwnedBrowserRuntimeServicesTest, BrowserProcessesNotKnownToHaveEndedKeepT
     }
     EXPECT_EQ(generationDirectories(), generation);
     // The broker ended all the same.
-    EXPECT_TRUE(eventually([&] { return processesRunningFrom(staged_.dataHome()).empty(); }, 5s));
+    EXPECT_TRUE(eventually([&] { return processesRunningFrom(staged_.dataHome()).empty(); }, kWaitLimit));
     process_.reset();
     fs::remove_all(generation.front());
   }
@@ -469,7 +471,7 @@ TEST_F(OwnedBrowserRuntimeServicesTest, CompanionPreparationsAnswerDiagnosesAndE
   ASSERT_TRUE(launch(script_->preflightEntered->wait()).get());
   ASSERT_TRUE(await(process_->stop()));
   EXPECT_EQ(script_->preflightsCancelled, 1);
-  ASSERT_EQ(preparing.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(preparing.wait_for(kWaitLimit), std::future_status::ready);
   EXPECT_EQ(preparing.get(), companionPreparationDiagnosis("companionPreparationInterrupted"));
   EXPECT_EQ(await(process_->prepareCompanionBrowser(companionSource())),
             companionPreparationDiagnosis("browserRuntimeNotPrepared"));
@@ -490,7 +492,7 @@ TEST_F(OwnedBrowserRuntimeServicesTest, APreparationRunsTheProvidersPreflightOve
   EXPECT_NE(*answer.findString("reason"), "companionPreflightInputInvalid") << text;
   EXPECT_EQ(script_->starts, 1);
   ASSERT_TRUE(await(process_->stop()));
-  EXPECT_TRUE(eventually([&] { return packageProcesses().empty(); }, 5s));
+  EXPECT_TRUE(eventually([&] { return packageProcesses().empty(); }, kWaitLimit));
 }
 
 TEST_F(OwnedBrowserRuntimeServicesTest, CancellingAnActivationOrGivingUpCancelsThatPreparationOnly) {
@@ -503,7 +505,7 @@ TEST_F(OwnedBrowserRuntimeServicesTest, CancellingAnActivationOrGivingUpCancelsT
   await(process_->cancelCompanionPreparations(companionSource().activationID));  // another activation
   EXPECT_EQ(preparing.wait_for(200ms), std::future_status::timeout);
   await(process_->cancelCompanionPreparations(source.activationID));
-  ASSERT_EQ(preparing.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(preparing.wait_for(kWaitLimit), std::future_status::ready);
   EXPECT_EQ(script_->preflightsCancelled, 1);
 
   // A caller that gives up cancels its child too; its preparation ends interrupted.
@@ -512,7 +514,7 @@ TEST_F(OwnedBrowserRuntimeServicesTest, CancellingAnActivationOrGivingUpCancelsT
   auto abandoned = launch(process_->prepareCompanionBrowser(companionSource()), giveUp.slot());
   ASSERT_TRUE(launch(script_->preflightEntered->wait()).get());
   boost::asio::post(io_, [&] { giveUp.emit(boost::asio::cancellation_type::terminal); });
-  ASSERT_EQ(abandoned.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(abandoned.wait_for(kWaitLimit), std::future_status::ready);
   EXPECT_EQ(abandoned.get(), companionPreparationDiagnosis("companionPreparationInterrupted"));
   EXPECT_EQ(script_->preflightsCancelled, 2);
   // Its pending preparation was discarded, so the cancelled answer finds nothing to complete.
@@ -537,7 +539,7 @@ TEST_F(OwnedBrowserRuntimeServicesTest, AStoppedCompanionsPreparationIsCancelled
   await(bus->cancelCompanionBrowserPreparations(companionSource().activationID));  // another companion
   EXPECT_EQ(preparing.wait_for(200ms), std::future_status::timeout);
   await(bus->cancelCompanionBrowserPreparations(source.activationID));
-  ASSERT_EQ(preparing.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(preparing.wait_for(kWaitLimit), std::future_status::ready);
   EXPECT_EQ(script_->preflightsCancelled, 1);
   const auto answer = preparing.get();
   EXPECT_EQ(*answer.findString("reason"), "companionPreparationInterrupted") << foundation::writeJson(answer).value();

@@ -10,10 +10,12 @@
 #include "app/browser_integration/owned_runtime/lifecycle/owned_browser_process_lifecycle_startup.hpp"
 #include "app/browser_integration/owned_runtime/lifecycle/process_lifecycle_test_fixture.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern::process_closure_test {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using testing::LifecyclePeer;
 using testing::LifecycleServiceFixture;
@@ -44,7 +46,7 @@ TEST(OwnedBrowserProcessClosure, AGenerationWhoseHelpersCloseInOrderEndsVerified
   EXPECT_EQ(closure, (OwnedBrowserProcessClosure{true, false, std::nullopt}));
   EXPECT_LT(took, 3s);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(fixture.endpoint().socketPath).parent_path()));
-  for (const auto& peer : peers) EXPECT_TRUE(peer->exitWithin(5s).has_value());
+  for (const auto& peer : peers) EXPECT_TRUE(peer->exitWithin(kWaitLimit).has_value());
 }
 
 TEST(OwnedBrowserProcessClosure, ProcessesThatOutliveTheWaitAreKilledAndCountAsEndedWithTheirReceiptLost) {
@@ -72,7 +74,7 @@ TEST(OwnedBrowserProcessClosure, ProcessesThatOutliveTheWaitAreKilledAndCountAsE
     ASSERT_TRUE(fixture.eventually([](const Views& views) { return views.size() == 1; }));
     const auto closure = fixture.run(closeOwnedBrowserProcesses(fixture.service(), 200, 3'000));
     EXPECT_EQ(closure, (OwnedBrowserProcessClosure{true, true, c.reason}));
-    EXPECT_TRUE(peer.exitWithin(5s).has_value());
+    EXPECT_TRUE(peer.exitWithin(kWaitLimit).has_value());
   }
 }
 

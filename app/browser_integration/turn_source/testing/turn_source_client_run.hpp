@@ -15,6 +15,7 @@
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/files/unique_descriptor.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "libs/code_identity/code_signing_key.hpp"
@@ -91,7 +92,7 @@ inline std::vector<std::string> runTurnSourceClient(const std::string& socketPat
   foundation::testing::PipeReader output(client.standardOutput());
   std::vector<std::string> lines;
   while (auto line = output.readLine()) lines.push_back(std::move(*line));
-  (void)client.waitForExit(std::chrono::seconds(20));
+  (void)client.waitForExit(foundation::testing::kWaitLimit);
   return lines;
 }
 

@@ -27,6 +27,7 @@
 #include "app/companion/bindings/testing/application_binding_file.hpp"
 #include "app/companion/bindings/testing/binding_store_samples.hpp"
 #include "app/companion/host/testing/companion_host_harness.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -59,7 +60,7 @@ class ActivationFixture {
   }
   // Runs the main context, and the registry's unless it is held, until `condition` holds.
   bool runUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + foundation::testing::kWaitLimit;
     while (!condition()) {
       if (runOnce() == 0) {
         if (std::chrono::steady_clock::now() >= deadline) return false;

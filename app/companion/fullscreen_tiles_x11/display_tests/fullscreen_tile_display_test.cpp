@@ -16,6 +16,7 @@
 #include "app/companion/panels/companion_panel/macos_companion_panel.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/test_support.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 
 #include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
@@ -24,6 +25,7 @@
 namespace fullscreen_tile_display_tests {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using namespace wayfern;
 using wayfern::testing::ScreenFrame;
@@ -72,7 +74,7 @@ class FullscreenTileDisplayTest : public wayfern::testing::OverlayDesktopTest {
   wayfern::testing::ServerView& server() { return *desktop_.server; }
 
   // Turns the bridge's timers and GTK's main context together until `done` holds.
-  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kWaitLimit) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
@@ -86,7 +88,7 @@ class FullscreenTileDisplayTest : public wayfern::testing::OverlayDesktopTest {
   template <class Value>
   FullscreenTileResult<Value> run(boost::asio::awaitable<FullscreenTileResult<Value>> operation) {
     auto result = foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(operation));
-    EXPECT_TRUE(runUntil([&] { return foundation::test_support::isReady(result); }, 20s));
+    EXPECT_TRUE(runUntil([&] { return foundation::test_support::isReady(result); }, kWaitLimit));
     return result.get();
   }
 
@@ -234,7 +236,7 @@ TEST_F(FullscreenTileDisplayTest, ThePanelGoingWhileTheBridgeWaitsInsideEntering
   ASSERT_FALSE(foundation::test_support::isReady(entering)) << "the bridge no longer waited";
 
   panel_.reset();  // as the presenter goes, with its panel
-  ASSERT_TRUE(runUntil([&] { return foundation::test_support::isReady(entering); }, 20s));
+  ASSERT_TRUE(runUntil([&] { return foundation::test_support::isReady(entering); }, kWaitLimit));
   const auto entered = entering.get();
   ASSERT_FALSE(entered.has_value());
   EXPECT_EQ(entered.error(), MacOSFullscreenTileBridgeFailure::appKitSelectorUnavailable(MacOSFullscreenTileSelector::tileFrame));

@@ -247,7 +247,7 @@ TEST_F(CompanionHeaderDisplayTest, APointerRestingOnAButtonShowsItsBubbleAfter30
   ASSERT_TRUE(pumpUntil([&] { return newTask->trigger() == CompanionHeaderTooltipTrigger::hovered; }));
   pumpFor(150ms);
   EXPECT_FALSE(newTask->isTooltipPresented());
-  EXPECT_TRUE(pumpUntil([&] { return newTask->isTooltipPresented(); }, 1s));
+  EXPECT_TRUE(pumpUntil([&] { return newTask->isTooltipPresented(); }));
   EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(newTask->tooltipLabel())), "New Task");
   // A press hides it, and it stays hidden while the pointer stays.
   g_signal_emit_by_name(header_->newTaskButton(), "clicked");

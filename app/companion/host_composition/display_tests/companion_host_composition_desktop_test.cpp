@@ -14,10 +14,12 @@
 
 #include "app/companion/host_composition/display_tests/host_composition_desktop_fixture.hpp"
 #include "app/companion/panels/mascot_overlay/display_tests/debian_editor.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern::companion_host_composition_tests {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using Lifecycle = CompanionActivationClaimLifecycle;
 
 class HostCompositionTest : public HostCompositionDesktopTest {
@@ -208,7 +210,7 @@ TEST_F(HostCompositionTest, TwoCompanionsShareTheSourcesButEachHasItsOwnGatePres
   const auto first = composeAndStart(composer, left);
   const auto second = composeAndStart(composer, right);
   ASSERT_TRUE(first && second);
-  ASSERT_TRUE(runUntil([&] { return shownPanels().size() == 2; }, 10s)) << "not both panels were shown";
+  ASSERT_TRUE(runUntil([&] { return shownPanels().size() == 2; }, kWaitLimit)) << "not both panels were shown";
 
   EXPECT_NE(first->coordinator(), second->coordinator());
   EXPECT_EQ(focusedWindows->subscribedProcesses,
@@ -221,7 +223,7 @@ TEST_F(HostCompositionTest, TwoCompanionsShareTheSourcesButEachHasItsOwnGatePres
   // The first companion's close revokes its own gate and removes its own panel only.
   const auto panels = shownPanels();
   ASSERT_TRUE(run(first->stop()));
-  EXPECT_TRUE(runUntil([&] { return shownPanels().size() == 1; }, 5s));
+  EXPECT_TRUE(runUntil([&] { return shownPanels().size() == 1; }, kWaitLimit));
   pumpFor(300ms);
   ASSERT_EQ(shownPanels().size(), 1u);
   EXPECT_NE(std::find(panels.begin(), panels.end(), shownPanels().front()), panels.end());
@@ -273,7 +275,7 @@ TEST_F(HostCompositionTest, OnlyASourceNamingThisActivationAndWindowIsRegistered
     } else {
       EXPECT_EQ(relay->calls, (std::vector<std::string>{"cancel:" + activation}));
     }
-    EXPECT_TRUE(runUntil([&] { return shownPanels().empty(); }, 5s));
+    EXPECT_TRUE(runUntil([&] { return shownPanels().empty(); }, kWaitLimit));
     endClaim(made);
   }
 }
@@ -290,7 +292,7 @@ TEST_F(HostCompositionTest, ADebianEditorsWindowGetsItsPanelBesideIt) {
 
   const auto host = composeAndStart(composer, made);
   ASSERT_TRUE(host);
-  ASSERT_TRUE(runUntil([&] { return shownPanels().size() == 1; }, 10s)) << "the panel was never shown";
+  ASSERT_TRUE(runUntil([&] { return shownPanels().size() == 1; }, kWaitLimit)) << "the panel was never shown";
 
   // Once room is made: the panel's body (inside its left shadow margin of 16) starts at the window's right
   // edge, its top within the window's height.
@@ -315,7 +317,7 @@ TEST_F(HostCompositionTest, ADebianEditorsWindowGetsItsPanelBesideIt) {
   }
 
   ASSERT_TRUE(run(host->stop()));
-  EXPECT_TRUE(runUntil([&] { return shownPanels().empty(); }, 5s)) << "the panel stayed";
+  EXPECT_TRUE(runUntil([&] { return shownPanels().empty(); }, kWaitLimit)) << "the panel stayed";
   EXPECT_EQ(made.page->calls.endReason, "host-user-close-succeeded");
 }
 
@@ -343,14 +345,14 @@ TEST_F(HostCompositionTest, ADebianEditorsWindowWithoutRoomIsShrunkAndGetsItsWid
 
   // mousepad keeps a minimum width above the one asked for: the operator reports where the window went,
   // and the companion waits for the window's next snapshot to show it. Closed meanwhile, it gives the room back.
-  ASSERT_TRUE(runUntil([&] { return host->coordinator()->roomMaking().pendingGeometryObservation.has_value(); }, 20s))
+  ASSERT_TRUE(runUntil([&] { return host->coordinator()->roomMaking().pendingGeometryObservation.has_value(); }, kWaitLimit))
       << "the shrink was not reported elsewhere: " << *outerFrame(editor.window());
   EXPECT_LT(outerFrame(editor.window())->width, before.width - 1);
   const auto closed = run(host->stop());
   ASSERT_TRUE(closed) << closed.error().code();
   EXPECT_TRUE(std::holds_alternative<CompanionCloseGeometryOutcome::restored>(closed->value))
       << "outcome " << closed->value.index();
-  EXPECT_TRUE(runUntil([&] { return std::abs(outerFrame(editor.window())->width - before.width) <= 1; }, 10s))
+  EXPECT_TRUE(runUntil([&] { return std::abs(outerFrame(editor.window())->width - before.width) <= 1; }, kWaitLimit))
       << "width not given back: " << *outerFrame(editor.window()) << ", was " << before;
 }
 

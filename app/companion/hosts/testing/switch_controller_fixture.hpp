@@ -18,6 +18,7 @@
 #include "app/companion/hosts/companion_conversation_switch_controller.hpp"
 #include "app/companion/hosts/testing/scripted_conversation_item.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 
@@ -98,7 +99,7 @@ class SwitchControllerWorld : protected wayfern::testing::BindingFileFixture {
   }
   // Runs what is due until `condition` holds; fails the test when it never does.
   void runUntil(const std::function<bool()>& condition, const char* what) {
-    ASSERT_TRUE(foundation::testing::runIoContextUntil(io, condition, std::chrono::seconds(10))) << what;
+    ASSERT_TRUE(foundation::testing::runIoContextUntil(io, condition, foundation::testing::kWaitLimit)) << what;
   }
   // Runs everything due now (store and registry answers included) without moving the clock.
   void settle() {

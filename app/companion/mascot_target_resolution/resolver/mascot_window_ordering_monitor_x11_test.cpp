@@ -12,12 +12,14 @@
 #include "app/companion/mascot_target_resolution/resolver/mascot_window_ordering_monitor.hpp"
 #include "app/companion/mascot_target_resolution/resolver/mascot_window_ordering_monitor_queries.hpp"
 #include "app/windows/on_screen_order/testing/x11_window_order_desktop.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/accessibility/atspi/testing/real_application.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using std::chrono_literals::operator""ms;
 using platform::testing::DesktopTargetProgram;
 
@@ -88,7 +90,7 @@ TEST_F(MascotWindowOrderingMonitorX11Test, AnotherApplicationsWindowOpeningInFro
                        *targetIdentity);
 
   ASSERT_TRUE(monitor_->start());
-  ASSERT_TRUE(runUntil([&] { return !host_.applied.empty(); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(runUntil([&] { return !host_.applied.empty(); }, kWaitLimit));
   ASSERT_EQ(host_.applied.size(), 1u);
   EXPECT_EQ(host_.applied[0].way, testing::AppliedDecision::Way::workspace);
 

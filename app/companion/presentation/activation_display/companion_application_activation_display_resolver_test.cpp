@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/companion/presentation/activation_display/testing/scripted_activation_display_desktop.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 
@@ -63,7 +64,7 @@ class CompanionApplicationActivationDisplayResolverTest : public ::testing::Test
     auto answer =
         foundation::testing::futureOfAwaitable(io_.get_executor(), window ? resolver_.resolveWindowDisplay(*window)
                                                                           : resolver_.resolveProcessDisplay(processID));
-    return foundation::testing::waitOnIoContext(io_, std::move(answer), std::chrono::seconds(5), "the resolver");
+    return foundation::testing::waitOnIoContext(io_, std::move(answer), foundation::testing::kWaitLimit, "the resolver");
   }
 
   boost::asio::io_context io_;

@@ -23,11 +23,13 @@
 #include "app/windows/observation_factory/mac_os_window_observation_controller_factory.hpp"
 #include "app/windows/observation_sources/testing/scripted_observation_sources.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/foreground_input_hold.hpp"
 
 namespace wayfern::companion_coordinator_x11_tests {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using namespace companion_presentation_testing;
 
@@ -131,7 +133,7 @@ TEST_F(CompanionCoordinatorX11Test, TheCompanionShrinksAWindowWithoutRoomAndGive
   ASSERT_TRUE(coordinator);
   auto started = run(coordinator->start());
   ASSERT_TRUE(started) << started.error().code();
-  ASSERT_TRUE(runUntil([&] { return serverWidth(identity) < width - 1; }, 20s)) << "the window was not shrunk";
+  ASSERT_TRUE(runUntil([&] { return serverWidth(identity) < width - 1; }, kWaitLimit)) << "the window was not shrunk";
   EXPECT_GE(*serverWidth(identity), 320.0);
   runUntil([] { return false; }, 1s);
   ASSERT_TRUE(coordinator->presentationState().is<CompanionPresentationState::visible>());
@@ -142,7 +144,7 @@ TEST_F(CompanionCoordinatorX11Test, TheCompanionShrinksAWindowWithoutRoomAndGive
   auto stopped = run(coordinator->stop());
   ASSERT_TRUE(stopped) << stopped.error().code();
   EXPECT_EQ(*stopped, CompanionCloseGeometryOutcome::restored{});
-  EXPECT_TRUE(runUntil([&] { return std::abs(serverWidth(identity).value_or(0) - width) <= 1; }, 10s))
+  EXPECT_TRUE(runUntil([&] { return std::abs(serverWidth(identity).value_or(0) - width) <= 1; }, kWaitLimit))
       << "the width was not given back: " << serverWidth(identity).value_or(-1);
 }
 
@@ -173,7 +175,7 @@ TEST_F(CompanionCoordinatorX11Test, AClickBringsTheTargetForwardUnlessThePersonT
   ASSERT_TRUE(coordinator);
   auto started = run(coordinator->start());
   ASSERT_TRUE(started) << started.error().code();
-  ASSERT_TRUE(runUntil([&] { return coordinator->presentationState().is<CompanionPresentationState::visible>(); }, 20s));
+  ASSERT_TRUE(runUntil([&] { return coordinator->presentationState().is<CompanionPresentationState::visible>(); }, kWaitLimit));
   // Its geometry heard from the X server and the accessibility bus: no later snapshot outdates the click's.
   ASSERT_TRUE(runUntil([&] {
     const auto* geometry = std::get_if<WindowFact<WindowGeometry>::known>(&coordinator->latestSnapshot()->geometry.value);
@@ -195,7 +197,7 @@ TEST_F(CompanionCoordinatorX11Test, AClickBringsTheTargetForwardUnlessThePersonT
       ASSERT_TRUE(runUntil([&] { return desktop_->activeWindow() == *letter; })) << "letter never became active";
     }
     input.release();
-    ASSERT_TRUE(runUntil([&] { return !coordinator->hasTask(CompanionCoordinatorTask::activation); }, 20s))
+    ASSERT_TRUE(runUntil([&] { return !coordinator->hasTask(CompanionCoordinatorTask::activation); }, kWaitLimit))
         << "the click's activation never ended";
     EXPECT_EQ(coordinator->lastInteractionFailure(), std::nullopt)
         << coordinator->lastInteractionFailure().value_or(CompanionInteractionFailure::snapshotUnavailable()).code();

@@ -11,10 +11,12 @@
 
 #include "app/companion/panels/mascot_overlay/display_tests/debian_editor.hpp"
 #include "app/companion/presentation/live_tests/live_companion_desktop_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern::companion_live_tests {
 namespace {
 
+using foundation::testing::kWaitLimit;
 // Where the panel stands relative to the target's outer frame: its left edge against the target's right
 // edge, and its top against the target's.
 struct Beside {
@@ -56,7 +58,7 @@ TEST_F(CompanionLiveTest, MovedTheTargetCarriesThePanelBesideItsNewFrame) {
   ASSERT_TRUE(before);
 
   ASSERT_TRUE(target_->expectOk("move report 260 90"));
-  ASSERT_TRUE(runUntil([&] { return outerFrame(identity.windowID) && outerFrame(identity.windowID)->x >= 250; }, 5s));
+  ASSERT_TRUE(runUntil([&] { return outerFrame(identity.windowID) && outerFrame(identity.windowID)->x >= 250; }, kWaitLimit));
   ASSERT_TRUE(runUntil(
       [&] {
         const auto frame = outerFrame(identity.windowID);
@@ -80,7 +82,7 @@ TEST_F(CompanionLiveTest, AnEditorMovedOrResizedHasThePanelBesideItsNewFrameWith
   const WindowIdentity identity{editor.window(), editor.processID()};
   ASSERT_TRUE(xdotool({"windowsize", std::to_string(identity.windowID), "600", "520"}));
   ASSERT_TRUE(xdotool({"windowmove", std::to_string(identity.windowID), "100", "120"}));
-  ASSERT_TRUE(runUntil([&] { return outerFrame(identity.windowID) && outerFrame(identity.windowID)->x >= 90; }, 10s));
+  ASSERT_TRUE(runUntil([&] { return outerFrame(identity.windowID) && outerFrame(identity.windowID)->x >= 90; }, kWaitLimit));
   ASSERT_NO_FATAL_FAILURE(startCompanion(identity));
   const auto before = settledBeside(identity.windowID);
   ASSERT_TRUE(before);
@@ -124,7 +126,7 @@ TEST_F(CompanionLiveTest, AWindowWithoutRoomIsShrunkAndGetsItsWidthBackOnClose) 
   const WindowIdentity identity = openTargetWindow("report", 1000, 100, 800, 600);
   const int width = outerFrame(identity.windowID)->width;
   ASSERT_NO_FATAL_FAILURE(startCompanion(identity));
-  ASSERT_TRUE(runUntil([&] { return outerFrame(identity.windowID)->width < width - 1; }, 20s)) << "not shrunk";
+  ASSERT_TRUE(runUntil([&] { return outerFrame(identity.windowID)->width < width - 1; }, kWaitLimit)) << "not shrunk";
   const auto shrunk = settledBeside(identity.windowID);
   ASSERT_TRUE(shrunk);
   const auto panel = panelFrame();
@@ -135,7 +137,7 @@ TEST_F(CompanionLiveTest, AWindowWithoutRoomIsShrunkAndGetsItsWidthBackOnClose) 
   ASSERT_TRUE(stopped) << stopped.error().code();
   EXPECT_EQ(*stopped, CompanionCloseGeometryOutcome::restored{});
   coordinator.reset();
-  EXPECT_TRUE(runUntil([&] { return std::abs(outerFrame(identity.windowID)->width - width) <= 1; }, 10s))
+  EXPECT_TRUE(runUntil([&] { return std::abs(outerFrame(identity.windowID)->width - width) <= 1; }, kWaitLimit))
       << "the width was not given back: " << outerFrame(identity.windowID)->width;
 }
 
@@ -144,10 +146,10 @@ TEST_F(CompanionLiveTest, AWindowTheUserResizedIsLeftAloneOnClose) {
   const WindowIdentity identity = openTargetWindow("report", 1000, 100, 800, 600);
   const int width = outerFrame(identity.windowID)->width;
   ASSERT_NO_FATAL_FAILURE(startCompanion(identity));
-  ASSERT_TRUE(runUntil([&] { return outerFrame(identity.windowID)->width < width - 1; }, 20s)) << "not shrunk";
+  ASSERT_TRUE(runUntil([&] { return outerFrame(identity.windowID)->width < width - 1; }, kWaitLimit)) << "not shrunk";
   ASSERT_TRUE(settledBeside(identity.windowID));
   ASSERT_TRUE(xdotool({"windowsize", "--sync", std::to_string(identity.windowID), "500", "450"}));
-  ASSERT_TRUE(runUntil([&] { return std::abs(outerFrame(identity.windowID)->height - 450) <= 40; }, 5s));
+  ASSERT_TRUE(runUntil([&] { return std::abs(outerFrame(identity.windowID)->height - 450) <= 40; }, kWaitLimit));
   ASSERT_TRUE(settledBeside(identity.windowID));
   const ScreenFrame resized = *outerFrame(identity.windowID);
 
@@ -194,10 +196,10 @@ TEST_F(CompanionLiveTest, MinimisedTheTargetHidesThePanelUntilItComesBack) {
     ASSERT_TRUE(before);
 
     ASSERT_TRUE(c.minimise(identity.windowID));
-    EXPECT_TRUE(runUntil([&] { return !panelFrame(); }, 5s)) << "the panel stayed over the minimised window";
+    EXPECT_TRUE(runUntil([&] { return !panelFrame(); }, kWaitLimit)) << "the panel stayed over the minimised window";
     EXPECT_TRUE(coordinator->presentationState().is<CompanionPresentationState::hidden>());
     ASSERT_TRUE(c.restore(identity.windowID));
-    ASSERT_TRUE(runUntil([&] { return panelFrame() && outerFrame(identity.windowID); }, 5s))
+    ASSERT_TRUE(runUntil([&] { return panelFrame() && outerFrame(identity.windowID); }, kWaitLimit))
         << "the panel did not come back";
     const auto after = settledBeside(identity.windowID);
     ASSERT_TRUE(after);
@@ -216,7 +218,7 @@ TEST_F(CompanionLiveTest, AHeaderDragMovesTheTargetWithThePanel) {
   const ScreenFrame start = *outerFrame(identity.windowID);
   targetOperator->resetCounts();
   dragPanelHeader(30, 4, [](int) {});
-  ASSERT_TRUE(runUntil([&] { return outerFrame(identity.windowID)->x >= start.x + 100; }, 5s))
+  ASSERT_TRUE(runUntil([&] { return outerFrame(identity.windowID)->x >= start.x + 100; }, kWaitLimit))
       << "the target did not follow the panel: " << *outerFrame(identity.windowID);
   EXPECT_GT(targetOperator->calls(), 0) << "the target moved, but not by the coordinator";
   const auto after = settledBeside(identity.windowID);
@@ -232,12 +234,12 @@ TEST_F(CompanionLiveTest, AnotherApplicationActivatedPutsThePanelAtNormalLevelRi
   const WindowIdentity identity = openTargetWindow("report", 100, 150, 600, 500);
   ASSERT_TRUE(xdotool({"windowactivate", "--sync", std::to_string(identity.windowID)}));
   ASSERT_NO_FATAL_FAILURE(startCompanion(identity));
-  ASSERT_TRUE(runUntil([&] { return presenter->visibleDesktopPanelLevel() == CompanionDesktopPanelLevel::floating; }, 5s))
+  ASSERT_TRUE(runUntil([&] { return presenter->visibleDesktopPanelLevel() == CompanionDesktopPanelLevel::floating; }, kWaitLimit))
       << "the panel does not float while its target's application is active";
 
   wayfern::testing::DebianEditor editor;
   ASSERT_NO_FATAL_FAILURE(editor.start(suite_));
-  EXPECT_TRUE(runUntil([&] { return presenter->visibleDesktopPanelLevel() == CompanionDesktopPanelLevel::normal; }, 5s))
+  EXPECT_TRUE(runUntil([&] { return presenter->visibleDesktopPanelLevel() == CompanionDesktopPanelLevel::normal; }, kWaitLimit))
       << "the panel still floats over the other application";
   pumpFor(300ms);
   EXPECT_EQ(server().stackingIndexOf(panelWindow()), server().stackingIndexOf(identity.windowID) + 1);
@@ -272,7 +274,7 @@ TEST_F(CompanionLiveTest, TheTargetsEndReachesTheOwnerAsItsReason) {
     const WindowIdentity identity = openTargetWindow("report", 100, 150, 600, 500);
     ASSERT_NO_FATAL_FAILURE(startCompanion(identity));
     ASSERT_NO_FATAL_FAILURE(c.end(*target_));
-    EXPECT_TRUE(runUntil([&] { return !terminationRequests.empty(); }, 10s)) << "no termination was asked";
+    EXPECT_TRUE(runUntil([&] { return !terminationRequests.empty(); }, kWaitLimit)) << "no termination was asked";
     pumpFor(300ms);
     const auto* failed = std::get_if<CompanionPresentationState::failed>(&coordinator->presentationState().value);
     EXPECT_EQ(terminationRequests, std::vector<CompanionCoordinatorTerminationRequest>{c.request})

@@ -38,6 +38,7 @@
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/contract/blocking_restriction.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
@@ -96,7 +97,7 @@ class LiveCompanionDesktopTest : public ::testing::Test {
 
   // Runs the main context (the coordinator's executor, then GTK's), where blocking is refused as on the
   // GTK main thread, until `done` holds.
-  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = foundation::testing::kWaitLimit) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
@@ -112,7 +113,7 @@ class LiveCompanionDesktopTest : public ::testing::Test {
   template <typename T>
   T run(boost::asio::awaitable<T> operation) {
     auto result = foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(operation));
-    EXPECT_TRUE(runUntil([&] { return foundation::test_support::isReady(result); }, 20s));
+    EXPECT_TRUE(runUntil([&] { return foundation::test_support::isReady(result); }, foundation::testing::kWaitLimit));
     return result.get();
   }
 
@@ -202,7 +203,7 @@ class LiveCompanionDesktopTest : public ::testing::Test {
     auto started = run(coordinator->start());
     ASSERT_TRUE(started) << started.error().code();
     run(coordinator->enableTerminationRequests());
-    ASSERT_TRUE(runUntil([&] { return panelFrame().has_value(); }, 10s)) << "the panel was never shown";
+    ASSERT_TRUE(runUntil([&] { return panelFrame().has_value(); }, foundation::testing::kWaitLimit)) << "the panel was never shown";
   }
 
   // A person's drag of the panel's header through XTest: pressed on the header's empty space, moved

@@ -21,6 +21,7 @@
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/contract/blocking_restriction.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -72,7 +73,7 @@ class TargetWindowDesktopTest : public ::testing::Test {
     };
   }
   // Runs the main context, where blocking is refused as on the GTK main thread, until `done` holds.
-  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = foundation::testing::kWaitLimit) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
@@ -85,7 +86,7 @@ class TargetWindowDesktopTest : public ::testing::Test {
   template <typename T>
   T run(boost::asio::awaitable<T> operation) {
     auto result = foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(operation));
-    EXPECT_TRUE(runUntil([&] { return foundation::test_support::isReady(result); }, 20s));
+    EXPECT_TRUE(runUntil([&] { return foundation::test_support::isReady(result); }, foundation::testing::kWaitLimit));
     return result.get();
   }
   // The window's outer frame as the window server has it, bottom-left.

@@ -12,6 +12,7 @@
 #include "app/windows/observation_model/desktop_topology.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/test_support.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "platform/accessibility/simulated/simulated_accessibility.hpp"
 #include "platform/desktop/simulated/simulated_desktop.hpp"
@@ -43,7 +44,7 @@ struct TargetWindowWorld {
   template <typename T>
   T run(boost::asio::awaitable<T> operation, boost::asio::cancellation_slot cancellation = {}) {
     auto result = foundation::testing::futureOfAwaitable(io.get_executor(), std::move(operation), cancellation);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + foundation::testing::kWaitLimit;
     while (!foundation::test_support::isReady(result) && std::chrono::steady_clock::now() < deadline) {
       io.restart();
       io.run_for(std::chrono::milliseconds(2));

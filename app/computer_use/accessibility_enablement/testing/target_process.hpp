@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/child_process.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/process_instance_identity.hpp"
 
 namespace wayfern::testing {
@@ -18,7 +19,7 @@ class TargetProcess {
   std::int32_t processID() const { return identity_.processID; }
   void quit() {
     child_.closeStandardInput();
-    ASSERT_TRUE(child_.waitForExit(std::chrono::seconds(5)).value_or(std::nullopt).has_value());
+    ASSERT_TRUE(child_.waitForExit(foundation::testing::kWaitLimit).value_or(std::nullopt).has_value());
   }
 
  private:

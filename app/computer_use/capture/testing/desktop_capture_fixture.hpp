@@ -21,6 +21,7 @@
 #include "app/computer_use/capture/macos_computer_capture_executor.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -110,7 +111,8 @@ class DesktopCaptureFixture : public ::testing::Test {
   // The window's frame once the window manager lists it (it does a moment after the window maps).
   std::optional<platform::DesktopRect> listedFrame(std::uint32_t windowID) {
     using namespace std::chrono_literals;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (const auto giveUp = std::chrono::steady_clock::now() + foundation::testing::kWaitLimit;
+         std::chrono::steady_clock::now() < giveUp;) {
       const auto windows = platform::shareableWindowsOfList(desktop_->copyWindowListDescriptions(false));
       if (windows) {
         for (const auto& window : *windows) {

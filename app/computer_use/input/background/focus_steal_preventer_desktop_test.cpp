@@ -4,11 +4,13 @@
 // lease then ends cleanly.
 #include "app/computer_use/input/background/system_focus_steal_preventer.hpp"
 #include "app/computer_use/input/background/testing/background_desktop_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/child_process.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 class FocusStealPreventerOnTheDesktop : public BackgroundDesktopFixture {
  protected:
   void SetUp() override {
@@ -60,7 +62,7 @@ TEST_F(FocusStealPreventerOnTheDesktop, TheftByTheProtectedTargetIsUndone) {
   auto press = platform::ChildProcess::spawn(platform::ExecutableFile("/usr/bin/xdotool"), {"key", "shift", "click", "1"},
                                              session_->clientEnvironment());
   ASSERT_TRUE(press);
-  ASSERT_TRUE(press->waitForExit(std::chrono::seconds(10)).value_or(std::nullopt));
+  ASSERT_TRUE(press->waitForExit(kWaitLimit).value_or(std::nullopt));
   EXPECT_EQ(preventer_->snapshot().externalInputSequence, 0u);
 
   const auto ended = run(preventer_->endPrevention(*lease));

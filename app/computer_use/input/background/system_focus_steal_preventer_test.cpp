@@ -16,12 +16,14 @@
 #include <latch>
 
 #include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/simulated/simulated_desktop.hpp"
 #include "platform/desktop/simulated/simulated_session_input.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using FailureCase = ComputerScrollWindowRoutingFailure::Case;
 using PreventionLease = MacOSComputerSystemFocusStealPreventionLease;
 using platform::FocusStreamEvent;
@@ -43,10 +45,10 @@ class FocusStealPreventerTest : public ::testing::Test {
     EXPECT_EQ(desktop.activateWindow(kPreventerUserWindow), 0);
   }
 
-  // Runs the io context (and the blocking pool's returns) until `future` is ready, at most 10 s.
+  // Runs the io context (and the blocking pool's returns) until `future` is ready.
   template <typename T>
   T finish(std::future<T>& future) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
     while (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
       if (std::chrono::steady_clock::now() > deadline) ADD_FAILURE() << "the call never ended";
       if (std::chrono::steady_clock::now() > deadline) break;
@@ -71,9 +73,9 @@ class FocusStealPreventerTest : public ::testing::Test {
       io.run_for(std::chrono::milliseconds(1));
     }
   }
-  // Settles until `done` holds, at most 10 s of real time (work on the blocking pool takes real time).
+  // Settles until `done` holds, bounded in real time (work on the blocking pool takes real time).
   void settleUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
     while (!done() && std::chrono::steady_clock::now() < deadline) settle();
   }
   // Returns once every call handed to the blocking pool before it has ended: each of the pool's two

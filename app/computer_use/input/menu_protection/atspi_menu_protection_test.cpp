@@ -7,10 +7,12 @@
 #include "app/computer_use/input/menu_protection/menu_protection.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using AtspiMenuProtectionTest = AtspiReaderFixture;
 
 TEST_F(AtspiMenuProtectionTest, EveryOpeningOfTheMenuIsCountedAndProtectionIsUnavailable) {
@@ -41,7 +43,7 @@ TEST_F(AtspiMenuProtectionTest, EveryOpeningOfTheMenuIsCountedAndProtectionIsUna
     auto run = platform::ChildProcess::spawn(platform::ExecutableFile("/usr/bin/xdotool"), std::move(arguments),
                                              session_->clientEnvironment());
     ASSERT_TRUE(run);
-    ASSERT_TRUE(run->waitForExit(std::chrono::seconds(10)).value_or(std::nullopt));
+    ASSERT_TRUE(run->waitForExit(kWaitLimit).value_or(std::nullopt));
   };
   xdotool({"key", "Escape"});
   xdotool({"click", "1"});

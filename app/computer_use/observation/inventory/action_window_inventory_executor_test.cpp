@@ -10,11 +10,14 @@
 #include <thread>
 
 #include "foundation/concurrency/test_support.hpp"
+#include "foundation/testing/eventually.hpp"
+#include "foundation/testing/io_context_wait.hpp"
 #include "platform/desktop/simulated/simulated_desktop.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using platform::RecordValue;
 namespace inventoryKey = platform::window_record_key;
 
@@ -32,12 +35,9 @@ struct InventoryWorld {
   }
   template <typename T>
   T wait(boost::asio::awaitable<T> call) {
-    auto answer = boost::asio::co_spawn(io, std::move(call), boost::asio::use_future);
-    for (int round = 0; round < 10000 && !foundation::test_support::isReady(answer); ++round) {
-      io.poll();
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return answer.get();
+    // The lists are read on the blocking pool.
+    return foundation::testing::waitOnIoContext(io, boost::asio::co_spawn(io, std::move(call), boost::asio::use_future),
+                                                kWaitLimit, "the inventory");
   }
   std::vector<std::uint32_t> numbers(const ComputerActionWindowInventoryResult& inventory) {
     std::vector<std::uint32_t> found;

@@ -19,10 +19,12 @@
 #include "app/computer_use/observation/listing/list_windows_executor.hpp"
 #include "app/computer_use/observation/listing/testing/atspi_listing_fixture.hpp"
 #include "app/computer_use/observation/liveness/target_window_liveness.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern::atspi_listing_test {
 namespace {
 
+using foundation::testing::kWaitLimit;
 // No closure proof is ever stored: only the accessibility tree decides.
 class NoClosureProofs final : public ComputerTargetWindowClosureProofReading {
  public:
@@ -180,10 +182,10 @@ TEST_F(AtspiListingTest, AWindowWhoseProcessEndedIsClosed) {
                                                  {"-i", "-c", std::to_string(identity->windowID)},
                                                  session_->clientEnvironment());
       ASSERT_TRUE(close);
-      ASSERT_TRUE(close->waitForExit(std::chrono::seconds(10)).value_or(std::nullopt));
+      ASSERT_TRUE(close->waitForExit(kWaitLimit).value_or(std::nullopt));
     }
     if (testCase.reaped) {
-      ASSERT_TRUE(editor->waitForExit(std::chrono::seconds(10)).value_or(std::nullopt)) << "the editor did not exit";
+      ASSERT_TRUE(editor->waitForExit(kWaitLimit).value_or(std::nullopt)) << "the editor did not exit";
     } else {
       // Waited for without reaping: it stays a zombie, as a child its parent has not waited for yet.
       siginfo_t ended{};

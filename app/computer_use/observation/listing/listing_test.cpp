@@ -11,12 +11,14 @@
 #include "app/computer_use/observation/listing/list_applications_executor.hpp"
 #include "app/computer_use/observation/listing/list_related_windows_executor.hpp"
 #include "app/computer_use/observation/listing/list_windows_executor.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/accessibility/simulated/simulated_accessibility.hpp"
 #include "platform/desktop/simulated/simulated_desktop.hpp"
 
 namespace wayfern::listing_test {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using Policy = ComputerApplicationActivationPolicy;
 using WindowsFailureCase = ComputerListWindowsFailure::Case;
 
@@ -297,7 +299,7 @@ TEST_F(RelatedListingTest, ASurfaceThatMovesWhileTheTreeIsReadIsReportedChanged)
   // The one blocking thread is held while the listing submits its first reading; the menu then moves
   // right after that reading, before the tree is read and the second reading taken.
   std::promise<void> release;
-  blocking_.post([held = release.get_future()] { held.wait_for(std::chrono::seconds(10)); });
+  blocking_.post([held = release.get_future()] { held.wait_for(kWaitLimit); });
   auto listing = executor();
   auto future = driving_.start(listing.execute(1));
   driving_.io.poll();

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/computer_use/real_applications/testing/real_application_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/record_value.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
 
@@ -32,7 +33,7 @@ class BackgroundDeliveryOnTheDesktopTest : public RealApplicationOnTheDesktopTes
     auto connection = platform::XcbConnection::open(session_->displayName());
     if (!connection) return false;
     auto& opened = **connection;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + foundation::testing::kWaitLimit;
     const auto focus = opened.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(opened.raw()), deadline);
     if (!focus) return false;
     for (xcb_window_t at = (*focus)->focus; at != XCB_NONE && at != opened.root();) {
@@ -68,9 +69,17 @@ class BackgroundDeliveryOnTheDesktopTest : public RealApplicationOnTheDesktopTes
     });
   }
 
-  // The window's first element that `matches`, breadth first.
+  // The window's first element that `matches`, breadth first, once the toolkit has built it: a window can
+  // reach the accessibility tree before its contents (a list filled as the application starts).
   std::optional<platform::AccessibilityElement> firstWhere(const RealApplicationWindow& window,
                                                            const std::function<bool(const platform::AccessibilityElement&)>& matches) {
+    std::optional<platform::AccessibilityElement> found;
+    (void)posted_.runUntil([&] { return (found = walkFor(window, matches)).has_value(); },
+                           foundation::testing::kWaitLimit);
+    return found;
+  }
+  std::optional<platform::AccessibilityElement> walkFor(const RealApplicationWindow& window,
+                                                        const std::function<bool(const platform::AccessibilityElement&)>& matches) {
     std::deque<platform::AccessibilityElement> pending{window.frame};
     for (int visited = 0; !pending.empty() && visited < 3000; ++visited) {
       auto element = std::move(pending.front());

@@ -18,6 +18,7 @@
 
 #include "app/computer_use/program_native/testing/program_tool_desktop_fixture.hpp"
 #include "app/computer_use/window_resolution/window_record.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/accessibility/atspi/testing/real_application.hpp"
 
 namespace wayfern {
@@ -60,11 +61,11 @@ class RealApplicationOnTheDesktopTest : public ProgramToolOnTheDesktopTest {
       child->closeStandardError();
       window.processID = child->processID();
       applications_.push_back(std::move(*child));
-      ASSERT_TRUE(posted_.runUntil([&] { return findListedWindow(window); }, std::chrono::seconds(30)))
+      ASSERT_TRUE(posted_.runUntil([&] { return findListedWindow(window); }, foundation::testing::kWaitLimit))
           << path << " showed no titled window on screen";
       windowID_ = window.windowID;
       if (!accessible) return;
-      ASSERT_TRUE(posted_.runUntil([&] { return findAccessibleWindow(window); }, std::chrono::seconds(30)))
+      ASSERT_TRUE(posted_.runUntil([&] { return findAccessibleWindow(window); }, foundation::testing::kWaitLimit))
           << path << "'s window \"" << window.title << "\" never showed in the accessibility tree";
       frame_ = window.frame;
     }();
@@ -116,7 +117,7 @@ class RealApplicationOnTheDesktopTest : public ProgramToolOnTheDesktopTest {
   // Makes the window the active one, as a person clicking it would.
   void activate(std::uint32_t windowID) {
     ASSERT_EQ(desktop_->activateWindow(windowID), 0);
-    ASSERT_TRUE(posted_.runUntil([&] { return desktop_->activeWindow() == windowID; }, std::chrono::seconds(10)))
+    ASSERT_TRUE(posted_.runUntil([&] { return desktop_->activeWindow() == windowID; }, foundation::testing::kWaitLimit))
         << "the window " << windowID << " never became active";
   }
 

@@ -20,6 +20,7 @@
 #include "foundation/files/bounded_regular_file.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -35,6 +36,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using DesktopObservedPage = std::expected<MacOSComputerScanScrollPage, ComputerScanScrollFailure>;
 
@@ -92,7 +94,8 @@ TEST_F(ScanScrollPageObserverOnTheDesktop, APageOfTheListReadByRecognitionHoldsI
   recognised.insert(recognised.end(), expected.begin(), expected.end());
   // GTK paints a moment after the window maps.
   DesktopObservedPage page;
-  for (int attempt = 0; attempt < 30; ++attempt) {
+  for (const auto giveUp = std::chrono::steady_clock::now() + kWaitLimit;
+       std::chrono::steady_clock::now() < giveUp;) {
     page = observe(request);
     ASSERT_TRUE(page) << foundation::writeJson(page.error().jsonValue()).value_or("?");
     if (page->lineTexts() == recognised) break;
@@ -128,7 +131,8 @@ TEST_F(ScanScrollPageObserverOnTheDesktop, TheScrolledListShowsItsFirstRowsOnDem
   ASSERT_TRUE(frame);
   const auto request = wholeWindowRequest(*windowID, *frame, "ocr");
   std::vector<std::string> rows;
-  for (int attempt = 0; attempt < 30; ++attempt) {
+  for (const auto giveUp = std::chrono::steady_clock::now() + kWaitLimit;
+       std::chrono::steady_clock::now() < giveUp;) {
     const auto page = observe(request);
     ASSERT_TRUE(page) << foundation::writeJson(page.error().jsonValue()).value_or("?");
     rows.clear();

@@ -16,6 +16,7 @@
 #include "app/conversation/account_bridge/testing/stand_in_corvane_account.hpp"
 #include "app/conversation/commands/testing/commands_fixture.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/in_memory_user_defaults.hpp"
 
 namespace wayfern {
@@ -91,8 +92,7 @@ class ConversationModelServiceBridgeTest : public testing::ConversationCommandsF
     });
   }
   void awaitStateMessages(std::size_t count) {
-    for (int attempt = 0; attempt < 2'000 && stateMessages().size() < count; ++attempt) std::this_thread::sleep_for(5ms);
-    ASSERT_GE(stateMessages().size(), count);
+    ASSERT_TRUE(foundation::testing::eventually([&] { return stateMessages().size() >= count; })) << stateMessages().size() << " state messages";
   }
   static VadedJSONValue newConversationRequired(std::string service) {
     return VadedJSONObject{{"newConversationRequired", true}, {"service", std::move(service)}};
@@ -205,17 +205,16 @@ TEST_F(ConversationModelServiceBridgeTest, AConnectionShowsItsProgressAndTheCanc
     }
     return false;
   };
-  for (int attempt = 0; attempt < 2'000 && !shows("connecting"); ++attempt) std::this_thread::sleep_for(5ms);
-  ASSERT_TRUE(shows("connecting")) << "the page follows the connection";
-  for (int attempt = 0; attempt < 2'000 && !authorizationOpened_; ++attempt) std::this_thread::sleep_for(5ms);
-  ASSERT_TRUE(authorizationOpened_) << "the sign-in program asks the browser for the authorization page";
+  ASSERT_TRUE(foundation::testing::eventually([&] { return shows("connecting"); })) << "the page follows the connection";
+  ASSERT_TRUE(foundation::testing::eventually([&] { return authorizationOpened_.load(); }))
+      << "the sign-in program asks the browser for the authorization page";
 
   auto cancel = command(ConversationBridgeCommandKind::modelService, R"({"action":"cancel"})", "cancel-1");
   await([](ConversationModelServiceBridge& bridge, std::shared_ptr<testing::CommandTestItem> item,
            ConversationBridgeCommand carried) -> boost::asio::awaitable<void> {
     co_await bridge.performModelServiceCommand(std::move(item), std::move(carried));
   }(*bridge_, item_, std::move(cancel)));
-  ASSERT_EQ(connecting.wait_for(20s), std::future_status::ready);
+  ASSERT_EQ(connecting.wait_for(foundation::testing::kWaitLimit), std::future_status::ready);
   const auto answers = onMain([this] { return item_->answers; });
   ASSERT_EQ(answers.size(), 3u);
   for (const auto& answer : answers) ASSERT_TRUE(answer.result) << answer.requestID;
@@ -285,7 +284,7 @@ TEST_F(ConversationModelServiceBridgeTest, ThePromptAndModelServiceObservationsS
   };
   const auto messageCount = [&] { return onMain([this] { return item_->messages.size(); }); };
   const auto awaitMessages = [&](std::size_t count) {
-    for (int attempt = 0; attempt < 2'000 && messageCount() < count; ++attempt) std::this_thread::sleep_for(5ms);
+    (void)foundation::testing::eventually([&] { return messageCount() >= count; });
     ASSERT_EQ(messageCount(), count);
   };
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/conversation/commands/testing/commands_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
@@ -38,11 +39,8 @@ class ConversationScreenCapturePromptsTest : public testing::ConversationCommand
         return std::nullopt;
       });
     };
-    for (int attempt = 0; attempt < 2'000; ++attempt) {
-      if (const auto prompt = pendingPrompt()) return *prompt;
-      std::this_thread::sleep_for(5ms);
-    }
-    throw std::runtime_error("the prompt of " + thread + "/" + turn + " was never pending");
+    return *foundation::testing::readUntil(pendingPrompt, [](const auto& prompt) { return prompt.has_value(); },
+                                           "the prompt of " + thread + "/" + turn + " was never pending");
   }
   std::vector<std::pair<std::string, PromptOutcome>> answers() {
     return onMain([this] { return answers_; });
@@ -79,7 +77,7 @@ class ConversationScreenCapturePromptsTest : public testing::ConversationCommand
     });
   }
   void awaitSentLists(std::size_t count) {
-    for (int attempt = 0; attempt < 2'000 && sentLists().size() < count; ++attempt) std::this_thread::sleep_for(5ms);
+    (void)foundation::testing::eventually([&] { return sentLists().size() >= count; });
     ASSERT_EQ(sentLists().size(), count);
   }
   static std::string listed(const ScreenCapturePermissionPrompt& prompt) {
@@ -172,10 +170,8 @@ TEST_F(ConversationScreenCapturePromptsTest, AListThePageRefusesClosesTheChannel
   startObservation();
   awaitSentLists(1);
   (void)raise("thread-1", "turn-a");
-  for (int attempt = 0; attempt < 200 && onMain([this] { return item_->closedChannels.size(); }) == 0; ++attempt) {
-    std::this_thread::sleep_for(5ms);
-  }
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(foundation::testing::eventually([&] { return onMain([this] { return item_->closedChannels.size(); }) != 0; }));
+  std::this_thread::sleep_for(50ms);  // time for a list that should not come
   EXPECT_EQ(sentLists().size(), 1u) << "the observation ended after the refused list";
   EXPECT_EQ(onMain([this] { return item_->closedChannels; }), std::vector<ConversationDocumentGeneration>{*item_->document});
 }

@@ -13,6 +13,7 @@
 #include "app/conversation/account_bridge/sign_in/corvane_sign_in_request.hpp"
 #include "app/conversation/account_bridge/testing/stand_in_corvane_account.hpp"
 #include "app/conversation/commands/testing/commands_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
@@ -48,15 +49,16 @@ class ConversationCorvaneSignInTest : public testing::ConversationCommandsFixtur
     }(*signIn_, *item_, std::move(command)));
   }
   void runCommand(ConversationBridgeCommand command) { wait(startCommand(std::move(command))); }
-  void wait(std::future<void> done) { ASSERT_EQ(done.wait_for(20s), std::future_status::ready); done.get(); }
+  void wait(std::future<void> done) {
+    ASSERT_EQ(done.wait_for(foundation::testing::kWaitLimit), std::future_status::ready);
+    done.get();
+  }
 
   // The attempt the page sees once the sign-in runs.
   CorvaneSignInAttemptID runningAttempt() {
-    for (int attempt = 0; attempt < 2'000; ++attempt) {
-      if (const auto running = await(account_->state()).signInAttemptID()) return *running;
-      std::this_thread::sleep_for(5ms);
-    }
-    throw std::runtime_error("no sign-in started");
+    return *foundation::testing::readUntil([&] { return await(account_->state()).signInAttemptID(); },
+                                           [](const auto& running) { return running.has_value(); },
+                                           "no sign-in started");
   }
   std::string resultOutcome(const testing::CommandAnswer& answer) const {
     if (!answer.result) return "failure " + answer.failure->code();

@@ -14,12 +14,15 @@
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
+#include "foundation/testing/io_context_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using PageFailure = ConversationWebItemFailure::Case;
 
@@ -67,11 +70,7 @@ class AttachmentPasteCommandTest : public ::testing::Test {
     return foundation::testing::futureOfAwaitable(io_.get_executor(),
                                                   handleAttachmentPaste(host_, paste, clock_, std::move(bridgeCommand)), slot);
   }
-  void settle(std::future<void> done) {
-    for (int step = 0; step < 2000 && done.wait_for(0s) != std::future_status::ready; ++step) io_.run_one_for(5ms);
-    ASSERT_EQ(done.wait_for(0s), std::future_status::ready);
-    done.get();
-  }
+  void settle(std::future<void> done) { foundation::testing::waitOnIoContext(io_, std::move(done), kWaitLimit, "the paste"); }
   void runToEnd(std::function<ConversationAttachmentPasteOutcome()> outcome, ConversationBridgeCommand bridgeCommand) {
     ScriptedPaste paste(std::move(outcome));
     settle(start(paste, std::move(bridgeCommand)));
@@ -154,7 +153,7 @@ TEST_F(AttachmentPasteCommandTest, AWorkspaceLookupThatUsesTheDeadlineUpStartsNo
 TEST_F(AttachmentPasteCommandTest, APromiseNeverDeliveredMeetsTheDeadline) {
   ScriptedPaste paste([this] { return pending({std::make_shared<SilentPromise>()}); });
   auto done = start(paste, command(R"({"source":"drag","files":[]})", 3'000));
-  for (int step = 0; step < 100 && std::filesystem::is_empty(workspace()); ++step) io_.run_one_for(5ms);
+  (void)foundation::testing::runIoContextUntil(io_, [this] { return !std::filesystem::is_empty(workspace()); }, kWaitLimit);
   io_.poll();
   clock_.advance(3s, [this] { io_.poll(); });
   settle(std::move(done));
@@ -169,7 +168,7 @@ TEST_F(AttachmentPasteCommandTest, ACancelledPasteAnswersNothingAndLeavesNoStagi
   ScriptedPaste paste([this] { return pending({std::make_shared<SilentPromise>()}); });
   boost::asio::cancellation_signal cancel;
   auto done = start(paste, command(), cancel.slot());
-  for (int step = 0; step < 100 && std::filesystem::is_empty(workspace()); ++step) io_.run_one_for(5ms);
+  (void)foundation::testing::runIoContextUntil(io_, [this] { return !std::filesystem::is_empty(workspace()); }, kWaitLimit);
   io_.poll();
   ASSERT_FALSE(std::filesystem::is_empty(workspace()));
   cancel.emit(boost::asio::cancellation_type::terminal);

@@ -10,13 +10,16 @@
 #include "app/conversation/attachments/paste/testing/recording_attachment_command_host.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
+#include "foundation/testing/io_context_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "foundation/text/uuid.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 class PastedTextCommandTest : public ::testing::Test {
@@ -27,9 +30,7 @@ class PastedTextCommandTest : public ::testing::Test {
     ConversationBridgeCommand command{ConversationDocumentGeneration::random(), "text-1", ConversationBridgeCommandKind::pastedText,
                                       std::move(params), 10'000};
     auto done = foundation::testing::futureOfAwaitable(io_.get_executor(), handlePastedText(host_, blocking_, std::move(command)));
-    for (int step = 0; step < 2000 && done.wait_for(0s) != std::future_status::ready; ++step) io_.run_one_for(5ms);
-    ASSERT_EQ(done.wait_for(0s), std::future_status::ready);
-    done.get();
+    foundation::testing::waitOnIoContext(io_, std::move(done), kWaitLimit, "the pasted text");
   }
   void runText(std::string_view params) { run(*foundation::readJson(params)); }
   static foundation::Json object(std::initializer_list<std::pair<const std::string, foundation::Json>> members) {

@@ -7,6 +7,7 @@
 
 #include "app/conversation/commands/feedback/testing/rated_history_fixture.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
@@ -98,13 +99,10 @@ TEST_F(ResponseFeedbackTargetTest, ARunningTurnIsRefusedBeforeAnyListing) {
       AgentRuntimeMethod::threadRead, Json(JsonObject{{"threadId", "thread-1"}, {"includeTurns", false}}),
       item_->channel->id(), thread_, clock_.continuousNow() + std::chrono::seconds(10), std::nullopt));
   ASSERT_TRUE(read.has_value());
-  bool running = false;
-  for (int attempt = 0; attempt < 200 && !running; ++attempt) {
+  ASSERT_TRUE(foundation::testing::eventually([&] {
     const auto lifecycle = await(bus_->turnLifecycleSnapshot(thread_));
-    running = lifecycle.activeTurnID && lifecycle.activeTurnID->rawValue() == "turn-live";
-    if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(running);
+    return lifecycle.activeTurnID && lifecycle.activeTurnID->rawValue() == "turn-live";
+  }));
   EXPECT_EQ(check("turn-live", "anything"), "invalidRequest");
   const auto methods = standInRequestMethods();
   EXPECT_EQ(std::ranges::count(methods, "thread/turns/list"), 0);

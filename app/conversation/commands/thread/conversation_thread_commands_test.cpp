@@ -80,9 +80,8 @@ TEST_F(ConversationThreadCommandsTest, ASteerGoesThroughTheBusWithTheMessageStam
           "params": {"threadId": "thread-1", "turn": {"id": "turn-3", "status": "inProgress", "items": []}}})"}}}));
   ASSERT_TRUE(await(bus_->executeCommand(AgentRuntimeMethod::threadRead, jsonValue("{}"), item_->channel->id(),
                                          std::nullopt, deadlineIn(std::chrono::seconds(30)), std::nullopt)));
-  for (int attempt = 0; attempt < 2'000 && !await(bus_->threadRouteSnapshot(thread_)).turn.activeTurnID; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the notification reaches the bus on its own time
-  }
+  // The notification reaches the bus on its own time.
+  routeOnce(thread_, [](const auto& state) { return state.turn.activeTurnID.has_value(); });
   run(command(Kind::turnSteer,
               R"({"expectedTurnId": "turn-3", "clientUserMessageId": "m-1", "input": [{"type": "text", "text": "and tests"}]})"));
 

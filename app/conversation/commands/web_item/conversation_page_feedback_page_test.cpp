@@ -24,11 +24,13 @@
 #include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/text/base64.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using stand_ins::AccountServiceStandIn;
 
@@ -184,7 +186,7 @@ class ConversationPageFeedbackTest : public testing::ConversationPageFixture {
         "input.addEventListener('cancel', () => { window.given = ''; }, {once: true, capture: true});\n"
         "input.click(); return true;");
     std::optional<unsigned long> panel;
-    EXPECT_TRUE(testing::runMainLoopUntil([&] { return (panel = openPanel()).has_value(); }, 20s));
+    EXPECT_TRUE(testing::runMainLoopUntil([&] { return (panel = openPanel()).has_value(); }, kWaitLimit));
     if (!panel) return "(no chooser)";
     gdk_clipboard_set_text(gdk_display_get_clipboard(gdk_display_get_default()), path.c_str());
     xdotool({"windowfocus", "--sync", std::to_string(*panel)});

@@ -8,12 +8,14 @@
 #include "app/conversation/desktop_services/file_menu/conversation_file_menu_presentation.hpp"
 #include "app/conversation/desktop_services/display_tests/main_context_run.hpp"
 #include "app/conversation/desktop_services/display_tests/stand_in_desktop.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/testing/screen_picture.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using testing::StandInDesktop;
 using MenuFailure = MacOSConversationLocalFileAccessFailure;
 using MenuDisposition = MacOSConversationLocalFileOpenDisposition;
@@ -37,7 +39,7 @@ class FileMenuTest : public ::testing::Test {
   void TearDown() override { gtk_window_destroy(GTK_WINDOW(window_)); }
 
   static void runUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
     while (!done() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
   }
   static void run(const std::string& program, std::vector<std::string> arguments) {
@@ -45,7 +47,7 @@ class FileMenuTest : public ::testing::Test {
     for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
     auto child = platform::ChildProcess::spawn(platform::ExecutableFile(program), arguments, environment);
     ASSERT_TRUE(child) << child.error().describe();
-    const auto ended = child->waitForExit(std::chrono::seconds(10));
+    const auto ended = child->waitForExit(kWaitLimit);
     ASSERT_TRUE(ended && *ended) << program << " did not end";
   }
   GtkWidget* shownPopover() const {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/file_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -37,7 +38,7 @@ class StandInDesktop {
   // The arguments of the application's last start (one a line), or empty when it did not start in time.
   std::string awaitReport(std::string_view name) const {
     const auto report = reportOf(name);
-    if (!foundation::testing::waitForFileContaining(report, "end\n", std::chrono::seconds(10))) return {};
+    if (!foundation::testing::waitForFileContaining(report, "end\n", foundation::testing::kWaitLimit)) return {};
     return foundation::testing::readTestFile(report);
   }
 

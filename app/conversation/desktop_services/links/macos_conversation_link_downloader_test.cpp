@@ -16,6 +16,7 @@
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/files/bounded_file_read.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -24,6 +25,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using LinkDownloadFailure = ConversationLinkDownloadFailure;
 using stand_ins::StandInRequest;
 using stand_ins::StandInResponse;
@@ -61,7 +63,7 @@ class LinkDownloaderTest : public ::testing::Test {
     io_.restart();
     auto result = foundation::testing::futureOfAwaitable(
         io_.get_executor(), downloader.download({ConversationExternalURLSource{ConversationExternalURLSource::Markdown{}}, url}));
-    return foundation::testing::waitOnIoContext(io_, std::move(result), std::chrono::seconds(20), "the download");
+    return foundation::testing::waitOnIoContext(io_, std::move(result), kWaitLimit, "the download");
   }
 
   // The names in the downloads folder, hidden ones (a temporary file left behind) included.
@@ -203,11 +205,11 @@ TEST_F(LinkDownloaderTest, ACancelledDownloadEndsItsTransferAndLeavesNothing) {
       io_.get_executor(),
       downloader.download({ConversationExternalURLSource{ConversationExternalURLSource::Markdown{}}, std::string(kLinkHost) + "/slow"}),
       cancel.slot());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
   while (server_->requests().empty() && std::chrono::steady_clock::now() < deadline) io_.run_one_for(std::chrono::milliseconds(10));
   ASSERT_EQ(server_->requests().size(), 1u);
   cancel.emit(boost::asio::cancellation_type::terminal);
-  const auto outcome = foundation::testing::waitOnIoContext(io_, std::move(result), std::chrono::seconds(20), "the download");
+  const auto outcome = foundation::testing::waitOnIoContext(io_, std::move(result), kWaitLimit, "the download");
   EXPECT_EQ(outcome.error(), (LinkDownloadFailure{LinkDownloadFailure::Case::requestFailed, std::nullopt, CURLE_ABORTED_BY_CALLBACK}));
   EXPECT_TRUE(stored().empty());
 }
@@ -220,14 +222,14 @@ TEST_F(LinkDownloaderTest, AServerThatSendsNothingForSixtySecondsTimesOut) {
   auto result = foundation::testing::futureOfAwaitable(
       io_.get_executor(),
       downloader.download({ConversationExternalURLSource{ConversationExternalURLSource::Markdown{}}, std::string(kLinkHost) + "/quiet"}));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
   while (server_->requests().empty() && std::chrono::steady_clock::now() < deadline) io_.run_one_for(std::chrono::milliseconds(10));
   ASSERT_EQ(server_->requests().size(), 1u);
   clock.advance(std::chrono::seconds(59));
   io_.run_for(std::chrono::milliseconds(100));
   EXPECT_NE(result.wait_for(std::chrono::seconds(0)), std::future_status::ready);
   clock.advance(std::chrono::seconds(1));
-  const auto outcome = foundation::testing::waitOnIoContext(io_, std::move(result), std::chrono::seconds(20), "the download");
+  const auto outcome = foundation::testing::waitOnIoContext(io_, std::move(result), kWaitLimit, "the download");
   EXPECT_EQ(outcome.error(), (LinkDownloadFailure{LinkDownloadFailure::Case::requestFailed, std::nullopt, CURLE_OPERATION_TIMEDOUT}));
   EXPECT_TRUE(stored().empty());
 }
@@ -251,7 +253,7 @@ TEST_F(LinkDownloaderTest, AFileThatCannotBeShownStaysAndTheFailureNamesIt) {
   auto run = foundation::testing::futureOfAwaitable(
       io_.get_executor(), workflow.run({ConversationExternalURLSource{ConversationExternalURLSource::Markdown{}},
                                         std::string(kLinkHost) + "/kept"}));
-  const auto outcome = foundation::testing::waitOnIoContext(io_, std::move(run), std::chrono::seconds(20), "the workflow");
+  const auto outcome = foundation::testing::waitOnIoContext(io_, std::move(run), kWaitLimit, "the workflow");
   const auto stored = downloads_.path() / "kept.txt";
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error(), (ConversationLinkDownloadWorkflowFailure{

@@ -16,13 +16,16 @@
 
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
+#include "foundation/testing/io_context_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "foundation/text/uuid.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using PasteCase = ConversationAttachmentPasteFailure::Case;
 using namespace std::chrono_literals;
 
@@ -63,9 +66,7 @@ class PasteMaterializationTest : public ::testing::Test {
         io_.get_executor(), materialization.materialize(std::move(folder), clock_.continuousNow() + 10s), cancellation);
   }
   ConversationAttachmentPasteResult settle(std::future<ConversationAttachmentPasteResult> result) {
-    for (int step = 0; step < 2000 && result.wait_for(0s) != std::future_status::ready; ++step) io_.run_one_for(5ms);
-    if (result.wait_for(0s) != std::future_status::ready) throw std::runtime_error("the materialisation never answered");
-    return result.get();
+    return foundation::testing::waitOnIoContext(io_, std::move(result), kWaitLimit, "the materialisation");
   }
   ConversationAttachmentPasteResult run(std::vector<MacOSConversationRawPasteboardFile> raw,
                                         std::vector<std::shared_ptr<MacOSConversationFilePromiseReceiving>> receivers = {},
@@ -163,7 +164,7 @@ TEST_F(PasteMaterializationTest, APromiseNeverKeptEndsAtTheDeadline) {
   MacOSConversationAttachmentPasteMaterialization materialization(
       dependencies(), {}, {program({{"late.txt"}, {}, {}, std::nullopt, false})}, {{"raw.txt", "data"}});
   auto result = start(materialization, workspace());
-  for (int step = 0; step < 200 && workspaceEntries().empty(); ++step) io_.run_one_for(5ms);
+  (void)foundation::testing::runIoContextUntil(io_, [this] { return !workspaceEntries().empty(); }, kWaitLimit);
   io_.poll();
   EXPECT_EQ(result.wait_for(0s), std::future_status::timeout);
   clock_.advance(9s, [&] { io_.poll(); });
@@ -178,7 +179,7 @@ TEST_F(PasteMaterializationTest, CancellingWhilePromisesAreAwaitedLeavesNothing)
       dependencies(), {}, {program({{"late.txt"}, {}, {}, std::nullopt, false})}, {{"raw.txt", "data"}});
   boost::asio::cancellation_signal cancel;
   auto result = start(materialization, workspace(), cancel.slot());
-  for (int step = 0; step < 200 && workspaceEntries().empty(); ++step) io_.run_one_for(5ms);
+  (void)foundation::testing::runIoContextUntil(io_, [this] { return !workspaceEntries().empty(); }, kWaitLimit);
   io_.poll();
   ASSERT_EQ(workspaceEntries().size(), 1u);  // the staging folder
   cancel.emit(boost::asio::cancellation_type::terminal);

@@ -20,6 +20,7 @@
 
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -28,6 +29,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using PastedCase = ConversationAttachmentPasteFailure::Case;
 
@@ -76,7 +78,7 @@ class AttachmentPasteboardOnTheDesktopTest : public ::testing::Test {
 
   template <typename T>
   T settle(std::future<T> result) {
-    const auto limit = std::chrono::steady_clock::now() + 20s;
+    const auto limit = std::chrono::steady_clock::now() + kWaitLimit;
     while (result.wait_for(0s) != std::future_status::ready && std::chrono::steady_clock::now() < limit) {
       io_.run_one_for(2ms);
       while (g_main_context_iteration(nullptr, FALSE)) {
@@ -89,7 +91,7 @@ class AttachmentPasteboardOnTheDesktopTest : public ::testing::Test {
   void copy(const std::string& type, const std::filesystem::path& file) {
     ASSERT_TRUE(target_->expectOk("clipboard-set-files " + type + " " + file.string()));
     GdkClipboard* clipboard = gdk_display_get_clipboard(display_);
-    const auto limit = std::chrono::steady_clock::now() + 10s;
+    const auto limit = std::chrono::steady_clock::now() + kWaitLimit;
     while (!gdk_content_formats_contain_mime_type(gdk_clipboard_get_formats(clipboard), type.c_str()) &&
            std::chrono::steady_clock::now() < limit) {
       const guint wake = g_timeout_add(20, +[](gpointer) { return G_SOURCE_REMOVE; }, nullptr);

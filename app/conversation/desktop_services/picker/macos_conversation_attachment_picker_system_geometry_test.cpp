@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/conversation/desktop_services/picker/testing/editor_on_desktop.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
@@ -14,6 +15,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using GeometryFailure = MacOSConversationAttachmentPickerTargetGeometryFailure;
 namespace key = platform::window_record_key;
@@ -37,7 +39,7 @@ class PickerTargetGeometryOnTheDesktopTest : public ::testing::Test {
     auto tool = platform::ChildProcess::spawn(platform::ExecutableFile("/usr/bin/xdotool"), arguments,
                                               session_->clientEnvironment());
     if (!tool) return false;
-    const auto ended = tool->waitForExit(10s);
+    const auto ended = tool->waitForExit(kWaitLimit);
     return ended && *ended == platform::ChildTermination{platform::ChildTermination::Kind::exited, 0};
   }
 

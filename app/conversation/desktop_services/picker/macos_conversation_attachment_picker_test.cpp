@@ -13,14 +13,16 @@
 
 #include "app/conversation/desktop_services/picker/gtk_conversation_picker_anchor.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using Result = ConversationAttachmentPickerResult;
 using Kind = ConversationAttachmentPickerKind;
-constexpr gint64 kWaitMicroseconds = 20'000'000;
+constexpr gint64 kWaitMicroseconds = std::chrono::microseconds(kWaitLimit).count();
 
 boost::asio::awaitable<void> pickInto(std::shared_ptr<MacOSConversationAttachmentPicker> picker, Kind kind,
                                       std::shared_ptr<ConversationAttachmentPickerPresentationAnchor> anchor,

@@ -10,6 +10,7 @@
 #include "app/agent_runtime/bus/testing/json_value.hpp"
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
 #include "app/conversation/first_message/testing/recording_lease_release.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
@@ -113,11 +114,9 @@ class FirstMessageCoordinatorTest : public testing::RunningBusFixture {
   }
 
   bool standInReceived(std::string_view method) const {
-    for (int attempt = 0; attempt < 2'000; ++attempt) {
-      if (std::ranges::count(standInRequestMethods(), std::string(method)) > 0) return true;
-      std::this_thread::sleep_for(5ms);  // the stand-in is another process: its file is polled
-    }
-    return false;
+    // The stand-in is another process: its file is polled.
+    return foundation::testing::eventually(
+        [&] { return std::ranges::count(standInRequestMethods(), std::string(method)) > 0; });
   }
 
   AgentRuntimeBus::Channel responses_;

@@ -14,6 +14,7 @@
 #include "app/conversation/first_message/coordinator/conversation_first_message_coordinator.hpp"
 #include "app/conversation/first_message/testing/recording_lease_release.hpp"
 #include "foundation/concurrency/shared_outcome.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern::first_message_registry_repair_tests {
 namespace {
@@ -95,7 +96,7 @@ class FirstMessageRegistryRepairTest : public wayfern::testing::RunningBusFixtur
     return launch(repair(coordinator_->repairRegistryAssociation()));
   }
   void awaitRegistryCalls(int count) const {
-    for (int attempt = 0; attempt < 2'000 && companion_->registryCalls < count; ++attempt) std::this_thread::sleep_for(1ms);
+    (void)foundation::testing::eventually([&] { return companion_->registryCalls >= count; });
     ASSERT_EQ(companion_->registryCalls, count);
   }
 
@@ -130,9 +131,7 @@ TEST_F(FirstMessageBindingRetryTest, AbandoningWhileTheStoreWritesEndsTheStartAn
   companion_->storeRefusals = 0;
   companion_->holdStore = true;
   auto started = startInBackground();
-  for (int attempt = 0; attempt < 2'000 && await(coordinator_->pendingThread()) == std::nullopt; ++attempt) {
-    std::this_thread::sleep_for(1ms);
-  }
+  ASSERT_TRUE(foundation::testing::eventually([&] { return await(coordinator_->pendingThread()) != std::nullopt; }));
   EXPECT_TRUE(await(coordinator_->abandon(bus_)));
   companion_->release.resolve(true);
   const auto ended = *collect(started);

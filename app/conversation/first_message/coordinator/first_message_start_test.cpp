@@ -10,6 +10,7 @@
 #include "app/conversation/first_message/testing/recording_lease_release.hpp"
 #include "app/conversation/first_message/turn_start/thread_turn_start.hpp"
 #include "app/conversation/first_message/workspace/conversation_workspace_resolution.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
@@ -71,17 +72,16 @@ class FirstMessageStartTest : public testing::RunningBusFixture {
 
   // The last request of `method` the stand-in received, waiting for it a while (another process).
   std::optional<VadedJSONValue> received(std::string_view method) const {
-    for (int attempt = 0; attempt < 1'000; ++attempt) {
+    std::optional<VadedJSONValue> last;
+    (void)foundation::testing::eventually([&] {
       const auto text = foundation::testing::readTestFile(standInFile("received.jsonl"));
-      std::optional<VadedJSONValue> last;
       for (std::size_t begin = 0, end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
         auto line = foundation::readJson(std::string_view(text).substr(begin, end - begin));
         if (line && line->findString("method") && *line->findString("method") == method) last = *line;
       }
-      if (last) return last;
-      std::this_thread::sleep_for(5ms);
-    }
-    return std::nullopt;
+      return last.has_value();
+    });
+    return last;
   }
 
   testing::RecordingFirstMessageHost host_;
@@ -245,10 +245,7 @@ TEST_F(FirstMessageStartTest, LaterTurnsCheckThreadParamsRuntimeAndChannelInThat
   EXPECT_EQ(turnStart("t2", R"({"clientUserMessageId": "m", "input": []})").type, "commandResult");
 
   // The stand-in's "turn/started" follows its answer on the pipe; the next start waits for it.
-  for (int attempt = 0; attempt < 2'000 && await(bus_->threadRouteSnapshot(*host_.thread)).turn.pendingTurnContext;
-       ++attempt) {
-    std::this_thread::sleep_for(1ms);
-  }
+  routeOnce(*host_.thread, [](const auto& state) { return !state.turn.pendingTurnContext; });
   // A client id past the provenance limit still starts its turn, without a provenance record.
   const std::string longID(129, 'x');
   const auto longTurn = turnStart("t3", R"({"clientUserMessageId": ")" + longID + R"(", "input": []})");

@@ -11,19 +11,21 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 class WorkspacePreparationTest : public ::testing::Test {
  protected:
   template <typename T>
   T answerOf(std::future<T> answer, const std::string& what) {
-    return foundation::testing::waitOnIoContext(io_, std::move(answer), 20s, what);
+    return foundation::testing::waitOnIoContext(io_, std::move(answer), kWaitLimit, what);
   }
 
   AgentWorkspaceRemoval removeUnused(ConversationWorkspacePreparation& preparation) {

@@ -22,6 +22,7 @@
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "foundation/text/base64.hpp"
 #include "platform/in_memory_user_defaults.hpp"
@@ -29,6 +30,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 class NoBrowser final : public ConversationExternalURLOpening {
@@ -298,7 +300,7 @@ TEST_F(ConversationWebItemBridgeTest, AnEndedDocumentLeavesNoReferenceToTheBusWa
   const auto referencesWhileServed = bus_.use_count();
   // Polls without running the main context: what the check waits for must happen on the bus's io thread.
   const auto withoutMainContext = [](const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + 10s;
+    const auto end = std::chrono::steady_clock::now() + kWaitLimit;
     while (!condition() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
     return condition();
   };
@@ -321,7 +323,7 @@ TEST_F(ConversationWebItemBridgeTest, TheOwnerOfTheBusEndsItWhileAPageIsStillSer
 
   await(bus_->stop(AgentRuntimeWorkAvailability::unavailable()));
   bus_.reset();
-  EXPECT_TRUE(testing::runMainLoopUntil([&] { return bus.expired(); }, 10s)) << "the bridge kept the bus alive";
+  EXPECT_TRUE(testing::runMainLoopUntil([&] { return bus.expired(); }, kWaitLimit)) << "the bridge kept the bus alive";
   EXPECT_EQ(bridge_->runtime().bus(), nullptr);
   EXPECT_EQ(bridge_->runtime().failure(), nullptr);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/conversation/update_buttons/wayfern_update_button.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/gtk/testing/widget_picture.hpp"
 #include "platform/main_loop/testing/main_loop_wait.hpp"
@@ -17,6 +18,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using platform::testing::runMainLoopUntil;
 
@@ -75,7 +77,7 @@ class UpdateButtonsDisplayTest : public ::testing::Test {
     for (GtkWidget* child : {other, home, companion}) gtk_box_append(GTK_BOX(row), child);
     gtk_window_set_child(GTK_WINDOW(window), row);
     gtk_window_present(GTK_WINDOW(window));
-    runMainLoopUntil([&] { return gtk_widget_get_mapped(other); }, 10s);
+    runMainLoopUntil([&] { return gtk_widget_get_mapped(other); }, kWaitLimit);
     gtk_widget_grab_focus(other);
     settle();
   }
@@ -142,7 +144,7 @@ TEST_F(UpdateButtonsDisplayTest, APressInstallsOnceAndTheButtonSpinsDisabledUnti
   EXPECT_FALSE(gtk_widget_get_visible(view(home).surface().spinner()));
   ASSERT_TRUE(pointAt(home));
   ASSERT_TRUE(pointerDid({"click", "1"}));
-  runMainLoopUntil([&] { return updates->installs > 0; }, 5s);
+  runMainLoopUntil([&] { return updates->installs > 0; }, kWaitLimit);
   EXPECT_EQ(updates->installs, 1);
   EXPECT_TRUE(std::holds_alternative<WayfernUpdatePhase::installing>(model->phase().value));
   settle();
@@ -168,7 +170,7 @@ TEST_F(UpdateButtonsDisplayTest, TheTooltipWaitsForTheHoveringPointerButNotForTh
   ASSERT_TRUE(pointAt(home));
   settle(150ms);
   EXPECT_FALSE(view(home).showsTooltip()) << "shown before 0.3 s";
-  runMainLoopUntil([&] { return view(home).showsTooltip(); }, 2s);
+  runMainLoopUntil([&] { return view(home).showsTooltip(); }, kWaitLimit);
   ASSERT_TRUE(view(home).showsTooltip());
   EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(view(home).tooltipLabel())), "Update to version 2.4");
   ASSERT_TRUE(pointAt(other));

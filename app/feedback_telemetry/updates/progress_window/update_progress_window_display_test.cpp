@@ -10,12 +10,14 @@
 #include <memory>
 
 #include "app/feedback_telemetry/updates/user_driver/macos_immediate_update_user_driver.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/gtk/testing/widget_picture.hpp"
 #include "platform/main_loop/testing/main_loop_wait.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using platform::testing::runMainLoopUntil;
 
@@ -96,7 +98,7 @@ TEST_F(UpdateProgressWindowTest, AnErrorStaysUntilOKAndTheRestartNoticeEndsByIts
   driver.installedAndRelaunched(true, [&] { restarting = true; });
   EXPECT_EQ(window->status(), "The update is installed. Corvane Talvo restarts now.");
   EXPECT_FALSE(restarting);
-  EXPECT_TRUE(runMainLoopUntil([&] { return restarting; }, 5s));
+  EXPECT_TRUE(runMainLoopUntil([&] { return restarting; }, kWaitLimit));
 }
 
 }  // namespace

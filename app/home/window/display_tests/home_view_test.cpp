@@ -19,6 +19,7 @@
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "platform/desktop/gtk/testing/widget_picture.hpp"
+#include "platform/main_loop/testing/main_loop_wait.hpp"
 
 namespace wayfern {
 namespace {
@@ -85,11 +86,7 @@ class HomeViewFixture : public ::testing::Test {
   // A button's activation clicks it once its press has shown; the gate's action then clears the pending one.
   void activateUntilTheGateCloses(GtkWidget* button) {
     gtk_widget_activate(button);
-    const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-    while (store.permissionState().pendingAccessibilityGatedAction && g_get_monotonic_time() < deadline) {
-      g_main_context_iteration(nullptr, FALSE);
-      g_usleep(1000);
-    }
+    platform::testing::runMainLoopUntil([this] { return !store.permissionState().pendingAccessibilityGatedAction; });
     EXPECT_FALSE(store.permissionState().pendingAccessibilityGatedAction);
     EXPECT_TRUE(homeChildren(view->gateLayer()).empty());
   }
@@ -289,25 +286,21 @@ TEST_F(HomeViewTest, RightToLeftLanguagesLayTheWindowOutFromTheRight) {
 }
 
 // Presses a key on the display's keyboard (XTest, through xdotool) and runs the main context until
-// `done` holds or two seconds pass.
+// `done` holds.
 template <class Condition>
 bool pressKeyUntil(const char* key, Condition done) {
   const std::string command = std::string("xdotool key ") + key;
   gint status = 0;
   if (!g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, nullptr) || status != 0) return false;
-  const gint64 deadline = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
-  while (!done() && g_get_monotonic_time() < deadline) {
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(1000);
-  }
-  return done();
+  return platform::testing::runMainLoopUntil(done);
 }
 
 TEST_F(HomeViewTest, OnTheKeyboardReturnAuthorizesAndEscapeCancelsTheGate) {
   view->setState(readyState(WayfernLanguage::english));
   store.recordGatedAction(AccessibilityGatedAction::newTask);
   showAndPicture("unused.png");
-  for (int i = 0; i < 200 && !gtk_window_is_active(GTK_WINDOW(window)); ++i) g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
+  ASSERT_TRUE(platform::testing::runMainLoopUntil([this] { return gtk_window_is_active(GTK_WINDOW(window)); }))
+      << "the home window never took the keyboard focus";
   EXPECT_TRUE(pressKeyUntil("Return", [this] { return trustPrompts == 1; })) << "Return is the gate's Authorize";
   EXPECT_TRUE(store.permissionState().pendingAccessibilityGatedAction);
   EXPECT_TRUE(pressKeyUntil("Escape", [this] { return !store.permissionState().pendingAccessibilityGatedAction; }))

@@ -11,12 +11,14 @@
 #include "app/home_settings/settings_adapters/wayfern_localized_view.hpp"
 #include "app/home_settings/settings_store/macos_wayfern_settings_store.hpp"
 #include "app/home_settings/settings_store/testing/settings_file_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/gtk/testing/widget_picture.hpp"
 #include "platform/main_loop/testing/main_loop_wait.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 // Themes go nowhere: no window of the test follows them.
 class UnthemedAppearance final : public WayfernAppearanceApplying {
  public:
@@ -49,7 +51,7 @@ class WayfernLocalizedViewTest : public ::testing::Test, protected testing::Sett
       storeIo_.restart();
       if (io_.poll() + storeIo_.poll() == 0) break;
     }
-    return platform::testing::runMainLoopUntil(done, std::chrono::seconds(10));
+    return platform::testing::runMainLoopUntil(done, kWaitLimit);
   }
   void selectLanguage(WayfernLanguagePreference preference) {
     auto done = boost::asio::co_spawn(io_, settings_->selectLanguagePreference(preference), boost::asio::use_future);

@@ -20,6 +20,7 @@
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/file_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/desktop/permissions/accessibility_bus_status.hpp"
@@ -32,6 +33,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using Failure = MacOSSystemSettingsWindowResolutionFailure;
 using Authorization = SystemPermissionAuthorization;
@@ -77,7 +79,7 @@ class SystemPermissionsDesktopTest : public ::testing::Test {
     return platform::SettingsApplication(std::move(entry), session_->clientEnvironment());
   }
   // Runs the main context and the desktop's handlers until `done` holds.
-  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kWaitLimit) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
       if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -105,7 +107,7 @@ class SystemPermissionsDesktopTest : public ::testing::Test {
       if (error) std::rethrow_exception(error);
       result = std::move(value);
     });
-    runUntil([&] { return result.has_value(); }, 10s);
+    runUntil([&] { return result.has_value(); }, kWaitLimit);
     return result;
   }
 
@@ -132,7 +134,7 @@ TEST_F(SystemPermissionsDesktopTest, TrustIsTheAccessibilityBusEnabledAndTheRequ
   const auto requested = provider.requestAccessibilityTrust();
   ASSERT_TRUE(requested) << int(requested.error());
   EXPECT_TRUE(runUntil([&] { return provider.currentSnapshot().accessibility == Authorization::granted; }));
-  EXPECT_TRUE(foundation::testing::waitForFileContaining(report_, "ready", 20s)) << "the settings program did not start";
+  EXPECT_TRUE(foundation::testing::waitForFileContaining(report_, "ready", kWaitLimit)) << "the settings program did not start";
 }
 
 // The snapshot is read on the main thread whenever the state may have changed: the capture check
@@ -234,7 +236,7 @@ TEST_F(SystemPermissionsDesktopTest, ResolverReportsTheSettingsApplicationInFron
   auto settings = settingsApplication();
   const auto launched = settings.open();
   ASSERT_TRUE(launched && launched->processID);
-  ASSERT_TRUE(foundation::testing::waitForFileContaining(report_, "ready", 20s));
+  ASSERT_TRUE(foundation::testing::waitForFileContaining(report_, "ready", kWaitLimit));
   const auto resolved = resolve(settings);
   ASSERT_TRUE(resolved);
   EXPECT_EQ(*resolved, std::unexpected(Failure::settingsWindowUnavailable{*launched->processID}));

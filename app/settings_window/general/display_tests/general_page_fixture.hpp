@@ -28,6 +28,7 @@
 #include "app/settings_window/general/settings_general_view.hpp"
 #include "app/settings_window/style/settings_style_sheet.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/in_memory_user_defaults.hpp"
 
 namespace wayfern::testing {
@@ -91,20 +92,22 @@ class GeneralPageFixture : public ::testing::Test, protected SettingsFileFixture
     if (storeThread_.joinable()) storeThread_.join();
   }
 
-  // Runs `work` on the model thread and waits for it (ten seconds at most).
+  // Runs `work` on the model thread and waits for it (a minute at most).
   template <typename Work>
   auto onModels(Work work) -> decltype(work()) {
     std::packaged_task<decltype(work())()> task(std::move(work));
     auto result = task.get_future();
     boost::asio::post(modelIo_, [&task] { task(); });
-    EXPECT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(result.wait_for(foundation::testing::kWaitLimit), std::future_status::ready);
     return result.get();
   }
 
-  // The store holds every read and write until `resumeStore` (ten seconds at most).
+  // The store holds every read and write until `resumeStore` (a minute at most).
   void pauseStore() {
     storeGate_.emplace();
-    boost::asio::post(storeIo_, [future = storeGate_->get_future().share()] { (void)future.wait_for(std::chrono::seconds(10)); });
+    boost::asio::post(storeIo_, [future = storeGate_->get_future().share()] {
+      (void)future.wait_for(foundation::testing::kWaitLimit);
+    });
   }
   void resumeStore() {
     if (storeGate_) storeGate_->set_value();

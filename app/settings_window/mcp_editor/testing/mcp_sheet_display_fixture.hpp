@@ -13,6 +13,7 @@
 #include "app/agent_tools/extensions/handle/testing/extension_settings_handle_fixture.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern::testing {
 
@@ -32,8 +33,8 @@ class McpSheetDisplayFixture : public ExtensionSettingsHandleFixture {
 
   GtkWidget* anchor() const { return gtk_window_get_child(anchor_); }
 
-  // Runs the handle's context and GTK's in turn until `condition` holds; false after 20 s.
-  bool pumpUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(20)) {
+  // Runs the handle's context and GTK's in turn until `condition` holds; false when it never does.
+  bool pumpUntil(const std::function<bool()>& condition, std::chrono::seconds limit = foundation::testing::kWaitLimit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
       if (std::chrono::steady_clock::now() >= deadline) return false;

@@ -22,6 +22,7 @@
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
 #include "app/settings_window/style/settings_style_sheet.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/http/http_transfer_thread.hpp"
 #include "stand_ins/download_host/download_host.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
@@ -29,6 +30,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using stand_ins::DownloadStep;
 using testing::settingsFindLabel;
@@ -126,9 +128,9 @@ class SettingsOfficeToolsSectionTest : public testing::ExtensionSettingsHandleFi
     testing::settingsShow(window_);
   }
 
-  // Turns GTK's context and the handles' until `condition` holds (false after 20 s).
+  // Turns GTK's context and the handles' until `condition` holds (false when it never does).
   bool turnUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + 20s;
+    const auto end = std::chrono::steady_clock::now() + kWaitLimit;
     while (!condition()) {
       if (std::chrono::steady_clock::now() >= end) return false;
       main_.restart();

@@ -10,6 +10,7 @@
 #include "app/settings_window/plugin_detail/settings_plugin_detail_skeleton_view.hpp"
 #include "app/settings_window/plugin_detail/settings_plugin_icon_view.hpp"
 #include "app/settings_window/plugin_detail/testing/plugin_icon_pictures.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/http/http_transfer_thread.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
@@ -17,6 +18,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using Content = SettingsPluginIconView::Content;
 
@@ -36,7 +38,7 @@ class SettingsPluginDetailPiecesTest : public ::testing::Test {
     testing::settingsShow(window_);
   }
   // Runs the loader's context and GTK's until `done`.
-  bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
+  bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWaitLimit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
       if (std::chrono::steady_clock::now() >= deadline) return false;

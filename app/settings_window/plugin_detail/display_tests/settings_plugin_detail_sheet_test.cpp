@@ -102,7 +102,7 @@ class SettingsPluginDetailSheetTest : public testing::McpSheetDisplayFixture {
   }
   const SettingsPluginDetailView& view() const { return sheet_->view(); }
   bool shows(Body body) {
-    return pumpUntil([&] { return view().presentation().body == body; }, std::chrono::seconds(10));
+    return pumpUntil([&] { return view().presentation().body == body; });
   }
   GtkWidget* label(const std::string& text) const { return settingsFindLabel(view().widget(), text); }
   std::vector<std::string> interactions() const {

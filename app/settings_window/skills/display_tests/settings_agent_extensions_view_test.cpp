@@ -23,10 +23,12 @@
 #include "app/settings_window/skills/settings_skills_disclosure_style.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
 #include "app/settings_window/style/settings_style_sheet.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using testing::settingsFindLabel;
 using SettingsPhase = AgentExtensionSettingsPhase::Case;
@@ -70,9 +72,9 @@ class SettingsAgentExtensionsViewTest : public testing::ExtensionSettingsHandleF
     testing::settingsShow(window_);
   }
 
-  // Turns GTK's context and the handle's until `condition` holds (false after 20 s).
+  // Turns GTK's context and the handle's until `condition` holds (false when it never does).
   bool turnUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + 20s;
+    const auto end = std::chrono::steady_clock::now() + kWaitLimit;
     while (!condition()) {
       if (std::chrono::steady_clock::now() >= end) return false;
       main_.restart();

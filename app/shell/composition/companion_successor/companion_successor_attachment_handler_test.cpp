@@ -18,12 +18,14 @@
 
 #include "app/shared_values/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using Error = CompanionAgentSuccessorActivationError;
 using PostBinding = CompanionAgentSuccessorPostBindingFailure;
 using LivenessCase = ComputerTargetWindowLivenessFailure::Case;
@@ -66,7 +68,7 @@ class ShellCompanionSuccessorAttachmentHandlerTest : public ::testing::Test {
     std::jthread callerThread([this] { caller_.run(); });
     EXPECT_TRUE(foundation::testing::runIoContextUntil(
         main_, [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-        std::chrono::seconds(10)));
+        foundation::testing::kWaitLimit));
     installing.get();
     return answer.get();
   }
@@ -133,9 +135,9 @@ TEST_F(ShellCompanionSuccessorAttachmentHandlerTest, ACancelledCallLetsTheActiva
                         boost::asio::bind_cancellation_slot(cancel.slot(), [&](std::exception_ptr, auto) { callerEnded = true; }));
   std::jthread callerThread([this] { caller_.run(); });
   ASSERT_TRUE(foundation::testing::runIoContextUntil(main_, [&] { return coordinator->started.load(); },
-                                                     std::chrono::seconds(10)));
+                                                     foundation::testing::kWaitLimit));
   boost::asio::post(caller_, [&] { cancel.emit(boost::asio::cancellation_type::all); });
-  ASSERT_TRUE(foundation::testing::runIoContextUntil(main_, [&] { return callerEnded.load(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(foundation::testing::runIoContextUntil(main_, [&] { return callerEnded.load(); }, kWaitLimit));
   EXPECT_TRUE(coordinator->finished) << "the cancellation cut the activation short";
 }
 

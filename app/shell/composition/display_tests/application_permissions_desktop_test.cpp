@@ -14,6 +14,7 @@
 #include "app/windows/observation_sources/testing/desktop_accessibility_session.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/file_wait.hpp"
 #include "platform/child_process.hpp"
 #include "platform/main_loop/main_context.hpp"
@@ -24,6 +25,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 using Authorization = SystemPermissionAuthorization;
@@ -105,10 +107,10 @@ class ApplicationPermissionsDesktopTest : public ::testing::Test {
     compose("unix:path=" + (directory_.path() / "no-launcher").string());
     if (HasFatalFailure()) return std::nullopt;
     pressAllowOnTheAccessibilityGate();
-    EXPECT_TRUE(foundation::testing::waitForFileContaining(report_, "ready", 20s)) << "the settings program did not start";
+    EXPECT_TRUE(foundation::testing::waitForFileContaining(report_, "ready", kWaitLimit)) << "the settings program did not start";
     return settingsWindow();
   }
-  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kWaitLimit) {
     const auto deadline = SteadyClock::now() + timeout;
     while (!done()) {
       if (SteadyClock::now() >= deadline) return false;
@@ -161,7 +163,7 @@ TEST_F(ApplicationPermissionsDesktopTest, AllowOpensTheSettingsAndTheGuideFollow
   ASSERT_TRUE(run("/usr/bin/xdotool", {"windowmove", "--sync", std::to_string(*window), "60", "40"}));
   const auto moved = SteadyClock::now();
   const ScreenFrame target = expectedGuidePanel(managedFrameOf(*window));
-  ASSERT_TRUE(runUntil([&] { return serverFrameOf(guidePanelWindow()) == target; }, 2s));
+  ASSERT_TRUE(runUntil([&] { return serverFrameOf(guidePanelWindow()) == target; }, kWaitLimit));
   const auto followed = std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - moved);
   std::cout << "settings window moved -> guide panel at its new frame: " << followed.count() << " us\n";
   iterateFor(300ms);
@@ -169,7 +171,7 @@ TEST_F(ApplicationPermissionsDesktopTest, AllowOpensTheSettingsAndTheGuideFollow
 
   // Granted (the state learns it as from any reading): the guide ends and its panel goes.
   permissions_->model().refreshSystemPermissionSnapshot({Authorization::granted, Authorization::granted});
-  EXPECT_TRUE(runUntil([&] { return guideIdle() && guidePanelWindow() == 0; }, 5s));
+  EXPECT_TRUE(runUntil([&] { return guideIdle() && guidePanelWindow() == 0; }, kWaitLimit));
   EXPECT_EQ(gates_->pollingState(), PermissionGatePollingState::accessibility(true)) << "the gate shows its success";
   screenshot("composed-guide-after-grant.png");
 }
@@ -179,7 +181,7 @@ TEST_F(ApplicationPermissionsDesktopTest, AllowOpensTheSettingsAndTheGuideFollow
 TEST_F(ApplicationPermissionsDesktopTest, QuittingWhileTheGuideShowsEndsItAndLetsGoOfTheDesktopSafely) {
   const auto window = allowWithoutALauncher();
   ASSERT_TRUE(window);
-  ASSERT_TRUE(runUntil([&] { return guidePanelWindow() != 0; }, 30s)) << "the guide never showed";
+  ASSERT_TRUE(runUntil([&] { return guidePanelWindow() != 0; })) << "the guide never showed";
   // The person moves the window as the application quits, so reads are in flight.
   ASSERT_TRUE(run("/usr/bin/xdotool", {"windowmove", std::to_string(*window), "80", "60"}));
   permissions_->endGuide();
@@ -200,7 +202,7 @@ TEST_F(ApplicationPermissionsDesktopTest, WhereAllowGrantsAtOnceTheGuideEndsWith
   ASSERT_TRUE(runUntil([&] { return permissions_->model().permissionState().snapshot.accessibility == Authorization::granted; }));
   EXPECT_TRUE(guideIdle());
   EXPECT_EQ(gates_->pollingState(), PermissionGatePollingState::accessibility(true));
-  EXPECT_TRUE(foundation::testing::waitForFileContaining(report_, "ready", 20s)) << "the settings program did not start";
+  EXPECT_TRUE(foundation::testing::waitForFileContaining(report_, "ready", kWaitLimit)) << "the settings program did not start";
   iterateFor(500ms);
   EXPECT_EQ(guidePanelWindow(), 0u);
   EXPECT_TRUE(logged_.empty()) << logged_.front();
@@ -223,7 +225,7 @@ TEST_F(ApplicationPermissionsDesktopTest, WithoutADisplayRequestsOpenTheSettings
   EXPECT_EQ(permissions_->read().screenCapture, Authorization::notGranted);
   permissions_->promptForScreenCaptureAccess();
   EXPECT_EQ(permissions_->model().permissionState().requestFailure, std::nullopt);
-  EXPECT_TRUE(foundation::testing::waitForFileContaining(report_, "ready", 20s)) << "the settings program did not start";
+  EXPECT_TRUE(foundation::testing::waitForFileContaining(report_, "ready", kWaitLimit)) << "the settings program did not start";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "app/shell/composition/conversation_item_attachment_commands.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "platform/child_process.hpp"
 
@@ -62,7 +63,7 @@ class ConversationViewDropPageTest : public testing::NewConversationPageFixture 
                                                 dropTestEnvironment());
     if (!source) return "the drag source did not start";
     foundation::testing::PipeReader said(source->standardOutput());
-    if (said.readLine(20s) != "ready") return "the drag source did not show its window";
+    if (said.readLine(foundation::testing::kWaitLimit) != "ready") return "the drag source did not show its window";
     auto pointer = platform::ChildProcess::spawn(
         "/usr/bin/xdotool",
         {"mousemove", std::to_string(sourceX + 40), std::to_string(sourceY + 40), "sleep", "0.3", "mousedown", "1",

@@ -20,6 +20,7 @@
 #include "app/windows/on_screen_order/cg_window_order_query.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/permissions/accessibility_bus_status.hpp"
 
@@ -28,6 +29,7 @@ namespace mascot_presentation_composition_x11_test {
 
 using std::chrono_literals::operator""ms;
 using std::chrono_literals::operator""s;
+using foundation::testing::kWaitLimit;
 using platform::testing::DesktopTargetProgram;
 
 // None of this process's windows is on the test's desktop.
@@ -55,7 +57,7 @@ class MascotPresentationCompositionX11Test : public ::testing::Test, public test
     ASSERT_TRUE(factory);
     factory_ = *factory;
     bus_.emplace(session().sessionBusAddress());
-    ASSERT_TRUE(runUntil([&] { return bus_->isSettled(); }, 10s)) << "the accessibility bus launcher never answered";
+    ASSERT_TRUE(runUntil([&] { return bus_->isSettled(); }, kWaitLimit)) << "the accessibility bus launcher never answered";
     // The session's bus starts disabled, as a desktop where no one asked for accessibility.
     setAccessibilityEnabled(true);
   }
@@ -86,7 +88,7 @@ class MascotPresentationCompositionX11Test : public ::testing::Test, public test
   void setAccessibilityEnabled(bool enabled) {
     const auto failure = testing::switchAccessibilityBus(session().sessionBusAddress(), enabled);
     ASSERT_FALSE(failure) << *failure;
-    ASSERT_TRUE(runUntil([&] { return bus_->isEnabled() == enabled; }, 10s));
+    ASSERT_TRUE(runUntil([&] { return bus_->isEnabled() == enabled; }, kWaitLimit));
   }
 
   // The main executor and the GLib context the bus status answers on, until `done` holds.
@@ -109,7 +111,7 @@ class MascotPresentationCompositionX11Test : public ::testing::Test, public test
     const auto window = program->openWindow(name, name, small);
     EXPECT_TRUE(window) << window.error();
     // The window manager activates a new window once it manages it: later activations come after that.
-    EXPECT_TRUE(runUntil([&] { return window && desktop().activeWindow() == *window; }, 10s))
+    EXPECT_TRUE(runUntil([&] { return window && desktop().activeWindow() == *window; }, kWaitLimit))
         << "the new window " << name << " never became active";
     return {program.get(), window.value_or(0)};
   }
@@ -119,7 +121,7 @@ class MascotPresentationCompositionX11Test : public ::testing::Test, public test
   // Asks the window manager to activate the window, as a pager would, and waits until it is active.
   void activate(const Application& application) {
     ASSERT_EQ(desktop().activateWindow(application.windowID), 0);
-    ASSERT_TRUE(runUntil([&] { return desktop().activeWindow() == application.windowID; }, 10s))
+    ASSERT_TRUE(runUntil([&] { return desktop().activeWindow() == application.windowID; }, kWaitLimit))
         << "window " << application.windowID << " never became active";
   }
 
@@ -131,7 +133,7 @@ class MascotPresentationCompositionX11Test : public ::testing::Test, public test
         platform::ExecutableFile("/usr/bin/wmctrl"),
         {"-i", "-r", std::to_string(windowID), "-b", "add,above"}, session().clientEnvironment());
     ASSERT_TRUE(wmctrl) << "wmctrl did not start";
-    const auto ended = wmctrl->waitForExit(10s);
+    const auto ended = wmctrl->waitForExit(kWaitLimit);
     ASSERT_TRUE(ended && *ended) << "wmctrl did not end";
   }
   bool isInFrontOf(std::uint32_t windowID, std::uint32_t behind) {
@@ -243,12 +245,12 @@ TEST_F(MascotPresentationCompositionX11Test, TheFigureStandsOnTheActiveWindowsTo
   const auto b = open("b");
   activate(a);
   composeAndStart();
-  ASSERT_TRUE(runUntil([&] { return standsOnTopEdgeOf(a.windowID); }, 20s)) << describeShown();
+  ASSERT_TRUE(runUntil([&] { return standsOnTopEdgeOf(a.windowID); }, kWaitLimit)) << describeShown();
 
   activate(b);
-  EXPECT_TRUE(runUntil([&] { return standsOnTopEdgeOf(b.windowID); }, 20s)) << describeShown();
+  EXPECT_TRUE(runUntil([&] { return standsOnTopEdgeOf(b.windowID); }, kWaitLimit)) << describeShown();
   activate(a);
-  EXPECT_TRUE(runUntil([&] { return standsOnTopEdgeOf(a.windowID); }, 20s)) << describeShown();
+  EXPECT_TRUE(runUntil([&] { return standsOnTopEdgeOf(a.windowID); }, kWaitLimit)) << describeShown();
 }
 
 // Each change of A's window, in order, and where the figure is once the desktop has settled.
@@ -257,7 +259,7 @@ TEST_F(MascotPresentationCompositionX11Test, TheFigureFollowsTheWindowThroughIts
   open("b");
   activate(a);
   composeAndStart();
-  ASSERT_TRUE(runUntil([&] { return standsOnTopEdgeOf(a.windowID); }, 20s)) << describeShown();
+  ASSERT_TRUE(runUntil([&] { return standsOnTopEdgeOf(a.windowID); }, kWaitLimit)) << describeShown();
 
   struct Step {
     std::string command;
@@ -272,9 +274,9 @@ TEST_F(MascotPresentationCompositionX11Test, TheFigureFollowsTheWindowThroughIts
     command(a, step.command);
     if (step.command == "unminimize a") activate(a);
     if (step.shown) {
-      EXPECT_TRUE(runUntil([&] { return standsOnTopEdgeOf(a.windowID); }, 20s)) << describeShown();
+      EXPECT_TRUE(runUntil([&] { return standsOnTopEdgeOf(a.windowID); }, kWaitLimit)) << describeShown();
     } else {
-      EXPECT_TRUE(runUntil([&] { return !shownOn(a.windowID); }, 20s)) << describeShown();
+      EXPECT_TRUE(runUntil([&] { return !shownOn(a.windowID); }, kWaitLimit)) << describeShown();
     }
   }
 }
@@ -283,9 +285,9 @@ TEST_F(MascotPresentationCompositionX11Test, AClosedWindowLosesTheFigure) {
   const auto a = open("a");
   activate(a);
   composeAndStart();
-  ASSERT_TRUE(runUntil([&] { return standsOnTopEdgeOf(a.windowID); }, 20s)) << describeShown();
+  ASSERT_TRUE(runUntil([&] { return standsOnTopEdgeOf(a.windowID); }, kWaitLimit)) << describeShown();
   command(a, "close a");
-  EXPECT_TRUE(runUntil([&] { return !shownOn(a.windowID); }, 20s)) << describeShown();
+  EXPECT_TRUE(runUntil([&] { return !shownOn(a.windowID); }, kWaitLimit)) << describeShown();
 }
 
 TEST_F(MascotPresentationCompositionX11Test, AWindowTooNarrowForTheFigureGetsNone) {
@@ -297,7 +299,7 @@ TEST_F(MascotPresentationCompositionX11Test, AWindowTooNarrowForTheFigureGetsNon
   runFor(3s);
   EXPECT_FALSE(shownOn(a.windowID)) << describeShown();
   command(a, "resize a 600 400");
-  EXPECT_TRUE(runUntil([&] { return standsOnTopEdgeOf(a.windowID); }, 20s)) << describeShown();
+  EXPECT_TRUE(runUntil([&] { return standsOnTopEdgeOf(a.windowID); }, kWaitLimit)) << describeShown();
 }
 
 TEST_F(MascotPresentationCompositionX11Test, WithoutAccessibilityTheMascotWaitsAndShowsOnceItIsTurnedOn) {
@@ -313,7 +315,7 @@ TEST_F(MascotPresentationCompositionX11Test, WithoutAccessibilityTheMascotWaitsA
   EXPECT_EQ(coordinator_->recoveryState(), MascotPresentationRecoveryState::waitingForAccessibility);
 
   setAccessibilityEnabled(true);
-  EXPECT_TRUE(runUntil([&] { return standsOnTopEdgeOf(a.windowID); }, 20s)) << describeShown();
+  EXPECT_TRUE(runUntil([&] { return standsOnTopEdgeOf(a.windowID); }, kWaitLimit)) << describeShown();
 }
 
 TEST_F(MascotPresentationCompositionX11Test, AWindowRaisedOverTheFigureHidesItUntilMovedAway) {
@@ -325,7 +327,7 @@ TEST_F(MascotPresentationCompositionX11Test, AWindowRaisedOverTheFigureHidesItUn
   const auto a = open("a");
   activate(a);
   composeAndStart();
-  ASSERT_TRUE(runUntil([&] { return standsOnTopEdgeOf(a.windowID); }, 20s)) << describeShown();
+  ASSERT_TRUE(runUntil([&] { return standsOnTopEdgeOf(a.windowID); }, kWaitLimit)) << describeShown();
   const auto frame = frameOf(a.windowID);
   ASSERT_TRUE(frame);
   const double frameTopInRoot = topology_->currentTopology()->coordinateSystem.topLeftReferenceMaxY - frame->maxY();
@@ -334,11 +336,11 @@ TEST_F(MascotPresentationCompositionX11Test, AWindowRaisedOverTheFigureHidesItUn
   command(b, "move b " + std::to_string(static_cast<int>(frame->maxX()) - 120) + " " +
                  std::to_string(static_cast<int>(frameTopInRoot) - 60));
   keepAbove(b.windowID);
-  ASSERT_TRUE(runUntil([&] { return isInFrontOf(b.windowID, a.windowID); }, 5s)) << describeOrder();
-  EXPECT_TRUE(runUntil([&] { return !shown(); }, 20s)) << describeShown() << "; order " << describeOrder();
+  ASSERT_TRUE(runUntil([&] { return isInFrontOf(b.windowID, a.windowID); }, kWaitLimit)) << describeOrder();
+  EXPECT_TRUE(runUntil([&] { return !shown(); }, kWaitLimit)) << describeShown() << "; order " << describeOrder();
   EXPECT_EQ(desktop().activeWindow(), a.windowID);
   command(b, "move b 0 700");
-  EXPECT_TRUE(runUntil([&] { return standsOnTopEdgeOf(a.windowID); }, 20s)) << describeShown();
+  EXPECT_TRUE(runUntil([&] { return standsOnTopEdgeOf(a.windowID); }, kWaitLimit)) << describeShown();
 }
 
 }  // namespace mascot_presentation_composition_x11_test

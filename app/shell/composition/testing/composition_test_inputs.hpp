@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/shell/composition/application_composition.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
 
 namespace wayfern::testing {
@@ -40,15 +41,13 @@ inline ApplicationComposition::Inputs scratchCompositionInputs(const std::filesy
 }
 
 // The runtime's launch state once it left starting; the runtime is another process, so it is asked again
-// every 10 ms, for at most 20 s.
+// until it did.
 inline AgentRuntimeLaunchState settledLaunchState(ApplicationComposition& composition) {
   using Launch = AgentRuntimeLaunchState::Case;
-  for (int attempt = 0; attempt < 2'000; ++attempt) {
-    auto state = composition.run(composition.appModel()->agentRuntimeLaunchState()).get();
-    if (state.kind() != Launch::notStarted && state.kind() != Launch::starting) return state;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  throw std::runtime_error("the runtime never left starting");
+  return foundation::testing::readUntil(
+      [&] { return composition.run(composition.appModel()->agentRuntimeLaunchState()).get(); },
+      [](const auto& state) { return state.kind() != Launch::notStarted && state.kind() != Launch::starting; },
+      "the runtime never left starting");
 }
 
 }  // namespace wayfern::testing

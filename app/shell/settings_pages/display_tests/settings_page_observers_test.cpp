@@ -10,11 +10,13 @@
 #include "app/shell/composition/testing/composition_test_inputs.hpp"
 #include "app/shell/settings_pages/settings_page_factory.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 class SettingsPageObserversTest : public ::testing::Test {
@@ -28,9 +30,9 @@ class SettingsPageObserversTest : public ::testing::Test {
   std::size_t launchStateObservers() {
     return composition_->run(composition_->appModel()->agentRuntimeLaunchStateObserverCount()).get();
   }
-  // The registration and its removal run on the model's own thread: waits up to ten seconds for `count`.
+  // The registration and its removal run on the model's own thread: waits a while for `count`.
   bool observersBecome(std::size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
     while (launchStateObservers() != count) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(10ms);

@@ -19,6 +19,7 @@
 #include "app/windows/accessibility_source/accessibility_call_lane.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/test_support.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -88,7 +89,7 @@ class DesktopAccessibilitySession {
   }
 
   // Runs the main executor until `done` holds; false when `timeout` passes first.
-  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = foundation::testing::kWaitLimit) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
       if (std::chrono::steady_clock::now() >= deadline) return false;

@@ -16,6 +16,7 @@
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/test_support.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -49,7 +50,7 @@ struct X11WindowOrderDesktop {
 
   std::expected<OnScreenWindowOrderSnapshot, OnScreenWindowOrderingFailure> freshOrder() {
     auto answer = foundation::testing::futureOfAwaitable(io.get_executor(), query->queryOnScreenOrder({}, true));
-    return foundation::testing::waitOnIoContext(io, std::move(answer), std::chrono::seconds(10), "the on-screen order");
+    return foundation::testing::waitOnIoContext(io, std::move(answer), foundation::testing::kWaitLimit, "the on-screen order");
   }
 
   boost::asio::io_context io;

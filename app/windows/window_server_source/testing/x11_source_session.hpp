@@ -18,6 +18,7 @@
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/test_support.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
@@ -60,7 +61,7 @@ class X11SourceSession : public ::testing::Test {
     return window.value_or(0);
   }
 
-  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = foundation::testing::kWaitLimit) {
     return runIoUntil(io, done, timeout);
   }
 

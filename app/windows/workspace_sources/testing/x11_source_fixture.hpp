@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "foundation/testing/future_of_awaitable.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/child_process.hpp"
 #include "platform/executable_file.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -59,7 +60,7 @@ class X11SourceFixture : public ::testing::Test {
   }
 
   // Runs the io_context until `done` holds; false when `timeout` passes first.
-  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = foundation::testing::kWaitLimit) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
       io.poll();
@@ -99,7 +100,7 @@ class X11SourceFixture : public ::testing::Test {
     auto run = platform::ChildProcess::spawn(platform::ExecutableFile("/usr/bin/xdotool"), arguments,
                                              session_->clientEnvironment());
     ASSERT_TRUE(run);
-    ASSERT_TRUE(run->waitForExit(std::chrono::seconds(10)).value_or(std::nullopt));
+    ASSERT_TRUE(run->waitForExit(foundation::testing::kWaitLimit).value_or(std::nullopt));
   }
 
   void announceWake() {

@@ -15,10 +15,12 @@
 #include "browser_provider/approvals/bindings/browser_page_scroll_binding.hpp"
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
 #include "browser_provider/values/json/finite_json_number.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using Failure = BrowserProgramFailure;
 using Request = BrowserProgramActionApprovalRequest;
 using foundation::Json;
@@ -97,13 +99,14 @@ class AXCanonicalCallsChromium : public testing::LocatorFramePageBed {
     const Request request = approval(scroll, value);
     return execute(scroll, value, &request);
   }
-  // Until the tab shows a new document (one without the old one's `window.marker`), fully loaded.
+  // Until the tab shows a new document (one without the old one's `window.marker`), fully loaded; a read
+  // while the old document is torn down has no answer and is made again.
   void waitForReload() {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (evaluateInPage("typeof window.marker + ' ' + document.readyState") == Json("undefined complete")) return;
-    }
-    ADD_FAILURE() << "the tab was not reloaded";
+    const auto reloaded = [&] {
+      return evaluateInPageIfAny("typeof window.marker + ' ' + document.readyState") == Json("undefined complete");
+    };
+    EXPECT_TRUE(foundation::testing::eventually(reloaded, kWaitLimit, std::chrono::milliseconds(50)))
+        << "the tab was not reloaded";
   }
   BrowserAXScope scope() const { return axIndexScope(invocation_, target()); }
   AXIndexCall call(const Json& value) { return {value, invocation_, opener_}; }
@@ -209,12 +212,15 @@ TEST_F(AXCanonicalCallsChromium, APageChangedBetweenApprovalAndExecutionIsRefuse
     const std::string token = commitCapture();
     const Json value = arguments(token, identityOf(c.node));
     const Request request = approval(false, value);
+    const bool reloads = c.change.starts_with("window.marker");
     if (c.inFrame) {
       frameValue(c.change);
+    } else if (reloads) {
+      (void)evaluateInPageIfAny(c.change);  // the reload may end the document before its evaluation answers
     } else {
       evaluateInPage(c.change);
     }
-    if (c.change.starts_with("window.marker")) waitForReload();
+    if (reloads) waitForReload();
     const std::size_t inputBefore = sentCount("Input.dispatchMouseEvent");
     auto refused = execute(false, value, &request);
     ASSERT_FALSE(refused) << c.change;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "browser_provider/values/failure/browser_program_failure.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider::testing {
 
@@ -25,10 +26,11 @@ inline std::string axPointerFailureReason(const BrowserProgramFailure& failure) 
   }
 }
 
-// `read` again every 50 ms, for at most 2 s, until two readings agree on a value above 0.
+// `read` again every 50 ms until two readings agree on a value above 0 (the last reading if they never do).
 inline double settledOffset(const std::function<double()>& read) {
   double last = read();
-  for (int attempt = 0; attempt < 40; ++attempt) {
+  for (const auto giveUp = std::chrono::steady_clock::now() + foundation::testing::kWaitLimit;
+       std::chrono::steady_clock::now() < giveUp;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const double now = read();
     if (now == last && now > 0) break;

@@ -3,11 +3,13 @@
 #include <thread>
 
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider::testing {
 
 namespace {
 
+using foundation::testing::kWaitLimit;
 using Failure = BrowserProgramFailure;
 using Clock = std::chrono::steady_clock;
 
@@ -35,7 +37,7 @@ std::expected<std::int64_t, std::string> ChromiumPageConnection::openTab(const s
   const auto session = *attached->findString("sessionId");
   // The load event waits for every frame of the page, iframes of other processes included; until the
   // navigation commits, the tab shows a blank document that is already complete.
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  const auto deadline = Clock::now() + kWaitLimit;
   const auto loaded = "document.readyState === 'complete' && location.href === " + foundation::writeJson(url).value_or("");
   while (true) {
     auto state = browser_->command("Runtime.evaluate", foundation::JsonObject{{"expression", loaded}}, session);

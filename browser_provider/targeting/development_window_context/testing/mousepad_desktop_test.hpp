@@ -16,6 +16,7 @@
 #include "browser_provider/targeting/development_window_context/development_window_context.hpp"
 #include "foundation/files/unique_descriptor.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -85,7 +86,7 @@ class MousepadDesktopTest : public ::testing::Test {
                                                   {"--disable-server"}, environment_);
     ASSERT_TRUE(mousepad);
     mousepad_.emplace(std::move(*mousepad));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + foundation::testing::kWaitLimit;
     while (std::chrono::steady_clock::now() < deadline && !window_) {
       if (const auto list = live_->windowList(); list && list->arrayValue()) {
         for (const auto& record : *list->arrayValue()) {

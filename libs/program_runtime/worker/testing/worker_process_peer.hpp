@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "platform/child_process.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/sanitizer_environment.hpp"
 
 namespace program_runtime::testing {
 
 class WorkerProcessPeer {
  public:
-  static constexpr std::chrono::milliseconds kDefaultTimeout = std::chrono::seconds(20);
+  static constexpr std::chrono::milliseconds kDefaultTimeout = foundation::testing::kWaitLimit;
 
   WorkerProcessPeer(const platform::ExecutableFile& program, const std::vector<std::string>& arguments)
       : process_(platform::ChildProcess::spawn(program, arguments, platform::withSanitizerEnvironment({"LANG=en_US.UTF-8"}))

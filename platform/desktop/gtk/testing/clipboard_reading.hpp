@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/child_process.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/main_loop/testing/main_loop_wait.hpp"
 
 extern char** environ;
@@ -42,11 +43,11 @@ inline std::string readClipboardFromAnotherProcess() {
                                       return G_SOURCE_CONTINUE;
                                     },
                                     &read);
-  if (!runMainLoopUntil([&] { return read.ended; }, 10s)) {
+  if (!runMainLoopUntil([&] { return read.ended; }, foundation::testing::kWaitLimit)) {
     g_source_remove(watch);
     ADD_FAILURE() << "xclip did not end";
   }
-  (void)reader->waitForExit(10s);
+  (void)reader->waitForExit(foundation::testing::kWaitLimit);
   return read.text;
 }
 

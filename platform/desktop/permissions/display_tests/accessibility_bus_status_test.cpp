@@ -1,21 +1,24 @@
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/permissions/accessibility_bus_status.hpp"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 namespace platform {
 namespace {
 
-// Runs the main context until `done` holds or `milliseconds` pass; the reads never block, so the answer
-// only arrives through these iterations.
+using foundation::testing::kWaitLimit;
+// Runs the main context until `done` holds or `limit` passes; the reads never block, so the answer only
+// arrives through these iterations.
 template <class Condition>
-bool iterateUntil(Condition done, gint64 milliseconds = 5000) {
-  const gint64 deadline = g_get_monotonic_time() + milliseconds * 1000;
-  while (!done() && g_get_monotonic_time() < deadline) {
+bool iterateUntil(Condition done, std::chrono::milliseconds limit = kWaitLimit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
     g_main_context_iteration(nullptr, FALSE);
     g_usleep(1000);
   }
@@ -72,12 +75,12 @@ TEST(AccessibilityBusStatusTest, ABusWhoseLauncherEndedReadsAsNotEnabledUntilANe
   const guint32 launcher = launcherProcessID();
   ASSERT_NE(launcher, 0u);
   ASSERT_EQ(::kill(static_cast<pid_t>(launcher), SIGKILL), 0);
-  EXPECT_TRUE(iterateUntil([&] { return !status.isEnabled(); }, 20000)) << "the bus still reads as enabled, its launcher gone";
+  EXPECT_TRUE(iterateUntil([&] { return !status.isEnabled(); })) << "the bus still reads as enabled, its launcher gone";
   EXPECT_GE(changes, 1) << "the loss is announced";
 
   // A new launcher, started on demand by the request, is followed as the first was.
   ASSERT_TRUE(status.requestEnable());
-  EXPECT_TRUE(iterateUntil([&] { return status.isEnabled(); }, 20000));
+  EXPECT_TRUE(iterateUntil([&] { return status.isEnabled(); }));
   EXPECT_NE(launcherProcessID(), launcher);
 }
 
@@ -97,7 +100,7 @@ TEST(AccessibilityBusStatusTest, AnObjectGoneBeforeTheAnswerIsNeverWrittenTo) {
     AccessibilityBusStatus status;
     status.addChangeObserver([&] { ++changes; });
   }
-  iterateUntil([] { return false; }, 500);
+  iterateUntil([] { return false; }, std::chrono::milliseconds(500));
   EXPECT_EQ(changes, 0);
 }
 

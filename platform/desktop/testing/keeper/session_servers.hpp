@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/testing/keeper/process_tree.hpp"
 #include "platform/desktop/testing/keeper/program_environment.hpp"
 
@@ -24,7 +25,7 @@ struct SessionServerOptions {
   bool accessibilityBus = false;
   // The only folders whose service files the session bus starts services from.
   std::vector<std::filesystem::path> serviceDirectories;
-  std::chrono::milliseconds startTimeout = std::chrono::seconds(20);
+  std::chrono::milliseconds startTimeout = foundation::testing::kWaitLimit;
 };
 
 // An open descriptor, closed with its holder.

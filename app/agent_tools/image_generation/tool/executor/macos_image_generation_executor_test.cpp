@@ -18,6 +18,7 @@
 #include "app/account/model_service_exchange/testing/fixed_access_token_provider.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/image_codec/image_file_encoding.hpp"
@@ -398,7 +399,7 @@ TEST_F(MacOSImageGenerationExecutorTest, ACancelledRequestSaysWhetherItMayHaveRe
   tokens_->delayHandOuts(0ms);
   service_.script(stand_ins::StandInResponse{.stall = true});
   auto sending = start(requestFor("x"));
-  for (int wait = 0; wait < 500 && service_.requests().empty(); ++wait) std::this_thread::sleep_for(10ms);
+  (void)foundation::testing::eventually([&] { return !service_.requests().empty(); });
   ASSERT_EQ(service_.requests().size(), 1u);
   cancel();
   ASSERT_EQ(sending.wait_for(30s), std::future_status::ready);

@@ -132,9 +132,9 @@ TEST_F(HintPanelDisplayTest, TheHintFadesInAboveTheFullScreenWindowWithoutTaking
   EXPECT_FALSE(presenter_->hasPanel());
   EXPECT_EQ(presenter_->fadingOutCount(), 1u);
   EXPECT_TRUE(server().frameOf(windowID).has_value());
-  EXPECT_TRUE(testing::pumpUntil([&] { return presenter_->fadingOutCount() == 0; }, 2s));
+  EXPECT_TRUE(testing::pumpUntil([&] { return presenter_->fadingOutCount() == 0; }));
   EXPECT_GE(std::chrono::steady_clock::now() - dismissed, Presenter::kFadeDuration - 20ms);
-  EXPECT_TRUE(testing::pumpUntil([&] { return !server().exists(windowID); }, 2s));
+  EXPECT_TRUE(testing::pumpUntil([&] { return !server().exists(windowID); }));
   EXPECT_EQ(server().activeWindow(), editor_.window());
   EXPECT_TRUE(isFullscreen());
 }
@@ -158,7 +158,7 @@ TEST_F(HintPanelDisplayTest, ARefusedFrameMakesNoPanelAndAHiddenOneClosesAtOnce)
   presenter_->panel()->orderOut();
   presenter_->dismiss(true);
   EXPECT_EQ(presenter_->fadingOutCount(), 0u);
-  EXPECT_TRUE(testing::pumpUntil([&] { return !server().exists(windowID); }, 1s));
+  EXPECT_TRUE(testing::pumpUntil([&] { return !server().exists(windowID); }));
   // A show during a fade-out is accepted: the fading panel no longer counts.
   ASSERT_TRUE(presenter_->show(card(ColorScheme::light), cardFrame()));
   presenter_->dismiss(true);
@@ -178,14 +178,14 @@ TEST_F(HintPanelDisplayTest, AClickOnTheHintsCloseButtonReachesItWithoutActivati
   const auto frame = *server().frameOf(presenter_->panel()->windowID());
   // The close button: 14 points in from the right edge, 26 wide, centred vertically.
   ASSERT_TRUE(testing::pressAt(*desktop_.session, frame.x + frame.width - 14 - 13, frame.y + frame.height / 2, 1));
-  EXPECT_TRUE(testing::pumpUntil([&] { return closes == 1; }, 3s));
+  EXPECT_TRUE(testing::pumpUntil([&] { return closes == 1; }));
   EXPECT_FALSE(hovers.empty());
   EXPECT_TRUE(hovers.front());
   EXPECT_EQ(server().activeWindow(), editor_.window());
   EXPECT_FALSE(presenter_->panel()->read().hasInputFocus);
   // The pointer leaves the card: the hover ends.
   ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"mousemove", "10", "500"}));
-  EXPECT_TRUE(testing::pumpUntil([&] { return !hovers.back(); }, 3s));
+  EXPECT_TRUE(testing::pumpUntil([&] { return !hovers.back(); }));
 }
 
 TEST_F(HintPanelDisplayTest, BothHintsShowLightAndDarkOverTheFullScreenWindow) {

@@ -163,7 +163,7 @@ TEST_F(ToolbarlessWindowChromeDisplayTest, AClickOnTheChromesWidgetReachesTheBut
   const auto frame = server().frameOf(testing::xidOf(window)).value();
   ASSERT_TRUE(testing::pressAt(*desktop_.session, frame.x + int(bounds.origin.x + bounds.size.width / 2),
                                frame.y + int(bounds.origin.y + bounds.size.height / 2), 1));
-  EXPECT_TRUE(testing::pumpUntil([&] { return clicks == 1; }, 3s));
+  EXPECT_TRUE(testing::pumpUntil([&] { return clicks == 1; }));
 }
 
 TEST_F(ToolbarlessWindowChromeDisplayTest, TheSettingsWindowInTheChromeLightAndDark) {

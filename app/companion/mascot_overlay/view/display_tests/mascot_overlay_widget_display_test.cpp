@@ -12,6 +12,7 @@
 
 #include "app/home_settings/mascot_appearance_catalog/mascot_appearance_catalog.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/testing/gtk_desktop_session.hpp"
@@ -20,6 +21,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 constexpr int kPanelSize = 56;  // the seated figure's panel: 44 points and the padding of 6
@@ -106,7 +108,7 @@ class MascotOverlayWidgetDisplayTest : public ::testing::Test {
     return xid;
   }
 
-  static bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+  static bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWaitLimit) {
     for (const auto deadline = std::chrono::steady_clock::now() + limit; !done();) {
       if (std::chrono::steady_clock::now() >= deadline) return false;
       if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
@@ -190,13 +192,13 @@ TEST_F(MascotOverlayWidgetDisplayTest, TheFigureStraightensAndGrowsUnderThePoint
   ASSERT_TRUE(xdotool({"mousemove", "--sync", "328", "328"}));
   ASSERT_TRUE(runUntil([&] { return figure.model().isPointerNearby(); }));
   EXPECT_TRUE(figure.model().isAnimating());
-  ASSERT_TRUE(runUntil([&] { return !figure.model().isAnimating(); }, 3s));
+  ASSERT_TRUE(runUntil([&] { return !figure.model().isAnimating(); }, kWaitLimit));
   EXPECT_EQ(figure.model().rotationDegrees(), 0);
   EXPECT_EQ(figure.model().scale(), 1.04);
   screenshot("mascot-hovered", {290, 290, kPanelSize + 20, kPanelSize + 20});
 
   ASSERT_TRUE(xdotool({"mousemove", "--sync", "700", "700"}));
-  ASSERT_TRUE(runUntil([&] { return !figure.model().isPointerNearby() && !figure.model().isAnimating(); }, 3s));
+  ASSERT_TRUE(runUntil([&] { return !figure.model().isPointerNearby() && !figure.model().isAnimating(); }, kWaitLimit));
   EXPECT_EQ(figure.model().rotationDegrees(), 2);
   EXPECT_EQ(figure.model().scale(), 1);
 }
@@ -269,7 +271,7 @@ TEST_F(MascotOverlayWidgetDisplayTest, TheAlphaMaskFollowsTheTiltTheScaleAndTheP
   // Without a window the spring does not run: the figure grows only as the frames come.
   EXPECT_EQ(upright.model().scale(), 1);
   show(upright.widget(), 900, 300, true);
-  ASSERT_TRUE(runUntil([&] { return !upright.model().isAnimating(); }, 3s));
+  ASSERT_TRUE(runUntil([&] { return !upright.model().isAnimating(); }, kWaitLimit));
   const auto grown = upright.figureAlphaMask(kPanelSize, kPanelSize);
   EXPECT_GT(coverage(grown.get()), coverage(uprightMask.get()) * 1.05);
 }

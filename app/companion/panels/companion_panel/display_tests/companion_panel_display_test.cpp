@@ -9,6 +9,7 @@
 
 #include "app/companion/panels/companion_panel/macos_companion_panel.hpp"
 #include "app/companion/panels/companion_panel/macos_companion_window_orderer.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
 #include "platform/desktop/x11/x11_desktop.hpp"
@@ -24,6 +25,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using testing::ScreenFrame;
 
@@ -167,7 +169,7 @@ TEST_F(CompanionPanelDisplayTest, MarginPressReachesTheTargetBodyPressThePanelAn
   ASSERT_TRUE(gtk_widget_compute_point(entry_, GTK_WIDGET(panel_->window().window()), &origin, &inWindow));
   ASSERT_TRUE(press(panelFrame_.x + int(inWindow.x) + 20, panelFrame_.y + int(inWindow.y) + 10));
   ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"type", "--delay", "20", "hello"}));
-  EXPECT_TRUE(testing::pumpUntil([&] { return std::string(gtk_editable_get_text(GTK_EDITABLE(entry_))) == "hello"; }, 3s))
+  EXPECT_TRUE(testing::pumpUntil([&] { return std::string(gtk_editable_get_text(GTK_EDITABLE(entry_))) == "hello"; }))
       << "the field holds \"" << gtk_editable_get_text(GTK_EDITABLE(entry_)) << "\"";
   EXPECT_EQ(frontmostApplication(), target_->processID());
   EXPECT_NE(server().activeWindow(), panel_->window().windowID()) << "the window manager made the panel active";
@@ -208,7 +210,7 @@ TEST_F(CompanionPanelDisplayTest, TheKeyboardTheCompanionTakesGoesToItsContentOn
                                  3s))
       << "the content never took the keyboard once it showed";
   ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"type", "--delay", "20", "hello"}));
-  EXPECT_TRUE(testing::pumpUntil([&] { return std::string(gtk_editable_get_text(GTK_EDITABLE(entry_))) == "hello"; }, 3s))
+  EXPECT_TRUE(testing::pumpUntil([&] { return std::string(gtk_editable_get_text(GTK_EDITABLE(entry_))) == "hello"; }))
       << "the field holds \"" << gtk_editable_get_text(GTK_EDITABLE(entry_)) << "\"";
   EXPECT_EQ(headerPresses, 0);
 
@@ -222,7 +224,7 @@ TEST_F(CompanionPanelDisplayTest, FocusGivenFromOutsideReportsAKeyActivation) {
   ASSERT_NO_FATAL_FAILURE(showPanel());
   const std::string window = std::to_string(panel_->window().windowID());
   ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"windowfocus", "--sync", window}));
-  EXPECT_TRUE(testing::pumpUntil([&] { return keyActivations_ == 1; }, 3s));
+  EXPECT_TRUE(testing::pumpUntil([&] { return keyActivations_ == 1; }));
   EXPECT_EQ(clicks_, 0);
   EXPECT_TRUE(panel_->isKeyWindow());
 }
@@ -243,7 +245,7 @@ TEST_F(CompanionPanelDisplayTest, OwnKeyRequestAnsweredLateIsNotReportedAsAKeyAc
   xcb_ungrab_server(holder);
   sync();
   xcb_disconnect(holder);
-  EXPECT_TRUE(testing::pumpUntil([&] { return panel_->isKeyWindow(); }, 3s));
+  EXPECT_TRUE(testing::pumpUntil([&] { return panel_->isKeyWindow(); }));
   testing::pumpFor(200ms);
   EXPECT_EQ(keyActivations_, 0);
 }
@@ -351,7 +353,7 @@ TEST_F(CompanionPanelDisplayTest, OverADebianEditorThePanelStacksDirectlyAboveIt
   ASSERT_TRUE(panel_->isKeyWindow());
   ASSERT_TRUE(press(panelFrame_.x + 10, middle));
   ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"type", "--delay", "20", "abc"}));
-  EXPECT_TRUE(testing::pumpUntil([&] { return windowText(desktop_.session->displayName(), editorWindow, "_NET_WM_NAME").starts_with("*"); }, 5s))
+  EXPECT_TRUE(testing::pumpUntil([&] { return windowText(desktop_.session->displayName(), editorWindow, "_NET_WM_NAME").starts_with("*"); }))
       << "the editor's title stayed \"" << windowText(desktop_.session->displayName(), editorWindow, "_NET_WM_NAME") << "\"";
   EXPECT_EQ(clicks_, 1);
   EXPECT_FALSE(panel_->isKeyWindow());
@@ -462,7 +464,7 @@ TEST_F(CompanionPanelDisplayTest, ChromeLightAndDarkWithAndWithoutACompositingMa
   }
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
   (void)compositor->sendSignal(SIGTERM);
-  (void)compositor->waitForExit(5s);
+  (void)compositor->waitForExit(kWaitLimit);
 }
 
 }  // namespace

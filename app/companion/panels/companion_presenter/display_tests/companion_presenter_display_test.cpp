@@ -414,7 +414,7 @@ TEST_F(CompanionPresenterDisplayTest, APanelThatBecameTheActiveWindowFailsItsChe
   ASSERT_NO_FATAL_FAILURE(makePresenter());
   ASSERT_TRUE(presenter_->applyDirective(directive(1, besideTarget())));
   setActiveWindow(panelWindow());
-  ASSERT_TRUE(testing::pumpUntil([&] { return server().activeWindow() == panelWindow(); }, 3s));
+  ASSERT_TRUE(testing::pumpUntil([&] { return server().activeWindow() == panelWindow(); }));
   const auto applied = presenter_->applyDirective(directive(2, besideTarget(-40)));
   ASSERT_FALSE(applied);
   EXPECT_EQ(applied.error(), (Failure{Failure::panelBecameMainOrTargetWasLost{{companion_->context.surfaceID, 2}}}));
@@ -432,7 +432,7 @@ TEST_F(CompanionPresenterDisplayTest, AGoneTargetFailsTheOrderingAndTheNewStateS
   ASSERT_EQ(presenter_->visibleDesktopPanelLevel(), CompanionDesktopPanelLevel::floating);
   const ScreenFrame frame = besideTarget();
   ASSERT_TRUE(target_->expectOk("close target"));
-  ASSERT_TRUE(testing::pumpUntil([&] { return !server().exists(targetWindow_); }, 5s));
+  ASSERT_TRUE(testing::pumpUntil([&] { return !server().exists(targetWindow_); }));
   const auto inactive = presenter_->updateTargetApplicationState(CompanionTargetApplicationState::inactive);
   ASSERT_FALSE(inactive);
   EXPECT_EQ(inactive.error(), (Failure{Failure::windowOrdering{{companion_->context.surfaceID, 1},
@@ -532,7 +532,7 @@ TEST_F(CompanionPresenterDisplayTest, AChooserOverTheEditorKeepsThePanelBelowItA
     return std::uint32_t{0};
   };
   std::uint32_t chooser = 0;
-  ASSERT_TRUE(testing::pumpUntil(serving([&] { return (chooser = chooserWindow()) != 0; }), 20s)) << "no chooser opened";
+  ASSERT_TRUE(testing::pumpUntil(serving([&] { return (chooser = chooserWindow()) != 0; }))) << "no chooser opened";
   EXPECT_TRUE(presenter_->showsChooserOverPanel());
   EXPECT_EQ(presenter_->visibleDesktopPanelLevel(), CompanionDesktopPanelLevel::normal);
   // Once placed over the editor: the panel directly above the editor, the chooser above the panel.
@@ -553,14 +553,14 @@ TEST_F(CompanionPresenterDisplayTest, AChooserOverTheEditorKeepsThePanelBelowItA
   } paused{pid_t(windowManager.front())};
   ASSERT_EQ(::kill(paused.process, SIGSTOP), 0);
   ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"key", "Escape"}));
-  ASSERT_TRUE(testing::pumpUntil(serving([&] { return !server().frameOf(chooser); }), 20s)) << "the chooser stayed";
+  ASSERT_TRUE(testing::pumpUntil(serving([&] { return !server().frameOf(chooser); }))) << "the chooser stayed";
   ASSERT_EQ(::kill(paused.process, SIGCONT), 0);
-  ASSERT_TRUE(testing::pumpUntil(serving([&] { return result.has_value(); }), 20s)) << "the pick never ended";
+  ASSERT_TRUE(testing::pumpUntil(serving([&] { return result.has_value(); }))) << "the pick never ended";
   EXPECT_TRUE(std::holds_alternative<ConversationAttachmentPickerResult::Cancelled>(result->value));
   EXPECT_FALSE(presenter_->showsChooserOverPanel());
   EXPECT_TRUE(presenter_->ownedPanel()->window().read().hasInputFocus) << "the panel did not get the keyboard back";
   ASSERT_TRUE(testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", {"type", "--delay", "20", "hello"}));
-  EXPECT_TRUE(testing::pumpUntil([&] { return std::string(gtk_editable_get_text(GTK_EDITABLE(entry_))) == "hello"; }, 5s))
+  EXPECT_TRUE(testing::pumpUntil([&] { return std::string(gtk_editable_get_text(GTK_EDITABLE(entry_))) == "hello"; }))
       << "the field holds \"" << gtk_editable_get_text(GTK_EDITABLE(entry_)) << "\"";
   // The editor's application still the active one: the panel floats again.
   EXPECT_EQ(presenter_->visibleDesktopPanelLevel(), CompanionDesktopPanelLevel::floating);

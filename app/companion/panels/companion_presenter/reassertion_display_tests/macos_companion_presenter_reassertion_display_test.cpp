@@ -29,6 +29,7 @@
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/test_support.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "platform/desktop/simulated/simulated_desktop.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
@@ -66,6 +67,7 @@ void PrintTo(const std::expected<CompanionDesktopReassertionOutcome, CompanionPr
 namespace companion_presenter_reassertion_tests {
 
 using namespace std::chrono_literals;
+using foundation::testing::kWaitLimit;
 using testing::ScreenFrame;
 using Failure = CompanionPresentationFailure;
 using OrderingFailure = CompanionWindowOrderingFailure;
@@ -167,7 +169,7 @@ class CompanionPresenterReassertionTest : public testing::TargetWindowDesktopTes
     return foundation::testing::futureOfAwaitable(io_.get_executor(), presenter_->reassertDesktopPresentation());
   }
   // Runs the main context, the X11 desktop's posted work and GTK until `done`.
-  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWaitLimit) {
     return testing::pumpUntil(
         [&] {
           io_.restart();

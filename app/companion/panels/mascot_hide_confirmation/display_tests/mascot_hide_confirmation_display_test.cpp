@@ -47,7 +47,7 @@ class MascotHideConfirmationDisplayTest : public ::testing::Test {
     return xid;
   }
   bool waitForAnswer() {
-    return testing::pumpUntil([&] { return !answers_.empty(); }, 5s);
+    return testing::pumpUntil([&] { return !answers_.empty(); });
   }
   bool xdotool(const std::vector<std::string>& arguments) {
     return testing::runOnDesktop(*desktop_.session, "/usr/bin/xdotool", arguments);

@@ -20,6 +20,7 @@
 #include <gtk/gtk.h>
 
 #include "app/companion/panels/mascot_overlay/display_tests/screen_pixels.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/program_on_desktop.hpp"
@@ -29,7 +30,7 @@ namespace wayfern::testing {
 using SteadyClock = std::chrono::steady_clock;
 
 // Runs GTK's main context until `done` holds; false when `timeout` passed first.
-inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = foundation::testing::kWaitLimit) {
   const auto deadline = SteadyClock::now() + timeout;
   while (!done()) {
     if (SteadyClock::now() >= deadline) return false;
@@ -245,7 +246,7 @@ inline void endOverlayDesktop(OverlayDesktop& desktop) {
 }
 
 // The window of a client not among `before` once it shows (another application's, started by the
-// test); 0 when none showed within 10 s.
+// test); 0 when none showed.
 inline std::uint32_t newClientWindow(const ServerView& server, const std::vector<std::uint32_t>& before) {
   std::uint32_t window = 0;
   pumpUntil([&] {

@@ -13,6 +13,7 @@
 #include "app/companion/panels/mascot_overlay/mascot_owned_window_classification_source.hpp"
 #include "app/home_settings/mascot_appearance_catalog/mascot_appearance_catalog.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/gtk/gtk_own_windows.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 
@@ -25,6 +26,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using testing::ScreenFrame;
 
@@ -617,7 +619,7 @@ TEST_F(MascotOverlayPanelDisplayTest, ThePanelFollowsACompositingManagerThatStop
       ASSERT_TRUE(startCompositor());
     } else {
       (void)compositor->sendSignal(SIGTERM);
-      (void)compositor->waitForExit(5s);
+      (void)compositor->waitForExit(kWaitLimit);
     }
     ASSERT_TRUE(testing::pumpUntil([&] { return server().compositingManagerRuns() == change.composited; }));
     const bool followed = testing::pumpUntil([&] {
@@ -632,7 +634,7 @@ TEST_F(MascotOverlayPanelDisplayTest, ThePanelFollowsACompositingManagerThatStop
   }
   ASSERT_TRUE(presenter_->removeOverlay());
   (void)compositor->sendSignal(SIGTERM);
-  (void)compositor->waitForExit(5s);
+  (void)compositor->waitForExit(kWaitLimit);
   testing::pumpUntil([&] { return !server().compositingManagerRuns(); });
 }
 
@@ -695,7 +697,7 @@ TEST_F(MascotOverlayPanelDisplayTest, TheFigureShowsWithoutASquareOnLightAndDark
   testing::screenshot(*desktop_.session, "mascot-overlay-with-compositing.png", directory_.path());
   darkPresenter.reset();
   (void)compositor->sendSignal(SIGTERM);
-  (void)compositor->waitForExit(5s);
+  (void)compositor->waitForExit(kWaitLimit);
   testing::pumpUntil([&] { return !server().compositingManagerRuns(); });
   gtk_window_destroy(GTK_WINDOW(dark));
 }

@@ -15,6 +15,7 @@
 
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
@@ -52,7 +53,7 @@ class BackgroundDesktopFixture : public ::testing::Test {
   // Once the target's window is mapped: the window manager gives it the focus, and may turn down an
   // activation that comes before, so the person's window is asked for until it is in front.
   void bringPersonToFront(std::uint32_t targetWindow) {
-    posted_.runUntil([&] { return desktop_->activeWindow() == targetWindow; }, std::chrono::seconds(3));
+    posted_.runUntil([&] { return desktop_->activeWindow() == targetWindow; }, foundation::testing::kWaitLimit);
     const auto personInFront = [&] {
       return desktop_->activeWindow() == personWindow_ && desktop_->frontmostApplicationProcessID() == person_->processID();
     };
@@ -84,7 +85,7 @@ class BackgroundDesktopFixture : public ::testing::Test {
   template <typename T>
   T run(boost::asio::awaitable<T> call) {
     auto future = boost::asio::co_spawn(io_, std::move(call), boost::asio::use_future);
-    EXPECT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the call never ended";
+    EXPECT_EQ(future.wait_for(foundation::testing::kWaitLimit), std::future_status::ready) << "the call never ended";
     return future.get();
   }
 

@@ -26,6 +26,7 @@
 #include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/application_locations.hpp"
@@ -106,7 +107,7 @@ class ObservedServicesFixture : public ::testing::Test {
   }
 
   // Runs the context until `holds`, for at most `limit`; whether it held.
-  bool runUntil(const std::function<bool()>& holds, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  bool runUntil(const std::function<bool()>& holds, std::chrono::milliseconds limit = foundation::testing::kWaitLimit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     io_.restart();
     while (!holds() && std::chrono::steady_clock::now() < deadline) io_.run_one_for(std::chrono::milliseconds(10));

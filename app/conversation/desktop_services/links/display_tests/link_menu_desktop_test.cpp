@@ -17,6 +17,7 @@
 #include "app/conversation/desktop_services/links/macos_conversation_link_clipboard_writer.hpp"
 #include "app/conversation/desktop_services/links/macos_conversation_link_downloader.hpp"
 #include "app/conversation/page_bridge/archive/testing/conversation_web_bundle_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
@@ -33,6 +34,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using testing::runMainLoopUntil;
 
 constexpr const char* kLinkPageHTML = R"(<!doctype html>
@@ -100,7 +102,7 @@ std::string clipboardSeenByAnotherProgram() {
     // The "ready" line and the answer may arrive together.
     if (line == 0 && !runMainLoopUntil(answered)) return "the desktop target did not answer";
     auto answer = output.readLine(std::chrono::milliseconds(line == 0 ? 5000 : 1));
-    while (!answer && line == 1 && runMainLoopUntil(answered, std::chrono::seconds(10))) {
+    while (!answer && line == 1 && runMainLoopUntil(answered, kWaitLimit)) {
       answer = output.readLine(std::chrono::seconds(1));
     }
     if (!answer) {

@@ -14,6 +14,7 @@
 #include "app/conversation/desktop_services/picker/macos_conversation_attachment_picker_system_geometry.hpp"
 #include "app/conversation/desktop_services/picker/testing/editor_on_desktop.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
@@ -25,6 +26,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using Result = ConversationAttachmentPickerResult;
 
@@ -86,7 +88,7 @@ class CompanionPickerDisplayTest : public ::testing::Test {
     if (HasFailure()) std::cerr << session_->logs();
   }
 
-  bool iterateUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
+  bool iterateUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kWaitLimit) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;

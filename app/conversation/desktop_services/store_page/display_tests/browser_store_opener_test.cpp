@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/browser_integration/native_messaging/corvane_zurirevi_extension_catalog.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/main_loop/glib_main_context_executor.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/files/bounded_file_read.hpp"
@@ -24,6 +25,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using SetupFailure = ConversationBrowserConnectionSetupFailure;
 using StoreFailure = ConversationBrowserStoreOpenFailure;
@@ -62,7 +64,7 @@ class BrowserStoreOpenerTest : public ::testing::Test {
     std::optional<std::expected<void, SetupFailure>> result;
     boost::asio::co_spawn(GLibMainContextExecutor{}, opener.open(std::move(target), std::move(context)),
                           [&](std::exception_ptr, std::expected<void, SetupFailure> value) { result = value; });
-    const auto end = std::chrono::steady_clock::now() + 10s;
+    const auto end = std::chrono::steady_clock::now() + kWaitLimit;
     while (!result && std::chrono::steady_clock::now() < end) {
       if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(2ms);
     }
@@ -76,7 +78,7 @@ class BrowserStoreOpenerTest : public ::testing::Test {
     std::optional<BrowserChromeInstallationEvidence> result;
     boost::asio::co_spawn(GLibMainContextExecutor{}, opener.resolveOpenTarget(std::move(target)),
                           [&](std::exception_ptr, BrowserChromeInstallationEvidence value) { result = value; });
-    const auto end = std::chrono::steady_clock::now() + 10s;
+    const auto end = std::chrono::steady_clock::now() + kWaitLimit;
     while (!result && std::chrono::steady_clock::now() < end) {
       if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(2ms);
     }
@@ -86,7 +88,7 @@ class BrowserStoreOpenerTest : public ::testing::Test {
 
   // What the stand-in browser wrote, once it has written a whole line (its file is there, empty, first).
   std::string launched() {
-    const auto end = std::chrono::steady_clock::now() + 10s;
+    const auto end = std::chrono::steady_clock::now() + kWaitLimit;
     std::string written;
     while (std::chrono::steady_clock::now() < end) {
       if (std::filesystem::exists(log())) written = foundation::readRegularFile(log(), 4096).value().bytes;

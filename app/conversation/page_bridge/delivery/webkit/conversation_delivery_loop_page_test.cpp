@@ -7,10 +7,12 @@
 #include "app/agent_runtime/bus/testing/cue_scenario.hpp"
 #include "app/conversation/page_bridge/delivery/conversation_delivery_loop.hpp"
 #include "app/conversation/page_bridge/delivery/webkit/testing/page_delivery_fixture.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 class ConversationDeliveryLoopTest : public testing::PageDeliveryFixture {
@@ -21,7 +23,7 @@ class ConversationDeliveryLoopTest : public testing::PageDeliveryFixture {
   // Runs GLib until the item satisfies `condition`, read on its main executor.
   template <typename Condition>
   bool eventually(const std::shared_ptr<testing::TestConversationItem>& item, Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + 20s;
+    const auto end = std::chrono::steady_clock::now() + kWaitLimit;
     while (!withItem([item, condition] { return condition(*item); })) {
       if (std::chrono::steady_clock::now() > end) return false;
       view_.runFor(10ms);

@@ -12,10 +12,12 @@
 #include "app/conversation/page_bridge/delivery/conversation_page_payload.hpp"
 #include "app/conversation/page_bridge/delivery/webkit/testing/page_delivery_fixture.hpp"
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 class ConversationPageDeliveriesTest : public testing::PageDeliveryFixture {
@@ -125,7 +127,7 @@ TEST_F(ConversationPageDeliveriesTest, ACallThePageNeverSettlesFailsAtItsTimeOut
     view_.runFor(50ms);
     EXPECT_NE(pending.wait_for(0s), std::future_status::ready) << testCase.name << ": gave up before the time-out";
     clock_.advance(1ms);
-    ASSERT_TRUE(view_.runUntil([&] { return pending.wait_for(0s) == std::future_status::ready; }, 20s)) << testCase.name;
+    ASSERT_TRUE(view_.runUntil([&] { return pending.wait_for(0s) == std::future_status::ready; }, kWaitLimit)) << testCase.name;
     EXPECT_FALSE(*pending.get()) << testCase.name;
     const auto failure = withItem([item] { return item->lastFailure(); });
     EXPECT_EQ(failure ? failure->plainText() : "none",
@@ -150,7 +152,7 @@ TEST_F(ConversationPageDeliveriesTest, ADeliveryForAnotherDocumentNeverReachesTh
   ASSERT_TRUE(view_.waitForPage("page.held.length === 1"));
   withItem([item] { item->replaceDocument(); });
   view_.evaluate("page.release(true); true");
-  ASSERT_TRUE(view_.runUntil([&] { return pending.wait_for(0s) == std::future_status::ready; }, 20s));
+  ASSERT_TRUE(view_.runUntil([&] { return pending.wait_for(0s) == std::future_status::ready; }, kWaitLimit));
   EXPECT_FALSE(*pending.get());
   EXPECT_FALSE(withItem([item] { return item->lastFailure(); }));
 }
@@ -206,7 +208,7 @@ TEST_F(ConversationPageDeliveriesTest, FourDeliveriesRunAtOnceAndTheRotationWait
   EXPECT_EQ(pageValue("page.resets.length"), VadedJSONValue(0));
   view_.evaluate("page.release(true); true");
 
-  ASSERT_TRUE(view_.runUntil([&] { return after.wait_for(0s) == std::future_status::ready; }, 20s));
+  ASSERT_TRUE(view_.runUntil([&] { return after.wait_for(0s) == std::future_status::ready; }, kWaitLimit));
   for (auto& delivery : deliveries) EXPECT_TRUE(*delivery.get());
   EXPECT_TRUE(*reset.get());
   EXPECT_TRUE(*after.get());

@@ -18,6 +18,8 @@
 
 extern char** environ;
 
+#include "foundation/testing/eventually.hpp"
+
 namespace wayfern::testing {
 
 inline void startGtkOnce() {
@@ -30,7 +32,7 @@ inline void startGtkOnce() {
 
 // True when `condition` held before `limit` passed.
 inline bool runMainLoopUntil(const std::function<bool()>& condition,
-                             std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+                             std::chrono::milliseconds limit = foundation::testing::kWaitLimit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= end) return false;

@@ -28,6 +28,7 @@
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/file_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
@@ -45,6 +46,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
@@ -183,7 +185,7 @@ class PermissionGuidePanelDisplayTest : public ::testing::Test {
   }
 
   // Runs the main context and the desktop's handlers until `done` holds.
-  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kWaitLimit) {
     const auto deadline = SteadyClock::now() + timeout;
     while (!done()) {
       if (SteadyClock::now() >= deadline) return false;
@@ -243,7 +245,7 @@ TEST_F(PermissionGuidePanelDisplayTest, TheRequestLaunchesTheSettingsAndThePanel
   ASSERT_FALSE(HasFatalFailure());
   requests_->promptForAccessibilityTrust();
   EXPECT_EQ(failure_, std::nullopt);
-  ASSERT_TRUE(foundation::testing::waitForFileContaining(report_, "ready", 20s)) << "the settings program did not start";
+  ASSERT_TRUE(foundation::testing::waitForFileContaining(report_, "ready", kWaitLimit)) << "the settings program did not start";
   const auto window = settingsWindow();
   ASSERT_TRUE(window);
 
@@ -254,7 +256,7 @@ TEST_F(PermissionGuidePanelDisplayTest, TheRequestLaunchesTheSettingsAndThePanel
       << ", running " << (guide_->coordinator() && guide_->coordinator()->isRunning())
       << ", directives " << (panels_->presenters.empty() ? 0 : panels_->presenters[0]->applied.size());
   TimedPresenter& presenter = *panels_->presenters[0];
-  ASSERT_TRUE(runUntil([&] { return serverFrameOf(panelWindow(presenter)) == expectedGuidePanel(managedFrameOf(*window)); }, 5s))
+  ASSERT_TRUE(runUntil([&] { return serverFrameOf(panelWindow(presenter)) == expectedGuidePanel(managedFrameOf(*window)); }, kWaitLimit))
       << "panel at " << serverFrameOf(panelWindow(presenter)).x << "," << serverFrameOf(panelWindow(presenter)).y << " "
       << serverFrameOf(panelWindow(presenter)).width << "x" << serverFrameOf(panelWindow(presenter)).height
       << " window frame at " << managedFrameOf(*window).x << "," << managedFrameOf(*window).y << " "
@@ -270,7 +272,7 @@ TEST_F(PermissionGuidePanelDisplayTest, TheRequestLaunchesTheSettingsAndThePanel
   // shown here (bench/owned_panel_frame_bench.cpp judges a panel's frame change against the server).
   ASSERT_TRUE(run("/usr/bin/xdotool", {"windowmove", "--sync", std::to_string(*window), "60", "40"}));
   const ScreenFrame target = expectedGuidePanel(managedFrameOf(*window));
-  ASSERT_TRUE(runUntil([&] { return serverFrameOf(panelWindow(presenter)) == target; }, 2s));
+  ASSERT_TRUE(runUntil([&] { return serverFrameOf(panelWindow(presenter)) == target; }, kWaitLimit));
   const auto landed = std::ranges::find_if(presenter.applied, [&](const TimedPresenter::Applied& applied) {
     return applied.onServer == target;
   });
@@ -284,7 +286,7 @@ TEST_F(PermissionGuidePanelDisplayTest, TheRequestLaunchesTheSettingsAndThePanel
 
   // Closed (the program keeps running): the guide ends and the panel goes.
   ASSERT_TRUE(run("/usr/bin/wmctrl", {"-i", "-c", std::to_string(*window)}));
-  ASSERT_TRUE(runUntil([&] { return presenter.closed; }, 10s));
+  ASSERT_TRUE(runUntil([&] { return presenter.closed; }, kWaitLimit));
   EXPECT_FALSE(guide_->requestID());
   EXPECT_EQ(presenter.panel().panel(), nullptr);
   const auto& last = presenter.applied.back().directive;

@@ -15,6 +15,7 @@
 #include "app/home_settings/permission_guide/drag/permission_guide_application_drag_view.hpp"
 #include "app/home_settings/permission_guide/view/testing/permission_guide_view_test_parts.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/file_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
@@ -24,6 +25,7 @@
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
 PermissionGuideViewAppearance appearance(bool light) {
@@ -84,7 +86,7 @@ class SystemPermissionGuideViewDisplayTest : public ::testing::Test {
     return xid;
   }
   // Runs the main context until `done` holds or `limit` passes.
-  static bool iterateUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+  static bool iterateUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWaitLimit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
       if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -178,7 +180,7 @@ TEST_F(SystemPermissionGuideViewDisplayTest, DraggingTheRowDropsTheApplicationEn
                                                 {"--report", report.string(), "--windows", "1"},
                                                 session_->clientEnvironment());
   ASSERT_TRUE(settings);
-  ASSERT_TRUE(foundation::testing::waitForFileContaining(report, "ready", 20s));
+  ASSERT_TRUE(foundation::testing::waitForFileContaining(report, "ready", kWaitLimit));
   std::ifstream reportFile(report);
   std::string word, settingsWindow;
   reportFile >> word >> settingsWindow;

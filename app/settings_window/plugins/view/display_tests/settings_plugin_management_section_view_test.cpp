@@ -19,10 +19,12 @@
 #include "app/settings_window/plugins/view/settings_plugin_marketplace_editor.hpp"
 #include "app/settings_window/plugins/view/settings_plugin_section_sheets.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 using testing::settingsFindLabel;
 
@@ -103,7 +105,7 @@ class SettingsPluginManagementSectionViewTest : public testing::ExtensionSetting
   }
 
   bool turnUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + 20s;
+    const auto end = std::chrono::steady_clock::now() + kWaitLimit;
     while (!condition()) {
       if (std::chrono::steady_clock::now() >= end) return false;
       main_.restart();

@@ -6,10 +6,12 @@
 
 #include "browser_provider/locator/page_scripts/role_library/locator_role_library_text.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider::testing {
 namespace {
 
+using foundation::testing::kWaitLimit;
 using foundation::Json;
 using foundation::JsonObject;
 
@@ -44,10 +46,10 @@ std::expected<RoleLibraryTab, std::string> RoleLibraryTab::open(ChromiumDebuggin
   if (auto navigated = tab.command("Page.navigate", JsonObject{{"url", url}}); !navigated) {
     return std::unexpected(url + " cannot be opened: " + navigated.error());
   }
-  for (int attempt = 0; attempt < 400 && tab.evaluate("document.readyState") != Json("complete"); ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  const auto loaded = [&] { return tab.evaluate("document.readyState") == Json("complete"); };
+  if (!foundation::testing::eventually(loaded, kWaitLimit, std::chrono::milliseconds(25))) {
+    return std::unexpected(url + " did not load in " + std::to_string(kWaitLimit.count()) + " s");
   }
-  if (tab.evaluate("document.readyState") != Json("complete")) return std::unexpected(url + " did not load in 10 s");
   if (auto installed = tab.evaluate(libraryInstallation()); installed != Json(true)) {
     const auto* thrown = installed.findString("thrown");
     return std::unexpected("the role library does not install: " + (thrown ? *thrown : std::string("no answer")));

@@ -16,6 +16,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -66,10 +67,12 @@ std::string readToEnd(int descriptor) {
   }
 }
 
-// Until the runner has filled the input pipe (bounded: the runner may give up first).
+// Until the runner has filled the input pipe (bounded, as generously as a loaded machine needs: the runner
+// may give up first).
 void awaitFullInput() {
   const int capacity = ::fcntl(0, F_GETPIPE_SZ);
-  for (int round = 0; round < 500; ++round) {
+  for (const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       std::chrono::steady_clock::now() < giveUp;) {
     int queued = 0;
     if (::ioctl(0, FIONREAD, &queued) == 0 && queued >= capacity) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

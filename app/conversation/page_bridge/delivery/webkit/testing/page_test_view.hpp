@@ -22,6 +22,7 @@
 #include <type_traits>
 
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern::testing {
 
@@ -96,7 +97,7 @@ class PageTestView {
   }
 
   // Waits until the page's expression `condition` is true.
-  bool waitForPage(const std::string& condition, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  bool waitForPage(const std::string& condition, std::chrono::milliseconds limit = foundation::testing::kWaitLimit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (evaluate("!!(" + condition + ")") != "true") {
       if (std::chrono::steady_clock::now() > end) {
