@@ -71,8 +71,14 @@ MacOSComputerExactWindowForegroundPreparer::bringToFront(std::uint32_t windowID,
     if (!pause_.pause(kActivationObservationInterval, cancellation)) return foregroundFailure(ForegroundFailure::Case::cancelled);
   }
   auto failure = foregroundFailure(ForegroundFailure::Case::activationPostconditionTimedOut);
-  // The window manager gives the active window, not an application's active flag.
   failure.error().evidence = {true, kActivationObservations, processID, false, std::nullopt};
+  // The window manager gives the active window, not an application's active flag: the application in
+  // front is the owner of the active window, where the window list tells it.
+  if (const auto active = activation_.activeWindow(); active && agent_ != nullptr) {
+    const auto front = agent_->ownerOf(*active);
+    failure.error().evidence.lastFrontmostProcessID = front;
+    failure.error().evidence.lastApplicationActive = front == processID;
+  }
   return failure;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "app/computer_use/input/foreground/agent_window_activation.hpp"
@@ -28,8 +29,12 @@ class RecordingPause final : public MacOSComputerActionPause {
 // A window manager that takes the request and never carries it out.
 class IgnoringActivation final : public platform::WindowActivation {
  public:
-  std::optional<std::uint32_t> activeWindow() override { return 1; }
+  explicit IgnoringActivation(std::uint32_t active = 1) : active_(active) {}
+  std::optional<std::uint32_t> activeWindow() override { return active_; }
   std::int32_t activateWindow(std::uint32_t) override { return 0; }
+
+ private:
+  std::uint32_t active_;
 };
 
 class ExactWindowForegroundPreparerTest : public ::testing::Test {
@@ -98,6 +103,30 @@ TEST_F(ExactWindowForegroundPreparerTest, ReportsARefusedRequestATimeOutAndCance
   EXPECT_EQ(pause_.waits.front(), std::chrono::milliseconds(10));
 
   EXPECT_EQ(waitsUntilCancelled(ignoring, 3).size(), 3u);
+}
+
+TEST_F(ExactWindowForegroundPreparerTest, ATimedOutActivationNamesTheApplicationLeftInFront) {
+  desktop_.addWindow({.windowID = 12, .ownerProcessID = 500, .bounds = {0, 0, 100, 100}});
+  struct Case {
+    std::string name;
+    std::uint32_t leftActive;
+    ComputerApplicationActivationEvidence evidence;
+  };
+  const std::vector<Case> cases = {
+      {"another application's window", 11, {true, 40, 500, false, 600}},
+      {"another window of the target's application", 12, {true, 40, 500, true, 500}},
+      {"a window the list does not hold", 99, {true, 40, 500, false, std::nullopt}},
+  };
+  for (const auto& left : cases) {
+    SCOPED_TRACE(left.name);
+    IgnoringActivation manager(left.leftActive);
+    MacOSComputerAgentWindowActivation agent(manager, desktop_, 999);
+    const MacOSComputerExactWindowForegroundPreparer preparer(agent, pause_);
+    const auto timedOut = preparer.prepare(10, 500, pause_.source.get_token());
+    ASSERT_FALSE(timedOut);
+    EXPECT_EQ(timedOut.error().kind, PreparedCase::activationPostconditionTimedOut);
+    EXPECT_EQ(timedOut.error().evidence, left.evidence);
+  }
 }
 
 TEST_F(ExactWindowForegroundPreparerTest, APointerTargetIsGivenUpToFourSettlingPauses) {
