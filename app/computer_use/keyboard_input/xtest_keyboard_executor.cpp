@@ -436,9 +436,7 @@ std::expected<ComputerKeyboardResult, ComputerKeyboardFailure> Executor::execute
     const MacOSComputerExactWindowForegroundPreparer foreground(parts_.activation, parts_.pause);
     auto moment = foreground.prepare(request.windowID, *owner, cancellation, MacOSComputerExactWindowForegroundPreparer::Input::keyboard);
     if (!moment) {
-      auto reason = foregroundPreparationFailure<Failure>(moment.error());
-      if (reason.kind == Reason::foregroundActivationPostconditionTimedOut) reason.activation.lastFrontmostProcessID = activeOwner(parts_);
-      return failed(index, completed, reason);
+      return failed(index, completed, foregroundPreparationFailure<Failure>(moment.error()));
     }
     if (!batch) batch = std::move(*moment);
     if (auto proved = proveTarget(parts_, request.windowID, *owner); !proved) return failed(index, completed, proved.error());

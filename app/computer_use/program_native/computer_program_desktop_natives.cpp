@@ -36,9 +36,9 @@ struct ComputerProgramDesktopNatives::Stack {
   ComputerProgramDesktopElementReading reading;
   // Every wait of the executors: steady, cut short by cancellation.
   MacOSComputerSteadyPause pause;
+  ComputerProgramDesktopInput input;
   ComputerProgramDesktopAccessibilityActing acting;
   std::optional<MacOSComputerSearchExecutor> search;
-  ComputerProgramDesktopInput input;
   ComputerProgramDesktopCompatibility compatibility;
   ComputerProgramDesktopActionObserving observing;
   std::optional<ComputerArtifactFolderDiskBudget> artifactBudget;
@@ -124,14 +124,6 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
   auto& input = stack->input;
   auto& routing = stack->routing;
   buildElementReading(reading, x11, accessibility, clock);
-  buildAccessibilityActing(stack->acting, reading, accessibility, activations, stack->pause, clock);
-  stack->search.emplace(executor,
-                        MacOSComputerSearchDeadlineOperations{
-                            {&*reading.windows, &reading.elements},
-                            {{&*reading.windows, &reading.elements, &*stack->acting.scrolling}}},
-                        MacOSComputerSearchExecutor::Parts{accessibility, x11, clock, blocking});
-  routing.applications.emplace(x11, std::move(options.applicationDirectories), std::move(options.launchEnvironment));
-  routing.focus.emplace(accessibility, platform::readProcessInstanceIdentity);
   // Without the session's input (a display without XInput 2) there are no leases, and background
   // keyboard and pointer input fails typed.
   if (auto sessionInput = platform::X11SessionInput::open(options.displayName, std::chrono::seconds(5))) {
@@ -159,6 +151,14 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
       {x11, activations, *input.pointer, stack->pause, &accessibility, backgroundFocus, input.sessionInput.get()});
   if (!keyboard) return std::unexpected("the desktop program tool cannot deliver keyboard input: " + keyboard.error());
   input.keyboard = std::move(*keyboard);
+  buildAccessibilityActing(stack->acting, reading, accessibility, activations, stack->pause, clock, *input.pointer);
+  stack->search.emplace(executor,
+                        MacOSComputerSearchDeadlineOperations{
+                            {&*reading.windows, &reading.elements},
+                            {{&*reading.windows, &reading.elements, &*stack->acting.scrolling}}},
+                        MacOSComputerSearchExecutor::Parts{accessibility, x11, clock, blocking});
+  routing.applications.emplace(x11, std::move(options.applicationDirectories), std::move(options.launchEnvironment));
+  routing.focus.emplace(accessibility, platform::readProcessInstanceIdentity);
   buildCompatibility(stack->compatibility, x11, accessibility, activations, clock, blocking);
 
   buildActionObserving(stack->observing, executor, x11, accessibility, clock, blocking);

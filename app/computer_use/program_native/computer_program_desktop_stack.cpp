@@ -20,9 +20,10 @@ void buildElementReading(ComputerProgramDesktopElementReading& reading, platform
 
 void buildAccessibilityActing(ComputerProgramDesktopAccessibilityActing& acting, ComputerProgramDesktopElementReading& reading,
                               platform::AtspiAccessibilityClient& accessibility, MacOSComputerAgentWindowActivation& activations,
-                              MacOSComputerSteadyPause& pause, foundation::Clock& clock) {
+                              MacOSComputerSteadyPause& pause, foundation::Clock& clock, const MacOSComputerPointerExecutor& pointer) {
   acting.scrolling.emplace(acting.own, pause);
-  acting.textFocus.emplace(acting.own, activations, pause);
+  acting.textClick.emplace(pointer, *reading.paths, pause, acting.own);
+  acting.textFocus.emplace(acting.own, activations, pause, &*acting.textClick);
   acting.textReveal.emplace(acting.own);
   acting.operations.emplace(MacOSComputerAccessibilityCollaborators{*acting.scrolling, *acting.textFocus, *acting.textReveal,
                                                                     *reading.windows});

@@ -11,6 +11,7 @@
 #include "app/computer_use/action_pause/action_pause.hpp"
 #include "app/computer_use/reveal_page_scroll/reveal_page_scroller.hpp"
 #include "app/computer_use/scan_scroll/executor/desktop_scan_scroll_executor.hpp"
+#include "app/computer_use/text_field_focus/text_field_focus.hpp"
 #include "app/computer_use/text_preparation/text_field_focus_preparer.hpp"
 #include "app/computer_use/text_selection_reveal/text_selection_reveal.hpp"
 #include "app/computer_use/accessibility_enablement/compatibility_assertion.hpp"
@@ -74,6 +75,8 @@ struct ComputerProgramDesktopElementReading {
 struct ComputerProgramDesktopAccessibilityActing {
   AccessibilityOwnProcess own;
   std::optional<MacOSComputerAccessibilityPageScrolling> scrolling;
+  // Clicks a field of the active window that did not take the focus through accessibility.
+  std::optional<MacOSComputerTextFieldFocus> textClick;
   std::optional<MacOSComputerAccessibilityFocus> textFocus;
   std::optional<MacOSComputerTextSelectionReveal> textReveal;
   std::optional<MacOSComputerAccessibilityCollaborators> operations;
@@ -134,7 +137,7 @@ void buildElementReading(ComputerProgramDesktopElementReading& reading, platform
                          platform::AtspiAccessibilityClient& accessibility, foundation::Clock& clock);
 void buildAccessibilityActing(ComputerProgramDesktopAccessibilityActing& acting, ComputerProgramDesktopElementReading& reading,
                               platform::AtspiAccessibilityClient& accessibility, MacOSComputerAgentWindowActivation& activations,
-                              MacOSComputerSteadyPause& pause, foundation::Clock& clock);
+                              MacOSComputerSteadyPause& pause, foundation::Clock& clock, const MacOSComputerPointerExecutor& pointer);
 void buildCompatibility(ComputerProgramDesktopCompatibility& compatibility, platform::X11Desktop& x11,
                         platform::AtspiAccessibilityClient& accessibility, MacOSComputerAgentWindowActivation& activations,
                         foundation::Clock& clock, foundation::BlockingExecutor& blocking);

@@ -34,12 +34,22 @@ std::expected<void, ComputerScrollWindowRoutingFailure> postedToItsEnd(Posting p
   return std::move(*outcome);
 }
 
+// The posting, started no earlier than `earliest` on the continuous clock.
+Posting startingAt(foundation::Clock& clock, foundation::ContinuousClock::time_point earliest, Posting posting) {
+  if (clock.continuousNow() < earliest) co_await clock.sleepUntilContinuous(earliest);
+  co_return co_await std::move(posting);
+}
+
 }  // namespace
 
 std::expected<void, ComputerScrollWindowRoutingFailure> MacOSComputerBlockingWindowAddressedScrollPoster::post(
     std::vector<MacOSComputerWindowAddressedEvent> batch, const std::stop_token& cancellation) const {
+  const std::lock_guard lock(scrolling_);
   const MacOSComputerWindowAddressedScrollPoster poster(clock_, framework_);
-  return postedToItsEnd(poster.post(std::move(batch)), cancellation);
+  const auto earliest = lastScrollEnded_ ? *lastScrollEnded_ + kScrollSpacing : clock_.continuousNow();
+  auto posted = postedToItsEnd(startingAt(clock_, earliest, poster.post(std::move(batch))), cancellation);
+  lastScrollEnded_ = clock_.continuousNow();
+  return posted;
 }
 
 bool MacOSComputerBlockingWindowAddressedScrollPoster::takesButtons(const MacOSComputerWindowAddressedEventRoute& route) const {

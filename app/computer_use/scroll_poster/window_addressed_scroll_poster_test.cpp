@@ -1,4 +1,5 @@
 #include "app/computer_use/scroll_poster/window_addressed_scroll_poster.hpp"
+#include "app/computer_use/scroll_poster/blocking_window_addressed_scroll_poster.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include <future>
 #include <string>
+#include <thread>
 
 #include "foundation/concurrency/virtual_clock.hpp"
 
@@ -230,6 +232,41 @@ TEST_F(WindowAddressedScrollPosting, AButtonBatchCutShortReleasesTheButtonsItPre
     EXPECT_EQ(outcome.get(), std::unexpected(ComputerScrollWindowRoutingFailure::inputCancelledAfter(!when.posted.empty())));
     EXPECT_EQ(typesPosted(), when.posted);
   }
+}
+
+// The blocking route, as the pointer executors call it from a thread of their own: a scroll starts 10 ms
+// after the previous one ended at the earliest, also when it comes in another request.
+TEST_F(WindowAddressedScrollPosting, AScrollStartsTenMillisecondsAfterThePreviousOneEnded) {
+  const MacOSComputerBlockingWindowAddressedScrollPoster blocking(clock, framework);
+  const std::stop_source stop;
+  const auto postOnAThread = [&] {
+    return std::async(std::launch::async, [&] { return blocking.post({scroll(77)}, stop.get_token()); });
+  };
+  const auto parked = [&] {
+    const auto giveUp = std::chrono::steady_clock::now() + 30s;
+    while (clock.pendingSleeperCount() == 0 && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
+    return clock.pendingSleeperCount() == 1;
+  };
+
+  auto first = postOnAThread();
+  ASSERT_EQ(first.wait_for(30s), std::future_status::ready) << "the first scroll waited for no earlier one";
+  ASSERT_TRUE(first.get().has_value());
+  auto second = postOnAThread();
+  ASSERT_TRUE(parked()) << "the second scroll did not wait";
+  EXPECT_EQ(framework->posted.size(), 1u);
+  EXPECT_EQ(clock.pendingSleeperCountDueBy(clock.now() + 9'999us), 0u);
+  EXPECT_EQ(clock.pendingSleeperCountDueBy(clock.now() + 10'000us), 1u);
+  clock.advance(10ms);
+  ASSERT_EQ(second.wait_for(30s), std::future_status::ready);
+  ASSERT_TRUE(second.get().has_value());
+  EXPECT_EQ(framework->posted.size(), 2u);
+
+  // Once the spacing has passed, the next one goes at once.
+  clock.advance(10ms);
+  auto third = postOnAThread();
+  ASSERT_EQ(third.wait_for(30s), std::future_status::ready);
+  EXPECT_TRUE(third.get().has_value());
+  EXPECT_EQ(framework->posted.size(), 3u);
 }
 
 }  // namespace

@@ -46,6 +46,16 @@ class SimulatedPointer final : public MacOSComputerPointerExecutor {
   std::optional<std::size_t> focusAfterPauses_;
 };
 
+// The simulated window's reader, with ten seconds left.
+MacOSComputerAccessibilityReader readerOf(SimulatedWindow& w) {
+  MacOSComputerAccessibilityReader reader;
+  reader.client = &w.accessibility;
+  reader.clock = &w.clock;
+  reader.windowID = SimulatedWindow::kWindow;
+  reader.deadline = w.clock.now() + std::chrono::seconds(10);
+  return reader;
+}
+
 TEST(TextFieldFocusTest, FocusesThroughTheAttributeElseByAClickAndConfirmsIt) {
   struct Case {
     std::string name;
@@ -91,11 +101,7 @@ TEST(TextFieldFocusTest, FocusesThroughTheAttributeElseByAClickAndConfirmsIt) {
     w.accessibility.setAttribute(w.field, "AXRole", Value::string(testCase.role));
     w.accessibility.setAttribute(w.field, "AXFocused", Value::boolean(testCase.alreadyFocused), testCase.focusSettable);
     w.accessibility.setWriteEffect(w.field, "AXFocused", testCase.write);
-    MacOSComputerAccessibilityReader reader;
-    reader.client = &w.accessibility;
-    reader.clock = &w.clock;
-    reader.windowID = SimulatedWindow::kWindow;
-    reader.deadline = w.clock.now() + std::chrono::seconds(10);
+    const auto reader = readerOf(w);
     const MacOSComputerPageActionDirections directions;
     const auto facts = readElementFacts(w.field, reader, directions);
     ASSERT_TRUE(facts);
@@ -128,6 +134,40 @@ TEST(TextFieldFocusTest, FocusesThroughTheAttributeElseByAClickAndConfirmsIt) {
       ASSERT_TRUE(request.actions[0].elementTarget);
       EXPECT_EQ(request.actions[0].elementTarget->reference, "0/2");
       EXPECT_EQ(request.actions[0].elementTarget->descriptor.anchor.role, testCase.role);
+    }
+  }
+}
+
+// The preparer of a program's value writes: a field of the active window that does not confirm the focus
+// written to it is clicked once through the clicking preparer; without one it fails unconfirmed.
+TEST(TextFieldFocusTest, AFieldOfTheActiveWindowThatIgnoresTheFocusWriteIsClicked) {
+  const platform::SimulatedWriteEffect ignored = [](const Value&) { return platform::AccessibilityResult<void>{}; };
+  for (const bool withClick : {true, false}) {
+    SCOPED_TRACE(withClick ? "with the clicking preparer" : "without it");
+    SimulatedWindow w;
+    ASSERT_EQ(w.desktop.activateWindow(SimulatedWindow::kWindow), 0);
+    w.accessibility.setAttribute(w.field, "AXRole", Value::string("AXTextField"));
+    w.accessibility.setAttribute(w.field, "AXFocused", Value::boolean(false), true);
+    w.accessibility.setWriteEffect(w.field, "AXFocused", ignored);
+    const auto reader = readerOf(w);
+    const MacOSComputerPageActionDirections directions;
+    const auto facts = readElementFacts(w.field, reader, directions);
+    ASSERT_TRUE(facts);
+    VirtualActionPause pause(w.clock);
+    SimulatedPointer pointer(w, pause, 0);
+    const MacOSComputerTextFieldFocus click(pointer, w.reader, pause, {});
+    const MacOSComputerAccessibilityFocus focus({}, w.desktop, pause, withClick ? &click : nullptr);
+    const auto method = focus.prepare(w.field, "0/2", *facts, reader);
+    if (withClick) {
+      ASSERT_TRUE(method) << foundation::writeJson(method.error().jsonValue()).value_or("?");
+      EXPECT_EQ(*method, FocusMethod::pointer);
+      ASSERT_EQ(pointer.requests.size(), 1u);
+      ASSERT_TRUE(pointer.requests[0].actions[0].elementTarget);
+      EXPECT_EQ(pointer.requests[0].actions[0].elementTarget->reference, "0/2");
+    } else {
+      ASSERT_FALSE(method);
+      EXPECT_EQ(method.error().kind, FocusCase::notConfirmed);
+      EXPECT_TRUE(pointer.requests.empty());
     }
   }
 }

@@ -37,7 +37,7 @@ std::expected<bool, ComputerTextFocusFailure> MacOSComputerFocusConfirmation::co
 }
 
 std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> MacOSComputerAccessibilityFocus::prepare(
-    const platform::AccessibilityElement& element, std::string_view, const MacOSComputerElementFacts& facts,
+    const platform::AccessibilityElement& element, std::string_view elementID, const MacOSComputerElementFacts& facts,
     const MacOSComputerAccessibilityReader& reader) const {
   if (!textFocusNeeded(facts) || windows_.activeWindow() != reader.windowID) return MacOSComputerTextFocusMethod::notRequired;
   if (auto ready = reader.checkCancellationAndDeadline(); !ready) return Failed(FocusFailure::observationFailed(std::move(ready).error()));
@@ -51,8 +51,11 @@ std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> MacOSCompu
   if (status != 0) return Failed(FocusFailure::accessibilityFailed(status));
   auto confirmed = confirmation_.confirmed(element, reader);
   if (!confirmed) return Failed(std::move(confirmed).error());
-  if (!*confirmed) return Failed(FocusFailure::of(FocusFailure::Case::notConfirmed));
-  return MacOSComputerTextFocusMethod::accessibility;
+  if (*confirmed) return MacOSComputerTextFocusMethod::accessibility;
+  if (click_ == nullptr) return Failed(FocusFailure::of(FocusFailure::Case::notConfirmed));
+  const auto processID = reader.client->getPid(element);
+  if (!processID) return Failed(FocusFailure::accessibilityFailed(platform::accessibilityStatus(processID.error())));
+  return click_->click(element, elementID, *processID, reader);
 }
 
 }  // namespace wayfern

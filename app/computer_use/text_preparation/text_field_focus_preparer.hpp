@@ -1,7 +1,7 @@
 #pragma once
 // Puts keyboard focus into a text element before its value is written. MacOSComputerAccessibilityFocus
-// writes "AXFocused" and confirms it by reading it back; the pointer fallback, which clicks into the
-// element, is not part of it, so a field that ignores the focus write fails `notConfirmed`.
+// writes "AXFocused" and confirms it by reading it back; a field that does not confirm it is clicked
+// once when a MacOSComputerTextFieldClicking is given (else it fails `notConfirmed`).
 //
 // Only a field of the active window is focused. Behind the person's window, "AXFocused" would take
 // their keyboard (GTK 3 brings the field's window to the front for it) and is left alone: the value is
@@ -30,6 +30,15 @@ class MacOSComputerTextFieldFocusPreparer {
       const MacOSComputerAccessibilityReader& reader) const = 0;
 };
 
+// Clicks a text element of the active window for its focus and confirms the focus.
+class MacOSComputerTextFieldClicking {
+ public:
+  virtual ~MacOSComputerTextFieldClicking() = default;
+  virtual std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> click(
+      const platform::AccessibilityElement& element, std::string_view elementID, std::int32_t processID,
+      const MacOSComputerAccessibilityReader& reader) const = 0;
+};
+
 // Whether a write into the element asks for its focus first: a text element whose focus can be set and
 // that does not hold it.
 bool textFocusNeeded(const MacOSComputerElementFacts& facts);
@@ -46,10 +55,11 @@ struct MacOSComputerFocusConfirmation {
 
 class MacOSComputerAccessibilityFocus final : public MacOSComputerTextFieldFocusPreparer {
  public:
-  // `windows` tells the active window; all must outlive it.
+  // `windows` tells the active window; `click`, when given, clicks a field that did not confirm the
+  // focus. All must outlive it.
   MacOSComputerAccessibilityFocus(AccessibilityOwnProcess own, platform::WindowActivation& windows,
-                                  const MacOSComputerActionPause& pause)
-      : own_(std::move(own)), windows_(windows), confirmation_{pause} {}
+                                  const MacOSComputerActionPause& pause, const MacOSComputerTextFieldClicking* click = nullptr)
+      : own_(std::move(own)), windows_(windows), confirmation_{pause}, click_(click) {}
   std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> prepare(
       const platform::AccessibilityElement& element, std::string_view elementID, const MacOSComputerElementFacts& facts,
       const MacOSComputerAccessibilityReader& reader) const override;
@@ -58,6 +68,7 @@ class MacOSComputerAccessibilityFocus final : public MacOSComputerTextFieldFocus
   AccessibilityOwnProcess own_;
   platform::WindowActivation& windows_;
   MacOSComputerFocusConfirmation confirmation_;
+  const MacOSComputerTextFieldClicking* click_;
 };
 
 }  // namespace wayfern

@@ -45,11 +45,14 @@ void MacOSComputerAgentWindowActivation::endTurn() {
   takenOver_ = false;
 }
 
-bool MacOSComputerAgentWindowActivation::isOwn(std::uint32_t windowID) {
+std::optional<std::int32_t> MacOSComputerAgentWindowActivation::ownerOf(std::uint32_t windowID) {
   const auto records = windows_.copyWindowRecords(windowID);
-  if (!records || records->size() != 1) return false;
+  if (!records || records->size() != 1) return std::nullopt;
   const auto owner = platform::exactIntegerWithin(records->front().find(platform::window_record_key::ownerPID), 1, INT32_MAX);
-  return owner == ownProcessID_;
+  if (!owner) return std::nullopt;
+  return static_cast<std::int32_t>(*owner);
 }
+
+bool MacOSComputerAgentWindowActivation::isOwn(std::uint32_t windowID) { return ownerOf(windowID) == ownProcessID_; }
 
 }  // namespace wayfern

@@ -48,6 +48,8 @@ class MacOSComputerAgentWindowActivation final : public platform::WindowActivati
   void keepPersonFocusWith(MacOSComputerPersonFocusKeeper& keeper) { keeper_ = &keeper; }
   // Nothing when the person's keyboard is not kept.
   MacOSComputerPersonFocusKeeper* personFocus() const { return keeper_; }
+  // The process that owns the window; nothing when the window list has no single valid record of it.
+  std::optional<std::int32_t> ownerOf(std::uint32_t windowID);
 
  private:
   bool isOwn(std::uint32_t windowID);

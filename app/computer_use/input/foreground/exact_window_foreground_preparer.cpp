@@ -27,6 +27,19 @@ bool MacOSComputerExactWindowForegroundPreparer::inFront(std::uint32_t windowID,
 std::expected<MacOSComputerExactWindowForegroundPreparer::Moment, MacOSComputerExactWindowForegroundFailure>
 MacOSComputerExactWindowForegroundPreparer::prepare(std::uint32_t windowID, std::int32_t processID,
                                                     const std::stop_token& cancellation, Input input) const {
+  auto brought = bringToFront(windowID, processID, cancellation, input);
+  if (!brought) return std::unexpected(std::move(brought).error());
+  // The toolkit takes the focus the manager gives in its own time: input sent at once can miss it.
+  if (!pause_.pause(brought->activated ? kSettleAfterActivation : kSettleInFront, cancellation) ||
+      cancellation.stop_requested()) {
+    return foregroundFailure(ForegroundFailure::Case::cancelled);
+  }
+  return std::move(brought->moment);
+}
+
+std::expected<MacOSComputerExactWindowForegroundPreparer::Brought, MacOSComputerExactWindowForegroundFailure>
+MacOSComputerExactWindowForegroundPreparer::bringToFront(std::uint32_t windowID, std::int32_t processID,
+                                                         const std::stop_token& cancellation, Input input) const {
   if (cancellation.stop_requested()) return foregroundFailure(ForegroundFailure::Case::cancelled);
   Moment moment;
   if (auto* keeper = agent_ != nullptr ? agent_->personFocus() : nullptr) {
@@ -40,7 +53,7 @@ MacOSComputerExactWindowForegroundPreparer::prepare(std::uint32_t windowID, std:
   }
   if (inFront(windowID, processID, input)) {
     if (agent_ != nullptr) agent_->inputGoesTo(windowID);
-    return moment;
+    return Brought{std::move(moment), false};
   }
   if (const auto status = activation_.activateWindow(windowID); status != 0) {
     if (status == MacOSComputerAgentWindowActivation::kTakenOverByUserStatus) {
@@ -50,14 +63,22 @@ MacOSComputerExactWindowForegroundPreparer::prepare(std::uint32_t windowID, std:
     failure.error().code = status;
     return failure;
   }
-  for (int observation = 1; observation <= kActivationObservations; ++observation) {
-    pause_.pause(kActivationObservationInterval, cancellation);
+  // The first look comes at once, each later one after a pause: 40 looks, 39 pauses.
+  for (int observation = 1;; ++observation) {
     if (cancellation.stop_requested()) return foregroundFailure(ForegroundFailure::Case::cancelled);
-    if (inFront(windowID, processID, input)) return moment;
+    if (inFront(windowID, processID, input)) return Brought{std::move(moment), true};
+    if (observation == kActivationObservations) break;
+    if (!pause_.pause(kActivationObservationInterval, cancellation)) return foregroundFailure(ForegroundFailure::Case::cancelled);
   }
   auto failure = foregroundFailure(ForegroundFailure::Case::activationPostconditionTimedOut);
-  // The window manager gives the active window, not an application's active flag.
   failure.error().evidence = {true, kActivationObservations, processID, false, std::nullopt};
+  // The window manager gives the active window, not an application's active flag: the application in
+  // front is the owner of the active window, where the window list tells it.
+  if (const auto active = activation_.activeWindow(); active && agent_ != nullptr) {
+    const auto front = agent_->ownerOf(*active);
+    failure.error().evidence.lastFrontmostProcessID = front;
+    failure.error().evidence.lastApplicationActive = front == processID;
+  }
   return failure;
 }
 
@@ -65,13 +86,13 @@ std::expected<MacOSComputerExactWindowForegroundPreparer::Moment, MacOSComputerE
 MacOSComputerExactWindowForegroundPreparer::prepareForPointer(std::uint32_t windowID, std::int32_t processID,
                                                               const std::function<bool()>& targetResolves,
                                                               const std::stop_token& cancellation) const {
-  auto prepared = prepare(windowID, processID, cancellation);
-  if (!prepared) return prepared;
+  auto brought = bringToFront(windowID, processID, cancellation, Input::window);
+  if (!brought) return std::unexpected(std::move(brought).error());
   for (int attempt = 0; attempt < kPointerSettleAttempts && !targetResolves(); ++attempt) {
     pause_.pause(kPointerSettleInterval, cancellation);
     if (cancellation.stop_requested()) return foregroundFailure(ForegroundFailure::Case::cancelled);
   }
-  return prepared;
+  return std::move(brought->moment);
 }
 
 }  // namespace wayfern

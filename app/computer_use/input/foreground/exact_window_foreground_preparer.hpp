@@ -1,7 +1,8 @@
 #pragma once
 // MacOSComputerExactWindowForegroundPreparer: makes one window the active one before foreground input,
 // through the window manager (the EWMH activation request), and watches for the manager to carry it
-// out: at most `kActivationObservations` looks `kActivationObservationInterval` apart. Over the agent's
+// out: at most `kActivationObservations` looks `kActivationObservationInterval` apart, the first at once;
+// `prepare` then pauses `kSettleAfterActivation` (`kSettleInFront` for a window found in front). Over the agent's
 // window activations (agent_window_activation.hpp) a request the person's takeover refuses fails
 // `takenOverByUser`, and a window found active already is noted as the one the agent's input goes to. For pointer
 // input it then waits, at most `kPointerSettleAttempts` times, until the caller's own check (the hit
@@ -40,6 +41,9 @@ class MacOSComputerExactWindowForegroundPreparer {
   static constexpr std::chrono::milliseconds kActivationObservationInterval{10};
   static constexpr int kPointerSettleAttempts = 4;
   static constexpr std::chrono::milliseconds kPointerSettleInterval{100};
+  // After `prepare`: the pause once the window was activated, and once it was found in front.
+  static constexpr std::chrono::milliseconds kSettleAfterActivation{100};
+  static constexpr std::chrono::milliseconds kSettleInFront{50};
 
   // Both must outlive the preparer.
   MacOSComputerExactWindowForegroundPreparer(platform::WindowActivation& activation, const MacOSComputerActionPause& pause);
@@ -59,6 +63,14 @@ class MacOSComputerExactWindowForegroundPreparer {
       const std::stop_token& cancellation) const;
 
  private:
+  struct Brought {
+    Moment moment;
+    bool activated = false;  // false when the window was in front already
+  };
+  // The window in front (activated when it was not), without the settle pause.
+  std::expected<Brought, MacOSComputerExactWindowForegroundFailure> bringToFront(std::uint32_t windowID, std::int32_t processID,
+                                                                                const std::stop_token& cancellation,
+                                                                                Input input) const;
   // Whether the window is active and, for keys, holds the keyboard.
   bool inFront(std::uint32_t windowID, std::int32_t processID, Input input) const;
 

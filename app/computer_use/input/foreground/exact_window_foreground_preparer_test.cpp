@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "app/computer_use/input/foreground/agent_window_activation.hpp"
@@ -28,8 +29,12 @@ class RecordingPause final : public MacOSComputerActionPause {
 // A window manager that takes the request and never carries it out.
 class IgnoringActivation final : public platform::WindowActivation {
  public:
-  std::optional<std::uint32_t> activeWindow() override { return 1; }
+  explicit IgnoringActivation(std::uint32_t active = 1) : active_(active) {}
+  std::optional<std::uint32_t> activeWindow() override { return active_; }
   std::int32_t activateWindow(std::uint32_t) override { return 0; }
+
+ private:
+  std::uint32_t active_;
 };
 
 class ExactWindowForegroundPreparerTest : public ::testing::Test {
@@ -39,18 +44,39 @@ class ExactWindowForegroundPreparerTest : public ::testing::Test {
     desktop_.addWindow({.windowID = 11, .ownerProcessID = 600, .bounds = {0, 0, 100, 100}});
     ASSERT_EQ(desktop_.activateWindow(11), 0);
   }
+  // The waits of a preparation over `activation` whose `cancelAfter`th pause is cancelled; it must end
+  // `cancelled`.
+  static std::vector<std::chrono::microseconds> waitsUntilCancelled(platform::WindowActivation& activation,
+                                                                    std::size_t cancelAfter) {
+    RecordingPause cancelling;
+    cancelling.cancelAfter = cancelAfter;
+    const MacOSComputerExactWindowForegroundPreparer preparer(activation, cancelling);
+    const auto stopped = preparer.prepare(10, 500, cancelling.source.get_token());
+    EXPECT_FALSE(stopped);
+    if (!stopped) {
+      EXPECT_EQ(stopped.error().kind, PreparedCase::cancelled);
+    }
+    return cancelling.waits;
+  }
+
   platform::SimulatedDesktop desktop_;
   RecordingPause pause_;
 };
 
-TEST_F(ExactWindowForegroundPreparerTest, ActivatesTheWindowAndWaitsForTheManager) {
+TEST_F(ExactWindowForegroundPreparerTest, ActivatesTheWindowAndLetsItSettle) {
+  using std::chrono::milliseconds;
   const MacOSComputerExactWindowForegroundPreparer preparer(desktop_, pause_);
+  // The manager carries the request out before the first look: no look pause, then the settle after an
+  // activation.
   ASSERT_TRUE(preparer.prepare(10, 500, pause_.source.get_token()));
   EXPECT_EQ(desktop_.activeWindow(), 10u);
-  EXPECT_EQ(pause_.waits.size(), 1u);
-  // Already active: nothing asked, nothing waited.
+  EXPECT_EQ(pause_.waits, (std::vector<std::chrono::microseconds>{milliseconds(100)}));
+  // Already active: nothing asked, the shorter settle.
   ASSERT_TRUE(preparer.prepare(10, 500, pause_.source.get_token()));
-  EXPECT_EQ(pause_.waits.size(), 1u);
+  EXPECT_EQ(pause_.waits, (std::vector<std::chrono::microseconds>{milliseconds(100), milliseconds(50)}));
+
+  // Cancelled during the settle: the preparation says so.
+  EXPECT_EQ(waitsUntilCancelled(desktop_, 1), (std::vector<std::chrono::microseconds>{milliseconds(50)}));
 }
 
 TEST_F(ExactWindowForegroundPreparerTest, ReportsARefusedRequestATimeOutAndCancellation) {
@@ -72,16 +98,35 @@ TEST_F(ExactWindowForegroundPreparerTest, ReportsARefusedRequestATimeOutAndCance
   ASSERT_FALSE(timedOut);
   EXPECT_EQ(timedOut.error().kind, PreparedCase::activationPostconditionTimedOut);
   EXPECT_EQ(timedOut.error().evidence, (ComputerApplicationActivationEvidence{true, 40, 500, false, std::nullopt}));
-  EXPECT_EQ(pause_.waits.size(), 40u);
+  // 40 looks, the first at once: 39 pauses between them.
+  EXPECT_EQ(pause_.waits.size(), 39u);
   EXPECT_EQ(pause_.waits.front(), std::chrono::milliseconds(10));
 
-  RecordingPause cancelling;
-  cancelling.cancelAfter = 3;
-  const MacOSComputerExactWindowForegroundPreparer cancelled(ignoring, cancelling);
-  const auto stopped = cancelled.prepare(10, 500, cancelling.source.get_token());
-  ASSERT_FALSE(stopped);
-  EXPECT_EQ(stopped.error().kind, PreparedCase::cancelled);
-  EXPECT_EQ(cancelling.waits.size(), 3u);
+  EXPECT_EQ(waitsUntilCancelled(ignoring, 3).size(), 3u);
+}
+
+TEST_F(ExactWindowForegroundPreparerTest, ATimedOutActivationNamesTheApplicationLeftInFront) {
+  desktop_.addWindow({.windowID = 12, .ownerProcessID = 500, .bounds = {0, 0, 100, 100}});
+  struct Case {
+    std::string name;
+    std::uint32_t leftActive;
+    ComputerApplicationActivationEvidence evidence;
+  };
+  const std::vector<Case> cases = {
+      {"another application's window", 11, {true, 40, 500, false, 600}},
+      {"another window of the target's application", 12, {true, 40, 500, true, 500}},
+      {"a window the list does not hold", 99, {true, 40, 500, false, std::nullopt}},
+  };
+  for (const auto& left : cases) {
+    SCOPED_TRACE(left.name);
+    IgnoringActivation manager(left.leftActive);
+    MacOSComputerAgentWindowActivation agent(manager, desktop_, 999);
+    const MacOSComputerExactWindowForegroundPreparer preparer(agent, pause_);
+    const auto timedOut = preparer.prepare(10, 500, pause_.source.get_token());
+    ASSERT_FALSE(timedOut);
+    EXPECT_EQ(timedOut.error().kind, PreparedCase::activationPostconditionTimedOut);
+    EXPECT_EQ(timedOut.error().evidence, left.evidence);
+  }
 }
 
 TEST_F(ExactWindowForegroundPreparerTest, APointerTargetIsGivenUpToFourSettlingPauses) {
