@@ -188,7 +188,10 @@ void RecognitionOfAWindowOfTextAgainstTheTesseractCommand(benchmark::State& stat
   // Every line kept, as the command keeps them: the capture's 1/32 of the image height would drop this
   // window's 24-pixel lines.
   const platform::TextRecognitionSettings settings;
-  const auto environment = currentEnvironment();
+  // One thread, as the recogniser runs: the command's OpenMP threads otherwise spin against every other
+  // process of a loaded machine and took over a minute there for a third of a second's work.
+  auto environment = currentEnvironment();
+  environment.emplace_back("OMP_THREAD_LIMIT=1");
   std::size_t lines = 0;
   wayfern::bench::timeSideBySide(
       state,
