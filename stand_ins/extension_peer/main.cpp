@@ -36,10 +36,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/broken_pipe_signal.hpp"
 #include "stand_ins/extension_peer/bridge_client.hpp"
 #include "stand_ins/extension_peer/extension_script.hpp"
 
 int main(int argc, char** argv) {
+  // A host that ends on what it was sent closes its input while the script may still be writing: the
+  // write fails ("write-failed") and the script goes on to read how the host ended.
+  platform::ignoreBrokenPipeSignal();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   if (arguments.size() == 6 && arguments[0] == "--host" && arguments[2] == "--extension-id" &&
       arguments[4] == "--script") {
