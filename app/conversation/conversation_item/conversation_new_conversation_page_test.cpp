@@ -60,6 +60,9 @@ class NewConversationPageTest : public testing::NewConversationPageFixture {
   // the failure's code.
   foundation::Json send(const std::string& kind, const std::string& params) {
     waitFor("typeof window.WayfernConversationModules?.host", [](const std::string& type) { return type == "object"; });
+    // The page's modules are up before the item has taken its ready document (a loaded machine shows the
+    // gap): until then the item answers a command "documentNotReady".
+    testing::runMainLoopUntil([&] { return assembly_->deliveryChannel() != nullptr; }, 60s);
     const auto outcome = call("try { return JSON.stringify(await window.WayfernConversationModules.host.send(" +
                               quotedJson(kind) + ", " + params +
                               ")); } catch (failure) { return JSON.stringify({failure: String(failure.code ?? failure)}); }");
