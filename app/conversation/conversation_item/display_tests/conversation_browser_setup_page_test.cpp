@@ -348,7 +348,8 @@ TEST_F(ConversationBrowserSetupPageTest, AnActionApprovalShowsItsPresentationAnd
   EXPECT_EQ(shown(".browser-action dd"), "http://127.0.0.1/shop|Name|Text box|Sam");
   click(".browser-action [data-decision='accept']");
   ASSERT_TRUE(runtimeReceived(R"("action":"accept","content":{"confirmation":true})")) << "the runtime got no approval";
-  EXPECT_EQ(waitForShown(".entry-request .badge", [](const std::string& value) { return !value.empty(); }), "Allowed");
+  // "Answered" may show for a moment, until the page has the approval's outcome.
+  EXPECT_EQ(waitForShown(".entry-request .badge", [](const std::string& value) { return value == "Allowed"; }), "Allowed");
   EXPECT_FALSE(item_->lastFailure().has_value());
 }
 
