@@ -72,7 +72,13 @@ class HomeWindowActionsDisplayTest : public ::testing::Test {
     if (window_) gtk_window_destroy(window_);
     gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
     settle();
+    // What the service's thread handed the main context before it stopped may hold the service, whose
+    // keychain thread is joined as it goes: that work runs now, while this case still holds the service,
+    // so that the service goes here and not inside a later case's main loop, where no wait may block.
+    const auto service = std::move(service_);
     world_.stop();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
   }
 
   void show(const CorvaneAccountAccess& access, GtkWidget* updateButton = nullptr) {
