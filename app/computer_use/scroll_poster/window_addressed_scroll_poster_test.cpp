@@ -242,11 +242,7 @@ TEST_F(WindowAddressedScrollPosting, AScrollStartsTenMillisecondsAfterThePreviou
   const auto postOnAThread = [&] {
     return std::async(std::launch::async, [&] { return blocking.post({scroll(77)}, stop.get_token()); });
   };
-  const auto parked = [&] {
-    const auto giveUp = std::chrono::steady_clock::now() + 30s;
-    while (clock.pendingSleeperCount() == 0 && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
-    return clock.pendingSleeperCount() == 1;
-  };
+  const auto parked = [&] { return clock.waitForSleepers(1, 30s) && clock.pendingSleeperCount() == 1; };
 
   auto first = postOnAThread();
   ASSERT_EQ(first.wait_for(30s), std::future_status::ready) << "the first scroll waited for no earlier one";
