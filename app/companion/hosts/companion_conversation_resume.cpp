@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/companion/hosts/companion_conversation_switch_controller.hpp"
+#include "app/companion/registry/companion_first_message_association.hpp"
 
 namespace wayfern {
 
@@ -12,10 +13,14 @@ using State = CompanionConversationSwitchState;
 using Failure = CompanionConversationSwitchFailure;
 using Retry = CompanionConversationRetryOperation;
 
-ConversationFirstMessageCoordinatorFailure associationAfterBindingPersisted(const ThreadID& threadID) {
+// Names the binding the store keeps and the registry's refusal, as the first message's own repair does.
+ConversationFirstMessageCoordinatorFailure associationAfterBindingPersisted(
+    const ThreadID& threadID, const ThreadWindowBindingSnapshot& binding, const CompanionActivationRegistryError& error) {
   ConversationFirstMessageCoordinatorFailure failure;
   failure.kind = ConversationFirstMessageCoordinatorFailure::Case::activationAssociationAfterBindingPersisted;
   failure.threadID = threadID.rawValue();
+  failure.bindingID = binding.id.rawValue.text();
+  failure.companionRefusal = firstMessageRefusalOf(error);
   return failure;
 }
 
@@ -147,8 +152,8 @@ boost::asio::awaitable<void> CompanionConversationSwitchController::repairPendin
   auto result = co_await std::move(step);
   self = weak.lock();
   Settlement settlement;
-  if (std::holds_alternative<CompanionConversationBindingSwitchResult::registryFailed>(result.value)) {
-    settlement = std::unexpected(associationAfterBindingPersisted(pending.plan.threadID));
+  if (auto* refused = std::get_if<CompanionConversationBindingSwitchResult::registryFailed>(&result.value)) {
+    settlement = std::unexpected(associationAfterBindingPersisted(pending.plan.threadID, pending.binding, refused->failure));
   } else if (self) {
     self->pendingRegistryAssociation_.reset();
   }

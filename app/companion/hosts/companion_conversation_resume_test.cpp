@@ -237,6 +237,14 @@ TEST_F(ConversationResumeTest, TheNextSwitchRepairsAPendingRegistryAssociationFi
   ASSERT_EQ(transition->failure.kind(), CompanionNewTaskTransitionFailure::Case::presentation);
   const auto& pageFailure = std::get<ConversationWebItemFailure>(transition->failure.payload());
   EXPECT_EQ(pageFailure.kind(), ConversationWebItemFailure::Case::firstMessage);
+  // The failure names the binding the store kept and why the registry refused it.
+  const auto& repairFailure = std::get<ConversationFirstMessageCoordinatorFailure>(pageFailure.payload());
+  EXPECT_EQ(repairFailure.kind,
+            ConversationFirstMessageCoordinatorFailure::Case::activationAssociationAfterBindingPersisted);
+  EXPECT_EQ(repairFailure.threadID, std::optional<std::string>("thr_second"));
+  EXPECT_EQ(repairFailure.bindingID, storedFor("thr_second")[0].id.rawValue.text());
+  ASSERT_TRUE(repairFailure.companionRefusal.has_value());
+  EXPECT_FALSE(repairFailure.companionRefusal->code.empty());
   EXPECT_TRUE(incumbent.calls.startRequests.empty());  // the page was never asked to prepare
 
   // Once the registry takes it, the retried new task repairs the association and goes on.

@@ -24,8 +24,7 @@ CompanionThreadBinding companionBinding(const FirstMessageThreadBinding& binding
 }
 
 FirstMessageCompanionRefusal refusalOf(const CompanionActivationRegistryError& error) {
-  const std::string code(error.code());
-  return {code, "the companion's activation registry refused the thread association (" + code + ")"};
+  return firstMessageRefusalOf(error);
 }
 
 FirstMessageCompanionRefusal refusalOf(const ThreadWindowBindingStoreFailure& failure) {
@@ -49,6 +48,11 @@ Outcome outcomeOf(CompanionConversationBindingSwitchResult result) {
 }
 
 }  // namespace
+
+FirstMessageCompanionRefusal firstMessageRefusalOf(const CompanionActivationRegistryError& error) {
+  const std::string code(error.code());
+  return {code, "the companion's activation registry refused the thread association (" + code + ")"};
+}
 
 CompanionConversationAssociationPlan CompanionFirstMessageAssociation::companionPlan(
     const FirstMessageAssociationPlan& plan) const {

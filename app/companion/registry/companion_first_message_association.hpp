@@ -9,6 +9,9 @@
 
 namespace wayfern {
 
+// A registry refusal in the first-message coordinator's words.
+FirstMessageCompanionRefusal firstMessageRefusalOf(const CompanionActivationRegistryError& error);
+
 class CompanionFirstMessageAssociation final : public FirstMessageCompanionAssociation {
  public:
   // `recoveryDescriptor` describes the target window; every binding made for it carries the descriptor.
