@@ -250,7 +250,7 @@ TEST_F(SettingsMcpConfigurationModelTest, AFailedReadKeepsTheSnapshotAndASecondR
   EXPECT_FALSE(model_->snapshot());
   EXPECT_EQ(model_->failureCode(), "serverError.-32603");
   EXPECT_FALSE(model_->isLoading());
-  EXPECT_EQ(nonFatalReports(), 1u);
+  EXPECT_EQ(nonFatalReports(), 0u) << "a server error is the bus's to report";
 
   runOnMain(model_->load());
   EXPECT_EQ(configuredNames(), std::vector<std::string>{"docs"});
@@ -262,7 +262,7 @@ TEST_F(SettingsMcpConfigurationModelTest, AFailedReadKeepsTheSnapshotAndASecondR
   ASSERT_TRUE(model_->failureCode());
   EXPECT_EQ(configuredNames(), std::vector<std::string>{"docs"});
   EXPECT_FALSE(model_->isLoading());
-  EXPECT_EQ(nonFatalReports(), 2u);
+  EXPECT_EQ(nonFatalReports(), 1u) << "a runtime gone is reported";
 }
 
 }  // namespace

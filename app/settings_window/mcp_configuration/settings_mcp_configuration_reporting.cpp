@@ -1,7 +1,8 @@
 #include "app/settings_window/mcp_configuration/settings_mcp_configuration_reporting.hpp"
 
-#include "app/agent_tools/extensions/failures/settings_operation_failure_reporting.hpp"
 #include "app/agent_tools/extensions/mcp_editing/agent_mcp_configuration_snapshot.hpp"
+#include "app/agent_tools/failure_reporting/extension_settings_failure_reporting.hpp"
+#include "app/agent_tools/failure_reporting/operation_failure_reporting.hpp"
 #include "app/feedback_telemetry/telemetry/non_fatal_error_recorder.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 
@@ -19,14 +20,7 @@ CorvaneTalvoTelemetryOperationOutcome mcpConfigurationFailureOutcome(std::string
 }
 
 void reportMcpConfigurationFailure(std::string_view operation, const AgentExtensionSettingsFailure& failure) {
-  if (failure.kind() == AgentExtensionSettingsFailure::Case::runtime) {
-    const auto& runtime = std::get<AgentRuntimeBusFailure>(failure.payload());
-    if (runtime.kind() == AgentRuntimeBusFailure::Case::localWaitCancelled) return;
-    reportSettingsOperationFailure(kMcpConfigurationFeature, operation, "AgentRuntimeBusFailure",
-                                   runtime.diagnosticCode());
-    return;
-  }
-  reportSettingsOperationFailure(kMcpConfigurationFeature, operation, "AgentExtensionSettingsFailure", failure.code());
+  reportOperationFailure(failure, kMcpConfigurationFeature, operation);
 }
 
 void reportMcpConfigurationOverridden() {

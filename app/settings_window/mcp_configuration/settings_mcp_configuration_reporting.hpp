@@ -26,8 +26,10 @@ void logMcpConfigurationOutcome(CorvaneTalvoTelemetryOperation operation, Corvan
 // "outcome_unknown" for a code that leaves open whether the write happened, else "failed".
 CorvaneTalvoTelemetryOperationOutcome mcpConfigurationFailureOutcome(std::string_view failureCode);
 
-// One non-fatal report under the feature "mcp_configuration" with the operation's name; a wrapped
-// runtime request failure is reported as that failure, and a cancelled wait not at all.
+// One non-fatal report under the feature "mcp_configuration" with the operation's name, by the rule of
+// every user-facing operation: a wrapped runtime request failure (also after a write) is reported as that
+// failure, and not at all when it is an expected one (a full queue, a deadline, a cancelled wait or reply,
+// the transport, a server error).
 void reportMcpConfigurationFailure(std::string_view operation, const AgentExtensionSettingsFailure& failure);
 
 // The non-fatal report of a committed write that another layer overrides.

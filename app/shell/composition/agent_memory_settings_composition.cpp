@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app/agent_tools/failure_reporting/extension_settings_failure_reporting.hpp"
+#include "app/agent_tools/failure_reporting/operation_failure_reporting.hpp"
 #include "platform/main_loop/glib_main_context_executor.hpp"
 
 namespace wayfern {
@@ -10,12 +12,17 @@ std::shared_ptr<AgentMemorySettingsHandle> composeAgentMemorySettings(AgentRunti
                                                                       std::optional<std::filesystem::path> vadedHomeURL,
                                                                       foundation::Clock& clock,
                                                                       foundation::BlockingExecutor& blocking) {
+  // Reported like every user-facing operation: a runtime bus failure it carries in its place, under the
+  // bus failure's own rules.
+  auto report = [](const AgentMemorySettingsFailure& failure, std::string_view operation) {
+    reportOperationFailure(failure, "memory_settings", operation);
+  };
   return AgentMemorySettingsHandle::create({.mainExecutor = GLibMainContextExecutor{},
                                             .runtime = std::move(runtime),
                                             .vadedHomeURL = std::move(vadedHomeURL),
                                             .clock = &clock,
                                             .blocking = &blocking,
-                                            .reportFailure = {},
+                                            .reportFailure = std::move(report),
                                             .reportInstructionsFailure = {}});
 }
 

@@ -4,7 +4,6 @@
 
 #include "app/agent_runtime/bus/agent_runtime_bus_requests.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_receive_loop.hpp"
-#include "app/agent_tools/extensions/failures/settings_operation_failure_reporting.hpp"
 #include "app/agent_tools/extensions/memory/agent_memory_settings_response_parser.hpp"
 #include "app/agent_tools/extensions/runtime_requests/agent_extension_runtime_request.hpp"
 #include "foundation/concurrency/clock.hpp"
@@ -47,15 +46,7 @@ AgentMemorySettingsHandle::AgentMemorySettingsHandle(Dependencies dependencies)
       reportFailure_(std::move(dependencies.reportFailure)),
       instructions_({.blocking = dependencies.blocking,
                      .vadedHomeURL = vadedHomeURL_,
-                     .reportFailure = std::move(dependencies.reportInstructionsFailure)}) {
-  if (!reportFailure_) {
-    reportFailure_ = [](const AgentMemorySettingsFailure& failure, std::string_view operation) {
-      // A bus failure is the runtime's to report: its request routines record "runtime_request" already.
-      if (failure.kind() == MemorySettingsFailure::Case::runtime) return;
-      reportSettingsOperationFailure("memory_settings", operation, "AgentMemorySettingsFailure", failure.diagnosticCode());
-    };
-  }
-}
+                     .reportFailure = std::move(dependencies.reportInstructionsFailure)}) {}
 
 AgentRuntimeBusDeadline AgentMemorySettingsHandle::deadline() const { return clock_->continuousNow() + kRequestTimeout; }
 
@@ -64,7 +55,7 @@ void AgentMemorySettingsHandle::report(const AgentMemorySettingsFailure& failure
       failure.kind() == MemorySettingsFailure::Case::delivery) {
     return;
   }
-  reportFailure_(failure, operation);
+  if (reportFailure_) reportFailure_(failure, operation);
 }
 
 boost::asio::awaitable<AgentMemorySettingsHandle::Connected> AgentMemorySettingsHandle::ensureDeliverySubscription() {

@@ -67,7 +67,7 @@ class AgentMemorySettingsHandle : public std::enable_shared_from_this<AgentMemor
     std::optional<std::filesystem::path> vadedHomeURL;  // the runtime's VADED_HOME; none: nothing can be read
     foundation::Clock* clock = nullptr;                  // the requests' deadlines; required
     foundation::BlockingExecutor* blocking = nullptr;    // the instructions' file work; required
-    FailureReporter reportFailure;                       // none: error reporting's "memory_settings"
+    FailureReporter reportFailure;                       // none: nothing is reported
     AgentPersonalizationInstructionsHandle::FailureReporter reportInstructionsFailure;  // none: the default
   };
 
