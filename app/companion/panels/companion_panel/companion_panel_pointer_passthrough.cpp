@@ -9,17 +9,6 @@ GeometryRect companionPanelBodyOf(double width, double height, const CompanionPa
           std::max(0.0, height - insets.top - insets.bottom)};
 }
 
-bool companionPanelPassesPointerThrough(const AppKitGlobalRect& reference, const AppKitGlobalPoint& pointer,
-                                        const CompanionPanelShadowInsets& insets, CompanionPresentationMode mode,
-                                        bool isVisible) {
-  if (mode == CompanionPresentationMode::fullscreenTile || !isVisible) return false;
-  const GeometryRect& frame = reference.rawValue;
-  const GeometryPoint relative{pointer.rawValue.x - frame.minX(), pointer.rawValue.y - frame.minY()};
-  const GeometryRect whole{0, 0, frame.standardizedWidth(), frame.standardizedHeight()};
-  if (!whole.containsPoint(relative)) return false;
-  return !companionPanelBodyOf(whole.width, whole.height, insets).containsPoint(relative);
-}
-
 bool companionHostingViewHits(const GeometryRect& bounds, bool flipped, GeometryPoint point,
                               const CompanionPanelShadowInsets& insets, CompanionPresentationMode mode) {
   if (mode == CompanionPresentationMode::fullscreenTile) return true;

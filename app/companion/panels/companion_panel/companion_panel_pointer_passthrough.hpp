@@ -15,13 +15,6 @@ namespace wayfern {
 // (left, bottom, max(0, width - left - right), max(0, height - top - bottom)).
 GeometryRect companionPanelBodyOf(double width, double height, const CompanionPanelShadowInsets& insets);
 
-// Whether a panel with the reference frame `reference` (its display viewport's logical frame, else its
-// window frame, bottom-left global) lets the pointer at `pointer` through: only over a margin, only in
-// desktop attachment while visible. Half-open: a point on a maximum edge lies outside.
-bool companionPanelPassesPointerThrough(const AppKitGlobalRect& reference, const AppKitGlobalPoint& pointer,
-                                        const CompanionPanelShadowInsets& insets, CompanionPresentationMode mode,
-                                        bool isVisible);
-
 // The hosting view's hit test: whether `point` (the view's own coordinates, `flipped` when y grows
 // downwards) of a view of `bounds` may hit content; false over a margin in desktop attachment.
 bool companionHostingViewHits(const GeometryRect& bounds, bool flipped, GeometryPoint point,

@@ -8,30 +8,6 @@ namespace {
 using Mode = CompanionPresentationMode;
 constexpr CompanionPanelShadowInsets kInsets{16, 24, 28, 16};
 
-TEST(CompanionPanelPointerPassthrough, OnlyTheMarginsOfAVisibleAttachedPanelLetThePointerThrough) {
-  const AppKitGlobalRect frame{{100, 100, 440, 700}};
-  const struct {
-    const char* name;
-    GeometryPoint pointer;
-    Mode mode;
-    bool visible;
-    bool through;
-  } cases[] = {
-      {"left margin", {110, 400}, Mode::desktopAttachment, true, true},
-      {"body", {300, 400}, Mode::desktopAttachment, true, false},
-      {"outside", {50, 50}, Mode::desktopAttachment, true, false},
-      {"bottom margin", {300, 120}, Mode::desktopAttachment, true, true},
-      {"body's left edge belongs to the body", {116, 400}, Mode::desktopAttachment, true, false},
-      {"body's right edge lies outside it", {516, 400}, Mode::desktopAttachment, true, true},
-      {"frame's maximum edge lies outside the frame", {540, 400}, Mode::desktopAttachment, true, false},
-      {"hidden", {110, 400}, Mode::desktopAttachment, false, false},
-      {"tile", {110, 400}, Mode::fullscreenTile, true, false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(companionPanelPassesPointerThrough(frame, {c.pointer}, kInsets, c.mode, c.visible), c.through) << c.name;
-  }
-}
-
 TEST(CompanionPanelPointerPassthrough, HostingViewHitsNothingInTheMarginsOfAnAttachedPanel) {
   const GeometryRect bounds{0, 0, 440, 700};
   const struct {
