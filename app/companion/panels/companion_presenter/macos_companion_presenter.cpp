@@ -63,23 +63,6 @@ CompanionPresentationStep MacOSCompanionPresenter::applyDirective(const Companio
   return {};
 }
 
-CompanionPresentationStep MacOSCompanionPresenter::authorizeDirective(const CompanionSurfaceDirective& directive) const {
-  const CompanionWindowTarget& target = directive.target;
-  auto admitted = directive.visibility.isVisible()
-                      ? executionGate_->validateAuthorizedSnapshot(directive.surfaceID, target.targetContextID(),
-                                                                   target.snapshotToken)
-                      : executionGate_->validateScope(directive.surfaceID, target.targetContextID(), target.snapshotToken);
-  if (!admitted) return std::unexpected(Failure::executionGate{directive.commandID, std::move(admitted).error()});
-  return {};
-}
-
-CompanionPresentationStep MacOSCompanionPresenter::verifyTargetProgression(
-    const CompanionWindowTarget& previous, const CompanionSurfaceDirective& directive) const {
-  auto progressed = checkCompanionTargetProgression(previous, directive.target);
-  if (!progressed) return std::unexpected(Failure::targetProgression{directive.commandID, std::move(progressed).error()});
-  return {};
-}
-
 // An ordered-out X window takes no pointer at all, so nothing of its input region needs changing here:
 // showing it again sets the region afresh.
 CompanionPresentationStep MacOSCompanionPresenter::hidePanel(const CompanionSurfaceDirective& directive) {

@@ -120,10 +120,6 @@ class MacOSCompanionPresenter final : public CompanionPresenting {
   };
 
   // Directive application (macos_companion_presenter.cpp).
-  // The gate's admission: a visible directive by the authorised snapshot rule, a hidden one by scope.
-  CompanionPresentationStep authorizeDirective(const CompanionSurfaceDirective& directive) const;
-  CompanionPresentationStep verifyTargetProgression(const CompanionWindowTarget& previous,
-                                                    const CompanionSurfaceDirective& directive) const;
   CompanionPresentationStep hidePanel(const CompanionSurfaceDirective& directive);
   CompanionPresentationStep closePanel(MacOSCompanionPanel& panel, const SurfaceCommandID& commandID);
   void installInteractionRelay(MacOSCompanionPanel& panel);
