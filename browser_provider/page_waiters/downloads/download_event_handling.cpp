@@ -100,9 +100,8 @@ std::expected<BrowserDownloadItem, BrowserProgramFailure> CorvaneZurireviBrowser
   }
   auto item = decodeItem(items->front());
   if (!item) return item;
-  // The same match as the created event's: the download's own URL, or the one it ended at.
-  const bool expectedURL = seen_.expectedDownloadURL &&
-                           (item->url == *seen_.expectedDownloadURL || item->finalURL == seen_.expectedDownloadURL);
+  // Where the download ended (where it began when the browser names no end) is the response let through.
+  const bool expectedURL = seen_.expectedDownloadURL && item->finalURL.value_or(item->url) == *seen_.expectedDownloadURL;
   if (item->identifier != downloadID || item->state != "complete" || !item->exists || item->filename.empty() ||
       !expectedURL) {
     return std::unexpected(

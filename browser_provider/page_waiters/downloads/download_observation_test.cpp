@@ -383,6 +383,10 @@ TEST(DownloadObservation, ACompletedDownloadIsReportedOnlyWhenTheSearchConfirmsI
        "downloads.search-terminal-item-mismatch"},
       {"another URL", searched([](JsonObject& i) { i.insert_or_assign("url", "https://docs.test/else"); }),
        "downloads.search-terminal-item-mismatch"},
+      // Where the download ended, not where it began, must be the response let through.
+      {"redirected elsewhere",
+       searched([](JsonObject& i) { i.insert_or_assign("finalUrl", "https://docs.test/else"); }),
+       "downloads.search-terminal-item-mismatch"},
       {"invalid item", searched([](JsonObject& i) { i.insert_or_assign("totalBytes", -2); }),
        "downloads.DownloadItem-invalid"},
   };
