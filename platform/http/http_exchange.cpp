@@ -29,6 +29,7 @@ class CollectingHandler final : public HttpTransferHandler {
     HttpResponse& response = result_.response;
     if (line.empty()) {
       // The end of a head: an interim one (1xx) is followed by another.
+      response.headEnded = response.status >= 200;
       if (limit_.readsBodyOf && response.status >= 200 && !limit_.readsBodyOf(response)) response.bodyRefused = true;
       return;
     }
@@ -73,6 +74,7 @@ void takeHeaderLine(HttpResponse& response, std::string_view line) {
     // A new answer (after an interim one, a proxy's CONNECT answer or a redirect): only the last counts.
     response.headers.clear();
     response.status = 0;
+    response.headEnded = false;
     const auto blank = line.find(' ');
     if (blank != std::string_view::npos) {
       const std::string_view code = line.substr(blank + 1, 3);

@@ -42,6 +42,9 @@ struct HttpResponse {
   std::string body = {};
   bool bodyExceedsLimit = false;
   bool bodyRefused = false;
+  // The last head is a final one (not interim) and its blank line arrived: a failure after this one
+  // came while the body was read.
+  bool headEnded = false;
 };
 
 // Adds one header line as a handler hears it to the head: a status line starts a new head (interim

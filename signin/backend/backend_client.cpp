@@ -73,7 +73,13 @@ boost::asio::awaitable<std::expected<RateLimitStatusWithResetCredits, std::strin
   auto sending =
       pool_.request("GET", url).authentication_headers(auth_provider_->to_auth_headers()).headers(headers()).send();
   auto response = co_await std::move(sending);
-  if (!response) co_return std::unexpected(response.error().text());
+  if (!response) {
+    const auto& transport = response.error().transport;
+    if (!transport || !transport->head_before_body_failure) co_return std::unexpected(response.error().text());
+    // The answer's head arrived and its body could not be read: the body counts as empty, the status decides.
+    const vaded_http_client::ReceivedHead head = *transport->head_before_body_failure;
+    response = vaded_http_client::HttpResponse{.status = head.status, .headers = head.headers, .body = {}, .url = url, .version = {}};
+  }
   const auto declared_type = response->headers.first("content-type");
   const std::string content_type = declared_type && vaded_http_client::is_visible_ascii_or_tab(*declared_type) ? *declared_type : std::string();
   if (response->status < 200 || response->status > 299) {

@@ -92,6 +92,14 @@ TEST_F(BackendClientTest, FailuresCarryStatusContentTypeAndBody) {
        ": EOF while parsing a value; content-type=; body="},
       {"missing plan", {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = "{}"},
        ": missing field `plan_type`; content-type=application/json; body={}"},
+      {"error answer cut in its body",
+       {.status = 503, .headers = {{"Content-Type", "text/plain"}}, .chunks = {stand_ins::StandInChunk{"try ag"}},
+        .streamEnd = stand_ins::StandInStreamEnd::dropConnection},
+       " failed: 503 Service Unavailable; content-type=text/plain; body="},
+      {"success answer cut in its body",
+       {.status = 200, .headers = {{"Content-Type", "application/json"}}, .chunks = {stand_ins::StandInChunk{"{\"plan"}},
+        .streamEnd = stand_ins::StandInStreamEnd::dropConnection},
+       ": EOF while parsing a value; content-type=application/json; body="},
       {"float percent", {.status = 200, .body = R"({"plan_type":"pro","rate_limit":{"allowed":true,"limit_reached":false,"primary_window":{"used_percent":42.5,"limit_window_seconds":1,"reset_after_seconds":1,"reset_at":1}}})"},
        ": invalid type: floating point `42.5`, expected i32; content-type=; body="},
   };
@@ -103,6 +111,10 @@ TEST_F(BackendClientTest, FailuresCarryStatusContentTypeAndBody) {
     ASSERT_FALSE(status.has_value());
     const std::string expected_start = c.response.status == 200 ? "Decode error for " + url : "GET " + url;
     EXPECT_TRUE(status.error().starts_with(expected_start + c.failure_suffix)) << status.error();
+    // A cut body counts as empty: nothing of it, and nothing of the cut, follows.
+    if (!c.response.chunks.empty()) {
+      EXPECT_TRUE(status.error().ends_with("body=")) << status.error();
+    }
   }
 }
 

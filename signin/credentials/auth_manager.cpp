@@ -32,6 +32,48 @@ bool sameAccount(const std::optional<VadedAuth>& previous, const std::optional<V
 
 }  // namespace
 
+LoginMethods AuthConfig::allowed_login_methods() const {
+  const auto workspaces = effective_vodidud_workspaces();
+  const auto& policy = managed_auth_policy.allowed_login_methods;
+  LoginMethods allowed;
+  for (const LoginMethod method : {LoginMethod::ApiKey, LoginMethod::Vodidud}) {
+    if (forced_login_method && *forced_login_method != method) continue;
+    if (policy && std::ranges::find(*policy, method) == policy->end()) continue;
+    if (method == LoginMethod::Vodidud && workspaces && workspaces->empty()) continue;
+    allowed.push_back(method);
+  }
+  return allowed;
+}
+
+std::optional<WorkspaceIds> AuthConfig::effective_vodidud_workspaces() const {
+  return managed_auth_policy.effective_vodidud_workspaces(forced_vodidud_workspace_id);
+}
+
+bool AuthConfig::allows_auth(const VadedAuth& auth) const {
+  return validate_auth_restrictions(allowed_login_methods(), effective_vodidud_workspaces(), auth).has_value();
+}
+
+LoadAuthOptions AuthConfig::load_options(bool enable_vaded_api_key_env,
+                                         std::optional<std::string> agent_identity_authapi_base_url) const {
+  return LoadAuthOptions{.allowed_login_methods = allowed_login_methods(),
+                         .allowed_workspace_ids = effective_vodidud_workspaces(),
+                         .vaded_home = vaded_home,
+                         .store_mode = auth_credentials_store_mode,
+                         .enable_vaded_api_key_env = enable_vaded_api_key_env,
+                         .use_secrets_keyring = use_secrets_keyring,
+                         .token_request_sender = token_request_sender,
+                         .http_client_factory = http_client_factory,
+                         .vodidud_base_url = vodidud_base_url,
+                         .agent_identity_authapi_base_url = std::move(agent_identity_authapi_base_url)};
+}
+
+std::expected<std::optional<VadedAuth>, IoError> AuthConfig::load_auth(bool enable_vaded_api_key_env) const {
+  auto loaded =
+      vaded_login::auth::load_auth(load_options(enable_vaded_api_key_env, optional_authapi_base_url(vodidud_base_url)));
+  if (loaded && *loaded && !allows_auth(**loaded)) return std::optional<VadedAuth>();
+  return loaded;
+}
+
 AuthManager::AuthManager(AuthConfig config, bool enable_vaded_api_key_env)
     : config_(std::move(config)),
       enable_vaded_api_key_env_(enable_vaded_api_key_env),
@@ -39,7 +81,9 @@ AuthManager::AuthManager(AuthConfig config, bool enable_vaded_api_key_env)
 
 std::shared_ptr<AuthManager> AuthManager::new_from_auth_config(AuthConfig config, bool enable_vaded_api_key_env) {
   std::shared_ptr<AuthManager> manager(new AuthManager(std::move(config), enable_vaded_api_key_env));
-  manager->cached_auth_ = manager->load_auth();
+  // A load failure leaves the manager without a credential.
+  auto loaded = manager->config_.load_auth(enable_vaded_api_key_env);
+  if (loaded) manager->cached_auth_ = std::move(*loaded);
   return manager;
 }
 
@@ -78,26 +122,10 @@ bool AuthManager::set_cached_auth(std::optional<VadedAuth> auth) {
   return changed;
 }
 
-LoadAuthOptions AuthManager::load_options(const std::optional<LoginMethods>& methods,
-                                          const std::optional<WorkspaceIds>& workspaces) const {
-  return LoadAuthOptions{.allowed_login_methods = methods,
-                         .allowed_workspace_ids = workspaces,
-                         .vaded_home = config_.vaded_home,
-                         .store_mode = config_.auth_credentials_store_mode,
-                         .enable_vaded_api_key_env = enable_vaded_api_key_env_,
-                         .use_secrets_keyring = config_.use_secrets_keyring,
-                         .token_request_sender = config_.token_request_sender,
-                         .http_client_factory = config_.http_client_factory,
-                         .vodidud_base_url = config_.vodidud_base_url,
-                         .agent_identity_authapi_base_url = agent_identity_authapi_base_url_};
-}
-
 std::optional<VadedAuth> AuthManager::load_auth() {
   if (auto provider = external_auth_provider()) return resolve_external_auth(*provider);
-  const LoginMethods methods = allowed_login_methods();
-  const auto workspaces = effective_vodidud_workspaces();
-  auto loaded = vaded_login::auth::load_auth(load_options(methods, workspaces));
-  if (!loaded || !*loaded || !validate_auth_restrictions(methods, workspaces, **loaded)) return std::nullopt;
+  auto loaded = vaded_login::auth::load_auth(config_.load_options(enable_vaded_api_key_env_, agent_identity_authapi_base_url_));
+  if (!loaded || !*loaded || !config_.allows_auth(**loaded)) return std::nullopt;
   return std::move(**loaded);
 }
 
@@ -131,21 +159,10 @@ std::expected<void, IoError> AuthManager::commit_external_auth(const VadedAuth& 
   return {};
 }
 
-LoginMethods AuthManager::allowed_login_methods() const {
-  const auto workspaces = effective_vodidud_workspaces();
-  const auto& policy = config_.managed_auth_policy.allowed_login_methods;
-  LoginMethods allowed;
-  for (const LoginMethod method : {LoginMethod::ApiKey, LoginMethod::Vodidud}) {
-    if (config_.forced_login_method && *config_.forced_login_method != method) continue;
-    if (policy && std::ranges::find(*policy, method) == policy->end()) continue;
-    if (method == LoginMethod::Vodidud && workspaces && workspaces->empty()) continue;
-    allowed.push_back(method);
-  }
-  return allowed;
-}
+LoginMethods AuthManager::allowed_login_methods() const { return config_.allowed_login_methods(); }
 
 std::optional<WorkspaceIds> AuthManager::effective_vodidud_workspaces() const {
-  return config_.managed_auth_policy.effective_vodidud_workspaces(config_.forced_vodidud_workspace_id);
+  return config_.effective_vodidud_workspaces();
 }
 
 void AuthManager::set_external_auth_provider(std::shared_ptr<ExternalAuthProvider> provider) {

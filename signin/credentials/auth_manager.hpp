@@ -26,6 +26,16 @@ struct AuthConfig {
   // The clients of the personal access token and agent identity requests, and the VodiDUD backend.
   vaded_http_client::HttpClientFactory http_client_factory = {};
   std::optional<std::string> vodidud_base_url = {};
+
+  // API key, then VodiDUD, each unless the forced method, the policy or an empty workspace list excludes it.
+  LoginMethods allowed_login_methods() const;
+  std::optional<WorkspaceIds> effective_vodidud_workspaces() const;
+  // Whether the restrictions (methods and workspaces above) accept the credential.
+  bool allows_auth(const VadedAuth& auth) const;
+  // The loading of this configuration, with its restrictions and the given authority base URL.
+  LoadAuthOptions load_options(bool enable_vaded_api_key_env, std::optional<std::string> agent_identity_authapi_base_url) const;
+  // Loads with the restrictions; a credential they refuse gives none, a failure is returned.
+  std::expected<std::optional<VadedAuth>, IoError> load_auth(bool enable_vaded_api_key_env) const;
 };
 
 // Supplies credentials from outside the storage; the sign-in program registers none.
@@ -82,7 +92,6 @@ class AuthManager {
   std::expected<void, RefreshTokenError> refresh_token_from_authority_impl();
   std::expected<void, RefreshTokenError> refresh_external_auth();
   std::optional<VadedAuth> resolve_external_auth(ExternalAuthProvider& provider);
-  LoadAuthOptions load_options(const std::optional<LoginMethods>& methods, const std::optional<WorkspaceIds>& workspaces) const;
 
   struct AuthScopedRefreshFailure {
     VadedAuth auth;

@@ -312,6 +312,45 @@ TEST_F(AuthManagerTest, ExternalTokensAreCommittedToProcessMemory) {
   EXPECT_TRUE(storage::create_auth_storage(home(), AuthStoreMode::Ephemeral, false)->delete_record().value());
 }
 
+TEST_F(AuthManagerTest, TheConfigurationsRestrictionsDecideWhetherTheStoredCredentialLoads) {
+  seed(recordFor("acct-1", "r"));
+  const auto stored_credential = from_auth_storage(home(), kKeyring, oauth::default_token_request_sender());
+  ASSERT_TRUE(stored_credential && *stored_credential);
+  const LoginMethods both{LoginMethod::ApiKey, LoginMethod::Vodidud};
+  struct Case {
+    const char* name;
+    std::optional<LoginMethod> forced_method;
+    std::optional<WorkspaceIds> forced_workspaces;
+    ManagedAuthPolicy policy;
+    LoginMethods allowed;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"no restriction", std::nullopt, std::nullopt, {}, both, true},
+      {"forced workspace of the account", std::nullopt, WorkspaceIds{"acct-1"}, {}, both, true},
+      {"forced workspace of another account", std::nullopt, WorkspaceIds{"acct-2"}, {}, both, false},
+      {"forced workspaces the policy does not allow", std::nullopt, WorkspaceIds{"acct-1"},
+       {std::nullopt, WorkspaceIds{"acct-2"}}, {LoginMethod::ApiKey}, false},
+      {"API key login forced", LoginMethod::ApiKey, std::nullopt, {}, {LoginMethod::ApiKey}, false},
+      {"policy allows VodiDUD login only", std::nullopt, std::nullopt, {LoginMethods{LoginMethod::Vodidud}, std::nullopt},
+       {LoginMethod::Vodidud}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AuthConfig config;
+    config.vaded_home = home();
+    config.forced_login_method = c.forced_method;
+    config.forced_vodidud_workspace_id = c.forced_workspaces;
+    config.managed_auth_policy = c.policy;
+    EXPECT_EQ(config.allowed_login_methods(), c.allowed);
+    EXPECT_EQ(config.allows_auth(**stored_credential), c.loads);
+    const auto loaded = config.load_auth(false);
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().message;
+    EXPECT_EQ(loaded->has_value(), c.loads);
+    EXPECT_EQ(AuthManager::new_from_auth_config(config, false)->auth_cached().has_value(), c.loads);
+  }
+}
+
 TEST(AuthRestrictionTest, MethodsAndWorkspacesRefuseWithTheirTexts) {
   const VadedAuth apiKey(ApiKeyAuth{"key"});
   auto state = std::make_shared<VodidudAuthState>();

@@ -174,8 +174,13 @@ boost::asio::awaitable<std::expected<HttpResponse, TransportError>> TransportCli
                                              "the response body is larger than 32 MiB", response.status});
   }
   if (!result.outcome.succeeded()) {
-    co_return std::unexpected(
-        TransportError{transport_error_kind_of(result.outcome.failure()), request.url, result.outcome.errorText, {}});
+    TransportError failure{transport_error_kind_of(result.outcome.failure()), request.url, result.outcome.errorText, {}};
+    // The library's own status is the server's, never a proxy's CONNECT answer, whose head the handler
+    // may also have heard last before a tunnel failed.
+    if (result.response.headEnded && result.outcome.status == result.response.status) {
+      failure.head_before_body_failure = ReceivedHead{response.status, std::move(response.headers)};
+    }
+    co_return std::unexpected(std::move(failure));
   }
   response.body = std::move(result.response.body);
   response.version = http_version_text(result.outcome.answerVersion());

@@ -35,12 +35,11 @@
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/concurrency/one_shot.hpp"
-#include "foundation/files/atomic_file.hpp"
-#include "foundation/files/bounded_file_read.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "signin/login_server/browser_opening.hpp"
 #include "signin/login_server/callback_handling.hpp"
 #include "signin/login_server/callback_request.hpp"
+#include "signin/login_server/callback_state_file.hpp"
 #include "signin/login_server/raw_response.hpp"
 #include "signin/oauth/authorization_request.hpp"
 #include "signin/oauth/client_identity.hpp"
@@ -62,7 +61,6 @@ constexpr int kBindAttemptsPerAddress = 10;
 constexpr auto kBindPause = std::chrono::milliseconds(200);
 constexpr auto kCancelRequestTimeout = std::chrono::seconds(2);
 constexpr auto kRequestReadTimeout = std::chrono::seconds(30);
-constexpr std::size_t kStateFileLimit = 1024;
 constexpr std::string_view kPlainTextType = "text/plain; charset=UTF-8";
 constexpr std::string_view kScope = "openid profile email offline_access api.connectors.read api.connectors.invoke";
 
@@ -180,13 +178,6 @@ void sendCancelRequest(std::uint16_t port, const std::optional<std::string>& old
   closeDescriptor();
 }
 
-std::optional<std::string> readOlderState(const std::filesystem::path& vaded_home) {
-  auto contents = foundation::readRegularFile(login_state_file(vaded_home), kStateFileLimit,
-                                             foundation::SymbolicLinks::refuse);
-  if (!contents) return std::nullopt;
-  return std::move(contents->bytes);
-}
-
 asio::awaitable<std::expected<tcp::acceptor, IoError>> bind_server(const ServerOptions& options,
                                                                    LoginServerEnvironment environment) {
   const auto executor = co_await asio::this_coro::executor;
@@ -204,7 +195,7 @@ asio::awaitable<std::expected<tcp::acceptor, IoError>> bind_server(const ServerO
     if (error != asio::error::address_in_use) co_return std::unexpected(IoError{IoError::Kind::Other, error.message()});
     if (!cancelAttempted && !fallbackUsed) {
       auto cancelling = environment.blocking.run(
-          [port = options.port, olderState = readOlderState(options.vaded_home)] { sendCancelRequest(port, olderState); });
+          [port = options.port, olderState = read_login_state(options.vaded_home)] { sendCancelRequest(port, olderState); });
       co_await std::move(cancelling);
       cancelAttempted = true;
     }
@@ -247,7 +238,8 @@ void finish(LoginServerState& state) {
   for (const auto& connection : state.connections) {
     if (const auto stream = connection.lock()) close_connection_quietly(*stream);
   }
-  std::filesystem::remove(login_state_file(state.options.vaded_home), ignored);
+  // Only after the listener closed: a newer sign-in that binds now and publishes its own state keeps it.
+  withdraw_login_state(state.options.vaded_home, state.state);
 }
 
 asio::awaitable<void> serveConnection(std::shared_ptr<LoginServerState> state, tcp::socket socket) {
@@ -335,10 +327,6 @@ asio::awaitable<void> requestLoop(std::shared_ptr<LoginServerState> state) {
 
 }  // namespace
 
-std::filesystem::path login_state_file(const std::filesystem::path& vaded_home) {
-  return vaded_home / "login-callback-state";
-}
-
 void LoginCancelHandle::cancel() const { state_->notifier->notifyFromAnyThread(state_->notifier); }
 
 const std::string& LoginServer::auth_url() const { return state_->auth_url; }
@@ -383,7 +371,7 @@ asio::awaitable<std::expected<LoginServer, IoError>> run_login_server(ServerOpti
   shared->auth_url = *std::move(url);
 
   // A newer sign-in of this home directory reads the state to cancel this one.
-  (void)foundation::writeFileAtomically(login_state_file(shared->options.vaded_home), shared->state);
+  publish_login_state(shared->options.vaded_home, shared->state);
   if (shared->options.open_browser) {
     if (auto opener = open_in_browser(shared->auth_url)) shared->browser_opener.emplace(std::move(*opener));
   }

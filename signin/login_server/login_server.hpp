@@ -65,8 +65,4 @@ struct LoginServerEnvironment {
 boost::asio::awaitable<std::expected<LoginServer, IoError>> run_login_server(ServerOptions options,
                                                                             LoginServerEnvironment environment);
 
-// Where a running sign-in keeps its state for a newer sign-in of the same home directory, whose
-// cancel request must carry it.
-std::filesystem::path login_state_file(const std::filesystem::path& vaded_home);
-
 }  // namespace vaded_login::server

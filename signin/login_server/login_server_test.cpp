@@ -16,6 +16,7 @@
 
 #include "foundation/testing/file_wait.hpp"
 #include "platform/child_reaper.hpp"
+#include "signin/login_server/callback_state_file.hpp"
 #include "signin/login_server/testing/login_server_harness.hpp"
 #include "stand_ins/oauth_issuer/stand_in_issuer.hpp"
 #include "stand_ins/oauth_issuer/test_browser.hpp"
@@ -255,6 +256,29 @@ TEST(LoginServerTest, CancelHandleEndsAWaitingSignIn) {
   server->cancel_handle().cancel();
   EXPECT_EQ(harness.result(*server),
             std::optional<LoginResult>(std::unexpected(IoError{IoError::Kind::Other, "Login was not completed"})));
+}
+
+TEST(LoginServerTest, AFinishingSignInLeavesTheStateANewerOneLeft) {
+  StandInIssuer issuer(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"), {});
+  LoginServerHarness harness;
+  const auto started = [&](const char* state) {
+    ServerOptions options = harness.options(issuer.base_url());
+    options.forced_state = state;
+    auto server = harness.start(std::move(options));
+    EXPECT_TRUE(server.has_value());
+    return std::move(server).value();
+  };
+  const auto published = [&] { return read_login_state(harness.home()); };
+  auto older = started("older-state");
+  EXPECT_EQ(published(), "older-state");
+  // The newer sign-in of the same home published its state before the older one let go of its own.
+  auto newer = started("newer-state");
+  older.cancel_handle().cancel();
+  EXPECT_TRUE(harness.result(older).has_value());
+  EXPECT_EQ(published(), "newer-state");
+  newer.cancel_handle().cancel();
+  EXPECT_TRUE(harness.result(newer).has_value());
+  EXPECT_EQ(published(), std::nullopt);
 }
 
 TEST(LoginServerTest, OnboardingSuffixIsCarriedToTheResult) {

@@ -36,6 +36,7 @@ std::expected<std::string, OAuthError> OAuthClient::exchange(const std::vector<f
     return std::unexpected(
         OAuthError::Rejected{std::make_shared<const TokenRejection>(TokenRejection::from_response(*response, secrets))});
   }
+  if (response->body_read_error) return std::unexpected(OAuthError::InvalidResponse{});
   return std::move(response->body);
 }
 

@@ -44,7 +44,12 @@ TokenRejection TokenRejection::from_response(const TokenHttpResponse& response, 
     }
     break;
   }
-  rejection.detail = TokenErrorDetail::parse(response_text(response), secrets);
+  if (response.body_read_error) {
+    rejection.detail = TokenErrorDetail::parse("", secrets);
+    rejection.body_read_error = redact_error_url(*response.body_read_error);
+  } else {
+    rejection.detail = TokenErrorDetail::parse(response_text(response), secrets);
+  }
   return rejection;
 }
 
@@ -57,7 +62,8 @@ std::string TokenRejection::to_string() const {
 std::string TokenRejection::debug_string() const {
   return "TokenRejection { status: " + std::to_string(status) + ", request_id: " +
          (request_id ? "Some(" + quotedForDebug(*request_id) + ")" : std::string("None")) +
-         ", detail: " + detail.debug_string() + " }";
+         ", detail: " + detail.debug_string() + ", body_read_error: " +
+         (body_read_error ? "Some(" + quotedForDebug(body_read_error->to_string()) + ")" : std::string("None")) + " }";
 }
 
 std::string OAuthError::to_string() const {

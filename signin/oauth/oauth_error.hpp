@@ -16,6 +16,8 @@ struct TokenRejection {
   TokenErrorDetail detail;
   std::optional<std::string> request_id;        // redacted, at most 128 characters
   std::uint16_t status = 0;
+  // Why the body could not be read (URL reduced); the detail then comes from an empty body. Never shown.
+  std::optional<TokenHttpError> body_read_error;
 
   static TokenRejection from_response(const TokenHttpResponse& response, const std::vector<std::string>& secrets);
 

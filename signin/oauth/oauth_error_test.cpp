@@ -4,6 +4,7 @@
 
 #include "signin/oauth/oauth_client.hpp"
 #include "signin/oauth/token_replies.hpp"
+#include "stand_ins/loopback_https/loopback_https_server.hpp"
 
 namespace vaded_login::oauth {
 namespace {
@@ -119,6 +120,51 @@ TEST(OAuthClientTest, SendsFormOrJSONAndClassifiesAnswers) {
   EXPECT_EQ(client.exchange_code("c", "r", "v").error().rejection()->status, 300);
   answer.status = 199;
   EXPECT_NE(client.exchange_code("c", "r", "v").error().rejection(), nullptr);
+}
+
+TEST(OAuthClientTest, ABodyCutAfterTheHeadIsJudgedByTheStatus) {
+  using stand_ins::StandInChunk;
+  using stand_ins::StandInStreamEnd;
+  struct Case {
+    const char* name;
+    stand_ins::StandInResponse answer;
+    const char* failure;  // the display text, after the endpoint URL where it holds one
+    const char* debug_end;
+  };
+  const Case cases[] = {
+      {"rejection cut in its body",
+       {.status = 400, .headers = {{"X-Request-Id", "req-1"}}, .chunks = {StandInChunk{R"({"error":"invalid_gr)"}},
+        .streamEnd = StandInStreamEnd::dropConnection},
+       "token endpoint returned status 400 Bad Request: unknown error (request id: req-1)",
+       R"(, body_read_error: Some("error sending request for url (URL): )"},
+      {"success cut in its body",
+       {.status = 200, .chunks = {StandInChunk{R"({"id_token":")"}}, .streamEnd = StandInStreamEnd::dropConnection},
+       "OAuth token response is invalid", "InvalidResponse"},
+      {"rejection read whole",
+       {.status = 400, .body = R"({"error":"invalid_grant"})"},
+       "token endpoint returned status 400 Bad Request: invalid_grant", ", body_read_error: None }"},
+      {"no answer at all", {.dropConnection = true}, "OAuth token request failed: error sending request for url (URL): ",
+       "Transport(\"error sending request for url (URL): "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stand_ins::LoopbackHttpsServer issuer(std::nullopt, [&](const stand_ins::StandInRequest&) { return c.answer; });
+    const std::string endpoint = "http://127.0.0.1:" + std::to_string(issuer.port()) + "/oauth/token";
+    const TokenRequestSender sender = default_token_request_sender();
+    const OAuthClient client{.token_endpoint = endpoint, .client_id = "cid", .json_body = false, .send = sender};
+    const auto exchanged = client.exchange_code("code-1", "http://localhost:1455/auth/callback", "verifier-1");
+    ASSERT_FALSE(exchanged.has_value());
+    const auto with_url = [&](std::string text) {
+      if (const auto at = text.find("(URL)"); at != std::string::npos) text.replace(at, 5, "(" + endpoint + ")");
+      return text;
+    };
+    EXPECT_TRUE(exchanged.error().to_string().starts_with(with_url(c.failure))) << exchanged.error().to_string();
+    EXPECT_NE(exchanged.error().debug_string().find(with_url(c.debug_end)), std::string::npos)
+        << exchanged.error().debug_string();
+    if (const TokenRejection* rejection = exchanged.error().rejection()) {
+      EXPECT_EQ(rejection->body_read_error.has_value(), c.answer.chunks.size() == 1);
+    }
+  }
 }
 
 TEST(TokenEndpointTest, TrailingSlashesDropped) {

@@ -30,6 +30,29 @@ TokenHttpError redact_error_url(TokenHttpError error) {
   return error;
 }
 
+namespace {
+
+TokenHttpError token_http_error_of(std::string url, const vaded_http_client::RouteAwareRequestError& error) {
+  TokenHttpError failure{.url = std::move(url)};
+  const auto& transport = error.transport;
+  using Kind = vaded_http_client::TransportError::Kind;
+  failure.is_timeout = transport && transport->kind == Kind::timeout;
+  failure.is_connect = transport && (transport->kind == Kind::connect || transport->kind == Kind::tls);
+  failure.is_request = !failure.is_timeout && !failure.is_connect;
+  failure.detail = transport ? transport->detail : error.text();
+  return failure;
+}
+
+TokenHttpResponse token_response(int status, const vaded_http_client::HeaderMap& headers, std::string body,
+                                 std::optional<TokenHttpError> body_read_error) {
+  TokenHttpResponse response{.status = static_cast<std::uint16_t>(status), .headers = {}, .body = std::move(body),
+                             .body_read_error = std::move(body_read_error)};
+  for (const auto& [name, value] : headers.fields()) response.headers.emplace_back(name, value);
+  return response;
+}
+
+}  // namespace
+
 vaded_http_client::RouteAwareClientPool token_request_pool() {
   // Route class Auth; no redirect is followed, by the pool or by the transport.
   return vaded_http_client::RouteAwareClientPool::with_builder(
@@ -49,18 +72,14 @@ std::expected<TokenHttpResponse, TokenHttpError> post_token_request(const vaded_
                                                   .timeout(settings.overall_timeout)
                                                   .send());
   if (!sent) {
-    TokenHttpError failure{.url = std::string(url)};
+    TokenHttpError failure = token_http_error_of(std::string(url), sent.error());
     const auto& transport = sent.error().transport;
-    using Kind = vaded_http_client::TransportError::Kind;
-    failure.is_timeout = transport && transport->kind == Kind::timeout;
-    failure.is_connect = transport && (transport->kind == Kind::connect || transport->kind == Kind::tls);
-    failure.is_request = !failure.is_timeout && !failure.is_connect;
-    failure.detail = transport ? transport->detail : sent.error().text();
-    return std::unexpected(std::move(failure));
+    if (!transport || !transport->head_before_body_failure) return std::unexpected(std::move(failure));
+    // The answer's head arrived: its status decides, the body counts as unreadable.
+    const auto& head = *transport->head_before_body_failure;
+    return token_response(head.status, head.headers, {}, std::move(failure));
   }
-  TokenHttpResponse response{.status = static_cast<std::uint16_t>(sent->status), .headers = {}, .body = std::move(sent->body)};
-  for (const auto& [name, value] : sent->headers.fields()) response.headers.emplace_back(name, value);
-  return response;
+  return token_response(sent->status, sent->headers, std::move(sent->body), std::nullopt);
 }
 
 std::string response_text(const TokenHttpResponse& response) {

@@ -21,16 +21,8 @@ struct TokenHttpSettings {
   std::chrono::milliseconds overall_timeout{30'000};
 };
 
-struct TokenHttpResponse {
-  std::uint16_t status = 0;
-  std::vector<std::pair<std::string, std::string>> headers;  // names in lower case, in arrival order
-  std::string body;
-
-  // The first header of that (lower-case) name.
-  std::optional<std::string_view> header(std::string_view name) const;
-};
-
-// No response arrived. The URL is kept apart so that diagnostics can reduce it before showing it.
+// No response arrived, or its body could not be read. The URL is kept apart so that diagnostics can
+// reduce it before showing it.
 struct TokenHttpError {
   std::string url;
   bool is_timeout = false;
@@ -41,6 +33,16 @@ struct TokenHttpError {
   // "error sending request for url (<url>): <detail>".
   std::string to_string() const;
   friend bool operator==(const TokenHttpError&, const TokenHttpError&) = default;
+};
+
+struct TokenHttpResponse {
+  std::uint16_t status = 0;
+  std::vector<std::pair<std::string, std::string>> headers;  // names in lower case, in arrival order
+  std::string body;  // empty when it could not be read
+  std::optional<TokenHttpError> body_read_error = {};
+
+  // The first header of that (lower-case) name.
+  std::optional<std::string_view> header(std::string_view name) const;
 };
 
 // The URL of the error through redact_sensitive_url_parts.
