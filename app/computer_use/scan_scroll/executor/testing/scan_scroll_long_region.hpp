@@ -58,9 +58,7 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
   void resizeAfterScrolls(std::size_t scrolls) { resizeAfter_ = scrolls; }
   // Scrolls from the one with this number (from 1) move the list only once `delay` has passed on `clock`.
   void answerScrollsLate(std::size_t fromNumber, foundation::Clock& clock, foundation::Clock::Duration delay) {
-    lateFrom_ = fromNumber;
-    lateClock_ = &clock;
-    lateDelay_ = delay;
+    late_ = {fromNumber, &clock, delay, {}};
   }
   // The scroll with this number (from 1) fails as delivery does.
   void failScroll(std::size_t number) { failingScroll_ = number; }
@@ -71,8 +69,7 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
   // Each recognition waits on `clock` (in steps of 50 ms) until a scroll arrives after it began, for
   // `longest` at most, or until its task is cancelled, which fails it.
   void recognizeOnlyOnceTheNextScrollArrives(foundation::Clock& clock, foundation::Clock::Duration longest) {
-    slowClock_ = &clock;
-    slowest_ = longest;
+    slow_ = {&clock, longest};
   }
   // Called as each recognition begins, with the scrolls delivered so far.
   void whenARecognitionBegins(std::function<void(std::size_t)> begins) { begins_ = std::move(begins); }
@@ -102,8 +99,8 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
     const auto& action = request.actions.front();
     if (highlights_) highlightedRow_ = static_cast<std::int64_t>((offset_ + action.point.y) / kAlignmentRowPitch);
     if (ignores_ && ignores_(action.point)) return {};
-    if (lateClock_ && scrolls_.size() >= lateFrom_) {
-      lateMoves_.push_back({lateClock_->now() + lateDelay_, static_cast<double>(action.deltaY)});
+    if (late_.clock && scrolls_.size() >= late_.fromNumber) {
+      late_.pending.push_back({late_.clock->now() + late_.delay, static_cast<double>(action.deltaY)});
       return {};
     }
     offset_ = std::clamp(offset_ + action.deltaY, 0.0, maximumOffset());
@@ -154,11 +151,11 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
     }
     if (begins_) begins_(scrollsBefore);
     bool cancelled = false;
-    if (slowClock_) {
+    if (slow_.clock) {
       co_await boost::asio::this_coro::throw_if_cancelled(false);
-      const auto until = slowClock_->now() + slowest_;
-      while (scrolls().size() == scrollsBefore && slowClock_->now() < until) {
-        if (!co_await observationSleepUntil(*slowClock_, std::min(until, slowClock_->now() + std::chrono::milliseconds(50)))) {
+      const auto until = slow_.clock->now() + slow_.longest;
+      while (scrolls().size() == scrollsBefore && slow_.clock->now() < until) {
+        if (!co_await observationSleepUntil(*slow_.clock, std::min(until, slow_.clock->now() + std::chrono::milliseconds(50)))) {
           cancelled = true;
           break;
         }
@@ -193,11 +190,21 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
     foundation::Clock::TimePoint due;
     double deltaY;
   };
+  struct LateScrolls {
+    std::size_t fromNumber = 0;
+    foundation::Clock* clock = nullptr;
+    foundation::Clock::Duration delay{};
+    std::vector<LateMove> pending;
+  };
+  struct SlowRecognition {
+    foundation::Clock* clock = nullptr;
+    foundation::Clock::Duration longest{};
+  };
   // Under the mutex.
   void applyLateMoves() const {
-    if (!lateClock_) return;
-    const auto now = lateClock_->now();
-    std::erase_if(lateMoves_, [&](const LateMove& move) {
+    if (!late_.clock) return;
+    const auto now = late_.clock->now();
+    std::erase_if(late_.pending, [&](const LateMove& move) {
       if (move.due > now) return false;
       offset_ = std::clamp(offset_ + move.deltaY, 0.0, maximumOffset());
       return true;
@@ -266,16 +273,12 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
   std::function<bool(const ComputerPointerPoint&)> ignores_;
   std::optional<std::size_t> resizeAfter_;
   std::size_t failingScroll_ = 0;
-  std::size_t lateFrom_ = 0;
-  foundation::Clock* lateClock_ = nullptr;
-  foundation::Clock::Duration lateDelay_{};
-  mutable std::vector<LateMove> lateMoves_;
+  mutable LateScrolls late_;
   bool highlights_ = false;
   mutable std::optional<std::int64_t> highlightedRow_;
   std::unordered_map<std::size_t, double> offsetsByColours_;
   std::function<void(std::size_t)> begins_;
-  foundation::Clock* slowClock_ = nullptr;
-  foundation::Clock::Duration slowest_{};
+  SlowRecognition slow_;
   Recognitions recognitions_;
 };
 
