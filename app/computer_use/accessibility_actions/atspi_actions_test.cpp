@@ -62,7 +62,7 @@ TEST_F(AtspiActionsTest, PressesTheButtonByItsAction) {
   })) << "the button never counted the press";
 }
 
-TEST_F(AtspiActionsTest, AnEntryWithoutFocusIsClickedIntoAndWritten) {
+TEST_F(AtspiActionsTest, AnEntryWithoutFocusIsWrittenInPlace) {
   const auto entry = find("AXTextField");
   ASSERT_TRUE(entry);
   const auto entryID = idOfRole("AXTextField");
@@ -71,11 +71,11 @@ TEST_F(AtspiActionsTest, AnEntryWithoutFocusIsClickedIntoAndWritten) {
   const auto plain = reader(false);
   const auto facts = factsOf(*entry);
   ASSERT_NE(facts.focused, true) << "the window focuses its first control, the menu button";
-  // GTK offers no focus call over the bus: the focus write is refused and a click into the entry takes.
+  // GTK offers no focus call over the bus: the focus write is refused and the value goes in without it.
   const auto written =
       writeAccessibilityValue({setValue, *entryID, *entry, facts, plain, own_, 2, 2}, *collaborators_);
   ASSERT_TRUE(written) << described(written);
-  EXPECT_EQ(written->focusMethod, MacOSComputerTextFocusMethod::pointer);
+  EXPECT_EQ(written->focusMethod, MacOSComputerTextFocusMethod::notRequired);
   EXPECT_EQ(plain.readAttributeValue(*entry, "AXValue", ComputerAccessibilityAttribute::value),
             InspectResult<std::optional<std::string>>(std::string("typed")));
 }

@@ -1,7 +1,6 @@
 #include "app/computer_use/element_visibility/element_reveal_plan.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/computer_use/element_visibility/reveal_roles.hpp"
 
@@ -38,32 +37,14 @@ std::vector<MacOSComputerElementRevealPlan::Step> MacOSComputerElementRevealPlan
   return steps;
 }
 
-std::optional<double> MacOSComputerElementRevealPlan::scrollFraction(std::optional<double> current,
-                                                                     double elementMinimum, double elementMaximum,
-                                                                     double containerMinimum,
-                                                                     double containerMaximum, double contentMinimum,
-                                                                     double contentMaximum) {
-  const double extents[] = {elementMinimum,   elementMaximum, containerMinimum,
-                            containerMaximum, contentMinimum, contentMaximum};
-  if (!std::ranges::all_of(extents, [](double value) { return std::isfinite(value); })) return std::nullopt;
-  if (current && !std::isfinite(*current)) return std::nullopt;
-  const double containerExtent = containerMaximum - containerMinimum;
-  if (!(containerExtent > 0)) return std::nullopt;
-  const double scrollable = (contentMaximum - contentMinimum) - containerExtent;
-  if (!(scrollable > 0)) return std::nullopt;
-  double movement = 0;
-  if (elementMaximum - elementMinimum <= containerExtent) {
-    movement = (elementMinimum + elementMaximum - containerMinimum - containerMaximum) * 0.5;
-  } else if (elementMinimum < containerMinimum) {
-    movement = elementMinimum - containerMinimum;
-  } else if (elementMaximum > containerMaximum) {
-    movement = elementMaximum - containerMaximum;
-  } else {
-    return std::nullopt;
-  }
-  const double offset = current ? scrollable * std::clamp(*current, 0.0, 1.0)
-                                : std::clamp(containerMinimum - contentMinimum, 0.0, scrollable);
-  return std::clamp(offset + movement, 0.0, scrollable) / scrollable;
+std::vector<MacOSComputerElementRevealPlan::Step> MacOSComputerElementRevealPlan::fallThrough(
+    std::vector<Capability>& capabilities, const Step& failed) {
+  auto& capability = capabilities.at(failed.ancestorIndex);
+  if (failed.operation == Operation::action) std::erase(capability.actions, std::string(kScrollToVisible));
+  if (failed.operation == Operation::cellAttribute) capability.cellAttributeSettable = false;
+  auto steps = plan(capabilities);
+  std::erase_if(steps, [&](const Step& step) { return step.ancestorIndex < failed.ancestorIndex; });
+  return steps;
 }
 
 }  // namespace wayfern

@@ -1,7 +1,7 @@
 #pragma once
 // MacOSComputerElementRevealPlan: from what the element and each of its ancestors offer, which of them
-// to use to bring the element into view, how, and in which order (innermost first); and how far a
-// scroll bar must move to put the element in the middle of its scroll area. Pure computation.
+// to use to bring the element into view, how, and in which order (innermost first), and what is left
+// when a step did not take. Pure computation.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -21,7 +21,7 @@ struct MacOSComputerElementRevealPlan {
   };
 
   // action: perform "AXScrollToVisible"; cellAttribute: set the cell's "AXScrollToVisible" to true;
-  // geometry: scroll the scroll area by its scroll bars.
+  // geometry: scroll the scroll area by its scroll bar.
   FOUNDATION_NAMED_NESTED_ENUM(Operation, action, cellAttribute, geometry);
 
   struct Step {
@@ -33,14 +33,10 @@ struct MacOSComputerElementRevealPlan {
   // The capabilities run from the element outward; the plan ends at the first stop role. Empty when
   // nothing can be done.
   static std::vector<Step> plan(const std::vector<Capability>& capabilities);
-
-  // The scroll bar value, 0 to 1, that brings the element to the container's centre along one axis (or,
-  // when it is longer than the container, its leading edge to the container's); none when no write is
-  // needed or possible.
-  static std::optional<double> scrollFraction(std::optional<double> current, double elementMinimum,
-                                              double elementMaximum, double containerMinimum,
-                                              double containerMaximum, double contentMinimum,
-                                              double contentMaximum);
+  // What is left to do once `failed`, an action or cell step, did not bring the element into view (GTK
+  // lists ScrollTo on every component and carries none out): its ancestor loses that capability and is
+  // planned again from there on, so that the ancestors the step held back (its scroll area) get theirs.
+  static std::vector<Step> fallThrough(std::vector<Capability>& capabilities, const Step& failed);
 };
 
 }  // namespace wayfern

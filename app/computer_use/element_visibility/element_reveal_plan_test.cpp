@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
-
 #include "app/computer_use/element_visibility/reveal_roles.hpp"
 
 namespace wayfern {
@@ -55,43 +52,43 @@ TEST(ElementRevealPlanTest, PlansTheAncestorsThatOfferEachCapability) {
   }
 }
 
-struct FractionCase {
-  const char* name;
-  std::optional<double> current;
-  double element[2];
-  double container[2];
-  double content[2];
-  std::optional<double> fraction;
-};
-
-TEST(ElementRevealPlanTest, MovesTheScrollBarByTheDistanceToTheCentre) {
-  constexpr double infinity = std::numeric_limits<double>::infinity();
-  const FractionCase cases[] = {
-      // Container 100..400 over content 0..1300: 1000 points to scroll.
-      {"already centred keeps the value", 0.3, {240, 260}, {100, 400}, {-200, 1100}, 0.3},
-      {"an element 500 below the centre", 0.0, {740, 760}, {100, 400}, {100, 1400}, 0.5},
-      {"an element above the centre", 0.5, {0, 20}, {100, 400}, {-400, 900}, 0.26},
-      {"content no longer than the container", 0.0, {500, 520}, {100, 400}, {100, 400}, std::nullopt},
-      {"a container without extent", 0.0, {500, 520}, {100, 100}, {0, 1300}, std::nullopt},
-      {"a long element starting above meets the minimum", 0.5, {50, 450}, {100, 400}, {-400, 900}, 0.45},
-      {"a long element ending below meets the maximum", 0.0, {150, 800}, {100, 400}, {100, 1400}, 0.4},
-      {"a long element over the whole container favours its start", 0.2, {50, 450}, {100, 400}, {100, 1400}, 0.15},
-      {"a value of 1.7 counts as 1", 1.7, {240, 260}, {100, 400}, {-900, 400}, 1.0},
-      {"a negative value counts as 0", -3.0, {340, 360}, {100, 400}, {100, 1400}, 0.1},
-      {"no value: the offset from the frames", std::nullopt, {240, 260}, {100, 400}, {-200, 1100}, 0.3},
-      {"no value, content starting below the container: offset 0", std::nullopt, {640, 660}, {100, 400}, {150, 1450}, 0.4},
-      {"clamped to the end", 0.9, {1240, 1260}, {100, 400}, {-800, 500}, 1.0},
-      {"an infinite extent", 0.0, {240, infinity}, {100, 400}, {0, 1300}, std::nullopt},
-      {"a value that is not a number", std::nan(""), {240, 260}, {100, 400}, {0, 1300}, std::nullopt},
+// Over AT-SPI every component lists ScrollTo and GTK carries none out: each action that fails gives
+// way to what it held back, down to the scroll area's own step.
+TEST(ElementRevealPlanTest, AStepThatDidNotTakeGivesWayToWhatItHeldBack) {
+  const std::vector<std::string> reveal{"AXPress", "AXScrollToVisible"};
+  struct Case {
+    const char* name;
+    std::vector<Capability> capabilities;
+    std::vector<Step> steps;  // each step as the one before it failed
+  };
+  const Case cases[] = {
+      {"every ancestor lists the action",
+       {ofRole("AXCell", reveal), ofRole("AXTable", reveal), ofRole("AXScrollArea", reveal), ofRole("AXWindow", reveal)},
+       {{0, RevealOperation::action},
+        {1, RevealOperation::action},
+        {2, RevealOperation::action},
+        {2, RevealOperation::geometry}}},
+      {"a cell write that did not take",
+       {ofRole("AXCell", {}, true), ofRole("AXScrollArea"), ofRole("AXWindow")},
+       {{0, RevealOperation::cellAttribute}, {1, RevealOperation::geometry}}},
+      {"nested areas: the inner one first, then the outer one",
+       {ofRole("AXButton", reveal), ofRole("AXScrollArea"), ofRole("AXScrollArea"), ofRole("AXWindow")},
+       {{0, RevealOperation::action}, {1, RevealOperation::geometry}, {2, RevealOperation::geometry}}},
   };
   for (const auto& testCase : cases) {
-    const auto fraction =
-        Plan::scrollFraction(testCase.current, testCase.element[0], testCase.element[1], testCase.container[0],
-                             testCase.container[1], testCase.content[0], testCase.content[1]);
-    ASSERT_EQ(fraction.has_value(), testCase.fraction.has_value()) << testCase.name;
-    if (fraction) {
-      EXPECT_NEAR(*fraction, *testCase.fraction, 1e-9) << testCase.name;
+    SCOPED_TRACE(testCase.name);
+    auto capabilities = testCase.capabilities;
+    auto steps = Plan::plan(capabilities);
+    std::vector<Step> tried;
+    while (!steps.empty()) {
+      tried.push_back(steps.front());
+      if (steps.front().operation == RevealOperation::geometry) {
+        steps.erase(steps.begin());
+        continue;
+      }
+      steps = Plan::fallThrough(capabilities, steps.front());
     }
+    EXPECT_EQ(tried, testCase.steps);
   }
 }
 

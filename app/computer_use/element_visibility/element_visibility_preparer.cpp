@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
-#include <unordered_set>
 
+#include "app/computer_use/accessibility_reader/not_drawn_placement.hpp"
+#include "app/computer_use/element_visibility/element_accessibility_scroll.hpp"
+#include "app/computer_use/element_visibility/element_clipping.hpp"
 #include "app/computer_use/element_visibility/reveal_roles.hpp"
 
 namespace wayfern {
@@ -12,159 +14,177 @@ namespace wayfern {
 namespace {
 
 using Attribute = ComputerAccessibilityAttribute;
+using Direction = ComputerAccessibilityPageScrollDirection;
+using Outcome = MacOSComputerElementAccessibilityScroll::Outcome;
+using Operation = MacOSComputerElementRevealPlan::Operation;
 using platform::AccessibilityElement;
 using platform::DesktopRect;
-using Operation = MacOSComputerElementRevealPlan::Operation;
 
-constexpr std::string_view kMakeScreenRectVisible = "AXMakeScreenRectVisible";
-
-bool isEmptyRect(const DesktopRect& rect) { return !(rect.width > 0) || !(rect.height > 0); }
-
-bool isFiniteRect(const DesktopRect& rect) {
-  return std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height);
+bool isDrawn(const std::optional<DesktopRect>& frame) {
+  return frame && frame->width > 0 && frame->height > 0 && !isNotDrawnOrigin({frame->x, frame->y});
 }
 
-// Half open, as a pointer lands: a point on the far edge lies outside, and an empty clip holds nothing.
-bool clipHoldsCentreOf(const DesktopRect& clip, const DesktopRect& frame) {
-  const double x = frame.x + frame.width / 2;
-  const double y = frame.y + frame.height / 2;
-  return x >= clip.x && x < clip.maxX() && y >= clip.y && y < clip.maxY();
+bool showsIn(const std::optional<DesktopRect>& frame, const DesktopRect& area) {
+  return isDrawn(frame) && MacOSComputerElementClipping::of(*frame, area).shows();
 }
+
+double centreX(const DesktopRect& rect) { return rect.x + rect.width / 2; }
+double centreY(const DesktopRect& rect) { return rect.y + rect.height / 2; }
 
 std::optional<std::string_view> roleView(const std::optional<std::string>& role) {
   return role ? std::optional<std::string_view>(*role) : std::nullopt;
 }
 
-// Reads the role and, for a group (the one role whose actions decide), its actions.
-struct ScrollContainerProbe {
-  std::optional<std::string> role;
-  std::vector<std::string> actions;
-  bool isStop() const { return isRevealStopRole(roleView(role)); }
-  bool isContainer() const { return isScrollContainer(roleView(role), actions); }
-};
-
-InspectResult<ScrollContainerProbe> probeScrollContainer(const AccessibilityElement& element,
-                                                         const MacOSComputerAccessibilityReader& reader) {
+// Where a list's row or cell lies while it is not drawn: counted from the drawn items of its role beside
+// it, which give where the list stands and how far one index moves it (a row, or a row's share for a
+// table's cells); nothing for other elements or a list with nothing drawn.
+InspectResult<std::optional<DesktopRect>> placedByIndex(const AccessibilityElement& element,
+                                                        const MacOSComputerAccessibilityReader& reader) {
+  const std::optional<DesktopRect> none;
   FOUNDATION_TRY(role, reader.readAttributeValue(element, "AXRole", Attribute::role));
-  ScrollContainerProbe probe{std::move(role), {}};
-  if (probe.role == "AXGroup") {
-    FOUNDATION_TRY(actions, reader.readActionNames(element, true));
-    probe.actions = std::move(actions);
+  if (role != std::optional<std::string>("AXRow") && role != std::optional<std::string>("AXCell")) return none;
+  FOUNDATION_TRY(list, reader.copyElementAttribute(element, "AXParent", Attribute::parent));
+  if (!list) return none;
+  FOUNDATION_TRY(siblings, reader.readVisibleChildren(*list));
+  const auto at = std::ranges::find(siblings.children, element, &MacOSComputerIndexedChild::element);
+  if (at == siblings.children.end()) return none;
+  struct Placed {
+    std::int64_t index;
+    DesktopRect frame;
+  };
+  std::vector<Placed> drawn;
+  for (const auto& sibling : siblings.children) {
+    if (sibling.visibilityEvidence != MacOSComputerChildVisibilityEvidence::visibleChildren) continue;
+    FOUNDATION_TRY(siblingRole, reader.readAttributeValue(sibling.element, "AXRole", Attribute::role));
+    if (siblingRole != role) continue;
+    FOUNDATION_TRY(frame, reader.readFrame(sibling.element));
+    if (isDrawn(frame)) drawn.push_back({sibling.index, *frame});
   }
-  return probe;
+  if (drawn.empty()) return none;
+  const auto& first = drawn.front();
+  const auto& last = drawn.back();
+  const double step = last.index > first.index && last.frame.y > first.frame.y
+                          ? (last.frame.y - first.frame.y) / static_cast<double>(last.index - first.index)
+                          : first.frame.height;
+  const auto& anchor = at->index < first.index ? first : last;
+  const double y = anchor.frame.y + static_cast<double>(at->index - anchor.index) * step;
+  return std::optional(DesktopRect{anchor.frame.x, y, anchor.frame.width, anchor.frame.height});
 }
 
-std::optional<double> numberOf(const platform::AccessibilityValue& value) {
-  if (const auto* real = value.as<double>()) return *real;
-  if (const auto* integer = value.as<std::int64_t>()) return static_cast<double>(*integer);
-  return std::nullopt;
+// Scrolls the axes along which `place` does not show in the area until it stands in the area's middle;
+// false when nothing moved.
+InspectResult<bool> scrollToward(const AccessibilityElement& element, const DesktopRect& place, const DesktopRect& area,
+                                 const MacOSComputerAccessibilityReader& reader) {
+  bool moved = false;
+  const auto along = [&](double distance, Direction forward, Direction back) -> InspectResult<void> {
+    FOUNDATION_TRY(outcome, MacOSComputerElementAccessibilityScroll::scroll(element, distance > 0 ? forward : back,
+                                                                            std::abs(distance), reader));
+    moved = moved || outcome == Outcome::moved;
+    return {};
+  };
+  const auto clipping = MacOSComputerElementClipping::of(place, area);
+  if (clipping.scrollsVertically) COMPUTER_INSPECT_CHECK(along(centreY(place) - centreY(area), Direction::down, Direction::up));
+  if (clipping.scrollsHorizontally) {
+    COMPUTER_INSPECT_CHECK(along(centreX(place) - centreX(area), Direction::right, Direction::left));
+  }
+  return moved;
 }
 
-struct ScrollBarAxis {
-  std::string_view attributeName;
-  Attribute attribute;
-  bool vertical;
-};
-constexpr ScrollBarAxis kScrollBarAxes[] = {{"AXVerticalScrollBar", Attribute::verticalScrollBar, true},
-                                            {"AXHorizontalScrollBar", Attribute::horizontalScrollBar, false}};
+// Where a click on the element can land once its area cannot move it further: its part inside the area.
+std::optional<DesktopRect> shownPart(const std::optional<DesktopRect>& frame, const DesktopRect& area) {
+  if (!isDrawn(frame)) return std::nullopt;
+  return MacOSComputerElementClipping::of(*frame, area).visiblePart;
+}
 
 }  // namespace
 
 InspectResult<std::optional<DesktopRect>> MacOSComputerElementVisibilityPreparer::prepare(
-    const AccessibilityElement& element, const MacOSComputerAccessibilityReader& reader,
-    std::int64_t& mutationCounter) const {
+    const AccessibilityElement& element, const MacOSComputerAccessibilityReader& reader) const {
   FOUNDATION_TRY(frame, reader.readFrame(element));
-  if (!frame || isEmptyRect(*frame)) return std::nullopt;
-  FOUNDATION_TRY(clip, ancestorClipRect(element, reader));
-  if (clip && clipHoldsCentreOf(*clip, *frame)) return frame;
-  const std::int64_t startCount = mutationCounter;
-  FOUNDATION_TRY(measured, carryOutPlan(element, reader, mutationCounter));
-  if (!measured) return std::nullopt;
-  return settle(element, reader, startCount, mutationCounter);
-}
-
-InspectResult<bool> MacOSComputerElementVisibilityPreparer::carryOutPlan(
-    const AccessibilityElement& element, const MacOSComputerAccessibilityReader& reader,
-    std::int64_t& mutationCounter) const {
   FOUNDATION_TRY(ancestors, collectAncestors(element, reader));
+  // The nearest scroll area holding the element is the one that clips it and the one that moves.
+  std::optional<ScrollArea> area;
+  for (std::size_t index = 1; index < ancestors.size() && !area; ++index) {
+    if (ancestors[index].capability.role != "AXScrollArea") continue;
+    FOUNDATION_TRY(areaFrame, reader.readFrame(ancestors[index].element));
+    if (!isDrawn(areaFrame)) break;
+    area = ScrollArea{index, *areaFrame};
+  }
+  if (!area) return frame;
+  if (showsIn(frame, area->frame)) return shownPart(frame, area->frame);
+
   std::vector<MacOSComputerElementRevealPlan::Capability> capabilities;
   capabilities.reserve(ancestors.size());
   for (const auto& ancestor : ancestors) capabilities.push_back(ancestor.capability);
-  for (const auto& step : MacOSComputerElementRevealPlan::plan(capabilities)) {
+  auto steps = MacOSComputerElementRevealPlan::plan(capabilities);
+  while (!steps.empty()) {
+    const auto step = steps.front();
     COMPUTER_INSPECT_CHECK(reader.checkCancellationAndDeadline());
-    const auto& ancestor = ancestors.at(step.ancestorIndex);
     if (step.operation == Operation::geometry) {
-      FOUNDATION_TRY(present, reader.readFrame(element));
-      if (!present || isEmptyRect(*present)) return false;
-      COMPUTER_INSPECT_CHECK(revealByGeometry(element, ancestor.element, reader, mutationCounter, *present));
+      // Only the nearest scroll area moves: the element shows once it shows there.
+      if (step.ancestorIndex == area->ancestorIndex) return scrollArea(element, frame, area->frame, reader);
+      steps.erase(steps.begin());
       continue;
     }
-    COMPUTER_INSPECT_CHECK(carryOut(step, ancestor, reader, mutationCounter));
+    FOUNDATION_TRY(took, carryOut(step, ancestors.at(step.ancestorIndex), reader));
+    if (took) {
+      FOUNDATION_TRY(after, settled(element, frame, reader));
+      frame = after;
+      if (showsIn(frame, area->frame)) return shownPart(frame, area->frame);
+    }
+    steps = MacOSComputerElementRevealPlan::fallThrough(capabilities, step);
   }
-  return true;
+  return shownPart(frame, area->frame);
 }
 
-InspectResult<void> MacOSComputerElementVisibilityPreparer::carryOut(const MacOSComputerElementRevealPlan::Step& step,
+InspectResult<bool> MacOSComputerElementVisibilityPreparer::carryOut(const MacOSComputerElementRevealPlan::Step& step,
                                                                      const Ancestor& ancestor,
-                                                                     const MacOSComputerAccessibilityReader& reader,
-                                                                     std::int64_t& mutationCounter) const {
+                                                                     const MacOSComputerAccessibilityReader& reader) const {
   COMPUTER_INSPECT_CHECK(reader.checkCancellationAndDeadline());
-  ++mutationCounter;
   if (step.operation == Operation::action) {
     const auto status = performAccessibilityAction(*reader.client, ancestor.element, kScrollToVisible, own_);
-    // An application that cannot scroll this way, or has nothing to do, leaves it to the next step.
+    if (status == 0) return true;
+    // A toolkit that cannot scroll this way (GTK), or has nothing to do, leaves it to the next step.
     using Error = platform::AccessibilityError;
-    if (status == 0 || status == accessibilityStatus(Error::cannotComplete) ||
-        status == accessibilityStatus(Error::attributeUnsupported)) {
-      return {};
+    if (status == accessibilityStatus(Error::cannotComplete) || status == accessibilityStatus(Error::attributeUnsupported)) {
+      return false;
     }
     return std::unexpected(reader.readFailed(Attribute::scrollToVisible, status));
   }
   const auto status = writeAccessibilityAttribute(*reader.client, ancestor.element, kScrollToVisible,
                                                   platform::AccessibilityValue::boolean(true), own_);
   if (status != 0) return std::unexpected(reader.readFailed(Attribute::scrollToVisible, status));
-  return {};
+  return true;
 }
 
-InspectResult<std::optional<DesktopRect>> MacOSComputerElementVisibilityPreparer::settle(
-    const AccessibilityElement& element, const MacOSComputerAccessibilityReader& reader, std::int64_t startCount,
-    const std::int64_t& mutationCounter) const {
-  const auto settleDeadline = reader.clock->now() + kSettleWindow;
-  for (;;) {
-    COMPUTER_INSPECT_CHECK(reader.checkCancellationAndDeadline());
-    FOUNDATION_TRY(frame, reader.readFrame(element));
-    if (frame) {
-      FOUNDATION_TRY(clip, ancestorClipRect(element, reader));
-      if (clip && clipHoldsCentreOf(*clip, *frame)) return frame;
+InspectResult<std::optional<DesktopRect>> MacOSComputerElementVisibilityPreparer::scrollArea(
+    const AccessibilityElement& element, std::optional<DesktopRect> frame, const DesktopRect& area,
+    const MacOSComputerAccessibilityReader& reader) const {
+  for (int attempt = 0;; ++attempt) {
+    if (showsIn(frame, area) || attempt == kAttempts) return shownPart(frame, area);
+    auto place = isDrawn(frame) ? frame : std::nullopt;
+    if (!place) {
+      FOUNDATION_TRY(placed, placedByIndex(element, reader));
+      place = placed;
     }
-    // Nothing written: nothing will move.
-    if (mutationCounter == startCount || reader.clock->now() >= settleDeadline) return std::nullopt;
-    if (!pause_.pause(kSettlePollInterval, reader.cancellation)) {
-      return std::unexpected(reader.failure(ComputerInspectFailure::Case::cancelled));
-    }
+    if (!place) return std::optional<DesktopRect>{};
+    FOUNDATION_TRY(moved, scrollToward(element, *place, area, reader));
+    if (!moved) return shownPart(frame, area);
+    FOUNDATION_TRY(after, settled(element, frame, reader));
+    frame = after;
   }
 }
 
-InspectResult<std::optional<DesktopRect>> MacOSComputerElementVisibilityPreparer::ancestorClipRect(
-    const AccessibilityElement& element, const MacOSComputerAccessibilityReader& reader) {
-  std::vector<AccessibilityElement> seen;
-  std::optional<DesktopRect> clip;
-  AccessibilityElement current = element;
+InspectResult<std::optional<DesktopRect>> MacOSComputerElementVisibilityPreparer::settled(
+    const AccessibilityElement& element, const std::optional<DesktopRect>& before,
+    const MacOSComputerAccessibilityReader& reader) const {
+  const auto until = reader.clock->now() + kSettleWindow;
   for (;;) {
-    COMPUTER_INSPECT_CHECK(reader.checkCancellationAndDeadline());
-    if (std::ranges::find(seen, current) != seen.end()) return std::nullopt;
-    seen.push_back(current);
-    FOUNDATION_TRY(probe, probeScrollContainer(current, reader));
-    if (probe.isStop() || probe.isContainer()) {
-      FOUNDATION_TRY(frame, reader.readFrame(current));
-      if (!frame) return std::nullopt;
-      clip = clip ? clip->intersection(*frame) : *frame;
-      if (isEmptyRect(*clip)) return clip;
+    FOUNDATION_TRY(frame, reader.readFrame(element));
+    if (frame != before || reader.clock->now() >= until) return frame;
+    if (!pause_.pause(kSettlePollInterval, reader.cancellation)) {
+      return std::unexpected(reader.failure(ComputerInspectFailure::Case::cancelled));
     }
-    if (probe.isStop()) return clip;
-    FOUNDATION_TRY(parent, reader.copyElementAttribute(current, "AXParent", Attribute::parent));
-    if (!parent || seen.size() >= kLongestParentChain) return std::nullopt;
-    current = std::move(*parent);
   }
 }
 
@@ -193,97 +213,6 @@ MacOSComputerElementVisibilityPreparer::collectAncestors(const AccessibilityElem
     }
     current = std::move(*parent);
   }
-}
-
-InspectResult<std::optional<DesktopRect>> MacOSComputerElementVisibilityPreparer::contentBounds(
-    const AccessibilityElement& container, const MacOSComputerAccessibilityReader& reader) {
-  std::vector<AccessibilityElement> stack;
-  const auto pushChildren = [&](const AccessibilityElement& parent) -> InspectResult<bool> {
-    FOUNDATION_TRY(selection, reader.readVisibleChildren(parent));
-    if (selection.incomplete) return false;
-    for (const auto& child : selection.children) stack.push_back(child.element);
-    return true;
-  };
-  FOUNDATION_TRY(complete, pushChildren(container));
-  if (!complete) return std::nullopt;
-  std::unordered_set<AccessibilityElement> visited;
-  std::optional<DesktopRect> bounds;
-  while (!stack.empty()) {
-    const auto current = std::move(stack.back());
-    stack.pop_back();
-    COMPUTER_INSPECT_CHECK(reader.checkCancellationAndDeadline());
-    if (visited.contains(current)) continue;
-    if (visited.size() >= kMostContentElements) return std::nullopt;
-    visited.insert(current);
-    FOUNDATION_TRY(probe, probeScrollContainer(current, reader));
-    if (probe.role == "AXScrollBar") continue;
-    FOUNDATION_TRY(frame, reader.readFrame(current));
-    if (frame && !isEmptyRect(*frame)) {
-      bounds = bounds ? DesktopRect{std::min(bounds->x, frame->x), std::min(bounds->y, frame->y),
-                                    std::max(bounds->maxX(), frame->maxX()) - std::min(bounds->x, frame->x),
-                                    std::max(bounds->maxY(), frame->maxY()) - std::min(bounds->y, frame->y)}
-                      : *frame;
-    }
-    // A nested scroll container's content moves with its own scroll bars, not with this one's.
-    if (probe.isContainer()) continue;
-    FOUNDATION_TRY(childrenComplete, pushChildren(current));
-    if (!childrenComplete) return std::nullopt;
-  }
-  return bounds;
-}
-
-InspectResult<void> MacOSComputerElementVisibilityPreparer::revealByGeometry(
-    const AccessibilityElement& element, const AccessibilityElement& container,
-    const MacOSComputerAccessibilityReader& reader, std::int64_t& mutationCounter,
-    const DesktopRect& targetFrame) const {
-  FOUNDATION_TRY(containerFrame, reader.readFrame(container));
-  if (!containerFrame || isEmptyRect(*containerFrame) || !isFiniteRect(targetFrame) || isEmptyRect(targetFrame) ||
-      containerFrame->contains(targetFrame)) {
-    return {};
-  }
-  const std::int64_t startCount = mutationCounter;
-  for (const auto& axis : kScrollBarAxes) {
-    FOUNDATION_TRY(barValue, reader.copyAttributeValue(container, axis.attributeName, axis.attribute, false));
-    if (!barValue) continue;
-    const auto* bar = barValue->as<AccessibilityElement>();
-    if (bar == nullptr) {
-      if (!reader.recordUnavailable(container, axis.attribute)) {
-        return std::unexpected(reader.valueInvalid(axis.attribute));
-      }
-      continue;
-    }
-    FOUNDATION_TRY(settable, reader.isAttributeSettable(*bar, "AXValue", Attribute::valueSettable));
-    if (!settable) continue;
-    FOUNDATION_TRY(elementFrame, reader.readFrame(element));
-    FOUNDATION_TRY(presentContainer, reader.readFrame(container));
-    FOUNDATION_TRY(content, contentBounds(container, reader));
-    if (!elementFrame || !presentContainer || !content || isEmptyRect(*content)) continue;
-    FOUNDATION_TRY(value, reader.copyAttributeValue(*bar, "AXValue", Attribute::value, false));
-    const std::optional<double> current = value ? numberOf(*value) : std::nullopt;
-    const auto fraction =
-        axis.vertical
-            ? MacOSComputerElementRevealPlan::scrollFraction(current, elementFrame->y, elementFrame->maxY(),
-                                                             presentContainer->y, presentContainer->maxY(),
-                                                             content->y, content->maxY())
-            : MacOSComputerElementRevealPlan::scrollFraction(current, elementFrame->x, elementFrame->maxX(),
-                                                             presentContainer->x, presentContainer->maxX(),
-                                                             content->x, content->maxX());
-    if (!fraction) continue;
-    COMPUTER_INSPECT_CHECK(reader.checkCancellationAndDeadline());
-    ++mutationCounter;
-    const auto status =
-        writeAccessibilityAttribute(*reader.client, *bar, "AXValue", platform::AccessibilityValue::real(*fraction), own_);
-    if (status != 0) return std::unexpected(reader.readFailed(Attribute::scrollToVisible, status));
-  }
-  if (mutationCounter != startCount) return {};
-  FOUNDATION_TRY(rectSettable, reader.isAttributeSettable(container, kMakeScreenRectVisible, Attribute::scrollToVisible));
-  if (!rectSettable) return {};
-  COMPUTER_INSPECT_CHECK(reader.checkCancellationAndDeadline());
-  ++mutationCounter;
-  const auto status = writeAccessibilityAttribute(*reader.client, container, kMakeScreenRectVisible,
-                                                  platform::AccessibilityValue::rect(targetFrame), own_);
-  if (status != 0) return std::unexpected(reader.readFailed(Attribute::scrollToVisible, status));
-  return {};
 }
 
 }  // namespace wayfern

@@ -67,8 +67,9 @@ class RevealWorldFixture : public ReaderFixture {
     }
   }
 
-  // A vertical scroll bar of `area` running 0 to `maximum`, at `value`, its value settable; writing
-  // it scrolls `content` by the written share of `scrollable` points, after `delay`.
+  // A vertical scroll bar of `area` running 0 to `maximum`, at `value`, its value settable and its
+  // increment the value of one point; writing it scrolls `content` by the written share of `scrollable`
+  // points, after `delay`.
   Element addVerticalScrollBar(const Element& area, const Element& content, double scrollable, double maximum = 1,
                                std::chrono::milliseconds delay = {}, double initial = 0) {
     const auto areaFrame = frameOf(area);
@@ -78,6 +79,7 @@ class RevealWorldFixture : public ReaderFixture {
     barValues_[bar] = initial;
     accessibility.setAttribute(bar, "AXMinValue", Value::real(0));
     accessibility.setAttribute(bar, "AXMaxValue", Value::real(maximum));
+    accessibility.setAttribute(bar, "AXValueIncrement", Value::real(maximum / scrollable));
     accessibility.setWriteEffect(bar, "AXValue", [this, bar, content, scrollable, maximum, delay](const Value& written) {
       const auto* number = written.as<double>();
       if (number == nullptr) return platform::AccessibilityResult<void>(std::unexpected(Error::illegalArgument));

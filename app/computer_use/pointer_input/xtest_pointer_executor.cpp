@@ -6,8 +6,7 @@
 #include "app/computer_use/element_model/macos_computer_element_candidate.hpp"
 #include "app/computer_use/input/foreground/exact_window_foreground_preparer.hpp"
 #include "app/computer_use/input/xtest/xtest_connection.hpp"
-#include "app/computer_use/pointer_input/element_accessibility_scroll.hpp"
-#include "app/computer_use/pointer_input/element_into_view.hpp"
+#include "app/computer_use/element_visibility/element_accessibility_scroll.hpp"
 #include "app/computer_use/pointer_input/element_scroll_distance.hpp"
 #include "app/computer_use/pointer_input/pointer_background_delivery.hpp"
 #include "app/computer_use/pointer_input/pointer_event_factory.hpp"
@@ -254,7 +253,7 @@ class MacOSComputerXTestPointerExecutor::Delivery {
     auto element = resolvedElement(executor_.parts_.references, target, cancellation_);
     if (!element) return std::unexpected(std::move(element).error());
     const auto frame = request_.elementScroll ? elementReader().readFrame(*element)
-                                              : MacOSComputerElementIntoView::bring(*element, elementReader(), executor_.pause_);
+                                              : executor_.visibility_.prepare(*element, elementReader());
     if (!frame && frame.error().kind == ComputerInspectFailure::Case::cancelled) {
       return std::unexpected(ComputerPointerRoutingFailure(Reason::cancelled));
     }

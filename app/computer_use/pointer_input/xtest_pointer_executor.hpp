@@ -21,6 +21,7 @@
 #include "app/computer_use/element_resolution/element_reference_resolver.hpp"
 #include "app/computer_use/focus_control/blocking_focus_leases.hpp"
 #include "app/computer_use/action_pause/action_pause.hpp"
+#include "app/computer_use/element_visibility/element_visibility_preparer.hpp"
 #include "app/computer_use/pointer_input/pointer_background_button_posting.hpp"
 #include "app/computer_use/pointer_input/pointer_background_scroll_posting.hpp"
 #include "app/computer_use/pointer_input/pointer_element_action_at_point.hpp"
@@ -73,6 +74,8 @@ class MacOSComputerXTestPointerExecutor final : public MacOSComputerPointerExecu
   mutable std::mutex delivering_;
   Parts parts_;
   MacOSComputerSteadyPause pause_;
+  // Other applications' elements: no write hops to our own main context.
+  MacOSComputerElementVisibilityPreparer visibility_{{}, pause_};
   MacOSComputerPointerElementActionAtPoint elementActions_;
 };
 

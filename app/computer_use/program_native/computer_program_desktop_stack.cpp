@@ -22,8 +22,7 @@ void buildAccessibilityActing(ComputerProgramDesktopAccessibilityActing& acting,
                               platform::AtspiAccessibilityClient& accessibility, MacOSComputerAgentWindowActivation& activations,
                               MacOSComputerSteadyPause& pause, foundation::Clock& clock, const MacOSComputerPointerExecutor& pointer) {
   acting.scrolling.emplace(acting.own, pause);
-  acting.textClick.emplace(pointer, *reading.paths, pause, acting.own);
-  acting.textFocus.emplace(acting.own, activations, pause, &*acting.textClick);
+  acting.textFocus.emplace(pointer, *reading.paths, pause, acting.own, activations);
   acting.textReveal.emplace(acting.own);
   acting.operations.emplace(MacOSComputerAccessibilityCollaborators{*acting.scrolling, *acting.textFocus, *acting.textReveal,
                                                                     *reading.windows});

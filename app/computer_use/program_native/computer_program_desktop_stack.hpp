@@ -75,9 +75,7 @@ struct ComputerProgramDesktopElementReading {
 struct ComputerProgramDesktopAccessibilityActing {
   AccessibilityOwnProcess own;
   std::optional<MacOSComputerAccessibilityPageScrolling> scrolling;
-  // Clicks a field of the active window that did not take the focus through accessibility.
-  std::optional<MacOSComputerTextFieldFocus> textClick;
-  std::optional<MacOSComputerAccessibilityFocus> textFocus;
+  std::optional<MacOSComputerTextFieldFocus> textFocus;
   std::optional<MacOSComputerTextSelectionReveal> textReveal;
   std::optional<MacOSComputerAccessibilityCollaborators> operations;
   std::optional<MacOSComputerObservedRevealPageScroller> revealScroller;

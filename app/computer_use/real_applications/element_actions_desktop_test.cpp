@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "app/computer_use/pointer_input/element_accessibility_scroll.hpp"
+#include "app/computer_use/element_visibility/element_accessibility_scroll.hpp"
 #include "app/computer_use/real_applications/testing/real_application_fixture.hpp"
 #include "foundation/testing/eventually.hpp"
 

@@ -1,6 +1,6 @@
 // End to end on a display of the test's own (Xvfb + openbox + the accessibility bus): the pointer
-// executor clicks a button of the desktop target program by its reference, and the target's name
-// field is focused before a write.
+// executor clicks a button of the desktop target program by its reference, and the program's text
+// field focus preparer meets the target's name field.
 #include <gtest/gtest.h>
 
 #include "app/computer_use/accessibility_reader/element_facts.hpp"
@@ -82,7 +82,9 @@ TEST_F(AtspiTextFieldFocusTest, ThePointerExecutorRefusesWhatItCannotDeliver) {
   }
 }
 
-TEST_F(AtspiTextFieldFocusTest, TheNameFieldIsFocusedBeforeAWrite) {
+// GTK 4 lists the focus as settable but offers no call that moves it: the program's preparer leaves the
+// entry of the active window as it is (its value is written in place) and clicks nothing.
+TEST_F(AtspiTextFieldFocusTest, AGtk4EntryOfTheActiveWindowIsLeftForAWriteInPlace) {
   const auto* field = candidate("AXTextField", std::nullopt);
   ASSERT_NE(field, nullptr);
   ASSERT_TRUE(field->retainedIdentity);
@@ -91,13 +93,14 @@ TEST_F(AtspiTextFieldFocusTest, TheNameFieldIsFocusedBeforeAWrite) {
   const auto facts = readElementFacts(element, plain, pageScroll_);
   ASSERT_TRUE(facts) << ::testing::PrintToString(facts.error());
   ASSERT_NE(facts->focused, true) << "the field had the focus already";
+  ASSERT_TRUE(posted_.runUntil([&] { return desktop_->activeWindow() == windowID_; })) << "the target's window never became active";
 
   const auto method = textFieldFocus_->prepare(element, field->id, *facts, plain);
   ASSERT_TRUE(method) << foundation::writeJson(method.error().jsonValue()).value_or("?");
-  EXPECT_NE(*method, MacOSComputerTextFocusMethod::notRequired);
+  EXPECT_EQ(*method, MacOSComputerTextFocusMethod::notRequired);
   const auto focused = plain.readBool(element, "AXFocused", ComputerAccessibilityAttribute::focused);
   ASSERT_TRUE(focused);
-  EXPECT_EQ(*focused, std::optional<bool>(true));
+  EXPECT_EQ(*focused, std::optional<bool>(false));
 }
 
 }  // namespace

@@ -18,29 +18,7 @@ FocusFailure elementUnavailable(const MacOSComputerAccessibilityReader& reader, 
 
 }  // namespace
 
-std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> MacOSComputerTextFieldFocus::prepare(
-    const platform::AccessibilityElement& element, std::string_view elementID, const MacOSComputerElementFacts& facts,
-    const MacOSComputerAccessibilityReader& reader) const {
-  constexpr auto kFocused = ComputerAccessibilityAttribute::focused;
-  if (!textFocusNeeded(facts)) return MacOSComputerTextFocusMethod::notRequired;
-  if (auto ready = reader.checkCancellationAndDeadline(); !ready) return Failed(FocusFailure::observationFailed(std::move(ready).error()));
-  const auto processID = reader.client->getPid(element);
-  if (!processID) return Failed(FocusFailure::accessibilityFailed(platform::accessibilityStatus(processID.error())));
-  const auto status = writeAccessibilityAttribute(*reader.client, element, "AXFocused",
-                                                  platform::AccessibilityValue::boolean(true), own_);
-  // A toolkit that lists the focus as settable yet offers no way to move it (GTK 4 over AT-SPI) answers
-  // `attributeUnsupported`: the write did not take, and a click still can.
-  if (status == platform::accessibilityStatus(platform::AccessibilityError::attributeUnsupported)) {
-    return click(element, elementID, *processID, reader);
-  }
-  if (status != 0) return Failed(FocusFailure::accessibilityFailed(status));
-  auto focused = reader.readBool(element, "AXFocused", kFocused);
-  if (!focused) return Failed(FocusFailure::observationFailed(std::move(focused).error()));
-  if (*focused == true) return MacOSComputerTextFocusMethod::accessibility;
-  return click(element, elementID, *processID, reader);
-}
-
-std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> MacOSComputerTextFieldFocus::click(
+std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> MacOSComputerTextFieldFocus::Click::click(
     const platform::AccessibilityElement& element, std::string_view elementID, std::int32_t processID,
     const MacOSComputerAccessibilityReader& reader) const {
   const auto id = ComputerAccessibilityElementID::parse(elementID);
@@ -63,8 +41,7 @@ std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> MacOSCompu
   ComputerPointerAction action;
   action.kind = ComputerPointerAction::Case::click;
   action.elementTarget = ComputerPointerElementTarget{std::string(elementID), std::move(*descriptor)};
-  // In the foreground: X11 toolkits take no click sent behind the user's back, so the field's window is
-  // brought to the front for it.
+  // In the foreground: X11 toolkits take no click sent behind the person's back.
   const ComputerPointerRequest request{reader.windowID, ComputerPointerDelivery::foregroundOnly, {std::move(action)}};
   if (auto clicked = pointer_.execute(request, reader.cancellation); !clicked) {
     auto failure = FocusFailure::of(FocusFailure::Case::pointer);

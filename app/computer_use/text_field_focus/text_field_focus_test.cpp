@@ -56,48 +56,59 @@ MacOSComputerAccessibilityReader readerOf(SimulatedWindow& w) {
   return reader;
 }
 
+// The program's preparer: a field of the active window is focused through "AXFocused", else by one click
+// aimed at it; a field behind the person's window, and one whose toolkit cannot move the focus (GTK 4),
+// is left as it is for a write in place.
 TEST(TextFieldFocusTest, FocusesThroughTheAttributeElseByAClickAndConfirmsIt) {
   struct Case {
     std::string name;
     std::string role;
     bool focusSettable;
     bool alreadyFocused;
+    bool active;                           // the field's window is the active one
     platform::SimulatedWriteEffect write;  // what writing "AXFocused" does
     std::optional<std::size_t> focusAfterPauses;  // none: a click does not focus the field
     bool removedBeforeClick;
     std::variant<FocusMethod, FocusCase> expected;
     std::size_t clicks;
-    std::size_t pauses;  // the confirmation's waits after the click
+    std::size_t pauses;  // the confirmation's waits, of the write and then of the click
+    bool focusedAfter;
   };
   const platform::SimulatedWriteEffect ignored = [](const Value&) { return platform::AccessibilityResult<void>{}; };
   const platform::SimulatedWriteEffect stores;  // the default effect keeps the value written
+  const platform::SimulatedWriteEffect unsupported = [](const Value&) -> platform::AccessibilityResult<void> {
+    return std::unexpected(platform::AccessibilityError::attributeUnsupported);
+  };
+  const platform::SimulatedWriteEffect refused = [](const Value&) -> platform::AccessibilityResult<void> {
+    return std::unexpected(platform::AccessibilityError::cannotComplete);
+  };
   constexpr auto kWindowPauses = static_cast<std::size_t>(MacOSComputerFocusConfirmation::kWindow /
                                                           MacOSComputerFocusConfirmation::kInterval);
   const std::vector<Case> cases = {
-      {"a button", "AXButton", true, false, stores, 0, false, FocusMethod::notRequired, 0, 0},
-      {"focus not settable", "AXTextField", false, false, stores, 0, false, FocusMethod::notRequired, 0, 0},
-      {"already focused", "AXTextField", true, true, stores, 0, false, FocusMethod::notRequired, 0, 0},
-      {"the attribute works", "AXTextArea", true, false, stores, 0, false, FocusMethod::accessibility, 0, 0},
-      {"the write is ignored, the click works", "AXTextField", true, false, ignored, 0, false, FocusMethod::pointer, 1, 0},
-      {"the click is taken late", "AXTextField", true, false, ignored, 3, false, FocusMethod::pointer, 1, 3},
-      {"the click is taken too late", "AXTextField", true, false, ignored, kWindowPauses + 1, false,
-       FocusCase::notConfirmed, 1, kWindowPauses},
-      {"neither works", "AXTextField", true, false, ignored, std::nullopt, false, FocusCase::notConfirmed, 1, kWindowPauses},
-      {"the write is refused", "AXTextField", true, false,
-       [](const Value&) -> platform::AccessibilityResult<void> {
-         return std::unexpected(platform::AccessibilityError::cannotComplete);
-       },
-       0, false, FocusCase::accessibility, 0, 0},
-      {"the focus write is unsupported, the click works", "AXTextField", true, false,
-       [](const Value&) -> platform::AccessibilityResult<void> {
-         return std::unexpected(platform::AccessibilityError::attributeUnsupported);
-       },
-       0, false, FocusMethod::pointer, 1, 0},
-      {"gone before the click", "AXTextField", true, false, ignored, 0, true, FocusCase::observation, 0, 0},
+      {"a button", "AXButton", true, false, true, stores, 0, false, FocusMethod::notRequired, 0, 0, false},
+      {"focus not settable", "AXTextField", false, false, true, stores, 0, false, FocusMethod::notRequired, 0, 0, false},
+      {"already focused", "AXTextField", true, true, true, stores, 0, false, FocusMethod::notRequired, 0, 0, true},
+      {"behind the person's window", "AXTextField", true, false, false, stores, 0, false, FocusMethod::notRequired, 0, 0, false},
+      {"the attribute works", "AXTextArea", true, false, true, stores, 0, false, FocusMethod::accessibility, 0, 0, true},
+      {"the write is ignored, the click works", "AXTextField", true, false, true, ignored, 0, false, FocusMethod::pointer, 1,
+       kWindowPauses, true},
+      {"the click is taken late", "AXTextField", true, false, true, ignored, 3, false, FocusMethod::pointer, 1, kWindowPauses + 3,
+       true},
+      {"the click is taken too late", "AXTextField", true, false, true, ignored, kWindowPauses + 1, false, FocusCase::notConfirmed, 1,
+       2 * kWindowPauses, false},
+      {"neither works", "AXTextField", true, false, true, ignored, std::nullopt, false, FocusCase::notConfirmed, 1, 2 * kWindowPauses,
+       false},
+      {"the write is refused", "AXTextField", true, false, true, refused, 0, false, FocusCase::accessibility, 0, 0, false},
+      {"the focus write is unsupported", "AXTextField", true, false, true, unsupported, 0, false, FocusMethod::notRequired, 0, 0,
+       false},
+      {"gone before the click", "AXTextField", true, false, true, ignored, 0, true, FocusCase::observation, 0, kWindowPauses, false},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
     SimulatedWindow w;
+    if (testCase.active) {
+      ASSERT_EQ(w.desktop.activateWindow(SimulatedWindow::kWindow), 0);
+    }
     w.accessibility.setAttribute(w.field, "AXRole", Value::string(testCase.role));
     w.accessibility.setAttribute(w.field, "AXFocused", Value::boolean(testCase.alreadyFocused), testCase.focusSettable);
     w.accessibility.setWriteEffect(w.field, "AXFocused", testCase.write);
@@ -111,7 +122,7 @@ TEST(TextFieldFocusTest, FocusesThroughTheAttributeElseByAClickAndConfirmsIt) {
     }
     VirtualActionPause pause(w.clock);
     SimulatedPointer pointer(w, pause, testCase.focusAfterPauses);
-    const MacOSComputerTextFieldFocus focus(pointer, w.reader, pause, {});
+    const MacOSComputerTextFieldFocus focus(pointer, w.reader, pause, {}, w.desktop);
     const auto method = focus.prepare(w.field, "0/2", *facts, reader);
     EXPECT_EQ(pointer.requests.size(), testCase.clicks);
     EXPECT_EQ(pause.pauses, std::vector<std::chrono::nanoseconds>(testCase.pauses, MacOSComputerFocusConfirmation::kInterval));
@@ -126,6 +137,8 @@ TEST(TextFieldFocusTest, FocusesThroughTheAttributeElseByAClickAndConfirmsIt) {
         EXPECT_EQ(method.error().observation->kind, ComputerInspectFailure::Case::elementUnavailable);
       }
     }
+    EXPECT_EQ(reader.readBool(w.field, "AXFocused", ComputerAccessibilityAttribute::focused),
+              InspectResult<std::optional<bool>>(testCase.focusedAfter));
     for (const auto& request : pointer.requests) {
       EXPECT_EQ(request.windowID, SimulatedWindow::kWindow);
       EXPECT_EQ(request.delivery, ComputerPointerDelivery::foregroundOnly);
@@ -138,42 +151,28 @@ TEST(TextFieldFocusTest, FocusesThroughTheAttributeElseByAClickAndConfirmsIt) {
   }
 }
 
-// The preparer of a program's value writes: a field of the active window that does not confirm the focus
-// written to it is clicked once through the clicking preparer; without one it fails unconfirmed.
-TEST(TextFieldFocusTest, AFieldOfTheActiveWindowThatIgnoresTheFocusWriteIsClicked) {
+// Without a way to click, a field that does not confirm the focus written to it fails unconfirmed.
+TEST(TextFieldFocusTest, AFieldThatIgnoresTheFocusWriteIsUnconfirmedWithoutAClick) {
   const platform::SimulatedWriteEffect ignored = [](const Value&) { return platform::AccessibilityResult<void>{}; };
-  for (const bool withClick : {true, false}) {
-    SCOPED_TRACE(withClick ? "with the clicking preparer" : "without it");
-    SimulatedWindow w;
-    ASSERT_EQ(w.desktop.activateWindow(SimulatedWindow::kWindow), 0);
-    w.accessibility.setAttribute(w.field, "AXRole", Value::string("AXTextField"));
-    w.accessibility.setAttribute(w.field, "AXFocused", Value::boolean(false), true);
-    w.accessibility.setWriteEffect(w.field, "AXFocused", ignored);
-    const auto reader = readerOf(w);
-    const MacOSComputerPageActionDirections directions;
-    const auto facts = readElementFacts(w.field, reader, directions);
-    ASSERT_TRUE(facts);
-    VirtualActionPause pause(w.clock);
-    SimulatedPointer pointer(w, pause, 0);
-    const MacOSComputerTextFieldFocus click(pointer, w.reader, pause, {});
-    const MacOSComputerAccessibilityFocus focus({}, w.desktop, pause, withClick ? &click : nullptr);
-    const auto method = focus.prepare(w.field, "0/2", *facts, reader);
-    if (withClick) {
-      ASSERT_TRUE(method) << foundation::writeJson(method.error().jsonValue()).value_or("?");
-      EXPECT_EQ(*method, FocusMethod::pointer);
-      ASSERT_EQ(pointer.requests.size(), 1u);
-      ASSERT_TRUE(pointer.requests[0].actions[0].elementTarget);
-      EXPECT_EQ(pointer.requests[0].actions[0].elementTarget->reference, "0/2");
-    } else {
-      ASSERT_FALSE(method);
-      EXPECT_EQ(method.error().kind, FocusCase::notConfirmed);
-      EXPECT_TRUE(pointer.requests.empty());
-    }
-  }
+  SimulatedWindow w;
+  ASSERT_EQ(w.desktop.activateWindow(SimulatedWindow::kWindow), 0);
+  w.accessibility.setAttribute(w.field, "AXRole", Value::string("AXTextField"));
+  w.accessibility.setAttribute(w.field, "AXFocused", Value::boolean(false), true);
+  w.accessibility.setWriteEffect(w.field, "AXFocused", ignored);
+  const auto reader = readerOf(w);
+  const MacOSComputerPageActionDirections directions;
+  const auto facts = readElementFacts(w.field, reader, directions);
+  ASSERT_TRUE(facts);
+  VirtualActionPause pause(w.clock);
+  const MacOSComputerAccessibilityFocus focus({}, w.desktop, pause);
+  const auto method = focus.prepare(w.field, "0/2", *facts, reader);
+  ASSERT_FALSE(method);
+  EXPECT_EQ(method.error().kind, FocusCase::notConfirmed);
 }
 
 TEST(TextFieldFocusTest, ADeadlinePassedBeforeTheClickEndsThePreparationWithoutOne) {
   SimulatedWindow w;
+  ASSERT_EQ(w.desktop.activateWindow(SimulatedWindow::kWindow), 0);
   w.accessibility.setAttribute(w.field, "AXRole", Value::string("AXTextField"));
   w.accessibility.setAttribute(w.field, "AXFocused", Value::boolean(false), true);
   MacOSComputerAccessibilityReader reader;
@@ -191,7 +190,7 @@ TEST(TextFieldFocusTest, ADeadlinePassedBeforeTheClickEndsThePreparationWithoutO
   });
   VirtualActionPause pause(w.clock);
   SimulatedPointer pointer(w, pause, 0);
-  const MacOSComputerTextFieldFocus focus(pointer, w.reader, pause, {});
+  const MacOSComputerTextFieldFocus focus(pointer, w.reader, pause, {}, w.desktop);
   const auto method = focus.prepare(w.field, "0/2", *facts, reader);
   ASSERT_FALSE(method);
   EXPECT_EQ(method.error().kind, FocusCase::observation);

@@ -1,7 +1,8 @@
 #pragma once
 // Puts keyboard focus into a text element before its value is written. MacOSComputerAccessibilityFocus
 // writes "AXFocused" and confirms it by reading it back; a field that does not confirm it is clicked
-// once when a MacOSComputerTextFieldClicking is given (else it fails `notConfirmed`).
+// once when a MacOSComputerTextFieldClicking is given (else it fails `notConfirmed`); the program's
+// preparer, MacOSComputerTextFieldFocus, gives it one.
 //
 // Only a field of the active window is focused. Behind the person's window, "AXFocused" would take
 // their keyboard (GTK 3 brings the field's window to the front for it) and is left alone: the value is

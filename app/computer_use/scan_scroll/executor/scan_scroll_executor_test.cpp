@@ -295,6 +295,20 @@ TEST_F(ScanScrollExecutorTest, ARegionThatMovesOnlyAwayFromItsCentreIsScrolledTh
   EXPECT_EQ(lines(result.text), rows(0, static_cast<std::uint32_t>(lines(result.text).size())));
 }
 
+// The first scroll shows at once; every later one only after 0.7 s. A scroll is watched for the whole
+// settle window, so the later ones are seen to move and no other point is probed.
+TEST_F(ScanScrollExecutorTest, AScrollAnsweredLaterThanTheOnesBeforeIsStillSeenToMove) {
+  region.answerScrollsLate(2, clock, std::chrono::milliseconds(700));
+  const auto result = scanResult(pointerArguments({{"maxScrolls", 4}, {"timeoutMs", 60000}}));
+  const auto scrolls = region.scrolls();
+  ASSERT_EQ(scrolls.size(), 4u);
+  for (const auto& scroll : scrolls) EXPECT_EQ(scroll.actions.front().point, (ComputerPointerPoint{200, 150}));
+  const auto read = lines(result.text);
+  EXPECT_EQ(read, rows(0, static_cast<std::uint32_t>(read.size())));
+  EXPECT_GE(read.size(), 30u);
+  EXPECT_EQ(result.status, ComputerScanScrollStatus::moved);
+}
+
 TEST_F(ScanScrollExecutorTest, AWindowResizedBetweenScrollsEndsTheScanBeforeTheNextScroll) {
   region.resizeAfterScrolls(2);
   const auto result = scanResult(pointerArguments());

@@ -205,7 +205,7 @@ class PageLoop {
       if (vertical(request_.direction) && step.distance < std::round(0.75 * step.extent)) state.reducedSteps += 1;
       state.scrollsPerformed += 1;
 
-      auto settling = parts_.settler.settle(request_, pending_ ? pending_->sample : c_.previous, deadline_, quietWindow(), false);
+      auto settling = parts_.settler.settle(request_, pending_ ? pending_->sample : c_.previous, deadline_, false);
       auto settled = co_await std::move(settling);
       if (!settled) {
         if (!isCancellation(settled.error())) {
@@ -215,7 +215,6 @@ class PageLoop {
         stopForSettleFailure(settled.error(), state);
         co_return Collected{};
       }
-      if (settled->movedAfter) slowestResponse_ = std::max(slowestResponse_.value_or(*settled->movedAfter), *settled->movedAfter);
       auto page = std::move(*settled->page);
       if (pending_) {
         auto judging = judgePending();
@@ -413,14 +412,6 @@ class PageLoop {
     co_return foundation::isCancelled(cancellation) || (parts_.isReleased && parts_.isReleased(scanID_));
   }
   bool pastDeadline() const { return parts_.clock->now() >= deadline_; }
-  // How long a scroll that shows no movement is watched: four times the slowest the region has shown a
-  // scroll so far (half a second at least), the whole settle window before it has shown one.
-  foundation::Clock::Duration quietWindow() const {
-    using Settler = MacOSComputerScanScrollSettler;
-    const foundation::Clock::Duration window = Settler::kSettleWindow;
-    if (!slowestResponse_) return window;
-    return std::clamp<foundation::Clock::Duration>(4 * *slowestResponse_, std::chrono::milliseconds(500), window);
-  }
 
   const MacOSComputerScanScrollScanParts& parts_;
   const ComputerScanScrollRequest& request_;
@@ -429,7 +420,6 @@ class PageLoop {
   foundation::Uuid scanID_;
   MacOSComputerScrollPointRecovery recovery_;
   MacOSComputerScanScrollMotionCalibration calibration_;
-  std::optional<foundation::Clock::Duration> slowestResponse_;  // settle start to the first sample that moved
   std::optional<PendingPage> pending_;                          // at most one page recognised at a time
   bool pendingWasAccepted_ = false;                             // by the last judgePending
 };

@@ -22,15 +22,14 @@ ComputerScanScrollFailure cancelledFailure(std::uint32_t windowID) {
 
 boost::asio::awaitable<std::expected<MacOSComputerScanScrollSettler::Outcome, ComputerScanScrollFailure>>
 MacOSComputerScanScrollSettler::settle(const ComputerScanScrollRequest& request, const MacOSComputerScanScrollPage& previous,
-                                       foundation::Clock::TimePoint deadline, foundation::Clock::Duration quietWindow,
-                                       bool recognizes) const {
+                                       foundation::Clock::TimePoint deadline, bool recognizes) const {
   // A cancelled pause is answered with the failure, not an exception.
   co_await boost::asio::this_coro::throw_if_cancelled(false);
   auto& clock = *observer.clock;
   const auto metrics = (co_await currentScanScrollMetrics.current()).value_or(nullptr);
   const auto start = clock.now();
-  const auto limit = std::min(start + std::chrono::duration_cast<foundation::Clock::Duration>(kSettleWindow), deadline);
-  const auto quiet = std::min(quietWindow, std::chrono::duration_cast<foundation::Clock::Duration>(kSettleWindow));
+  const auto window = std::chrono::duration_cast<foundation::Clock::Duration>(kSettleWindow);
+  const auto limit = std::min(start + window, deadline);
   std::optional<MacOSComputerScanScrollPage> best;
   std::optional<foundation::Clock::TimePoint> stableSince;
   std::optional<foundation::Clock::Duration> movedAfter;
@@ -59,7 +58,7 @@ MacOSComputerScanScrollSettler::settle(const ComputerScanScrollRequest& request,
       if (samples < kMinimumSamples) {
         accepted = moved && !young;
       } else {
-        accepted = !young && (moved || now - start >= quiet);
+        accepted = !young && (moved || now - start >= window);
       }
     } else {
       stableSince.reset();

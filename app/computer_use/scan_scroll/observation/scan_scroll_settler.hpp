@@ -3,7 +3,7 @@
 // loading). It samples the region cheaply, without text recognition, every 30 ms. The first two
 // consecutive samples with the same pixels that show the region moved since the previous page end the
 // settle at once. Otherwise samples that agree by fingerprint must have agreed for 0.18 s (and, while
-// nothing shows movement, for at least 4 samples and the quiet window the caller gives, 1.2 s at most).
+// nothing shows movement, for at least 4 samples and the whole 1.2 s, so that a late answer is still seen).
 // The settle ends at 1.2 s, or at the scan's deadline when that comes first. The page of the scroll is
 // the last sample with its text recognised: no capture is taken again, unless the settle ran out of time
 // with the region still changing, when a fresh observation is the page. A caller that recognises the page
@@ -43,13 +43,12 @@ struct MacOSComputerScanScrollSettler {
   // Its own observer, with a capture executor apart from the scan executor's observer.
   MacOSComputerScanScrollPageObserver observer;
 
-  // Runs on the caller's executor. `quietWindow` is how long a region that shows no movement is watched
-  // (at most the settle window). With `recognizes` false a settled last sample comes back without its
+  // Runs on the caller's executor. With `recognizes` false a settled last sample comes back without its
   // recognised text, for the caller to recognise (MacOSComputerScanScrollPageObserver::recognize). Cancellation before a sample or during a pause fails with
   // `inspection(cancelled)` of the request's window; an observation failure ends the settle unchanged.
   boost::asio::awaitable<std::expected<Outcome, ComputerScanScrollFailure>> settle(
       const ComputerScanScrollRequest& request, const MacOSComputerScanScrollPage& previous, foundation::Clock::TimePoint deadline,
-      foundation::Clock::Duration quietWindow = kSettleWindow, bool recognizes = true) const;
+      bool recognizes = true) const;
 };
 
 }  // namespace wayfern

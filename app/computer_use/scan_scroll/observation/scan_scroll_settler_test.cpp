@@ -39,11 +39,10 @@ class ScanScrollSettlerTest : public ScanScrollObservationFixture {
     return *page;
   }
   Settled settle(const MacOSComputerScanScrollPage& previous, std::optional<foundation::Clock::TimePoint> deadline = std::nullopt,
-                 boost::asio::cancellation_slot cancellation = {}, std::shared_ptr<MacOSComputerScanScrollMetrics> metrics = nullptr,
-                 foundation::Clock::Duration quietWindow = MacOSComputerScanScrollSettler::kSettleWindow) {
+                 boost::asio::cancellation_slot cancellation = {}, std::shared_ptr<MacOSComputerScanScrollMetrics> metrics = nullptr) {
     captureCountBefore = screenshots.requests().size();
     start = clock.now();
-    return run(settler.settle(request, previous, deadline.value_or(clock.now() + 15s), quietWindow), std::move(metrics), cancellation);
+    return run(settler.settle(request, previous, deadline.value_or(clock.now() + 15s)), std::move(metrics), cancellation);
   }
   std::size_t observations() const { return screenshots.requests().size() - captureCountBefore; }
   std::chrono::milliseconds elapsed() const { return std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - start); }
@@ -81,7 +80,7 @@ TEST_F(ScanScrollSettlerTest, ASettledPageLeftToItsCallerIsTheLastSampleWhoseRec
   recognizer.addAnswer(std::vector{settledObservation("Settled text")});
   const auto calls = recognizer.calls().size();
   captureCountBefore = screenshots.requests().size();
-  const auto outcome = run(settler.settle(request, previous, clock.now() + 15s, MacOSComputerScanScrollSettler::kSettleWindow, false));
+  const auto outcome = run(settler.settle(request, previous, clock.now() + 15s, false));
   ASSERT_TRUE(outcome);
   ASSERT_TRUE(outcome->page);
   EXPECT_TRUE(outcome->recognitionPending);
@@ -94,30 +93,25 @@ TEST_F(ScanScrollSettlerTest, ASettledPageLeftToItsCallerIsTheLastSampleWhoseRec
   EXPECT_EQ(observations(), 2u);
 }
 
-// A region that shows no movement is watched for the quiet window the caller gives (after four samples
-// alike for 0.18 s), or the whole settle window: a band of changed rows is no movement.
-TEST_F(ScanScrollSettlerTest, ARegionThatDidNotMoveIsWatchedForTheQuietWindow) {
+// A region that shows no movement is watched for the whole settle window: a band of changed rows is no
+// movement.
+TEST_F(ScanScrollSettlerTest, ARegionThatDidNotMoveIsWatchedForTheWholeSettleWindow) {
   struct Case {
     const char* name;
     Before before;
-    std::chrono::milliseconds quietWindow;
     std::chrono::milliseconds elapsed;
     std::size_t observations;
   };
   for (const auto& testCase : {
            // Samples every 30 ms from 0 to 1170, then the window's end; the last sample is the page.
-           Case{"same pixels, whole window", Before::samePixels, 1200ms, 1200ms, 40},
-           Case{"a highlighted row band", Before::bandOther, 1200ms, 1200ms, 40},
-           // Accepted at the first sample from 500 ms on.
-           Case{"same pixels, half a second", Before::samePixels, 500ms, 510ms, 18},
-           // Never beyond the settle window.
-           Case{"a quiet window too long", Before::samePixels, 5000ms, 1200ms, 40},
+           Case{"same pixels", Before::samePixels, 1200ms, 40},
+           Case{"a highlighted row band", Before::bandOther, 1200ms, 40},
        }) {
     SCOPED_TRACE(testCase.name);
     const auto previous = pageBeforeTheScroll(testCase.before);
     recognizer.addAnswer(std::vector<platform::TextObservation>{});
     const auto calls = recognizer.calls().size();
-    const auto outcome = settle(previous, std::nullopt, {}, nullptr, testCase.quietWindow);
+    const auto outcome = settle(previous);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(elapsed(), testCase.elapsed);
     EXPECT_EQ(observations(), testCase.observations);

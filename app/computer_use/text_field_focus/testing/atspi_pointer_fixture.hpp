@@ -1,7 +1,7 @@
 #pragma once
 // The desktop target's main window on a display of the test's own, with the production pointer path
 // over it: the element reference resolver, the XTest pointer executor aiming by reference, and the
-// text-field focus that clicks a field when "AXFocused" cannot be written.
+// program's text-field focus preparer.
 #include <memory>
 #include <optional>
 
@@ -20,7 +20,7 @@ class AtspiPointerFixture : public AtspiReferenceFixture {
     auto pointer = MacOSComputerXTestPointerExecutor::open(session_->displayName(), {*client_, clock_, *desktop_, *desktop_, *resolver_});
     ASSERT_TRUE(pointer) << pointer.error();
     pointer_ = std::move(*pointer);
-    textFieldFocus_.emplace(*pointer_, *paths_, pause_, own_);
+    textFieldFocus_.emplace(*pointer_, *paths_, pause_, own_, *desktop_);
   }
 
   AccessibilityOwnProcess own_;

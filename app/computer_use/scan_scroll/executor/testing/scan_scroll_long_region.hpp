@@ -4,7 +4,7 @@
 // 400 × 300 points at (100, 200)). It answers the page observer's reads (the window, its pixels, the
 // recognised rows on screen, the region's scroll position) and scrolls under the pointer executor's
 // wheel actions, which it records. It can ignore scrolls at some points, resize the window after a
-// number of scrolls, refuse a scroll, and highlight the row under the pointer as a list does on hover
+// number of scrolls, refuse a scroll, answer scrolls late, and highlight the row under the pointer as a list does on hover
 // (the row a scroll arrives over stays highlighted when the content moves on). Recognition reads the
 // rows of the image it is given, as an engine does, whatever the list shows by then; it can be made
 // slow: each recognition then lasts until a scroll arrives after it began, or a time on the clock.
@@ -48,6 +48,7 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
   }
   double offset() const {
     std::lock_guard lock(mutex_);
+    applyLateMoves();
     return offset_;
   }
   // Scrolls delivered at a point for which this is true move nothing.
@@ -55,6 +56,10 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
   void highlightRowsUnderThePointer() { highlights_ = true; }
   // After that many scrolls the window is 20 points taller.
   void resizeAfterScrolls(std::size_t scrolls) { resizeAfter_ = scrolls; }
+  // Scrolls from the one with this number (from 1) move the list only once `delay` has passed on `clock`.
+  void answerScrollsLate(std::size_t fromNumber, foundation::Clock& clock, foundation::Clock::Duration delay) {
+    late_ = {fromNumber, &clock, delay, {}};
+  }
   // The scroll with this number (from 1) fails as delivery does.
   void failScroll(std::size_t number) { failingScroll_ = number; }
   std::vector<ComputerPointerRequest> scrolls() const {
@@ -64,8 +69,7 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
   // Each recognition waits on `clock` (in steps of 50 ms) until a scroll arrives after it began, for
   // `longest` at most, or until its task is cancelled, which fails it.
   void recognizeOnlyOnceTheNextScrollArrives(foundation::Clock& clock, foundation::Clock::Duration longest) {
-    slowClock_ = &clock;
-    slowest_ = longest;
+    slow_ = {&clock, longest};
   }
   // Called as each recognition begins, with the scrolls delivered so far.
   void whenARecognitionBegins(std::function<void(std::size_t)> begins) { begins_ = std::move(begins); }
@@ -84,6 +88,7 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
   // MacOSComputerPointerExecutor
   std::expected<void, ComputerPointerFailure> execute(const ComputerPointerRequest& request, const std::stop_token&) const override {
     std::lock_guard lock(mutex_);
+    applyLateMoves();
     scrolls_.push_back(request);
     if (scrolls_.size() == failingScroll_) {
       ComputerPointerFailure failure;
@@ -94,6 +99,10 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
     const auto& action = request.actions.front();
     if (highlights_) highlightedRow_ = static_cast<std::int64_t>((offset_ + action.point.y) / kAlignmentRowPitch);
     if (ignores_ && ignores_(action.point)) return {};
+    if (late_.clock && scrolls_.size() >= late_.fromNumber) {
+      late_.pending.push_back({late_.clock->now() + late_.delay, static_cast<double>(action.deltaY)});
+      return {};
+    }
     offset_ = std::clamp(offset_ + action.deltaY, 0.0, maximumOffset());
     return {};
   }
@@ -142,11 +151,11 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
     }
     if (begins_) begins_(scrollsBefore);
     bool cancelled = false;
-    if (slowClock_) {
+    if (slow_.clock) {
       co_await boost::asio::this_coro::throw_if_cancelled(false);
-      const auto until = slowClock_->now() + slowest_;
-      while (scrolls().size() == scrollsBefore && slowClock_->now() < until) {
-        if (!co_await observationSleepUntil(*slowClock_, std::min(until, slowClock_->now() + std::chrono::milliseconds(50)))) {
+      const auto until = slow_.clock->now() + slow_.longest;
+      while (scrolls().size() == scrollsBefore && slow_.clock->now() < until) {
+        if (!co_await observationSleepUntil(*slow_.clock, std::min(until, slow_.clock->now() + std::chrono::milliseconds(50)))) {
           cancelled = true;
           break;
         }
@@ -177,6 +186,30 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
   }
 
  private:
+  struct LateMove {
+    foundation::Clock::TimePoint due;
+    double deltaY;
+  };
+  struct LateScrolls {
+    std::size_t fromNumber = 0;
+    foundation::Clock* clock = nullptr;
+    foundation::Clock::Duration delay{};
+    std::vector<LateMove> pending;
+  };
+  struct SlowRecognition {
+    foundation::Clock* clock = nullptr;
+    foundation::Clock::Duration longest{};
+  };
+  // Under the mutex.
+  void applyLateMoves() const {
+    if (!late_.clock) return;
+    const auto now = late_.clock->now();
+    std::erase_if(late_.pending, [&](const LateMove& move) {
+      if (move.due > now) return false;
+      offset_ = std::clamp(offset_ + move.deltaY, 0.0, maximumOffset());
+      return true;
+    });
+  }
   platform::DesktopRect frame() const {
     std::lock_guard lock(mutex_);
     const bool resized = resizeAfter_ && scrolls_.size() >= *resizeAfter_;
@@ -240,12 +273,12 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
   std::function<bool(const ComputerPointerPoint&)> ignores_;
   std::optional<std::size_t> resizeAfter_;
   std::size_t failingScroll_ = 0;
+  mutable LateScrolls late_;
   bool highlights_ = false;
   mutable std::optional<std::int64_t> highlightedRow_;
   std::unordered_map<std::size_t, double> offsetsByColours_;
   std::function<void(std::size_t)> begins_;
-  foundation::Clock* slowClock_ = nullptr;
-  foundation::Clock::Duration slowest_{};
+  SlowRecognition slow_;
   Recognitions recognitions_;
 };
 

@@ -1,4 +1,4 @@
-#include "app/computer_use/pointer_input/element_accessibility_scroll.hpp"
+#include "app/computer_use/element_visibility/element_accessibility_scroll.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/computer_use/pointer_input/element_clipping.hpp"
+#include "app/computer_use/element_visibility/element_clipping.hpp"
 
 namespace wayfern {
 
