@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <span>
 #include <utility>
 
@@ -175,18 +176,17 @@ std::expected<void, BrowserProgramFailure> BrowserProgramMCPServer::deferMessage
     deferredMessages_.push_back(std::move(line));
     return {};
   }
-  // A request that cannot be kept still gets its answer.
-  if (std::optional<BrowserProgramMCPEnvelope> envelope = readMCPEnvelope(line);
-      envelope && envelope->method() != nullptr && envelope->id() != nullptr) {
-    if (auto sent = stdio_.send(makeErrorResponse(*envelope->id(), kMCPInternalError,
-                                                  "Request not kept: too many messages while a browser program ran"));
-        !sent) {
-      return sent;
-    }
-  }
+  if (auto answered = answerUnkeptRequest(line); !answered) return answered;
   const std::uint64_t maximum =
       *exceeded == BrowserProgramResource::deferredMCPMessages ? kMaximumDeferredMCPMessages : kMaximumDeferredMCPBytes;
   return std::unexpected(BrowserProgramFailure::resourceLimit(*exceeded, maximum));
+}
+
+std::expected<void, BrowserProgramFailure> BrowserProgramMCPServer::answerUnkeptRequest(std::string_view line) {
+  std::optional<BrowserProgramMCPEnvelope> envelope = readMCPEnvelope(line);
+  if (!envelope || envelope->method() == nullptr || envelope->id() == nullptr) return {};
+  return stdio_.send(makeErrorResponse(*envelope->id(), kMCPInternalError,
+                                       "Request not kept: too many messages while a browser program ran"));
 }
 
 BrowserProgramRunHandlers BrowserProgramMCPServer::handlersFor(const foundation::Json& requestID) {
@@ -211,13 +211,19 @@ std::expected<bool, BrowserProgramFailure> BrowserProgramMCPServer::pollCancella
     return true;
   }
   bool cancelled = false;
-  for (std::string& line : *lines) {
-    if (std::optional<BrowserProgramMCPEnvelope> envelope = readMCPEnvelope(line);
+  for (auto line = lines->begin(); line != lines->end(); ++line) {
+    if (std::optional<BrowserProgramMCPEnvelope> envelope = readMCPEnvelope(*line);
         envelope && isCancellationOf(*envelope, runningID)) {
       cancelled = true;
       continue;
     }
-    if (auto deferred = deferMessage(std::move(line)); !deferred) return std::unexpected(std::move(deferred.error()));
+    if (auto deferred = deferMessage(std::move(*line)); !deferred) {
+      // The lines read behind it are not kept either, and their requests are answered the same way.
+      for (auto rest = std::next(line); rest != lines->end(); ++rest) {
+        if (auto answered = answerUnkeptRequest(*rest); !answered) return std::unexpected(std::move(answered.error()));
+      }
+      return std::unexpected(std::move(deferred.error()));
+    }
   }
   return cancelled;
 }

@@ -59,6 +59,9 @@ class BrowserProgramMCPServer {
                                                                   const foundation::Json* params);
   std::expected<void, BrowserProgramFailure> requireReady() const;
 
+  // The -32603 answer of a request line that is not kept, so its sender is not left waiting; nothing for
+  // any other line.
+  std::expected<void, BrowserProgramFailure> answerUnkeptRequest(std::string_view line);
   // The cancellation check of the running call.
   std::expected<bool, BrowserProgramFailure> pollCancellation(const foundation::Json& runningID);
   // Judges one line read while a form waits: nothing to go on waiting, else the answer.

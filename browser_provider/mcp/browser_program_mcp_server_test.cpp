@@ -214,17 +214,20 @@ TEST(BrowserProgramMCPServerTest, EndOfInputDuringACallStopsTheServerWithoutARes
   EXPECT_EQ(harness.rest(), "");
 }
 
+// A program that runs until the cancellation check fails it or reports it cancelled.
+std::expected<BrowserProgramRunResult, BrowserProgramFailure> runsUntilItsCheckFails(
+    std::string_view, const BrowserProgramToolCallContext&, const BrowserProgramRunHandlers& handlers) {
+  while (true) {
+    auto cancelled = handlers.isCancelled();
+    if (!cancelled) return std::unexpected(cancelled.error());
+    if (*cancelled) return std::unexpected(BrowserProgramFailure::programCancelled());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 TEST(BrowserProgramMCPServerTest, TheSixtyFifthLineSetAsideEndsTheProgramAndARequestAmongThemIsStillAnswered) {
   MCPServerHarness harness;
-  harness.runner.script = [&](std::string_view, const BrowserProgramToolCallContext&,
-                              const BrowserProgramRunHandlers& handlers) -> std::expected<BrowserProgramRunResult, BrowserProgramFailure> {
-    while (true) {
-      auto cancelled = handlers.isCancelled();
-      if (!cancelled) return std::unexpected(cancelled.error());
-      if (*cancelled) return std::unexpected(BrowserProgramFailure::programCancelled());
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  };
+  harness.runner.script = runsUntilItsCheckFails;
   harness.startReady();
   harness.send(callLine("1", "loop"));
   for (int index = 0; index < 64; ++index) harness.send(R"({"jsonrpc":"2.0","method":"notifications/progress"})");
@@ -238,6 +241,31 @@ TEST(BrowserProgramMCPServerTest, TheSixtyFifthLineSetAsideEndsTheProgramAndAReq
   // The 64 kept notifications are handled (and ignored) afterwards; the server still serves.
   harness.send(R"({"jsonrpc":"2.0","id":3,"method":"ping"})");
   EXPECT_EQ(harness.next(), R"({"id":3,"jsonrpc":"2.0","result":{}})");
+}
+
+TEST(BrowserProgramMCPServerTest, RequestsReadBehindTheLineThatDidNotFitAreAnsweredToo) {
+  MCPServerHarness harness;
+  harness.runner.script = runsUntilItsCheckFails;
+  harness.startReady();
+  harness.send(callLine("1", "loop"));
+  // One write, so the server reads the lines behind the 65th in the same pass as the 65th.
+  std::string batch;
+  for (int index = 0; index < 64; ++index) batch += R"({"jsonrpc":"2.0","method":"notifications/progress"})" "\n";
+  batch += R"({"jsonrpc":"2.0","id":"first","method":"ping"})" "\n";
+  batch += R"({"jsonrpc":"2.0","method":"notifications/progress"})" "\n";
+  batch += R"({"jsonrpc":"2.0","id":"second","method":"ping"})" "\n";
+  batch += R"({"jsonrpc":"2.0","id":"third","method":"tools/list"})";
+  harness.send(batch);
+  for (const char* id : {"first", "second", "third"}) {
+    EXPECT_EQ(harness.next(), std::string(R"({"error":{"code":-32603,"message":"Request not kept: too many messages )"
+                                          R"(while a browser program ran"},"id":")") + id + R"(","jsonrpc":"2.0"})");
+  }
+  const std::string evidence = *encodedData(
+      BrowserProgramFailure::resourceLimit(BrowserProgramResource::deferredMCPMessages, 64).evidenceJSON());
+  EXPECT_EQ(harness.next(), R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"browserProgram.resourceLimit",)"
+                            R"("type":"text"}],"isError":true,"structuredContent":)" + evidence + "}}");
+  ASSERT_TRUE(harness.finish().has_value());
+  EXPECT_EQ(harness.rest(), "");
 }
 
 TEST(BrowserProgramMCPServerTest, DeferredBytesAreBoundedToo) {
