@@ -252,11 +252,11 @@ std::expected<BrowserProgramJSONValue, Failure> uploadFilesToFileInput(
   return std::unexpected(cleanup(replaceStepFailure(*release, instead)));
 }
 
-std::optional<Failure> releaseFileChooserLease(const FileChooserConnection& road,
+std::optional<Failure> releaseFileChooserLease(CorvaneZurireviBrowserConnection& connection,
                                                const BrowserFileChooserBinding& binding) {
   try {
     auto released =
-        road.connection->releaseDebuggerLease(binding.target.tabID, BrowserConnectionClock::now() + kLeaseReleaseTime);
+        connection.releaseDebuggerLease(binding.target.tabID, BrowserConnectionClock::now() + kLeaseReleaseTime);
     if (released) return std::nullopt;
     return replaceStepFailure(released.error(), uploadFailed(binding, Kind::cleanupFailed, released.error().code()));
   } catch (const std::exception&) {

@@ -275,11 +275,11 @@ TEST_F(FileChooserUpload, AFailedLeaseReleaseRidesOnTheOutcomeAsItsCleanup) {
 }
 
 TEST_F(FileChooserUpload, GivingUpAChooserReleasesItsLeaseAndReturnsAnyFailure) {
-  EXPECT_EQ(releaseFileChooserLease(road(), uploadBinding(false)), std::nullopt);
+  EXPECT_EQ(releaseFileChooserLease(*road().connection, uploadBinding(false)), std::nullopt);
   EXPECT_EQ(tab_.requestNames(), std::vector<std::string>{"debugger.lease.release"});
   const auto detachFailed = UploadTestFailure::debuggerDetachFailed("API_ERROR", "gone");
   tab_.fail("debugger.lease.release", detachFailed);
-  const auto failure = releaseFileChooserLease(road(), uploadBinding(false));
+  const auto failure = releaseFileChooserLease(*road().connection, uploadBinding(false));
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->innermostFailure(), uploadTestFailed(UploadTestKind::cleanupFailed, detachFailed.code()));
 }

@@ -2,6 +2,7 @@
 
 #include <ranges>
 
+#include "browser_provider/locator/file_chooser/file_chooser_upload.hpp"
 #include "browser_provider/page_state/browser_program_invocation_context.hpp"
 #include "browser_provider/page_waiters/downloads/browser_download_waiter.hpp"
 #include "browser_provider/page_waiters/file_chooser/browser_file_chooser_waiter.hpp"
@@ -15,8 +16,6 @@ using Failure = BrowserProgramFailure;
 
 // The runtime gives a wait this long past its deadline to report its own time-out.
 constexpr std::chrono::seconds kCompletionGrace{2};
-// Releasing an active chooser's lease at the end of a run.
-constexpr std::chrono::seconds kChooserReleaseTime{2};
 
 BrowserConnectionBrokerTarget connectionTargetOf(const BrowserPageTarget& target) {
   return {target.browserInstanceID, target.connectionID};
@@ -253,9 +252,7 @@ std::vector<Failure> ObservedDeferredWaits::releaseActiveFileChoosers(std::strin
   }
   std::vector<Failure> failures;
   for (const auto& active : released) {
-    const auto done = active.connection->releaseDebuggerLease(active.binding.target.tabID,
-                                                              std::chrono::steady_clock::now() + kChooserReleaseTime);
-    if (!done) failures.push_back(done.error());
+    if (auto failure = releaseFileChooserLease(*active.connection, active.binding)) failures.push_back(*failure);
   }
   return failures;
 }
@@ -296,10 +293,7 @@ void ObservedDeferredWaits::tearDown() {
     const std::lock_guard held(activeFileChoosersLock_);
     active.swap(activeFileChoosers_);
   }
-  for (auto& [id, chooser] : active) {
-    (void)chooser.connection->releaseDebuggerLease(chooser.binding.target.tabID,
-                                                   std::chrono::steady_clock::now() + kChooserReleaseTime);
-  }
+  for (auto& [id, chooser] : active) (void)releaseFileChooserLease(*chooser.connection, chooser.binding);
   downloads_.clear();
   fileChoosers_.clear();
   fileChooserConnections_.clear();

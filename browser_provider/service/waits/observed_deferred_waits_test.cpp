@@ -271,6 +271,31 @@ TEST(ObservedDeferredWaitsPages, CompletionsComeInOrderAndAFoundChooserStaysActi
   EXPECT_EQ(tab.count("debugger.lease.release"), 2U);
 }
 
+// A chooser the run found and never used gives its lease back at the run's end; a refused release is the
+// upload's cleanup failure for the chooser's tab, and the chooser is gone all the same.
+TEST(ObservedDeferredWaitsPages, AnUnusedChoosersRefusedReleaseIsItsUploadsCleanupFailure) {
+  PageWaitBed bed;
+  auto& [tab, connections, waits, invocation] = bed;
+  ASSERT_TRUE(waits.registerDeferredWait("browser.page.waitForFileChooser", waitArguments(), "request-1", invocation,
+                                         connections));
+  tab.queueEvent("Page.fileChooserOpened", {{"frameId", "F1"}, {"backendNodeId", 42}, {"mode", "selectSingle"}});
+  const auto completions = collectSome(waits, "invocation-1");
+  ASSERT_EQ(completions.size(), 1U);
+  ASSERT_TRUE(std::holds_alternative<BrowserProgramJSONValue>(completions[0].result));
+  const std::string identifier = *foundation::findString(
+      *std::get<BrowserProgramJSONValue>(completions[0].result).ifObject(), "fileChooserId");
+  ASSERT_NE(waits.activeFileChooser(identifier), nullptr);
+
+  const auto refused = Failure::zurireviAPIError("API_ERROR", "lease release refused");
+  tab.fail("debugger.lease.release", refused);
+  const auto failure = waits.cancelDeferredWaits("invocation-1");
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->innermostFailure(),
+            Failure::browserFileUploadFailed(BrowserFileUploadFailureKind::cleanupFailed, refused.code(), tabTarget(),
+                                             false));
+  EXPECT_EQ(waits.activeFileChooser(identifier), nullptr);
+}
+
 TEST(ObservedDeferredWaitsPages, FailedCleanupsOfTheRunFoldIntoOneUploadFailure) {
   PageWaitBed bed;
   auto& [tab, connections, waits, invocation] = bed;
