@@ -185,8 +185,10 @@ class MacOSComputerAccessibilityExecutor::Attempt {
     return execution;
   }
 
-  // An application that exhibits the tablet toolkit's behaviour needs a background focus lease for a
-  // click-delivered press; no lease can be had on this desktop, so such a press is refused unattempted.
+  // An application that exhibits the tablet toolkit's behaviour takes a click-delivered press only while a
+  // background focus lease makes it report itself frontmost; this desktop's background focus (a sent
+  // FocusIn) makes no application frontmost, so such a press is refused unattempted. No application here
+  // reports that behaviour: AT-SPI has no such attribute, so the read finds it absent.
   ActionResult<void> refuseCatalystPress(const platform::AccessibilityElement& element) const {
     auto checked = reader_.checkCancellationAndDeadline();
     if (!checked) return std::unexpected(prerequisite(std::move(checked).error()));
