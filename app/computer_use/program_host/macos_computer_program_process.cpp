@@ -268,9 +268,9 @@ boost::asio::awaitable<ComputerToolAnswer> MacOSComputerProgramProcess::execute(
     std::optional<ComputerToolAnswer> answer;
     Failure failure = Failure::workerProtocolViolation;
     try {
-      // Made apart from their await: g++ 12 destroys the temporaries of a co_await expression twice.
       // The cell's tasks hear only of cancellations that come after they started.
       co_await throwIfCancelled();
+      // Made apart from their await: g++ 12 destroys the temporaries of a co_await expression twice.
       auto race = firstToEnd(runCell(cell, code, handler, answer), enforceDeadline(cell.ends), watchWorkerMemory());
       co_await std::move(race);
     } catch (const CellFailure& ended) {
