@@ -8,6 +8,8 @@
 #include "app/computer_use/accessibility_reader/element_facts.hpp"
 #include "app/computer_use/element_model/element_roles.hpp"
 #include "app/computer_use/element_model/element_digests.hpp"
+#include "app/computer_use/element_model/macos_computer_element_candidate.hpp"
+#include "app/computer_use/element_resolution/retained_element_under_root.hpp"
 #include "app/computer_use/input/foreground/menu_bar_items.hpp"
 #include "app/computer_use/request_model/computer_scroll_window_routing_failure.hpp"
 
@@ -61,7 +63,7 @@ class MacOSComputerAccessibilityExecutor::Attempt {
     // The target and what decides how to act on it are one look: each of its facts asks the target
     // once. The look ends before anything acts, so the action and what follows it read afresh.
     auto look = parts_.client.beginReadScope();
-    FOUNDATION_TRY(resolved, resolveTarget());
+    FOUNDATION_TRY(resolved, resolveTarget(action_.retainedIdentity));
     if (elementSignature(context_.windowID, elementText(), resolved.facts) != target_.signature) {
       return std::unexpected(failure(FailureCase::elementChanged));
     }
@@ -108,16 +110,33 @@ class MacOSComputerAccessibilityExecutor::Attempt {
     return result;
   }
 
-  InspectResult<ResolvedTarget> readTarget() const {
+  // The element the id names. With a retained element (kept by the resolution of an alias or before a
+  // foreground preparation), that element while it still lies under the id's root, wherever it moved;
+  // else the element at the id's path, which must then be the retained one.
+  InspectResult<platform::AccessibilityElement> resolveElement(const platform::AccessibilityElement& window,
+                                                               const std::optional<ComputerRetainedElementIdentity>& retained) const {
+    if (!retained) return parts_.elementResolver.resolve(target_.elementID, window, context_.processID, reader_);
+    FOUNDATION_TRY(underRoot, retainedElementUnderRoot(*retained, target_.elementID, window, reader_));
+    if (underRoot) return *underRoot;
+    FOUNDATION_TRY(element, parts_.elementResolver.resolve(target_.elementID, window, context_.processID, reader_));
+    const auto* kept = MacOSComputerNativeElementIdentity::elementOf(*retained);
+    if (kept == nullptr || *kept != element) {
+      auto unavailable = reader_.failure(ComputerInspectFailure::Case::elementUnavailable);
+      unavailable.elementID = elementText();
+      return std::unexpected(std::move(unavailable));
+    }
+    return element;
+  }
+  InspectResult<ResolvedTarget> readTarget(const std::optional<ComputerRetainedElementIdentity>& retained) const {
     FOUNDATION_TRY(window,
                    parts_.windowResolver.resolveWindowElement(reader_.windowID, reader_.deadline, reader_.cancellation));
-    FOUNDATION_TRY(element, parts_.elementResolver.resolve(target_.elementID, window, context_.processID, reader_));
+    FOUNDATION_TRY(element, resolveElement(window, retained));
     FOUNDATION_TRY(facts, readElementFacts(element, reader_, parts_.pageScrollDirections));
     COMPUTER_INSPECT_CHECK(reader_.checkCancellationAndDeadline());
     return ResolvedTarget{std::move(window), std::move(element), std::move(facts)};
   }
-  ActionResult<ResolvedTarget> resolveTarget() const {
-    auto resolved = readTarget();
+  ActionResult<ResolvedTarget> resolveTarget(const std::optional<ComputerRetainedElementIdentity>& retained) const {
+    auto resolved = readTarget(retained);
     if (!resolved) return std::unexpected(prerequisite(std::move(resolved).error()));
     return std::move(*resolved);
   }
@@ -144,7 +163,10 @@ class MacOSComputerAccessibilityExecutor::Attempt {
       return std::unexpected(
           activationFailed(foundation::JsonObject{{"stage", std::string(preparation.stage)}, {"detail", moment.error()}}));
     }
-    FOUNDATION_TRY(after, resolveTarget());
+    // The element pressed after the preparation is the one found before it, wherever the window's
+    // coming forward moved it.
+    const auto kept = MacOSComputerNativeElementIdentity::retaining(before.element);
+    FOUNDATION_TRY(after, resolveTarget(kept));
     // Before the signature, which signs the enabled state too: a disabled item is the finding to report.
     if (after.facts.enabled == false) {
       auto disabled = failure(FailureCase::operationUnavailable);
@@ -157,13 +179,16 @@ class MacOSComputerAccessibilityExecutor::Attempt {
     }
     auto again = action_;
     again.target = ComputerAccessibilityActionTarget{Direct{target_.elementID, signature}};
+    again.retainedIdentity = kept;
     FOUNDATION_TRY(execution, executor_.execute(again, context_, false));
     execution.menuPreparation = context_.actionIndex;
     return execution;
   }
 
-  // An application that exhibits the tablet toolkit's behaviour needs a background focus lease for a
-  // click-delivered press; no lease can be had on this desktop, so such a press is refused unattempted.
+  // An application that exhibits the tablet toolkit's behaviour takes a click-delivered press only while a
+  // background focus lease makes it report itself frontmost; this desktop's background focus (a sent
+  // FocusIn) makes no application frontmost, so such a press is refused unattempted. No application here
+  // reports that behaviour: AT-SPI has no such attribute, so the read finds it absent.
   ActionResult<void> refuseCatalystPress(const platform::AccessibilityElement& element) const {
     auto checked = reader_.checkCancellationAndDeadline();
     if (!checked) return std::unexpected(prerequisite(std::move(checked).error()));
@@ -220,7 +245,7 @@ class MacOSComputerAccessibilityExecutor::Attempt {
   InspectResult<MacOSComputerRevealSighting> sight(const platform::AccessibilityElement& revealing) const {
     FOUNDATION_TRY(window,
                    parts_.windowResolver.resolveWindowElement(reader_.windowID, reader_.deadline, reader_.cancellation));
-    FOUNDATION_TRY(element, parts_.elementResolver.resolve(target_.elementID, window, context_.processID, reader_));
+    FOUNDATION_TRY(element, resolveElement(window, action_.retainedIdentity));
     MacOSComputerRevealSighting sighting;
     sighting.sameElement = element == revealing;
     if (!sighting.sameElement) return sighting;

@@ -12,6 +12,7 @@
 #include "app/computer_use/accessibility_reader/reader_fixture.hpp"
 #include "app/computer_use/action_pause/testing/virtual_pause.hpp"
 #include "app/computer_use/element_model/element_digests.hpp"
+#include "app/computer_use/element_model/macos_computer_element_candidate.hpp"
 #include "app/computer_use/reveal_page_scroll/testing/reveal_page_scroller_collaborators.hpp"
 
 namespace wayfern {
@@ -66,12 +67,12 @@ class AccessibilityExecutorTest : public ReaderFixture {
     });
     return made;
   }
-  // The menu bar of the application with one item, "m/0".
+  // The menu bar of the application (`menuBar`) with one item, "m/0".
   Element menuItem() {
-    const auto bar = element("AXMenuBar");
+    menuBar = element("AXMenuBar");
     const auto item = pressable("AXMenuBarItem", "File");
-    accessibility.setAttribute(application, "AXMenuBar", Value::element(bar));
-    accessibility.setAttribute(bar, "AXChildren", Value::elements({item}));
+    accessibility.setAttribute(application, "AXMenuBar", Value::element(menuBar));
+    accessibility.setAttribute(menuBar, "AXChildren", Value::elements({item}));
     return item;
   }
 
@@ -108,6 +109,7 @@ class AccessibilityExecutorTest : public ReaderFixture {
   MacOSComputerNoForegroundPreparation noForeground;
   const MacOSComputerForegroundPreparing* foreground = &noForeground;
   Element window;
+  Element menuBar;
   Element label;
   Element button;
   int presses = 0;
@@ -254,6 +256,69 @@ TEST_F(AccessibilityExecutorTest, MenuBarPressesGoThroughTheForegroundPreparatio
       }
     }
   }
+}
+
+// An alias's resolution hands over the live element it found: the executor acts on that element while it
+// lies under the id's root, wherever it moved there, and on nothing else at the id's path.
+TEST_F(AccessibilityExecutorTest, AnElementKeptByItsResolutionIsActedOnWhereverItMovedAndNothingTakesItsPlace) {
+  struct Case {
+    std::string name;
+    std::function<void()> change;  // after the resolution
+    std::string outcome;
+    int presses;
+  };
+  const std::vector<Case> cases = {
+      {"moved to another position in the window",
+       [&] {
+         accessibility.setAttribute(button, "AXParent", Value::element(window));
+         accessibility.setAttribute(window, "AXChildren", Value::elements({button, label}));
+       },
+       "succeeded", 1},
+      {"gone from the window, an equal button in its place",
+       [&] {
+         // The application no longer knows the button's parent: it left the tree.
+         accessibility.setAttributeError(button, "AXParent", platform::AccessibilityError::invalidUIElement);
+         const auto equal = pressable("AXButton", "Go");
+         place(equal, {140, 90, 60, 20});
+         accessibility.setAttribute(equal, "AXParent", Value::element(window));
+         accessibility.setAttribute(window, "AXChildren", Value::elements({label, equal}));
+       },
+       "elementUnavailable", 0},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    accessibility.setAttribute(window, "AXChildren", Value::elements({label, button}));
+    presses = 0;
+    auto action = press("0/1", button);
+    action.retainedIdentity = MacOSComputerNativeElementIdentity::retaining(button);
+    testCase.change();
+    const auto result = execute(action);
+    EXPECT_EQ(presses, testCase.presses);
+    if (testCase.outcome == "succeeded") {
+      EXPECT_TRUE(result) << described(result);
+    } else {
+      ASSERT_FALSE(result);
+      ASSERT_TRUE(result.error().inspection) << described(result);
+      EXPECT_EQ(foundation::caseName(result.error().inspection->kind), testCase.outcome);
+    }
+  }
+}
+
+// The window's coming forward may reorder its menu bar; the item pressed is the one found before it.
+TEST_F(AccessibilityExecutorTest, APressAfterTheForegroundPreparationFindsTheItemFoundBeforeIt) {
+  const auto item = menuItem();
+  ScriptedForeground scripted;
+  scripted.onPrepare = [&] {
+    const auto inserted = element("AXMenuBarItem");
+    accessibility.setAttribute(inserted, "AXTitle", Value::string("Edit"));
+    accessibility.setAttribute(item, "AXParent", Value::element(menuBar));
+    accessibility.setAttribute(menuBar, "AXChildren", Value::elements({inserted, item}));
+  };
+  foreground = &scripted;
+  const auto result = execute(press("m/0", item));
+  ASSERT_TRUE(result) << described(result);
+  EXPECT_EQ(result->menuPreparation, kIndex);
+  EXPECT_EQ(presses, 1);
 }
 
 // Records the activation waits it is asked for; ends none of them early.

@@ -172,6 +172,7 @@ ComputerNativeService::runAccessibilityBatch(std::uint32_t windowID, std::vector
             index, index, ComputerElementIDAliasFailure::resolutionFailed(alias->text, resolved.error())}));
       }
       action.target.form = ComputerAccessibilityActionTarget::Direct{resolved->elementID, resolved->elementSignature};
+      action.retainedIdentity = resolved->retainedIdentity;
     }
     auto executing = accessibilityExecutor->execute(std::move(action), index, index, windowID, true);
     const auto executed = co_await std::move(executing);

@@ -9,6 +9,7 @@
 
 #include "app/computer_use/request_model/testing/inspect_elements.hpp"
 #include "app/computer_use/request_model/testing/json_text.hpp"
+#include "app/computer_use/request_model/testing/test_element_identity.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/json/json_text.hpp"
 
@@ -84,7 +85,8 @@ struct UnmovedElements final : ComputerElementReferenceResolving {
       co_return std::unexpected(ComputerElementReferenceResolutionFailure::of(ComputerElementReferenceResolutionFailure::Case::unavailable, 7, reference));
     }
     co_return ComputerElementReferenceResolution{*ComputerAccessibilityElementID::parse("0/9"),
-                                                 ComputerAccessibilityElementSignature::digest(std::string_view("now")), std::nullopt};
+                                                 ComputerAccessibilityElementSignature::digest(std::string_view("now")),
+                                                 testing::retainedElement(9)};
   }
   std::vector<bool> requirements;
   bool stateChanged = false;
@@ -97,11 +99,12 @@ struct RecordedActions final : ComputerAccessibilityExecuting {
     std::int64_t index;
     std::int64_t accepted;
     bool preparation;
+    std::optional<ComputerRetainedElementIdentity> retained;
   };
   boost::asio::awaitable<std::expected<MacOSComputerAccessibilityExecution, ComputerAccessibilityFailure>> execute(
       ComputerAccessibilityAction action, std::int64_t actionIndex, std::int64_t actionsAccepted, std::uint32_t,
       bool allowsActivationPreparation) override {
-    calls.push_back({action.target, actionIndex, actionsAccepted, allowsActivationPreparation});
+    calls.push_back({action.target, actionIndex, actionsAccepted, allowsActivationPreparation, action.retainedIdentity});
     if (failing == actionIndex) {
       co_return std::unexpected(ComputerAccessibilityFailure(ComputerAccessibilityFailure::Case::operationFailed, actionIndex, actionsAccepted));
     }
@@ -334,10 +337,12 @@ TEST_F(ComputerNativeServiceTest, ABatchRunsEachAliasAsTheElementItStandsForNow)
   EXPECT_EQ(resolver_->requirements, expected);
   ASSERT_EQ(actions_->calls.size(), batch.size());
   EXPECT_EQ(actions_->calls[0].target, direct) << "a direct target goes to the executor unchanged";
+  EXPECT_EQ(actions_->calls[0].retained, std::nullopt);
   for (std::size_t index = 1; index < batch.size(); ++index) {
     const auto* now = std::get_if<ComputerAccessibilityActionTarget::Direct>(&actions_->calls[index].target.form);
     ASSERT_NE(now, nullptr) << "the alias reached the executor";
     EXPECT_EQ(now->elementID.rawValue(), "0/9");
+    EXPECT_EQ(actions_->calls[index].retained, testing::retainedElement(9)) << "the element the resolution found goes with it";
     EXPECT_EQ(actions_->calls[index].index, static_cast<std::int64_t>(index));
     EXPECT_EQ(actions_->calls[index].accepted, static_cast<std::int64_t>(index));
     EXPECT_TRUE(actions_->calls[index].preparation);

@@ -25,6 +25,8 @@ boost::asio::awaitable<void> ComputerProgramNativeRouting::releaseAll() { co_ret
 
 boost::asio::awaitable<void> ComputerProgramNativeRouting::stopThread(AgentRuntimeGeneration, ThreadID) { co_return; }
 
+boost::asio::awaitable<void> ComputerProgramNativeRouting::stopCancelledCall(ComputerToolCallScope) { co_return; }
+
 boost::asio::awaitable<void> ComputerProgramNativeRouting::releaseThread(AgentRuntimeGeneration, ThreadID) { co_return; }
 
 boost::asio::awaitable<std::vector<ComputerScrollWindowRoutingFailure>> ComputerProgramNativeRouting::endProgram(foundation::Uuid) {

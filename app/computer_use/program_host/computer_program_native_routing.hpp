@@ -87,6 +87,9 @@ class ComputerProgramNativeRouting {
   // aliases, once none of its programs runs. Nothing by default.
   virtual boost::asio::awaitable<void> stopThread(AgentRuntimeGeneration generation, ThreadID threadID);
   virtual boost::asio::awaitable<void> releaseThread(AgentRuntimeGeneration generation, ThreadID threadID);
+  // After a call the runtime cancelled while its worker kept running: what the call's scope watches
+  // (its menu watches) stops now rather than when its turn ends. Nothing by default.
+  virtual boost::asio::awaitable<void> stopCancelledCall(ComputerToolCallScope call);
   // After every run of a program, however it ended: what the program kept for its later calls (its
   // background focus leases) is given back; the failures met doing so are the cleanup warnings.
   // Nothing by default.

@@ -4,7 +4,12 @@
 #include <array>
 #include <vector>
 
+#include <boost/asio/error.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/system/system_error.hpp>
+
 #include "app/computer_use/program_tool/computer_program_tool_description.hpp"
+#include "foundation/concurrency/cancellation.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {
@@ -104,6 +109,8 @@ boost::asio::awaitable<ComputerToolOutcome> ComputerProgramTool::handle(Computer
 boost::asio::awaitable<ComputerToolAnswer> ComputerProgramTool::run(ComputerProgramToolCall call,
                                                                     ComputerProgramSessionKey key) {
   requireOwnStrand();
+  // A cancelled call still gives back what it holds (the session's admission, the program's leases).
+  co_await boost::asio::this_coro::throw_if_cancelled(false);
   if (!activeSessions_.insert(key).second) co_return failureAnswer("sessionBusy");
   std::optional<ComputerToolAnswer> refused;
   Arguments arguments{"", kDefaultTimeout, false};
@@ -177,9 +184,23 @@ boost::asio::awaitable<ComputerToolAnswer> ComputerProgramTool::execute(
     co_return reply;
   };
   auto executing = host->execute(arguments.code, arguments.timeout, nativeHandler);
-  ComputerToolAnswer answer = co_await std::move(executing);
-  // A worker that ended took the thread's program state with it.
-  if (!co_await host->workerRunning()) co_await releaseNativeThread(call);
+  std::optional<ComputerToolAnswer> executed;
+  try {
+    executed = co_await std::move(executing);
+  } catch (const boost::system::system_error& error) {
+    // Cancelled before the host began the cell: nothing ran, and the program's end still follows.
+    if (error.code() != boost::asio::error::operation_aborted) throw;
+  }
+  ComputerToolAnswer answer =
+      executed ? std::move(*executed) : failureAnswer(foundation::caseName(MacOSComputerProgramProcessFailure::cancelled));
+  // A worker that ended took the thread's program state with it; a cancelled call that left it running
+  // keeps no menu watch past its own end.
+  if (!co_await host->workerRunning()) {
+    co_await releaseNativeThread(call);
+  } else if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
+    auto stopping = natives_->stopCancelledCall(context.scope);
+    co_await std::move(stopping);
+  }
   auto ending = natives_->endProgram(context.programID);
   const auto warnings = co_await std::move(ending);
 

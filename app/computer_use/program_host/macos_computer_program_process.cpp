@@ -253,6 +253,8 @@ boost::asio::awaitable<ComputerToolAnswer> MacOSComputerProgramProcess::execute(
   return onStrand([this, code = std::move(code), timeout,
                    handler = std::make_shared<const ComputerProgramNativeHandler>(std::move(nativeHandler))]()
                       -> boost::asio::awaitable<ComputerToolAnswer> {
+    // A cancellation ends the cell below; the reset and the answer after it still run.
+    co_await boost::asio::this_coro::throw_if_cancelled(false);
     if (busy_) {
       const ComputerProgramCellState refused;
       co_return failureResponse(refused, Failure::sessionBusy);
@@ -266,6 +268,8 @@ boost::asio::awaitable<ComputerToolAnswer> MacOSComputerProgramProcess::execute(
     std::optional<ComputerToolAnswer> answer;
     Failure failure = Failure::workerProtocolViolation;
     try {
+      // The cell's tasks hear only of cancellations that come after they started.
+      co_await throwIfCancelled();
       // Made apart from their await: g++ 12 destroys the temporaries of a co_await expression twice.
       auto race = firstToEnd(runCell(cell, code, handler, answer), enforceDeadline(cell.ends), watchWorkerMemory());
       co_await std::move(race);

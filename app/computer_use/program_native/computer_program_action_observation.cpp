@@ -15,9 +15,16 @@ void setMember(ComputerProgramNativeResult& result, const char* name, const foun
 
 }  // namespace
 
+boost::asio::awaitable<void> settleAfterPreparation(MacOSComputerObservationSettler& settler, const foundation::Json& preparation,
+                                                    ComputerToolCallScope scope, platform::ProcessInstanceIdentity process) {
+  if (!memberIsTrue(preparation, "changed")) co_return;
+  auto registering = settler.registerSettle(std::move(scope), std::move(process));
+  co_await std::move(registering);
+}
+
 boost::asio::awaitable<void> ComputerProgramActionObservation::afterPreparation(const std::optional<foundation::Json>& preparation) {
-  if (!preparation || !memberIsTrue(*preparation, "changed")) co_return;
-  auto registering = parts_.settler.registerSettle(scope_, binding_.process);
+  if (!preparation) co_return;
+  auto registering = settleAfterPreparation(parts_.settler, *preparation, scope_, binding_.process);
   co_await std::move(registering);
 }
 

@@ -28,6 +28,11 @@ struct ComputerProgramActionObservationParts {
   foundation::BlockingExecutor& blocking;
 };
 
+// A preparation whose evidence says it "changed" the target makes the next observation of the process
+// for `scope` wait for the target to react.
+boost::asio::awaitable<void> settleAfterPreparation(MacOSComputerObservationSettler& settler, const foundation::Json& preparation,
+                                                    ComputerToolCallScope scope, platform::ProcessInstanceIdentity process);
+
 class ComputerProgramActionObservation {
  public:
   // The method's traits say what is observed; the execution's baselines come with the call's context.

@@ -6,6 +6,7 @@
 #include <boost/system/system_error.hpp>
 
 #include "app/computer_use/native_service/computer_listing_results.hpp"
+#include "app/computer_use/program_native/computer_program_action_observation.hpp"
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
 #include "platform/desktop/window_levels.hpp"
 
@@ -110,7 +111,13 @@ boost::asio::awaitable<ComputerProgramNativeResult> selectComputerProgramAppWind
       // Only a single owner is prepared: with several, none is known to be the one the program wants.
       if (const auto identity = parts.readIdentity(processID)) {
         auto preparing = router.prepareAccessibility(*identity, context.scope, std::nullopt);
-        if (auto preparation = co_await std::move(preparing)) preparations.push_back(std::move(*preparation));
+        if (auto preparation = co_await std::move(preparing)) {
+          if (const auto* observing = parts.actionObservation) {
+            auto registering = settleAfterPreparation(observing->settler, *preparation, context.scope, *identity);
+            co_await std::move(registering);
+          }
+          preparations.push_back(std::move(*preparation));
+        }
       }
     }
     const auto cancellation = co_await boost::asio::this_coro::cancellation_state;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/computer_use/program_native/testing/native_router_fixture.hpp"
+#include "app/computer_use/program_native/testing/native_router_observation.hpp"
 #include "platform/desktop/window_levels.hpp"
 
 namespace wayfern {
@@ -142,6 +143,39 @@ TEST_F(AppWindowSelectionTest, NoWindowWithinThreeSecondsIsUnavailable) {
   const auto start = world_.clock.now();
   EXPECT_EQ(select().value, testing::routerJSON(R"({"error":"appWindowUnavailable","bundleIdentifier":"org.example.Editor","decisionRequired":true})"));
   EXPECT_GE(world_.clock.now() - start, std::chrono::seconds(3));
+}
+
+// Switching the application's accessibility on while its window is chosen makes the first observation of
+// that window wait for the application to react; finding it on already asks for no wait.
+TEST(AppWindowSelectionPreparationTest, AnObservationAfterASelectionThatSwitchedAccessibilityOnWaitsForTheTarget) {
+  const struct {
+    const char* name;
+    bool alreadyOn;
+    bool settled;
+  } cases[] = {{"switched on by the selection", false, true}, {"already on", true, false}};
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    testing::NativeRouterWorld world;
+    testing::NativeRouterObservation observation(world);
+    testing::TargetProcess target;
+    const auto windowTarget = observation.addTargetWindow(target, 12, testCase.alreadyOn);
+    world.applications.running = {{target.processID(), "org.example.Editor", "Editor", std::nullopt}};
+    ComputerProgramNativeResult observed;
+    observed.success = true;
+    observed.value = testing::routerJSON(R"({"windowId":12})");
+    world.services.observations = {observed};
+
+    const auto selected = world.dispatch("resolveAppWindow", R"({"bundleIdentifier":"org.example.Editor"})");
+    ASSERT_TRUE(selected.success) << ComputerProgramNativeResult::renderText(selected.value);
+    const auto inspected = world.dispatch("inspect", R"({"windowId":12})", windowTarget);
+
+    ASSERT_TRUE(inspected.success) << ComputerProgramNativeResult::renderText(inspected.value);
+    const auto* settle = inspected.value.find("observationSettle");
+    EXPECT_EQ(settle != nullptr, testCase.settled) << ComputerProgramNativeResult::renderText(inspected.value);
+    if (settle != nullptr) {
+      EXPECT_EQ(*settle->findString("status"), "quiet");
+    }
+  }
 }
 
 }  // namespace

@@ -118,8 +118,9 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
                                 foundation::JsonObject{{"targetApplication", std::move(target)}})));
     }
   }
-  if (preparation) {
-    if (auto* value = result.value.ifObject()) (*value)["accessibilityPreparation"] = *preparation;
+  // A value that is no object has nowhere to carry the preparation, so its content leaves it out too.
+  if (auto* value = result.value.ifObject(); preparation && value != nullptr) {
+    (*value)["accessibilityPreparation"] = *preparation;
     if (!result.content.empty()) {
       result.content.insert(result.content.begin(),
                             ComputerToolContentItem::inputText(ComputerProgramNativeResult::renderText(

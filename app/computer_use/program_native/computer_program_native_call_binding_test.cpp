@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "app/computer_use/program_native/testing/native_router_fixture.hpp"
+#include "app/computer_use/program_native/testing/native_router_observation.hpp"
 
 namespace wayfern {
 namespace {
@@ -185,6 +187,42 @@ TEST_F(NativeCallBindingTest, FailedCallNamesItsTargetApplication) {
   const auto result = world_.dispatch("captureScreenshot", R"({"windowId":12})", windowTarget(12));
   EXPECT_EQ(*result.value.find("targetApplication"),
             routerJSON(R"({"target_app_pid":500,"native_method":"captureScreenshot","target_app_bundle_id":"org.example.Editor","target_app_name":"Editor"})"));
+}
+
+// The preparation of a reading call is told beside the call's own value: a value that is an object
+// carries it as a member and its content begins with it; any other value carries it nowhere.
+TEST(NativeCallPreparationTest, ThePreparationIsToldOnlyBesideAnObjectValue) {
+  const struct {
+    const char* name;
+    const char* value;
+    bool told;
+  } cases[] = {
+      {"an object", R"({"windowId":12,"tree":"window Editor"})", true},
+      {"a text", R"("window Editor")", false},
+      {"a list", R"(["window Editor"])", false},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    testing::NativeRouterWorld world;
+    testing::NativeRouterObservation observation(world);
+    testing::TargetProcess target;
+    const auto windowTarget = observation.addTargetWindow(target, 12, false);
+    ComputerProgramNativeResult observed;
+    observed.success = true;
+    observed.value = routerJSON(testCase.value);
+    observed.content = {ComputerToolContentItem::inputText("window Editor")};
+    world.services.observations = {observed};
+
+    const auto result = world.dispatch("inspect", R"({"windowId":12})", windowTarget);
+
+    ASSERT_TRUE(result.success) << ComputerProgramNativeResult::renderText(result.value);
+    std::vector<std::string> texts;
+    for (const auto& item : result.content) texts.push_back(item.value());
+    const bool toldInContent = std::ranges::any_of(texts, [](const std::string& text) { return text.starts_with(R"({"accessibilityPreparation")"); });
+    EXPECT_EQ(toldInContent, testCase.told) << ::testing::PrintToString(texts);
+    EXPECT_EQ(result.value.find("accessibilityPreparation") != nullptr, testCase.told);
+    EXPECT_EQ(texts.back(), "window Editor");
+  }
 }
 
 class RecordedTargetOperations final : public ComputerTargetOperationReporting {

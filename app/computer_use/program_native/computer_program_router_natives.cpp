@@ -34,11 +34,7 @@ ComputerProgramRouterNatives::route(ComputerProgramNativeRequest request, Comput
 
 boost::asio::awaitable<void> ComputerProgramRouterNatives::releaseTurn(ComputerToolCallScope turn) {
   if (activations_ != nullptr) activations_->endTurn();
-  {
-    const std::scoped_lock lock(executionsMutex_);
-    watchedScopes_.erase(turn);
-  }
-  auto stopping = stopMenuWatches({turn});
+  auto stopping = stopWatchesOf(turn);
   co_await std::move(stopping);
   // What the turn switched on in its targets goes back now, unless a later scope still holds it.
   auto restoring = releaseEnablement([turn](const ComputerToolCallScope& scope) { return scope == turn; });
@@ -47,6 +43,10 @@ boost::asio::awaitable<void> ComputerProgramRouterNatives::releaseTurn(ComputerT
   if (!runtime) co_return;
   auto releasing = service_.release(runtime->generation, runtime->threadID, runtime->turnID);
   co_await std::move(releasing);
+}
+
+boost::asio::awaitable<void> ComputerProgramRouterNatives::stopCancelledCall(ComputerToolCallScope call) {
+  return stopWatchesOf(std::move(call));
 }
 
 boost::asio::awaitable<void> ComputerProgramRouterNatives::releaseAll() {
@@ -106,6 +106,15 @@ boost::asio::awaitable<std::vector<ComputerScrollWindowRoutingFailure>> Computer
     warnings = co_await std::move(ending);
   }
   co_return warnings;
+}
+
+boost::asio::awaitable<void> ComputerProgramRouterNatives::stopWatchesOf(ComputerToolCallScope scope) {
+  {
+    const std::scoped_lock lock(executionsMutex_);
+    watchedScopes_.erase(scope);
+  }
+  auto stopping = stopMenuWatches({std::move(scope)});
+  co_await std::move(stopping);
 }
 
 boost::asio::awaitable<void> ComputerProgramRouterNatives::stopMenuWatches(std::vector<ComputerToolCallScope> scopes) {

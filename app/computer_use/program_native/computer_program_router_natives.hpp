@@ -30,7 +30,7 @@ class ComputerProgramRouterNatives final : public ComputerProgramOutlineRouting 
   // Each execution's window baselines, from `makeWindowObservations` (none: no baselines are kept).
   using WindowObservationsMaker = std::function<std::shared_ptr<MacOSComputerProgramActionWindowObservations>()>;
 
-  // All outlive this. With `observation`, a turn's end stops its menu watches, and the stop ends every
+  // All outlive this. With `observation`, a turn's end and a cancelled call stop their menu watches, and the stop ends every
   // menu watch and every settle; with `activations`, a turn's end and the stop give the agent the
   // foreground again.
   ComputerProgramRouterNatives(ComputerProgramNativeRouter& router, const ComputerNativeService& service,
@@ -50,6 +50,7 @@ class ComputerProgramRouterNatives final : public ComputerProgramOutlineRouting 
   boost::asio::awaitable<void> releaseAll() override;
   boost::asio::awaitable<void> stopThread(AgentRuntimeGeneration generation, ThreadID threadID) override;
   boost::asio::awaitable<void> releaseThread(AgentRuntimeGeneration generation, ThreadID threadID) override;
+  boost::asio::awaitable<void> stopCancelledCall(ComputerToolCallScope call) override;
   boost::asio::awaitable<std::vector<ComputerScrollWindowRoutingFailure>> endProgram(foundation::Uuid programID) override;
 
  private:
@@ -62,6 +63,8 @@ class ComputerProgramRouterNatives final : public ComputerProgramOutlineRouting 
   // Remembers the execution's scope, whose menu watches the stop ends.
   Execution executionOf(const foundation::Uuid& programID, const ComputerToolCallScope& scope);
   boost::asio::awaitable<void> stopMenuWatches(std::vector<ComputerToolCallScope> scopes);
+  // The menu watches of `scope`, which the stop no longer needs to end.
+  boost::asio::awaitable<void> stopWatchesOf(ComputerToolCallScope scope);
   // Gives back the accessibility enablement held for the scopes `matching` accepts.
   boost::asio::awaitable<void> releaseEnablement(ComputerToolCallScopePredicate matching);
 

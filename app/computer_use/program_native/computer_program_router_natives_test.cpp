@@ -5,10 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_future.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
+
+#include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/eventually.hpp"
+
 #include "app/computer_use/accessibility_enablement/testing/enablement_fixture.hpp"
 #include "app/computer_use/program_host/computer_program_tool.hpp"
 #include "app/computer_use/program_host/testing/computer_program_worker_package.hpp"
 #include "app/computer_use/program_native/testing/native_router_fixture.hpp"
+#include "app/computer_use/program_native/testing/native_router_observation.hpp"
+#include "app/computer_use/program_tool/computer_program_tool_description.hpp"
 #include "app/computer_use/scan_scroll/executor/testing/scan_scroll_executor_fixture.hpp"
 
 namespace wayfern {
@@ -105,6 +118,140 @@ TEST_F(TurnEndEnablementRelease, ATurnsEndSwitchesOffWhatOnlyThatTurnHeldAndTheT
   for (const auto& c : cases) {
     EXPECT_EQ(switchedOnAfter(c.turns, [&] { return c.release(natives); }), c.stillOn) << c.name;
   }
+}
+
+// The worker host's clock, which runs `onCancelledSleep` when one of its sleeps is cancelled: the deadline
+// of a cell is, the moment the cell has ended.
+class SleepCancellationClock final : public foundation::Clock {
+ public:
+  TimePoint now() const override { return clock_.now(); }
+  foundation::ContinuousClock::time_point continuousNow() const override { return clock_.continuousNow(); }
+  boost::asio::awaitable<void> sleepUntil(TimePoint deadline) override {
+    try {
+      co_await clock_.sleepUntil(deadline);
+    } catch (const boost::system::system_error&) {
+      if (auto hook = std::exchange(onCancelledSleep, {})) hook();
+      throw;
+    }
+  }
+  boost::asio::awaitable<void> sleepUntilContinuous(foundation::ContinuousClock::time_point deadline) override {
+    try {
+      co_await clock_.sleepUntilContinuous(deadline);
+    } catch (const boost::system::system_error&) {
+      if (auto hook = std::exchange(onCancelledSleep, {})) hook();
+      throw;
+    }
+  }
+  std::function<void()> onCancelledSleep;
+
+ private:
+  foundation::SystemClock clock_;
+};
+
+// A call the runtime cancels just as its program completes leaves the worker running; the menus its
+// scope watched stop being watched there and then, while those of the thread's other turns go on.
+class CancelledCallMenuWatches : public ::testing::Test {
+ protected:
+  CancelledCallMenuWatches() {
+    world.addWindow(12, 500);
+    service.elementIDAliasStore = std::make_shared<ComputerElementIDAliasStore>(world.clock);
+  }
+  ~CancelledCallMenuWatches() override { world.run(tool->releaseAll()); }
+
+  static ComputerToolCallScope scopeOf(const std::string& turn) {
+    return ComputerToolCallScope::runtime(generation, *ThreadID::initValidatingAppServerValue("thread-1"),
+                                          *AgentTurnID::initValidatingAppServerValue(turn));
+  }
+  ComputerProgramToolCall call(const std::string& code) {
+    const auto& turn = *scopeOf("turn-1").runtimeTurn();
+    return {turn.generation, turn.threadID, turn.turnID, std::string(kComputerProgramNamespace),
+            std::string(kComputerProgramTool), foundation::JsonObject{{"code", code}}, std::nullopt};
+  }
+  // The call's answer; `cancel` is emitted on its task when the cell's deadline sleep is cancelled.
+  ComputerToolOutcome dispatch(const std::string& code, bool cancelAtTheCellsEnd) {
+    boost::asio::cancellation_signal cancel;
+    if (cancelAtTheCellsEnd) clock.onCancelledSleep = [&cancel] { cancel.emit(boost::asio::cancellation_type::terminal); };
+    auto handling = [this, &cancel](ComputerProgramToolCall toolCall) -> boost::asio::awaitable<ComputerToolOutcome> {
+      co_return co_await boost::asio::co_spawn(world.io, tool->handle(std::move(toolCall)),
+                                               boost::asio::bind_cancellation_slot(cancel.slot(), boost::asio::use_awaitable));
+    };
+    auto outcome = world.run(handling(call(code)));
+    clock.onCancelledSleep = {};
+    return outcome;
+  }
+  // The call's answer, the call cancelled once `cancelWhen` holds (looked at as the io_context runs).
+  ComputerToolOutcome dispatchCancelledWhen(const std::string& code, const std::function<bool()>& cancelWhen) {
+    boost::asio::cancellation_signal cancel;
+    auto answered = boost::asio::co_spawn(world.io, tool->handle(call(code)),
+                                          boost::asio::bind_cancellation_slot(cancel.slot(), boost::asio::use_future));
+    const auto limit = std::chrono::steady_clock::now() + foundation::testing::kWaitLimit;
+    while (!cancelWhen() && std::chrono::steady_clock::now() < limit) {
+      world.io.restart();
+      world.io.run_one_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(cancelWhen()) << "the call never reached the point to cancel it at";
+    cancel.emit(boost::asio::cancellation_type::terminal);
+    auto ending = [&answered]() -> boost::asio::awaitable<ComputerToolOutcome> {
+      while (answered.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        co_await boost::asio::post(co_await boost::asio::this_coro::executor, boost::asio::use_awaitable);
+      }
+      co_return answered.get();
+    };
+    return world.run(ending());
+  }
+  // Whether a watch of the turn's scope counted the menu opened.
+  bool watched(const std::string& turn) {
+    return observation.menuProtection.observationCounts(500, scopeOf(turn)).has_value();
+  }
+
+  static inline const AgentRuntimeGeneration generation{*foundation::Uuid::parse("00000000-0000-0000-0000-000000000007")};
+  testing::NativeRouterWorld world;
+  testing::NativeRouterObservation observation{world};
+  ComputerNativeService service;
+  std::shared_ptr<ComputerProgramRouterNatives> natives =
+      std::make_shared<ComputerProgramRouterNatives>(world.router(), service, ComputerProgramRouterNatives::WindowObservationsMaker{},
+                                                     &observation.parts);
+  testing::ComputerProgramWorkerPackage package;
+  SleepCancellationClock clock;
+  std::shared_ptr<ComputerProgramTool> tool = std::make_shared<ComputerProgramTool>(
+      world.io.get_executor(), MacOSComputerProgramProcessConfiguration{package.launch(), &clock, natives}, natives);
+};
+
+TEST_F(CancelledCallMenuWatches, StopRightAfterTheCallWhileTheWorkerKeepsRunning) {
+  ASSERT_TRUE(dispatch("var kept = 'still here'", false).has_value());
+  for (const auto* turn : {"turn-1", "turn-2"}) {
+    ASSERT_EQ(observation.menuProtection.warning(world.processes.at(500), scopeOf(turn)), std::nullopt) << turn;
+  }
+  // A watch counts the menus that open while it runs.
+  world.accessibility.postNotification(world.applicationElements.at(500), "AXMenuOpened", world.accessibility.addElement(500, "AXMenu"));
+  ASSERT_TRUE(watched("turn-1") && watched("turn-2"));
+
+  const auto cancelled = dispatch("emit('done')", true);
+
+  ASSERT_TRUE(cancelled.has_value());
+  EXPECT_FALSE(watched("turn-1"));
+  EXPECT_TRUE(watched("turn-2"));
+  // The worker kept its variables: the call ended cancelled, not reset.
+  const auto next = dispatch("emit(kept)", false);
+  ASSERT_TRUE(next.has_value());
+  EXPECT_EQ(next->contentItems.front().value(), "still here");
+}
+
+// A call cancelled while its program waits on a native call ends its worker, and the conversation's
+// next call runs in a new one.
+TEST_F(CancelledCallMenuWatches, ACallCancelledWhileItsProgramWaitsLeavesTheConversationUsable) {
+  // An application without a window: choosing its window waits, listing again every 100 ms.
+  world.applications.running = {{600, "org.example.Viewer", "Viewer", std::nullopt}};
+  const auto cancelled = dispatchCancelledWhen("await cua.getApp('org.example.Viewer')",
+                                               [this] { return world.clock.pendingSleeperCount() > 0; });
+  ASSERT_TRUE(cancelled.has_value());
+  EXPECT_FALSE(cancelled->success);
+
+  const auto next = dispatch("emit('again')", false);
+  ASSERT_TRUE(next.has_value());
+  std::vector<std::string> texts;
+  for (const auto& item : next->contentItems) texts.push_back(item.value());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "again"), texts.end()) << ::testing::PrintToString(texts);
 }
 
 }  // namespace

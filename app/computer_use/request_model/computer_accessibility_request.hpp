@@ -13,6 +13,7 @@
 #include "app/computer_use/request_model/computer_accessibility_fingerprints.hpp"
 #include "app/computer_use/request_model/computer_accessibility_request_decoding_failure.hpp"
 #include "app/computer_use/request_model/computer_accessibility_vocabulary.hpp"
+#include "app/computer_use/request_model/computer_element_reference.hpp"
 #include "app/computer_use/request_model/computer_text_selection.hpp"
 #include "foundation/json/json.hpp"
 #include "foundation/text/case_name.hpp"
@@ -48,6 +49,8 @@ struct ComputerAccessibilityAction {
   std::optional<std::string> attributeName;                                 // setAttribute, setValue ("AXValue")
   std::optional<ComputerAccessibilityAttributeValue> value;                 // setAttribute, setValue
   std::optional<ComputerTextSelection> textSelection;                       // selectText
+  // The live element an alias resolved to, never decoded: the executor finds it again by it first.
+  std::optional<ComputerRetainedElementIdentity> retainedIdentity;
   friend bool operator==(const ComputerAccessibilityAction&, const ComputerAccessibilityAction&) = default;
 };
 
