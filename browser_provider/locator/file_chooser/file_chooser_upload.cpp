@@ -8,6 +8,7 @@
 
 #include "browser_provider/approvals/upload/browser_upload_selected_files.hpp"
 #include "browser_provider/locator/element_objects/element_object_primitives.hpp"
+#include "browser_provider/page_waiters/file_chooser/file_chooser_lease_release.hpp"
 #include "browser_provider/persistent_observers/tab_observation/persistent_tab_channel.hpp"
 #include "browser_provider/transport/broker_protocol/broker_value_rules.hpp"
 #include "browser_provider/values/failure/step_failure.hpp"
@@ -25,7 +26,6 @@ using Kind = BrowserFileUploadFailureKind;
 
 constexpr std::string_view kSetFilesMethod = "browser.fileChooser.setFiles";
 constexpr std::chrono::seconds kUploadTime{10};
-constexpr std::chrono::seconds kLeaseReleaseTime{2};
 
 Failure uploadFailed(const BrowserFileChooserBinding& binding, Kind kind, std::string evidence,
                      bool fileInputDispatched = false) {
@@ -231,7 +231,7 @@ std::expected<BrowserProgramJSONValue, Failure> uploadFilesToFileInput(
   std::optional<Failure> release;
   try {
     auto released =
-        road.connection->releaseDebuggerLease(binding.target.tabID, BrowserConnectionClock::now() + kLeaseReleaseTime);
+        road.connection->releaseDebuggerLease(binding.target.tabID, BrowserConnectionClock::now() + kFileChooserLeaseReleaseTime);
     if (!released) release = std::move(released.error());
   } catch (const std::exception&) {
     release = uploadFailed(binding, Kind::cleanupFailed, "unexpected-file-upload-cleanup-failure", dispatched);
@@ -250,18 +250,6 @@ std::expected<BrowserProgramJSONValue, Failure> uploadFilesToFileInput(
                                            "debugger-cleanup-failed-" + release->code(), binding.target.jsonValue())
                                      : uploadFailed(binding, Kind::cleanupFailed, release->code());
   return std::unexpected(cleanup(replaceStepFailure(*release, instead)));
-}
-
-std::optional<Failure> releaseFileChooserLease(CorvaneZurireviBrowserConnection& connection,
-                                               const BrowserFileChooserBinding& binding) {
-  try {
-    auto released =
-        connection.releaseDebuggerLease(binding.target.tabID, BrowserConnectionClock::now() + kLeaseReleaseTime);
-    if (released) return std::nullopt;
-    return replaceStepFailure(released.error(), uploadFailed(binding, Kind::cleanupFailed, released.error().code()));
-  } catch (const std::exception&) {
-    return uploadFailed(binding, Kind::cleanupFailed, "unexpected-file-chooser-release-failure");
-  }
 }
 
 }  // namespace browser_provider

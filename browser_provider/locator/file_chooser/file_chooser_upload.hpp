@@ -52,9 +52,4 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> uploadFilesToFileI
     const std::vector<BrowserProgramResolvedUploadFile>& files, std::string_view operationDigest,
     BrowserProgramInvocationContext& invocation, std::optional<FileChooserDeadline> deadline = std::nullopt);
 
-// Gives up a chooser that was never used: its lease on `connection` released. The failure is returned so the caller can
-// go on releasing others.
-std::optional<BrowserProgramFailure> releaseFileChooserLease(CorvaneZurireviBrowserConnection& connection,
-                                                             const BrowserFileChooserBinding& binding);
-
 }  // namespace browser_provider

@@ -1,6 +1,7 @@
 // The upload against a scripted broker over a real Unix socket, for the answer shapes and failures a real page does not
 // give; the live road shows it on chromium.
 #include "browser_provider/locator/file_chooser/file_chooser_upload.hpp"
+#include "browser_provider/page_waiters/file_chooser/file_chooser_lease_release.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <ranges>
 
-#include "browser_provider/locator/file_chooser/file_chooser_upload.hpp"
+#include "browser_provider/page_waiters/file_chooser/file_chooser_lease_release.hpp"
 #include "browser_provider/page_state/browser_program_invocation_context.hpp"
 #include "browser_provider/page_waiters/downloads/browser_download_waiter.hpp"
 #include "browser_provider/page_waiters/file_chooser/browser_file_chooser_waiter.hpp"
