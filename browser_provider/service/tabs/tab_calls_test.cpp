@@ -257,25 +257,38 @@ TEST(TabCloseCall, ArgumentsNeedAnExactConnectionAndTabID) {
   EXPECT_TRUE(browser.sent().empty());
 }
 
-TEST(TabCloseCall, AClosedTabIsProvenGoneByAskingForIt) {
+JsonArray tabsOf(std::size_t count, std::int64_t firstID) {
+  JsonArray tabs;
+  for (std::size_t offset = 0; offset < count; ++offset) tabs.push_back(tabValue(firstID + offset, 2));
+  return tabs;
+}
+
+TEST(TabCloseCall, AClosedTabIsProvenGoneByTheListingOfAllTabs) {
   const JsonObject source = tabValue(7, 2, {{"url", "https://a.test/"}, {"title", "A"}});
-  const Failure gone = Failure::zurireviAPIError("API_ERROR", "No tab with id: 7.");
+  const Failure tooMany = Failure::resourceLimit(BrowserProgramResource::browserTabs, 256);
   const struct {
     std::string_view name;
     bool answerRemoval;
-    std::vector<BrokerAnswer> reads;
+    JsonArray listing;
     std::optional<Failure> failure;
   } cases[] = {
-      {"answered and gone", true, {Json(source), gone}, std::nullopt},
-      {"unanswered and gone", false, {Json(source), gone}, std::nullopt},
-      {"answered and still there", true, {Json(source), Json(source)},
+      {"answered and gone", true, JsonArray{tabValue(8, 2)}, std::nullopt},
+      {"unanswered and gone", false, JsonArray{}, std::nullopt},
+      {"256 other tabs", true, tabsOf(256, 100), std::nullopt},
+      {"answered and still there", true, JsonArray{tabValue(8, 2), source},
        Failure::tabCloseFailed(BrowserTabCloseFailureKind::verificationFailed, "closed-tab-still-listed", true)},
+      {"answered, more tabs than a listing holds", true, tabsOf(257, 100),
+       Failure::tabCloseFailed(BrowserTabCloseFailureKind::verificationFailed, tooMany.code(), true)},
+      {"answered, a listed tab malformed", true, JsonArray{JsonObject{{"id", 8}}},
+       Failure::tabCloseFailed(BrowserTabCloseFailureKind::verificationFailed,
+                               Failure::zurireviResponseInvalid("tabs.query", "tab-required-fields-invalid").code(),
+                               true)},
   };
   for (const auto& rule : cases) {
     SCOPED_TRACE(rule.name);
-    std::size_t read = 0;
     auto release = std::make_shared<RecordingRelease>();
-    TabBrowser browser({{"tabs.get", [&](const JsonObject&) { return rule.reads.at(read++); }},
+    TabBrowser browser({{"tabs.get", constant(source)},
+                        {"tabs.query", constant(rule.listing)},
                         {"tabs.remove", [&](const JsonObject&) -> BrokerAnswer {
                            if (rule.answerRemoval) return Json(nullptr);
                            return Failure::browserCommandDeadlineExceeded("tabs.remove");
@@ -284,13 +297,16 @@ TEST(TabCloseCall, AClosedTabIsProvenGoneByAskingForIt) {
     TabCloseCall closeTab({release});
     const JsonObject arguments = connectionArguments({{"tabId", 7}});
     const auto result = browser.run("browser.tabs.close", arguments, closeTab);
-    EXPECT_EQ(browser.calls(), (std::vector<std::string>{"tabs.get", "tabs.remove", "tabs.get"}));
+    EXPECT_EQ(browser.calls(), (std::vector<std::string>{"tabs.get", "tabs.remove", "tabs.query"}));
     const JsonObject removal = browser.sent()[1];
     EXPECT_EQ(removal.at("resultContract"), Json("void"));
     EXPECT_EQ(removal.at("interruptMethods"), Json(JsonArray{"Page.javascriptDialogOpening"}));
     EXPECT_EQ(removal.at("preserveConnectionOnResponseSilence"), Json(true));
     EXPECT_EQ(removal.at("interruptTabId"), Json(7));
     EXPECT_LE(*removal.at("timeoutMs").ifInteger(), 1'000);
+    const JsonObject listing = browser.sent()[2];
+    EXPECT_EQ(listing.at("arguments"), Json(JsonArray{JsonObject{}}));
+    EXPECT_FALSE(listing.contains("timeoutMs"));
     if (rule.failure) {
       EXPECT_EQ(tabFailureOf(result), *rule.failure);
       EXPECT_EQ(release->events, std::vector<std::string>{"forget 7"});
@@ -308,18 +324,50 @@ TEST(TabCloseCall, AClosedTabIsProvenGoneByAskingForIt) {
   }
 }
 
+// A tab that cannot be read after the removal may well still be open: only the listing proves it gone.
+TEST(TabCloseCall, ATabStillListedIsNotClosedWhateverAReadOfItSays) {
+  const JsonObject source = tabValue(7, 2);
+  std::size_t reads = 0;
+  auto release = std::make_shared<RecordingRelease>();
+  TabBrowser browser({{"tabs.get", [&](const JsonObject&) -> BrokerAnswer {
+                         if (reads++ == 0) return Json(source);
+                         return Failure::zurireviAPIError("API_ERROR", "Tabs cannot be edited right now.");
+                       }},
+                      {"tabs.remove", constant(Json(nullptr))},
+                      {"tabs.query", constant(JsonArray{source})}});
+  browser.broker().reportDispatch(true);
+  TabCloseCall closeTab({release});
+  EXPECT_EQ(tabFailureOf(browser.run("browser.tabs.close", connectionArguments({{"tabId", 7}}), closeTab)),
+            Failure::tabCloseFailed(BrowserTabCloseFailureKind::verificationFailed, "closed-tab-still-listed", true));
+  EXPECT_EQ(release->events, std::vector<std::string>{"forget 7"});
+}
+
 TEST(TabCloseCall, UnansweredRemovalOfATabStillThereIsAnUnknownOutcome) {
   const JsonObject source = tabValue(7, 2);
-  TabBrowser browser({{"tabs.get", constant(source)},
-                      {"tabs.remove", [](const JsonObject&) -> BrokerAnswer {
-                         return Failure::browserCommandDeadlineExceeded("tabs.remove");
-                       }}});
-  browser.broker().reportDispatch(true);
-  TabCloseCall closeTab;
-  const auto failure = tabFailureOf(browser.run("browser.tabs.close", connectionArguments({{"tabId", 7}}), closeTab));
-  ASSERT_EQ(failure.innermostFailure().kind(), Failure::Case::outcomeUnknownAfterDispatch);
-  EXPECT_EQ(failure.innermostFailure().payloadAs<OperationReasonPayload>().reason,
-            "tabs.remove-response-timeout-tab-still-present");
+  const struct {
+    std::string_view name;
+    JsonArray listing;
+    std::string reason;
+  } cases[] = {
+      {"still listed", JsonArray{source}, "tabs.remove-response-timeout-tab-still-present"},
+      {"listing too long", tabsOf(257, 100),
+       "tabs.remove-response-timeout-postcondition-unproven:" +
+           Failure::resourceLimit(BrowserProgramResource::browserTabs, 256).code()},
+  };
+  for (const auto& rule : cases) {
+    SCOPED_TRACE(rule.name);
+    TabBrowser browser({{"tabs.get", constant(source)},
+                        {"tabs.query", constant(rule.listing)},
+                        {"tabs.remove", [](const JsonObject&) -> BrokerAnswer {
+                           return Failure::browserCommandDeadlineExceeded("tabs.remove");
+                         }}});
+    browser.broker().reportDispatch(true);
+    TabCloseCall closeTab;
+    const auto failure =
+        tabFailureOf(browser.run("browser.tabs.close", connectionArguments({{"tabId", 7}}), closeTab));
+    ASSERT_EQ(failure.innermostFailure().kind(), Failure::Case::outcomeUnknownAfterDispatch);
+    EXPECT_EQ(failure.innermostFailure().payloadAs<OperationReasonPayload>().reason, rule.reason);
+  }
 }
 
 TEST(TabCloseCall, ATabTheExtensionCannotReadIsNotRemoved) {

@@ -1,7 +1,7 @@
 // The service's tab calls and deferred waits over the whole road: the provider's broker client, the
 // provider in broker mode, the native host chromium started and the stand-in extension. A new tab is
-// proven by its window's listing, closed and proven gone by asking for it; a download wait registered as
-// a program's deferred call completes when the tab navigates to an attachment.
+// proven by its window's listing, closed and proven gone by the listing of all tabs; a download wait
+// registered as a program's deferred call completes when the tab navigates to an attachment.
 #include <gtest/gtest.h>
 
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
@@ -46,7 +46,7 @@ class LiveRoadTabCalls : public LiveRoadFixture {
   CorvaneZurireviBrowserDiscoveryRecord record_;
 };
 
-TEST_F(LiveRoadTabCalls, ANewTabIsProvenByQueriesAndItsCloseByAskingForIt) {
+TEST_F(LiveRoadTabCalls, ANewTabIsProvenByQueriesAndItsCloseByTheListingOfAllTabs) {
   NewTabCall newTab;
   const auto opened = run(newTab, "browser.tabs.new", connectionArguments());
   ASSERT_TRUE(opened) << opened.error().code();
