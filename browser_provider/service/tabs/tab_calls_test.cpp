@@ -5,6 +5,7 @@
 #include "browser_provider/service/tabs/tab_close_call.hpp"
 #include "browser_provider/service/testing/answering_broker.hpp"
 #include "browser_provider/service/testing/single_connection.hpp"
+#include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/crypto/sha256.hpp"
 
 namespace browser_provider {
@@ -97,9 +98,15 @@ Failure tabFailureOf(const Result& result) {
   return result ? Failure::workerProtocolViolation("no failure") : result.error();
 }
 
+// The new tab call on a virtual clock: its proof's pauses advance it, so three seconds pass at once.
+struct VirtualNewTab {
+  std::shared_ptr<foundation::VirtualClock> clock = std::make_shared<foundation::VirtualClock>();
+  NewTabCall call{clock, [clock = clock](foundation::Clock::Duration pause) { clock->advance(pause); }};
+};
+
 TEST(NewTabCall, ArgumentsAreRefusedBeforeAnythingIsSent) {
   TabBrowser browser({});
-  NewTabCall newTab;
+  VirtualNewTab newTab;
   const Failure windowRefused = Failure::workerProtocolViolation("windowId must be a positive Chrome identifier");
   const std::pair<Json, Failure> cases[] = {
       {connectionArguments({{"windowId", 0}}), windowRefused},
@@ -112,7 +119,7 @@ TEST(NewTabCall, ArgumentsAreRefusedBeforeAnythingIsSent) {
        Failure::workerProtocolViolation("browser connection target arguments invalid")},
   };
   for (const auto& [arguments, failure] : cases) {
-    EXPECT_EQ(tabFailureOf(browser.run("browser.tabs.new", arguments, newTab)), failure);
+    EXPECT_EQ(tabFailureOf(browser.run("browser.tabs.new", arguments, newTab.call)), failure);
   }
   EXPECT_TRUE(browser.sent().empty());
 }
@@ -129,8 +136,8 @@ TEST(NewTabCall, ABlankTabIsProvenByItsWindowsListing) {
   for (const auto& rule : cases) {
     SCOPED_TRACE(rule.name);
     TabBrowser browser({{"tabs.create", constant(tabValue(11, 3))}, {"tabs.query", constant(JsonArray{rule.listed})}});
-    NewTabCall newTab;
-    const auto result = browser.run("browser.tabs.new", connectionArguments(), newTab);
+    VirtualNewTab newTab;
+    const auto result = browser.run("browser.tabs.new", connectionArguments(), newTab.call);
     ASSERT_TRUE(result.has_value()) << result.error().code();
     const JsonObject& answer = *result->ifObject();
     EXPECT_EQ(browser.calls(), (std::vector<std::string>{"tabs.create", "tabs.query"}));
@@ -167,8 +174,8 @@ TEST(NewTabCall, ANamedWindowMustBeListedOnceAndNormal) {
     TabBrowser browser({{"windows.getAll", constant(windows)},
                         {"tabs.create", constant(tabValue(11, 3))},
                         {"tabs.query", constant(JsonArray{tabValue(11, 3, {{"url", "about:blank"}})})}});
-    NewTabCall newTab;
-    const auto result = browser.run("browser.tabs.new", connectionArguments({{"windowId", 3}}), newTab);
+    VirtualNewTab newTab;
+    const auto result = browser.run("browser.tabs.new", connectionArguments({{"windowId", 3}}), newTab.call);
     if (failure) {
       EXPECT_EQ(tabFailureOf(result), *failure);
       EXPECT_EQ(browser.calls(), std::vector<std::string>{"windows.getAll"});
@@ -207,20 +214,40 @@ TEST(NewTabCall, ATabNotProvenIsReportedWithWhereItWasCreated) {
   for (const auto& rule : cases) {
     SCOPED_TRACE(rule.name);
     TabBrowser browser({{"tabs.create", constant(tabValue(11, 3))}, {"tabs.query", constant(rule.listing)}});
-    NewTabCall newTab;
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(tabFailureOf(browser.run("browser.tabs.new", connectionArguments(), newTab)), rule.failure);
+    VirtualNewTab newTab;
+    const auto started = newTab.clock->now();
+    EXPECT_EQ(tabFailureOf(browser.run("browser.tabs.new", connectionArguments(), newTab.call)), rule.failure);
     EXPECT_EQ(browser.calls().size(), 1 + rule.queries);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_EQ(newTab.clock->now() - started, (rule.queries - 1) * NewTabCall::kProofPause);
   }
+}
+
+// Listings that are slow to come use up the proof's three seconds: no further query goes out after them,
+// and each one asks only for the time left.
+TEST(NewTabCall, TheProofEndsWithItsThreeSeconds) {
+  VirtualNewTab newTab;
+  TabBrowser browser({{"tabs.create", constant(tabValue(11, 3))},
+                      {"tabs.query", [&](const JsonObject&) -> BrokerAnswer {
+                         newTab.clock->advance(std::chrono::seconds(1));
+                         return Json(JsonArray{});
+                       }}});
+  EXPECT_EQ(tabFailureOf(browser.run("browser.tabs.new", connectionArguments(), newTab.call)),
+            Failure::tabNewFailed(BrowserTabNewFailureKind::verificationFailed,
+                                  "created-tab-terminal-state-invalid:created-tab-not-observed", true,
+                                  BrowserProgramJSONValue(connectionArguments({{"tabId", 11}, {"windowId", 3}}))));
+  const auto sent = browser.sent();
+  ASSERT_EQ(browser.calls(), (std::vector<std::string>{"tabs.create", "tabs.query", "tabs.query", "tabs.query"}));
+  EXPECT_EQ(sent[1].at("timeoutMs"), Json(3'000));
+  EXPECT_EQ(sent[2].at("timeoutMs"), Json(1'900));
+  EXPECT_EQ(sent[3].at("timeoutMs"), Json(800));
 }
 
 TEST(NewTabCall, TheExtensionsRefusalOfTheCreateIsReportedAsRejected) {
   TabBrowser browser({{"tabs.create", [](const JsonObject&) -> BrokerAnswer {
                          return Failure::zurireviAPIError("API_ERROR", "No window with id: 3.");
                        }}});
-  NewTabCall newTab;
-  EXPECT_EQ(tabFailureOf(browser.run("browser.tabs.new", connectionArguments(), newTab)).innermostFailure(),
+  VirtualNewTab newTab;
+  EXPECT_EQ(tabFailureOf(browser.run("browser.tabs.new", connectionArguments(), newTab.call)).innermostFailure(),
             Failure::tabNewFailed(BrowserTabNewFailureKind::zurireviRejected, "API_ERROR: No window with id: 3.", true,
                                   std::nullopt));
 }

@@ -10,6 +10,7 @@
 #include "browser_provider/service/testing/single_connection.hpp"
 #include "browser_provider/service/waits/observed_deferred_waits.hpp"
 #include "browser_provider/tests/live_road/live_road_fixture.hpp"
+#include "foundation/concurrency/system_clock.hpp"
 
 namespace browser_provider {
 namespace {
@@ -47,7 +48,7 @@ class LiveRoadTabCalls : public LiveRoadFixture {
 };
 
 TEST_F(LiveRoadTabCalls, ANewTabIsProvenByQueriesAndItsCloseByTheListingOfAllTabs) {
-  NewTabCall newTab;
+  NewTabCall newTab(std::make_shared<foundation::SystemClock>());
   const auto opened = run(newTab, "browser.tabs.new", connectionArguments());
   ASSERT_TRUE(opened) << opened.error().code();
   const Json& tab = *opened->find("tab");
