@@ -35,7 +35,6 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
                                                                      std::string signingTeamIdentifier) {
   BrowserServiceSubsystems subsystems;
   const auto closedTabs = addPerTabOwners(subsystems);
-  subsystems.owners[BrowserCallOwnerName::newTab] = std::make_shared<NewTabCall>();
   subsystems.owners[BrowserCallOwnerName::sessionGroupStorage] = std::make_shared<SessionGroupStorageCall>(
       SessionGroupStorageCall::storageFromEnvironment(settings.environment.value_or(platform::Environment::of({}))));
   subsystems.owners[BrowserCallOwnerName::sessionGroups] = std::make_shared<SessionGroupOperationsCall>();
@@ -47,6 +46,7 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
   // The service makes its waits when it is built; the uploads reach them from then on.
   const auto waits = std::make_shared<std::weak_ptr<BrowserDeferredWaits>>();
   const auto clock = std::make_shared<foundation::SystemClock>();
+  subsystems.owners[BrowserCallOwnerName::newTab] = std::make_shared<NewTabCall>(clock);
   subsystems.owners[BrowserCallOwnerName::pageActionDispatch] = std::make_shared<PageActionDispatch>(
       pageActionEntries(PageActionServices{clock, elementActions, [closedTabs] { return closedTabs->clipboardBridges; },
                                            [waits] { return waits->lock(); }, settings.developmentFileUploadsEnabled}));

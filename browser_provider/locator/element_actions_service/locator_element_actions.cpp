@@ -29,7 +29,7 @@ SetCheckedLocatorResolver locatorSetCheckedResolver() {
 }
 
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> LocatorElementActions::performDOMPointerAction(
-    const Connection& connection, const BrowserDOMPointerAction& action, const foundation::Json& arguments,
+    BrowserConnectionAcquiring& connections, const BrowserDOMPointerAction& action, const foundation::Json& arguments,
     BrowserProgramInvocationContext& invocation) {
   const std::string method(action.click ? kDOMClickMethod : kDOMScrollMethod);
   // The ids belong to the program's browser session: a read for another thread's session never resolves here.
@@ -43,8 +43,11 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> LocatorElementActi
   }
   const BrowserDOMCUAPointerRequest request{*object, action.click, static_cast<int>(action.clickCount),
                                             action.scrollX, action.scrollY};
+  auto connection =
+      connections.acquireCachedConnection({action.target.browserInstanceID, action.target.connectionID});
+  if (!connection) return std::unexpected(std::move(connection.error()));
   return overPages(
-      connection,
+      *connection,
       [&](PageSessionConnection& pages) {
         return performDOMCUAPointerAction(pages, clock_, *reference, request, invocation);
       },

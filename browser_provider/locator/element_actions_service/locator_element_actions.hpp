@@ -27,8 +27,8 @@ class LocatorElementActions final : public BrowserElementActions {
   BrowserDOMCUAReferenceStore& domReferences() { return domReferences_; }
 
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> performDOMPointerAction(
-      const Connection& connection, const BrowserDOMPointerAction& action, const foundation::Json& arguments,
-      BrowserProgramInvocationContext& invocation) override;
+      BrowserConnectionAcquiring& connections, const BrowserDOMPointerAction& action,
+      const foundation::Json& arguments, BrowserProgramInvocationContext& invocation) override;
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> readDOMState(
       const Connection& connection, const BrowserPageTarget& target,
       BrowserProgramInvocationContext& invocation) override;

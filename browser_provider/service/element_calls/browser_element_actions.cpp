@@ -10,7 +10,7 @@ BrowserProgramFailure unavailable(std::string_view method) {
 }  // namespace
 
 std::expected<BrowserProgramJSONValue, BrowserProgramFailure> UnbuiltBrowserElementActions::performDOMPointerAction(
-    const Connection&, const BrowserDOMPointerAction& action, const foundation::Json&,
+    BrowserConnectionAcquiring&, const BrowserDOMPointerAction& action, const foundation::Json&,
     BrowserProgramInvocationContext&) {
   return std::unexpected(unavailable(action.click ? "browser.page.domClick" : "browser.page.domScroll"));
 }

@@ -10,6 +10,7 @@
 #include "browser_provider/approvals/action_approval/browser_program_action_approval_request.hpp"
 #include "browser_provider/approvals/bindings/browser_page_set_checked_binding.hpp"
 #include "browser_provider/approvals/bindings/browser_page_text_input_binding.hpp"
+#include "browser_provider/service/owners/browser_call_owner.hpp"
 #include "browser_provider/transport/broker_client/browser_connection.hpp"
 
 namespace browser_provider {
@@ -34,10 +35,11 @@ class BrowserElementActions {
   using Deadline = CorvaneZurireviBrowserConnection::Deadline;
   virtual ~BrowserElementActions() = default;
 
-  // Resolves the reference in the invocation's scope (a stale one fails) and acts on it.
+  // Resolves the reference in the invocation's scope (a stale one fails), then acquires the target's cached
+  // connection and acts on the reference through it.
   virtual std::expected<BrowserProgramJSONValue, BrowserProgramFailure> performDOMPointerAction(
-      const Connection& connection, const BrowserDOMPointerAction& action, const foundation::Json& arguments,
-      BrowserProgramInvocationContext& invocation) = 0;
+      BrowserConnectionAcquiring& connections, const BrowserDOMPointerAction& action,
+      const foundation::Json& arguments, BrowserProgramInvocationContext& invocation) = 0;
   // The tab's DOM state, recording the references it hands out for the invocation.
   virtual std::expected<BrowserProgramJSONValue, BrowserProgramFailure> readDOMState(
       const Connection& connection, const BrowserPageTarget& target, BrowserProgramInvocationContext& invocation) = 0;
@@ -68,8 +70,8 @@ class BrowserElementActions {
 class UnbuiltBrowserElementActions final : public BrowserElementActions {
  public:
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> performDOMPointerAction(
-      const Connection& connection, const BrowserDOMPointerAction& action, const foundation::Json& arguments,
-      BrowserProgramInvocationContext& invocation) override;
+      BrowserConnectionAcquiring& connections, const BrowserDOMPointerAction& action,
+      const foundation::Json& arguments, BrowserProgramInvocationContext& invocation) override;
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> readDOMState(
       const Connection& connection, const BrowserPageTarget& target,
       BrowserProgramInvocationContext& invocation) override;

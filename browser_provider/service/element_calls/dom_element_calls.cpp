@@ -85,10 +85,7 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> DOMElementCalls::e
   }
   auto action = decodeDOMPointerArguments(call.method, call.arguments);
   if (!action) return std::unexpected(std::move(action.error()));
-  auto connection =
-      call.connections.acquireCachedConnection({action->target.browserInstanceID, action->target.connectionID});
-  if (!connection) return std::unexpected(std::move(connection.error()));
-  return actions().performDOMPointerAction(*connection, *action, call.arguments, *call.invocation);
+  return actions().performDOMPointerAction(call.connections, *action, call.arguments, *call.invocation);
 }
 
 std::expected<std::optional<BrowserProgramActionApprovalRequest>, BrowserProgramFailure>

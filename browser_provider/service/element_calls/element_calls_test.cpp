@@ -18,7 +18,7 @@ const BrowserPageMainFrame kTypingDocument{"F1", "L1", "https://a.test/form"};
 // Keeps what the service handed over; the page itself is never reached.
 class RecordingElementActions final : public BrowserElementActions {
  public:
-  std::expected<BrowserProgramJSONValue, Failure> performDOMPointerAction(const Connection&,
+  std::expected<BrowserProgramJSONValue, Failure> performDOMPointerAction(BrowserConnectionAcquiring&,
                                                                           const BrowserDOMPointerAction& action,
                                                                           const Json&,
                                                                           BrowserProgramInvocationContext&) override {

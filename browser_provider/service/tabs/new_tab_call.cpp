@@ -1,7 +1,6 @@
 #include "browser_provider/service/tabs/new_tab_call.hpp"
 
-#include <thread>
-
+#include "browser_provider/prepared_sessions/runner/session_clock_pause.hpp"
 #include "browser_provider/service/inventory/browser_inventory.hpp"
 #include "browser_provider/service/inventory/browser_inventory_normalization.hpp"
 #include "browser_provider/service/tabs/tab_call_failures.hpp"
@@ -109,11 +108,13 @@ std::expected<std::variant<NormalizedTab, std::string>, Failure> examineCreatedT
 // Lists the created tab's window until the tab shows blank, active and unpinned, within the proof's bounds.
 std::expected<NormalizedTab, Failure> observeCreatedTab(CorvaneZurireviBrowserConnectionBrokerClient& broker,
                                                         const BrowserConnectionBrokerTarget& target,
-                                                        std::int64_t tabID, std::int64_t windowID) {
-  const auto deadline = std::chrono::steady_clock::now() + NewTabCall::kProofTime;
+                                                        std::int64_t tabID, std::int64_t windowID,
+                                                        const foundation::Clock& clock,
+                                                        const NewTabCall::ProofPause& pause) {
+  const auto deadline = clock.now() + NewTabCall::kProofTime;
   std::string state;
   for (int attempt = 0;; ++attempt) {
-    auto timeout = remainingDeadlineMilliseconds(deadline, "tabs.query");
+    auto timeout = remainingDeadlineMilliseconds(deadline, "tabs.query", clock.now());
     if (!timeout) return std::unexpected(std::move(timeout.error()));
     TabExtensionCall query{"tabs", "query", JsonArray{JsonObject{{"windowId", windowID}}}, "required"};
     query.timeoutMilliseconds = *timeout;
@@ -125,9 +126,9 @@ std::expected<NormalizedTab, Failure> observeCreatedTab(CorvaneZurireviBrowserCo
     if (!examined) return std::unexpected(std::move(examined.error()));
     if (auto* proven = std::get_if<NormalizedTab>(&*examined)) return std::move(*proven);
     state = std::get<std::string>(*examined);
-    const auto left = deadline - std::chrono::steady_clock::now();
-    if (attempt + 1 >= NewTabCall::kProofQueries || left <= std::chrono::steady_clock::duration::zero()) break;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(NewTabCall::kProofPause, left));
+    const auto left = deadline - clock.now();
+    if (attempt + 1 >= NewTabCall::kProofQueries || left <= foundation::Clock::Duration::zero()) break;
+    pause(std::min<foundation::Clock::Duration>(NewTabCall::kProofPause, left));
   }
   return std::unexpected(
       tabNewFailed(NewKind::verificationFailed, "created-tab-terminal-state-invalid:" + state, true));
@@ -205,6 +206,11 @@ std::string createdTabStateSummary(const Json& tab, const std::optional<std::str
   return std::string("active=") + isTrue("active") + ",pinned=" + isTrue("pinned") + ",url=" + std::string(shown);
 }
 
+NewTabCall::NewTabCall(std::shared_ptr<const foundation::Clock> clock, ProofPause pause)
+    : clock_(std::move(clock)), pause_(std::move(pause)) {
+  if (!pause_) pause_ = [clock = clock_](foundation::Clock::Duration duration) { pauseOnClock(*clock, duration); };
+}
+
 std::expected<BrowserProgramJSONValue, Failure> NewTabCall::execute(const BrowserOwnedCall& call) {
   auto request = decodeTabsNewArguments(call.arguments);
   if (!request) return std::unexpected(std::move(request.error()));
@@ -237,7 +243,8 @@ std::expected<BrowserProgramJSONValue, Failure> NewTabCall::execute(const Browse
   JsonObject createdTarget = requestTarget;
   createdTarget.insert_or_assign("tabId", tab->identifier);
   createdTarget.insert_or_assign("windowId", tab->windowID);
-  auto observed = observeCreatedTab(broker, request->connectionTarget, tab->identifier, tab->windowID);
+  auto observed =
+      observeCreatedTab(broker, request->connectionTarget, tab->identifier, tab->windowID, *clock_, pause_);
   if (!observed) return std::unexpected(proofFailure(observed.error(), createdTarget));
   return BrowserProgramJSONValue(newTabResult(createdTarget, *observed, digest));
 }

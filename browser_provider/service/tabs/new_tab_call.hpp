@@ -4,9 +4,12 @@
 // left open, and every failure after the create request says it may exist and, once known, where.
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "browser_provider/service/owners/browser_call_owner.hpp"
+#include "foundation/concurrency/clock.hpp"
 
 namespace browser_provider {
 
@@ -29,11 +32,20 @@ class NewTabCall final : public BrowserCallOwner {
   static constexpr int kProofQueries = 5;
   static constexpr std::chrono::milliseconds kProofPause{100};
 
+  using ProofPause = std::function<void(foundation::Clock::Duration)>;
+  // The proof's deadline and pauses run on `clock`; the pauses block the call's thread (`pauseOnClock`)
+  // unless a test on a virtual clock passes a `pause` that advances it.
+  explicit NewTabCall(std::shared_ptr<const foundation::Clock> clock, ProofPause pause = {});
+
   std::expected<BrowserProgramJSONValue, BrowserProgramFailure> execute(const BrowserOwnedCall& call) override;
   // Opening a blank tab asks for no approval.
   std::expected<std::optional<BrowserProgramActionApprovalRequest>, BrowserProgramFailure> prepareApproval(
       std::string_view method, const BrowserProgramJSONValue& arguments, std::string_view programSubcallID,
       BrowserProgramInvocationContext& invocation, BrowserConnectionAcquiring& connections) override;
+
+ private:
+  std::shared_ptr<const foundation::Clock> clock_;
+  ProofPause pause_;
 };
 
 }  // namespace browser_provider

@@ -5,6 +5,7 @@
 #include "browser_provider/service/tabs/tab_close_call.hpp"
 #include "browser_provider/service/testing/answering_broker.hpp"
 #include "browser_provider/service/testing/single_connection.hpp"
+#include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/crypto/sha256.hpp"
 
 namespace browser_provider {
@@ -97,9 +98,15 @@ Failure tabFailureOf(const Result& result) {
   return result ? Failure::workerProtocolViolation("no failure") : result.error();
 }
 
+// The new tab call on a virtual clock: its proof's pauses advance it, so three seconds pass at once.
+struct VirtualNewTab {
+  std::shared_ptr<foundation::VirtualClock> clock = std::make_shared<foundation::VirtualClock>();
+  NewTabCall call{clock, [clock = clock](foundation::Clock::Duration pause) { clock->advance(pause); }};
+};
+
 TEST(NewTabCall, ArgumentsAreRefusedBeforeAnythingIsSent) {
   TabBrowser browser({});
-  NewTabCall newTab;
+  VirtualNewTab newTab;
   const Failure windowRefused = Failure::workerProtocolViolation("windowId must be a positive Chrome identifier");
   const std::pair<Json, Failure> cases[] = {
       {connectionArguments({{"windowId", 0}}), windowRefused},
@@ -112,7 +119,7 @@ TEST(NewTabCall, ArgumentsAreRefusedBeforeAnythingIsSent) {
        Failure::workerProtocolViolation("browser connection target arguments invalid")},
   };
   for (const auto& [arguments, failure] : cases) {
-    EXPECT_EQ(tabFailureOf(browser.run("browser.tabs.new", arguments, newTab)), failure);
+    EXPECT_EQ(tabFailureOf(browser.run("browser.tabs.new", arguments, newTab.call)), failure);
   }
   EXPECT_TRUE(browser.sent().empty());
 }
@@ -129,8 +136,8 @@ TEST(NewTabCall, ABlankTabIsProvenByItsWindowsListing) {
   for (const auto& rule : cases) {
     SCOPED_TRACE(rule.name);
     TabBrowser browser({{"tabs.create", constant(tabValue(11, 3))}, {"tabs.query", constant(JsonArray{rule.listed})}});
-    NewTabCall newTab;
-    const auto result = browser.run("browser.tabs.new", connectionArguments(), newTab);
+    VirtualNewTab newTab;
+    const auto result = browser.run("browser.tabs.new", connectionArguments(), newTab.call);
     ASSERT_TRUE(result.has_value()) << result.error().code();
     const JsonObject& answer = *result->ifObject();
     EXPECT_EQ(browser.calls(), (std::vector<std::string>{"tabs.create", "tabs.query"}));
@@ -167,8 +174,8 @@ TEST(NewTabCall, ANamedWindowMustBeListedOnceAndNormal) {
     TabBrowser browser({{"windows.getAll", constant(windows)},
                         {"tabs.create", constant(tabValue(11, 3))},
                         {"tabs.query", constant(JsonArray{tabValue(11, 3, {{"url", "about:blank"}})})}});
-    NewTabCall newTab;
-    const auto result = browser.run("browser.tabs.new", connectionArguments({{"windowId", 3}}), newTab);
+    VirtualNewTab newTab;
+    const auto result = browser.run("browser.tabs.new", connectionArguments({{"windowId", 3}}), newTab.call);
     if (failure) {
       EXPECT_EQ(tabFailureOf(result), *failure);
       EXPECT_EQ(browser.calls(), std::vector<std::string>{"windows.getAll"});
@@ -207,20 +214,40 @@ TEST(NewTabCall, ATabNotProvenIsReportedWithWhereItWasCreated) {
   for (const auto& rule : cases) {
     SCOPED_TRACE(rule.name);
     TabBrowser browser({{"tabs.create", constant(tabValue(11, 3))}, {"tabs.query", constant(rule.listing)}});
-    NewTabCall newTab;
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(tabFailureOf(browser.run("browser.tabs.new", connectionArguments(), newTab)), rule.failure);
+    VirtualNewTab newTab;
+    const auto started = newTab.clock->now();
+    EXPECT_EQ(tabFailureOf(browser.run("browser.tabs.new", connectionArguments(), newTab.call)), rule.failure);
     EXPECT_EQ(browser.calls().size(), 1 + rule.queries);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_EQ(newTab.clock->now() - started, (rule.queries - 1) * NewTabCall::kProofPause);
   }
+}
+
+// Listings that are slow to come use up the proof's three seconds: no further query goes out after them,
+// and each one asks only for the time left.
+TEST(NewTabCall, TheProofEndsWithItsThreeSeconds) {
+  VirtualNewTab newTab;
+  TabBrowser browser({{"tabs.create", constant(tabValue(11, 3))},
+                      {"tabs.query", [&](const JsonObject&) -> BrokerAnswer {
+                         newTab.clock->advance(std::chrono::seconds(1));
+                         return Json(JsonArray{});
+                       }}});
+  EXPECT_EQ(tabFailureOf(browser.run("browser.tabs.new", connectionArguments(), newTab.call)),
+            Failure::tabNewFailed(BrowserTabNewFailureKind::verificationFailed,
+                                  "created-tab-terminal-state-invalid:created-tab-not-observed", true,
+                                  BrowserProgramJSONValue(connectionArguments({{"tabId", 11}, {"windowId", 3}}))));
+  const auto sent = browser.sent();
+  ASSERT_EQ(browser.calls(), (std::vector<std::string>{"tabs.create", "tabs.query", "tabs.query", "tabs.query"}));
+  EXPECT_EQ(sent[1].at("timeoutMs"), Json(3'000));
+  EXPECT_EQ(sent[2].at("timeoutMs"), Json(1'900));
+  EXPECT_EQ(sent[3].at("timeoutMs"), Json(800));
 }
 
 TEST(NewTabCall, TheExtensionsRefusalOfTheCreateIsReportedAsRejected) {
   TabBrowser browser({{"tabs.create", [](const JsonObject&) -> BrokerAnswer {
                          return Failure::zurireviAPIError("API_ERROR", "No window with id: 3.");
                        }}});
-  NewTabCall newTab;
-  EXPECT_EQ(tabFailureOf(browser.run("browser.tabs.new", connectionArguments(), newTab)).innermostFailure(),
+  VirtualNewTab newTab;
+  EXPECT_EQ(tabFailureOf(browser.run("browser.tabs.new", connectionArguments(), newTab.call)).innermostFailure(),
             Failure::tabNewFailed(BrowserTabNewFailureKind::zurireviRejected, "API_ERROR: No window with id: 3.", true,
                                   std::nullopt));
 }
@@ -257,25 +284,38 @@ TEST(TabCloseCall, ArgumentsNeedAnExactConnectionAndTabID) {
   EXPECT_TRUE(browser.sent().empty());
 }
 
-TEST(TabCloseCall, AClosedTabIsProvenGoneByAskingForIt) {
+JsonArray tabsOf(std::size_t count, std::int64_t firstID) {
+  JsonArray tabs;
+  for (std::size_t offset = 0; offset < count; ++offset) tabs.push_back(tabValue(firstID + offset, 2));
+  return tabs;
+}
+
+TEST(TabCloseCall, AClosedTabIsProvenGoneByTheListingOfAllTabs) {
   const JsonObject source = tabValue(7, 2, {{"url", "https://a.test/"}, {"title", "A"}});
-  const Failure gone = Failure::zurireviAPIError("API_ERROR", "No tab with id: 7.");
+  const Failure tooMany = Failure::resourceLimit(BrowserProgramResource::browserTabs, 256);
   const struct {
     std::string_view name;
     bool answerRemoval;
-    std::vector<BrokerAnswer> reads;
+    JsonArray listing;
     std::optional<Failure> failure;
   } cases[] = {
-      {"answered and gone", true, {Json(source), gone}, std::nullopt},
-      {"unanswered and gone", false, {Json(source), gone}, std::nullopt},
-      {"answered and still there", true, {Json(source), Json(source)},
+      {"answered and gone", true, JsonArray{tabValue(8, 2)}, std::nullopt},
+      {"unanswered and gone", false, JsonArray{}, std::nullopt},
+      {"256 other tabs", true, tabsOf(256, 100), std::nullopt},
+      {"answered and still there", true, JsonArray{tabValue(8, 2), source},
        Failure::tabCloseFailed(BrowserTabCloseFailureKind::verificationFailed, "closed-tab-still-listed", true)},
+      {"answered, more tabs than a listing holds", true, tabsOf(257, 100),
+       Failure::tabCloseFailed(BrowserTabCloseFailureKind::verificationFailed, tooMany.code(), true)},
+      {"answered, a listed tab malformed", true, JsonArray{JsonObject{{"id", 8}}},
+       Failure::tabCloseFailed(BrowserTabCloseFailureKind::verificationFailed,
+                               Failure::zurireviResponseInvalid("tabs.query", "tab-required-fields-invalid").code(),
+                               true)},
   };
   for (const auto& rule : cases) {
     SCOPED_TRACE(rule.name);
-    std::size_t read = 0;
     auto release = std::make_shared<RecordingRelease>();
-    TabBrowser browser({{"tabs.get", [&](const JsonObject&) { return rule.reads.at(read++); }},
+    TabBrowser browser({{"tabs.get", constant(source)},
+                        {"tabs.query", constant(rule.listing)},
                         {"tabs.remove", [&](const JsonObject&) -> BrokerAnswer {
                            if (rule.answerRemoval) return Json(nullptr);
                            return Failure::browserCommandDeadlineExceeded("tabs.remove");
@@ -284,13 +324,16 @@ TEST(TabCloseCall, AClosedTabIsProvenGoneByAskingForIt) {
     TabCloseCall closeTab({release});
     const JsonObject arguments = connectionArguments({{"tabId", 7}});
     const auto result = browser.run("browser.tabs.close", arguments, closeTab);
-    EXPECT_EQ(browser.calls(), (std::vector<std::string>{"tabs.get", "tabs.remove", "tabs.get"}));
+    EXPECT_EQ(browser.calls(), (std::vector<std::string>{"tabs.get", "tabs.remove", "tabs.query"}));
     const JsonObject removal = browser.sent()[1];
     EXPECT_EQ(removal.at("resultContract"), Json("void"));
     EXPECT_EQ(removal.at("interruptMethods"), Json(JsonArray{"Page.javascriptDialogOpening"}));
     EXPECT_EQ(removal.at("preserveConnectionOnResponseSilence"), Json(true));
     EXPECT_EQ(removal.at("interruptTabId"), Json(7));
     EXPECT_LE(*removal.at("timeoutMs").ifInteger(), 1'000);
+    const JsonObject listing = browser.sent()[2];
+    EXPECT_EQ(listing.at("arguments"), Json(JsonArray{JsonObject{}}));
+    EXPECT_FALSE(listing.contains("timeoutMs"));
     if (rule.failure) {
       EXPECT_EQ(tabFailureOf(result), *rule.failure);
       EXPECT_EQ(release->events, std::vector<std::string>{"forget 7"});
@@ -308,18 +351,50 @@ TEST(TabCloseCall, AClosedTabIsProvenGoneByAskingForIt) {
   }
 }
 
+// A tab that cannot be read after the removal may well still be open: only the listing proves it gone.
+TEST(TabCloseCall, ATabStillListedIsNotClosedWhateverAReadOfItSays) {
+  const JsonObject source = tabValue(7, 2);
+  std::size_t reads = 0;
+  auto release = std::make_shared<RecordingRelease>();
+  TabBrowser browser({{"tabs.get", [&](const JsonObject&) -> BrokerAnswer {
+                         if (reads++ == 0) return Json(source);
+                         return Failure::zurireviAPIError("API_ERROR", "Tabs cannot be edited right now.");
+                       }},
+                      {"tabs.remove", constant(Json(nullptr))},
+                      {"tabs.query", constant(JsonArray{source})}});
+  browser.broker().reportDispatch(true);
+  TabCloseCall closeTab({release});
+  EXPECT_EQ(tabFailureOf(browser.run("browser.tabs.close", connectionArguments({{"tabId", 7}}), closeTab)),
+            Failure::tabCloseFailed(BrowserTabCloseFailureKind::verificationFailed, "closed-tab-still-listed", true));
+  EXPECT_EQ(release->events, std::vector<std::string>{"forget 7"});
+}
+
 TEST(TabCloseCall, UnansweredRemovalOfATabStillThereIsAnUnknownOutcome) {
   const JsonObject source = tabValue(7, 2);
-  TabBrowser browser({{"tabs.get", constant(source)},
-                      {"tabs.remove", [](const JsonObject&) -> BrokerAnswer {
-                         return Failure::browserCommandDeadlineExceeded("tabs.remove");
-                       }}});
-  browser.broker().reportDispatch(true);
-  TabCloseCall closeTab;
-  const auto failure = tabFailureOf(browser.run("browser.tabs.close", connectionArguments({{"tabId", 7}}), closeTab));
-  ASSERT_EQ(failure.innermostFailure().kind(), Failure::Case::outcomeUnknownAfterDispatch);
-  EXPECT_EQ(failure.innermostFailure().payloadAs<OperationReasonPayload>().reason,
-            "tabs.remove-response-timeout-tab-still-present");
+  const struct {
+    std::string_view name;
+    JsonArray listing;
+    std::string reason;
+  } cases[] = {
+      {"still listed", JsonArray{source}, "tabs.remove-response-timeout-tab-still-present"},
+      {"listing too long", tabsOf(257, 100),
+       "tabs.remove-response-timeout-postcondition-unproven:" +
+           Failure::resourceLimit(BrowserProgramResource::browserTabs, 256).code()},
+  };
+  for (const auto& rule : cases) {
+    SCOPED_TRACE(rule.name);
+    TabBrowser browser({{"tabs.get", constant(source)},
+                        {"tabs.query", constant(rule.listing)},
+                        {"tabs.remove", [](const JsonObject&) -> BrokerAnswer {
+                           return Failure::browserCommandDeadlineExceeded("tabs.remove");
+                         }}});
+    browser.broker().reportDispatch(true);
+    TabCloseCall closeTab;
+    const auto failure =
+        tabFailureOf(browser.run("browser.tabs.close", connectionArguments({{"tabId", 7}}), closeTab));
+    ASSERT_EQ(failure.innermostFailure().kind(), Failure::Case::outcomeUnknownAfterDispatch);
+    EXPECT_EQ(failure.innermostFailure().payloadAs<OperationReasonPayload>().reason, rule.reason);
+  }
 }
 
 TEST(TabCloseCall, ATabTheExtensionCannotReadIsNotRemoved) {

@@ -1,6 +1,7 @@
 #include "browser_provider/service/tabs/tab_close_call.hpp"
 
 #include "browser_provider/approvals/action_approval/browser_program_action_approval_request.hpp"
+#include "browser_provider/service/inventory/browser_inventory.hpp"
 #include "browser_provider/service/inventory/browser_inventory_normalization.hpp"
 #include "browser_provider/service/tabs/tab_call_failures.hpp"
 #include "browser_provider/service/tabs/tab_extension_call.hpp"
@@ -46,21 +47,21 @@ std::expected<NormalizedTab, Failure> readSourceTab(CorvaneZurireviBrowserConnec
   }));
 }
 
-// Whether the browser still knows the tab: the extension's "no such tab" means it is gone.
-std::expected<bool, Failure> tabStillExists(CorvaneZurireviBrowserConnectionBrokerClient& broker,
+// Whether the browser still lists the tab among all of its tabs. A failed read of one tab proves
+// nothing: the extension reports most refusals with the same code as a missing tab.
+std::expected<bool, Failure> tabStillListed(CorvaneZurireviBrowserConnectionBrokerClient& broker,
                                             const BrowserTabCloseRequest& request) {
-  auto read = sendTabExtensionCall(broker, request.connectionTarget, tabsGet(request.tabID));
-  if (!read) {
-    const auto* error = zurireviErrorIn(read.error());
-    if (error != nullptr && (error->code == "TARGET_GONE" || error->code == "API_ERROR")) return false;
-    return std::unexpected(std::move(read.error()));
+  auto listed = sendTabExtensionCall(broker, request.connectionTarget, {"tabs", "query", JsonArray{JsonObject{}}});
+  if (!listed) return std::unexpected(std::move(listed.error()));
+  auto tabs = resultArray(*listed, "tabs.query", kBrowserTabLimit, BrowserProgramResource::browserTabs);
+  if (!tabs) return std::unexpected(std::move(tabs.error()));
+  bool present = false;
+  for (const Json& element : **tabs) {
+    auto tab = normalizeTabMetadata(element, std::nullopt, "tabs.query");
+    if (!tab) return std::unexpected(std::move(tab.error()));
+    present = present || tab->identifier == request.tabID;
   }
-  auto tab = normalizeTabMetadata(*read, std::nullopt, "tabs.get");
-  if (!tab) return std::unexpected(std::move(tab.error()));
-  if (tab->identifier != request.tabID) {
-    return std::unexpected(Failure::zurireviResponseInvalid("tabs.get", "tab-identity-mismatch"));
-  }
-  return true;
+  return present;
 }
 
 }  // namespace
@@ -127,7 +128,7 @@ std::expected<BrowserProgramJSONValue, Failure> TabCloseCall::execute(const Brow
     responseTimedOut = true;
   }
 
-  auto present = tabStillExists(broker, *request);
+  auto present = tabStillListed(broker, *request);
   if (!present) {
     const Failure& failure = present.error();
     if (keepsInnermostFailure(failure)) return std::unexpected(failure);

@@ -1,8 +1,7 @@
 #pragma once
 // "browser.tabs.close": reads the tab, removes it within one second (a dialog opening on it interrupts
-// the removal) and answers only once the browser no longer knows the tab. The absence is proven by
-// asking for that one tab, so a browser with more tabs than a listing may hold still has its closes
-// proven. A removal whose answer never came counts as done when the tab is gone, and says so.
+// the removal) and answers only once a listing of all the browser's tabs no longer holds it. A removal
+// whose answer never came counts as done when the tab is gone, and says so.
 #include <chrono>
 #include <memory>
 #include <vector>

@@ -1,7 +1,7 @@
 // The service's tab calls and deferred waits over the whole road: the provider's broker client, the
 // provider in broker mode, the native host chromium started and the stand-in extension. A new tab is
-// proven by its window's listing, closed and proven gone by asking for it; a download wait registered as
-// a program's deferred call completes when the tab navigates to an attachment.
+// proven by its window's listing, closed and proven gone by the listing of all tabs; a download wait
+// registered as a program's deferred call completes when the tab navigates to an attachment.
 #include <gtest/gtest.h>
 
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
@@ -10,6 +10,7 @@
 #include "browser_provider/service/testing/single_connection.hpp"
 #include "browser_provider/service/waits/observed_deferred_waits.hpp"
 #include "browser_provider/tests/live_road/live_road_fixture.hpp"
+#include "foundation/concurrency/system_clock.hpp"
 
 namespace browser_provider {
 namespace {
@@ -46,8 +47,8 @@ class LiveRoadTabCalls : public LiveRoadFixture {
   CorvaneZurireviBrowserDiscoveryRecord record_;
 };
 
-TEST_F(LiveRoadTabCalls, ANewTabIsProvenByQueriesAndItsCloseByAskingForIt) {
-  NewTabCall newTab;
+TEST_F(LiveRoadTabCalls, ANewTabIsProvenByQueriesAndItsCloseByTheListingOfAllTabs) {
+  NewTabCall newTab(std::make_shared<foundation::SystemClock>());
   const auto opened = run(newTab, "browser.tabs.new", connectionArguments());
   ASSERT_TRUE(opened) << opened.error().code();
   const Json& tab = *opened->find("tab");

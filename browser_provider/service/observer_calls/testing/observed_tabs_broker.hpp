@@ -109,6 +109,11 @@ class ObservedTabsBroker {
     return *arguments.at(0).find("tabId")->ifInteger();
   }
 
+  static foundation::JsonObject tabObject(std::int64_t tabID) {
+    return foundation::JsonObject{{"id", tabID},          {"windowId", 1},       {"index", 0},      {"active", true},
+                                  {"highlighted", true}, {"incognito", false}, {"pinned", false}};
+  }
+
   BrokerAnswer answer(const BrokerRequest& request) {
     const std::lock_guard held(lock_);
     const std::string name = nameOf(request);
@@ -123,6 +128,15 @@ class ObservedTabsBroker {
       return foundation::JsonObject{{"isLive", !deadConnections_.contains(connectionOf(request))}};
     }
     if (name == "connection.event.poll") return false;
+    if (name == "tabs.query") {
+      foundation::JsonArray listed;
+      for (const auto& [open, tab] : tabs_) {
+        if (open.browserInstanceID == instanceOf(request) && open.connectionID == connectionOf(request)) {
+          listed.push_back(tabObject(open.tabID));
+        }
+      }
+      return listed;
+    }
     const BrowserPageTarget target{instanceOf(request), connectionOf(request),
                                    name.starts_with("debugger.event") || name == "debugger.unsubscribe" ||
                                            name == "debugger.dialogClosedCapture.set"
@@ -144,8 +158,7 @@ class ObservedTabsBroker {
       if (tab == tabs_.end()) return BrowserProgramFailure::zurireviAPIError("TARGET_GONE", "No tab");
       if (tab->second.checkFailure && tab->second.answeredBeforeFailing-- <= 0) return *tab->second.checkFailure;
       if (tab->second.checkAnswer) return *tab->second.checkAnswer;
-      return foundation::JsonObject{{"id", target.tabID}, {"windowId", 1},     {"index", 0},      {"active", true},
-                                    {"highlighted", true}, {"incognito", false}, {"pinned", false}};
+      return tabObject(target.tabID);
     }
     if (name == "tabs.remove") {
       if (tab == tabs_.end()) return BrowserProgramFailure::zurireviAPIError("TARGET_GONE", "No tab");
