@@ -43,10 +43,13 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> LocatorElementActi
   }
   const BrowserDOMCUAPointerRequest request{*object, action.click, static_cast<int>(action.clickCount),
                                             action.scrollX, action.scrollY};
+  if (action.click && !pointClicker_) {
+    return std::unexpected(BrowserProgramFailure::browserMethodUnavailable(method));
+  }
   return overPages(
       connection,
       [&](PageSessionConnection& pages) {
-        return performDOMCUAPointerAction(pages, clock_, *reference, request, invocation);
+        return performDOMCUAPointerAction(pages, clock_, *reference, request, invocation, pointClicker_);
       },
       method);
 }
