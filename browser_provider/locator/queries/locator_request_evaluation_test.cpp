@@ -1,5 +1,5 @@
 // Locator queries in chromium through their own page session: counts, records with credentials left out,
-// waits that poll, strict errors that do not, navigations during polling, and frame plans across sites.
+// waits that poll, strict errors that do not, a wait that follows a navigation while it polls, and frame plans across sites.
 #include "browser_provider/locator/queries/locator_request_evaluation.hpp"
 
 #include <gtest/gtest.h>
@@ -81,10 +81,11 @@ TEST_F(LocatorQueryBed, WaitsPollUntilTheStateOrTheDeadlineAndStrictErrorsEndThe
   EXPECT_LT(clock_.now() - strictStarted, 10s);
 }
 
-TEST_F(LocatorQueryBed, ANavigationDuringPollingIsADocumentChange) {
+TEST_F(LocatorQueryBed, AWaitGoesOnInTheDocumentANavigationBringsWhileItPolls) {
+  // The heading exists only on the page the tab goes to: the wait finds it there.
   evaluateInPage("setTimeout(() => { location.href = '/pages/done.html'; }, 300); true");
-  EXPECT_EQ(execute(waitFor(R"({"kind":"css","selector":"#never"})", 10000)),
-            std::unexpected(Failure::documentChanged()));
+  EXPECT_EQ(execute(waitFor(R"({"kind":"css","selector":"#done"})", 20000)), queryJson("{}"));
+  EXPECT_EQ(evaluateInPage("location.pathname"), foundation::Json("/pages/done.html"));
 }
 
 class LocatorFrameQueryBed : public LocatorQueryBed {
