@@ -9,6 +9,7 @@
 #include "browser_provider/page_operations/type_text/page_operations_text_typing.hpp"
 #include "browser_provider/page_actions/locator_query/locator_query_call.hpp"
 #include "browser_provider/page_operations/owner/page_operations_owner.hpp"
+#include "browser_provider/page_operations/pointer_click/page_pointer_clicker.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "browser_provider/service/element_calls/dom_element_calls.hpp"
 #include "browser_provider/service/element_calls/set_checked_call.hpp"
@@ -71,6 +72,7 @@ std::shared_ptr<ConnectedBrowserService> makeConnectedBrowserService(const Brows
   *waits = service->deferredWaits();
   elementActions->attach(service->connectionCache().brokerClient());
   elementActions->attach(pageOperationsTextTyping());
+  elementActions->attach(DOMReferencePointClicker(&CorvaneZurireviPagePointerClicker::clickPoint));
   pageOperations->attach(service->connectionCache().brokerClient());
   return service;
 }

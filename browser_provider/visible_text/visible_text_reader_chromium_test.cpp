@@ -10,6 +10,7 @@
 #include "browser_provider/locator/dom_references/dom_frame_capture.hpp"
 #include "browser_provider/locator/dom_references/dom_pointer_action.hpp"
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
+#include "browser_provider/page_operations/pointer_click/page_pointer_clicker.hpp"
 #include "browser_provider/page_state/dom_state/dom_state_read.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/values/json/browser_program_json_value.hpp"
@@ -205,7 +206,8 @@ TEST_F(VisibleTextBed, DOMStateIdsStayAcrossReadsClickTheirElementsAndRestartFor
   ASSERT_TRUE(reference);
   const BrowserDOMCUAPointerRequest click{JsonObject{{"target", "tab"}, {"nodeID", "5"}, {"clickCount", 1}}, true, 1, 0,
                                           0};
-  auto clicked = performDOMCUAPointerAction(*chromium_, clock_, *reference, click, *invocation_);
+  auto clicked = performDOMCUAPointerAction(*chromium_, clock_, *reference, click, *invocation_,
+                                            &CorvaneZurireviPagePointerClicker::clickPoint);
   ASSERT_TRUE(clicked) << testing::failureReason(clicked.error());
   EXPECT_EQ(evaluateInPage("document.body.dataset.clicked"), Json("b2"));
 

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "browser_provider/values/json/browser_program_json_value.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace browser_provider {
 namespace {
 
 constexpr std::size_t kMessageLineCharacters = 256;
+constexpr std::size_t kLocatorPlanCharacters = 1024;
 constexpr std::size_t kPresentationUTF16Units = 255;
 constexpr char32_t kZeroWidthJoiner = U'\u200D';
 constexpr char32_t kVariationSelector16 = U'\uFE0F';
@@ -155,6 +157,12 @@ std::string approvalCoordinateText(double coordinate) {
   // Integral values written without exponent get their fractional zero; "1e+20", "inf" stay as they are.
   if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
   return text;
+}
+
+std::string approvalLocatorPlanText(const foundation::Json& plan) {
+  const auto text = encodedData(plan);
+  if (!text) return "locator";
+  return std::string(foundation::text::prefixOfGraphemes(*text, kLocatorPlanCharacters));
 }
 
 std::string sha256HexDigestString(const foundation::Sha256Digest& digest) { return foundation::lowercaseHex(digest); }

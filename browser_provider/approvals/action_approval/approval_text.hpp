@@ -1,11 +1,12 @@
 #pragma once
 // The text rules every approval text follows: page and program texts in message lines, the bounded texts
-// of a presentation object, the escaped preview of a fill value, numbers as the user reads them, and the
-// hexadecimal form of an operation digest.
+// of a presentation object, the escaped preview of a fill value, numbers and locator plans as the user
+// reads them, and the hexadecimal form of an operation digest.
 #include <string>
 #include <string_view>
 
 #include "foundation/crypto/sha256.hpp"
+#include "foundation/json/json.hpp"
 
 namespace browser_provider {
 
@@ -45,6 +46,10 @@ std::string approvalPagesText(double pages);
 // A coordinate in its shortest decimal form that reads back as the same double, integral values with one
 // fractional zero ("120.0", "33.5").
 std::string approvalCoordinateText(double coordinate);
+
+// A locator plan as approval texts show it: its sorted compact JSON, its first 1,024 user-perceived
+// characters with nothing appended; "locator" when it cannot be written.
+std::string approvalLocatorPlanText(const foundation::Json& plan);
 
 // 64 lowercase hexadecimal digits, two per byte in byte order.
 std::string sha256HexDigestString(const foundation::Sha256Digest& digest);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+
+#include "foundation/text/utf8.hpp"
 
 namespace browser_provider {
 namespace {
@@ -140,6 +143,21 @@ TEST(ApprovalText, ExtendedPictographicAndDigestHex) {
   EXPECT_FALSE(isExtendedPictographicScalar(U'\U0001F3FB'));  // a skin tone is a modifier, not a pictograph
   EXPECT_EQ(sha256HexDigestString(foundation::sha256(std::string_view("abc"))),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(ApprovalLocatorPlanText, IsTheSortedJSONCutToUserPerceivedCharacters) {
+  using foundation::Json;
+  using foundation::JsonObject;
+  EXPECT_EQ(approvalLocatorPlanText(JsonObject{{"selector", "a/b"}, {"kind", "css"}}),
+            R"({"kind":"css","selector":"a/b"})");
+  // Each "e" with its combining accent is one character of the 1,024.
+  std::string accented;
+  for (int index = 0; index < 2000; ++index) accented += "e\u0301";
+  const std::string text = approvalLocatorPlanText(JsonObject{{"kind", "testId"}, {"value", accented}});
+  EXPECT_EQ(foundation::text::graphemeCount(text), 1024u);
+  EXPECT_TRUE(text.starts_with(R"({"kind":"testId","value":"e)"));
+  EXPECT_TRUE(text.ends_with("e\u0301")) << "cut between a letter and its accent, or something appended";
+  EXPECT_EQ(approvalLocatorPlanText(Json(std::numeric_limits<double>::infinity())), "locator");
 }
 
 }  // namespace

@@ -15,7 +15,6 @@ namespace browser_provider {
 namespace {
 
 constexpr std::size_t kSelectPreviewOptions = 3;
-constexpr std::size_t kLocatorTextCharacters = 1024;
 
 std::string_view boolText(bool value) { return value ? "true" : "false"; }
 
@@ -54,13 +53,6 @@ foundation::JsonArray optionPreview(const std::vector<BrowserPageSelectOptionSta
     preview.push_back(approvalPresentationValue(option.label.empty() ? option.value : option.label));
   }
   return preview;
-}
-
-// The plan as compact sorted-key text, its first 1,024 characters; "locator" when it cannot be written.
-std::string locatorPlanText(const foundation::Json& plan) {
-  const auto text = encodedData(plan);
-  if (!text) return "locator";
-  return std::string(foundation::text::prefixOfGraphemes(*text, kLocatorTextCharacters));
 }
 
 }  // namespace
@@ -157,7 +149,7 @@ std::string BrowserProgramActionApprovalRequest::setCheckedMessage(const Browser
   message += "below. When a change is needed, it may bring the selected Chrome ";
   message += "tab to the front and send one left click.\n\n";
   message += approvalCurrentURLLine(setChecked.mainFrame.url);
-  message += "Locator: " + approvalMessageLine(locatorPlanText(setChecked.locator)) + "\n";
+  message += "Locator: " + approvalMessageLine(approvalLocatorPlanText(setChecked.locator)) + "\n";
   message += approvalElementLines(setChecked.matchedRole, setChecked.matchedName) + "\n";
   message += "Control kind: " + std::string(foundation::caseName(setChecked.control.kind)) + "\n";
   message += "Current checked: " + std::string(boolText(setChecked.control.checked)) + "\n";

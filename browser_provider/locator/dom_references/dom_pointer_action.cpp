@@ -1,15 +1,12 @@
 #include "browser_provider/locator/dom_references/dom_pointer_action.hpp"
 
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <utility>
 
-#include "browser_provider/locator/click/mouse_click_dispatch.hpp"
 #include "browser_provider/locator/dom_pointer_scroll/dom_reference_pointer_scroll.hpp"
 #include "browser_provider/locator/dom_references/dom_element_point.hpp"
 #include "browser_provider/prepared_sessions/runner/debugger_page_session.hpp"
-#include "browser_provider/prepared_sessions/runner/prepared_session_runner.hpp"
 #include "browser_provider/values/json/browser_program_json_value.hpp"
 #include "foundation/crypto/sha256.hpp"
 
@@ -22,8 +19,6 @@ using foundation::Json;
 using foundation::JsonArray;
 using foundation::JsonObject;
 using Session = CorvaneZurireviDebuggerPageSession;
-
-constexpr std::chrono::seconds kDOMPointerActionTime{10};
 
 std::string methodOf(const BrowserDOMCUAPointerRequest& request) {
   return std::string(request.isClick ? kDOMClickMethod : kDOMScrollMethod);
@@ -51,30 +46,38 @@ JsonObject succeededResult(const BrowserPageTarget& target, const BrowserPageMai
           {"decisionRequired", false}};
 }
 
-std::expected<JsonObject, Failure> clickAtElement(Session& session, const BrowserDOMCUAReference& reference,
+// The click goes through the point clicker with the binding a click at the resolved point carries; the
+// approval is only the vehicle of that binding, named after the DOM action ("dom-" and its digest).
+std::expected<JsonObject, Failure> clickAtElement(PageSessionConnection& connection, const foundation::Clock& clock,
+                                                  const BrowserDOMCUAReference& reference,
                                                   const BrowserDOMCUAPointerRequest& request,
                                                   const std::string& digest, bool& pageMayHaveScrolled,
-                                                  BrowserProgramInvocationContext& invocationContext) {
+                                                  BrowserProgramInvocationContext& invocationContext,
+                                                  const DOMReferencePointClicker& clicker) {
   const bool inChildFrame = reference.framePath.size() >= 2;
-  if (inChildFrame) {
-    if (auto checked = checkDOMCUAFramePath(session, reference); !checked) return std::unexpected(checked.error());
-  }
-  auto point = resolveDOMCUAElementPoint(session, reference, methodOf(request), pageMayHaveScrolled, invocationContext);
-  if (!point) return std::unexpected(std::move(point.error()));
-  ClickBeforeEventCheck beforeEvent;
-  if (inChildFrame) beforeEvent = [&] { return checkDOMCUAFramePath(session, reference); };
-  const ApprovedClickCall call{methodOf(request), digest, reference.target.jsonValue()};
-  auto clicked = dispatchMouseClick(session, call, request.clickCount, beforeEvent, {point->x, point->y});
+  const Json description(operationDescription(reference, request));
+  const PointerClickProducer produce = [&](Session& session) -> std::expected<ProducedPointerClick, Failure> {
+    if (inChildFrame) {
+      if (auto checked = checkDOMCUAFramePath(session, reference); !checked) return std::unexpected(checked.error());
+    }
+    auto point =
+        resolveDOMCUAElementPoint(session, reference, methodOf(request), pageMayHaveScrolled, invocationContext);
+    if (!point) return std::unexpected(std::move(point.error()));
+    const BrowserPagePointerClickRequest click{reference.target, {point->x, point->y}, BrowserPagePointerButton::left,
+                                               0, request.clickCount};
+    const BrowserPagePointerClickBinding binding{click.target, point->mainFrame, click.point,
+                                                 click.button, click.modifiers,  click.clickCount};
+    auto approval = BrowserProgramActionApprovalRequest::makePointerClick(binding, description, "dom-" + digest);
+    if (!approval) return std::unexpected(std::move(approval.error()));
+    return ProducedPointerClick{click, std::move(*approval)};
+  };
+  PointerClickEventCheck beforeEvent;
+  if (inChildFrame) beforeEvent = [&](Session& session) { return checkDOMCUAFramePath(session, reference); };
+  auto clicked = clicker(connection, clock, reference.target, invocationContext, beforeEvent, produce);
   if (!clicked) return std::unexpected(std::move(clicked.error()));
-  auto result = succeededResult(reference.target, point->mainFrame, point->x, point->y);
-  result["clickCount"] = request.clickCount;
-  result["input"] = JsonObject{{"tabActivation", "notDispatched"},
-                               {"events", request.clickCount == 1
-                                              ? JsonArray{"mouseMoved", "mousePressed", "mouseReleased"}
-                                              : JsonArray{"mouseMoved", "mousePressed", "mouseReleased",
-                                                          "mousePressed", "mouseReleased"}},
-                               {"pointerModifiers", 0}};
-  return result;
+  auto* result = clicked->ifObject();
+  if (result == nullptr) return std::unexpected(Failure::workerProtocolViolation("DOM action result invalid"));
+  return std::move(*result);
 }
 
 // The wheel runs in the scroll session of its own, under the checks of the point scroll it derives.
@@ -146,7 +149,8 @@ std::expected<Json, Failure> performDOMCUAPointerAction(PageSessionConnection& c
                                                         const foundation::Clock& clock,
                                                         const BrowserDOMCUAReference& reference,
                                                         const BrowserDOMCUAPointerRequest& request,
-                                                        BrowserProgramInvocationContext& invocationContext) {
+                                                        BrowserProgramInvocationContext& invocationContext,
+                                                        const DOMReferencePointClicker& clicker) {
   auto digest = domPointerOperationDigest(reference, request);
   if (!digest) return std::unexpected(std::move(digest.error()));
   bool pageMayHaveScrolled = false;
@@ -154,11 +158,8 @@ std::expected<Json, Failure> performDOMCUAPointerAction(PageSessionConnection& c
     if (!request.isClick) {
       return scrollAtElement(connection, clock, reference, request, *digest, pageMayHaveScrolled, invocationContext);
     }
-    Session session(connection, clock, reference.target, CorvaneZurireviPageOperation::click,
-                    clock.now() + kDOMPointerActionTime);
-    return runPrepared(session, [&](Session& prepared) {
-      return clickAtElement(prepared, reference, request, *digest, pageMayHaveScrolled, invocationContext);
-    });
+    return clickAtElement(connection, clock, reference, request, *digest, pageMayHaveScrolled, invocationContext,
+                          clicker);
   }();
   if (!outcome) {
     if (!pageMayHaveScrolled) return std::unexpected(std::move(outcome.error()));

@@ -14,6 +14,7 @@
 #include "browser_provider/locator/dom_references/dom_pointer_action.hpp"
 #include "browser_provider/values/json/finite_json_number.hpp"
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
+#include "browser_provider/page_operations/pointer_click/page_pointer_clicker.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "foundation/testing/eventually.hpp"
 
@@ -76,7 +77,8 @@ class DomReferencesBed : public testing::LocatorFramePageBed {
 
   std::expected<Json, DomRefFailure> act(const BrowserDOMCUAReference& reference,
                                          const BrowserDOMCUAPointerRequest& request) {
-    return performDOMCUAPointerAction(*chromium_, clock_, reference, request, *invocation_);
+    return performDOMCUAPointerAction(*chromium_, clock_, reference, request, *invocation_,
+                                      &CorvaneZurireviPagePointerClicker::clickPoint);
   }
 
   std::unique_ptr<BrowserProgramInvocationContext> invocation_ = page_state_testing::newInvocationContext();
@@ -209,6 +211,14 @@ TEST_F(DomReferencesBed, ClicksAndDoubleClicksAtACapturedElement) {
   ASSERT_TRUE(clicked) << domRefEvidence(clicked.error());
   EXPECT_EQ(*clicked->findString("operation"), "domClick");
   EXPECT_EQ(*clicked->find("pageMayHaveScrolled"), Json(true));
+  // The point clicker's own account of the click: the document before and after, the watch for a
+  // navigation, the time it took, the button and count of the events sent.
+  ASSERT_NE(clicked->find("sourceDocument"), nullptr);
+  EXPECT_EQ(*clicked->find("currentDocument"), *clicked->find("sourceDocument"));
+  EXPECT_EQ(*clicked->find("navigation")->findString("kind"), "none");
+  EXPECT_NE(clicked->find("elapsedMilliseconds")->ifInteger(), nullptr);
+  EXPECT_EQ(*clicked->find("input")->findString("button"), "left");
+  EXPECT_EQ(*clicked->find("input")->find("clickCount"), Json(1));
   EXPECT_EQ(evaluateInPage("document.getElementById('press').dataset.clicks"), Json("1"));
 
   auto doubled = act(press, domRefClick(2));

@@ -43,13 +43,16 @@ std::expected<BrowserProgramJSONValue, BrowserProgramFailure> LocatorElementActi
   }
   const BrowserDOMCUAPointerRequest request{*object, action.click, static_cast<int>(action.clickCount),
                                             action.scrollX, action.scrollY};
+  if (action.click && !pointClicker_) {
+    return std::unexpected(BrowserProgramFailure::browserMethodUnavailable(method));
+  }
   auto connection =
       connections.acquireCachedConnection({action.target.browserInstanceID, action.target.connectionID});
   if (!connection) return std::unexpected(std::move(connection.error()));
   return overPages(
       *connection,
       [&](PageSessionConnection& pages) {
-        return performDOMCUAPointerAction(pages, clock_, *reference, request, invocation);
+        return performDOMCUAPointerAction(pages, clock_, *reference, request, invocation, pointClicker_);
       },
       method);
 }

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "browser_provider/locator/checked_controls/set_checked_guards.hpp"
+#include "browser_provider/locator/dom_references/dom_pointer_action.hpp"
 #include "browser_provider/locator/element_actions_service/focus_text_typing.hpp"
 #include "browser_provider/page_state/dom_capture/browser_dom_cua_reference_store.hpp"
 #include "browser_provider/prepared_sessions/broker_connection/broker_page_session_connection.hpp"
@@ -22,6 +23,8 @@ class LocatorElementActions final : public BrowserElementActions {
   void attach(CorvaneZurireviBrowserConnectionBrokerClient& broker) { broker_ = &broker; }
   // What carries out typing at the focus; until it is attached the typing calls are unavailable.
   void attach(std::shared_ptr<FocusTextTyping> typing) { typing_ = std::move(typing); }
+  // What clicks at a point for the DOM reference clicks; until it is attached they are unavailable.
+  void attach(DOMReferencePointClicker clicker) { pointClicker_ = std::move(clicker); }
 
   // The DOM node ids handed out per browser session and tab, which the DOM pointer calls resolve.
   BrowserDOMCUAReferenceStore& domReferences() { return domReferences_; }
@@ -62,6 +65,7 @@ class LocatorElementActions final : public BrowserElementActions {
   foundation::SystemClock clock_;
   CorvaneZurireviBrowserConnectionBrokerClient* broker_ = nullptr;
   std::shared_ptr<FocusTextTyping> typing_;
+  DOMReferencePointClicker pointClicker_;
   BrowserDOMCUAReferenceStore domReferences_;
 };
 

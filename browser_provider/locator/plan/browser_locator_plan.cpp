@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "foundation/text/utf8.hpp"
 
 namespace browser_provider {
 
@@ -184,13 +183,6 @@ Validation BrowserLocatorPlan::validateMatcher(const foundation::Json* value) {
 Validation BrowserLocatorPlan::validateOptionalBoolean(const foundation::Json* value, std::string_view memberName) {
   if (value == nullptr || value->ifBool() != nullptr) return {};
   return refused("locator " + std::string(memberName) + " invalid");
-}
-
-std::string BrowserLocatorPlan::summaryText(const foundation::Json& plan) {
-  const std::optional<std::string> text = encodedData(plan);
-  if (!text) return "locator";
-  const std::string readable = foundation::text::replacingInvalidUTF8(*text);
-  return std::string(foundation::text::prefixOfGraphemes(readable, kSummaryCharacters));
 }
 
 }  // namespace browser_provider

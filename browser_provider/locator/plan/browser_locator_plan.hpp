@@ -20,7 +20,6 @@ struct BrowserLocatorPlan {
   static constexpr std::size_t kMaximumTextBytes = 32768;
   static constexpr std::size_t kMaximumRoleBytes = 128;
   static constexpr std::size_t kMaximumRegexFlags = 8;
-  static constexpr std::size_t kSummaryCharacters = 1024;
 
   using Validation = std::expected<void, BrowserProgramFailure>;
 
@@ -38,10 +37,6 @@ struct BrowserLocatorPlan {
   static Validation validateMatcher(const foundation::Json* value);
   // Absent or a boolean; else "locator <memberName> invalid".
   static Validation validateOptionalBoolean(const foundation::Json* value, std::string_view memberName);
-
-  // The plan as approval texts show it: its sorted compact JSON, at most 1,024 user-perceived
-  // characters with nothing appended; "locator" when it cannot be written.
-  static std::string summaryText(const foundation::Json& plan);
 
   // Structural, with canonically equivalent texts equal and the three number cases kept apart.
   friend bool operator==(const BrowserLocatorPlan&, const BrowserLocatorPlan&) = default;

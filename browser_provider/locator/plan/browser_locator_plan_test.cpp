@@ -5,7 +5,6 @@
 #include <string>
 
 #include "browser_provider/locator/plan/browser_locator_plan.hpp"
-#include "foundation/text/utf8.hpp"
 
 namespace browser_provider {
 namespace {
@@ -226,20 +225,6 @@ TEST(BrowserLocatorPlanEquality, ComparesStructurallyWithCanonicallyEquivalentTe
   }
   const BrowserLocatorPlan notANumber{JsonObject{{"index", std::numeric_limits<double>::quiet_NaN()}}};
   EXPECT_NE(notANumber, notANumber);
-}
-
-TEST(BrowserLocatorPlanSummary, IsTheSortedJSONCutToUserPerceivedCharacters) {
-  EXPECT_EQ(BrowserLocatorPlan::summaryText(parsed(R"({"selector":"a/b","kind":"css"})")),
-            R"({"kind":"css","selector":"a/b"})");
-  // Each "e" with its combining accent is one character of the 1,024.
-  std::string accented;
-  for (int index = 0; index < 2000; ++index) accented += "e\u0301";
-  const std::string summary =
-      BrowserLocatorPlan::summaryText(JsonObject{{"kind", "testId"}, {"value", accented}});
-  EXPECT_EQ(foundation::text::graphemeCount(summary), BrowserLocatorPlan::kSummaryCharacters);
-  EXPECT_TRUE(summary.starts_with(R"({"kind":"testId","value":"e)"));
-  EXPECT_TRUE(summary.ends_with("e\u0301")) << "cut between a letter and its accent, or something appended";
-  EXPECT_EQ(BrowserLocatorPlan::summaryText(Json(std::numeric_limits<double>::infinity())), "locator");
 }
 
 }  // namespace

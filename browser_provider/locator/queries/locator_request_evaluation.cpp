@@ -62,10 +62,9 @@ std::expected<BrowserProgramJSONValue, Failure> evaluateLocatorRequest(
     if (*value == BrowserProgramJSONValue(true)) return BrowserProgramJSONValue(foundation::JsonObject{});
     if (session.clock().now() >= deadline) return std::unexpected(stateNotReached(request));
     sleepBeforeNextAttempt(session, deadline);
-    // The wait is about the document it began in: one that replaced it meanwhile is no answer.
-    auto next = fetchFrameTree(session);
-    if (!next) return std::unexpected(std::move(next.error()));
-    if (*next != *reference) return std::unexpected(Failure::documentChanged());
+    // Each attempt answers for the document it starts in: a wait goes on in the page a navigation
+    // brought while it slept, and only a change during an attempt is a document change.
+    reference = fetchFrameTree(session);
   }
 }
 

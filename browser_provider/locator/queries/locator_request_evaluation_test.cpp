@@ -1,5 +1,5 @@
 // Locator queries in chromium through their own page session: counts, records with credentials left out,
-// waits that poll, strict errors that do not, navigations during polling, and frame plans across sites.
+// waits that poll, strict errors that do not, a wait that follows a navigation while it polls, and frame plans across sites.
 #include "browser_provider/locator/queries/locator_request_evaluation.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include <chrono>
 
 #include "browser_provider/locator/frame_scope/testing/locator_frame_page_bed.hpp"
+#include "browser_provider/page_operations/pointer_input/testing/forwarding_page_connection.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace browser_provider {
 namespace {
@@ -81,10 +83,52 @@ TEST_F(LocatorQueryBed, WaitsPollUntilTheStateOrTheDeadlineAndStrictErrorsEndThe
   EXPECT_LT(clock_.now() - strictStarted, 10s);
 }
 
-TEST_F(LocatorQueryBed, ANavigationDuringPollingIsADocumentChange) {
-  evaluateInPage("setTimeout(() => { location.href = '/pages/done.html'; }, 300); true");
-  EXPECT_EQ(execute(waitFor(R"({"kind":"css","selector":"#never"})", 10000)),
-            std::unexpected(Failure::documentChanged()));
+// The browser, but the main frame read that starts a wait's second attempt first takes the tab to another
+// page and waits until it has loaded: a navigation that happens while the wait sleeps.
+class NavigatingBetweenAttempts final : public testing::ForwardingPageConnection {
+ public:
+  using ForwardingPageConnection::ForwardingPageConnection;
+  int evaluations = 0;
+
+  std::expected<BrowserProgramJSONValue, Failure> call(const foundation::JsonObject& arguments) override {
+    const std::string method = commandMethod(arguments);
+    if (method == "Runtime.evaluate") ++evaluations;
+    if (method == "Page.getFrameTree" && evaluations == 1 && ++treesAfterFirstEvaluation_ == 2) {
+      (void)ForwardingPageConnection::call(evaluation(arguments, "location.href = '/pages/done.html'; true"));
+      EXPECT_TRUE(foundation::testing::eventually([&] {
+        auto loaded = ForwardingPageConnection::call(
+            evaluation(arguments, "document.readyState === 'complete' && location.pathname"));
+        const auto* result = loaded ? loaded->find("result") : nullptr;
+        const auto* value = result != nullptr ? result->find("value") : nullptr;
+        return value != nullptr && *value == foundation::Json("/pages/done.html");
+      }));
+    }
+    return ForwardingPageConnection::call(arguments);
+  }
+
+ private:
+  static std::string commandMethod(const foundation::JsonObject& arguments) {
+    const auto* list = foundation::findMember(arguments, "arguments");
+    const auto* values = list != nullptr ? list->ifArray() : nullptr;
+    const auto* method = values != nullptr && values->size() == 3 ? (*values)[1].ifString() : nullptr;
+    return method != nullptr ? *method : "";
+  }
+  // The same debugger command, on the same tab and session, evaluating `expression` in the page instead.
+  static foundation::JsonObject evaluation(foundation::JsonObject arguments, const std::string& expression) {
+    auto& values = *arguments["arguments"].ifArray();
+    values[1] = foundation::Json("Runtime.evaluate");
+    values[2] = foundation::Json(foundation::JsonObject{{"expression", expression}, {"returnByValue", true}});
+    return arguments;
+  }
+  int treesAfterFirstEvaluation_ = 0;
+};
+
+TEST_F(LocatorQueryBed, AWaitGoesOnInTheDocumentANavigationBringsWhileItPolls) {
+  // The heading exists only on the page the tab goes to while the wait sleeps after its first attempt.
+  NavigatingBetweenAttempts connection(*chromium_);
+  EXPECT_EQ(executeLocatorRequest(connection, clock_, waitFor(R"({"kind":"css","selector":"#done"})", 30000)),
+            queryJson("{}"));
+  EXPECT_EQ(connection.evaluations, 2) << "one attempt in each document";
 }
 
 class LocatorFrameQueryBed : public LocatorQueryBed {

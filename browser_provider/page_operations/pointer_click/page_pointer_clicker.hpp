@@ -12,20 +12,10 @@
 #include "browser_provider/approvals/action_approval/browser_program_action_approval_request.hpp"
 #include "browser_provider/approvals/bindings/browser_page_pointer_binding.hpp"
 #include "browser_provider/page_state/browser_program_invocation_context.hpp"
+#include "browser_provider/prepared_sessions/pointer_scroll/pointer_click_producer.hpp"
 #include "browser_provider/prepared_sessions/runner/debugger_page_session.hpp"
 
 namespace browser_provider {
-
-// What a producer hands the clicker: the program's request and the approval it was granted.
-struct ProducedPointerClick {
-  BrowserPagePointerClickRequest request;
-  BrowserProgramActionApprovalRequest approval;
-};
-using PointerClickProducer =
-    std::function<std::expected<ProducedPointerClick, BrowserProgramFailure>(CorvaneZurireviDebuggerPageSession&)>;
-// Run before each mouse event; a failure stops the click there.
-using PointerClickEventCheck =
-    std::function<std::expected<void, BrowserProgramFailure>(CorvaneZurireviDebuggerPageSession&)>;
 
 struct CorvaneZurireviPagePointerClicker {
   // The whole click (session, commands, subscription) ends by then, counted from its start.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "browser_provider/locator/element_actions_service/locator_element_actions.hpp"
+#include "browser_provider/page_operations/pointer_click/page_pointer_clicker.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/service/element_calls/dom_element_calls.hpp"
 #include "browser_provider/tests/live_road/live_road_broker_tab.hpp"
@@ -22,6 +23,7 @@ class LiveRoadDOMReferences : public LiveRoadBrokerTab {
     openBrokerTab("/pages/dom_references.html");
     if (HasFatalFailure()) return;
     actions_->attach(*client_);
+    actions_->attach(DOMReferencePointClicker(&CorvaneZurireviPagePointerClicker::clickPoint));
   }
 
   // The tab's DOM state read through the service, as a program reads it: each element's node id by text.

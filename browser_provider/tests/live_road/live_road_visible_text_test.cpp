@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "browser_provider/locator/element_actions_service/locator_element_actions.hpp"
+#include "browser_provider/page_operations/pointer_click/page_pointer_clicker.hpp"
 #include "browser_provider/page_actions/read_only/read_only_page_actions.hpp"
 #include "browser_provider/page_state/invocation_context_fixtures.hpp"
 #include "browser_provider/service/element_calls/dom_element_calls.hpp"
@@ -22,6 +23,7 @@ class LiveRoadVisibleText : public LiveRoadBrokerTab {
     openBrokerTab(page);
     if (HasFatalFailure()) return;
     actions_->attach(*client_);
+    actions_->attach(DOMReferencePointClicker(&CorvaneZurireviPagePointerClicker::clickPoint));
     addReadOnlyPageActions(entries_, PageActionServices{clock_, nullptr});
   }
 
