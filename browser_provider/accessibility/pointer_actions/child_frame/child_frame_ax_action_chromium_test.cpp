@@ -4,6 +4,7 @@
 // and a failure after the node was scrolled into view is an unknown outcome.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -79,8 +80,19 @@ TEST_F(ChildFrameAXActionChromium, AClickLandsOnTheButtonOfTheCrossSiteFrame) {
   const Identity button = capturedNode("#frame-button");
   ASSERT_EQ(button.frameScope.entries.size(), 2u);
   ASSERT_TRUE(button.frameScope.entries.back().targetID) << "the frame should render in its own process";
-  auto clicked = act(button, ChildFrameAXActionKind::click());
+  auto noted = this->scripted(
+      [](const testing::ScriptedPageCommand&) -> std::optional<testing::ScriptedPageCommands::Answer> { return {}; });
+  auto clicked = act(button, ChildFrameAXActionKind::click(), &noted);
   ASSERT_TRUE(clicked) << axPointerFailureReason(clicked.error());
+  // The node's point is measured in the frame's own world, created with universal access.
+  const auto world = std::ranges::find_if(noted.commands, [](const testing::ScriptedPageCommand& command) {
+    return command.method == "Page.createIsolatedWorld" &&
+           command.parameters.findString("worldName") != nullptr &&
+           *command.parameters.findString("worldName") == "corvane-talvo-ax-frame-v1";
+  });
+  ASSERT_NE(world, noted.commands.end());
+  ASSERT_NE(world->parameters.find("grantUniveralAccess"), nullptr);
+  EXPECT_EQ(*world->parameters.find("grantUniveralAccess"), Json(true));
   // The page's own handler wrote what it saw into the button.
   EXPECT_EQ(evaluateIn({"#cross"}, "document.getElementById('frame-button').dataset.clicks"), Json("1"));
   EXPECT_EQ(evaluateIn({"#cross"}, "document.getElementById('frame-button').dataset.trusted"), Json("true"));

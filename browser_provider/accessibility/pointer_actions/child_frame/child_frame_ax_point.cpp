@@ -146,11 +146,10 @@ std::expected<ChildFrameAXPointResolution, Failure> resolveChildFrameAXPoint(
   if (!partial) return std::unexpected(std::move(partial.error()));
   if (!isCapturedNode(*partial, node)) return stale("AX-node-changed");
 
-  // No universal access: the script reads only the document of its own frame.
   auto world = session.sendCommand("Page.createIsolatedWorld",
                                    JsonObject{{"frameId", node.frameID},
                                               {"worldName", std::string(kChildFrameAXWorldName)},
-                                              {"grantUniveralAccess", false}},
+                                              {"grantUniveralAccess", true}},
                                    std::nullopt, {}, *route);
   if (!world) return std::unexpected(std::move(world.error()));
   const Json* contextValue = world->find("executionContextId");
