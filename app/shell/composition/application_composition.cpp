@@ -38,7 +38,6 @@
 #include "app/conversation/recovery_view/agent_runtime_recovery_view.hpp"
 #include "app/companion/activation_requests/companion_activation_request_factory.hpp"
 #include "app/conversation/first_message/coordinator/bus_thread_adoption_leases.hpp"
-#include "app/conversation/desktop_services/composer_focus/macos_conversation_composer_focus_request.hpp"
 #include "app/companion/mascot_overlay/view/mascot_visibility_texts.hpp"
 #include "app/shell/model/agent_runtime_failure_report.hpp"
 #include "app/shell/model/runtime_home_ownership.hpp"
@@ -570,7 +569,7 @@ std::shared_ptr<CompanionApplicationLaunch> ApplicationComposition::composeCompa
                            });
                      }}),
                  .makeComposerFocusRequest =
-                     [](std::int32_t) { return std::make_shared<MacOSConversationComposerFocusRequest>(); }});
+                     [this](std::int32_t targetProcessID) { return composerFocusRequests_.make(targetProcessID); }});
            },
        .log = inputs.log ? inputs.log : [](const std::string& line) { platform::SystemLog::process().write(line); },
        .clock = &clock_,

@@ -27,6 +27,7 @@
 #include "app/agent_tools/office_tools/handle/office_tools_installation_handle.hpp"
 #include "app/conversation/history_list/home_view_model.hpp"
 #include "app/shell/composition/application_permissions.hpp"
+#include "app/conversation/desktop_services/composer_focus/desktop_composer_focus_requests.hpp"
 #include "app/shell/composition/companion_application/companion_application_launch.hpp"
 #include "app/shell/composition/composed_service.hpp"
 #include "app/shell/composition/conversation_item_composition.hpp"
@@ -205,6 +206,8 @@ class ApplicationComposition {
   std::shared_ptr<ScreenCapturePermissionPromptCoordinator> screenCapturePrompts_;
   // On the GLib main context, like the prompts; goes after the windows that hold its state.
   std::shared_ptr<ApplicationPermissions> permissions_;
+  // The companions' composer focus requests after a new task (main context); outlives the companions.
+  DesktopComposerFocusRequests composerFocusRequests_{clock_};
   // What shows on other applications' windows, on the GLib main context too: started once launched,
   // ended at termination. The mascot's trust reading asks the permissions above.
   struct OnOtherWindows {

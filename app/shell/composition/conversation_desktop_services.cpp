@@ -98,14 +98,10 @@ struct ItemCommands {
     if (!held) co_return;
     const auto handlers = held->fileAccess();
     auto access = handlers ? handlers->generatedImageAccess : MacOSConversationGeneratedImageAccess(std::nullopt);
-    auto revealing = self->services->finderRevealer();
-    const auto revealer = co_await std::move(revealing);
-    Answer outcome = std::unexpected(ConversationWebItemFailure::generatedImageAccess(
-        MacOSConversationGeneratedImageAccessFailure::finderApplicationUnavailable));
-    if (revealer) {
-      auto running = runGeneratedImageRevealCommand(handOff.command.params, std::move(access), *revealer, *self->blocking);
-      outcome = co_await std::move(running);
-    }
+    // The file manager is looked for only once the params and the image passed their checks.
+    const auto revealer = self->services->revealing();
+    auto running = runGeneratedImageRevealCommand(handOff.command.params, std::move(access), *revealer, *self->blocking);
+    Answer outcome = co_await std::move(running);
     if (auto owner = self->assembly.lock()) co_await answer(*owner, handOff.command, std::move(outcome));
   }
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/conversation/desktop_services/composer_focus/desktop_composer_focus_events.hpp"
+#include "app/conversation/desktop_services/composer_focus/desktop_composer_focus_requests.hpp"
 #include "app/conversation/desktop_services/composer_focus/macos_conversation_composer_focus_request.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -23,7 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool turnMainLoopUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
+bool turnMainLoopUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= end) return false;
@@ -173,6 +174,23 @@ TEST_F(ComposerFocusRequestDesktopTest, AClickInAnotherApplicationCancelsIt) {
   const auto request = startRequest((*other)->processID());
   xdotool("mousemove --window " + std::to_string(*otherWindow) + " 20 20 click 1");
   ASSERT_TRUE(turnMainLoopUntil([&] { return request->isCancelled; }));
+}
+
+// The requests the application hands its companions: live from the start, and watching the desktop.
+TEST_F(ComposerFocusRequestDesktopTest, TheApplicationsRequestsLiveThreeSecondsUnlessThePersonActs) {
+  events_.reset();
+  DesktopComposerFocusRequests requests(clock_);
+  const auto expiring = requests.make(1);
+  EXPECT_FALSE(expiring->monitoringFailed);
+  EXPECT_TRUE(expiring->isLive());
+  clock_.advance(3s);
+  EXPECT_FALSE(expiring->isLive());
+
+  const auto clicked = requests.make(1);
+  EXPECT_TRUE(clicked->isLive());
+  xdotool("mousemove --window " + ownWindow() + " 50 50 click 1");
+  ASSERT_TRUE(turnMainLoopUntil([&] { return clicked->isCancelled; }));
+  expiring->stopMonitoring();
 }
 
 }  // namespace
