@@ -54,6 +54,12 @@ void HomeMascotPickerModel::logInteraction(const char* name, TelemetryParameters
   dependencies_.logEvent(name, std::move(parameters));
 }
 
+void HomeMascotPickerModel::followChoice(HomeMascotAppearanceChoice choice) {
+  if (choice == dependencies_.choice) return;
+  dependencies_.choice = std::move(choice);
+  changed();
+}
+
 void HomeMascotPickerModel::pick(const std::string& appearance, Source source) {
   const bool isChanged = appearance != dependencies_.choice.selection();
   TelemetryParameters parameters;

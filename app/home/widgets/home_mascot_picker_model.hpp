@@ -36,6 +36,8 @@ class HomeMascotAppearanceChoice {
   // True when the home row changed.
   bool promoteSelectionToHomeRow();
 
+  friend bool operator==(const HomeMascotAppearanceChoice&, const HomeMascotAppearanceChoice&) = default;
+
  private:
   HomeMascotAppearanceChoice() = default;
   std::vector<std::string> appearances_;
@@ -67,6 +69,8 @@ class HomeMascotPickerModel {
   // Called after every change; one observer (the view).
   void setObserver(std::function<void()> observer) { observer_ = std::move(observer); }
 
+  // The stored choice changed (restored, or put back after a failed save): shown, nothing logged or stored.
+  void followChoice(HomeMascotAppearanceChoice choice);
   void pick(const std::string& appearance, Source source);
   // `visible`: the mascot's visibility when clicked.
   void toggleVisibility(bool visible);

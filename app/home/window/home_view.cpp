@@ -197,7 +197,7 @@ void HomeView::rebuild() {
 namespace {
 
 std::string homeMascotAssetDirectory(const HomeViewState& state) {
-  return state.resourcesDirectory.empty() ? std::string() : state.resourcesDirectory + "/Mascots";
+  return state.resourcesDirectory.empty() ? std::string() : state.resourcesDirectory + "/Images";
 }
 
 }  // namespace

@@ -63,6 +63,8 @@ class MascotAppearancePreferenceModel final : public std::enable_shared_from_thi
   void addChangeObserver(ChangeObserver observer) { changeObservers_.push_back(std::move(observer)); }
 
   const std::vector<MascotAppearanceDescriptor>& appearances() const { return catalog_.appearances(); }
+  // Never changes after creation: readable from any thread.
+  const MascotAppearanceCatalog& catalog() const { return catalog_; }
   const MascotAppearanceDescriptor& selection() const { return selection_; }
   const HomeMascotAppearanceList& homeAppearanceList() const { return homeAppearanceList_; }
   const std::shared_ptr<MascotAppearanceModel>& appearanceModel() const { return appearanceModel_; }

@@ -104,4 +104,11 @@ void SettingsGeneralModels::setLaunchAtLogin(bool enabled) {
       "settings launch at login change");
 }
 
+void SettingsGeneralModels::refreshLaunchAtLogin() {
+  if (!dependencies_.launchAtLogin) return;
+  foundation::spawnTask(
+      dependencies_.executor, [launch = dependencies_.launchAtLogin] { return launch->refreshStatus(); },
+      "settings launch at login status");
+}
+
 }  // namespace wayfern

@@ -61,6 +61,8 @@ class SettingsGeneralModels final : public std::enable_shared_from_this<Settings
   void selectLanguagePreference(WayfernLanguagePreference preference);
   void selectGlobalShortcut(WayfernGlobalShortcut shortcut);
   void setLaunchAtLogin(bool enabled);
+  // Reads the login item's status again: the autostart entry may have changed while the page was away.
+  void refreshLaunchAtLogin();
 
  private:
   // The tokens of this page's observers on the two models; touched on the models' executor only.

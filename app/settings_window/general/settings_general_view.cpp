@@ -95,7 +95,7 @@ SettingsGeneralView::SettingsGeneralView(Dependencies dependencies, WayfernLangu
   g_signal_connect(widgets_.scroll, "map", G_CALLBACK(+[](GtkWidget*, gpointer view) {
                      auto* page = static_cast<SettingsGeneralView*>(view);
                      page->followWindowActivity();
-                     page->serveNavigationRequest();
+                     page->becameActive();
                    }),
                    this);
 
@@ -400,6 +400,12 @@ void SettingsGeneralView::allowClicked(int row) {
   }
 }
 
+void SettingsGeneralView::becameActive() {
+  serveNavigationRequest();
+  // A person may have removed or added the autostart entry from its folder meanwhile.
+  if (models_) models_->refreshLaunchAtLogin();
+}
+
 void SettingsGeneralView::serveNavigationRequest() {
   if (!dependencies_.navigation->shortcutNavigationRequest()) return;
   if (focusSource_) g_source_remove(focusSource_);
@@ -434,7 +440,7 @@ void SettingsGeneralView::followWindowActivity() {
   g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&activityWindow_));
   activityHandler_ = g_signal_connect(window, "notify::is-active", G_CALLBACK(+[](GObject* active, GParamSpec*, gpointer view) {
                                         if (gtk_window_is_active(GTK_WINDOW(active))) {
-                                          static_cast<SettingsGeneralView*>(view)->serveNavigationRequest();
+                                          static_cast<SettingsGeneralView*>(view)->becameActive();
                                         }
                                       }),
                                       this);

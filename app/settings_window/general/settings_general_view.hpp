@@ -60,6 +60,8 @@ class SettingsGeneralView {
   GtkWidget* widget() const { return widgets_.scroll; }
   // The package's version, once it has been read; until then the line is empty.
   void setVersion(const SettingsBundleVersion& version);
+  // The page came on screen or its window became active again.
+  void becameActive();
   void serveNavigationRequest();
 
   // What tests reach: the controls as they are now (none where not shown).

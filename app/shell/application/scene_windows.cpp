@@ -259,6 +259,13 @@ void SceneWindows::showHomeCompanionOpenRefusal(std::optional<HomeCompanionOpenR
   refreshHome();
 }
 
+void SceneWindows::showMascotVisibility(bool visible, bool saving) {
+  if (visible == isMascotVisible_ && saving == isMascotVisibilitySaving_) return;
+  isMascotVisible_ = visible;
+  isMascotVisibilitySaving_ = saving;
+  refreshHome();
+}
+
 void SceneWindows::refreshHome() {
   if (homeScene_.content) {
     HomeViewState state = homeScene_.content->view().state();
@@ -266,6 +273,8 @@ void SceneWindows::refreshHome() {
     state.runtimeLaunchPhase = homeLaunchPhaseOf(runtimeState_);
     state.modelCatalogLoadFailed = modelCatalogLoadFailed_;
     state.companionOpenRefusal = companionOpenRefusal_;
+    state.isMascotVisible = isMascotVisible_;
+    state.isMascotVisibilitySaving = isMascotVisibilitySaving_;
     homeScene_.content->view().setState(std::move(state));
     homeScene_.content->setAgentRuntimeLaunchState(runtimeState_);
   }

@@ -62,6 +62,8 @@ class SceneWindows {
   void showModelCatalogLoadFailed(bool failed);
   // The home window says under its Open why the last one showed no companion (none: nothing to say).
   void showHomeCompanionOpenRefusal(std::optional<HomeCompanionOpenRefusal> refusal);
+  // The home window's mascot picker shows whether the mascot is visible and whether that is being saved.
+  void showMascotVisibility(bool visible, bool saving);
   // The settings window's content while that window exists.
   SettingsRootView* settingsView() const { return settingsView_.get(); }
   // The scene's window while it exists.
@@ -84,6 +86,8 @@ class SceneWindows {
   AgentRuntimeLaunchState runtimeState_ = AgentRuntimeLaunchState::notStarted();
   bool modelCatalogLoadFailed_ = false;
   std::optional<HomeCompanionOpenRefusal> companionOpenRefusal_;
+  bool isMascotVisible_ = true;
+  bool isMascotVisibilitySaving_ = false;
   GtkWidget* runtimeLabel_ = nullptr;   // of the home window, while it exists
   GtkWidget* restartButton_ = nullptr;
   std::unique_ptr<ConversationWindowView> conversationView_;  // while the conversation window exists

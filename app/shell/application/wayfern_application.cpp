@@ -374,7 +374,9 @@ HomeScene WayfernApplication::makeHomeScene(const std::shared_ptr<AppModel>& mod
       GLibMainContextExecutor{}, composition_->clock(), *model->systemPermissions(), composition_->permissions(),
       HomeViewActions{.openWayfern = [this] { entries_.userActions->openCompanionFromHome(); },
                       .openShortcutSettings = [this] { openSettings(SettingsPage::general, true); }},
-      HomeViewParts{.accountControls = accountControls, .recoveryView = scene.recovery->widget()},
+      HomeViewParts{.accountControls = accountControls,
+                    .recoveryView = scene.recovery->widget(),
+                    .mascotPicker = entries_.mascotPicker ? &entries_.mascotPicker->picker() : nullptr},
       HomeRecentConversationsSource{
           .model = composition_->homeViewModel(),
           .actions = {.openConversationWindow =
@@ -473,8 +475,28 @@ void WayfernApplication::composeUserActions(const std::shared_ptr<AppModel>& mod
   composition_->setMascotInteractionHandler([this](MascotOverlayInteraction interaction) {
     if (entries_.userActions && !termination_.running) entries_.userActions->handleMascotInteraction(interaction);
   });
-  // The hidden mascot's figure stands in the status item; the menu's entry says hide or show.
+  if (const auto& appearance = model->mascotAppearance(); appearance && appearance->application()) {
+    entries_.mascotPicker = HomeMascotPickerBinding::create(
+        {.preference = appearance->application()->preference,
+         .modelExecutor = model->strand(),
+         .mainExecutor = GLibMainContextExecutor{},
+         .clock = &composition_->clock(),
+         .toggleVisibility = [this] {
+           if (!entries_.userActions || termination_.running) return;
+           if (entries_.userActions->mascotVisibility().visible) {
+             entries_.userActions->requestMascotHide();
+           } else {
+             entries_.userActions->showMascot();
+           }
+         }});
+  }
+  // The hidden mascot's figure stands in the status item; the menu's entry says hide or show; the home
+  // window's picker shows it too.
   entries_.userActions->setMascotVisibilityObserver([this] {
+    if (windows_) {
+      const auto& shown = entries_.userActions->mascotVisibility();
+      windows_->showMascotVisibility(shown.visible, shown.saving);
+    }
     if (!menuBarController_) return;
     menuBarController_->refreshStatusItemIcon();
     menuBarController_->refreshMenu();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/shell/application/application_global_shortcut.hpp"
+#include "app/shell/application/home_mascot_picker_binding.hpp"
 #include "app/shell/application/menu_bar_account.hpp"
 #include "app/shell/application/menu_bar_controller.hpp"
 #include "app/shell/application/scene_windows.hpp"
@@ -93,6 +94,8 @@ class WayfernApplication {
     std::shared_ptr<AppModelUserActions> userActions;
     std::unique_ptr<MacOSMascotHideConfirmationPresenter> hideConfirmation;
     std::shared_ptr<CompanionMascotToggleController> mascotToggle;
+    // The home window's mascot picker over the appearance preference, when the catalog loaded.
+    std::shared_ptr<HomeMascotPickerBinding> mascotPicker;
     // The one-time launch hints, composed with the mascot toggle, and the package's resources they draw.
     LaunchHints launchHints;
     std::filesystem::path resourcesDirectory;

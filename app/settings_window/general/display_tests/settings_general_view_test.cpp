@@ -284,6 +284,29 @@ TEST_F(GeneralPageTest, ANavigationRequestMovesTheFocusToTheShortcutMenuOnceAndI
   gtk_window_destroy(other);
 }
 
+// The autostart entry removed from its folder while the window was away: back in the window, the switch
+// shows it off, and turning it on writes the entry again.
+TEST_F(GeneralPageTest, ReturningToTheWindowReadsTheLoginItemAgain) {
+  makeModels(installedLoginItems());
+  showPage();
+  ASSERT_TRUE(pageShows([&] { return page_->launchSwitch() != nullptr; }));
+  settingsClick(page_->launchSwitch());
+  ASSERT_TRUE(pageShows([&] { return std::filesystem::exists(installed_.autostartEntry()) && gtk_widget_get_sensitive(page_->launchSwitch()); }));
+
+  GtkWindow* other = GTK_WINDOW(gtk_window_new());
+  gtk_window_present(other);
+  ASSERT_TRUE(settingsRunUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(other)); }));
+  focusByX(other);
+  ASSERT_TRUE(settingsRunUntil([&] { return gtk_window_is_active(other) && !gtk_window_is_active(window_); }));
+  std::filesystem::remove(installed_.autostartEntry());
+  focusByX(window_);
+  EXPECT_TRUE(pageShows([&] { return !gtk_switch_get_active(GTK_SWITCH(page_->launchSwitch())); }))
+      << "the switch still shows an entry that is gone";
+  settingsClick(page_->launchSwitch());
+  EXPECT_TRUE(pageShows([&] { return std::filesystem::exists(installed_.autostartEntry()); }));
+  gtk_window_destroy(other);
+}
+
 TEST_F(GeneralPageTest, WithoutAShortcutYetTheCardSpinsAndARequestIsStillCleared) {
   pauseStore();
   makeModels(installedLoginItems());
