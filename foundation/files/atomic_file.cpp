@@ -96,13 +96,21 @@ class TemporaryFile {
   bool movedIntoPlace_ = false;
 };
 
+std::expected<std::string, int> temporaryNameFor(const std::string& targetName, const AtomicWriteOptions& options) {
+  if (options.temporaryName) return options.temporaryName();
+  const auto suffix = randomSuffix();
+  if (!suffix) return std::unexpected(suffix.error());
+  return "." + targetName.substr(0, kMaximumNamePrefixLength) + ".tmp-" + *suffix;
+}
+
 // The error number on failure. The mode is set with fchmod because open applies the umask.
 std::expected<std::unique_ptr<TemporaryFile>, int> createTemporaryFile(int directory, const std::string& targetName,
-                                                                       ::mode_t mode) {
+                                                                       const AtomicWriteOptions& options) {
+  const ::mode_t mode = options.mode;
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    const auto suffix = randomSuffix();
-    if (!suffix) return std::unexpected(suffix.error());
-    std::string name = "." + targetName.substr(0, kMaximumNamePrefixLength) + ".tmp-" + *suffix;
+    auto named = temporaryNameFor(targetName, options);
+    if (!named) return std::unexpected(named.error());
+    std::string name = std::move(*named);
     int descriptor = -1;
     do {
       descriptor = ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -159,7 +167,7 @@ std::expected<void, AtomicWriteFailure> writeFileAtomically(const fs::path& path
   const foundation::UniqueDescriptor directory(openDirectory(directoryPath));
   if (!directory.isOpen()) return failure(Stage::temporaryFileCreationFailed, errno, path);
 
-  auto temporary = createTemporaryFile(directory.get(), targetName, options.mode);
+  auto temporary = createTemporaryFile(directory.get(), targetName, options);
   if (!temporary) return failure(Stage::temporaryFileCreationFailed, temporary.error(), path);
   foundation::UniqueDescriptor& file = (*temporary)->file();
 

@@ -25,6 +25,9 @@ struct AtomicWriteOptions {
   // Applied exactly, whatever the process umask.
   ::mode_t mode = 0600;
   ReplacePolicy replace = ReplacePolicy::replaceExisting;
+  // A fresh name for the temporary file (one file name, no directory), asked again after a clash; by
+  // default the destination's name with a random suffix.
+  std::string (*temporaryName)() = nullptr;
 };
 
 struct AtomicWriteFailure {

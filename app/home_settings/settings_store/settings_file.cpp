@@ -9,6 +9,7 @@
 #include "app/home_settings/settings_store/legacy_settings_envelope.hpp"
 #include "app/home_settings/settings_store/persisted_settings_envelope.hpp"
 #include "foundation/contract/blocking_restriction.hpp"
+#include "foundation/text/uuid.hpp"
 #include "platform/private_directory.hpp"
 
 namespace wayfern {
@@ -36,6 +37,9 @@ Failure storeFailureOfWrite(const foundation::AtomicWriteFailure& failure) {
   }
   return Failure::temporaryFileWriteFailed(std::move(path), code);
 }
+
+// Hidden beside the settings file, a fresh upper-case UUID each time.
+std::string settingsTemporaryFileName() { return ".settings-" + foundation::Uuid::random().text() + ".tmp"; }
 
 // The size to report for a file the bounded read refused: what the file system says, or just over
 // the limit when the file grew past it only while it was read.
@@ -152,7 +156,7 @@ std::expected<void, Failure> SettingsFile::writeEncoded(std::string_view bytes) 
   // The settings store's executor is there to block for each read and write (a thread of its own).
   auto written = [&] {
     const foundation::ScopedAllowBlocking onTheStoresExecutor;
-    return writeFile_(fileURL_, bytes, {.mode = kSettingsFileMode});
+    return writeFile_(fileURL_, bytes, {.mode = kSettingsFileMode, .temporaryName = settingsTemporaryFileName});
   }();
   if (!written) return std::unexpected(storeFailureOfWrite(written.error()));
   return {};

@@ -1,15 +1,19 @@
 #include "app/home_settings/settings_store/settings_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "app/home_settings/settings_store/testing/settings_file_fixture.hpp"
+#include "foundation/files/unique_descriptor.hpp"
 #include "foundation/testing/failing_files.hpp"
 
 namespace wayfern {
@@ -269,6 +273,30 @@ TEST_F(SettingsFileTest, FailedRenameLeavesTheOldEntryAndNoTemporaryFile) {
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().kind(), Failure::Case::atomicReplaceFailed);
   EXPECT_TRUE(std::filesystem::is_directory(settingsPath() / "occupied"));
+  EXPECT_EQ(strayEntries(), 0);
+}
+
+TEST_F(SettingsFileTest, WritesThroughAHiddenUuidNamedTemporaryFile) {
+  ASSERT_TRUE(file().loadFromDisk());
+  const foundation::UniqueDescriptor watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  ASSERT_TRUE(watch.isOpen());
+  ASSERT_GE(::inotify_add_watch(watch.get(), settingsDirectory().c_str(), IN_CREATE), 0);
+
+  ASSERT_TRUE(file().writeAtomically({SettingsRevision{2}, WayfernSettingsValues::defaultValues()}));
+
+  // The kernel queued the creation before the write returned.
+  alignas(inotify_event) char buffer[4096];
+  const ssize_t length = ::read(watch.get(), buffer, sizeof buffer);
+  ASSERT_GT(length, 0);
+  std::vector<std::string> created;
+  for (ssize_t offset = 0; offset < length;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+    if (event->len > 0) created.emplace_back(event->name);
+    offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+  }
+  const std::regex temporaryName(R"(\.settings-[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\.tmp)");
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_TRUE(std::regex_match(created.front(), temporaryName)) << created.front();
   EXPECT_EQ(strayEntries(), 0);
 }
 

@@ -10,11 +10,28 @@ namespace wayfern {
 
 namespace {
 
-// What the panel's content needs alive: the view and, when it follows the settings, its wrapper.
+// What the panel's content needs alive: the view, its wrapper when it follows the settings, and the
+// subscription that restyles it when the application's theme changes.
 struct HostedGuideView {
+  ~HostedGuideView() {
+    if (settings && themeChanged != 0) g_signal_handler_disconnect(settings, themeChanged);
+  }
+
   std::unique_ptr<SystemPermissionGuideView> view;
   std::shared_ptr<WayfernLocalizedView> localized;
+  std::function<PermissionGuideViewAppearance()> appearance;
+  GtkSettings* settings = nullptr;
+  gulong themeChanged = 0;
 };
+
+// The appearance adapter applies every theme, followed or chosen, through GTK's dark preference.
+void followApplicationTheme(HostedGuideView& hosted) {
+  hosted.settings = gtk_settings_get_default();
+  if (!hosted.settings) return;
+  hosted.themeChanged = g_signal_connect_swapped(
+      hosted.settings, "notify::gtk-application-prefer-dark-theme",
+      G_CALLBACK(+[](HostedGuideView* self) { self->view->setAppearance(self->appearance()); }), &hosted);
+}
 
 }  // namespace
 
@@ -26,6 +43,8 @@ std::shared_ptr<PermissionGuidePresenting> PermissionGuidePanels::makePanel(Perm
       SystemPermissionGuideViewEnvironment{environment_.appearance(), environment_.text, environment_.makeUpArrow,
                                            panelWidth});
   GtkWidget* content = hosted->view->widget();
+  hosted->appearance = environment_.appearance;
+  followApplicationTheme(*hosted);
   if (request.settingsPresentation) {
     hosted->localized =
         WayfernLocalizedView::create(std::move(request.settingsPresentation), environment_.settingsExecutor, content);

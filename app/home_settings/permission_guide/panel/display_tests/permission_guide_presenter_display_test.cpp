@@ -3,14 +3,30 @@
 // frame and never focused, as the X server has them, and nothing of it left once closed.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/home_settings/permission_guide/panel/macos_permission_guide_presenter.hpp"
+#include "app/home_settings/permission_guide/panel/permission_guide_panels.hpp"
 
 #include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
+#include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
+
+GtkWidget* descendantWithClass(GtkWidget* widget, const char* cssClass) {
+  if (gtk_widget_has_css_class(widget, cssClass)) return widget;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    if (GtkWidget* found = descendantWithClass(child, cssClass)) return found;
+  }
+  return nullptr;
+}
+
+void preferDarkTheme(bool dark) {
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
+}
 
 class PermissionGuidePresenterDisplayTest : public ::testing::Test {
  protected:
@@ -101,6 +117,49 @@ TEST_F(PermissionGuidePresenterDisplayTest, OnePanelShowsHidesAndShowsAgainAsThe
   presenter_->closePanel();
   EXPECT_EQ(presenter_->ownedPanel(), nullptr);
   EXPECT_FALSE(desktop_.server->exists(window));
+}
+
+TEST_F(PermissionGuidePresenterDisplayTest, AShownGuideTakesTheApplicationsNewTheme) {
+  const foundation::testing::TemporaryDirectory shots;
+  preferDarkTheme(false);
+  PermissionGuidePanels panels({.settingsExecutor = {},
+                                .appearance =
+                                    [] {
+                                      gboolean dark = FALSE;
+                                      g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+                                                   &dark, nullptr);
+                                      return dark ? PermissionGuideViewAppearance{false, {1, 1, 1, 1}, {0.7, 0.7, 0.7, 1}}
+                                                  : PermissionGuideViewAppearance{true, {0, 0, 0, 1}, {0.4, 0.4, 0.4, 1}};
+                                    },
+                                .text = [](std::string_view key) { return std::string(key); },
+                                .makeUpArrow = [] { return gtk_image_new_from_icon_name("go-up-symbolic"); },
+                                .topLeftReferenceMaxY = [] { return double(desktop_.server->screenHeight()); }});
+  const auto guide = std::static_pointer_cast<MacOSPermissionGuidePresenter>(
+      panels.makePanel({.surfaceID = surfaceID_,
+                        .permission = SystemPermissionGuideKind::accessibility,
+                        .applicationURI = "file:///bin/true",
+                        .settingsPresentation = nullptr,
+                        .dismiss = [] {}}));
+  ASSERT_TRUE(guide->applyDirective(directive(0, true, {{200, 300, 480, 96}})));
+  GtkWidget* instruction = descendantWithClass(GTK_WIDGET(guide->panel()), "permission-guide-instruction");
+  ASSERT_NE(instruction, nullptr);
+  const auto colour = [instruction] {
+    GdkRGBA shown{};
+    gtk_style_context_get_color(gtk_widget_get_style_context(instruction), &shown);
+    return shown;
+  };
+  ASSERT_TRUE(testing::pumpUntil([&] { return std::abs(colour().alpha - 0.82) < 0.01; }));
+  ASSERT_LT(colour().red, 0.1);
+  testing::pumpFor(200ms);  // drawn, for the screenshot only
+  testing::screenshot(*desktop_.session, "permission-guide-theme-light.png", shots.path());
+
+  preferDarkTheme(true);
+  // Light text at the dark panel's opacity, in place: no new panel.
+  EXPECT_TRUE(testing::pumpUntil([&] { return std::abs(colour().alpha - 0.9) < 0.01 && colour().red > 0.9; }))
+      << colour().red << " " << colour().alpha;
+  testing::screenshot(*desktop_.session, "permission-guide-theme-dark.png", shots.path());
+  preferDarkTheme(false);
+  guide->closePanel();
 }
 
 }  // namespace
