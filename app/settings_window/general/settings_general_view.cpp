@@ -92,6 +92,12 @@ SettingsGeneralView::SettingsGeneralView(Dependencies dependencies, WayfernLangu
   buildAboutCard();
   widgets_.failureCard = gtk_widget_get_parent(appendCard(SettingsCard::Style::compact, SettingsFailureLabel::make(language_), false));
 
+  requestObserver_ = dependencies_.navigation->observeShortcutNavigationRequest([this] {
+    // Elsewhere the window's activation serves it, once the focus can show there.
+    if (activityWindow_ && gtk_widget_get_mapped(widgets_.scroll) && gtk_window_is_active(GTK_WINDOW(activityWindow_))) {
+      serveNavigationRequest();
+    }
+  });
   g_signal_connect(widgets_.scroll, "map", G_CALLBACK(+[](GtkWidget*, gpointer view) {
                      auto* page = static_cast<SettingsGeneralView*>(view);
                      page->followWindowActivity();
@@ -106,6 +112,7 @@ SettingsGeneralView::SettingsGeneralView(Dependencies dependencies, WayfernLangu
 SettingsGeneralView::~SettingsGeneralView() {
   if (permissionObserver_) dependencies_.permissions->removePermissionObserver(permissionObserver_);
   if (shortcutObserver_) dependencies_.globalShortcut->removeObserver(shortcutObserver_);
+  if (requestObserver_) dependencies_.navigation->removeObserver(*requestObserver_);
   if (focusSource_) g_source_remove(focusSource_);
   if (activityWindow_) {
     g_signal_handler_disconnect(activityWindow_, activityHandler_);

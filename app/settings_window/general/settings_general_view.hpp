@@ -6,8 +6,8 @@
 // without waiting for it, and is disabled while that setting saves. A card is built again whenever what
 // it shows changes.
 //
-// A pending shortcut focus request of the navigation state is served when the page comes on screen and
-// each time its window becomes active again: after one turn of the main loop, so the page is laid out,
+// A pending shortcut focus request of the navigation state is served when the page comes on screen, each
+// time its window becomes active again and when it arrives while that window is active: after one turn of the main loop, so the page is laid out,
 // the focus moves to the shortcut menu (when there is one) and the request is cleared. Main thread.
 #include <functional>
 #include <memory>
@@ -140,6 +140,7 @@ class SettingsGeneralView {
 
   std::uint64_t permissionObserver_ = 0;
   std::uint64_t shortcutObserver_ = 0;
+  std::optional<SettingsNavigationState::ObserverID> requestObserver_;
   unsigned focusSource_ = 0;      // the pending turn of the main loop before the focus moves
   GtkWidget* activityWindow_ = nullptr;  // the window whose activity is followed, weakly held
   unsigned long activityHandler_ = 0;

@@ -4,20 +4,43 @@
 
 namespace wayfern {
 
+namespace {
+
+// An observer may remove itself or another one, or make a change that notifies again, while it runs.
+void notify(const std::map<SettingsNavigationState::ObserverID, std::function<void()>>& observers) {
+  std::vector<SettingsNavigationState::ObserverID> ids;
+  for (const auto& [id, observer] : observers) ids.push_back(id);
+  for (const auto id : ids) {
+    if (const auto found = observers.find(id); found != observers.end()) {
+      const auto observer = found->second;
+      observer();
+    }
+  }
+}
+
+}  // namespace
+
 void SettingsNavigationState::select(std::optional<SettingsPage> page) {
   if (page == selection_) return;
   selection_ = page;
-  // An observer may remove itself or another one while it runs.
-  std::vector<ObserverID> ids;
-  for (const auto& [id, observer] : observers_) ids.push_back(id);
-  for (const ObserverID id : ids) {
-    if (const auto found = observers_.find(id); found != observers_.end()) found->second();
-  }
+  notify(observers_);
+}
+
+void SettingsNavigationState::setShortcutNavigationRequest(std::optional<SettingsGlobalShortcutNavigationRequest> request) {
+  if (request == request_) return;
+  request_ = request;
+  notify(requestObservers_);
 }
 
 SettingsNavigationState::ObserverID SettingsNavigationState::observeSelection(std::function<void()> observer) {
   const ObserverID id = nextObserver_++;
   observers_.emplace(id, std::move(observer));
+  return id;
+}
+
+SettingsNavigationState::ObserverID SettingsNavigationState::observeShortcutNavigationRequest(std::function<void()> observer) {
+  const ObserverID id = nextObserver_++;
+  requestObservers_.emplace(id, std::move(observer));
   return id;
 }
 

@@ -428,6 +428,7 @@ std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std
                 return makeSettingsPageContent(
                     page, SettingsPageContext{.composition = composition_.get(),
                                               .language = [language] { return language; },
+                                              .interfaceLanguage = [this] { return language_; },
                                               .navigation = &settingsNavigation_,
                                               .permissions = &permissionState(),
                                               .globalShortcut = composition_->appModel()->globalShortcutState().get(),

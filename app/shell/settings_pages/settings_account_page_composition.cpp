@@ -13,11 +13,12 @@ namespace wayfern {
 
 SettingsPageContent makeSettingsAccountPageContent(const SettingsPageContext& context) {
   const auto language = context.language ? context.language() : WayfernLanguage::english;
+  const auto interfaceLanguage = context.interfaceLanguage ? context.interfaceLanguage() : language;
   const auto& web = context.composition->appModel()->corvaneAccountWebConfiguration();
   auto view = std::make_shared<SettingsAccountUsageView>(SettingsAccountUsageView::Dependencies{
       .access = context.composition->appModel()->corvaneAccounts(),
       .pricingURL = web ? std::optional(web->pricingURL) : std::nullopt,
-      .loginLocale = corvaneNativeLoginLocale(language),
+      .loginLocale = corvaneNativeLoginLocale(interfaceLanguage),
       .clipboardWriter = std::make_shared<SettingsClipboardWriterAdapter>(),
       .urlOpener = std::make_shared<GioURLOpener>(context.composition->blocking()),
       .presentBugReport =

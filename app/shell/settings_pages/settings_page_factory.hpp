@@ -18,7 +18,12 @@ class SettingsNavigationState;
 
 struct SettingsPageContext {
   ApplicationComposition* composition = nullptr;  // outlives every page
+  // The language of the page's texts: the interface language, or English where the page has texts
+  // without words of it.
   std::function<WayfernLanguage()> language;
+  // The interface language itself, which what the page opens elsewhere (the sign-in page) follows;
+  // none: the page's language.
+  std::function<WayfernLanguage()> interfaceLanguage;
   SettingsNavigationState* navigation = nullptr;  // outlives every page
   // The application's permission state and requests; none: the general page shows no permissions.
   HomePermissionModel* permissions = nullptr;  // outlives every page

@@ -58,6 +58,8 @@ class SettingsAccountUsageView {
   GtkWidget* column() const { return scroll_.column(); }
   // None without the account service.
   const std::shared_ptr<SettingsAccountUsageModel>& model() const { return model_; }
+  // The language of the sign-in page it opens, for tests.
+  CorvaneNativeLoginLocale loginLocale() const { return dependencies_.loginLocale; }
 
  private:
   void scheduleRender();

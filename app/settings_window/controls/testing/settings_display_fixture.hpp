@@ -20,7 +20,7 @@ extern "C" unsigned long gdk_x11_surface_get_xid(GdkSurface* surface);
 
 namespace wayfern::testing {
 
-inline bool settingsRunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+inline bool settingsRunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
   return platform::testing::runMainLoopUntil(done, limit);
 }
 

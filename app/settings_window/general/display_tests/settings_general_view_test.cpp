@@ -282,6 +282,13 @@ TEST_F(GeneralPageTest, ANavigationRequestMovesTheFocusToTheShortcutMenuOnceAndI
   EXPECT_TRUE(gtk_window_get_focus_visible(window_)) << "the focus ring shows where the focus went";
   screenshot("settings-general-shortcut-focus");
   gtk_window_destroy(other);
+
+  // A request while the page is shown in the active window is served there and then.
+  gtk_widget_grab_focus(page_->launchSwitch());
+  ASSERT_TRUE(settingsRunUntil([&] { return gtk_window_is_active(window_) && !isFocusWithin(page_->shortcutMenu()->widget()); }));
+  navigation_.setShortcutNavigationRequest(SettingsGlobalShortcutNavigationRequest::fresh());
+  ASSERT_TRUE(settingsRunUntil([&] { return !navigation_.shortcutNavigationRequest(); }));
+  EXPECT_TRUE(settingsRunUntil([&] { return isFocusWithin(page_->shortcutMenu()->widget()); }));
 }
 
 // The autostart entry removed from its folder while the window was away: back in the window, the switch

@@ -49,6 +49,7 @@ class SettingsPageObserversTest : public ::testing::Test {
 TEST_F(SettingsPageObserversTest, ShowingAndLeavingAPageLeavesNoLaunchStateObserverBehind) {
   const SettingsPageContext context{.composition = composition_.get(),
                                     .language = [] { return WayfernLanguage::english; },
+                                    .interfaceLanguage = {},
                                     .navigation = nullptr,
                                     .permissions = nullptr,
                                     .globalShortcut = nullptr,

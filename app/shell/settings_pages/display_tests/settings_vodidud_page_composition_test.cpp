@@ -58,6 +58,7 @@ TEST(SettingsVodiDUDPageCompositionTest, WithoutAConnectionThePageSaysWhyAndBlam
     GtkWindow* window = GTK_WINDOW(gtk_window_new());
     auto content = makeSettingsPageContent(SettingsPage::vodidud, {.composition = composition.get(),
                                                                    .language = [] { return WayfernLanguage::english; },
+                                                                   .interfaceLanguage = {},
                                                                    .navigation = nullptr,
                                                                    .permissions = nullptr,
                                                                    .globalShortcut = nullptr,
