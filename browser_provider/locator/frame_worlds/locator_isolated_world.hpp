@@ -1,6 +1,5 @@
 #pragma once
-// The locator's own JavaScript world in a frame of a scope, apart from the page's scripts, and the document
-// node of a child frame that the locator's DOM queries start from.
+// The locator's own JavaScript world in a frame of a scope, apart from the page's scripts.
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -24,10 +23,5 @@ std::expected<std::int64_t, BrowserProgramFailure> createLocatorIsolatedWorld(
 // The same for the frame `frameID` whose route is already known.
 std::expected<std::int64_t, BrowserProgramFailure> createLocatorWorldInFrame(
     CorvaneZurireviDebuggerPageSession& session, const std::string& frameID, const BrowserLocatorFrameRoute& route);
-
-// The frontend node id, on the last frame's route, of the last frame's document; the last entry must be a
-// child frame.
-std::expected<std::int64_t, BrowserProgramFailure> childDocumentNodeID(CorvaneZurireviDebuggerPageSession& session,
-                                                                       const BrowserLocatorFrameScope& scope);
 
 }  // namespace browser_provider
