@@ -5,6 +5,8 @@ import {mkdtemp, rm} from 'node:fs/promises';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 
+const commandLimitMilliseconds = 60000;
+
 export class BrowserSession {
   #child;
   #profile;
@@ -12,6 +14,7 @@ export class BrowserSession {
   #pending = new Map();
   #buffer = '';
   #sessionID = null;
+  #ended = null;  // why Chromium is gone, once it is
 
   static async open(chromium, url) {
     const profile = await mkdtemp(path.join(tmpdir(), 'page-browser-'));
@@ -32,10 +35,15 @@ export class BrowserSession {
     this.#profile = profile;
     child.stdio[4].setEncoding('utf8');
     child.stdio[4].on('data', (text) => this.#read(text));
-    child.on('exit', () => {
-      for (const {reject} of this.#pending.values()) reject(new Error('Chromium ended while a command was waiting'));
+    // A Chromium that fails to start or dies fails every waiting and later command instead of leaving it unanswered.
+    const end = (why) => {
+      this.#ended ??= why;
+      for (const {reject} of this.#pending.values()) reject(new Error(`${this.#ended} while a command was waiting`));
       this.#pending.clear();
-    });
+    };
+    child.on('exit', (code, signal) => end(`Chromium ended (${signal ?? `status ${code}`})`));
+    child.on('error', (error) => end(`Chromium could not be run: ${error.message}`));
+    child.stdio[3].on('error', (error) => end(`Chromium's command pipe broke: ${error.message}`));
   }
 
   #read(text) {
@@ -51,12 +59,18 @@ export class BrowserSession {
     }
   }
 
-  // A DevTools command, to the page once one is attached.
+  // A DevTools command, to the page once one is attached; one left unanswered for a minute fails.
   send(method, params = {}) {
+    if (this.#ended) return Promise.reject(new Error(`${method}: ${this.#ended}`));
     const id = this.#nextID++;
     const message = {id, method, params, ...(this.#sessionID ? {sessionId: this.#sessionID} : {})};
     return new Promise((resolve, reject) => {
-      this.#pending.set(id, {resolve, reject, method});
+      const timer = setTimeout(() => {
+        this.#pending.delete(id);
+        reject(new Error(`${method}: Chromium gave no answer in ${commandLimitMilliseconds / 1000} s`));
+      }, commandLimitMilliseconds);
+      const settle = (then) => (value) => { clearTimeout(timer); then(value); };
+      this.#pending.set(id, {resolve: settle(resolve), reject: settle(reject), method});
       this.#child.stdio[3].write(`${JSON.stringify(message)}\0`);
     });
   }
@@ -100,8 +114,10 @@ export class BrowserSession {
   }
 
   async close() {
+    const gone = () => this.#child.exitCode !== null || this.#child.signalCode !== null;
+    const exited = gone() ? Promise.resolve() : new Promise((resolve) => this.#child.once('exit', resolve));
     this.#child.kill();
-    await new Promise((resolve) => (this.#child.exitCode !== null ? resolve() : this.#child.once('exit', resolve)));
+    await exited;
     await rm(this.#profile, {recursive: true, force: true});
   }
 }
