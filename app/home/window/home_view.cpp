@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 #include "app/shared_ui/style/gtk_system_colors.hpp"
 #include "app/home/widgets/home_artwork.hpp"
 #include "app/home/widgets/home_mascot_gallery.hpp"
@@ -133,6 +134,12 @@ void HomeView::setState(HomeViewState state) {
 
 WayfernLanguage HomeView::language() const { return homeWindowLanguage(state_.language); }
 
+void HomeView::openShortcutSettings() const {
+  logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::shortcutSettingsOpenClicked,
+                          CorvaneTalvoTelemetrySurface::home);
+  if (actions_.openShortcutSettings) actions_.openShortcutSettings();
+}
+
 void HomeView::rebuild() {
   const WayfernLanguage language = this->language();
   gtk_widget_set_direction(root_, homeLayoutIsRightToLeft(language) ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
@@ -175,7 +182,7 @@ void HomeView::rebuild() {
     const std::string brandIcon =
         state_.resourcesDirectory.empty() ? std::string() : state_.resourcesDirectory + "/Icons/HomeBrandIcon.svg";
     gtk_box_append(GTK_BOX(column_), makeHomeHeroView({brandIcon, isOpenEnabled(state_, snapshot), state_.shortcutTitle,
-                                                       actions_.openWayfern, actions_.openShortcutSettings,
+                                                       actions_.openWayfern, [this] { openShortcutSettings(); },
                                                        homeCompanionOpenNotice(state_.companionOpenRefusal, language)},
                                                       language));
     GtkWidget* sections = gtk_box_new(GTK_ORIENTATION_VERTICAL, 20);

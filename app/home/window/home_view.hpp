@@ -95,6 +95,8 @@ class HomeView {
   // The gate icon for the current package URL.
   GtkWidget* gateIcon();
   GtkWidget* makePetPicker();
+  // The hero's shortcut hint: reported, then the settings open on the shortcut.
+  void openShortcutSettings() const;
   void followGalleryPresentation();
 
   HomePermissionGates& gates_;

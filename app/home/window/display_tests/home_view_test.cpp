@@ -9,6 +9,7 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/shared_ui/style/gtk_system_colors.hpp"
 #include "app/shared_ui/style/wayfern_palette.hpp"
 #include "app/conversation/update_buttons/wayfern_update_button.hpp"
@@ -46,6 +47,14 @@ bool homeTreeHasLabel(GtkWidget* widget, const std::string& text) {
   return false;
 }
 
+GtkWidget* homeWidgetWithClass(GtkWidget* widget, const char* cssClass) {
+  if (gtk_widget_has_css_class(widget, cssClass)) return widget;
+  for (GtkWidget* child : homeChildren(widget)) {
+    if (GtkWidget* found = homeWidgetWithClass(child, cssClass)) return found;
+  }
+  return nullptr;
+}
+
 class HomeViewFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,7 +62,7 @@ class HomeViewFixture : public ::testing::Test {
     window = gtk_window_new();
     gtk_window_set_default_size(GTK_WINDOW(window), 900, 980);
     recent = gtk_label_new("recent conversations section");
-    view.emplace(gates, store, HomeViewActions{[this] { ++opens; }, [] {}},
+    view.emplace(gates, store, HomeViewActions{[this] { ++opens; }, [this] { ++shortcutSettingsOpens; }},
                  HomeViewParts{nullptr, nullptr, recent, &picker});
     gtk_window_set_child(GTK_WINDOW(window), view->widget());
     gates.start();
@@ -105,6 +114,7 @@ class HomeViewFixture : public ::testing::Test {
   GtkWidget* recent = nullptr;
   std::optional<HomeView> view;
   int opens = 0;
+  int shortcutSettingsOpens = 0;
 };
 
 using HomeViewTest = HomeViewFixture;
@@ -274,6 +284,22 @@ TEST_F(HomeViewTest, UnderOpenTheHeroSaysWhyTheLastOpenShowedNoCompanionUntilThe
     }
     EXPECT_EQ(said, shown.said);
   }
+}
+
+TEST_F(HomeViewTest, TheShortcutHintIsReportedAsAHomeClickThenOpensTheShortcutSettings) {
+  const testing::ScopedRecordingClient analytics;
+  view->setState(readyState(WayfernLanguage::english));
+  GtkWidget* hint = homeWidgetWithClass(view->column(), "home-shortcut-hint");
+  ASSERT_NE(hint, nullptr);
+  g_signal_emit_by_name(hint, "clicked");
+  EXPECT_EQ(shortcutSettingsOpens, 1);
+  std::vector<std::string> surfaces;
+  for (const auto& event : analytics->eventsWithoutStamps()) {
+    if (event.name != "shortcut_settings_open_clicked") continue;
+    const auto surface = event.parameters.find("surface");
+    surfaces.push_back(surface != event.parameters.end() && surface->second.ifString() ? *surface->second.ifString() : "");
+  }
+  EXPECT_EQ(surfaces, std::vector<std::string>{"home"});
 }
 
 TEST_F(HomeViewTest, RightToLeftLanguagesLayTheWindowOutFromTheRight) {
