@@ -30,7 +30,8 @@ std::string displayTitle(const ConversationHistorySummary& summary, WayfernLangu
       continue;
     }
     const auto line = preview.substr(lineStart, at - lineStart);
-    if (!foundation::text::isBlank(line)) return std::string(foundation::text::trimmedWhiteSpace(line));
+    // A line of blanks alone would leave the row without a visible title; any other line is taken as it is.
+    if (!foundation::text::isBlank(line)) return std::string(line);
     at += breakLength;
     lineStart = at;
   }

@@ -26,6 +26,7 @@ TEST(HomeThreadDisplayTitleTest, NameThenFirstLineWithTextThenUntitled) {
            Case{"Plan", "first", "Plan"},
            Case{"   ", "first", "   "},  // a name of spaces is the name
            Case{"", "\n\nA\nB", "A"},
+           Case{std::nullopt, "\n  Indented line \nB", "  Indented line "},  // the line as written
            Case{std::nullopt, "\r\n\r\nA\r\nB", "A"},
            Case{std::nullopt, "\xE2\x80\xA8 \xC2\x85Second\xE2\x80\xA9Third", "Second"},
            Case{std::nullopt, "\n\r\n\x0B\x0C", "Untitled conversation"},

@@ -27,7 +27,7 @@ ConversationHistorySummary titledSummary(std::optional<std::string> name, std::s
 
 TEST(ConversationHistoryDisplayTitleTest, NameThenFirstNonEmptyPreviewLineThenUntitled) {
   EXPECT_EQ(displayTitle(titledSummary("Plan", "first")), "Plan");
-  EXPECT_EQ(displayTitle(titledSummary("", "\n  \n second line \nthird")), "second line");
+  EXPECT_EQ(displayTitle(titledSummary("", "\n  \n second line \nthird")), " second line ");
   EXPECT_EQ(displayTitle(titledSummary(std::nullopt, "only")), "only");
   EXPECT_EQ(displayTitle(titledSummary(std::nullopt, " \n\t")), "Untitled conversation");
 }
