@@ -253,6 +253,11 @@ void SceneWindows::showModelCatalogLoadFailed(bool failed) {
   refreshHome();
 }
 
+void SceneWindows::showMascotPresentationFailed(bool failed) {
+  mascotPresentationFailed_ = failed;
+  refreshHome();
+}
+
 void SceneWindows::showHomeCompanionOpenRefusal(std::optional<HomeCompanionOpenRefusal> refusal) {
   if (refusal == companionOpenRefusal_) return;
   companionOpenRefusal_ = refusal;
@@ -272,6 +277,7 @@ void SceneWindows::refreshHome() {
     state.language = language_;
     state.runtimeLaunchPhase = homeLaunchPhaseOf(runtimeState_);
     state.modelCatalogLoadFailed = modelCatalogLoadFailed_;
+    state.mascotPresentationFailed = mascotPresentationFailed_;
     state.companionOpenRefusal = companionOpenRefusal_;
     state.isMascotVisible = isMascotVisible_;
     state.isMascotVisibilitySaving = isMascotVisibilitySaving_;

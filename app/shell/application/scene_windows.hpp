@@ -60,6 +60,8 @@ class SceneWindows {
   void showAgentRuntimeState(const AgentRuntimeLaunchState& state);
   // The home window warns while the model catalog failed to load.
   void showModelCatalogLoadFailed(bool failed);
+  // The mascot's presentation could not be composed or started: the home window warns about it.
+  void showMascotPresentationFailed(bool failed);
   // The home window says under its Open why the last one showed no companion (none: nothing to say).
   void showHomeCompanionOpenRefusal(std::optional<HomeCompanionOpenRefusal> refusal);
   // The home window's mascot picker shows whether the mascot is visible and whether that is being saved.
@@ -85,6 +87,7 @@ class SceneWindows {
   std::map<std::string, GtkWindow*, std::less<>> windows_;  // weak: a closed window removes itself
   AgentRuntimeLaunchState runtimeState_ = AgentRuntimeLaunchState::notStarted();
   bool modelCatalogLoadFailed_ = false;
+  bool mascotPresentationFailed_ = false;
   std::optional<HomeCompanionOpenRefusal> companionOpenRefusal_;
   bool isMascotVisible_ = true;
   bool isMascotVisibilitySaving_ = false;

@@ -333,6 +333,12 @@ void WayfernApplication::launch() {
   // The mascot's desktop opens beside the model's start; the figure shows once a window is active.
   composition_->mascotPresentation().start();
   composition_->mascotPresentation().whenSettled([this] {
+    const auto& launched = composition_->mascotPresentation().state().value;
+    if (windows_) {
+      windows_->showMascotPresentationFailed(
+          std::holds_alternative<MascotPresentationLaunchState::failedToCompose>(launched) ||
+          std::holds_alternative<MascotPresentationLaunchState::failedToStart>(launched));
+    }
     followMascotPresentation();
     composeCompanionEntryPoints();
   });

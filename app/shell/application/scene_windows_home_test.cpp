@@ -1,0 +1,90 @@
+// The home scene's window in a running GTK application under a virtual display: the warnings the
+// application hands the scene windows reach the home window's column, in their order.
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/home/window/home_window_content.hpp"
+#include "app/shell/application/scene_windows.hpp"
+#include "foundation/concurrency/virtual_clock.hpp"
+#include "platform/main_loop/glib_main_context_executor.hpp"
+
+namespace wayfern {
+namespace {
+
+class GrantedProbe final : public SystemPermissionProbe {
+ public:
+  SystemPermissionSnapshot read() override {
+    return {SystemPermissionAuthorization::granted, SystemPermissionAuthorization::granted};
+  }
+};
+
+void collectLabels(GtkWidget* widget, std::vector<std::string>& texts) {
+  if (GTK_IS_LABEL(widget)) texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    collectLabels(child, texts);
+  }
+}
+
+// The warnings among the window's texts, in the order they show.
+std::vector<std::string> shownWarnings(GtkWindow* window, const std::vector<std::string>& warnings) {
+  std::vector<std::string> texts;
+  collectLabels(GTK_WIDGET(window), texts);
+  std::vector<std::string> shown;
+  for (const auto& text : texts) {
+    if (std::ranges::find(warnings, text) != warnings.end()) shown.push_back(text);
+  }
+  return shown;
+}
+
+void runHomeScene(GtkApplication* application) {
+  foundation::VirtualClock clock;
+  GrantedProbe probe;
+  HomePermissionStore store{probe, {[] {}, [] {}}};
+  SceneWindows windows(application, {.restartAgentRuntime = {},
+                                     .homeMapped = {},
+                                     .conversationMapped = {},
+                                     .windowBecameKey = {},
+                                     .makeHomeActions = {},
+                                     .homeRegistered = {},
+                                     .homeUnregistered = {},
+                                     .makeConversationView = {},
+                                     .makeHomeScene = [&](GtkWidget* accountControls) {
+                                       HomeScene scene;
+                                       scene.content = std::make_unique<HomeWindowContent>(
+                                           GLibMainContextExecutor{}, clock, store, probe, HomeViewActions{},
+                                           HomeViewParts{.accountControls = accountControls});
+                                       return scene;
+                                     }});
+  windows.open(kHomeScene.identifier);
+  GtkWindow* home = windows.window(kHomeScene.identifier);
+  ASSERT_NE(home, nullptr);
+  const std::string attachment =
+      "The character could not be attached to your windows. Restart the application to try again.";
+  std::vector<std::string> warnings{attachment};
+  EXPECT_TRUE(shownWarnings(home, warnings).empty());
+
+  windows.showMascotPresentationFailed(true);
+  EXPECT_EQ(shownWarnings(home, warnings), warnings);
+  windows.showMascotPresentationFailed(false);
+  EXPECT_TRUE(shownWarnings(home, warnings).empty());
+  windows.closeAll();
+}
+
+TEST(SceneWindowsHomeTest, AMascotPresentationThatFailedWarnsInTheHomeWindowUntilItNoLongerHas) {
+  GtkApplication* application = gtk_application_new("ai.corvane.talvo.tests.homeScene", G_APPLICATION_NON_UNIQUE);
+  g_signal_connect(application, "activate", G_CALLBACK(+[](GApplication* app, gpointer) {
+                     g_application_hold(app);
+                     runHomeScene(GTK_APPLICATION(app));
+                     g_application_release(app);
+                   }),
+                   nullptr);
+  EXPECT_EQ(g_application_run(G_APPLICATION(application), 0, nullptr), 0);
+  g_object_unref(application);
+}
+
+}  // namespace
+}  // namespace wayfern
