@@ -9,6 +9,7 @@
 
 #include "app/home/window/home_window_content.hpp"
 #include "app/shell/application/scene_windows.hpp"
+#include "app/shell/application/testing/scene_application_run.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "platform/main_loop/glib_main_context_executor.hpp"
 
@@ -75,15 +76,7 @@ void runHomeScene(GtkApplication* application) {
 }
 
 TEST(SceneWindowsHomeTest, AMascotPresentationThatFailedWarnsInTheHomeWindowUntilItNoLongerHas) {
-  GtkApplication* application = gtk_application_new("ai.corvane.talvo.tests.homeScene", G_APPLICATION_NON_UNIQUE);
-  g_signal_connect(application, "activate", G_CALLBACK(+[](GApplication* app, gpointer) {
-                     g_application_hold(app);
-                     runHomeScene(GTK_APPLICATION(app));
-                     g_application_release(app);
-                   }),
-                   nullptr);
-  EXPECT_EQ(g_application_run(G_APPLICATION(application), 0, nullptr), 0);
-  g_object_unref(application);
+  EXPECT_EQ(testing::runSceneApplication("ai.corvane.talvo.tests.homeScene", &runHomeScene), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/companion/desktop/window_chrome/gtk_window_chrome_target.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
 #include "app/shell/application/scene_windows.hpp"
+#include "app/shell/application/testing/scene_application_run.hpp"
 
 namespace wayfern {
 namespace {
@@ -77,15 +78,7 @@ void runSettingsScene(GtkApplication* application) {
 }
 
 TEST(SceneWindowsSettingsTest, OpeningAgainBringsTheSameWindowForwardAndReopeningKeepsThePage) {
-  GtkApplication* application = gtk_application_new("ai.corvane.talvo.tests.settingsScene", G_APPLICATION_NON_UNIQUE);
-  g_signal_connect(application, "activate", G_CALLBACK(+[](GApplication* app, gpointer) {
-                     g_application_hold(app);
-                     runSettingsScene(GTK_APPLICATION(app));
-                     g_application_release(app);
-                   }),
-                   nullptr);
-  EXPECT_EQ(g_application_run(G_APPLICATION(application), 0, nullptr), 0);
-  g_object_unref(application);
+  EXPECT_EQ(testing::runSceneApplication("ai.corvane.talvo.tests.settingsScene", &runSettingsScene), 0);
 }
 
 }  // namespace
