@@ -4,12 +4,21 @@
 
 #include "app/companion/desktop/window_chrome/macos_toolbarless_full_size_window_chrome.hpp"
 #include "app/home/registration/home_window_registration.hpp"
+#include "app/home/widgets/home_window_text.hpp"
+#include "app/home_settings/settings_adapters/wayfern_global_shortcut_names.hpp"
 #include "app/shell/application/shell_text.hpp"
 #include "platform/desktop/gtk/work_area_placement.hpp"
 
 namespace wayfern {
 
 namespace {
+
+// The hint under the home window's Open button, in the window's language where it has words for it.
+std::optional<std::string> homeShortcutTitle(std::optional<WayfernGlobalShortcut> shortcut, WayfernLanguage language) {
+  if (!shortcut) return std::nullopt;
+  const auto title = homeActionTitle(*shortcut);
+  return homeWindowTextIfPresent(title.key, language).value_or(std::string(title.defaultValue));
+}
 
 std::string runtimeStateText(const AgentRuntimeLaunchState& state, WayfernLanguage language) {
   using Case = AgentRuntimeLaunchState::Case;
@@ -258,6 +267,12 @@ void SceneWindows::showMascotPresentationFailed(bool failed) {
   refreshHome();
 }
 
+void SceneWindows::showGlobalShortcut(std::optional<WayfernGlobalShortcut> shortcut) {
+  if (shortcut == globalShortcut_) return;
+  globalShortcut_ = shortcut;
+  refreshHome();
+}
+
 void SceneWindows::showHomeCompanionOpenRefusal(std::optional<HomeCompanionOpenRefusal> refusal) {
   if (refusal == companionOpenRefusal_) return;
   companionOpenRefusal_ = refusal;
@@ -278,6 +293,7 @@ void SceneWindows::refreshHome() {
     state.runtimeLaunchPhase = homeLaunchPhaseOf(runtimeState_);
     state.modelCatalogLoadFailed = modelCatalogLoadFailed_;
     state.mascotPresentationFailed = mascotPresentationFailed_;
+    state.shortcutTitle = homeShortcutTitle(globalShortcut_, language_);
     state.companionOpenRefusal = companionOpenRefusal_;
     state.isMascotVisible = isMascotVisible_;
     state.isMascotVisibilitySaving = isMascotVisibilitySaving_;

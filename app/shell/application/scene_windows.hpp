@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/companion/home_opening/home_companion_opening.hpp"
+#include "app/shared_values/wayfern_global_shortcut.hpp"
 #include "app/shared_values/wayfern_language.hpp"
 #include "app/shell/application/scene.hpp"
 #include "app/conversation/recovery_view/agent_runtime_recovery_view.hpp"
@@ -62,6 +63,8 @@ class SceneWindows {
   void showModelCatalogLoadFailed(bool failed);
   // The mascot's presentation could not be composed or started: the home window warns about it.
   void showMascotPresentationFailed(bool failed);
+  // The global shortcut the home window's hint names; none: no hint.
+  void showGlobalShortcut(std::optional<WayfernGlobalShortcut> shortcut);
   // The home window says under its Open why the last one showed no companion (none: nothing to say).
   void showHomeCompanionOpenRefusal(std::optional<HomeCompanionOpenRefusal> refusal);
   // The home window's mascot picker shows whether the mascot is visible and whether that is being saved.
@@ -88,6 +91,7 @@ class SceneWindows {
   AgentRuntimeLaunchState runtimeState_ = AgentRuntimeLaunchState::notStarted();
   bool modelCatalogLoadFailed_ = false;
   bool mascotPresentationFailed_ = false;
+  std::optional<WayfernGlobalShortcut> globalShortcut_;
   std::optional<HomeCompanionOpenRefusal> companionOpenRefusal_;
   bool isMascotVisible_ = true;
   bool isMascotVisibilitySaving_ = false;

@@ -1,5 +1,5 @@
-// The home scene's window in a running GTK application under a virtual display: the warnings the
-// application hands the scene windows reach the home window's column, in their order.
+// The home scene's window in a running GTK application under a virtual display: the warnings and the
+// shortcut hint the application hands the scene windows reach the home window.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
@@ -75,8 +75,43 @@ void runHomeScene(GtkApplication* application) {
   windows.closeAll();
 }
 
+void runHomeSceneShortcut(GtkApplication* application) {
+  foundation::VirtualClock clock;
+  GrantedProbe probe;
+  HomePermissionStore store{probe, {[] {}, [] {}}};
+  SceneWindows windows(application, {.restartAgentRuntime = {},
+                                     .homeMapped = {},
+                                     .conversationMapped = {},
+                                     .windowBecameKey = {},
+                                     .makeHomeActions = {},
+                                     .homeRegistered = {},
+                                     .homeUnregistered = {},
+                                     .makeConversationView = {},
+                                     .makeHomeScene = [&](GtkWidget* accountControls) {
+                                       HomeScene scene;
+                                       scene.content = std::make_unique<HomeWindowContent>(
+                                           GLibMainContextExecutor{}, clock, store, probe, HomeViewActions{},
+                                           HomeViewParts{.accountControls = accountControls});
+                                       return scene;
+                                     }});
+  windows.open(kHomeScene.identifier);
+  GtkWindow* home = windows.window(kHomeScene.identifier);
+  ASSERT_NE(home, nullptr);
+  const std::vector<std::string> hint{"Shortcut: Left Shift + Right Shift"};
+  EXPECT_TRUE(shownWarnings(home, hint).empty()) << "no hint before the settings name a shortcut";
+  windows.showGlobalShortcut(WayfernGlobalShortcut::doubleShift);
+  EXPECT_EQ(shownWarnings(home, hint), hint);
+  windows.showGlobalShortcut(std::nullopt);
+  EXPECT_TRUE(shownWarnings(home, hint).empty());
+  windows.closeAll();
+}
+
 TEST(SceneWindowsHomeTest, AMascotPresentationThatFailedWarnsInTheHomeWindowUntilItNoLongerHas) {
   EXPECT_EQ(testing::runSceneApplication("ai.corvane.talvo.tests.homeScene", &runHomeScene), 0);
+}
+
+TEST(SceneWindowsHomeTest, TheHeroHintNamesTheGlobalShortcutTheSettingsHold) {
+  EXPECT_EQ(testing::runSceneApplication("ai.corvane.talvo.tests.homeSceneShortcut", &runHomeSceneShortcut), 0);
 }
 
 }  // namespace

@@ -596,6 +596,11 @@ void WayfernApplication::observeModel() {
       if (windows_) windows_->showModelCatalogLoadFailed(failed);
     });
   }));
+  composition_->spawn(model->observeGlobalShortcut([this](std::optional<WayfernGlobalShortcut> shortcut) {
+    platform::runOnMainContext([this, shortcut] {
+      if (windows_) windows_->showGlobalShortcut(shortcut);
+    });
+  }));
   composition_->spawn(model->observeEffectiveLanguage([this](WayfernLanguage language) {
     platform::runOnMainContext([this, language] {
       language_ = language;

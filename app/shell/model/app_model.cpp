@@ -121,6 +121,11 @@ boost::asio::awaitable<void> AppModel::observeEffectiveLanguage(std::function<vo
   return foundation::awaitOn(mainExecutor_, followEffectiveLanguage(services_.settingsPresentation, std::move(observer)));
 }
 
+boost::asio::awaitable<void> AppModel::observeGlobalShortcut(
+    std::function<void(std::optional<WayfernGlobalShortcut>)> observer) {
+  return foundation::awaitOn(mainExecutor_, followGlobalShortcut(services_.settingsPresentation, std::move(observer)));
+}
+
 // Plain coroutines rather than capturing lambda coroutines handed to co_spawn: built with g++ 12, such a
 // lambda released its captured shared pointer once too often, and the settings presentation model was
 // freed while this model still held it (a use after free at exit under AddressSanitizer).
@@ -137,6 +142,18 @@ boost::asio::awaitable<void> AppModel::startUpdates(std::shared_ptr<WayfernUpdat
 
 boost::asio::awaitable<void> AppModel::registerLaunchAtLogin(std::shared_ptr<LaunchAtLoginModel> launchAtLogin) {
   co_await launchAtLogin->registerOnFirstLaunch();
+}
+
+boost::asio::awaitable<void> AppModel::followGlobalShortcut(
+    std::shared_ptr<WayfernSettingsPresentationModel> presentation,
+    std::function<void(std::optional<WayfernGlobalShortcut>)> observer) {
+  observer(presentation->globalShortcut());
+  presentation->addChangeObserver(
+      [weakPresentation = std::weak_ptr(presentation), observer](WayfernSettingsPresentationField field) {
+        const auto current = weakPresentation.lock();
+        if (current && field == WayfernSettingsPresentationField::globalShortcut) observer(current->globalShortcut());
+      });
+  co_return;
 }
 
 boost::asio::awaitable<void> AppModel::followEffectiveLanguage(std::shared_ptr<WayfernSettingsPresentationModel> presentation,

@@ -142,6 +142,8 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
 
   // Called on the main context with the effective interface language at once, then with every change.
   boost::asio::awaitable<void> observeEffectiveLanguage(std::function<void(WayfernLanguage)> observer);
+  // The global shortcut's choice now (none before the first settings state), then each change.
+  boost::asio::awaitable<void> observeGlobalShortcut(std::function<void(std::optional<WayfernGlobalShortcut>)> observer);
 
   const std::shared_ptr<WayfernSettingsPresentationModel>& settingsPresentation() const {
     return services_.settingsPresentation;
@@ -193,6 +195,9 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   static boost::asio::awaitable<void> startSettingsPresentation(std::shared_ptr<WayfernSettingsPresentationModel> presentation);
   static boost::asio::awaitable<void> startUpdates(std::shared_ptr<WayfernUpdateModel> updates);
   static boost::asio::awaitable<void> registerLaunchAtLogin(std::shared_ptr<LaunchAtLoginModel> launchAtLogin);
+  static boost::asio::awaitable<void> followGlobalShortcut(
+      std::shared_ptr<WayfernSettingsPresentationModel> presentation,
+      std::function<void(std::optional<WayfernGlobalShortcut>)> observer);
   static boost::asio::awaitable<void> followEffectiveLanguage(std::shared_ptr<WayfernSettingsPresentationModel> presentation,
                                                               std::function<void(WayfernLanguage)> observer);
   static boost::asio::awaitable<void> runRecoveryRequest(std::weak_ptr<AppModel> weak);
