@@ -121,6 +121,23 @@ boost::asio::awaitable<void> AppModel::observeEffectiveLanguage(std::function<vo
   return foundation::awaitOn(mainExecutor_, followEffectiveLanguage(services_.settingsPresentation, std::move(observer)));
 }
 
+namespace {
+
+// The presentation's value now, then after each change of `watched`.
+template <typename Value>
+void followPresentationField(const std::shared_ptr<WayfernSettingsPresentationModel>& presentation,
+                             WayfernSettingsPresentationField watched,
+                             Value (WayfernSettingsPresentationModel::*read)() const, std::function<void(Value)> observer) {
+  observer(((*presentation).*read)());
+  presentation->addChangeObserver([weakPresentation = std::weak_ptr(presentation), watched, read,
+                                   observer](WayfernSettingsPresentationField field) {
+    const auto current = weakPresentation.lock();
+    if (current && field == watched) observer(((*current).*read)());
+  });
+}
+
+}  // namespace
+
 boost::asio::awaitable<void> AppModel::observeGlobalShortcut(
     std::function<void(std::optional<WayfernGlobalShortcut>)> observer) {
   return foundation::awaitOn(mainExecutor_, followGlobalShortcut(services_.settingsPresentation, std::move(observer)));
@@ -147,23 +164,15 @@ boost::asio::awaitable<void> AppModel::registerLaunchAtLogin(std::shared_ptr<Lau
 boost::asio::awaitable<void> AppModel::followGlobalShortcut(
     std::shared_ptr<WayfernSettingsPresentationModel> presentation,
     std::function<void(std::optional<WayfernGlobalShortcut>)> observer) {
-  observer(presentation->globalShortcut());
-  presentation->addChangeObserver(
-      [weakPresentation = std::weak_ptr(presentation), observer](WayfernSettingsPresentationField field) {
-        const auto current = weakPresentation.lock();
-        if (current && field == WayfernSettingsPresentationField::globalShortcut) observer(current->globalShortcut());
-      });
+  followPresentationField(presentation, WayfernSettingsPresentationField::globalShortcut,
+                          &WayfernSettingsPresentationModel::globalShortcut, std::move(observer));
   co_return;
 }
 
 boost::asio::awaitable<void> AppModel::followEffectiveLanguage(std::shared_ptr<WayfernSettingsPresentationModel> presentation,
                                                                std::function<void(WayfernLanguage)> observer) {
-  observer(presentation->effectiveLanguage());
-  presentation->addChangeObserver(
-      [weakPresentation = std::weak_ptr(presentation), observer](WayfernSettingsPresentationField field) {
-        const auto current = weakPresentation.lock();
-        if (current && field == WayfernSettingsPresentationField::effectiveLanguage) observer(current->effectiveLanguage());
-      });
+  followPresentationField(presentation, WayfernSettingsPresentationField::effectiveLanguage,
+                          &WayfernSettingsPresentationModel::effectiveLanguage, std::move(observer));
   co_return;
 }
 
