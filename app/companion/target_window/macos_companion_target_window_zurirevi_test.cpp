@@ -12,6 +12,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "app/companion/target_window/testing/target_window_world.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace wayfern {
 namespace target_window_zurirevi_test {
@@ -216,11 +217,14 @@ TEST(MacOSCompanionTargetWindowZurirevi, FailsBeforeReadingWhenTheTopologyCannot
   EXPECT_EQ(withoutDisplays.accessibility.callCount(SimulatedAccessibilityCall::copyAttributeValue), 0u);
 
   // Cancelled while the topology loads: the operation stops before it reads the window.
+  // The load ends only by the cancellation, however slowly the machine runs the steps around it.
   OperatorWorld cancelledWorld;
+  bool loading = false;
   cancelledWorld.zurirevi = std::move(*MacOSCompanionTargetWindowZurirevi::make(
-      [&cancelledWorld]() -> boost::asio::awaitable<std::expected<DesktopTopology, DisplayTopologyError>> {
-        boost::asio::steady_timer loading(cancelledWorld.io, std::chrono::milliseconds(20));
-        co_await loading.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
+      [&cancelledWorld, &loading]() -> boost::asio::awaitable<std::expected<DesktopTopology, DisplayTopologyError>> {
+        boost::asio::steady_timer never(cancelledWorld.io, std::chrono::hours(1));
+        loading = true;
+        co_await never.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
         co_return singleDisplayTopology();
       },
       1.0, cancelledWorld.attachment.gate,
@@ -231,10 +235,14 @@ TEST(MacOSCompanionTargetWindowZurirevi, FailsBeforeReadingWhenTheTopologyCannot
       cancelledWorld.zurirevi->performGeometryOperation(
           cancelledWorld.attachment.operation(Intent::reserveWidth, kTargetFrame, rect(100, 300, 500, 700))),
       cancel.slot());
-  cancelledWorld.io.run_for(std::chrono::milliseconds(5));
+  while (!loading && cancelledWorld.io.run_one() > 0) {
+  }
+  ASSERT_TRUE(loading) << "the operation never asked for the topology";
   cancel.emit(boost::asio::cancellation_type::terminal);
-  cancelledWorld.io.restart();
-  cancelledWorld.io.run_for(std::chrono::milliseconds(100));
+  const auto limit = std::chrono::steady_clock::now() + foundation::testing::kWaitLimit;
+  while (!foundation::test_support::isReady(outcome) && std::chrono::steady_clock::now() < limit) {
+    cancelledWorld.io.run_one_for(std::chrono::milliseconds(100));
+  }
   ASSERT_TRUE(foundation::test_support::isReady(outcome));
   EXPECT_EQ(outcome.get(), std::unexpected(Failure::cancelled{}));
   EXPECT_EQ(cancelledWorld.writes(), 0u);
