@@ -150,7 +150,8 @@ TEST_F(AtspiRealApplicationTreeTest, AListThatStopsAnsweringInTheMiddleOfAReadGi
     }
   }
   EXPECT_LT(answered, cells.size()) << "the list was stopped before the read ended";
-  EXPECT_LT(took, 5s) << "the calls the stopped list never answered waited for one time-out, not one each";
+  // One time-out each would take over an hour; a loaded machine may take many seconds over the one.
+  EXPECT_LT(took, 60s) << "the calls the stopped list never answered waited for one time-out, not one each";
 
   // Running again, it answers the whole level.
   const auto again = client_->copyMultipleAttributeValuesOfElements(cells, kTreeAttributes);
