@@ -41,26 +41,36 @@ std::vector<std::string> shownWarnings(GtkWindow* window, const std::vector<std:
   return shown;
 }
 
-void runHomeScene(GtkApplication* application) {
+// The scene windows of `application` with the home window open, its permissions granted.
+struct OpenHomeScene {
+  explicit OpenHomeScene(GtkApplication* application)
+      : windows(application, {.restartAgentRuntime = {},
+                              .homeMapped = {},
+                              .conversationMapped = {},
+                              .windowBecameKey = {},
+                              .makeHomeActions = {},
+                              .homeRegistered = {},
+                              .homeUnregistered = {},
+                              .makeConversationView = {},
+                              .makeHomeScene = [this](GtkWidget* accountControls) {
+                                HomeScene scene;
+                                scene.content = std::make_unique<HomeWindowContent>(
+                                    GLibMainContextExecutor{}, clock, store, probe, HomeViewActions{},
+                                    HomeViewParts{.accountControls = accountControls});
+                                return scene;
+                              }}) {
+    windows.open(kHomeScene.identifier);
+  }
+
   foundation::VirtualClock clock;
   GrantedProbe probe;
   HomePermissionStore store{probe, {[] {}, [] {}}};
-  SceneWindows windows(application, {.restartAgentRuntime = {},
-                                     .homeMapped = {},
-                                     .conversationMapped = {},
-                                     .windowBecameKey = {},
-                                     .makeHomeActions = {},
-                                     .homeRegistered = {},
-                                     .homeUnregistered = {},
-                                     .makeConversationView = {},
-                                     .makeHomeScene = [&](GtkWidget* accountControls) {
-                                       HomeScene scene;
-                                       scene.content = std::make_unique<HomeWindowContent>(
-                                           GLibMainContextExecutor{}, clock, store, probe, HomeViewActions{},
-                                           HomeViewParts{.accountControls = accountControls});
-                                       return scene;
-                                     }});
-  windows.open(kHomeScene.identifier);
+  SceneWindows windows;
+};
+
+void runHomeScene(GtkApplication* application) {
+  OpenHomeScene scene(application);
+  SceneWindows& windows = scene.windows;
   GtkWindow* home = windows.window(kHomeScene.identifier);
   ASSERT_NE(home, nullptr);
   const std::string attachment =
@@ -76,25 +86,8 @@ void runHomeScene(GtkApplication* application) {
 }
 
 void runHomeSceneShortcut(GtkApplication* application) {
-  foundation::VirtualClock clock;
-  GrantedProbe probe;
-  HomePermissionStore store{probe, {[] {}, [] {}}};
-  SceneWindows windows(application, {.restartAgentRuntime = {},
-                                     .homeMapped = {},
-                                     .conversationMapped = {},
-                                     .windowBecameKey = {},
-                                     .makeHomeActions = {},
-                                     .homeRegistered = {},
-                                     .homeUnregistered = {},
-                                     .makeConversationView = {},
-                                     .makeHomeScene = [&](GtkWidget* accountControls) {
-                                       HomeScene scene;
-                                       scene.content = std::make_unique<HomeWindowContent>(
-                                           GLibMainContextExecutor{}, clock, store, probe, HomeViewActions{},
-                                           HomeViewParts{.accountControls = accountControls});
-                                       return scene;
-                                     }});
-  windows.open(kHomeScene.identifier);
+  OpenHomeScene scene(application);
+  SceneWindows& windows = scene.windows;
   GtkWindow* home = windows.window(kHomeScene.identifier);
   ASSERT_NE(home, nullptr);
   const std::vector<std::string> hint{"Shortcut: Left Shift + Right Shift"};
