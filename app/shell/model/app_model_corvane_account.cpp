@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/account/account_services/corvane_account_service_failure_reporting.hpp"
+#include "app/account/account_services/telemetry_membership_observer.hpp"
 #include "app/feedback_telemetry/telemetry/non_fatal_error_recorder.hpp"
 #include "app/shell/model/app_model.hpp"
 
@@ -114,6 +115,7 @@ void AppModel::applyObservedCorvaneAccountState(CorvaneAccountState state) {
   requireOwnStrand();
   if (state == corvaneAccount_.state) return;
   reportFailedAccountState(state);
+  logTelemetryMembershipObserved(state);
   corvaneAccount_.state = std::move(state);
   const auto observers = corvaneAccount_.observers;
   for (const auto& observer : observers) observer(corvaneAccount_.state);

@@ -19,6 +19,8 @@
 #include "app/account/native_sign_in/testing/sign_in_page_player.hpp"
 #include "app/runtime_composition/testing/composition_fixture.hpp"
 #include "app/agent_runtime/process/home/macos_vaded_app_server_ownership.hpp"
+#include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
+#include "app/feedback_telemetry/telemetry/corvane_talvo_error_reporting_queue.hpp"
 #include "app/home_settings/settings_presentation/system_locale.hpp"
 #include "app/shell/model/app_model.hpp"
 #include "app/shell/model/runtime_home_ownership.hpp"
@@ -346,6 +348,28 @@ TEST_F(AppModelTest, TheStartBeginsFollowingTheMascotVisibility) {
   EXPECT_FALSE(mascotVisibility_->failureCode());
   await(model_->start());
   EXPECT_EQ(mascotVisibility_->failureCode(), "settingsCompositionUnavailable");
+}
+
+// Events and crash reports are filed under the account the model observes, from the service over HTTP.
+TEST_F(AppModelTest, TheObservedAccountBecomesTheIdentityOfAnalyticsAndCrashReports) {
+  testing::ScopedRecordingClient client;
+  composeAccountAndCatalog();
+  makeModel(AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable());
+  await(model_->start());
+  ASSERT_TRUE(foundation::testing::eventually(
+      [&] { return await(model_->corvaneAccountState()).kind() == CorvaneAccountState::Case::ready; }));
+  await(model_->stopCorvaneModelCatalog());
+  await(model_->stopCorvaneAccountObservation());
+  ASSERT_TRUE(CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(testing::kIdleDeadline));
+
+  const auto calls = client->calls();
+  const auto has = [&](const testing::ClientCall& call) { return std::ranges::find(calls, call) != calls.end(); };
+  EXPECT_TRUE(has(testing::UserIDSet{"user-1"}));
+  EXPECT_TRUE(has(testing::CrashUserIDSet{"user-1"}));
+  EXPECT_TRUE(has(testing::UserPropertySet{"membership_plan", "Pro"}));
+  EXPECT_TRUE(has(testing::UserPropertySet{"membership_category", "paid"}));
+  const auto events = client->callsOf<testing::LoggedEvent>();
+  EXPECT_EQ(std::ranges::count_if(events, [](const auto& event) { return event.name == "membership_observed"; }), 1);
 }
 
 TEST_F(AppModelTest, TheAccountRefreshesAtLaunchThenAtMostOnceEveryTwoSecondsOfWindowActivations) {
