@@ -258,31 +258,31 @@ void SceneWindows::showAgentRuntimeState(const AgentRuntimeLaunchState& state) {
 }
 
 void SceneWindows::showModelCatalogLoadFailed(bool failed) {
-  modelCatalogLoadFailed_ = failed;
+  home_.modelCatalogLoadFailed = failed;
   refreshHome();
 }
 
 void SceneWindows::showMascotPresentationFailed(bool failed) {
-  mascotPresentationFailed_ = failed;
+  home_.mascotPresentationFailed = failed;
   refreshHome();
 }
 
 void SceneWindows::showGlobalShortcut(std::optional<WayfernGlobalShortcut> shortcut) {
-  if (shortcut == globalShortcut_) return;
-  globalShortcut_ = shortcut;
+  if (shortcut == home_.globalShortcut) return;
+  home_.globalShortcut = shortcut;
   refreshHome();
 }
 
 void SceneWindows::showHomeCompanionOpenRefusal(std::optional<HomeCompanionOpenRefusal> refusal) {
-  if (refusal == companionOpenRefusal_) return;
-  companionOpenRefusal_ = refusal;
+  if (refusal == home_.companionOpenRefusal) return;
+  home_.companionOpenRefusal = refusal;
   refreshHome();
 }
 
 void SceneWindows::showMascotVisibility(bool visible, bool saving) {
-  if (visible == isMascotVisible_ && saving == isMascotVisibilitySaving_) return;
-  isMascotVisible_ = visible;
-  isMascotVisibilitySaving_ = saving;
+  if (visible == home_.isMascotVisible && saving == home_.isMascotVisibilitySaving) return;
+  home_.isMascotVisible = visible;
+  home_.isMascotVisibilitySaving = saving;
   refreshHome();
 }
 
@@ -291,12 +291,12 @@ void SceneWindows::refreshHome() {
     HomeViewState state = homeScene_.content->view().state();
     state.language = language_;
     state.runtimeLaunchPhase = homeLaunchPhaseOf(runtimeState_);
-    state.modelCatalogLoadFailed = modelCatalogLoadFailed_;
-    state.mascotPresentationFailed = mascotPresentationFailed_;
-    state.shortcutTitle = homeShortcutTitle(globalShortcut_, language_);
-    state.companionOpenRefusal = companionOpenRefusal_;
-    state.isMascotVisible = isMascotVisible_;
-    state.isMascotVisibilitySaving = isMascotVisibilitySaving_;
+    state.modelCatalogLoadFailed = home_.modelCatalogLoadFailed;
+    state.mascotPresentationFailed = home_.mascotPresentationFailed;
+    state.shortcutTitle = homeShortcutTitle(home_.globalShortcut, language_);
+    state.companionOpenRefusal = home_.companionOpenRefusal;
+    state.isMascotVisible = home_.isMascotVisible;
+    state.isMascotVisibilitySaving = home_.isMascotVisibilitySaving;
     homeScene_.content->view().setState(std::move(state));
     homeScene_.content->setAgentRuntimeLaunchState(runtimeState_);
   }

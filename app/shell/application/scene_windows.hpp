@@ -32,6 +32,16 @@ struct HomeScene {
   std::unique_ptr<HomeWindowContent> content;
 };
 
+// What the application told the home window, kept while no home window is open to show it.
+struct HomeWindowFacts {
+  bool modelCatalogLoadFailed = false;
+  bool mascotPresentationFailed = false;
+  std::optional<WayfernGlobalShortcut> globalShortcut;
+  std::optional<HomeCompanionOpenRefusal> companionOpenRefusal;
+  bool isMascotVisible = true;
+  bool isMascotVisibilitySaving = false;
+};
+
 class SceneWindows {
  public:
   struct Actions {
@@ -89,12 +99,7 @@ class SceneWindows {
   WayfernLanguage language_ = WayfernLanguage::english;
   std::map<std::string, GtkWindow*, std::less<>> windows_;  // weak: a closed window removes itself
   AgentRuntimeLaunchState runtimeState_ = AgentRuntimeLaunchState::notStarted();
-  bool modelCatalogLoadFailed_ = false;
-  bool mascotPresentationFailed_ = false;
-  std::optional<WayfernGlobalShortcut> globalShortcut_;
-  std::optional<HomeCompanionOpenRefusal> companionOpenRefusal_;
-  bool isMascotVisible_ = true;
-  bool isMascotVisibilitySaving_ = false;
+  HomeWindowFacts home_;
   GtkWidget* runtimeLabel_ = nullptr;   // of the home window, while it exists
   GtkWidget* restartButton_ = nullptr;
   std::unique_ptr<ConversationWindowView> conversationView_;  // while the conversation window exists

@@ -90,7 +90,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
 
   // The settings drop the recovery entries of threads the history saw deleted or archived.
   const auto goneThreads = std::make_shared<ConversationHistoryDeletedThreads>();
-  auto settings = makeSettingsAccess(locations_, settingsStore_.get_executor(), main, goneThreads);
+  auto settings = makeSettingsAccess(locations_, settingsStore_.context.get_executor(), main, goneThreads);
   record("settings", settings.compositionFailure() ? std::optional<std::string>("the settings location is unavailable")
                                                    : std::nullopt);
   openUserDefaults();
@@ -281,10 +281,10 @@ ApplicationComposition::~ApplicationComposition() {
   guard_.reset();
   io_.stop();
   runner_.join();
-  settingsStoreGuard_.reset();
-  settingsStore_.stop();
-  settingsStoreRunner_.join();
-  settingsStore_.shutDownServices();
+  settingsStore_.guard.reset();
+  settingsStore_.context.stop();
+  settingsStore_.runner.join();
+  settingsStore_.context.shutDownServices();
   io_.shutDownServices();
 }
 

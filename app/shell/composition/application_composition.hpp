@@ -186,10 +186,12 @@ class ApplicationComposition {
   };
 
   // The settings store blocks its executor for each read or write: a thread of its own.
-  ServiceContext settingsStore_;
-  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> settingsStoreGuard_ =
-      boost::asio::make_work_guard(settingsStore_);
-  std::thread settingsStoreRunner_{[this] { settingsStore_.run(); }};
+  struct SettingsStoreThread {
+    ServiceContext context;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard = boost::asio::make_work_guard(context);
+    std::thread runner{[this] { context.run(); }};
+  };
+  SettingsStoreThread settingsStore_;
   ServiceContext io_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_ = boost::asio::make_work_guard(io_);
   foundation::SystemClock clock_;
