@@ -205,8 +205,4 @@ void logTelemetryMenuItemClicked(CorvaneTalvoTelemetryMenuItem item, TelemetryTe
   appendLogLine("menu_item_clicked item=" + itemValue);
 }
 
-void logTelemetryHomeRoleSelected(std::string_view roleID, std::string_view source, bool changed) {
-  logTelemetryEvent("home_role_selected", {{"role_id", roleID}, {"source", source}, {"is_changed", changed ? 1 : 0}});
-}
-
 }  // namespace wayfern

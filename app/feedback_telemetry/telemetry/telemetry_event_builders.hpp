@@ -89,7 +89,4 @@ void logTelemetryMenuBarOpened();
 // "menu_bar_<item>_clicked"; log line "menu_item_clicked item=<item>".
 void logTelemetryMenuItemClicked(CorvaneTalvoTelemetryMenuItem item, TelemetryTextParameters extra = {});
 
-// "home_role_selected" with `role_id`, `source` and `is_changed` (the integer 1 or 0).
-void logTelemetryHomeRoleSelected(std::string_view roleID, std::string_view source, bool changed);
-
 }  // namespace wayfern

@@ -199,8 +199,6 @@ TEST(TelemetryEventBuilders, SmallEventsWithFixedParameters) {
   logTelemetryPermissionStatusChanged(CorvaneTalvoTelemetryPermission::screenCapture,
                                       SystemPermissionAuthorization::notGranted,
                                       SystemPermissionAuthorization::granted);
-  logTelemetryHomeRoleSelected("scholar", "gallery", true);
-  logTelemetryHomeRoleSelected("scholar", "gallery", false);
   logTelemetryBrowserConnectionSetup(CorvaneTalvoTelemetryBrowserSetupAction::install,
                                      CorvaneTalvoTelemetryBrowserSetupOutcome::failed, "permission denied");
   logTelemetryBrowserConnectionSetup(CorvaneTalvoTelemetryBrowserSetupAction::autoConnect,
@@ -210,8 +208,6 @@ TEST(TelemetryEventBuilders, SmallEventsWithFixedParameters) {
                 {"global_shortcut_used", {{"action", "open_companion"}}},
                 {"permission_status_changed",
                  {{"permission_type", "screen_capture"}, {"previous_status", "not_granted"}, {"status", "granted"}}},
-                {"home_role_selected", {{"role_id", "scholar"}, {"source", "gallery"}, {"is_changed", 1}}},
-                {"home_role_selected", {{"role_id", "scholar"}, {"source", "gallery"}, {"is_changed", 0}}},
                 {"browser_setup_install_failed",
                  {{"action", "install"},
                   {"outcome", "failed"},
