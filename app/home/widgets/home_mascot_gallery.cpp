@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "app/home/widgets/home_figure_picture.hpp"
 #include "app/home/widgets/home_artwork.hpp"
 #include "app/home/widgets/home_sections.hpp"
 #include "app/home/widgets/home_style.hpp"
@@ -24,7 +25,7 @@ GtkWidget* homeGalleryTile(const HomeMascotGallery& gallery, const std::string& 
   gtk_widget_set_size_request(tile, kGalleryTile, kGalleryTile);
   const std::string file = gallery.assetDirectory + "/" + appearance + ".png";
   GtkWidget* image = !gallery.assetDirectory.empty() && g_file_test(file.c_str(), G_FILE_TEST_IS_REGULAR)
-                         ? gtk_picture_new_for_filename(file.c_str())
+                         ? homeFigurePicture(file)
                          : gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_set_size_request(image, 64, 64);
   gtk_widget_set_margin_start(image, 6);

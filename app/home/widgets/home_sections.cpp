@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "app/home/widgets/home_figure_picture.hpp"
 #include "app/shared_ui/style/figma_conversation_interface_font.hpp"
 #include "app/home/widgets/home_style.hpp"
 #include "app/home/widgets/home_symbols.hpp"
@@ -71,7 +72,7 @@ PangoFontDescriptionPointer homeHeroTitleFont() {
 GtkWidget* homeAppearanceImage(const std::string& directory, const std::string& appearance, int size) {
   const std::string file = directory.empty() ? std::string() : directory + "/" + appearance + ".png";
   GtkWidget* image = !file.empty() && g_file_test(file.c_str(), G_FILE_TEST_IS_REGULAR)
-                         ? gtk_picture_new_for_filename(file.c_str())
+                         ? homeFigurePicture(file)
                          : gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   if (GTK_IS_PICTURE(image)) gtk_picture_set_content_fit(GTK_PICTURE(image), GTK_CONTENT_FIT_CONTAIN);
   gtk_widget_set_size_request(image, size, size);
