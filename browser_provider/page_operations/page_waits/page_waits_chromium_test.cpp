@@ -201,10 +201,18 @@ TEST_F(PageWaitsChromium, AScanCutByTheNodeBudgetProvesOnlyWhatItFound) {
 }
 
 TEST_F(PageWaitsChromium, TextThatArrivesLaterIsFoundByALaterPoll) {
-  open("?textAfter=400");
-  const auto started = clock_.now();
-  auto result = waitText("arrived later", State::visible);
+  // The text comes 400 ms after the page loads; a loaded machine may start the wait later than that, and
+  // then its first poll finds it: such a run shows nothing of later polls and is made again.
+  auto started = clock_.now();
+  std::optional<std::expected<BrowserProgramJSONValue, Failure>> waited;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    open("?textAfter=400");
+    started = clock_.now();
+    waited = waitText("arrived later", State::visible);
+    if (!*waited || *(*waited)->find("pollCount")->ifInteger() > 1) break;
+  }
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clock_.now() - started).count();
+  const auto& result = *waited;
   ASSERT_TRUE(result) << result.error().code();
   const auto polls = *result->find("pollCount")->ifInteger();
   EXPECT_GT(polls, 1);
