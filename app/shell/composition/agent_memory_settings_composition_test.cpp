@@ -2,17 +2,14 @@
 #include "app/shell/composition/agent_memory_settings_composition.hpp"
 
 #include <gtest/gtest.h>
-#include <glib.h>
-
-#include <chrono>
 
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/feedback_telemetry/telemetry/corvane_talvo_error_reporting_queue.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/concurrency/system_clock.hpp"
-#include "foundation/testing/eventually.hpp"
 #include "platform/main_loop/glib_main_context_executor.hpp"
+#include "platform/main_loop/testing/main_loop_wait.hpp"
 
 namespace wayfern {
 namespace {
@@ -24,10 +21,7 @@ TEST(AgentMemorySettingsComposition, ARefreshThatMetTheBusIsReportedAsTheBusFail
   // No bus composed: the refresh fails with the runtime's unavailable bus.
   const auto handle = composeAgentMemorySettings(AgentRuntimeService(), std::nullopt, clock, blocking);
   foundation::spawnTask(GLibMainContextExecutor{}, handle->refresh(), "memory settings refresh under test");
-  const auto deadline = std::chrono::steady_clock::now() + foundation::testing::kWaitLimit;
-  while (handle->phase().kind != AgentMemorySettingsPhase::Kind::failed && std::chrono::steady_clock::now() < deadline) {
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
-  }
+  platform::testing::runMainLoopUntil([&] { return handle->phase().kind == AgentMemorySettingsPhase::Kind::failed; });
   ASSERT_EQ(handle->phase().kind, AgentMemorySettingsPhase::Kind::failed);
   ASSERT_EQ(handle->phase().failure, AgentMemorySettingsFailure::runtime(AgentRuntimeBusFailure::runtimeUnavailable()));
 
