@@ -85,6 +85,8 @@ TEST(SkillsListResponseTest, OnlyTheSystemPluginCreatorIsHidden) {
       ResponseParser::parseSkillsListResponse(ResponseParser::removeHiddenSkills(malformedHidden), "en_US");
   ASSERT_TRUE(skills);
   EXPECT_EQ(skills->size(), 1u);
+  const auto withOtherKeys = parsedJson(R"({"data": [{"skills": [{"name": "plugin-creator", "scope": "system"}]}], "next": null})");
+  EXPECT_EQ(ResponseParser::removeHiddenSkills(withOtherKeys), parsedJson(R"({"data": [{"skills": []}], "next": null})"));
   for (const auto* unchanged : {R"("text")", "5", R"({"skills": []})", R"({"data": 1})"}) {
     EXPECT_EQ(ResponseParser::removeHiddenSkills(parsedJson(unchanged)), parsedJson(unchanged)) << unchanged;
   }

@@ -7,7 +7,7 @@
 #include "app/agent_runtime/bus/agent_runtime_bus_requests.hpp"
 #include "app/agent_runtime/bus/commands/agent_runtime_plugin_params.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
-#include "app/conversation/commands/catalogue/skills_list_filter.hpp"
+#include "app/agent_tools/extensions/parsing/agent_extension_settings_response_parser.hpp"
 #include "app/conversation/commands/dispatch/conversation_runtime_request.hpp"
 
 namespace wayfern {
@@ -133,7 +133,10 @@ boost::asio::awaitable<ConversationRuntimeOutcome> runCatalogueCommand(Conversat
                                                            : pluginListParams(params, path);
   if (!built) co_return std::unexpected(std::move(built.error()));
   auto outcome = co_await sendCatalogueRequest(request, method, std::move(*built), std::nullopt);
-  if (outcome && kind == Kind::skillsListForCurrentWorkspace) *outcome = withoutHiddenSkills(std::move(*outcome));
+  // The page shows the list as the settings do: without the built-in skills of our own workflows.
+  if (outcome && kind == Kind::skillsListForCurrentWorkspace) {
+    *outcome = AgentExtensionSettingsResponseParser::removeHiddenSkills(*outcome);
+  }
   co_return outcome;
 }
 

@@ -1,7 +1,6 @@
 // The catalogue commands against the stand-in runtime: what reaches it, and what the page gets back.
 #include <gtest/gtest.h>
 
-#include "app/conversation/commands/catalogue/skills_list_filter.hpp"
 #include "app/conversation/commands/testing/commands_fixture.hpp"
 
 namespace wayfern {
@@ -81,16 +80,17 @@ TEST_F(ConversationCatalogueCommandsTest, ARuntimeErrorReachesThePageWithTheBusC
   EXPECT_EQ(reports_->reports().back().operation, "runtime_request");
 }
 
-TEST(SkillsListFilter, OnlyTheHiddenSystemSkillIsLeftOut) {
-  const auto filtered = withoutHiddenSkills(jsonValue(R"({"data": [
+TEST_F(ConversationCatalogueCommandsTest, TheSkillsListReachesThePageWithoutTheHiddenBuiltInSkill) {
+  startItem(R"({"rules": [{"on": "request", "method": "skills/list", "do": [{"op": "respond", "result": {"data": [
       {"cwd": "/w", "skills": [{"name": "plugin-creator", "scope": "system"}, {"name": "plugin-creator", "scope": "user"},
                                {"name": "review", "scope": "system"}]},
-      {"cwd": "/x", "errors": []}], "next": null})"));
+      {"cwd": "/x", "errors": []}], "next": null}}]}]})");
+  run(command(Kind::skillsListForCurrentWorkspace));
 
-  EXPECT_EQ(filtered, jsonValue(R"({"data": [
+  ASSERT_TRUE(onlyAnswer().result) << onlyFailureCode();
+  EXPECT_EQ(*onlyAnswer().result, jsonValue(R"({"data": [
       {"cwd": "/w", "skills": [{"name": "plugin-creator", "scope": "user"}, {"name": "review", "scope": "system"}]},
       {"cwd": "/x", "errors": []}], "next": null})"));
-  EXPECT_EQ(withoutHiddenSkills(jsonValue("[1]")), jsonValue("[1]"));
 }
 
 }  // namespace
