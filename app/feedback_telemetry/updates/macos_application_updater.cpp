@@ -14,6 +14,7 @@
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/text/base64.hpp"
 #include "foundation/text/uuid.hpp"
+#include "foundation/text/white_space.hpp"
 
 namespace wayfern {
 namespace {
@@ -323,7 +324,9 @@ void MacOSApplicationUpdater::handleFeedFailure(const UpdateFeedError& error, Tr
     if (const auto* status = std::get_if<MacOSUpdateFeedHTTPStatusFailure>(&error.value)) {
       parameters["http_status"] = std::to_string(status->status);
     } else if (const auto* transfer = std::get_if<UpdateFeedTransferFailure>(&error.value)) {
-      parameters["url_error_code"] = std::to_string(transfer->libraryCode);
+      parameters["url_error_code"] = std::to_string(transfer->urlErrorCode);
+      parameters["underlying_domain"] = std::string(UpdateFeedTransferFailure::kLibraryDomain);
+      parameters["underlying_code"] = std::to_string(transfer->libraryCode);
     }
     lastFeedFailureID_ = identifier;
     recordNonFatalError(reportableOf(error), kUpdaterOperation, std::move(parameters));
@@ -347,8 +350,11 @@ bool MacOSApplicationUpdater::handleInstallLocationError(const UpdateEngineError
   flags_.replacementPending = false;
   userDriver_->isPerformingImmediateUpdate = false;
   recordNonFatalError(reportableOf(error), kUpdaterOperation);
-  std::optional<std::string> suggestion = error.recoverySuggestion;
-  if (suggestion && suggestion->find_first_not_of(" \t\r\n") == std::string::npos) suggestion.reset();
+  std::optional<std::string> suggestion;
+  if (error.recoverySuggestion) {
+    const std::string_view text = foundation::text::trimmedWhiteSpace(*error.recoverySuggestion);
+    if (!text.empty()) suggestion = std::string(text);
+  }
   emit({WayfernUpdateEvent::requiresApplicationsFolder{std::move(suggestion)}});
   return true;
 }

@@ -327,8 +327,9 @@ TEST_F(ApplicationUpdaterTest, AWithdrawnReleaseDropsTheStagedUpdate) {
 }
 
 TEST_F(ApplicationUpdaterTest, ATreeItCannotReplaceIsReportedOnce) {
+  testing::ScopedRecordingClient client;
   UpdateEngineError managed = UpdateEngineError::of(UpdateEngineError::kTreeManagedByPackages, "under /usr");
-  managed.recoverySuggestion = "Update it with the package manager.";
+  managed.recoverySuggestion = "\n  Update it with the package manager.\n";
   engine->refusal = managed;
   auto updater = makeUpdater(configuration());
   updater->start();
@@ -340,9 +341,11 @@ TEST_F(ApplicationUpdaterTest, ATreeItCannotReplaceIsReportedOnce) {
   for (const auto& event : events)
     if (const auto* folder = std::get_if<WayfernUpdateEvent::requiresApplicationsFolder>(&event.value)) {
       ++reports;
-      EXPECT_EQ(folder->recoverySuggestion, managed.recoverySuggestion);
+      EXPECT_EQ(folder->recoverySuggestion, "Update it with the package manager.");
     }
   EXPECT_EQ(reports, 1u);
+  ASSERT_TRUE(CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(5s));
+  EXPECT_EQ(client->callsOf<platform::NonFatalExceptionModel>().size(), 1u);
   EXPECT_TRUE(engine->staged.empty());
   EXPECT_EQ(updater->installAvailableUpdate().error(), WayfernUpdateFailure{WayfernUpdateFailure::noAvailableUpdate{}});
 }
@@ -383,6 +386,27 @@ TEST_F(ApplicationUpdaterTest, ASecondFeedFailureNamesTheFirstAndAHeldUpdateStay
   EXPECT_EQ(reports[0].reason.find("previous_feed_failure_id"), std::string::npos) << reports[0].reason;
   EXPECT_NE(reports[1].reason.find("previous_feed_failure_id"), std::string::npos) << reports[1].reason;
   EXPECT_NE(reports[1].reason.find("503"), std::string::npos) << reports[1].reason;
+}
+
+// A host that drops the connection: the check fails with the URL-loading code, and the report names the
+// transfer library's own code under it.
+TEST_F(ApplicationUpdaterTest, AFeedTransferFailureIsReportedWithItsURLLoadingCodeAndTheLibrarysCodeUnderIt) {
+  testing::ScopedRecordingClient client;
+  host.serve("/feed.xml", {.dropConnection = true});
+  auto updater = makeUpdater(configuration());
+  updater->start();
+  settle(*updater);
+  const auto* failed = std::get_if<WayfernUpdateEvent::failed>(&events.back().value);
+  ASSERT_NE(failed, nullptr);
+  const auto* checkFailed = std::get_if<WayfernUpdateFailure::checkFailed>(&failed->failure.value);
+  ASSERT_NE(checkFailed, nullptr);
+  EXPECT_EQ(checkFailed->code, -1005);
+  ASSERT_TRUE(CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(5s));
+  const auto reports = client->callsOf<platform::NonFatalExceptionModel>();
+  ASSERT_EQ(reports.size(), 1u);
+  for (const char* field : {R"("context_url_error_code" : "-1005")", R"("context_underlying_domain" : "libcurl")",
+                            R"("context_underlying_code" : "52")"})
+    EXPECT_NE(reports[0].reason.find(field), std::string::npos) << field << " in " << reports[0].reason;
 }
 
 }  // namespace

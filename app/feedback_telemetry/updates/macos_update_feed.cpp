@@ -8,6 +8,7 @@
 #include "app/feedback_telemetry/updates/update_feed_format.hpp"
 #include "app/feedback_telemetry/updates/update_feed_signature.hpp"
 #include "platform/http/http_exchange.hpp"
+#include "platform/http/url_loading_error.hpp"
 
 namespace wayfern {
 
@@ -61,7 +62,7 @@ boost::asio::awaitable<MacOSUpdateFeed::Result> MacOSUpdateFeed::fetchRelease(pl
     if (failure == HttpTransferFailure::unsupportedScheme)
       co_return std::unexpected(UpdateFeedError::feed(Case::invalidResponse));
     co_return std::unexpected(UpdateFeedError{UpdateFeedTransferFailure{
-        failure, result.outcome.code,
+        failure, URLLoadingError::fromTransferOutcome(result.outcome).code, result.outcome.code,
         result.outcome.errorText.empty() ? result.outcome.codeText() : result.outcome.errorText}});
   }
   // A redirect still standing as the answer pointed somewhere other than "https".

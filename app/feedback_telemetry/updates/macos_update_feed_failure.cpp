@@ -23,7 +23,7 @@ std::int64_t UpdateFeedError::code() const {
   struct {
     std::int64_t operator()(const MacOSUpdateFeedFailure& f) const { return static_cast<std::int64_t>(f.value); }
     std::int64_t operator()(const MacOSUpdateFeedHTTPStatusFailure& f) const { return f.status; }
-    std::int64_t operator()(const UpdateFeedTransferFailure& f) const { return f.libraryCode; }
+    std::int64_t operator()(const UpdateFeedTransferFailure& f) const { return f.urlErrorCode; }
     std::int64_t operator()(const UpdateFeedXMLFailure& f) const { return f.code; }
     std::int64_t operator()(const UpdateFeedCancelled&) const { return -999; }
   } visitor;

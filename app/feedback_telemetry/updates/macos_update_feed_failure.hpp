@@ -23,9 +23,12 @@ struct MacOSUpdateFeedHTTPStatusFailure {
   friend bool operator==(const MacOSUpdateFeedHTTPStatusFailure&, const MacOSUpdateFeedHTTPStatusFailure&) = default;
 };
 
-// The transfer did not complete (network, TLS, time-out).
+// The transfer did not complete (network, TLS, time-out): reported by its URL-loading code, with the
+// transfer library's own code as the error under it.
 struct UpdateFeedTransferFailure {
+  static constexpr std::string_view kLibraryDomain = "libcurl";
   platform::http::HttpTransferFailure failure = platform::http::HttpTransferFailure::other;
+  std::int64_t urlErrorCode = 0;
   int libraryCode = 0;
   std::string detail;
   friend bool operator==(const UpdateFeedTransferFailure&, const UpdateFeedTransferFailure&) = default;

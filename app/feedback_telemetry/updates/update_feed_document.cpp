@@ -122,7 +122,9 @@ std::expected<std::optional<UpdateFeedRelease>, UpdateFeedError> parseItem(const
 
   const auto build = namespacedElementValue(item, format::kBuildVersion);
   if (!build) return std::unexpected(build.error());
-  if (!*build || (*build)->empty() || (*build)->size() > format::kMaximumBuildLength) return unsupported;
+  // Counted in characters as a person reads them, not in bytes.
+  if (!*build || (*build)->empty() || foundation::text::graphemeCount(**build) > format::kMaximumBuildLength)
+    return unsupported;
   if (!isNewerVersion(**build, eligibility.hostBuild)) return skipped;
   const auto minimumSystem = namespacedElementValue(item, format::kMinimumSystemVersion);
   if (!minimumSystem) return std::unexpected(minimumSystem.error());

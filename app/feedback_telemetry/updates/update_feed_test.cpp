@@ -105,6 +105,8 @@ TEST(UpdateFeedSignature, TheLastMarkerOpensTheBlockAndEverythingBeforeItIsSigne
 }
 
 TEST(UpdateFeedDocument, PicksTheNewestEligibleReleaseAndRefusesMalformedItems) {
+  std::string longBuild = "200";
+  for (int character = 0; character < 125; ++character) longBuild += "\u00e9";
   const std::string channel = "<f:channel>beta</f:channel>";
   struct Case {
     const char* name;
@@ -142,6 +144,8 @@ TEST(UpdateFeedDocument, PicksTheNewestEligibleReleaseAndRefusesMalformedItems) 
        {FeedItem{.build = "101", .enclosureURL = item("1").enclosureURL, .archiveSignature = ""}},
        "101"},
       {"repeated release notes are harmless", {item("101", "<f:tags/><f:tags/>")}, "101"},
+      {"a build of 128 characters in more bytes", {item(longBuild)}, longBuild},
+      {"a build of 129 characters", {item(longBuild + "9")}, std::nullopt, true},
   };
   for (const auto& c : cases) {
     const auto release =
