@@ -155,14 +155,13 @@ TEST_F(WebResearchRunExecutorTest, WholeRunFailuresAnswerOneText) {
             (WebResearchAnswer{{ContentItem::text("responseNotHTTP")}, false}));
 }
 
-TEST_F(WebResearchRunExecutorTest, ARunThatThrowsAnswersWhatItThrew) {
+TEST_F(WebResearchRunExecutorTest, ARunThatThrowsAnswersTheGeneralCode) {
   WebResearchRunExecutorOptions options;
   options.loader = world_.loaderOptions();
   options.wallClock = []() -> std::chrono::system_clock::time_point { throw std::logic_error("no wall clock"); };
   executor_ = std::make_shared<WebResearchRunExecutor>(world_.io.get_executor(), search_, world_.readers, std::move(options));
   EXPECT_EQ(run({operation(Kind::search, R"({"q": "x"})")}),
-            (WebResearchAnswer{
-                {ContentItem::text(R"(webResearchExecutionFailed("std::logic_error: no wall clock"))")}, false}));
+            (WebResearchAnswer{{ContentItem::text("webResearchExecutionFailed")}, false}));
   EXPECT_TRUE(search_->batches.empty());
 }
 

@@ -3,6 +3,7 @@
 #include <boost/core/demangle.hpp>
 #include <cxxabi.h>
 #include <fmt/format.h>
+#include <glib.h>
 
 #include <typeinfo>
 
@@ -13,7 +14,7 @@
 namespace wayfern {
 namespace {
 
-// An exception's message can be anything its thrower put in it; the model reads one short line of text.
+// An exception's message can be anything its thrower put in it; the log keeps one short line of it.
 constexpr std::size_t kMaximumThrownMessageBytes = 300;
 
 std::string thrownDescription(const std::exception_ptr& escaped) {
@@ -33,7 +34,9 @@ std::string thrownDescription(const std::exception_ptr& escaped) {
 
 std::string webResearchFailureTextOf(const std::exception_ptr& escaped) {
   if (foundation::isCancellation(escaped)) return std::string(kWebResearchCancelledText);
-  return foundation::FailureText(kWebResearchExecutionFailedText).text("", thrownDescription(escaped)).plain();
+  // The model reads the bare code; what was thrown goes to the program's log, where the fault is traced.
+  g_warning("web research work failed unexpectedly: %s", thrownDescription(escaped).c_str());
+  return std::string(kWebResearchExecutionFailedText);
 }
 
 std::string webResearchFailureCaseText(const WebResearchFailure& failure) {

@@ -14,8 +14,8 @@ inline constexpr std::string_view kWebResearchCancelledText = "cancelled";
 inline constexpr std::string_view kWebResearchExecutionFailedText = "webResearchExecutionFailed";
 
 // What work that threw instead of answering ends with: "cancelled" for an aborted wait, every other
-// exception the general failure with what was thrown, so the fault can be traced from the answer:
-// webResearchExecutionFailed("std::runtime_error: <what>"), or the type alone for a non-std::exception.
+// exception the bare general failure, with the exception's type and message (valid UTF-8, at most 300
+// bytes; the type alone for a non-std::exception) written to the program's log as a warning.
 // The research tool answers every call, so nothing escapes.
 std::string webResearchFailureTextOf(const std::exception_ptr& escaped);
 

@@ -74,13 +74,13 @@ TEST_F(WebResearchOperationRendererTest, TimeIsToldInTheOffsetAndInUTC) {
   }
 }
 
-TEST_F(WebResearchOperationRendererTest, AnOperationThatThrowsFailsWithWhatItThrew) {
+TEST_F(WebResearchOperationRendererTest, AnOperationThatThrowsFailsWithTheGeneralCode) {
   WebResearchOperationRenderer renderer{documents_, world_.readers, []() -> std::chrono::system_clock::time_point {
                                           throw std::runtime_error("no wall clock");
                                         }};
   EXPECT_EQ(world_.await(renderer.performOperation(Kind::time, *foundation::readJson(R"({"utc_offset": "+00:00"})").value().ifObject(),
                                                    std::nullopt, 4557, kRenderingScope)),
-            failedWith(R"(webResearchExecutionFailed("std::runtime_error: no wall clock"))"));
+            failedWith("webResearchExecutionFailed"));
 }
 
 TEST_F(WebResearchOperationRendererTest, OpenReadsFromTheLineAskedForWithinTheBudget) {
