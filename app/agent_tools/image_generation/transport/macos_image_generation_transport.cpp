@@ -204,6 +204,8 @@ MacOSImageGenerationTransport::send(platform::http::HttpTransferRequest request,
   }
   request.profile = std::move(configuration);
   request.profile.redirectLimit.reset();
+  // A proxy's answer to CONNECT is no answer of the service: it must not count as response headers.
+  request.profile.tuning.hideProxyConnectHeaders = true;
   request.reportsProgress = true;
   // The body goes out at once rather than after a wait for "100 Continue".
   request.headerLines.emplace_back("Expect:");
