@@ -80,25 +80,25 @@ struct MacOSImageGenerationTransport::State {
   std::int64_t expectedSendBytes = -1;
   platform::http::HttpResponse head;
 
+  // One hold of the lock from the end of the transfer to the decision, so that a cancel arriving
+  // meanwhile cannot turn a finished answer into a cancellation.
   void complete(const platform::http::HttpTransferOutcome& outcome) {
-    std::optional<foundation::UniqueDescriptor> file;
+    std::optional<TransportOutcome> result;
     {
       const std::lock_guard guard(lock);
       if (std::holds_alternative<Completed>(stage)) return;
       stage = Completed{};
-      file = std::exchange(responseFile, std::nullopt);
+      if (responseFile && responseFile->isOpen() && responseFile->close() != 0 && !terminalError) {
+        terminalError = ImageGenerationFailure::responseCaptureFailed(errno);
+      }
+      responseFile.reset();
+      result = decide(outcome);
     }
-    if (file && file->isOpen() && file->close() != 0) {
-      const int error = errno;
-      const std::lock_guard guard(lock);
-      if (!terminalError) terminalError = ImageGenerationFailure::responseCaptureFailed(error);
-    }
-    TransportOutcome result = decide(outcome);
-    continuation.resume(std::move(result));
+    continuation.resume(std::move(*result));
   }
 
+  // Under the lock.
   TransportOutcome decide(const platform::http::HttpTransferOutcome& outcome) {
-    const std::lock_guard guard(lock);
     sentBytes = std::max(sentBytes, outcome.bodyBytesSent);
     networkReceivedBytes = std::max(networkReceivedBytes, outcome.bodyBytesReceived);
     if (outcome.status != 0) receivedHTTPStatus = outcome.status;
@@ -204,6 +204,8 @@ MacOSImageGenerationTransport::send(platform::http::HttpTransferRequest request,
   }
   request.profile = std::move(configuration);
   request.profile.redirectLimit.reset();
+  // A proxy's answer to CONNECT is no answer of the service: it must not count as response headers.
+  request.profile.tuning.hideProxyConnectHeaders = true;
   request.reportsProgress = true;
   // The body goes out at once rather than after a wait for "100 Continue".
   request.headerLines.emplace_back("Expect:");

@@ -23,6 +23,7 @@
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
 #include "stand_ins/maker_model_service/image_upload_peer.hpp"
 #include "stand_ins/maker_model_service/maker_model_service_stand_in.hpp"
+#include "stand_ins/proxy_server/proxy_server_stand_in.hpp"
 
 namespace wayfern {
 namespace {
@@ -266,22 +267,32 @@ TEST(ImageGenerationTransport, ARefusedConnectionFailsBeforeAnyByte) {
   EXPECT_EQ(integerMember(evidence, "transportCode"), -1004);
 }
 
+// Directly and through a tunnelling proxy, whose own answer to CONNECT is no answer of the service.
 TEST(ImageGenerationTransport, AResetMidUploadReportsTheUploadStage) {
-  foundation::testing::TemporaryDirectory directory;
-  stand_ins::ImageUploadPeer peer(stand_ins::ImageUploadPeer::Behaviour::resetAfterBodyBytes, 1 << 20);
-  TransferRig rig;
-  // Far more than the loopback socket buffers hold, so the reset lands while the body still goes out.
-  const auto body = bodyFileOf(directory.path(), 48 << 20);
-  rig.start({.method = "POST", .url = imageURL(peer.port())}, body);
-  const TransferOutcome outcome = rig.outcome();
-  ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error().kind(), ImageGenerationFailure::Case::transport);
-  const auto evidence = transportEvidenceOf(outcome);
-  EXPECT_EQ(stringMember(evidence, "stage"), "uploading");
-  EXPECT_EQ(integerMember(evidence, "transportCode"), -1005);
-  EXPECT_EQ(integerMember(evidence, "bytesExpectedToSend"), 48 << 20);
-  EXPECT_GE(integerMember(evidence, "bytesSent"), 1);
-  EXPECT_LT(integerMember(evidence, "bytesSent"), 48 << 20);
+  for (const bool throughProxy : {false, true}) {
+    SCOPED_TRACE(throughProxy ? "through a proxy" : "directly");
+    foundation::testing::TemporaryDirectory directory;
+    stand_ins::ImageUploadPeer peer(stand_ins::ImageUploadPeer::Behaviour::resetAfterBodyBytes, 1 << 20);
+    stand_ins::ProxyStandIn proxy;
+    auto profile = testProfile();
+    if (throughProxy) profile.proxy = platform::http::HttpProxy::via("http://127.0.0.1:" + std::to_string(proxy.port()));
+    TransferRig rig;
+    // Far more than the loopback socket buffers hold, so the reset lands while the body still goes out.
+    const auto body = bodyFileOf(directory.path(), 48 << 20);
+    rig.start({.method = "POST", .url = imageURL(peer.port())}, body, profile);
+    const TransferOutcome outcome = rig.outcome();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().kind(), ImageGenerationFailure::Case::transport);
+    const auto evidence = transportEvidenceOf(outcome);
+    EXPECT_EQ(stringMember(evidence, "stage"), "uploading");
+    EXPECT_EQ(findMember(evidence, "httpStatus"), nullptr);
+    EXPECT_EQ(*findMember(evidence, "responseHeadersReceived"), foundation::Json(false));
+    EXPECT_EQ(integerMember(evidence, "transportCode"), -1005);
+    EXPECT_EQ(integerMember(evidence, "bytesExpectedToSend"), 48 << 20);
+    EXPECT_GE(integerMember(evidence, "bytesSent"), 1);
+    EXPECT_LT(integerMember(evidence, "bytesSent"), 48 << 20);
+    EXPECT_EQ(proxy.destinations().size(), throughProxy ? 1u : 0u);
+  }
 }
 
 TEST(ImageGenerationTransport, ACaptureFileThatFailsWritesEndsTheTransfer) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <string_view>
+#include <utility>
 
 #include "foundation/files/unique_descriptor.hpp"
 #include "foundation/files/write_all.hpp"
@@ -15,12 +16,15 @@ namespace {
 
 std::error_code writeError(int number) { return {number, std::generic_category()}; }
 
-std::expected<void, std::error_code> writeAndLink(int descriptor, const std::filesystem::path& temporary,
-                                                  const std::filesystem::path& target,
-                                                  std::span<const std::uint8_t> bytes) {
+// Closed before the link, so that a close that reports a lost write leaves no file at the target.
+std::expected<void, std::error_code> writeCloseAndLink(foundation::UniqueDescriptor file,
+                                                       const std::filesystem::path& temporary,
+                                                       const std::filesystem::path& target,
+                                                       std::span<const std::uint8_t> bytes) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (auto done = foundation::writeAll(descriptor, text); !done) return std::unexpected(writeError(done.error()));
-  if (::fsync(descriptor) != 0) return std::unexpected(writeError(errno));
+  if (auto done = foundation::writeAll(file.get(), text); !done) return std::unexpected(writeError(done.error()));
+  if (::fsync(file.get()) != 0) return std::unexpected(writeError(errno));
+  if (file.close() != 0) return std::unexpected(writeError(errno));
   if (::link(temporary.c_str(), target.c_str()) != 0) return std::unexpected(writeError(errno));
   return {};
 }
@@ -32,8 +36,7 @@ std::expected<void, std::error_code> writeFileExclusively(const std::filesystem:
   const auto temporary = target.parent_path() / (".corvane-talvo-image-" + foundation::Uuid::random().text());
   foundation::UniqueDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!file.isOpen()) return std::unexpected(writeError(errno));
-  auto linked = writeAndLink(file.get(), temporary, target, bytes);
-  if (file.close() != 0 && linked) linked = std::unexpected(writeError(errno));
+  auto linked = writeCloseAndLink(std::move(file), temporary, target, bytes);
   ::unlink(temporary.c_str());
   return linked;
 }

@@ -15,8 +15,8 @@ namespace wayfern {
 std::expected<std::filesystem::path, std::error_code> writeGeneratedImage(const std::filesystem::path& outputDirectory,
                                                                           std::span<const std::uint8_t> bytes);
 
-// Writes `bytes` to a new ".corvane-talvo-image-<UUID>" beside `target`, forces it to storage and links
-// it to `target`, which must not exist; the temporary name is removed whatever happened.
+// Writes `bytes` to a new ".corvane-talvo-image-<UUID>" beside `target`, forces it to storage, closes it
+// and links it to `target`, which must not exist; the temporary name is removed whatever happened.
 std::expected<void, std::error_code> writeFileExclusively(const std::filesystem::path& target,
                                                           std::span<const std::uint8_t> bytes);
 

@@ -30,7 +30,9 @@ std::expected<void, std::error_code> checkEvidenceDirectory(const std::filesyste
 std::expected<std::filesystem::path, std::error_code> keepCopy(const std::filesystem::path& responseFile,
                                                                const std::filesystem::path& evidenceDirectory) {
   if (auto created = platform::createMissingDirectories(evidenceDirectory); !created) {
-    return std::unexpected(retentionError(created.error().errorNumber != 0 ? created.error().errorNumber : EACCES));
+    // A file where a folder of the path belongs is named as such, not as a refused permission.
+    const bool blocked = created.error().kind == platform::LocationFailure::Kind::notADirectory;
+    return std::unexpected(retentionError(blocked ? ENOTDIR : created.error().errorNumber));
   }
   if (auto checked = checkEvidenceDirectory(evidenceDirectory); !checked) return std::unexpected(checked.error());
   const auto folder = evidenceDirectory / foundation::Uuid::random().text();

@@ -292,14 +292,19 @@ TEST_F(MacOSImageGenerationExecutorTest, AnEvidenceDirectoryOthersCouldReachIsNo
   struct Case {
     std::string name;
     std::function<void()> arrange;
+    std::string retentionError;
   };
   const std::vector<Case> cases = {
-      {"a link", [&] { std::filesystem::create_directory_symlink(elsewhere, evidence); }},
+      {"a link", [&] { std::filesystem::create_directory_symlink(elsewhere, evidence); }, "Permission denied"},
       {"group-readable", [&] {
          std::filesystem::remove(evidence);
          std::filesystem::create_directory(evidence);
          std::filesystem::permissions(evidence, std::filesystem::perms(0750));
-       }},
+       }, "Permission denied"},
+      {"a file in its place", [&] {
+         std::filesystem::remove(evidence);
+         foundation::testing::writeTestFile(evidence, "not a folder");
+       }, "Not a directory"},
   };
   for (const auto& c : cases) {
     c.arrange();
@@ -310,7 +315,7 @@ TEST_F(MacOSImageGenerationExecutorTest, AnEvidenceDirectoryOthersCouldReachIsNo
     EXPECT_EQ(*answer.findString("status"), "responseRetentionFailed") << c.name;
     EXPECT_EQ(*answer.findString("error"), "responseRetentionFailed") << c.name;
     EXPECT_EQ(*answer.find("responseRetained"), foundation::Json(false)) << c.name;
-    EXPECT_EQ(*answer.findString("retentionError"), "Permission denied") << c.name;
+    EXPECT_EQ(*answer.findString("retentionError"), c.retentionError) << c.name;
     EXPECT_EQ(answer.find("responseFilePath"), nullptr) << c.name;
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << c.name;
     expectNoRequestDirectoryLeft();
