@@ -6,11 +6,6 @@
 
 namespace browser_provider {
 
-bool operator==(const BrowserPageSetCheckedRequest& a, const BrowserPageSetCheckedRequest& b) {
-  return a.target == b.target && isEqual(a.locator, b.locator) && a.checked == b.checked && a.force == b.force &&
-         a.timeoutMilliseconds == b.timeoutMilliseconds;
-}
-
 bool isNativeRadio(BrowserPageCheckedControlKind kind) { return kind == BrowserPageCheckedControlKind::nativeRadio; }
 
 foundation::Json BrowserPageCheckedControlBinding::jsonValue() const {

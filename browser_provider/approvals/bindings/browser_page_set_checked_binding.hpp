@@ -22,9 +22,6 @@ struct BrowserPageSetCheckedRequest {
   std::int64_t timeoutMilliseconds = 3000;  // 0 to 3,000
 };
 
-// Target, plan (JSON equality: member order carries no meaning), checked, force and time-out.
-bool operator==(const BrowserPageSetCheckedRequest& a, const BrowserPageSetCheckedRequest& b);
-
 // Raw values are the case names.
 FOUNDATION_NAMED_ENUM(BrowserPageCheckedControlKind, nativeCheckbox, nativeRadio, ariaCheckbox, ariaMenuItemCheckbox,
                       ariaMenuItemRadio, ariaOption, ariaRadio, ariaSwitch, ariaTreeItem)

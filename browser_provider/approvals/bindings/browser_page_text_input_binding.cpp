@@ -9,10 +9,6 @@ foundation::Json BrowserPageTextInputBinding::jsonValue() const {
       {"target", target.jsonValue()}, {"sourceDocument", sourceDocument.jsonValue()}, {"text", text}};
 }
 
-bool operator==(const BrowserPageTextInputRequest& a, const BrowserPageTextInputRequest& b) {
-  return a.target == b.target && equalPageText(a.text, b.text);
-}
-
 bool operator==(const BrowserPageTextInputBinding& a, const BrowserPageTextInputBinding& b) {
   return a.target == b.target && a.sourceDocument == b.sourceDocument && equalPageText(a.text, b.text);
 }

@@ -22,7 +22,6 @@ struct BrowserPageTextInputBinding {
   foundation::Json jsonValue() const;
 };
 
-bool operator==(const BrowserPageTextInputRequest& a, const BrowserPageTextInputRequest& b);
 bool operator==(const BrowserPageTextInputBinding& a, const BrowserPageTextInputBinding& b);
 
 }  // namespace browser_provider
