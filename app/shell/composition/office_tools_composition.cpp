@@ -70,7 +70,7 @@ std::shared_ptr<OfficeToolsInstallationHandle> composeOfficeToolsInstallation(
         platform::SystemLog::process().write("office_tools_install failed: " + failure.detailText());
         reportOfficeToolsInstallationFailure(failure);
       }});
-  tool.connect(handle, extensions);
+  tool.connect(extensions);
   if (extensions) extensions->offerOfficeTools(handle);
   return handle;
 }

@@ -91,6 +91,8 @@ class AgentExtensionSettingsHandle : public std::enable_shared_from_this<AgentEx
   // The composed `readMcpList`: listMcpServerStatuses on the main thread.
   static ReadMcpList defaultReadMcpList(foundation::Clock& clock);
 
+  const boost::asio::any_io_executor& mainExecutor() const { return mainExecutor_; }
+
   // ---- Observed members ----
   const AgentExtensionSettingsPhase& phase() const { return phase_; }
   bool skillsLoading() const { return skillsLoading_; }
@@ -109,7 +111,8 @@ class AgentExtensionSettingsHandle : public std::enable_shared_from_this<AgentEx
 
   const std::optional<std::filesystem::path>& skillsWorkspaceURL() const { return skillsWorkspaceURL_; }
 
-  // The application's one office tools installation, offered to this handle's users (the settings pages).
+  // The application's one office tools installation, offered to this handle's users (the settings pages and
+  // the agent's "load_workspace_dependencies" tool).
   // The composition hands it over once, right after composing it over this handle; none before.
   const std::shared_ptr<OfficeToolsInstallationHandle>& officeTools() const { return officeTools_; }
   void offerOfficeTools(std::shared_ptr<OfficeToolsInstallationHandle> officeTools) {

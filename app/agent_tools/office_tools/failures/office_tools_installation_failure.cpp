@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "app/agent_tools/office_tools/failures/office_tools_plugin_failure_text.hpp"
 #include "app/agent_tools/office_tools/vocabulary/office_tools_release.hpp"
-#include "foundation/text/failure_text.hpp"
 
 namespace wayfern {
 namespace {
@@ -20,34 +20,6 @@ std::string joined(const std::vector<std::string>& texts) {
     result += text;
   }
   return result;
-}
-
-// The payload of an extensions failure in its rendering: texts quoted, numbers plain, nested failures
-// by their case.
-void addPayload(foundation::FailureText&, const std::monostate&) {}
-void addPayload(foundation::FailureText& text, const std::string& value) { text.text("", value); }
-void addPayload(foundation::FailureText& text, std::int64_t value) { text.integer("", value); }
-void addPayload(foundation::FailureText& text, const AgentExtensionSettingsFailure::ResourceNotAdvertised& resource) {
-  text.text("server", resource.server).text("uri", resource.uri);
-}
-void addPayload(foundation::FailureText& text, const AgentExtensionSettingsFailure::PostWrite& postWrite) {
-  text.text("name", postWrite.name).raw("failure", postWrite.failure.code());
-}
-template <class Nested>
-void addPayload(foundation::FailureText& text, const Nested& nested) {
-  if constexpr (foundation::NamedEnum<Nested>) {
-    text.raw("", foundation::caseName(nested));
-  } else if constexpr (std::is_enum_v<Nested>) {
-    text.integer("", static_cast<std::int64_t>(nested));
-  } else {
-    text.raw("", foundation::caseName(nested.kind()));
-  }
-}
-
-std::string debugRendering(const AgentExtensionSettingsFailure& failure) {
-  foundation::FailureText text(failure.kind());
-  std::visit([&text](const auto& payload) { addPayload(text, payload); }, failure.payload());
-  return text.qualified("AgentExtensionSettingsFailure");
 }
 
 // The "code" of an installer failure and the members only its case has.
@@ -97,10 +69,6 @@ OfficeToolsInstallationFailure OfficeToolsInstallationFailure::fromError(std::st
   return preparation(std::move(description));
 }
 
-std::string officeToolsPluginFailureText(const AgentExtensionSettingsFailure& failure) {
-  return failure.code() + ": " + debugRendering(failure);
-}
-
 std::string OfficeToolsInstallationFailure::detailText() const {
   switch (kind_) {
     case Case::package:
@@ -139,7 +107,7 @@ Json OfficeToolsInstallationFailure::jsonValue() const {
     }
     case Case::plugin:
       stage("officialPluginService", std::get<AgentExtensionSettingsFailure>(payload_).code());
-      object["details"] = Json(debugRendering(std::get<AgentExtensionSettingsFailure>(payload_)));
+      object["details"] = Json(officeToolsPluginFailureRendering(std::get<AgentExtensionSettingsFailure>(payload_)));
       break;
     case Case::preparation:
       stage("prepareInstallation", "preparationFailed");

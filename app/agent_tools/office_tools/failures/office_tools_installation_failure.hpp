@@ -56,8 +56,4 @@ class OfficeToolsInstallationFailure {
   foundation::Json jsonValue() const;
 };
 
-// "<code>: AgentExtensionSettingsFailure.<case>(<payload>)", the rendering of an extensions failure in
-// `detailText` and in "details".
-std::string officeToolsPluginFailureText(const AgentExtensionSettingsFailure& failure);
-
 }  // namespace wayfern

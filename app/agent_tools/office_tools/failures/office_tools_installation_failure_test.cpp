@@ -77,6 +77,33 @@ TEST(OfficeToolsInstallationFailureTest, PluginAndOtherErrorsNameTheirCause) {
   EXPECT_EQ(*plugin.jsonValue().findString("details"), rendering);
   EXPECT_EQ(*plugin.jsonValue().findString("stage"), "officialPluginService");
 
+  // What the runtime answered reaches the text: a bus failure with the values of its own case.
+  using Method = AgentRuntimeMethod;
+  const std::vector<std::pair<AgentExtensionSettingsFailure, std::string>> renderings = {
+      {AgentExtensionSettingsFailure::runtime(AgentRuntimeBusFailure::serverError(
+           Method::pluginInstall, VadedRequestID::integer(7), -32603, "no marketplace \"office\"", std::nullopt)),
+       R"(Wayfern.AgentExtensionSettingsFailure.runtime(serverError(method: "plugin/install", code: -32603, )"
+       R"(message: "no marketplace \"office\"")))"},
+      {AgentExtensionSettingsFailure::runtime(AgentRuntimeBusFailure::deadlineExceeded(Method::pluginList, true)),
+       R"(Wayfern.AgentExtensionSettingsFailure.runtime(deadlineExceeded(method: "plugin/list", )"
+       R"(requestMayHaveExecuted: true)))"},
+      {AgentExtensionSettingsFailure::runtime(AgentRuntimeBusFailure::commandQueueFull(Method::pluginList, 64)),
+       R"(Wayfern.AgentExtensionSettingsFailure.runtime(commandQueueFull(method: "plugin/list", limit: 64)))"},
+      {AgentExtensionSettingsFailure::runtime(AgentRuntimeBusFailure::runtimeUnavailable()),
+       "Wayfern.AgentExtensionSettingsFailure.runtime(runtimeUnavailable)"},
+      {AgentExtensionSettingsFailure::delivery(AgentRuntimeDeliveryChannelFailure::runtimeStopped()),
+       "Wayfern.AgentExtensionSettingsFailure.delivery(runtimeStopped)"},
+      {AgentExtensionSettingsFailure::resourceNotAdvertised("docs", "file:///a"),
+       R"(Wayfern.AgentExtensionSettingsFailure.resourceNotAdvertised(server: "docs", uri: "file:///a"))"},
+      {AgentExtensionSettingsFailure::selectionStale(), "Wayfern.AgentExtensionSettingsFailure.selectionStale"},
+  };
+  for (const auto& [extensionFailure, expected] : renderings) {
+    const auto failure = PreparationFailure::plugin(extensionFailure);
+    EXPECT_EQ(failure.detailText(), extensionFailure.code() + ": " + expected);
+    EXPECT_EQ(*failure.jsonValue().findString("details"), expected);
+    EXPECT_EQ(*failure.jsonValue().findString("code"), extensionFailure.code());
+  }
+
   const auto other = PreparationFailure::fromError(std::string("applicationTerminating"));
   EXPECT_EQ(other, PreparationFailure::preparation("applicationTerminating"));
   EXPECT_EQ(other.detailText(), "applicationTerminating");

@@ -1,5 +1,7 @@
 #include "app/agent_tools/office_tools/tool/office_tools_dynamic_tool_dispatcher.hpp"
 
+#include <optional>
+
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -15,10 +17,8 @@ std::vector<VadedJSONValue> OfficeToolsDynamicToolDispatcher::toolSpecification(
   return {officeToolsDescription()};
 }
 
-void OfficeToolsDynamicToolDispatcher::connect(std::weak_ptr<OfficeToolsInstallationHandle> officeTools,
-                                               std::weak_ptr<AgentExtensionSettingsHandle> extensions) {
+void OfficeToolsDynamicToolDispatcher::connect(std::weak_ptr<AgentExtensionSettingsHandle> extensions) {
   std::lock_guard lock(mutex_);
-  officeTools_ = std::move(officeTools);
   extensions_ = std::move(extensions);
 }
 
@@ -31,22 +31,24 @@ boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> OfficeToolsDynamicToolDis
   if (!arguments || !arguments->empty()) {
     co_return dynamicToolJSONOutcome(VadedJSONObject{{"error", "invalidArguments"}, {"decisionRequired", true}}, false);
   }
-  std::shared_ptr<OfficeToolsInstallationHandle> officeTools;
+  const auto channelUnavailable = [] {
+    return dynamicToolJSONOutcome(VadedJSONObject{{"error", "officePluginChannelUnavailable"}, {"decisionRequired", true}},
+                                  false);
+  };
   std::weak_ptr<AgentExtensionSettingsHandle> extensions;
   {
     std::lock_guard lock(mutex_);
-    officeTools = officeTools_.lock();
     extensions = extensions_;
   }
-  if (!officeTools) {
-    co_return dynamicToolJSONOutcome(
-        VadedJSONObject{{"error", "officePluginChannelUnavailable"}, {"decisionRequired", true}}, false);
-  }
-  // The handle's state, and the backend's skills, live on the main executor: one consistent read there.
-  co_await boost::asio::dispatch(officeTools->mainExecutor(), boost::asio::use_awaitable);
+  std::optional<boost::asio::any_io_executor> mainExecutor;
+  if (const auto backend = extensions.lock()) mainExecutor = backend->mainExecutor();
+  if (!mainExecutor) co_return channelUnavailable();
+  // The backend's members and the office tools' state live on the main executor: one consistent read
+  // there, of a backend that may have gone meanwhile.
+  co_await boost::asio::dispatch(*mainExecutor, boost::asio::use_awaitable);
   const auto backend = extensions.lock();
-  const auto answer =
-      workspaceDependenciesStatus(*officeTools, backend ? backend->skills() : std::vector<AgentExtensionSkill>{});
+  if (!backend || !backend->officeTools()) co_return channelUnavailable();
+  const auto answer = workspaceDependenciesStatus(*backend->officeTools(), backend->skills());
   co_return dynamicToolJSONOutcome(answer.value, answer.success);
 }
 

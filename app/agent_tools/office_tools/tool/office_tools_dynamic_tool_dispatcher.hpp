@@ -2,9 +2,10 @@
 // OfficeToolsDynamicToolDispatcher: answers the agent's "load_workspace_dependencies" calls with the
 // office tools' state (workspace_dependencies_status.hpp). It never starts, retries or waits for a
 // preparation: every answer but the ready one carries "decisionRequired": true. Composed before the
-// application's office tools exist and connected to them afterwards; until then, and once they are gone,
-// it answers "officePluginChannelUnavailable". Calls may come from any thread; the state is read on the
-// handle's main executor.
+// extensions backend exists and connected to it afterwards; it reaches the office tools as the backend's
+// `officeTools`. Until the backend is connected, once it is gone, and while it holds no office tools, it
+// answers "officePluginChannelUnavailable". Calls may come from any thread; the state is read on the
+// backend's main executor.
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -14,23 +15,20 @@
 namespace wayfern {
 
 class AgentExtensionSettingsHandle;
-class OfficeToolsInstallationHandle;
 
 class OfficeToolsDynamicToolDispatcher final : public AgentRuntimeDynamicToolDispatching {
  public:
   // The description offered to the runtime: one element.
   static std::vector<VadedJSONValue> toolSpecification();
 
-  // The office tools handle and the extensions backend whose skills tell which office skills are
-  // enabled. Neither is kept alive by the dispatcher.
-  void connect(std::weak_ptr<OfficeToolsInstallationHandle> officeTools,
-               std::weak_ptr<AgentExtensionSettingsHandle> extensions);
+  // The extensions backend: the owner of the office tools, whose skills tell which office skills are
+  // enabled. Not kept alive by the dispatcher.
+  void connect(std::weak_ptr<AgentExtensionSettingsHandle> extensions);
 
   boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> handle(AgentRuntimeDynamicToolCall call) override;
 
  private:
   std::mutex mutex_;
-  std::weak_ptr<OfficeToolsInstallationHandle> officeTools_;
   std::weak_ptr<AgentExtensionSettingsHandle> extensions_;
 };
 

@@ -1,6 +1,7 @@
 // The office tools handle's runs as the agent's "load_workspace_dependencies" tool reports them: launch,
 // request, cancel and termination, with the installer and the registration scripted by the test (neither
-// crosses a process boundary here; the registration's own tests run against the stand-in runtime).
+// crosses a process boundary here; the registration's own tests run against the stand-in runtime). The
+// tool reaches the handle through the real extensions backend, whose bus child is the stand-in runtime.
 #include "app/agent_tools/office_tools/tool/office_tools_dynamic_tool_dispatcher.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include <thread>
 
+#include "app/agent_tools/extensions/handle/testing/extension_settings_handle_fixture.hpp"
 #include "app/agent_tools/office_tools/handle/office_tools_installation_handle.hpp"
 #include "app/agent_tools/office_tools/tool/workspace_dependencies_status.hpp"
 #include "app/agent_tools/office_tools/vocabulary/office_tools_release_settings.hpp"
@@ -32,11 +34,14 @@ struct PendingStep {
   void settle(T value) const { outcome->resolve(std::move(value)); }
 };
 
-class OfficeToolsHandleTest : public ::testing::Test {
+class OfficeToolsHandleTest : public testing::ExtensionSettingsHandleFixture {
  protected:
-  std::shared_ptr<Handle> makeHandle(Handle::MakeInstaller makeInstaller) {
+  // The office tools over a backend of their own, offered to it and connected to the tool as the
+  // application composes them.
+  std::shared_ptr<Handle> makeOfficeTools(Handle::MakeInstaller makeInstaller) {
+    if (!handle_) startWith(R"({"extensions": {}})");
     auto handle = std::make_shared<Handle>(Handle::Dependencies{
-        .mainExecutor = io_.get_executor(),
+        .mainExecutor = main_.get_executor(),
         .makeInstaller = std::move(makeInstaller),
         .registerPlugin =
             [this](MacOSOfficeToolsInstallation installation, std::shared_ptr<AgentExtensionSettingsHandle>)
@@ -47,12 +52,13 @@ class OfficeToolsHandleTest : public ::testing::Test {
           co_return co_await step->wait();
         },
         .reportFailure = [this](const OfficeToolsInstallationFailure& failure) { reported_.push_back(failure.detailText()); }});
-    dispatcher_.connect(handle, {});
+    dispatcher_.connect(handle_);
+    handle_->offerOfficeTools(handle);
     return handle;
   }
   // An installer whose runs the test settles; each run's progress sink is kept.
   std::shared_ptr<Handle> scriptedHandle() {
-    return makeHandle([this]() -> std::expected<Handle::Installer, std::string> {
+    return makeOfficeTools([this]() -> std::expected<Handle::Installer, std::string> {
       return [this](Handle::ProgressSink progress) -> boost::asio::awaitable<Handle::InstallResult> {
         auto step = std::make_shared<foundation::SharedOutcome<Handle::InstallResult>>();
         runs_.push_back({step});
@@ -76,20 +82,19 @@ class OfficeToolsHandleTest : public ::testing::Test {
                                      .tool = "load_workspace_dependencies",
                                      .arguments = foundation::readJson(arguments).value(),
                                      .visionServiceSelection = std::nullopt};
-    auto future = foundation::testing::futureOfAwaitable(io_.get_executor(), dispatcher_.handle(std::move(call)));
+    auto future = foundation::testing::futureOfAwaitable(main_.get_executor(), dispatcher_.handle(std::move(call)));
     settle();
     return future.get();
   }
   void settle() {
-    io_.restart();
-    io_.poll();
+    main_.restart();
+    main_.poll();
   }
   static std::string stageOf(const VadedJSONValue& answer) {
     const auto* progress = answer.find("progress");
     return progress && progress->findString("stage") ? *progress->findString("stage") : "";
   }
 
-  boost::asio::io_context io_;
   OfficeToolsDynamicToolDispatcher dispatcher_;
   std::vector<PendingStep<Handle::InstallResult>> runs_;
   std::vector<Handle::ProgressSink> sinks_;
@@ -98,11 +103,22 @@ class OfficeToolsHandleTest : public ::testing::Test {
   std::vector<std::string> reported_;
 };
 
+TEST_F(OfficeToolsHandleTest, WithoutTheExtensionsBackendOrItsOfficeToolsTheChannelIsUnavailable) {
+  const std::pair unavailable{json(R"({"error": "officePluginChannelUnavailable", "decisionRequired": true})"), false};
+  EXPECT_EQ(ask(), unavailable) << "before the composition connects the tool";
+
+  startWith(R"({"extensions": {}})");
+  dispatcher_.connect(handle_);
+  EXPECT_EQ(ask(), unavailable) << "a backend that was offered no office tools";
+
+  const auto officeTools = scriptedHandle();
+  ASSERT_EQ(*ask().first.findString("error"), "officeToolsInstallationNotConfirmed");
+  handle_.reset();
+  EXPECT_EQ(ask(), unavailable) << "the backend is gone while the office tools are still held";
+}
+
 TEST_F(OfficeToolsHandleTest, ToolAnswersOnlyItsOwnCallsAndOnlyWithEmptyArguments) {
   EXPECT_EQ(futureOfCall("{}", "corvane_talvo_watch").error(), AgentRuntimeDynamicToolDispatchFailure::unavailable);
-  const auto unconnected = ask();
-  EXPECT_EQ(unconnected.first, foundation::readJson(R"({"error": "officePluginChannelUnavailable", "decisionRequired": true})").value());
-  EXPECT_FALSE(unconnected.second);
 
   const auto handle = scriptedHandle();
   for (const auto* arguments : {R"({"x": 1})", "[]", "null"}) {
@@ -213,7 +229,7 @@ TEST_F(OfficeToolsHandleTest, StopWaitsForTheRegistrationAndGivesItsFailureAndNo
   settle();
   runs_[0].settle(kInstallation);
   settle();
-  auto stopped = foundation::testing::futureOfAwaitable(io_.get_executor(), handle->stop());
+  auto stopped = foundation::testing::futureOfAwaitable(main_.get_executor(), handle->stop());
   settle();
   EXPECT_EQ(stopped.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "a registration is not cancelled";
   EXPECT_EQ(ask().first, foundation::readJson(R"({"error": "applicationTerminating", "decisionRequired": true})").value());
@@ -231,7 +247,7 @@ TEST_F(OfficeToolsHandleTest, StopWaitsForTheRegistrationAndGivesItsFailureAndNo
   EXPECT_EQ(runs_.size(), 1u);
   ASSERT_EQ(handle->phase().kind, PhaseCase::failed);
   EXPECT_EQ(handle->phase().failure->detailText(), OfficeToolsInstallationFailure::preparation("applicationTerminating").detailText());
-  auto again = foundation::testing::futureOfAwaitable(io_.get_executor(), handle->stop());
+  auto again = foundation::testing::futureOfAwaitable(main_.get_executor(), handle->stop());
   settle();
   EXPECT_FALSE(again.get()) << "no task: nothing to wait for";
 }
@@ -239,14 +255,14 @@ TEST_F(OfficeToolsHandleTest, StopWaitsForTheRegistrationAndGivesItsFailureAndNo
 TEST_F(OfficeToolsHandleTest, StoppingWhilePreparingCancelsTheRun) {
   const auto handle = scriptedHandle();
   handle->agentRuntimeStarted(nullptr);
-  auto stopped = foundation::testing::futureOfAwaitable(io_.get_executor(), handle->stop());
+  auto stopped = foundation::testing::futureOfAwaitable(main_.get_executor(), handle->stop());
   settle();
   EXPECT_FALSE(stopped.get());
   EXPECT_EQ(handle->phase().kind, PhaseCase::cancelled);
 }
 
 TEST_F(OfficeToolsHandleTest, AnInstallerThatCannotBeMadeFailsThePreparationWithItsReason) {
-  const auto handle = makeHandle([]() -> std::expected<Handle::Installer, std::string> {
+  const auto handle = makeOfficeTools([]() -> std::expected<Handle::Installer, std::string> {
     return std::unexpected(std::string("no data home: XDG_DATA_HOME"));
   });
   handle->agentRuntimeStarted(nullptr);
