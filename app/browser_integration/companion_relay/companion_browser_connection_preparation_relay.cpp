@@ -6,6 +6,7 @@
 
 #include "app/browser_integration/integration_handle/corvane_zurirevi_browser_integration_handle.hpp"
 #include "app/browser_integration/setup_coordinator/macos_conversation_browser_connection_setup_coordinator.hpp"
+#include "app/shared_values/chrome_distributions/browser_distribution_table.hpp"
 #include "foundation/concurrency/cancellation.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
@@ -111,7 +112,7 @@ Relay::CompanionBrowserConnectionPreparationRelay(boost::asio::any_io_executor m
 Relay::~CompanionBrowserConnectionPreparationRelay() = default;
 
 void Relay::registerSource(const AgentCompanionSubmissionSource& source) {
-  if (!chromeDistributionOfBundleIdentifier(source.bundleIdentifier)) return;
+  if (!BrowserDistributionTable::distributionOf(source.bundleIdentifier)) return;
   if (entries_.contains(source.activationID)) return;
   entries_.emplace(source.activationID,
                    Entry{foundation::Uuid::random(), source, false, nullptr, evidence::pending(source)});
@@ -175,7 +176,8 @@ void Relay::clearTask(const CompanionActivationID& activation) {
 boost::asio::awaitable<void> Relay::runPreflight(std::weak_ptr<Relay> weakRelay, AgentCompanionSubmissionSource source,
                                                  foundation::Uuid attempt, Configuration configuration) {
   const auto activation = source.activationID;
-  const auto distribution = chromeDistributionOfBundleIdentifier(source.bundleIdentifier);
+  // The companion names its application as the desktop does ("chromium", "google-chrome").
+  const auto distribution = BrowserDistributionTable::distributionOf(source.bundleIdentifier);
   if (!distribution || weakRelay.expired()) co_return;
   // Cancellation is a state the attempt reads between its steps, as the handle does: an operation that
   // was waiting when it came still ends, but the invalidations after it run to their end.

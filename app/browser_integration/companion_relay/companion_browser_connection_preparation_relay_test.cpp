@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include <boost/asio/io_context.hpp>
 
 #include "app/browser_integration/integration_handle/corvane_zurirevi_browser_integration_handle.hpp"
@@ -135,15 +138,40 @@ TEST_F(PreparationRelayTest, AnEntryWaitsForTheConfigurationThenPreparesObserves
   EXPECT_TRUE(invalidated_.empty());
 }
 
-TEST_F(PreparationRelayTest, AChromeForTestingCompanionPreparesItsOwnDistribution) {
+struct CompanionApplicationCase {
+  const char* application;
+  Distribution prepared;
+  Distribution untouched;
+};
+
+class PreparationRelayDistributionTest : public PreparationRelayTest,
+                                         public ::testing::WithParamInterface<CompanionApplicationCase> {};
+
+// By the design's identifier or as the desktop names the browser's windows.
+TEST_P(PreparationRelayDistributionTest, ACompanionOnEitherChromePreparesItsOwnDistribution) {
+  const auto& c = GetParam();
   relay_->configure(configuration(handle_));
-  const auto source = sourceOn("com.google.chrome.for.testing");
+  const auto source = sourceOn(c.application);
   relay_->registerSource(source);
+  ASSERT_NE(relay_->entry(source.activationID), nullptr);
   pumpPastPreparing(source);
-  EXPECT_EQ(member(evidenceOf(source), "status"), R"("completed")");
-  EXPECT_TRUE(manifestExists(Distribution::chromeForTesting));
-  EXPECT_FALSE(manifestExists(Distribution::stable));
+  EXPECT_EQ(member(evidenceOf(source), "status"), R"("completed")") << member(evidenceOf(source), "details");
+  EXPECT_TRUE(manifestExists(c.prepared));
+  EXPECT_FALSE(manifestExists(c.untouched));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CompanionApplications, PreparationRelayDistributionTest,
+    ::testing::Values(
+        CompanionApplicationCase{"com.google.chrome.for.testing", Distribution::chromeForTesting, Distribution::stable},
+        CompanionApplicationCase{"chromium", Distribution::chromeForTesting, Distribution::stable},
+        CompanionApplicationCase{"com.google.Chrome", Distribution::stable, Distribution::chromeForTesting},
+        CompanionApplicationCase{"google-chrome", Distribution::stable, Distribution::chromeForTesting}),
+    [](const ::testing::TestParamInfo<CompanionApplicationCase>& param) {
+      std::string name = param.param.application;
+      std::ranges::replace_if(name, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; }, '_');
+      return name;
+    });
 
 TEST_F(PreparationRelayTest, AFailedPreparationIsReportedAndACancelledOneIsNot) {
   const struct {

@@ -272,8 +272,12 @@ std::string runFromLaunch(foundation::Clock& clock, const platform::ExecutableFi
   boost::asio::io_context io;
   const auto deadline =
       clock.continuousNow() + std::chrono::duration_cast<foundation::ContinuousClock::duration>(timeout);
-  return testing::jsonText(foundation::testing::runToEnd(
-      io, runPreflightChild(clock, deadline, executable, entries, std::move(*pipes), std::string(16'384, 's'))));
+  // On an actor's strand, as the product runs it.
+  auto result = foundation::testing::futureOfAwaitable(
+      boost::asio::make_strand(io),
+      runPreflightChild(clock, deadline, executable, entries, std::move(*pipes), std::string(16'384, 's')));
+  io.run();
+  return testing::jsonText(result.get());
 }
 
 class SmallPipePreflightTest : public CompanionConnectionPreflightTest {

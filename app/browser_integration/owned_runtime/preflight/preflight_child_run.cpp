@@ -3,8 +3,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
 #include <cerrno>
 #include <chrono>
@@ -15,6 +19,7 @@
 #include "app/browser_integration/owned_runtime/preflight/preflight_diagnosis.hpp"
 #include "app/browser_integration/owned_runtime/preflight/preflight_pipe_drain.hpp"
 #include "foundation/concurrency/cancellation.hpp"
+#include "foundation/concurrency/waitable_descriptor.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/errno_text.hpp"
 #include "foundation/text/utf8.hpp"
@@ -28,8 +33,6 @@ using namespace std::chrono_literals;
 constexpr std::size_t kOutputLimit = 65'536;
 constexpr std::size_t kErrorLimit = 4'096;
 constexpr auto kPollPause = 10ms;
-// Long enough for any child that SIGKILL reached; the wait returns as soon as it has gone.
-constexpr auto kKilledChildWait = std::chrono::hours(1);
 // As deep as the provider nests its reports; deeper text is no report.
 constexpr std::size_t kReportDepth = 1'024;
 
@@ -53,7 +56,8 @@ std::optional<VadedJSONValue> acceptedReport(std::string_view output, const plat
 }
 
 // One run from its launch on: the child, our ends of its pipes and what it has written. Whatever way the
-// run ends, the child is ended and reaped and every descriptor closed before the value goes back.
+// run ends, the child is ended and reaped and every descriptor closed before the value goes back; the
+// wait for a killed child's end holds no thread, as the run goes on an actor's strand.
 class PreflightRun {
  public:
   PreflightRun(foundation::Clock& clock, foundation::ContinuousClock::time_point deadline, PreflightPipes pipes,
@@ -61,12 +65,20 @@ class PreflightRun {
       : clock_(clock), deadline_(deadline), pipes_(std::move(pipes)), child_(std::move(child)) {}
   PreflightRun(const PreflightRun&) = delete;
   PreflightRun& operator=(const PreflightRun&) = delete;
-  ~PreflightRun() {
-    endChild();
-    closePreflightPipes(pipes_);
-  }
+  // A run dropped before its end (its coroutine destroyed) must not wait either: a child still running is
+  // killed by ChildProcess and left to the child reaper.
+  ~PreflightRun() { closePreflightPipes(pipes_); }
 
   boost::asio::awaitable<VadedJSONValue> run(std::string source) {
+    auto collecting = collect(std::move(source));
+    auto value = co_await std::move(collecting);
+    co_await endChild();
+    co_return value;
+  }
+
+ private:
+  // The run's value; the child may still be running when it is not its report.
+  boost::asio::awaitable<VadedJSONValue> collect(std::string source) {
     // The child's copies of its ends: once they are gone, the child's end is the end of the pipes.
     (void)pipes_.inputRead.close();
     (void)pipes_.outputWrite.close();
@@ -85,7 +97,6 @@ class PreflightRun {
       if (count < 0 && errno == EINTR) continue;
       if (count < 0 && errno != EAGAIN) {
         const int error = errno;
-        endChild();
         co_return makePreflightDiagnosis("preflightInputFailed",
                                          errnoDetails(error) + ",writtenBytes=" + std::to_string(written));
       }
@@ -95,7 +106,6 @@ class PreflightRun {
     }
     if (pipes_.inputWrite.close() != 0) {
       const int error = errno;
-      endChild();
       co_return makePreflightDiagnosis("preflightInputFailed",
                                        "closing the input failed: " + foundation::errnoText(error));
     }
@@ -117,19 +127,14 @@ class PreflightRun {
                                          ",stderr=" + foundation::text::replacingInvalidUTF8(error_));
   }
 
- private:
   bool pastDeadline() const { return clock_.continuousNow() >= deadline_; }
 
-  VadedJSONValue cancelled() {
-    endChild();
-    return makePreflightDiagnosis("preflightCancelled");
-  }
+  static VadedJSONValue cancelled() { return makePreflightDiagnosis("preflightCancelled"); }
 
-  // Cancellation wins over a deadline passed at the same moment; either ends the child.
-  std::optional<VadedJSONValue> interruption(bool cancelledNow) {
+  // Cancellation wins over a deadline passed at the same moment.
+  std::optional<VadedJSONValue> interruption(bool cancelledNow) const {
     if (cancelledNow) return cancelled();
     if (!pastDeadline()) return std::nullopt;
-    endChild();
     return makePreflightDiagnosis("preflightTimedOut");
   }
 
@@ -153,7 +158,6 @@ class PreflightRun {
       channel = "stderr";
     }
     if (outcome.drained()) return std::nullopt;
-    endChild();
     return makePipeReadDiagnosis(outcome, channel);
   }
 
@@ -166,11 +170,20 @@ class PreflightRun {
     return termination_.has_value();
   }
 
-  void endChild() {
-    if (pollEnd()) return;
+  // Kills a child still running and reaps it once its process descriptor says it has ended.
+  boost::asio::awaitable<void> endChild() {
+    if (pollEnd()) co_return;
     (void)child_.sendSignal(SIGKILL);
-    auto waited = child_.waitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(kKilledChildWait));
-    if (waited && *waited) termination_ = **waited;
+    auto exitWatch = foundation::waitableDuplicate(co_await boost::asio::this_coro::executor, child_.pidDescriptor());
+    // Without a watch the child is left to the reaper, as a dropped run leaves it.
+    if (!exitWatch) co_return;
+    // Past the kill a cancellation has nothing left to stop: the wait takes none, so the child is reaped.
+    auto ending = exitWatch->async_wait(
+        boost::asio::posix::stream_descriptor::wait_read,
+        boost::asio::bind_cancellation_slot(boost::asio::cancellation_slot(),
+                                            boost::asio::as_tuple(boost::asio::use_awaitable)));
+    (void)co_await std::move(ending);
+    (void)pollEnd();
   }
 
   foundation::Clock& clock_;

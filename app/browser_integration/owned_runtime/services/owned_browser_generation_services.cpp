@@ -15,6 +15,9 @@
 namespace wayfern {
 namespace {
 
+// Which browser service the application talks to; the provider's identity policy reads it.
+constexpr const char* kServiceEnvironmentVariable = "CORVANE_TALVO_BROWSER_SERVICE_ENVIRONMENT";
+
 OwnedRuntimeLaunchArtifacts launchArtifactsOf(const MacOSOwnedBrowserRuntimeArtifacts& artifacts) {
   const auto location = [](const MacOSOwnedBrowserRuntimeArtifacts::Artifact& artifact) {
     return OwnedRuntimeArtifactLocation{artifact.executableURL, artifact.sha256};
@@ -66,7 +69,7 @@ boost::asio::awaitable<std::expected<OwnedBrowserLaunchValues, std::string>> Own
       MacOSOwnedBrowserRuntimeLaunch::prepare(launchArtifactsOf(artifacts_->artifacts), dependencies_->checks.locations,
                                               {.teamIdentifier = dependencies_->teamIdentifier,
                                                .serviceEnvironment = dependencies_->sessionEnvironment
-                                                                         .value("CORVANE_TALVO_BROWSER_SERVICE_ENVIRONMENT")
+                                                                         .value(kServiceEnvironmentVariable)
                                                                          .value_or("")});
   if (!launch) co_return std::unexpected(std::move(launch.error().code));
   launch_.emplace(std::move(*launch));
@@ -83,13 +86,9 @@ boost::asio::awaitable<std::expected<OwnedBrowserLaunchValues, std::string>> Own
   if (!environment) co_return std::unexpected(std::move(environment.error().code));
   auto overrides = launch_->configurationOverrides(broker_->binding());
   if (!overrides) co_return std::unexpected(std::move(overrides.error().code));
-  std::map<std::string, std::string> session;
-  for (const auto& name : kOwnedBrowserSessionVariables) {
-    if (auto value = dependencies_->sessionEnvironment.value(name)) session.emplace(name, std::move(*value));
-  }
   co_return OwnedBrowserLaunchValues{.configurationOverrides = std::move(*overrides),
                                      .brokerEnvironment = std::move(*environment),
-                                     .sessionEnvironment = std::move(session),
+                                     .sessionEnvironment = sessionVariables(),
                                      .processLifecycle = std::move(*lifecycle),
                                      .turnSource = std::move(*source)};
 }
@@ -230,6 +229,24 @@ boost::asio::awaitable<VadedJSONValue> OwnedBrowserGenerationServices::prepareCo
   co_return co_await std::move(preparing);
 }
 
+std::map<std::string, std::string> OwnedBrowserGenerationServices::sessionVariables() const {
+  std::map<std::string, std::string> session;
+  for (const auto& name : kOwnedBrowserSessionVariables) {
+    if (auto value = dependencies_->sessionEnvironment.value(name)) session.emplace(name, std::move(*value));
+  }
+  return session;
+}
+
+// The preflight judges the source window as the tool server does: on the person's display (X11 needs
+// DISPLAY and XAUTHORITY, where the generation's entries name none) and with the same service
+// environment, without which a development build refuses the testing browser the tool accepts.
+std::map<std::string, std::string> OwnedBrowserGenerationServices::preflightJudgingEnvironment() const {
+  auto environment = sessionVariables();
+  auto service = dependencies_->sessionEnvironment.value(kServiceEnvironmentVariable);
+  if (service && !service->empty()) environment.emplace(kServiceEnvironmentVariable, std::move(*service));
+  return environment;
+}
+
 OwnedBrowserCompanionChildSteps OwnedBrowserGenerationServices::companionChildSteps() {
   const auto& provider = artifacts_->artifacts.provider;
   OwnedBrowserCompanionChildSteps steps{
@@ -239,7 +256,9 @@ OwnedBrowserCompanionChildSteps OwnedBrowserGenerationServices::companionChildSt
           },
       .runPreflight =
           [preflight = dependencies_->preflight, providerURL = provider.executableURL,
-           providerSHA256 = provider.sha256](std::string evidence, std::map<std::string, std::string> environment) {
+           providerSHA256 = provider.sha256, judging = preflightJudgingEnvironment()](
+              std::string evidence, std::map<std::string, std::string> environment) {
+            environment.insert(judging.begin(), judging.end());
             return preflight(providerURL, providerSHA256, std::move(environment), std::move(evidence),
                              std::chrono::milliseconds(kPreflightTimeout));
           }};

@@ -2,8 +2,10 @@
 // The services of one owned browser runtime generation, made one step at a time by `start` and ended one
 // step at a time by the app-server process's stop. Strand-confined like the process that holds it; what a
 // companion preparation's child uses is bound to the services themselves, not to this object.
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/browser_integration/owned_runtime/launch/macos_owned_browser_runtime_launch.hpp"
 #include "app/browser_integration/owned_runtime/services/owned_browser_runtime_services.hpp"
@@ -64,6 +66,10 @@ class OwnedBrowserGenerationServices final : public OwnedBrowserGeneration {
   std::expected<OwnedBrowserEndpoint, std::string> startProcessLifecycle();
   std::expected<OwnedBrowserEndpoint, std::string> startTurnSource();
   void startBroker();
+  // The person's display and session, by name, from the application's environment.
+  std::map<std::string, std::string> sessionVariables() const;
+  // What the companion preflight adds to the generation's entries.
+  std::map<std::string, std::string> preflightJudgingEnvironment() const;
 
   const std::shared_ptr<const OwnedBrowserRuntimeServicesDependencies> dependencies_;
   const std::shared_ptr<const VerifiedOwnedBrowserRuntime> artifacts_;

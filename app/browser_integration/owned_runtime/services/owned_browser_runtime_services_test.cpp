@@ -11,6 +11,9 @@
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/post.hpp>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
@@ -70,6 +73,10 @@ struct GenerationScript {
   std::optional<OwnedBrowserProcessesClosure> closure;
   // Whether the preflight is the held one above or the provider's own.
   bool heldPreflight = true;
+  // The application's browser service environment, and the environment the held preflight was given
+  // (written before it says it has entered).
+  std::optional<std::string> serviceEnvironment;
+  std::map<std::string, std::string> preflightEnvironment;
 };
 
 class ScriptedGeneration final : public OwnedBrowserGeneration {
@@ -210,16 +217,25 @@ class OwnedBrowserRuntimeServicesTest : public testing::AppServerProcessFixture 
          .checks = std::move(checks),
          .teamIdentifier = "TESTTEAM01",
          .userHome = directory_.path().string(),
-         .sessionEnvironment = platform::Environment::of(
-             {{"HOME", directory_.path().string()}, {"DISPLAY", ":42"}, {"XDG_RUNTIME_DIR", directory_.path().string()}}),
+         .sessionEnvironment = platform::Environment::of(sessionVariables()),
          .retainedWindowMetadataReader = std::nullopt,
          .chromeWindowMapping = nullptr,
          .preflight = script_->heldPreflight ? heldPreflight() : CompanionConnectionPreflight{}});
   }
 
+  std::map<std::string, std::string, std::less<>> sessionVariables() const {
+    std::map<std::string, std::string, std::less<>> variables{
+        {"HOME", directory_.path().string()}, {"DISPLAY", ":42"}, {"XDG_RUNTIME_DIR", directory_.path().string()}};
+    if (script_->serviceEnvironment) {
+      variables.emplace("CORVANE_TALVO_BROWSER_SERVICE_ENVIRONMENT", *script_->serviceEnvironment);
+    }
+    return variables;
+  }
+
   CompanionConnectionPreflight heldPreflight() const {
-    return [script = script_](fs::path, std::string, std::map<std::string, std::string>, std::string,
+    return [script = script_](fs::path, std::string, std::map<std::string, std::string> environment, std::string,
                               std::chrono::milliseconds) -> boost::asio::awaitable<VadedJSONValue> {
+      script->preflightEnvironment = std::move(environment);
       script->preflightEntered->resume(true);
       foundation::OneShot<bool> never;
       try {
@@ -475,6 +491,29 @@ TEST_F(OwnedBrowserRuntimeServicesTest, CompanionPreparationsAnswerDiagnosesAndE
   EXPECT_EQ(preparing.get(), companionPreparationDiagnosis("companionPreparationInterrupted"));
   EXPECT_EQ(await(process_->prepareCompanionBrowser(companionSource())),
             companionPreparationDiagnosis("browserRuntimeNotPrepared"));
+}
+
+// The provider's preflight judges the source window as the tool server does: on the person's display,
+// and a development application's chromium is the testing browser for both.
+TEST_F(OwnedBrowserRuntimeServicesTest, ThePreflightRunsOnTheDisplayWithTheServiceEnvironment) {
+  script_->serviceEnvironment = "development";
+  createWithOwnedBrowser();
+  ASSERT_TRUE(await(process_->start({})));
+  log_->waitFor(StateCase::ready);
+  auto preparing = launch(process_->prepareCompanionBrowser(companionSource()));
+  ASSERT_TRUE(launch(script_->preflightEntered->wait()).get());
+  const auto& environment = script_->preflightEnvironment;
+  const auto valueOf = [&](const std::string& name) {
+    const auto found = environment.find(name);
+    return found == environment.end() ? std::string("(unset)") : found->second;
+  };
+  EXPECT_EQ(valueOf("CORVANE_TALVO_BROWSER_SERVICE_ENVIRONMENT"), "development");
+  EXPECT_EQ(valueOf("DISPLAY"), ":42");
+  // The generation's own entries stay.
+  EXPECT_TRUE(environment.contains("CORVANE_TALVO_BROWSER_CONNECTION_BROKER_SOCKET"));
+  EXPECT_TRUE(environment.contains("CORVANE_TALVO_BROWSER_TURN_SOURCE_SOCKET"));
+  ASSERT_TRUE(await(process_->stop()));
+  ASSERT_EQ(preparing.wait_for(kWaitLimit), std::future_status::ready);
 }
 
 TEST_F(OwnedBrowserRuntimeServicesTest, APreparationRunsTheProvidersPreflightOverTheObservedWindow) {

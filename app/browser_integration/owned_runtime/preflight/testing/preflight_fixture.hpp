@@ -1,13 +1,15 @@
 #pragma once
 // For tests of the companion preflight: a private copy of the program it runs (the fake preflight
-// program or the real provider), a folder where the fake records what it saw, runs on an io_context of
-// their own that the test can cancel, and a check that no descriptor of a run stays open.
+// program or the real provider), a folder where the fake records what it saw, runs on a strand of an
+// io_context of their own that the test can cancel (an actor's strand, where nothing may block, as in the
+// product), and a check that no descriptor of a run stays open.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -38,7 +40,7 @@ class PreflightRunInProgress {
                          std::string digest, std::map<std::string, std::string> environment, std::string source,
                          foundation::Clock::Duration timeout)
       : result_(foundation::testing::futureOfAwaitable(
-            io_.get_executor(),
+            boost::asio::make_strand(io_),
             runCompanionConnectionPreflight(clock, blocking, std::move(executable), std::move(digest),
                                             std::move(environment), std::move(source), timeout),
             cancellation_.slot())),
