@@ -1,6 +1,7 @@
 #pragma once
 // The search field above a history list: a magnifying glass and a plain single-line field labelled
-// "home.history.search" (its placeholder while empty). Every edit reaches `termChanged` at once; when and
+// "home.history.search" (its placeholder while empty; assistive technology reads
+// "home.history.search.accessibilityLabel"). Every edit reaches `termChanged` at once; when and
 // how a term is searched is the host's (HomeHistorySearch debounces it). Main context.
 #include <gtk/gtk.h>
 
@@ -19,6 +20,7 @@ class HomeHistorySearchField {
 
   std::string searchTerm() const;
   void setSearchTerm(const std::string& term);  // tells `termChanged` as an edit does
+  void setLanguage(WayfernLanguage language);
   GtkWidget* text() const { return text_; }
 
  private:
