@@ -140,6 +140,7 @@ std::string ConversationWindowView::title() const { return title_; }
 void ConversationWindowView::setLanguage(WayfernLanguage language) {
   if (language == language_) return;
   language_ = language;
+  parts_.list->setLanguage(language_);
   for (const auto& recovery : {parts_.placeholderRecovery.get(), parts_.surfaceRecovery.get()}) {
     if (recovery) recovery->setLanguage(language_);
   }
