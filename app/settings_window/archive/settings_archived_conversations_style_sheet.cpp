@@ -17,8 +17,7 @@ std::string SettingsArchivedConversationsStyleSheet::css(ColorScheme colorScheme
 .settings-archive-search image {{ color: {secondary}; -gtk-icon-size: 11px; }}
 .settings-archive-search text {{ {font13} color: {primary}; background: none; }}
 .settings-archive-search text > placeholder {{ color: {secondary}; }}
-.settings-archive-row-title {{ {font13medium} color: {primary}; }}
-.settings-archive-row-time {{ {font12} color: {secondary}; }}
+.settings-archive-search.home-history-search {{ margin: 0; }}
 .settings-archive-separator {{ min-height: 1px; background-color: {cardBorder}; }}
 .settings-archive-secondary {{ {font13} color: {secondary}; }}
 .settings-archive-failure-title {{ {font14semibold} color: {primary}; }}
@@ -31,7 +30,7 @@ std::string SettingsArchivedConversationsStyleSheet::css(ColorScheme colorScheme
                      fmt::arg("cardBorder", themeCssColor(style.cardBorder)),
                      fmt::arg("primary", themeCssColor(style.primaryText)),
                      fmt::arg("secondary", themeCssColor(style.secondaryText)), fmt::arg("font12", font(12, 400)),
-                     fmt::arg("font13", font(13, 400)), fmt::arg("font13medium", font(13, 500)),
+                     fmt::arg("font13", font(13, 400)),
                      fmt::arg("font14semibold", font(14, 600)));
 }
 

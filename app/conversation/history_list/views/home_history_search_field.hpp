@@ -21,6 +21,8 @@ class HomeHistorySearchField {
   std::string searchTerm() const;
   void setSearchTerm(const std::string& term);  // tells `termChanged` as an edit does
   void setLanguage(WayfernLanguage language);
+  // For a host that goes before its widgets: later edits reach no one.
+  void stopReporting() { termChanged_ = {}; }
   GtkWidget* text() const { return text_; }
 
  private:

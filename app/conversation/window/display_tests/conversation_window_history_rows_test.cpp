@@ -32,6 +32,13 @@ std::map<std::string, HomeHistoryThreadRow*> shownRows(GtkWidget* list) {
   return byTitle;
 }
 
+// The height of the row's background, its padding included.
+int drawnHeight(GtkWidget* widget) {
+  graphene_rect_t bounds;
+  if (!gtk_widget_compute_bounds(widget, widget, &bounds)) return 0;
+  return static_cast<int>(bounds.size.height);
+}
+
 bool isSelectedForAssistiveTechnology(HomeHistoryThreadRow* row) {
   return gtk_test_accessible_has_state(GTK_ACCESSIBLE(row->widget()), GTK_ACCESSIBLE_STATE_SELECTED);
 }
@@ -39,10 +46,14 @@ bool isSelectedForAssistiveTechnology(HomeHistoryThreadRow* row) {
 TEST_F(ConversationWindowHistoryRowsTest, RowsAreTheSharedHistoryRowsAndShowTheSelectionAsItMoves) {
   openWindow({windowPageRule(0, 3, std::nullopt)});
   GtkWidget* list = view_->historyList().listView();
-  ASSERT_TRUE(runMainLoopUntil([&] { return shownRows(list).size() == 3; }));
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    const auto rows = shownRows(list);
+    return rows.size() == 3 && std::ranges::all_of(rows, [](const auto& shown) { return gtk_widget_get_height(shown.second->widget()) > 0; });
+  })) << "three rows laid out";
   for (const auto& [title, row] : shownRows(list)) {
     EXPECT_FALSE(row->isSelected()) << title;
     EXPECT_FALSE(gtk_label_get_text(GTK_LABEL(row->timeLabel()))[0] == '\0') << title << " shows its time";
+    EXPECT_EQ(drawnHeight(row->widget()), 54) << title << ": a one-line row is its minimum height";
   }
 
   for (const char* chosen : {"Thread 1", "Thread 2"}) {

@@ -46,10 +46,6 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeVie
         if (callbacks_.searchTermChanged) callbacks_.searchTermChanged(term);
       },
       language_);
-  gtk_widget_set_margin_start(widgets_.searchField, 8);
-  gtk_widget_set_margin_end(widgets_.searchField, 8);
-  gtk_widget_set_margin_top(widgets_.searchField, 8);
-  gtk_widget_set_margin_bottom(widgets_.searchField, 8);
   gtk_box_append(GTK_BOX(widgets_.root), widgets_.searchField);
 
   items_ = gtk_string_list_new(nullptr);
@@ -64,10 +60,6 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeVie
                      auto* parts = new HistoryRowParts{};
                      GtkWidget* row = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
                      parts->thread = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-                     gtk_widget_set_margin_start(parts->thread, 10);
-                     gtk_widget_set_margin_end(parts->thread, 10);
-                     gtk_widget_set_margin_top(parts->thread, 7);
-                     gtk_widget_set_margin_bottom(parts->thread, 7);
                      parts->footer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
                      gtk_widget_set_margin_top(parts->footer, 6);
                      parts->loadMore = gtk_button_new();
