@@ -57,9 +57,8 @@ SettingsArchivedConversationsView::SettingsArchivedConversationsView(
   SettingsArchivedConversationsStyleSheet::apply();
   g_object_ref_sink(scroll_.widget());
 
-  // The search card: the shared history search field on the control fill.
+  // The search card: the shared history search field.
   widgets_.search = HomeHistorySearchField::make([this](const std::string& term) { model_->setSearchTerm(term); }, language_);
-  gtk_widget_add_css_class(widgets_.search, "settings-archive-search");
   gtk_widget_set_hexpand(widgets_.search, TRUE);
   gtk_widget_set_valign(HomeHistorySearchField::of(widgets_.search)->text(), GTK_ALIGN_CENTER);
   scroll_.append(SettingsCard::make(SettingsCard::Style::compact, widgets_.search));

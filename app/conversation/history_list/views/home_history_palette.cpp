@@ -56,7 +56,7 @@ std::string homeHistoryStyleSheet(ColorScheme scheme) {
   const WayfernPalette palette(scheme);
   // A row is at least 54 high with its padding (GTK's min-height leaves the padding out).
   return fmt::format(
-      R"(.home-history-search {{ min-height: 34px; padding: 0 10px; margin: 12px 12px 8px 12px; border-radius: 8px;
+      R"(.home-history-search {{ min-height: 34px; padding: 0 10px; border-radius: 8px;
   background-color: {searchFill}; color: {secondary}; }}
 .home-history-search image {{ color: {secondary}; -gtk-icon-size: 11px; }}
 .home-history-search text {{ {searchFont} color: {secondary}; background: none; }}

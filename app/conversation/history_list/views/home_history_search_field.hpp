@@ -2,7 +2,8 @@
 // The search field above a history list: a magnifying glass and a plain single-line field labelled
 // "home.history.search" (its placeholder while empty; assistive technology reads
 // "home.history.search.accessibilityLabel"). Every edit reaches `termChanged` at once; when and
-// how a term is searched is the host's (HomeHistorySearch debounces it). Main context.
+// how a term is searched is the host's (HomeHistorySearch debounces it), and so is the room around it.
+// Main context.
 #include <gtk/gtk.h>
 
 #include <functional>

@@ -46,6 +46,10 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeVie
         if (callbacks_.searchTermChanged) callbacks_.searchTermChanged(term);
       },
       language_);
+  gtk_widget_set_margin_start(widgets_.searchField, 12);
+  gtk_widget_set_margin_end(widgets_.searchField, 12);
+  gtk_widget_set_margin_top(widgets_.searchField, 12);
+  gtk_widget_set_margin_bottom(widgets_.searchField, 8);
   gtk_box_append(GTK_BOX(widgets_.root), widgets_.searchField);
 
   items_ = gtk_string_list_new(nullptr);
