@@ -45,6 +45,8 @@ constexpr LocalizedText kConversationWindowEnglish[]{
 // The languages with texts of their own; a key they lack is English.
 constexpr LocalizedText kConversationWindowHebrew[]{
     {"Conversation", "שיחה"},
+    {"common.cancel", "ביטול"},
+    {"common.ok", "אישור"},
     {"menu.window.showHome", "הצג את דף הבית"},
     {"app.runtimeConnecting", "מתחבר לסוכן…"},
     {"menuBar.newTask", "משימה חדשה"},
@@ -73,6 +75,8 @@ constexpr LocalizedText kConversationWindowHebrew[]{
 
 constexpr LocalizedText kConversationWindowArabic[]{
     {"Conversation", "محادثة"},
+    {"common.cancel", "إلغاء"},
+    {"common.ok", "حسنًا"},
     {"menu.window.showHome", "إظهار الصفحة الرئيسية"},
     {"app.runtimeConnecting", "جارٍ الاتصال بالوكيل…"},
     {"menuBar.newTask", "مهمة جديدة"},

@@ -39,6 +39,7 @@ class ConversationHistoryListView {
   GtkWidget* listView() const { return widgets_.listView; }
   GtkWidget* stateOverlay() const { return widgets_.stateBox; }
   GtkWidget* retryButton() const { return widgets_.retryButton; }
+  GtkWidget* contextMenu() const { return widgets_.contextMenu; }  // the last opened, or null
   // Row activation as a click does it: a thread opens, the footer loads more.
   void activate(unsigned position);
   // The row's context menu as a secondary click on `row` opens it; false for the footer.
