@@ -1,6 +1,10 @@
 // The conversation window's history column drawn with the shared history pieces: its rows are the shared
 // history rows, recycled as the list scrolls and rebinds, with the selection shown and told to assistive
 // technology; its texts are the shared home catalog's in the interface language.
+#include <gdk/x11/gdkx.h>
+
+#include <cstdlib>
+
 #include "app/conversation/history_list/home_text.hpp"
 #include "app/conversation/history_list/views/home_history_thread_row.hpp"
 #include "app/conversation/window/display_tests/conversation_window_fixture.hpp"
@@ -11,6 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::containsLabel;
 using testing::kEmptyListRule;
+using testing::runMainLoopFor;
 using testing::runMainLoopUntil;
 using testing::windowPageRule;
 
@@ -37,6 +42,20 @@ int drawnHeight(GtkWidget* widget) {
   graphene_rect_t bounds;
   if (!gtk_widget_compute_bounds(widget, widget, &bounds)) return 0;
   return static_cast<int>(bounds.size.height);
+}
+
+// The pointer over the middle of `widget`, moved by X input as a person moves it.
+void movePointerOver(GtkWidget* widget) {
+  GtkNative* native = gtk_widget_get_native(widget);
+  graphene_rect_t bounds;
+  ASSERT_TRUE(gtk_widget_compute_bounds(widget, GTK_WIDGET(native), &bounds));
+  double dx = 0, dy = 0;
+  gtk_native_get_surface_transform(native, &dx, &dy);
+  const auto command = fmt::format("/usr/bin/xdotool mousemove --window {} {} {}",
+                                   gdk_x11_surface_get_xid(gtk_native_get_surface(native)),
+                                   static_cast<int>(bounds.origin.x + bounds.size.width / 2 + dx),
+                                   static_cast<int>(bounds.origin.y + bounds.size.height / 2 + dy));
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 bool isSelectedForAssistiveTechnology(HomeHistoryThreadRow* row) {
@@ -66,6 +85,16 @@ TEST_F(ConversationWindowHistoryRowsTest, RowsAreTheSharedHistoryRowsAndShowTheS
       EXPECT_EQ(isSelectedForAssistiveTechnology(row), selected) << title;
     }
   }
+
+  // The pointer over another row lights it as hovered; the chosen one stays the selected one.
+  movePointerOver(shownRows(list)["Thread 0"]->widget());
+  ASSERT_TRUE(runMainLoopUntil([&] { return shownRows(list)["Thread 0"]->isHovering(); })) << "the pointer never reached the row";
+  runMainLoopFor(200ms);
+  const auto rows = shownRows(list);
+  EXPECT_TRUE(gtk_widget_has_css_class(rows.at("Thread 0")->widget(), "hovered"));
+  EXPECT_FALSE(rows.at("Thread 0")->isSelected()) << "hovering selects nothing";
+  EXPECT_TRUE(rows.at("Thread 2")->isSelected());
+  EXPECT_EQ(model_->selectedThreadID()->rawValue(), "thread-2");
 }
 
 TEST_F(ConversationWindowHistoryRowsTest, InArabicTheColumnShowsTheSharedHomeTextsAndRebindsItsRows) {

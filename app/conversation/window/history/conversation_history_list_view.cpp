@@ -19,6 +19,7 @@ constexpr const char* kHistoryFooterItem = "";
 struct HistoryRowParts {
   GtkWidget* thread;  // holds the thread's row, made at its first binding
   HomeHistoryThreadRow* row;
+  std::string threadID;  // the bound thread's; empty for the footer
   GtkWidget* footer;
   GtkWidget* loadMore;
   GtkWidget* spinner;
@@ -80,13 +81,6 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeVie
                      gtk_box_append(GTK_BOX(row), parts->footer);
                      gtk_list_item_set_child(item, row);
                      g_object_set_data_full(object, "history-row-parts", parts, [](gpointer p) { delete static_cast<HistoryRowParts*>(p); });
-                     // Connected once per item, however often it is bound again.
-                     g_signal_connect(item, "notify::selected", G_CALLBACK(+[](GtkListItem* listItem, GParamSpec*, gpointer) {
-                                        if (auto* threadRow = historyRowPartsOf(listItem)->row) {
-                                          threadRow->setSelected(gtk_list_item_get_selected(listItem));
-                                        }
-                                      }),
-                                      nullptr);
                      // A secondary click opens the row's context menu.
                      GtkGesture* click = gtk_gesture_click_new();
                      gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), GDK_BUTTON_SECONDARY);
@@ -129,7 +123,16 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeVie
                        parts->row = HomeHistoryThreadRow::of(row);
                        gtk_box_append(GTK_BOX(parts->thread), row);
                      }
-                     parts->row->setSelected(gtk_list_item_get_selected(item));
+                     parts->threadID = threads[position].id.rawValue();
+                     self->boundItems_.insert(item);
+                     self->showSelection(item);
+                   }),
+                   this);
+  // The list's own selection follows the pointer as it hovers; a row shows the model's.
+  g_signal_connect(factory, "unbind", G_CALLBACK(+[](GtkSignalListItemFactory*, GObject* object, gpointer data) {
+                     auto* self = static_cast<ConversationHistoryListView*>(data);
+                     self->boundItems_.erase(GTK_LIST_ITEM(object));
+                     historyRowPartsOf(GTK_LIST_ITEM(object))->threadID.clear();
                    }),
                    this);
 
@@ -168,6 +171,8 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeVie
 
 ConversationHistoryListView::~ConversationHistoryListView() {
   model_->removeObserver(observerToken_);
+  // The list may outlive the view in its window: its rows are unbound without it.
+  g_signal_handlers_disconnect_by_data(gtk_list_view_get_factory(GTK_LIST_VIEW(widgets_.listView)), this);
   if (widgets_.contextMenu) gtk_widget_unparent(widgets_.contextMenu);
   g_object_unref(selection_);
   g_object_unref(items_);
@@ -373,6 +378,14 @@ void ConversationHistoryListView::refreshSelection() {
     }
   }
   if (gtk_single_selection_get_selected(selection_) != selected) gtk_single_selection_set_selected(selection_, selected);
+  for (GtkListItem* item : boundItems_) showSelection(item);
+}
+
+void ConversationHistoryListView::showSelection(GtkListItem* item) const {
+  const auto* parts = historyRowPartsOf(item);
+  if (!parts->row) return;
+  const auto& selected = model_->selectedThreadID();
+  parts->row->setSelected(!parts->threadID.empty() && selected && selected->rawValue() == parts->threadID);
 }
 
 }  // namespace wayfern

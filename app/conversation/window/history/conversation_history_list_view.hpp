@@ -4,6 +4,7 @@
 // what is on screen, so a long history scrolls at the same cost as a short one. Main context only.
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkStringList GtkStringList;
 typedef struct _GtkSingleSelection GtkSingleSelection;
+typedef struct _GtkListItem GtkListItem;
 
 namespace wayfern {
 
@@ -66,6 +68,7 @@ class ConversationHistoryListView {
   void refreshItems();
   void refreshOverlay();
   void refreshSelection();
+  void showSelection(GtkListItem* item) const;
   void retext();
   void archive(const ThreadID& id);
   std::string currentSearchTerm() const;
@@ -96,6 +99,7 @@ class ConversationHistoryListView {
   Widgets widgets_;
   GtkStringList* items_ = nullptr;
   GtkSingleSelection* selection_ = nullptr;
+  std::set<GtkListItem*> boundItems_;  // the items bound to a row now
 };
 
 }  // namespace wayfern
