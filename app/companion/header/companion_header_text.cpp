@@ -1,6 +1,6 @@
 #include "app/companion/header/companion_header_text.hpp"
 
-#include "app/conversation/history_list/home_history_text.hpp"
+#include "app/conversation/history_list/home_text.hpp"
 #include "app/conversation/window/conversation_window_text.hpp"
 #include "app/home_settings/settings_adapters/wayfern_localized_view.hpp"
 #include "app/shared_values/localized_text_catalog.hpp"
@@ -58,7 +58,7 @@ const LocalizedTextCatalog& companionHeaderTexts() {
 
 std::string companionHeaderText(std::string_view key, WayfernLanguage language) {
   if (const auto own = companionHeaderTexts().find(key, language)) return std::string(*own);
-  if (key == "home.thread.timestamp.justNow") return homeHistoryText(key, language);
+  if (const auto shared = homeTextIfPresent(key, language)) return std::string(*shared);
   return conversationWindowText(key, language);
 }
 

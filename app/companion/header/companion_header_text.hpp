@@ -1,8 +1,8 @@
 #pragma once
 // The texts of the companion header, its history sheet and its history list, by localized key, in the
 // interface language. The header's own keys ("companion.header.*" and the sheet's close button) are
-// here; the keys it shares with the conversation window and the home lists come from their tables. A
-// key no table has shows the key itself.
+// here; its "home." keys come from the shared home catalog, the rest it shares with the conversation
+// window from that window's table. A key no table has shows the key itself.
 #include <string>
 #include <string_view>
 

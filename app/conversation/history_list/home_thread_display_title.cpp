@@ -1,7 +1,7 @@
 #include "app/conversation/history_list/home_thread_display_title.hpp"
 
 
-#include "app/conversation/history_list/home_history_text.hpp"
+#include "app/conversation/history_list/home_text.hpp"
 #include "foundation/text/white_space.hpp"
 
 namespace wayfern {
@@ -35,7 +35,7 @@ std::string displayTitle(const ConversationHistorySummary& summary, WayfernLangu
     at += breakLength;
     lineStart = at;
   }
-  return homeHistoryText("home.thread.untitled", language);
+  return homeText("home.thread.untitled", language);
 }
 
 }  // namespace wayfern

@@ -9,7 +9,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
-#include "app/conversation/history_list/home_history_text.hpp"
+#include "app/conversation/history_list/home_text.hpp"
 
 namespace wayfern {
 
@@ -36,7 +36,7 @@ std::string homeThreadTimestampText(std::chrono::sys_seconds timestamp, std::chr
                                     const HomeThreadTimestampLocale& locale) {
   const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - timestamp);
   if (elapsed >= std::chrono::seconds(0) && elapsed < std::chrono::seconds(60)) {
-    return homeHistoryText("home.thread.timestamp.justNow", locale.language);
+    return homeText("home.thread.timestamp.justNow", locale.language);
   }
   if (elapsed >= std::chrono::seconds(60) && elapsed < std::chrono::hours(1)) {
     UErrorCode status = U_ZERO_ERROR;

@@ -20,11 +20,10 @@ std::string conversationWindowStyleSheet(ColorScheme scheme) {
 .conversation-history-column, .conversation-history-column listview, .conversation-history-column scrolledwindow {{
   background-color: {side}; }}
 .conversation-history-column listview > row {{ border-radius: 8px; padding: 0; margin: 1px 0; }}
-.conversation-history-column listview > row:selected {{ background-color: {control}; color: {primary}; }}
+.conversation-history-column listview > row, .conversation-history-column listview > row:hover,
+.conversation-history-column listview > row:selected {{ background: none; }}
 .conversation-history-column scrolledwindow.without-rows:focus-visible {{ outline: 2px solid {focus}; outline-offset: -4px;
   border-radius: 10px; }}
-.conversation-history-title {{ color: {primary}; font-weight: 500; }}
-.conversation-history-preview {{ color: {secondary}; font-size: 11px; }}
 .conversation-history-state {{ color: {secondary}; }}
 .conversation-header-bar {{ background-color: {side}; min-height: 42px; }}
 .conversation-header-title {{ color: {primary}; font-size: 12px; font-weight: 500; }}

@@ -1,5 +1,6 @@
 #include "app/conversation/window/conversation_window_text.hpp"
 
+#include "app/conversation/history_list/home_text.hpp"
 #include "app/shared_values/localized_text_catalog.hpp"
 
 namespace wayfern {
@@ -12,27 +13,7 @@ constexpr LocalizedText kConversationWindowEnglish[]{
     {"common.ok", "OK"},
     {"common.retry", "Retry"},
     {"feedback.reportTitle", "Report a Problem"},
-    {"home.history.title", "History"},
-    {"home.history.search", "Search"},
-    {"home.history.search.accessibilityLabel", "Search conversations"},
-    {"home.history.list.accessibilityLabel", "Conversations"},
-    {"home.history.loading", "Loading conversations…"},
-    {"home.history.empty", "No conversations yet"},
-    {"home.history.noMatches", "No matching conversations"},
-    {"home.history.failed.title", "Conversations could not be loaded"},
-    {"home.history.failed.detail", "Check that the agent is running, then try again."},
-    {"home.history.loadMore", "Load More"},
-    {"home.history.archive", "Archive"},
-    {"home.history.archive.confirm.title", "Archive this conversation?"},
-    {"home.history.archive.confirm.detail", "It leaves the history. Archived conversations stay in Settings, where they can be restored."},
-    {"home.history.operation.failed.title", "The Conversation Could Not Be Archived"},
-    {"home.history.operation.failed.detail", "Something went wrong ({})."},
-    {"home.history.select.title", "No Conversation Selected"},
-    {"home.history.select.detail", "Choose a conversation from the list to open it here."},
-    {"home.thread.untitled", "Untitled conversation"},
     {"menu.window.showHome", "Show Home"},
-    {"home.warning.runtime", "The agent stopped working. Try starting it again."},
-    {"home.warning.runtimeOwnedByAnotherApp", "Another copy of the application is using the agent."},
     {"app.runtimeConnecting", "Connecting to the agent…"},
     {"menuBar.newTask", "New Task"},
     {"menuBar.openWayfern", "Open Corvane Talvo"},
@@ -40,7 +21,6 @@ constexpr LocalizedText kConversationWindowEnglish[]{
     {"menuBar.recent.empty", "No recent conversations"},
     {"menuBar.recent.loading", "Loading…"},
     {"menuBar.recent.retry", "Try Again"},
-    {"home.recent.failed.title", "Recent conversations are unavailable"},
     {"menuBar.plugins", "Plugins"},
     {"menuBar.skills", "Skills"},
     {"menuBar.mcp", "MCP Servers"},
@@ -65,9 +45,8 @@ constexpr LocalizedText kConversationWindowEnglish[]{
 // The languages with texts of their own; a key they lack is English.
 constexpr LocalizedText kConversationWindowHebrew[]{
     {"Conversation", "שיחה"},
-    {"home.history.search.accessibilityLabel", "חיפוש בשיחות"},
-    {"home.history.list.accessibilityLabel", "שיחות"},
-    {"home.thread.untitled", "שיחה ללא שם"},
+    {"common.cancel", "ביטול"},
+    {"common.ok", "אישור"},
     {"menu.window.showHome", "הצג את דף הבית"},
     {"app.runtimeConnecting", "מתחבר לסוכן…"},
     {"menuBar.newTask", "משימה חדשה"},
@@ -76,7 +55,6 @@ constexpr LocalizedText kConversationWindowHebrew[]{
     {"menuBar.recent.empty", "אין שיחות אחרונות"},
     {"menuBar.recent.loading", "טוען…"},
     {"menuBar.recent.retry", "נסה שוב"},
-    {"home.recent.failed.title", "השיחות האחרונות אינן זמינות"},
     {"menuBar.plugins", "תוספים"},
     {"menuBar.skills", "מיומנויות"},
     {"menuBar.mcp", "שרתי MCP"},
@@ -97,9 +75,8 @@ constexpr LocalizedText kConversationWindowHebrew[]{
 
 constexpr LocalizedText kConversationWindowArabic[]{
     {"Conversation", "محادثة"},
-    {"home.history.search.accessibilityLabel", "البحث في المحادثات"},
-    {"home.history.list.accessibilityLabel", "المحادثات"},
-    {"home.thread.untitled", "محادثة بلا عنوان"},
+    {"common.cancel", "إلغاء"},
+    {"common.ok", "حسنًا"},
     {"menu.window.showHome", "إظهار الصفحة الرئيسية"},
     {"app.runtimeConnecting", "جارٍ الاتصال بالوكيل…"},
     {"menuBar.newTask", "مهمة جديدة"},
@@ -108,7 +85,6 @@ constexpr LocalizedText kConversationWindowArabic[]{
     {"menuBar.recent.empty", "لا توجد محادثات حديثة"},
     {"menuBar.recent.loading", "جارٍ التحميل…"},
     {"menuBar.recent.retry", "حاول مرة أخرى"},
-    {"home.recent.failed.title", "المحادثات الأخيرة غير متاحة"},
     {"menuBar.plugins", "الإضافات"},
     {"menuBar.skills", "المهارات"},
     {"menuBar.mcp", "خوادم MCP"},
@@ -136,13 +112,15 @@ const LocalizedTextCatalog& conversationWindowTexts() {
 
 }  // namespace
 
+// The window's own keys first; its "home." keys are the shared catalog's.
 std::optional<std::string> conversationWindowTextIfPresent(std::string_view key, WayfernLanguage language) {
   if (const auto text = conversationWindowTexts().find(key, language)) return std::string(*text);
+  if (const auto text = homeTextIfPresent(key, language)) return std::string(*text);
   return std::nullopt;
 }
 
 std::string conversationWindowText(std::string_view key, WayfernLanguage language) {
-  return conversationWindowTexts().text(key, language);
+  return conversationWindowTextIfPresent(key, language).value_or(std::string(key));
 }
 
 }  // namespace wayfern

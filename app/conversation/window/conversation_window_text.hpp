@@ -1,7 +1,8 @@
 #pragma once
 // The texts of the conversation window, the recovery banner and the status menu, by localized key, in
 // the interface language: Hebrew and Arabic have texts of their own for the window's title and the
-// status menu; any other text is English in every language. A key without a text shows the key itself.
+// status menu; its "home." keys are the shared home catalog's. Any other text is English in every
+// language. A key without a text shows the key itself.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -140,6 +140,7 @@ std::string ConversationWindowView::title() const { return title_; }
 void ConversationWindowView::setLanguage(WayfernLanguage language) {
   if (language == language_) return;
   language_ = language;
+  parts_.list->setLanguage(language_);
   for (const auto& recovery : {parts_.placeholderRecovery.get(), parts_.surfaceRecovery.get()}) {
     if (recovery) recovery->setLanguage(language_);
   }
@@ -284,10 +285,10 @@ void ConversationWindowView::modelChanged() {
 void ConversationWindowView::presentArchiveConfirmation(const ConversationHistorySummary& summary) {
   archiveCandidate_ = summary;
   if (widgets_.archiveDialog) return;
-  widgets_.archiveDialog = makeWindowDialog(widgets_.root, GTK_MESSAGE_QUESTION, conversationWindowText("home.history.archive.confirm.title"),
-                                            conversationWindowText("home.history.archive.confirm.detail"),
-                                            {{conversationWindowText("home.history.archive"), GTK_RESPONSE_ACCEPT},
-                                             {conversationWindowText("common.cancel"), GTK_RESPONSE_CANCEL}});
+  widgets_.archiveDialog = makeWindowDialog(widgets_.root, GTK_MESSAGE_QUESTION, conversationWindowText("home.history.archive.confirm.title", language_),
+                                            conversationWindowText("home.history.archive.confirm.detail", language_),
+                                            {{conversationWindowText("home.history.archive", language_), GTK_RESPONSE_ACCEPT},
+                                             {conversationWindowText("common.cancel", language_), GTK_RESPONSE_CANCEL}});
   g_signal_connect(widgets_.archiveDialog, "response", G_CALLBACK(+[](GtkDialog*, int response, gpointer data) {
                      static_cast<ConversationWindowView*>(data)->archiveConfirmationAnswered(response);
                    }),
@@ -313,9 +314,9 @@ void ConversationWindowView::showFailureAlert() {
   closeDialog(widgets_.failureAlert);
   failureAlertCode_ = code;
   widgets_.failureAlert = makeWindowDialog(
-      widgets_.root, GTK_MESSAGE_WARNING, conversationWindowText("home.history.operation.failed.title"),
-      fmt::format(fmt::runtime(conversationWindowText("home.history.operation.failed.detail")), code),
-      {{conversationWindowText("common.ok"), GTK_RESPONSE_OK}});
+      widgets_.root, GTK_MESSAGE_WARNING, conversationWindowText("home.history.operation.failed.title", language_),
+      fmt::format(fmt::runtime(conversationWindowText("home.history.operation.failed.detail", language_)), code),
+      {{conversationWindowText("common.ok", language_), GTK_RESPONSE_OK}});
   g_signal_connect(widgets_.failureAlert, "response", G_CALLBACK(+[](GtkDialog*, int response, gpointer data) {
                      static_cast<ConversationWindowView*>(data)->failureAlertAnswered(response);
                    }),

@@ -8,8 +8,9 @@
 namespace wayfern {
 namespace {
 
-// The keys of the home window's own areas; the history, recent, thread, toolbar and sign-in keys belong
-// to the lists' and the account controls' tables.
+// The keys of the home window's own areas, read from the shared home catalog or the window's own table;
+// the history, recent and thread keys are shown by the lists, the toolbar and sign-in keys by the account
+// controls.
 constexpr std::string_view kHomeWindowOwnKeys[] = {
     "home.accessibilityGate.drag.accessibilityLabel", "home.accessibilityGate.drag.detail",
     "home.accessibilityGate.drag.title", "home.accessibilityGate.nextStep.detail",

@@ -233,7 +233,7 @@ TEST_F(SettingsArchivedConversationsPageModelTest, ARefusedRestoreKeepsTheRowAnd
   const auto code = page_->model().threadOperationFailure()->code();
   EXPECT_EQ(code, "threadUnarchive.serverError.-32000");
   EXPECT_EQ(page_->alert(WayfernLanguage::english),
-            (SettingsArchivedConversationsAlert{"The Conversation Could Not Be Restored",
+            (SettingsArchivedConversationsAlert{"The Conversation Could Not Be Changed",
                                                 "Something went wrong (threadUnarchive.serverError.-32000).",
                                                 "OK"}));
   EXPECT_EQ(page_->alert(WayfernLanguage::hebrew)->message, "משהו השתבש (" + code + ").");
@@ -346,7 +346,7 @@ TEST(SettingsArchivedConversationsPresentationTest, AnAlertWithoutAFailureSaysUn
             "Something went wrong (unknown).");
   EXPECT_EQ(settingsArchivedConversationsAlert(HomeThreadManagementFailure::runtimeUnavailable(std::nullopt),
                                                WayfernLanguage::arabic),
-            (SettingsArchivedConversationsAlert{"تعذّرت استعادة المحادثة", "حدث خطأ ما (runtimeUnavailable).", "حسنًا"}));
+            (SettingsArchivedConversationsAlert{"تعذّر تغيير المحادثة", "حدث خطأ ما (runtimeUnavailable).", "حسنًا"}));
 }
 
 }  // namespace

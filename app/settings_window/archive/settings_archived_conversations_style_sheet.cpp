@@ -12,13 +12,6 @@ std::string SettingsArchivedConversationsStyleSheet::css(ColorScheme colorScheme
   const SettingsVisualStyle style(colorScheme);
   const auto font = [](double size, double weight) { return FigmaConversationInterfaceFont::make(size, weight).css(); };
   return fmt::format(R"(
-.settings-archive-search {{ min-height: 34px; padding: 0 10px; border-radius: 8px; background-color: {controlFill};
-                            color: {secondary}; }}
-.settings-archive-search image {{ color: {secondary}; -gtk-icon-size: 11px; }}
-.settings-archive-search text {{ {font13} color: {primary}; background: none; }}
-.settings-archive-search text > placeholder {{ color: {secondary}; }}
-.settings-archive-row-title {{ {font13medium} color: {primary}; }}
-.settings-archive-row-time {{ {font12} color: {secondary}; }}
 .settings-archive-separator {{ min-height: 1px; background-color: {cardBorder}; }}
 .settings-archive-secondary {{ {font13} color: {secondary}; }}
 .settings-archive-failure-title {{ {font14semibold} color: {primary}; }}
@@ -27,11 +20,11 @@ std::string SettingsArchivedConversationsStyleSheet::css(ColorScheme colorScheme
 .settings-archive-alert-title {{ {font14semibold} color: {primary}; }}
 .settings-archive-alert-message {{ {font13} color: {secondary}; }}
 )",
-                     fmt::arg("controlFill", themeCssColor(style.controlFill)), fmt::arg("card", themeCssColor(style.cardSurface)),
+                     fmt::arg("card", themeCssColor(style.cardSurface)),
                      fmt::arg("cardBorder", themeCssColor(style.cardBorder)),
                      fmt::arg("primary", themeCssColor(style.primaryText)),
                      fmt::arg("secondary", themeCssColor(style.secondaryText)), fmt::arg("font12", font(12, 400)),
-                     fmt::arg("font13", font(13, 400)), fmt::arg("font13medium", font(13, 500)),
+                     fmt::arg("font13", font(13, 400)),
                      fmt::arg("font14semibold", font(14, 600)));
 }
 

@@ -1,8 +1,7 @@
 #pragma once
-// The words of the archived conversations page in the interface language. Its keys are the history
-// keys the home window shares; a few say what they mean on this page ("home.history.empty": nothing is
-// archived). Hebrew and Arabic have texts of their own; any other language is English, and a key the
-// page does not know is looked up among the shared history texts.
+// The words of the archived conversations page in the interface language. Its "home." keys read as in
+// every other view, from the shared home catalog; the page keeps only its button texts. Hebrew and Arabic
+// have texts of their own; any other language is English.
 #include <string>
 #include <string_view>
 

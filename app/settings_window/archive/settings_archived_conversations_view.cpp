@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/conversation/history_list/views/home_thread_application_icon.hpp"
+#include "app/conversation/history_list/views/home_history_search_field.hpp"
+#include "app/conversation/history_list/views/home_history_thread_action_menu.hpp"
+#include "app/conversation/history_list/views/home_history_thread_row.hpp"
 #include "app/settings_window/archive/settings_archived_conversations_style_sheet.hpp"
 #include "app/settings_window/archive/settings_archived_conversations_text.hpp"
 #include "app/settings_window/controls/settings_action_button_style.hpp"
@@ -21,7 +23,6 @@ namespace {
 constexpr int kArchivedListMinimumHeight = 148;
 constexpr int kArchivedRowMinimumHeight = 54;
 constexpr int kArchivedRowSpacing = 10;
-constexpr int kArchivedIconSize = 22;
 constexpr int kArchivedFooterInset = 12;
 constexpr int kArchivedSmallSpinner = 16;
 constexpr int kArchivedRegularSpinner = 24;
@@ -56,26 +57,11 @@ SettingsArchivedConversationsView::SettingsArchivedConversationsView(
   SettingsArchivedConversationsStyleSheet::apply();
   g_object_ref_sink(scroll_.widget());
 
-  // The search card: a magnifying glass and a plain field on the control fill.
-  GtkWidget* searchRow = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-  gtk_widget_add_css_class(searchRow, "settings-archive-search");
-  gtk_widget_set_hexpand(searchRow, TRUE);
-  GtkWidget* glass = gtk_image_new_from_icon_name("system-search-symbolic");
-  gtk_widget_set_valign(glass, GTK_ALIGN_CENTER);
-  gtk_box_append(GTK_BOX(searchRow), glass);
-  widgets_.search = gtk_text_new();
-  const std::string placeholder = settingsArchivedConversationsText("home.history.search", language_);
-  gtk_text_set_placeholder_text(GTK_TEXT(widgets_.search), placeholder.c_str());
-  gtk_accessible_update_property(GTK_ACCESSIBLE(widgets_.search), GTK_ACCESSIBLE_PROPERTY_LABEL, placeholder.c_str(),
-                                 -1);
+  // The search card: the shared history search field.
+  widgets_.search = HomeHistorySearchField::make([this](const std::string& term) { model_->setSearchTerm(term); }, language_);
   gtk_widget_set_hexpand(widgets_.search, TRUE);
-  gtk_widget_set_valign(widgets_.search, GTK_ALIGN_CENTER);
-  g_signal_connect(widgets_.search, "changed", G_CALLBACK(+[](GtkEditable* editable, gpointer data) {
-                     static_cast<SettingsArchivedConversationsView*>(data)->model_->setSearchTerm(gtk_editable_get_text(editable));
-                   }),
-                   this);
-  gtk_box_append(GTK_BOX(searchRow), widgets_.search);
-  scroll_.append(SettingsCard::make(SettingsCard::Style::compact, searchRow));
+  gtk_widget_set_valign(HomeHistorySearchField::of(widgets_.search)->text(), GTK_ALIGN_CENTER);
+  scroll_.append(SettingsCard::make(SettingsCard::Style::compact, widgets_.search));
 
   // The list card: the rows and the footer, at least 148 high, with the state overlay centred over them.
   GtkWidget* stack = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -109,12 +95,16 @@ SettingsArchivedConversationsView::SettingsArchivedConversationsView(
 SettingsArchivedConversationsView::~SettingsArchivedConversationsView() {
   alert_.reset();
   model_->removeObserver(observer_);
-  g_signal_handlers_disconnect_by_data(widgets_.search, this);
+  HomeHistorySearchField::of(widgets_.search)->stopReporting();
   g_signal_handlers_disconnect_by_data(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroll_.widget())), this);
   if (pendingRowBuild_) g_source_remove(pendingRowBuild_);
   // Load more, retry and restore go on; the load task and the list's observation end with the page.
   model_->disappear();
   g_object_unref(scroll_.widget());
+}
+
+GtkWidget* SettingsArchivedConversationsView::searchField() const {
+  return HomeHistorySearchField::of(widgets_.search)->text();
 }
 
 void SettingsArchivedConversationsView::render() {
@@ -176,6 +166,7 @@ void SettingsArchivedConversationsView::renderRows(std::vector<SettingsArchivedC
   const std::size_t built = rowWidgets_.size();
   archivedViewClear(widgets_.rows);
   restoreButtons_.clear();
+  actionMenus_.clear();
   rowWidgets_.clear();
   buildRowsNearView(built);
 }
@@ -226,23 +217,10 @@ void SettingsArchivedConversationsView::showFooterUnderTheLastRow() {
 GtkWidget* SettingsArchivedConversationsView::rowWidget(const SettingsArchivedConversationRow& row) {
   GtkWidget* widget = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kArchivedRowSpacing);
   gtk_widget_set_size_request(widget, -1, kArchivedRowMinimumHeight);
-  GtkWidget* icon = HomeThreadApplicationIcon::make(row.application, kArchivedIconSize);
-  gtk_widget_set_valign(icon, GTK_ALIGN_CENTER);
-  gtk_box_append(GTK_BOX(widget), icon);
-
-  GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
-  gtk_widget_set_valign(texts, GTK_ALIGN_CENTER);
-  gtk_widget_set_hexpand(texts, TRUE);
-  GtkWidget* title = archivedViewLabel(row.title, "settings-archive-row-title");
-  gtk_label_set_xalign(GTK_LABEL(title), 0);
-  gtk_label_set_single_line_mode(GTK_LABEL(title), TRUE);
-  gtk_label_set_ellipsize(GTK_LABEL(title), PANGO_ELLIPSIZE_END);
-  gtk_box_append(GTK_BOX(texts), title);
-  GtkWidget* time = HomeThreadTimestampLabel::make(row.summary.updatedAt, timestampLocale_, now_);
-  gtk_widget_add_css_class(time, "settings-archive-row-time");
-  gtk_label_set_xalign(GTK_LABEL(time), 0);
-  gtk_box_append(GTK_BOX(texts), time);
-  gtk_box_append(GTK_BOX(widget), texts);
+  GtkWidget* thread = HomeHistoryThreadRow::make(row.summary, false, timestampLocale_, now_);
+  gtk_widget_set_valign(thread, GTK_ALIGN_CENTER);
+  gtk_box_append(GTK_BOX(widget), thread);
+  attachActionMenu(widget, row);
 
   if (row.isRestoring) {
     GtkWidget* spinner = archivedViewSpinner(kArchivedSmallSpinner);
@@ -258,6 +236,26 @@ GtkWidget* SettingsArchivedConversationsView::rowWidget(const SettingsArchivedCo
   gtk_box_append(GTK_BOX(widget), restore);
   restoreButtons_.push_back(restore);
   return widget;
+}
+
+void SettingsArchivedConversationsView::attachActionMenu(GtkWidget* widget, const SettingsArchivedConversationRow& row) {
+  // A secondary click offers the restore as the history's action menu does.
+  GtkWidget* menu = HomeHistoryThreadActionMenu::make(
+      {.isArchived = true,
+       .isPending = row.isRestoring,
+       .canArchive = false,
+       .archive = {},
+       .restore = [this, summary = row.summary] { model_->restore(summary); }},
+      language_);
+  gtk_widget_set_parent(menu, widget);  // the row's box unparents it as the row goes
+  GtkGesture* click = gtk_gesture_click_new();
+  gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), GDK_BUTTON_SECONDARY);
+  g_signal_connect(click, "pressed", G_CALLBACK(+[](GtkGestureClick*, int, double, double, gpointer popover) {
+                     gtk_popover_popup(GTK_POPOVER(popover));
+                   }),
+                   menu);
+  gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(click));
+  actionMenus_.push_back(menu);
 }
 
 void SettingsArchivedConversationsView::renderFooter(SettingsArchivedConversationsFooter footer) {

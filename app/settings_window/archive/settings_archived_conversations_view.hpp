@@ -38,7 +38,7 @@ class SettingsArchivedConversationsView {
   const SettingsArchivedConversationsPageModel& model() const { return *model_; }
 
   // For tests: what a person reads, types into and clicks.
-  GtkWidget* searchField() const { return widgets_.search; }
+  GtkWidget* searchField() const;  // the shared search field's text
   GtkWidget* listArea() const { return widgets_.listArea; }
   SettingsArchivedConversationsOverlay shownOverlay() const {
     return shownOverlay_.value_or(SettingsArchivedConversationsOverlay::none);
@@ -47,6 +47,8 @@ class SettingsArchivedConversationsView {
   // restores now).
   const std::vector<GtkWidget*>& restoreButtons() const { return restoreButtons_; }
   const std::vector<GtkWidget*>& rowWidgets() const { return rowWidgets_; }
+  // Each built row's action menu (a HomeHistoryThreadActionMenu), in list order.
+  const std::vector<GtkWidget*>& actionMenus() const { return actionMenus_; }
   // The rows the list holds, built or not.
   std::size_t rowCount() const { return shownRows_.size(); }
   GtkWidget* loadMoreButton() const { return widgets_.loadMore; }
@@ -64,6 +66,7 @@ class SettingsArchivedConversationsView {
   void showFooterUnderTheLastRow();
   void renderAlert();
   GtkWidget* rowWidget(const SettingsArchivedConversationRow& row);
+  void attachActionMenu(GtkWidget* widget, const SettingsArchivedConversationRow& row);
 
   const std::unique_ptr<SettingsArchivedConversationsPageModel> model_;
   const WayfernLanguage language_;
@@ -84,6 +87,7 @@ class SettingsArchivedConversationsView {
   Widgets widgets_;
   std::vector<GtkWidget*> restoreButtons_;
   std::vector<GtkWidget*> rowWidgets_;
+  std::vector<GtkWidget*> actionMenus_;
   std::vector<SettingsArchivedConversationRow> shownRows_;
   std::optional<SettingsArchivedConversationsOverlay> shownOverlay_;
   std::optional<SettingsArchivedConversationsFooter> shownFooter_;

@@ -54,12 +54,13 @@ std::string cssColor(const WayfernColor& color) {
 std::string homeHistoryStyleSheet(ColorScheme scheme) {
   const auto colors = homeHistoryPalette(scheme);
   const WayfernPalette palette(scheme);
+  // A row is at least 54 high with its padding (GTK's min-height leaves the padding out).
   return fmt::format(
-      R"(.home-history-search {{ min-height: 34px; padding: 0 10px; margin: 12px 12px 8px 12px; border-radius: 8px;
+      R"(.home-history-search {{ min-height: 34px; padding: 0 10px; border-radius: 8px;
   background-color: {searchFill}; color: {secondary}; }}
 .home-history-search image {{ color: {secondary}; -gtk-icon-size: 11px; }}
 .home-history-search text {{ {searchFont} color: {secondary}; background: none; }}
-.home-history-row {{ min-height: 54px; padding: 7px 9px; border-radius: 8px; }}
+.home-history-row {{ min-height: 40px; padding: 7px 9px; border-radius: 8px; }}
 .home-history-row.hovered {{ background-color: {hover}; }}
 .home-history-row.selected {{ background-color: {selected}; }}
 .home-history-row-title {{ {rowTitleFont} color: {primary}; }}

@@ -1,6 +1,6 @@
 #include "app/conversation/history_list/views/home_history_search_field.hpp"
 
-#include "app/conversation/history_list/home_history_text.hpp"
+#include "app/conversation/history_list/home_text.hpp"
 #include "app/conversation/history_list/views/home_history_palette.hpp"
 
 namespace wayfern {
@@ -24,9 +24,7 @@ HomeHistorySearchField::HomeHistorySearchField(std::function<void(const std::str
   GtkWidget* icon = gtk_image_new_from_icon_name("system-search-symbolic");
   gtk_accessible_update_state(GTK_ACCESSIBLE(icon), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
   gtk_box_append(GTK_BOX(root_), icon);
-  const auto label = homeHistoryText("home.history.search", language);
-  gtk_text_set_placeholder_text(GTK_TEXT(text_), label.c_str());
-  gtk_accessible_update_property(GTK_ACCESSIBLE(text_), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
+  setLanguage(language);
   gtk_widget_set_hexpand(text_, TRUE);
   gtk_box_append(GTK_BOX(root_), text_);
   g_signal_connect(text_, "changed", G_CALLBACK(+[](GtkEditable* editable, gpointer data) {
@@ -34,6 +32,12 @@ HomeHistorySearchField::HomeHistorySearchField(std::function<void(const std::str
                      if (self->termChanged_) self->termChanged_(gtk_editable_get_text(editable));
                    }),
                    this);
+}
+
+void HomeHistorySearchField::setLanguage(WayfernLanguage language) {
+  gtk_text_set_placeholder_text(GTK_TEXT(text_), homeText("home.history.search", language).c_str());
+  gtk_accessible_update_property(GTK_ACCESSIBLE(text_), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 homeText("home.history.search.accessibilityLabel", language).c_str(), -1);
 }
 
 std::string HomeHistorySearchField::searchTerm() const { return gtk_editable_get_text(GTK_EDITABLE(text_)); }

@@ -1,7 +1,9 @@
 #pragma once
 // The search field above a history list: a magnifying glass and a plain single-line field labelled
-// "home.history.search" (its placeholder while empty). Every edit reaches `termChanged` at once; when and
-// how a term is searched is the host's (HomeHistorySearch debounces it). Main context.
+// "home.history.search" (its placeholder while empty; assistive technology reads
+// "home.history.search.accessibilityLabel"). Every edit reaches `termChanged` at once; when and
+// how a term is searched is the host's (HomeHistorySearch debounces it), and so is the room around it.
+// Main context.
 #include <gtk/gtk.h>
 
 #include <functional>
@@ -19,6 +21,9 @@ class HomeHistorySearchField {
 
   std::string searchTerm() const;
   void setSearchTerm(const std::string& term);  // tells `termChanged` as an edit does
+  void setLanguage(WayfernLanguage language);
+  // For a host that goes before its widgets: later edits reach no one.
+  void stopReporting() { termChanged_ = {}; }
   GtkWidget* text() const { return text_; }
 
  private:

@@ -1,6 +1,6 @@
 #include "app/conversation/history_list/views/home_history_thread_action_menu.hpp"
 
-#include "app/conversation/history_list/home_history_text.hpp"
+#include "app/conversation/history_list/home_text.hpp"
 
 namespace wayfern {
 
@@ -24,7 +24,7 @@ HomeHistoryThreadActionMenu::HomeHistoryThreadActionMenu(HomeHistoryThreadAction
   GtkWidget* icon = gtk_image_new_from_icon_name(restores ? "edit-undo-symbolic" : "package-x-generic-symbolic");
   gtk_accessible_update_state(GTK_ACCESSIBLE(icon), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
   gtk_box_append(GTK_BOX(content), icon);
-  GtkWidget* title = gtk_label_new(homeHistoryText(restores ? "home.history.restore" : "home.history.archive", language).c_str());
+  GtkWidget* title = gtk_label_new(homeText(restores ? "home.history.restore" : "home.history.archive", language).c_str());
   gtk_box_append(GTK_BOX(content), title);
   gtk_accessible_update_relation(GTK_ACCESSIBLE(entry_), GTK_ACCESSIBLE_RELATION_LABELLED_BY, title, nullptr, -1);
   gtk_button_set_child(GTK_BUTTON(entry_), content);

@@ -6,6 +6,15 @@
 
 namespace wayfern {
 
+namespace {
+
+std::optional<ConversationHistoryApplicationIdentifier> applicationOf(const ConversationHistorySummary& thread) {
+  const auto* application = thread.targetApplicationResolution.application();
+  return application ? std::optional(*application) : std::nullopt;
+}
+
+}  // namespace
+
 HomeHistoryThreadRow* HomeHistoryThreadRow::of(GtkWidget* widget) {
   return static_cast<HomeHistoryThreadRow*>(g_object_get_data(G_OBJECT(widget), "home-history-thread-row"));
 }
@@ -24,8 +33,7 @@ HomeHistoryThreadRow::HomeHistoryThreadRow(const ConversationHistorySummary& thr
   installHomeHistoryStyle();
   gtk_widget_add_css_class(root_, "home-history-row");
   gtk_widget_set_hexpand(root_, TRUE);
-  const auto* application = thread.targetApplicationResolution.application();
-  icon_ = HomeThreadApplicationIcon::make(application ? std::optional(*application) : std::nullopt, 22);
+  icon_ = HomeThreadApplicationIcon::make(applicationOf(thread), 22);
   // The icon sits in a frame 24 wide, 2 points down.
   auto* iconFrame = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
   gtk_widget_set_size_request(iconFrame, 24, -1);
@@ -59,6 +67,12 @@ HomeHistoryThreadRow::HomeHistoryThreadRow(const ConversationHistorySummary& thr
                    this);
   gtk_widget_add_controller(root_, motion);
   setSelected(isSelected);
+}
+
+void HomeHistoryThreadRow::show(const ConversationHistorySummary& thread, HomeThreadTimestampLocale locale) {
+  HomeThreadApplicationIcon::of(icon_)->setIdentifier(applicationOf(thread));
+  gtk_label_set_text(GTK_LABEL(title_), displayTitle(thread, locale.language).c_str());
+  HomeThreadTimestampLabel::of(time_)->show(thread.updatedAt, std::move(locale));
 }
 
 void HomeHistoryThreadRow::setSelected(bool isSelected) {

@@ -1,8 +1,8 @@
 #pragma once
 // One thread of a searchable history list: its application's icon, title and update time, on the
 // selected background (brand at 8 %), else the hovered one (primary text at 4 %), else none. The row
-// has no action: the host wraps it in a button that selects the thread and gives it the action menu.
-// Main context.
+// has no action: the host wraps it in a button or list item that selects the thread and gives it the
+// action menu. A recycled list row shows another thread with `show`. Main context.
 #include <gtk/gtk.h>
 
 #include "app/agent_runtime/history_projection/conversation_history_summary.hpp"
@@ -17,6 +17,7 @@ class HomeHistoryThreadRow {
                          HomeThreadTimestampLabel::Now now = {});
   static HomeHistoryThreadRow* of(GtkWidget* widget);
 
+  void show(const ConversationHistorySummary& thread, HomeThreadTimestampLocale locale);
   void setSelected(bool isSelected);
   void setHovering(bool isHovering);
   bool isSelected() const { return isSelected_; }

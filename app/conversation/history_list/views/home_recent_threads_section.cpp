@@ -1,6 +1,6 @@
 #include "app/conversation/history_list/views/home_recent_threads_section.hpp"
 
-#include "app/conversation/history_list/home_history_text.hpp"
+#include "app/conversation/history_list/home_text.hpp"
 #include "app/conversation/history_list/home_thread_display_title.hpp"
 #include "app/conversation/history_list/views/home_history_palette.hpp"
 #include "app/conversation/history_list/views/home_thread_application_icon.hpp"
@@ -59,11 +59,11 @@ HomeRecentThreadsSection::HomeRecentThreadsSection(HomeRecentThreadsSectionInput
   installHomeHistoryStyle();
   gtk_widget_add_css_class(root_, "home-recent-card");
   auto* header = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-  title_ = labelOf(homeHistoryText("home.recent.title", locale_.language), "home-recent-title");
+  title_ = labelOf(homeText("home.recent.title", locale_.language), "home-recent-title");
   gtk_widget_set_hexpand(title_, TRUE);
   gtk_label_set_xalign(GTK_LABEL(title_), 0);
   gtk_box_append(GTK_BOX(header), title_);
-  viewAll_ = gtk_button_new_with_label(homeHistoryText("home.recent.viewAll", locale_.language).c_str());
+  viewAll_ = gtk_button_new_with_label(homeText("home.recent.viewAll", locale_.language).c_str());
   gtk_widget_add_css_class(viewAll_, "home-recent-view-all");
   g_signal_connect(viewAll_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
                      auto* self = static_cast<HomeRecentThreadsSection*>(data);
@@ -83,8 +83,8 @@ void HomeRecentThreadsSection::update(HomeRecentThreadsSectionInputs inputs) {
 
 void HomeRecentThreadsSection::setLocale(HomeThreadTimestampLocale locale) {
   locale_ = std::move(locale);
-  gtk_label_set_text(GTK_LABEL(title_), homeHistoryText("home.recent.title", locale_.language).c_str());
-  gtk_button_set_label(GTK_BUTTON(viewAll_), homeHistoryText("home.recent.viewAll", locale_.language).c_str());
+  gtk_label_set_text(GTK_LABEL(title_), homeText("home.recent.title", locale_.language).c_str());
+  gtk_button_set_label(GTK_BUTTON(viewAll_), homeText("home.recent.viewAll", locale_.language).c_str());
   rebuild();
 }
 
@@ -97,8 +97,8 @@ GtkWidget* HomeRecentThreadsSection::stateView(const char* icon, const char* tit
   gtk_accessible_update_state(GTK_ACCESSIBLE(image), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
   gtk_box_append(GTK_BOX(view), image);
   auto* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
-  gtk_box_append(GTK_BOX(texts), labelOf(homeHistoryText(title, locale_.language), titleClass));
-  gtk_box_append(GTK_BOX(texts), labelOf(homeHistoryText(detail, locale_.language), "home-recent-state-detail"));
+  gtk_box_append(GTK_BOX(texts), labelOf(homeText(title, locale_.language), titleClass));
+  gtk_box_append(GTK_BOX(texts), labelOf(homeText(detail, locale_.language), "home-recent-state-detail"));
   gtk_box_append(GTK_BOX(view), texts);
   return view;
 }
@@ -165,7 +165,7 @@ void HomeRecentThreadsSection::rebuild() {
     // The words beside it say what is loading.
     gtk_accessible_update_state(GTK_ACCESSIBLE(spinner), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
     gtk_box_append(GTK_BOX(view), spinner);
-    gtk_box_append(GTK_BOX(view), labelOf(homeHistoryText("home.recent.loading", locale_.language), "home-recent-loading"));
+    gtk_box_append(GTK_BOX(view), labelOf(homeText("home.recent.loading", locale_.language), "home-recent-loading"));
     gtk_box_append(GTK_BOX(contentBox_), view);
     return;
   }
@@ -176,7 +176,7 @@ void HomeRecentThreadsSection::rebuild() {
   }
   auto* failed = stateView("dialog-warning-symbolic", "home.recent.failed.title", "home-recent-state-failed-title",
                            "home.recent.failed.detail");
-  retry_ = gtk_button_new_with_label(homeHistoryText("common.retry", locale_.language).c_str());
+  retry_ = gtk_button_new_with_label(homeText("common.retry", locale_.language).c_str());
   gtk_widget_add_css_class(retry_, "home-recent-retry");
   gtk_widget_set_halign(retry_, GTK_ALIGN_CENTER);
   g_signal_connect(retry_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {

@@ -33,6 +33,12 @@ HomeThreadTimestampLabel::HomeThreadTimestampLabel(std::chrono::sys_seconds time
       this);
 }
 
+void HomeThreadTimestampLabel::show(std::chrono::sys_seconds timestamp, HomeThreadTimestampLocale locale) {
+  timestamp_ = timestamp;
+  locale_ = std::move(locale);
+  render();
+}
+
 void HomeThreadTimestampLabel::render() {
   gtk_label_set_text(GTK_LABEL(label_), homeThreadTimestampText(timestamp_, now_(), locale_).c_str());
 }

@@ -18,6 +18,8 @@ class HomeThreadTimestampLabel {
   static HomeThreadTimestampLabel* of(GtkWidget* widget);
 
   void render();
+  // Another thread's time, as a recycled list row shows it.
+  void show(std::chrono::sys_seconds timestamp, HomeThreadTimestampLocale locale);
   GtkWidget* widget() const { return label_; }
 
  private:

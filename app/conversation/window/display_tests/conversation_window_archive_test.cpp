@@ -5,6 +5,8 @@
 
 #include <map>
 
+#include "app/conversation/history_list/home_text.hpp"
+#include "app/conversation/history_list/views/home_history_thread_action_menu.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 
 namespace wayfern {
@@ -23,13 +25,15 @@ constexpr const char* kArchiveAnswered =
 constexpr const char* kArchiveRefused =
     R"({"on": "request", "method": "thread/archive", "do": [{"op": "respond", "error": {"code": -32000, "message": "locked"}}]})";
 
-std::string dialogDetail(GtkWidget* dialog) {
+std::string dialogText(GtkWidget* dialog, const char* property) {
   gchar* text = nullptr;
-  g_object_get(dialog, "secondary-text", &text, nullptr);
-  std::string detail = text ? text : "";
+  g_object_get(dialog, property, &text, nullptr);
+  std::string shown = text ? text : "";
   g_free(text);
-  return detail;
+  return shown;
 }
+
+std::string dialogDetail(GtkWidget* dialog) { return dialogText(dialog, "secondary-text"); }
 
 class ConversationWindowArchiveTest : public ConversationWindowViewTest {
  protected:
@@ -117,6 +121,20 @@ TEST_F(ConversationWindowArchiveTest, TheConfirmedArchiveIsSentOnceDeselectsTheT
                                       "thread_archive_clicked surface=conversation",
                                       "thread_archive_confirmed surface=conversation",
                                       "thread_archive_succeeded surface=conversation"}));
+}
+
+TEST_F(ConversationWindowArchiveTest, InArabicTheMenuAndTheConfirmationSayTheSharedHomeTexts) {
+  openWithThreads({windowPageRule(0, 3, std::nullopt), kEmptyListRule});
+  constexpr auto arabic = WayfernLanguage::arabic;
+  view_->setLanguage(arabic);
+  ASSERT_TRUE(view_->historyList().openContextMenu(1));
+  GtkWidget* entry = HomeHistoryThreadActionMenu::of(view_->historyList().contextMenu())->entry();
+  EXPECT_TRUE(containsLabel(entry, homeText("home.history.archive", arabic)));
+  view_->historyList().archiveFromContextMenu();
+  ASSERT_NE(view_->archiveDialog(), nullptr);
+  EXPECT_EQ(dialogText(view_->archiveDialog(), "text"), homeText("home.history.archive.confirm.title", arabic));
+  EXPECT_EQ(dialogDetail(view_->archiveDialog()), homeText("home.history.archive.confirm.detail", arabic));
+  answer(view_->archiveDialog(), GTK_RESPONSE_CANCEL);
 }
 
 TEST_F(ConversationWindowArchiveTest, AFailedArchiveKeepsTheRowAndIsShownInAnAlertUntilDismissed) {

@@ -13,6 +13,7 @@
 #include "app/conversation/conversation_item/conversation_web_item_history_conversation.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_list_changes.hpp"
+#include "app/conversation/history_list/views/home_history_search_field.hpp"
 #include "platform/main_loop/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/archive/testing/conversation_web_bundle_fixture.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
@@ -154,6 +155,8 @@ class ConversationWindowViewTest : public testing::RunningBusFixture {
 
   GListModel* rows() const { return G_LIST_MODEL(gtk_list_view_get_model(GTK_LIST_VIEW(view_->historyList().listView()))); }
   unsigned rowCount() const { return g_list_model_get_n_items(rows()); }
+  // Where a person types a search: the shared search field's text.
+  GtkWidget* searchText() const { return HomeHistorySearchField::of(view_->historyList().searchField())->text(); }
 
   std::vector<VadedJSONValue> listRequests() const { return requests("thread/list"); }
 

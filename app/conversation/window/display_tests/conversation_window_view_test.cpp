@@ -52,7 +52,7 @@ TEST_F(ConversationWindowViewTest, TypingLoadsOnceForTheLastTermAQuarterSecondAf
   openWindow({windowPageRule(0, 3, std::nullopt), kEmptyListRule});
   ASSERT_TRUE(runMainLoopUntil([&] { return model_->historyThreads().size() == 3; }));
   const auto loadsBefore = loadsStarted_.size();
-  GtkEditable* search = GTK_EDITABLE(view_->historyList().searchEntry());
+  GtkEditable* search = GTK_EDITABLE(searchText());
   gtk_editable_set_text(search, "a");
   runMainLoopFor(30ms);
   gtk_editable_set_text(search, "ab");
@@ -79,7 +79,7 @@ TEST_F(ConversationWindowViewTest, ANewSearchClearsTheSelectionReleasesItsConver
   ASSERT_NE(view_->historyConversation(), nullptr);
 
   // A new term is a new query: the selection goes, with its conversation.
-  gtk_editable_set_text(GTK_EDITABLE(view_->historyList().searchEntry()), "nothing like it");
+  gtk_editable_set_text(GTK_EDITABLE(searchText()), "nothing like it");
   ASSERT_TRUE(runMainLoopUntil([&] { return containsLabel(view_->historyList().stateOverlay(), "No matching conversations"); }));
   EXPECT_TRUE(model_->historyThreads().empty());
   EXPECT_EQ(model_->selectedThreadID(), std::nullopt);
@@ -91,8 +91,8 @@ TEST_F(ConversationWindowViewTest, ANewSearchClearsTheSelectionReleasesItsConver
   EXPECT_EQ(titles_.back(), "Conversation");
 
   // Without a search, an empty history is only empty.
-  gtk_editable_set_text(GTK_EDITABLE(view_->historyList().searchEntry()), "  ");
-  EXPECT_TRUE(runMainLoopUntil([&] { return containsLabel(view_->historyList().stateOverlay(), "No conversations yet"); }));
+  gtk_editable_set_text(GTK_EDITABLE(searchText()), "  ");
+  EXPECT_TRUE(runMainLoopUntil([&] { return containsLabel(view_->historyList().stateOverlay(), "No conversations"); }));
 }
 
 TEST_F(ConversationWindowViewTest, ARowSaysWhatTheHeaderSaysOnceItsThreadHasItsFirstMessage) {

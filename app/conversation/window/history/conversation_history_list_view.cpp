@@ -2,8 +2,11 @@
 
 #include <gtk/gtk.h>
 
-#include "app/conversation/window/conversation_window_text.hpp"
 #include "app/conversation/history_list/home_thread_display_title.hpp"
+#include "app/conversation/history_list/views/home_history_search_field.hpp"
+#include "app/conversation/history_list/views/home_history_thread_action_menu.hpp"
+#include "app/conversation/history_list/views/home_history_thread_row.hpp"
+#include "app/conversation/window/conversation_window_text.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 
 namespace wayfern {
@@ -14,9 +17,9 @@ namespace {
 constexpr const char* kHistoryFooterItem = "";
 
 struct HistoryRowParts {
-  GtkWidget* thread;
-  GtkWidget* title;
-  GtkWidget* preview;
+  GtkWidget* thread;  // holds the thread's row, made at its first binding
+  HomeHistoryThreadRow* row;
+  std::string threadID;  // the bound thread's; empty for the footer
   GtkWidget* footer;
   GtkWidget* loadMore;
   GtkWidget* spinner;
@@ -28,10 +31,8 @@ HistoryRowParts* historyRowPartsOf(GtkListItem* item) {
 
 }  // namespace
 
-ConversationHistoryListView::RowTexts ConversationHistoryListView::rowTexts(const ConversationHistorySummary& summary) {
-  RowTexts texts{displayTitle(summary), summary.preview.substr(0, summary.preview.find('\n'))};
-  if (texts.preview == texts.title) texts.preview.clear();
-  return texts;
+ConversationHistoryListView::RowTexts ConversationHistoryListView::rowTexts(const ConversationHistorySummary& summary) const {
+  return {displayTitle(summary, language_), summary.updatedAt};
 }
 
 ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeViewModel> model, Callbacks callbacks)
@@ -41,21 +42,16 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeVie
   gtk_widget_add_css_class(widgets_.root, "conversation-history-column");
   gtk_widget_set_size_request(widgets_.root, 250, -1);
 
-  widgets_.searchEntry = gtk_search_entry_new();
-  const std::string placeholder = conversationWindowText("home.history.search");
-  g_object_set(widgets_.searchEntry, "placeholder-text", placeholder.c_str(), nullptr);
-  gtk_accessible_update_property(GTK_ACCESSIBLE(widgets_.searchEntry), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                 conversationWindowText("home.history.search.accessibilityLabel").c_str(), -1);
-  gtk_widget_set_margin_start(widgets_.searchEntry, 8);
-  gtk_widget_set_margin_end(widgets_.searchEntry, 8);
-  gtk_widget_set_margin_top(widgets_.searchEntry, 8);
-  gtk_widget_set_margin_bottom(widgets_.searchEntry, 8);
-  g_signal_connect(widgets_.searchEntry, "changed", G_CALLBACK(+[](GtkEditable* editable, gpointer data) {
-                     auto* self = static_cast<ConversationHistoryListView*>(data);
-                     if (self->callbacks_.searchTermChanged) self->callbacks_.searchTermChanged(gtk_editable_get_text(editable));
-                   }),
-                   this);
-  gtk_box_append(GTK_BOX(widgets_.root), widgets_.searchEntry);
+  widgets_.searchField = HomeHistorySearchField::make(
+      [this](const std::string& term) {
+        if (callbacks_.searchTermChanged) callbacks_.searchTermChanged(term);
+      },
+      language_);
+  gtk_widget_set_margin_start(widgets_.searchField, 12);
+  gtk_widget_set_margin_end(widgets_.searchField, 12);
+  gtk_widget_set_margin_top(widgets_.searchField, 12);
+  gtk_widget_set_margin_bottom(widgets_.searchField, 8);
+  gtk_box_append(GTK_BOX(widgets_.root), widgets_.searchField);
 
   items_ = gtk_string_list_new(nullptr);
   selection_ = gtk_single_selection_new(G_LIST_MODEL(g_object_ref(items_)));
@@ -68,24 +64,10 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeVie
                      auto* item = GTK_LIST_ITEM(object);
                      auto* parts = new HistoryRowParts{};
                      GtkWidget* row = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-                     parts->thread = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
-                     gtk_widget_set_margin_start(parts->thread, 10);
-                     gtk_widget_set_margin_end(parts->thread, 10);
-                     gtk_widget_set_margin_top(parts->thread, 7);
-                     gtk_widget_set_margin_bottom(parts->thread, 7);
-                     parts->title = gtk_label_new("");
-                     parts->preview = gtk_label_new("");
-                     for (GtkWidget* label : {parts->title, parts->preview}) {
-                       gtk_label_set_xalign(GTK_LABEL(label), 0);
-                       gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
-                       gtk_label_set_single_line_mode(GTK_LABEL(label), TRUE);
-                       gtk_box_append(GTK_BOX(parts->thread), label);
-                     }
-                     gtk_widget_add_css_class(parts->title, "conversation-history-title");
-                     gtk_widget_add_css_class(parts->preview, "conversation-history-preview");
+                     parts->thread = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
                      parts->footer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
                      gtk_widget_set_margin_top(parts->footer, 6);
-                     parts->loadMore = gtk_button_new_with_label(conversationWindowText("home.history.loadMore").c_str());
+                     parts->loadMore = gtk_button_new();
                      gtk_button_set_has_frame(GTK_BUTTON(parts->loadMore), FALSE);
                      gtk_widget_set_hexpand(parts->loadMore, TRUE);
                      gtk_widget_set_can_target(parts->loadMore, FALSE);  // the row's activation loads more
@@ -126,22 +108,36 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeVie
                      gtk_widget_set_visible(parts->footer, isFooter);
                      gtk_list_item_set_selectable(item, !isFooter);
                      if (isFooter) {
+                       gtk_button_set_label(GTK_BUTTON(parts->loadMore),
+                                            conversationWindowText("home.history.loadMore", self->language_).c_str());
                        const bool loading = self->model_->isLoadingMoreHistory();
                        gtk_widget_set_visible(parts->loadMore, !loading);
                        gtk_widget_set_visible(parts->spinner, loading);
                        return;
                      }
-                     const auto texts = rowTexts(threads[position]);
-                     gtk_label_set_text(GTK_LABEL(parts->title), texts.title.c_str());
-                     gtk_label_set_text(GTK_LABEL(parts->preview), texts.preview.c_str());
-                     gtk_widget_set_visible(parts->preview, !texts.preview.empty());
+                     const auto locale = homeThreadTimestampLocale(self->language_);
+                     if (parts->row) {
+                       parts->row->show(threads[position], locale);
+                     } else {
+                       GtkWidget* row = HomeHistoryThreadRow::make(threads[position], false, locale);
+                       parts->row = HomeHistoryThreadRow::of(row);
+                       gtk_box_append(GTK_BOX(parts->thread), row);
+                     }
+                     parts->threadID = threads[position].id.rawValue();
+                     self->boundItems_.insert(item);
+                     self->showSelection(item);
+                   }),
+                   this);
+  // The list's own selection follows the pointer as it hovers; a row shows the model's.
+  g_signal_connect(factory, "unbind", G_CALLBACK(+[](GtkSignalListItemFactory*, GObject* object, gpointer data) {
+                     auto* self = static_cast<ConversationHistoryListView*>(data);
+                     self->boundItems_.erase(GTK_LIST_ITEM(object));
+                     historyRowPartsOf(GTK_LIST_ITEM(object))->threadID.clear();
                    }),
                    this);
 
   widgets_.listView = gtk_list_view_new(GTK_SELECTION_MODEL(g_object_ref(selection_)), factory);
   gtk_list_view_set_single_click_activate(GTK_LIST_VIEW(widgets_.listView), TRUE);
-  gtk_accessible_update_property(GTK_ACCESSIBLE(widgets_.listView), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                 conversationWindowText("home.history.list.accessibilityLabel").c_str(), -1);
   gtk_widget_set_margin_start(widgets_.listView, 8);
   gtk_widget_set_margin_end(widgets_.listView, 8);
   gtk_widget_set_margin_bottom(widgets_.listView, 16);
@@ -168,16 +164,16 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeVie
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), widgets_.stateBox);
   gtk_box_append(GTK_BOX(widgets_.root), overlay);
 
-  makeContextMenu();
+  retext();
   observerToken_ = model_->addObserver([this] { refresh(); });
   refresh();
 }
 
 ConversationHistoryListView::~ConversationHistoryListView() {
   model_->removeObserver(observerToken_);
-  g_signal_handlers_disconnect_by_data(archiveAction_, this);
-  gtk_widget_unparent(widgets_.contextMenu);
-  g_object_unref(archiveAction_);
+  // The list may outlive the view in its window: its rows are unbound without it.
+  g_signal_handlers_disconnect_by_data(gtk_list_view_get_factory(GTK_LIST_VIEW(widgets_.listView)), this);
+  if (widgets_.contextMenu) gtk_widget_unparent(widgets_.contextMenu);
   g_object_unref(selection_);
   g_object_unref(items_);
   g_object_unref(widgets_.root);
@@ -190,23 +186,24 @@ void ConversationHistoryListView::makeStates() {
   // The words beside it say what is loading.
   gtk_accessible_update_state(GTK_ACCESSIBLE(spinner), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
   gtk_box_append(GTK_BOX(widgets_.loadingState), spinner);
-  gtk_box_append(GTK_BOX(widgets_.loadingState), gtk_label_new(conversationWindowText("home.history.loading").c_str()));
+  widgets_.loadingLabel = gtk_label_new(nullptr);
+  gtk_box_append(GTK_BOX(widgets_.loadingState), widgets_.loadingLabel);
 
-  widgets_.emptyState = gtk_label_new(conversationWindowText("home.history.empty").c_str());
+  widgets_.emptyState = gtk_label_new(nullptr);
 
   widgets_.failedState = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
   GtkWidget* icon = gtk_image_new_from_icon_name("dialog-warning-symbolic");
   gtk_image_set_pixel_size(GTK_IMAGE(icon), 32);
   gtk_accessible_update_state(GTK_ACCESSIBLE(icon), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
-  GtkWidget* title = gtk_label_new(conversationWindowText("home.history.failed.title").c_str());
+  GtkWidget* title = widgets_.failedTitle = gtk_label_new(nullptr);
   gtk_widget_add_css_class(title, "heading");
   gtk_label_set_wrap(GTK_LABEL(title), TRUE);
   gtk_label_set_justify(GTK_LABEL(title), GTK_JUSTIFY_CENTER);
-  GtkWidget* detail = gtk_label_new(conversationWindowText("home.history.failed.detail").c_str());
+  GtkWidget* detail = widgets_.failedDetail = gtk_label_new(nullptr);
   gtk_label_set_wrap(GTK_LABEL(detail), TRUE);
   gtk_label_set_justify(GTK_LABEL(detail), GTK_JUSTIFY_CENTER);
   gtk_label_set_max_width_chars(GTK_LABEL(detail), 28);
-  widgets_.retryButton = gtk_button_new_with_label(conversationWindowText("common.retry").c_str());
+  widgets_.retryButton = gtk_button_new();
   gtk_widget_set_halign(widgets_.retryButton, GTK_ALIGN_CENTER);
   g_signal_connect(widgets_.retryButton, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
                      auto* self = static_cast<ConversationHistoryListView*>(data);
@@ -223,38 +220,41 @@ void ConversationHistoryListView::makeStates() {
   }
 }
 
-void ConversationHistoryListView::makeContextMenu() {
-  archiveAction_ = g_simple_action_new("archive", nullptr);
-  g_signal_connect(archiveAction_, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
-                     static_cast<ConversationHistoryListView*>(data)->archiveFromContextMenu();
-                   }),
-                   this);
-  GSimpleActionGroup* group = g_simple_action_group_new();
-  g_action_map_add_action(G_ACTION_MAP(group), G_ACTION(archiveAction_));
-  gtk_widget_insert_action_group(widgets_.listView, "history", G_ACTION_GROUP(group));
-  g_object_unref(group);
+void ConversationHistoryListView::retext() {
+  HomeHistorySearchField::of(widgets_.searchField)->setLanguage(language_);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widgets_.listView), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 conversationWindowText("home.history.list.accessibilityLabel", language_).c_str(), -1);
+  gtk_label_set_text(GTK_LABEL(widgets_.loadingLabel), conversationWindowText("home.history.loading", language_).c_str());
+  gtk_label_set_text(GTK_LABEL(widgets_.failedTitle), conversationWindowText("home.history.failed.title", language_).c_str());
+  gtk_label_set_text(GTK_LABEL(widgets_.failedDetail), conversationWindowText("home.history.failed.detail", language_).c_str());
+  gtk_button_set_label(GTK_BUTTON(widgets_.retryButton), conversationWindowText("common.retry", language_).c_str());
+}
 
-  GMenu* menu = g_menu_new();
-  GMenuItem* archive = g_menu_item_new(conversationWindowText("home.history.archive").c_str(), "history.archive");
-  GIcon* icon = g_themed_icon_new("package-x-generic-symbolic");
-  g_menu_item_set_icon(archive, icon);
-  g_menu_append_item(menu, archive);
-  widgets_.contextMenu = gtk_popover_menu_new_from_model(G_MENU_MODEL(menu));
-  gtk_popover_set_has_arrow(GTK_POPOVER(widgets_.contextMenu), FALSE);
-  gtk_widget_set_parent(widgets_.contextMenu, widgets_.listView);
-  g_object_unref(icon);
-  g_object_unref(archive);
-  g_object_unref(menu);
+void ConversationHistoryListView::setLanguage(WayfernLanguage language) {
+  if (language == language_) return;
+  language_ = language;
+  retext();
+  // Every row is bound again, in the new language's title and time.
+  shownRows_.clear();
+  footerShown_ = false;
+  gtk_string_list_splice(items_, 0, g_list_model_get_n_items(G_LIST_MODEL(items_)), nullptr);
+  refresh();
 }
 
 bool ConversationHistoryListView::openContextMenu(unsigned position, GtkWidget* row) {
   const auto& threads = model_->historyThreads();
   if (position >= threads.size()) return false;
   const auto& summary = threads[position];
-  contextThreadID_ = summary.id;
+  if (widgets_.contextMenu) gtk_widget_unparent(widgets_.contextMenu);
   // A running thread cannot be archived, nor one with an operation in flight.
-  g_simple_action_set_enabled(archiveAction_, summary.status.kind() != ConversationHistoryThreadStatus::Case::active &&
-                                                  !model_->pendingThreadOperations().contains(summary.id.rawValue()));
+  widgets_.contextMenu = HomeHistoryThreadActionMenu::make(
+      {.isArchived = false,
+       .isPending = model_->pendingThreadOperations().contains(summary.id.rawValue()),
+       .canArchive = summary.status.kind() != ConversationHistoryThreadStatus::Case::active,
+       .archive = [this, id = summary.id] { archive(id); },
+       .restore = {}},
+      language_);
+  gtk_widget_set_parent(widgets_.contextMenu, widgets_.listView);
   // Under the pointer's row when a click opened it.
   graphene_rect_t bounds;
   if (row && gtk_widget_compute_bounds(row, widgets_.listView, &bounds)) {
@@ -267,14 +267,16 @@ bool ConversationHistoryListView::openContextMenu(unsigned position, GtkWidget* 
 }
 
 bool ConversationHistoryListView::canArchiveFromContextMenu() const {
-  return contextThreadID_ && g_action_get_enabled(G_ACTION(archiveAction_));
+  return widgets_.contextMenu && gtk_widget_get_sensitive(HomeHistoryThreadActionMenu::of(widgets_.contextMenu)->entry());
 }
 
 void ConversationHistoryListView::archiveFromContextMenu() {
-  if (!canArchiveFromContextMenu()) return;
-  gtk_popover_popdown(GTK_POPOVER(widgets_.contextMenu));
+  if (canArchiveFromContextMenu()) g_signal_emit_by_name(HomeHistoryThreadActionMenu::of(widgets_.contextMenu)->entry(), "clicked");
+}
+
+void ConversationHistoryListView::archive(const ThreadID& id) {
   for (const auto& summary : model_->historyThreads()) {
-    if (summary.id != *contextThreadID_) continue;
+    if (summary.id != id) continue;
     logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::archiveThread, Surface::conversation);
     if (callbacks_.archive) callbacks_.archive(summary);
     return;
@@ -324,7 +326,7 @@ void ConversationHistoryListView::refreshItems() {
                                       [](const ShownRow& shown, const ConversationHistorySummary& row) { return shown.id == row.id.rawValue(); });
   // A next page appends: the rows on screen stay, only the new ones (and the footer) are made.
   const guint keep = keepsPrefix ? static_cast<guint>(shownRows_.size()) : 0;
-  // A row kept whose thread reads otherwise now (its first message became its preview, it got a name) is
+  // A row kept whose thread reads otherwise now (its first message became its title, it got a name, it was updated) is
   // bound again, so it says what the header says.
   for (guint index = 0; index < keep; ++index) {
     auto texts = rowTexts(threads[index]);
@@ -364,7 +366,7 @@ void ConversationHistoryListView::refreshOverlay() {
   gtk_widget_set_visible(widgets_.emptyState, shown && state == State::ready);
   // An empty answer to a search says that nothing matched, not that there is no history.
   const char* emptyKey = model_->activeHistorySearchTerm() ? "home.history.noMatches" : "home.history.empty";
-  gtk_label_set_text(GTK_LABEL(widgets_.emptyState), conversationWindowText(emptyKey).c_str());
+  gtk_label_set_text(GTK_LABEL(widgets_.emptyState), conversationWindowText(emptyKey, language_).c_str());
   gtk_widget_set_visible(widgets_.failedState, shown && state == State::failed);
 }
 
@@ -376,6 +378,14 @@ void ConversationHistoryListView::refreshSelection() {
     }
   }
   if (gtk_single_selection_get_selected(selection_) != selected) gtk_single_selection_set_selected(selection_, selected);
+  for (GtkListItem* item : boundItems_) showSelection(item);
+}
+
+void ConversationHistoryListView::showSelection(GtkListItem* item) const {
+  const auto* parts = historyRowPartsOf(item);
+  if (!parts->row) return;
+  const auto& selected = model_->selectedThreadID();
+  parts->row->setSelected(!parts->threadID.empty() && selected && selected->rawValue() == parts->threadID);
 }
 
 }  // namespace wayfern

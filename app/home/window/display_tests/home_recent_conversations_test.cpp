@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/conversation/history_list/home_history_text.hpp"
+#include "app/conversation/history_list/home_text.hpp"
 #include "app/conversation/history_list/testing/home_view_model_fixture.hpp"
 #include "app/shared_ui/style/display_tests/testing/rendered_widget.hpp"
 #include "app/home/gates/home_permission_store.hpp"
@@ -210,8 +210,8 @@ TEST_F(HomeRecentConversationsTest, RetryReloadsWhileTheRuntimeIsReadyAndStartsI
   recent_->setLaunchState(ready());
   ASSERT_TRUE(runUntil([&] { return card().content() == Content::failed; }));
   // Another interface language: the card's texts follow.
-  const std::string arabicTitle = homeHistoryText("home.recent.failed.title", WayfernLanguage::arabic);
-  ASSERT_NE(arabicTitle, homeHistoryText("home.recent.failed.title", WayfernLanguage::english));
+  const std::string arabicTitle = homeText("home.recent.failed.title", WayfernLanguage::arabic);
+  ASSERT_NE(arabicTitle, homeText("home.recent.failed.title", WayfernLanguage::english));
   recent_->setLocale(homeThreadTimestampLocale(WayfernLanguage::arabic));
   EXPECT_TRUE(recentTreeHasLabel(recent_->widget(), arabicTitle));
   // Not ready (starting again): the retry starts the runtime and loads nothing.

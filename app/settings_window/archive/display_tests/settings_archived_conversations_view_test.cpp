@@ -9,6 +9,8 @@
 #include <cstdlib>
 
 #include "app/conversation/history_list/testing/home_view_model_fixture.hpp"
+#include "app/conversation/history_list/views/home_history_thread_action_menu.hpp"
+#include "app/conversation/history_list/views/home_history_thread_row.hpp"
 #include "app/settings_window/archive/testing/archived_conversations_page_testing.hpp"
 #include "app/settings_window/archive/settings_archived_conversations_text.hpp"
 #include "app/settings_window/controls/testing/settings_display_fixture.hpp"
@@ -163,6 +165,33 @@ TEST_F(SettingsArchivedConversationsViewTest, ARestoreRemovesTheRowAndTheHomeWin
   EXPECT_FALSE(shows("Old"));
   EXPECT_TRUE(shows("Older"));
   EXPECT_EQ(view_->alert(), nullptr);
+}
+
+TEST_F(SettingsArchivedConversationsViewTest, RowsAreTheSharedHistoryRowsAndTheirActionMenuRestores) {
+  open({{"a-old", "Old", 3, true}, {"a-older", "Older", 2, true}, {"t-live", "Live", 1, false}});
+  runOnMain(model_->loadRecentThreads(false, false));
+  showLoaded();
+  ASSERT_EQ(view_->rowWidgets().size(), 2u);
+  ASSERT_EQ(view_->actionMenus().size(), 2u);
+  for (std::size_t index = 0; index < 2; ++index) {
+    const auto* row = HomeHistoryThreadRow::of(gtk_widget_get_first_child(view_->rowWidgets()[index]));
+    ASSERT_NE(row, nullptr) << "row " << index << " is the shared history row";
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(row->titleLabel())), index == 0 ? "Old" : "Older");
+  }
+
+  // A secondary click on the second row opens its menu, whose one entry restores the thread.
+  settingsClick(view_->rowWidgets()[1], 3);
+  GtkWidget* menu = view_->actionMenus()[1];
+  ASSERT_TRUE(runBoth([&] { return gtk_widget_get_mapped(menu); })) << "the menu opens under the pointer";
+  GtkWidget* entry = HomeHistoryThreadActionMenu::of(menu)->entry();
+  EXPECT_TRUE(gtk_widget_get_sensitive(entry));
+  EXPECT_TRUE(settingsFindLabel(entry, settingsArchivedConversationsText("home.history.restore", WayfernLanguage::english)));
+  picture(GTK_WIDGET(window_), "action-menu");
+  settingsClick(entry);
+  ASSERT_TRUE(runBoth([&] { return ids(model_->recentThreads()).size() == 2 && view_->rowWidgets().size() == 1; }));
+  EXPECT_EQ(ids(model_->recentThreads()), (std::vector<std::string>{"a-older", "t-live"}));
+  EXPECT_TRUE(shows("Old"));
+  EXPECT_FALSE(shows("Older"));
 }
 
 TEST_F(SettingsArchivedConversationsViewTest, ARefusedRestoreShowsTheAlertUntilOKAndKeepsTheRow) {

@@ -63,8 +63,9 @@ inline bool settingsRunUntilLaidOut(GtkWidget* widget) {
   return laidOut;
 }
 
-// A left click by X input at the centre of `widget` as it is on screen, as a person makes it.
-inline void settingsClick(GtkWidget* widget) {
+// A click (the left button unless told) by X input at the centre of `widget` as it is on screen, as a
+// person makes it.
+inline void settingsClick(GtkWidget* widget, int button = 1) {
   ASSERT_TRUE(settingsRunUntilLaidOut(widget)) << "the widget to click was never laid out on screen";
   GtkNative* native = gtk_widget_get_native(widget);
   ASSERT_NE(native, nullptr);
@@ -79,7 +80,7 @@ inline void settingsClick(GtkWidget* widget) {
                            std::to_string(static_cast<int>(point.x + dx)) + " " + std::to_string(static_cast<int>(point.y + dy));
   ASSERT_EQ(std::system(move.c_str()), 0) << move;
   settingsRunFor(std::chrono::milliseconds(60));
-  ASSERT_EQ(std::system("/usr/bin/xdotool click 1"), 0);
+  ASSERT_EQ(std::system(("/usr/bin/xdotool click " + std::to_string(button)).c_str()), 0);
   settingsRunFor(std::chrono::milliseconds(120));
 }
 
