@@ -7,6 +7,7 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/error.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
@@ -170,21 +171,37 @@ class PreflightRun {
     return termination_.has_value();
   }
 
-  // Kills a child still running and reaps it once its process descriptor says it has ended.
+  // Kills a child still running and reaps it once it has ended. The process descriptor wakes the wait when
+  // the child ends, but a wake can come while the child is still going away: it is looked at again then.
   boost::asio::awaitable<void> endChild() {
     if (pollEnd()) co_return;
     (void)child_.sendSignal(SIGKILL);
-    auto exitWatch = foundation::waitableDuplicate(co_await boost::asio::this_coro::executor, child_.pidDescriptor());
+    const auto executor = co_await boost::asio::this_coro::executor;
+    auto exitWatch = foundation::waitableDuplicate(executor, child_.pidDescriptor());
     // Without a watch the child is left to the reaper, as a dropped run leaves it.
     if (!exitWatch) co_return;
-    // Past the kill a cancellation has nothing left to stop: the wait takes none, so the child is reaped.
-    auto ending = exitWatch->async_wait(
-        boost::asio::posix::stream_descriptor::wait_read,
-        boost::asio::bind_cancellation_slot(boost::asio::cancellation_slot(),
-                                            boost::asio::as_tuple(boost::asio::use_awaitable)));
+    // Past the kill a cancellation has nothing left to stop: no wait here takes one, so the child is reaped.
+    const auto uncancellable = [] {
+      return boost::asio::bind_cancellation_slot(boost::asio::cancellation_slot(),
+                                                 boost::asio::as_tuple(boost::asio::use_awaitable));
+    };
+    auto ending = exitWatch->async_wait(boost::asio::posix::stream_descriptor::wait_read, uncancellable());
     (void)co_await std::move(ending);
-    (void)pollEnd();
+    boost::asio::steady_timer lookAgain(executor);
+    for (;;) {
+      auto polled = child_.waitForExit(0ms);
+      // A child that cannot be waited for is gone from our hands; nothing more comes of looking.
+      if (!polled) co_return;
+      if (*polled) {
+        termination_ = **polled;
+        co_return;
+      }
+      lookAgain.expires_after(kPollPause);
+      auto pausing = lookAgain.async_wait(uncancellable());
+      (void)co_await std::move(pausing);
+    }
   }
+
 
   foundation::Clock& clock_;
   const foundation::ContinuousClock::time_point deadline_;
