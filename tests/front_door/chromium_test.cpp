@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,34 @@ TEST_F(ChromiumThroughTheFrontDoor, AfterAnOrderTheMascotAndOpenPutTheCompanionB
   }
 }
 
+// Whether a descendant of `application` runs the companion's browser connection preflight now.
+bool preflightRunsUnder(pid_t application) {
+  const auto parentOf = [](pid_t process) -> pid_t {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // After the command's closing parenthesis: the state, then the parent.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return parent;
+  };
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream commandLine(entry.path() / "cmdline");
+    const std::string arguments((std::istreambuf_iterator<char>(commandLine)), std::istreambuf_iterator<char>());
+    if (arguments.find("--companion-browser-preflight") == std::string::npos) continue;
+    for (pid_t process = static_cast<pid_t>(std::stol(name)); process > 1; process = parentOf(process)) {
+      if (process == application) return true;
+    }
+  }
+  return false;
+}
+
 // How the stand-in runtime's log tells a browser setup form it put to the application.
 constexpr std::string_view kSetupForm = R"("corvane_talvo_interaction_kind":"browser_setup")";
 
@@ -204,6 +234,10 @@ TEST_F(ChromiumThroughTheFrontDoor, ABrowserTaskAskedBesideItIsForItsWindow) {
   auto chromium = startChromium();
   ASSERT_TRUE(chromium);
   ASSERT_NO_FATAL_FAILURE(openTheCompanionBesideReadable(*chromium));
+  // A person reads the companion a moment before asking: the connection preparation its opening began
+  // has ended, so on a loaded machine the turn's two seconds for reading the window are its own.
+  EXPECT_TRUE(wayfern::testing::pumpUntil([&] { return !preflightRunsUnder(static_cast<pid_t>(app_->processID())); }, 60s))
+      << "the companion's connection preflight never ended";
   const auto logBefore = foundation::testing::readTestFile(app_->standInFolder() / "stand-in.log").size();
   ASSERT_TRUE(send("inspect the browser", Composer::clicked));
   const std::string answer = browserToolAnswer(*app_, logBefore);
