@@ -1,5 +1,6 @@
 #include "app/conversation/recovery_view/agent_runtime_recovery_banner.hpp"
 
+#include "app/conversation/history_list/home_text.hpp"
 #include "app/shared_values/localized_text_catalog.hpp"
 
 namespace wayfern {
@@ -7,22 +8,16 @@ namespace wayfern {
 namespace {
 
 constexpr LocalizedText kAgentRuntimeRecoveryEnglish[]{
-    {"home.warning.runtime", "The agent stopped working. Try starting it again."},
-    {"home.warning.runtimeOwnedByAnotherApp", "Another copy of the application is using the agent."},
     {"app.runtimeConnecting", "Connecting to the agent…"},
     {"common.retry", "Retry"},
 };
 
 constexpr LocalizedText kAgentRuntimeRecoveryArabic[]{
-    {"home.warning.runtime", "توقّف الوكيل عن العمل. حاول تشغيله مجددًا."},
-    {"home.warning.runtimeOwnedByAnotherApp", "نسخة أخرى من التطبيق تستخدم الوكيل."},
     {"app.runtimeConnecting", "جارٍ الاتصال بالوكيل…"},
     {"common.retry", "إعادة المحاولة"},
 };
 
 constexpr LocalizedText kAgentRuntimeRecoveryHebrew[]{
-    {"home.warning.runtime", "הסוכן הפסיק לעבוד. נסה להפעיל אותו שוב."},
-    {"home.warning.runtimeOwnedByAnotherApp", "עותק אחר של היישום משתמש בסוכן."},
     {"app.runtimeConnecting", "מתחבר לסוכן…"},
     {"common.retry", "נסה שוב"},
 };
@@ -42,6 +37,8 @@ std::optional<AgentRuntimeRecoveryBanner> agentRuntimeRecoveryBanner(
 }
 
 std::string agentRuntimeRecoveryText(const std::string& key, WayfernLanguage language) {
+  // The warnings are the home catalog's, which the home window shows them from too.
+  if (key.starts_with("home.")) return homeText(key, language);
   static const LocalizedTextCatalog catalog{kAgentRuntimeRecoveryEnglish,
                                             {{WayfernLanguage::arabic, kAgentRuntimeRecoveryArabic},
                                              {WayfernLanguage::hebrew, kAgentRuntimeRecoveryHebrew}}};
