@@ -13,11 +13,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/process_parent.hpp"
 #include "stand_ins/fixture_pages/fixture_pages_server.hpp"
 #include "tests/front_door/testing/front_door_desktop.hpp"
 
@@ -182,26 +182,13 @@ TEST_F(ChromiumThroughTheFrontDoor, AfterAnOrderTheMascotAndOpenPutTheCompanionB
 
 // Whether a descendant of `application` runs the companion's browser connection preflight now.
 bool preflightRunsUnder(pid_t application) {
-  const auto parentOf = [](pid_t process) -> pid_t {
-    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    // After the command's closing parenthesis: the state, then the parent.
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream rest(line.substr(close + 1));
-    std::string state;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    return parent;
-  };
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream commandLine(entry.path() / "cmdline");
     const std::string arguments((std::istreambuf_iterator<char>(commandLine)), std::istreambuf_iterator<char>());
     if (arguments.find("--companion-browser-preflight") == std::string::npos) continue;
-    for (pid_t process = static_cast<pid_t>(std::stol(name)); process > 1; process = parentOf(process)) {
+    for (pid_t process = static_cast<pid_t>(std::stol(name)); process > 1; process = foundation::testing::parentProcessOf(process)) {
       if (process == application) return true;
     }
   }

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <sstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +19,7 @@
 #include "app/agent_runtime/process/home/process_table.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/eventually.hpp"
+#include "foundation/testing/process_parent.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
 
@@ -79,7 +79,7 @@ class ChildrenOfThisProcess final : public ProcessTable {
       uid_t effectiveUser) const override {
     auto entries = proc_.processesOfUser(effectiveUser);
     if (entries) {
-      std::erase_if(*entries, [](const ProcessTableEntry& entry) { return parentOf(entry.processIdentifier) != ::getpid(); });
+      std::erase_if(*entries, [](const ProcessTableEntry& entry) { return foundation::testing::parentProcessOf(entry.processIdentifier) != ::getpid(); });
     }
     return entries;
   }
@@ -88,18 +88,6 @@ class ChildrenOfThisProcess final : public ProcessTable {
   }
 
  private:
-  // The fourth field of /proc/<pid>/stat, after the parenthesised name (which may hold anything).
-  static pid_t parentOf(pid_t process) {
-    const std::string line = foundation::testing::readTestFile("/proc/" + std::to_string(process) + "/stat");
-    const auto nameEnd = line.rfind(')');
-    if (nameEnd == std::string::npos) return 0;
-    std::istringstream fields(line.substr(nameEnd + 1));
-    std::string state;
-    pid_t parent = 0;
-    fields >> state >> parent;
-    return parent;
-  }
-
   ProcProcessTable proc_;
 };
 
