@@ -16,9 +16,13 @@ GtkWidget* HomeHistorySearchField::make(std::function<void(const std::string&)> 
   return field->root_;
 }
 
+// A bare text widget is no part of its own to assistive technology (an entry gives it that role), so the
+// field's text says what it is: a search box.
 HomeHistorySearchField::HomeHistorySearchField(std::function<void(const std::string&)> termChanged,
                                                WayfernLanguage language)
-    : root_(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8)), text_(gtk_text_new()), termChanged_(std::move(termChanged)) {
+    : root_(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8)),
+      text_(GTK_WIDGET(g_object_new(GTK_TYPE_TEXT, "accessible-role", GTK_ACCESSIBLE_ROLE_SEARCH_BOX, nullptr))),
+      termChanged_(std::move(termChanged)) {
   installHomeHistoryStyle();
   gtk_widget_add_css_class(root_, "home-history-search");
   GtkWidget* icon = gtk_image_new_from_icon_name("system-search-symbolic");

@@ -148,6 +148,8 @@ TEST_P(HomeHistoryViewsTest, SearchFieldReportsEveryEditAndShowsItsPlaceholder) 
   show(field, "home-history-search-empty");
   auto* search = HomeHistorySearchField::of(field);
   EXPECT_STREQ(gtk_text_get_placeholder_text(GTK_TEXT(search->text())), "Search");
+  EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(search->text())), GTK_ACCESSIBLE_ROLE_SEARCH_BOX)
+      << "assistive technology reads the field as an entry";
   gtk_widget_grab_focus(search->text());
   for (const char* typed : {"p", "l", "a"}) {
     int end = -1;
