@@ -26,8 +26,8 @@ using namespace std::chrono_literals;
 
 // Turns the main context until `done` holds (window-manager round trips); false when it never does.
 template <typename Predicate>
-bool runMainContextUntil(Predicate done) {
-  const auto limit = std::chrono::steady_clock::now() + kWaitLimit;
+bool runMainContextUntil(Predicate done, std::chrono::milliseconds within = kWaitLimit) {
+  const auto limit = std::chrono::steady_clock::now() + within;
   while (!done()) {
     if (std::chrono::steady_clock::now() > limit) return false;
     while (g_main_context_iteration(nullptr, FALSE)) {
@@ -81,7 +81,15 @@ class MacOSSignInWindowTest : public ::testing::Test {
     auto* window = GTK_WINDOW(g_object_new(type, "title", title, "default-width", 320, "default-height", 200, nullptr));
     windows_.push_back(window);
     gtk_window_present(window);
-    EXPECT_TRUE(runMainContextUntil([window] { return gtk_window_is_active(window); })) << title << " never became active";
+    // A window manager still starting can map the first window without taking it in; asked again, it
+    // brings the window to the front once it manages it.
+    bool active = false;
+    for (const auto giveUp = std::chrono::steady_clock::now() + kWaitLimit;
+         !active && std::chrono::steady_clock::now() < giveUp;) {
+      active = runMainContextUntil([window] { return gtk_window_is_active(window); }, 5s);
+      if (!active) gtk_window_present(window);
+    }
+    EXPECT_TRUE(active) << title << " never became active";
     return window;
   }
   void minimize(GtkWindow* window) {
