@@ -20,7 +20,6 @@
 #include "app/browser_integration/owned_runtime/preflight/preflight_diagnosis.hpp"
 #include "app/browser_integration/owned_runtime/preflight/preflight_pipe_drain.hpp"
 #include "foundation/concurrency/cancellation.hpp"
-#include "foundation/concurrency/waitable_descriptor.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/errno_text.hpp"
 #include "foundation/text/utf8.hpp"
@@ -34,6 +33,8 @@ using namespace std::chrono_literals;
 constexpr std::size_t kOutputLimit = 65'536;
 constexpr std::size_t kErrorLimit = 4'096;
 constexpr auto kPollPause = 10ms;
+// Far longer than a killed child takes to end on a loaded machine.
+constexpr auto kKilledChildWait = 30s;
 // As deep as the provider nests its reports; deeper text is no report.
 constexpr std::size_t kReportDepth = 1'024;
 
@@ -57,8 +58,9 @@ std::optional<VadedJSONValue> acceptedReport(std::string_view output, const plat
 }
 
 // One run from its launch on: the child, our ends of its pipes and what it has written. Whatever way the
-// run ends, the child is ended and reaped and every descriptor closed before the value goes back; the
-// wait for a killed child's end holds no thread, as the run goes on an actor's strand.
+// run ends, the child is ended and reaped (or, past the kill's limit, handed to the child reaper) and every
+// descriptor closed before the value goes back; the wait for a killed child's end holds no thread, as the
+// run goes on an actor's strand.
 class PreflightRun {
  public:
   PreflightRun(foundation::Clock& clock, foundation::ContinuousClock::time_point deadline, PreflightPipes pipes,
@@ -171,24 +173,14 @@ class PreflightRun {
     return termination_.has_value();
   }
 
-  // Kills a child still running and reaps it once it has ended. The process descriptor wakes the wait when
-  // the child ends, but a wake can come while the child is still going away: it is looked at again then.
+  // Kills a child still running and reaps it once it has ended, looking again after each pause. One that
+  // the kill has not ended within the limit is left to the child reaper, as a dropped run leaves it.
   boost::asio::awaitable<void> endChild() {
     if (pollEnd()) co_return;
     (void)child_.sendSignal(SIGKILL);
-    const auto executor = co_await boost::asio::this_coro::executor;
-    auto exitWatch = foundation::waitableDuplicate(executor, child_.pidDescriptor());
-    // Without a watch the child is left to the reaper, as a dropped run leaves it.
-    if (!exitWatch) co_return;
-    // Past the kill a cancellation has nothing left to stop: no wait here takes one, so the child is reaped.
-    const auto uncancellable = [] {
-      return boost::asio::bind_cancellation_slot(boost::asio::cancellation_slot(),
-                                                 boost::asio::as_tuple(boost::asio::use_awaitable));
-    };
-    auto ending = exitWatch->async_wait(boost::asio::posix::stream_descriptor::wait_read, uncancellable());
-    (void)co_await std::move(ending);
-    boost::asio::steady_timer lookAgain(executor);
-    for (;;) {
+    boost::asio::steady_timer lookAgain(co_await boost::asio::this_coro::executor);
+    const auto giveUp = std::chrono::steady_clock::now() + kKilledChildWait;
+    while (std::chrono::steady_clock::now() < giveUp) {
       auto polled = child_.waitForExit(0ms);
       // A child that cannot be waited for is gone from our hands; nothing more comes of looking.
       if (!polled) co_return;
@@ -197,10 +189,13 @@ class PreflightRun {
         co_return;
       }
       lookAgain.expires_after(kPollPause);
-      auto pausing = lookAgain.async_wait(uncancellable());
+      // Past the kill a cancellation has nothing left to stop: the pause takes none, so the child is reaped.
+      auto pausing = lookAgain.async_wait(boost::asio::bind_cancellation_slot(
+          boost::asio::cancellation_slot(), boost::asio::as_tuple(boost::asio::use_awaitable)));
       (void)co_await std::move(pausing);
     }
   }
+
 
 
   foundation::Clock& clock_;
