@@ -3,7 +3,6 @@
 #include <boost/core/demangle.hpp>
 #include <cxxabi.h>
 #include <fmt/format.h>
-#include <glib.h>
 
 #include <typeinfo>
 
@@ -32,10 +31,10 @@ std::string thrownDescription(const std::exception_ptr& escaped) {
 
 }  // namespace
 
-std::string webResearchFailureTextOf(const std::exception_ptr& escaped) {
+std::string webResearchFailureTextOf(const std::exception_ptr& escaped, platform::SystemLog& log) {
   if (foundation::isCancellation(escaped)) return std::string(kWebResearchCancelledText);
   // The model reads the bare code; what was thrown goes to the program's log, where the fault is traced.
-  g_warning("web research work failed unexpectedly: %s", thrownDescription(escaped).c_str());
+  log.write("web research work failed unexpectedly: " + thrownDescription(escaped));
   return std::string(kWebResearchExecutionFailedText);
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/agent_tools/web_research/records/web_research_failure.hpp"
+#include "platform/system_log.hpp"
 
 namespace wayfern {
 
@@ -15,9 +16,10 @@ inline constexpr std::string_view kWebResearchExecutionFailedText = "webResearch
 
 // What work that threw instead of answering ends with: "cancelled" for an aborted wait, every other
 // exception the bare general failure, with the exception's type and message (valid UTF-8, at most 300
-// bytes; the type alone for a non-std::exception) written to the program's log as a warning.
+// bytes; the type alone for a non-std::exception) written to `log`.
 // The research tool answers every call, so nothing escapes.
-std::string webResearchFailureTextOf(const std::exception_ptr& escaped);
+std::string webResearchFailureTextOf(const std::exception_ptr& escaped,
+                                     platform::SystemLog& log = platform::SystemLog::process());
 
 // The case name, then for a case with a value the value in parentheses (a text in double quotes):
 // invalidURL, transport(-1001), unsupportedContentType("application/json").

@@ -4,11 +4,12 @@
 
 #include <boost/asio/error.hpp>
 #include <boost/system/system_error.hpp>
-#include <glib.h>
 
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include "platform/testing/captured_system_log.hpp"
 
 namespace wayfern {
 namespace {
@@ -36,32 +37,12 @@ TEST(WebResearchFailureText, NamesTheCaseWithItsValue) {
 
 struct UnrelatedThrowable {};
 
-// The warnings written to the program's log while it lives.
-class LoggedWarnings {
- public:
-  LoggedWarnings()
-      : handler_(g_log_set_handler(nullptr, G_LOG_LEVEL_WARNING, &LoggedWarnings::keep, &messages_)) {}
-  ~LoggedWarnings() { g_log_remove_handler(nullptr, handler_); }
-  LoggedWarnings(const LoggedWarnings&) = delete;
-  LoggedWarnings& operator=(const LoggedWarnings&) = delete;
-
-  std::vector<std::string> taken() { return std::exchange(messages_, {}); }
-
- private:
-  static void keep(const gchar*, GLogLevelFlags, const gchar* message, gpointer messages) {
-    static_cast<std::vector<std::string>*>(messages)->emplace_back(message);
-  }
-
-  std::vector<std::string> messages_;
-  guint handler_;
-};
-
 TEST(WebResearchFailureText, WorkThatThrewAnswersTheBareCodeAndLogsWhatItThrew) {
-  LoggedWarnings log;
+  platform::testing::CapturedSystemLog log;
   EXPECT_EQ(webResearchFailureTextOf(std::make_exception_ptr(
-                boost::system::system_error(boost::asio::error::operation_aborted))),
+                boost::system::system_error(boost::asio::error::operation_aborted)), log),
             "cancelled");
-  EXPECT_TRUE(log.taken().empty()) << "a cancellation was logged as a fault";
+  EXPECT_TRUE(log.lines().empty()) << "a cancellation was logged as a fault";
 
   const std::string logged = "web research work failed unexpectedly: ";
   const std::vector<std::pair<std::exception_ptr, std::string>> cases = {
@@ -72,8 +53,11 @@ TEST(WebResearchFailureText, WorkThatThrewAnswersTheBareCodeAndLogsWhatItThrew) 
       {std::make_exception_ptr(UnrelatedThrowable{}), "wayfern::(anonymous namespace)::UnrelatedThrowable"},
   };
   for (const auto& [thrown, description] : cases) {
-    EXPECT_EQ(webResearchFailureTextOf(thrown), "webResearchExecutionFailed");
-    EXPECT_EQ(log.taken(), std::vector<std::string>{logged + description});
+    const auto before = log.lines().size();
+    EXPECT_EQ(webResearchFailureTextOf(thrown, log), "webResearchExecutionFailed");
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_EQ(lines.back(), logged + description);
   }
 }
 
