@@ -295,7 +295,7 @@ TEST_F(ApplicationUpdaterTest, AFeedSignedWithAnotherKeyIsRefusedAndTheRecoveryI
       WayfernUpdateFailure::checkFailed{2, "The update feed signature could not be verified."}};
   EXPECT_EQ(events.back(), (WayfernUpdateEvent{WayfernUpdateEvent::failed{refused}}));
   EXPECT_TRUE(engine->staged.empty());
-  ASSERT_TRUE(CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(5s));
+  ASSERT_TRUE(CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(testing::kIdleDeadline));
   EXPECT_EQ(client->callsOf<platform::NonFatalExceptionModel>().size(), 1u);
 
   host.serveBody("/feed.xml", feedOffering("101"));
@@ -344,7 +344,7 @@ TEST_F(ApplicationUpdaterTest, ATreeItCannotReplaceIsReportedOnce) {
       EXPECT_EQ(folder->recoverySuggestion, "Update it with the package manager.");
     }
   EXPECT_EQ(reports, 1u);
-  ASSERT_TRUE(CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(5s));
+  ASSERT_TRUE(CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(testing::kIdleDeadline));
   EXPECT_EQ(client->callsOf<platform::NonFatalExceptionModel>().size(), 1u);
   EXPECT_TRUE(engine->staged.empty());
   EXPECT_EQ(updater->installAvailableUpdate().error(), WayfernUpdateFailure{WayfernUpdateFailure::noAvailableUpdate{}});
@@ -380,7 +380,7 @@ TEST_F(ApplicationUpdaterTest, ASecondFeedFailureNamesTheFirstAndAHeldUpdateStay
   }
   const WayfernUpdateFailure unavailable{WayfernUpdateFailure::checkFailed{503, "The update server returned HTTP 503."}};
   EXPECT_EQ(events.back(), (WayfernUpdateEvent{WayfernUpdateEvent::retryableFailure{{"1.101", "101"}, unavailable}}));
-  ASSERT_TRUE(CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(5s));
+  ASSERT_TRUE(CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(testing::kIdleDeadline));
   const auto reports = client->callsOf<platform::NonFatalExceptionModel>();
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[0].reason.find("previous_feed_failure_id"), std::string::npos) << reports[0].reason;
@@ -401,7 +401,7 @@ TEST_F(ApplicationUpdaterTest, AFeedTransferFailureIsReportedWithItsURLLoadingCo
   const auto* checkFailed = std::get_if<WayfernUpdateFailure::checkFailed>(&failed->failure.value);
   ASSERT_NE(checkFailed, nullptr);
   EXPECT_EQ(checkFailed->code, -1005);
-  ASSERT_TRUE(CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(5s));
+  ASSERT_TRUE(CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(testing::kIdleDeadline));
   const auto reports = client->callsOf<platform::NonFatalExceptionModel>();
   ASSERT_EQ(reports.size(), 1u);
   for (const char* field : {R"("context_url_error_code" : "-1005")", R"("context_underlying_domain" : "libcurl")",
