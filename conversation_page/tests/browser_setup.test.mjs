@@ -410,18 +410,22 @@ test('an action is said in one sentence that names no browser it may not be', ()
 
 // A thread read back keeps a browser approval only in the result of the program it ended.
 test('a browser program\'s stored result tells how the approval that ended it was answered', () => {
-  const failed = (code, evidence = {method: 'browser.locator.fill', dispatched: false}) =>
-    ({isError: true, content: [{type: 'text', text: code}], structuredContent: evidence});
+  // The browser server's failure result: its code as the text, its evidence with the refused call's method.
+  const failed = (code, method = 'browser.locator.fill') =>
+    ({isError: true, content: [{type: 'text', text: code}],
+      structuredContent: {reason: code, status: 'failed', decisionRequired: false,
+                          details: method === null ? {} : {method, operationDigest: 'd'.repeat(64), target: {tabId: 4},
+                                                           dispatched: false, outcomeCertain: true}}});
   const browserCall = (result) => ({server: 'corvane_talvo_browser', tool: 'run_browser', result});
   const cases = [
-    ['declined', browserCall(failed('actionApprovalDeclined')), {operation: 'browser.locator.fill', answer: 'declined'}],
-    ['cancelled', browserCall(failed('actionApprovalCancelled', {method: 'browser.page.navigate'})),
+    ['declined', browserCall(failed('browserProgram.actionApprovalDeclined')), {operation: 'browser.locator.fill', answer: 'declined'}],
+    ['cancelled', browserCall(failed('browserProgram.actionApprovalCancelled', 'browser.page.navigate')),
      {operation: 'browser.page.navigate', answer: 'cancelled'}],
-    ['without the operation', browserCall(failed('actionApprovalDeclined', null)), {operation: '', answer: 'declined'}],
-    ['another failure', browserCall(failed('pageClickFailed')), null],
-    ['a program that ran', browserCall({isError: false, content: [{type: 'text', text: 'actionApprovalDeclined'}]}), null],
+    ['without the operation', browserCall(failed('browserProgram.actionApprovalDeclined', null)), {operation: '', answer: 'declined'}],
+    ['another failure', browserCall(failed('browserProgram.pageClickFailed')), null],
+    ['a program that ran', browserCall({isError: false, content: [{type: 'text', text: 'browserProgram.actionApprovalDeclined'}]}), null],
     ['a call that never ran', browserCall(null), null],
-    ['another server\'s tool', {server: 'other', tool: 'run_browser', result: failed('actionApprovalDeclined')}, null],
+    ['another server\'s tool', {server: 'other', tool: 'run_browser', result: failed('browserProgram.actionApprovalDeclined')}, null],
   ];
   for (const [name, entry, expected] of cases) assert.deepEqual(storedBrowserApprovalAnswer(entry), expected, name);
 });

@@ -42,9 +42,11 @@ test('the built page renders a streamed conversation, sanitised, with its comman
     assert.match(denied, /<span class="badge badge-failed" dir="auto">Denied<\/span>/,
                  'a command the person denied says so in words when the thread is read back');
     const program = history.match(/<article class="entry entry-tool"[\s\S]*?<\/article>/)?.[0] ?? '';
-    assert.match(program, /<span class="tool-label">Approval<\/span><span class="badge badge-failed" dir="auto">Declined<\/span><span dir="auto">Corvane Talvo will replace what this field holds\. The page is not submitted\.<\/span>/,
+    assert.match(program, /<div class="tool-approval" dir="auto">You declined this step: Corvane Talvo will replace what this field holds\. The page is not submitted\.<\/div>/,
                  'a browser approval the person declined says so when the thread is read back');
-    assert.doesNotMatch(program.replace(/<details class="tool-details">[\s\S]*?<\/details>/, ''), /actionApprovalDeclined|It stopped/, 'in words, not as the failure\'s code');
+    const shown = program.replace(/<details class="tool-details">[\s\S]*?<\/details>/, '');
+    assert.doesNotMatch(shown, /actionApprovalDeclined|It stopped|badge-failed|Failed/,
+                        'in words, in the card\'s ordinary state: not as a failure with its code');
     const noticed = await dumpDom(chromium, `${server.url}?history=1&notice=1`);
     assert.match(noticed, /Run the suite again\.[\s\S]*And the changelog\?[\s\S]*threadUnsubscribeFailed/,
                  'a notice that came while the thread resumed follows the history read back after it');

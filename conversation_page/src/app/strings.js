@@ -211,9 +211,13 @@ export const strings = Object.freeze({
     allow: 'Allow',
     decline: 'Decline',
     declined: 'Declined',
-    // A thread read back: the approval that ended a browser program, and how it was answered.
-    approval: 'Approval',
-    answers: Object.freeze({declined: 'Declined', cancelled: 'Cancelled'}),
+    // The approval that ended a browser program, by how it was answered, with the action's sentence when
+    // the page has one.
+    answers: Object.freeze({
+      declined: (action) => (action ? `You declined this step: ${action}` : 'You declined this step.'),
+      cancelled: (action) => (action ? `The approval of this step was cancelled: ${action}` :
+          'The approval of this step was cancelled.'),
+    }),
     yes: 'Yes',
     no: 'No',
     // What each operation does, in one sentence; the facts below it say where and on what.

@@ -63,9 +63,12 @@
     // A browser program the person's decline of its fill ended, as the browser server stored its result.
     {id: 'h3-b', type: 'mcpToolCall', server: 'corvane_talvo_browser', tool: 'run_browser', status: 'failed',
      arguments: {title: 'Fill in the order form', code: 'await browser.page.getByLabel({target, text: "Name"}).fill("Sam");'},
-     result: {isError: true, content: [{type: 'text', text: 'actionApprovalDeclined'}],
-              structuredContent: {dispatched: false, method: 'browser.locator.fill', operationDigest: 'c'.repeat(64),
-                                  outcomeCertain: true, target: {tabId: 4}}}},
+     result: {isError: true, content: [{type: 'text', text: 'browserProgram.actionApprovalDeclined'}],
+              structuredContent: {availableNextSteps: ['stopBrowserWorkflow'], decisionRequired: false,
+                                  details: {dispatched: false, method: 'browser.locator.fill', operationDigest: 'c'.repeat(64),
+                                            outcomeCertain: true, target: {tabId: 4}},
+                                  reason: 'browserProgram.actionApprovalDeclined', status: 'failed',
+                                  uncertainty: []}}},
     {id: 'h3-a', type: 'agentMessage', text: 'Added an entry under **Fixed**; dist/ stays as it is.'}]};
   const historyPages = {
     '': {data: [historyApprovals,

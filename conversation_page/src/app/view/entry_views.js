@@ -116,15 +116,13 @@ function mcpCallFailure(entry) {
            h('p', {dir: 'auto'}, strings.mcpCallFailed.restart));
 }
 
-// The browser approval that ended a program, as the call's stored result tells it: the action in the
-// approval card's words and how the person answered.
-function answeredBrowserApproval(entry) {
-  const stored = storedBrowserApprovalAnswer(entry);
+// The browser approval that ended a program, as the call's result tells it: how the person answered and the
+// action in the approval card's words.
+function answeredBrowserApproval(stored) {
   if (!stored) return null;
   const texts = strings.browserAction;
-  return h('div', {class: 'tool-places tool-approval'}, h('span', {class: 'tool-label'}, texts.approval),
-           h('span', {class: 'badge badge-failed', dir: 'auto'}, texts.answers[stored.answer]),
-           h('span', {dir: 'auto'}, browserActionSentence(stored.operation, {}, texts) ?? texts.title));
+  return h('div', {class: 'tool-approval', dir: 'auto'},
+           texts.answers[stored.answer](browserActionSentence(stored.operation, {}, texts)));
 }
 
 const toolIcons = {browser: '◎', desktop: '▭', web: '⌕', image: '◩'};
@@ -148,16 +146,18 @@ function toolReading(summary, failure, approval) {
 
 function tool(entry, context) {
   const summary = toolSummary(entry, strings.tools);
+  // A program that stopped at a step the person declined did what they asked: no failure.
+  const stored = storedBrowserApprovalAnswer(entry);
   const heading = h('div', {class: 'tool-summary'},
                     h('span', {class: 'tool-icon', 'aria-hidden': 'true'}, toolIcons[summary.kind] ?? '⚙'),
-                    h('span', {class: 'tool-name'}, summary.name), statusBadge(entry.status));
+                    h('span', {class: 'tool-name'}, summary.name), stored ? null : statusBadge(entry.status));
   const raw = h('div', {class: 'tool-body'},
                 entry.arguments !== null ? [h('div', {class: 'tool-meta'}, strings.toolArguments),
                                             h('pre', {class: 'output', dir: 'ltr'}, jsonText(entry.arguments))] : null,
                 entry.result !== null ? [h('div', {class: 'tool-meta'}, strings.toolResult),
                                          h('pre', {class: 'output', dir: 'ltr'}, jsonText(entry.result))] : null);
   const failure = mcpCallFailure(entry);
-  const approval = answeredBrowserApproval(entry);
+  const approval = answeredBrowserApproval(stored);
   const hasRaw = entry.arguments !== null || entry.result !== null;
   return [h('div', {class: 'tool tool-call'}, heading, toolReading(summary, failure, approval),
             hasRaw ? disclosure('tool-details', strings.tools.details, raw, false) : null),
