@@ -139,22 +139,35 @@ test('server requests wait for an answer, survive a replay and settle when resol
   assert.equal(model.order.length, 2, 'requests without a usable id or method are dropped');
 });
 
-test('a request answered in another view settles as answered there, and this view\'s own answer keeps its outcome', () => {
+test('a request answered in another view settles with that view\'s decision, and this view\'s own answer keeps its outcome', () => {
   const model = new ConversationModel();
   const approval = (requestID) => ({type: 'serverRequest', requestID, method: 'item/commandExecution/requestApproval',
                                     operationDigest: 'a'.repeat(64), params: {turnId: 't', command: 'make release'}});
-  const resolved = (requestId) => batch(notification('serverRequest/resolved', {threadId: 'th', requestId}));
-  model.receive(batch(approval(7), approval(8), approval(9)));
+  const resolved = (requestId, corvaneTalvoDecision) =>
+    batch(notification('serverRequest/resolved', {threadId: 'th', requestId, corvaneTalvoDecision}));
+  model.receive(batch(approval(7), approval(8), approval(9), approval(10), approval(11), approval(12)));
   // 7: this view's Deny was on its way when another view's Allow won; 8: this view's Allow was accepted.
   model.setRequestState(7, 'sending', {decision: 'decline'});
   model.settleRequestElsewhere(7);
   model.setRequestState(8, 'answered', {decision: 'accept'});
-  model.receive(resolved(8));
+  model.receive(resolved(8, 'decline'));
   model.receive(resolved(9));
+  // Another view's answer, named as the application tells it; a word the page does not know names nothing.
+  model.receive(resolved(10, 'accept'));
+  model.receive(resolved(11, 'decline'));
+  model.receive(resolved(12, 'maybe'));
+  // The runtime's own notice comes before or after the application's, and this view's answer to 10, sent
+  // before it heard, comes back as no longer pending.
+  model.receive(resolved(9, 'cancel'));
+  model.receive(resolved(10));
+  model.settleRequestElsewhere(10);
   const settled = (key) => ({state: model.entry(key).state, decision: model.entry(key).decision});
   assert.deepEqual(settled('request:number:7'), {state: 'resolved', decision: null});
   assert.deepEqual(settled('request:number:8'), {state: 'answered', decision: 'accept'});
-  assert.deepEqual(settled('request:number:9'), {state: 'resolved', decision: null});
+  assert.deepEqual(settled('request:number:9'), {state: 'resolved', decision: 'cancel'});
+  assert.deepEqual(settled('request:number:10'), {state: 'resolved', decision: 'accept'});
+  assert.deepEqual(settled('request:number:11'), {state: 'resolved', decision: 'decline'});
+  assert.deepEqual(settled('request:number:12'), {state: 'resolved', decision: null});
 });
 
 test('runtime state, routing failures, reconnection and bare failures reach the header and timeline', () => {

@@ -45,6 +45,9 @@ function requestKey(requestID) {
   return `request:${typeof requestID}:${requestID}`;
 }
 
+// What an answer given in another view of the thread can have decided, as the application names it.
+const settledDecisions = new Set(['accept', 'acceptForSession', 'decline', 'cancel']);
+
 function isRequestID(value) {
   return (typeof value === 'string' && value.length > 0) || Number.isSafeInteger(value);
 }
@@ -204,14 +207,17 @@ export class ConversationModel {
     this.#changed.add(key);
   }
 
-  // The request waits no more for this page's answer: another view of the thread answered it, or the
-  // runtime withdrew it. An answer of this page's own that was accepted keeps its outcome.
-  settleRequestElsewhere(requestID) {
+  // The request waits no more for this page's answer: another view of the thread answered it (with
+  // `decision` when the application tells what that answer decided), or the runtime withdrew it. An answer
+  // of this page's own that was accepted keeps its outcome. Told twice (the application's notice and the
+  // runtime's own, in either order), the request keeps the decision one of them named.
+  settleRequestElsewhere(requestID, decision = null) {
     const key = requestKey(requestID);
     const entry = this.#entries.get(key);
     if (!entry || entry.state === 'answered') return;
+    const told = settledDecisions.has(decision) ? decision : null;
+    entry.decision = entry.state === 'resolved' ? entry.decision ?? told : told;
     entry.state = 'resolved';
-    entry.decision = null;
     entry.failureCode = null;
     this.#changed.add(key);
   }
@@ -373,7 +379,7 @@ export class ConversationModel {
         });
         break;
       case 'serverRequest/resolved':
-        if (isRequestID(params.requestId)) this.settleRequestElsewhere(params.requestId);
+        if (isRequestID(params.requestId)) this.settleRequestElsewhere(params.requestId, params.corvaneTalvoDecision);
         break;
       default:
         break;

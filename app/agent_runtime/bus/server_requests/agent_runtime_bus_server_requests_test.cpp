@@ -126,6 +126,61 @@ TEST_F(AgentRuntimeBusServerRequestsTest, AnApprovalIsDeliveredToItsThreadAndAns
   EXPECT_TRUE(await(bus_->threadRouteSnapshot(kApprovalThread)).pendingServerRequests.empty());
 }
 
+// The window and a companion show one thread: the view that did not answer learns the answer's decision with
+// the request's withdrawal, so both name the answer alike; an answer that decides nothing names none.
+TEST_F(AgentRuntimeBusServerRequestsTest, EveryViewOfTheThreadLearnsWhatThePagesAnswerDecided) {
+  struct Case {
+    std::string id;
+    std::string method;
+    std::string result;
+    std::optional<std::string> decision;
+  };
+  const std::vector<Case> cases{
+      {"31", "item/commandExecution/requestApproval", R"({"decision": "accept"})", "accept"},
+      {"32", "item/fileChange/requestApproval", R"({"decision": "acceptForSession"})", "acceptForSession"},
+      {"33", "item/permissions/requestApproval", R"({"decision": "decline"})", "decline"},
+      {"34", "mcpServer/elicitation/request", R"({"action": "decline"})", "decline"},
+      {"35", "mcpServer/elicitation/request", R"({"action": "accept", "content": {"confirmation": true}})", "accept"},
+      {"36", "item/tool/requestUserInput", R"({"answers": {"q": {"answers": ["yes"]}}})", std::nullopt},
+      {"37", "item/commandExecution/requestApproval", R"({"decision": "maybe"})", std::nullopt},
+      {"38", "mcpServer/elicitation/request", R"({"decision": "accept"})", std::nullopt},
+  };
+  const std::string approval = R"({"threadId": "thr_1", "turnId": "turn-1", "itemId": "item-1"})";
+  const std::string form = R"({"threadId": "thr_1", "mode": "form", "serverName": "docs", "message": "Go on?",
+    "requestedSchema": {"type": "object", "properties": {"confirmation": {"type": "boolean"}}}})";
+  std::vector<std::string> actions;
+  for (const auto& testCase : cases) {
+    actions.push_back(serverRequestAction(testCase.id, testCase.method,
+                                          testCase.method == "mcpServer/elicitation/request" ? form : approval));
+  }
+  actions.push_back(kMarker);
+  startWith({{"thread/read", actions}});
+  const auto window = openChannel(AgentRuntimeDeliveryScope::thread(kApprovalThread));
+  const auto companion = openChannel(AgentRuntimeDeliveryScope::thread(kApprovalThread));
+  cue(AgentRuntimeMethod::threadRead);
+  const auto delivered = deliveriesUntilMarker(window);
+  ASSERT_EQ(delivered.size(), cases.size());
+  ASSERT_EQ(deliveriesUntilMarker(companion).size(), cases.size());
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    const auto& testCase = cases[index];
+    SCOPED_TRACE(testCase.id);
+    const auto identity = requestIdentity(delivered[index]);
+    ASSERT_TRUE(await(bus_->resolveServerRequest(kApprovalThread, identity.requestID, identity.method,
+                                                 identity.operationDigest.rawValue(), testing::json(testCase.result),
+                                                 deadlineIn(10s))));
+    VadedJSONObject expected{{"threadId", "thr_1"}, {"requestId", toJSON(identity.requestID)}};
+    if (testCase.decision) expected.insert_or_assign("corvaneTalvoDecision", *testCase.decision);
+    for (const auto* channel : {&window, &companion}) {
+      auto next = nextDelivery(*channel);
+      ASSERT_TRUE(next && *next);
+      const auto* notice = std::get_if<AgentRuntimeDelivery::Notification>(&(*next)->payload());
+      ASSERT_NE(notice, nullptr);
+      EXPECT_EQ(notice->method, "serverRequest/resolved");
+      EXPECT_EQ(notice->params, VadedJSONValue(expected));
+    }
+  }
+}
+
 TEST_F(AgentRuntimeBusServerRequestsTest, InvalidRequestsAreAnsweredWithAnErrorAndNeverDelivered) {
   struct Case {
     std::string id;

@@ -2,8 +2,11 @@
 // suspending, that the request is still pending with exactly the identity the answer names, that the
 // answer fits and is in time, and that a browser setup answer is authorised; the request is then
 // withdrawn before the reply is handed to the runtime, so no request is ever answered twice.
+#include <optional>
+#include <string>
 #include <utility>
 
+#include "app/agent_runtime/bus/server_requests/agent_runtime_page_answer_decision.hpp"
 #include "app/agent_runtime/bus/server_requests/agent_runtime_server_requests.hpp"
 #include "app/agent_runtime/infrastructure/server_requests/agent_runtime_server_request_reply_validation.hpp"
 #include "foundation/concurrency/cancellation.hpp"
@@ -11,11 +14,14 @@
 namespace wayfern {
 namespace {
 
-// The params of "serverRequest/resolved", as the runtime sends them when it withdraws a request.
-VadedJSONValue resolvedNotice(const ThreadID& threadID, const VadedRequestID& requestID) {
+// The params of "serverRequest/resolved", as the runtime sends them when it withdraws a request, and what
+// the answer decided, so that every view names the answer in the same word.
+VadedJSONValue resolvedNotice(const ThreadID& threadID, const VadedRequestID& requestID,
+                              std::optional<std::string> decision) {
   foundation::JsonObject params;
   params.insert_or_assign("threadId", VadedJSONValue(threadID.rawValue()));
   params.insert_or_assign("requestId", toJSON(requestID));
+  if (decision) params.insert_or_assign("corvaneTalvoDecision", VadedJSONValue(std::move(*decision)));
   return VadedJSONValue(std::move(params));
 }
 
@@ -32,10 +38,12 @@ boost::asio::awaitable<AgentRuntimeServerRequests::ReplyResult> AgentRuntimeServ
       pending->identity.operationDigest.rawValue() != operationDigest) {
     co_return std::unexpected(AgentRuntimeBusFailure::serverRequestIdentityMismatch(requestID));
   }
+  auto decision = pageAnswerDecision(method, result);
   auto replied = co_await reply(pending->identity, std::move(result), deadline, std::nullopt);
   if (!replied) co_return replied;
   // Every view of the thread shows the request; the one that answered knows, the others learn it here.
-  auto answered = AgentRuntimeDelivery::notification("serverRequest/resolved", resolvedNotice(threadID, requestID));
+  auto answered = AgentRuntimeDelivery::notification("serverRequest/resolved",
+                                                     resolvedNotice(threadID, requestID, std::move(decision)));
   co_await host_.deliverToThread(std::move(answered), std::move(threadID));
   co_return replied;
 }

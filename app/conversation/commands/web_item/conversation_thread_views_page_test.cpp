@@ -1,6 +1,6 @@
 // Two views of one thread, as the conversation window and a companion show it: two pages in real WebKitGTK
 // web views, each joined to its own web item and bridge over the one real bus and the stand-in runtime,
-// their commands carried out by the conversation commands. What one view answers, the other shows answered;
+// their commands carried out by the conversation commands. What one view answers, the other shows in the same word;
 // a thread archived elsewhere is left by every view of it.
 #include <gtest/gtest.h>
 
@@ -125,7 +125,7 @@ class ConversationThreadViewsTest : public testing::ConversationPageFixture {
   ThreadView other_;
 };
 
-TEST_F(ConversationThreadViewsTest, AnApprovalAnsweredInOneViewShowsAnsweredInTheOther) {
+TEST_F(ConversationThreadViewsTest, AnApprovalAnsweredInOneViewShowsTheSameAnswerInTheOther) {
   showBothViews();
   // The turn is started in the other view; its approval shows in both.
   const auto live = [](const std::string& card) {
@@ -146,8 +146,8 @@ TEST_F(ConversationThreadViewsTest, AnApprovalAnsweredInOneViewShowsAnsweredInTh
   EXPECT_EQ(waitFor(kApprovalCard, [](const std::string& card) { return card.find("||") == std::string::npos; }),
             "Run this command?|Allowed|");
   EXPECT_EQ(waitInOther(kApprovalCard, [](const std::string& card) { return card.find("||") == std::string::npos; }),
-            "Run this command?|Answered|")
-      << "the other view keeps the approval live";
+            "Run this command?|Allowed|")
+      << "the other view keeps the approval live, or names its answer in another word";
   ASSERT_TRUE(testing::runMainLoopUntil(
       [&] { return standInReceivedCount(R"({"id":41,"result":{"decision":"accept"}})") == 1; }, 30s));
   // The other view's page as drawn, for a person to look at.
