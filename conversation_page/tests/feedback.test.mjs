@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
+import {missingReportFields} from '../../app/bug_report/window/page/report_fields.js';
 import {failureReportParams, reportFormState, reportSubmitParams, takePendingReport} from '../src/app/bug_report.js';
 import {ConversationModel} from '../src/app/conversation_model.js';
 import {isRatableAnswer, ratingState, ratingStateAfter, ratingTarget, submitParams} from '../src/app/response_rating.js';
@@ -114,4 +115,19 @@ test('the report form sends trimmed fields, known categories in order and JPEG p
   assert.deepEqual(reportFormState({status: 'ready', email: 'me@x.example', initialDetails: 'Stage: x', initialCategory: 'account'}),
                    {status: 'ready', canSend: true, email: 'me@x.example', initialDetails: 'Stage: x', initialCategory: 'account'});
   assert.equal(reportFormState({status: 'ready', initialCategory: 'nonsense'}).initialCategory, null);
+});
+
+// Both report forms, the settings' window and the page's own, name each field a report still needs.
+test('a report form names each missing field in its language, and the first of them to go to', () => {
+  const cases = [
+    ['en', '', '', {text: 'Enter your e-mail address and describe the problem.', field: 'email'}],
+    ['en', '', 'It froze.', {text: 'Enter your e-mail address.', field: 'email'}],
+    ['en', 'sam@example.com', '', {text: 'Describe the problem.', field: 'details'}],
+    ['en', 'sam@example.com', 'It froze.', null],
+    ['he', '', 'It froze.', {text: 'הזינו כתובת דוא״ל.', field: 'email'}],
+    ['xx', 'sam@example.com', '', {text: 'Describe the problem.', field: 'details'}],
+  ];
+  for (const [language, email, details, expected] of cases) {
+    assert.deepEqual(missingReportFields(language, {email, details}), expected, `${language} "${email}" "${details}"`);
+  }
 });

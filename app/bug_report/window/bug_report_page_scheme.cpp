@@ -25,6 +25,7 @@ std::optional<PageFile> pageFile(std::string_view address) {
   if (address == kBugReportPageURL) return PageFile{bugReportPageHTML(), "text/html"};
   if (address == std::string(base) + "bug_report.css") return PageFile{bugReportPageStyle(), "text/css"};
   if (address == std::string(base) + "bug_report.js") return PageFile{bugReportPageScript(), "text/javascript"};
+  if (address == std::string(base) + "report_fields.js") return PageFile{bugReportPageFieldsScript(), "text/javascript"};
   return std::nullopt;
 }
 

@@ -19,6 +19,8 @@ const selectSentence = () => 'Corvane Talvo will change what is selected in this
 const inSelectedTab = (start) => (p, browser) => `${start} in the selected ${tabOf(browser)}.`;
 
 export const strings = Object.freeze({
+  // The language these texts are in.
+  language: 'en',
   title: 'Conversation',
   newConversation: 'New conversation',
   runtime: Object.freeze({
@@ -365,7 +367,6 @@ export const strings = Object.freeze({
     close: 'Close',
     send: 'Send Report',
     sending: 'Sending the report…',
-    missing: 'Enter an e-mail address and describe the problem.',
     pictureFailed: 'That picture could not be read.',
     categoryNames: Object.freeze({
       account: 'Account', model_reply: 'Model reply', tools: 'Tools', interface: 'Interface',

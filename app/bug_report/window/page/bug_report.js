@@ -1,7 +1,7 @@
 // The bug-report form. It talks to the application only through window.WayfernBugReport, which the
 // window injects before this script runs: prepare, submit and close. Pictures are converted to JPEG
 // within 2048 pixels on their longer side here, because the report accepts nothing else.
-'use strict';
+import { missingReportFields } from './report_fields.js';
 
 const TEXTS = {
   en: {
@@ -20,9 +20,6 @@ const TEXTS = {
     busy: 'A report from this window is being sent.',
     unknown: 'The last report may not have arrived. It cannot be sent again from this window.',
     failed: 'The report could not be sent. Check the fields and try again.',
-    missingBoth: 'Enter your e-mail address and describe the problem.',
-    missingEmail: 'Enter your e-mail address.',
-    missingDetails: 'Describe the problem.',
     pictureFailed: 'That picture could not be read.',
     categoryNames: {
       account: 'Account', model_reply: 'Model reply', tools: 'Tools', interface: 'Interface',
@@ -45,9 +42,6 @@ const TEXTS = {
     busy: '此窗口的报告正在发送。',
     unknown: '上一份报告可能未送达，无法从此窗口再次发送。',
     failed: '报告无法发送。请检查各项后重试。',
-    missingBoth: '请填写邮箱地址并描述问题。',
-    missingEmail: '请填写邮箱地址。',
-    missingDetails: '请描述问题。',
     pictureFailed: '无法读取该图片。',
     categoryNames: {
       account: '账户', model_reply: '模型回复', tools: '工具', interface: '界面', performance: '性能', other: '其他',
@@ -69,9 +63,6 @@ const TEXTS = {
     busy: 'يجري إرسال تقرير من هذه النافذة.',
     unknown: 'ربما لم يصل التقرير الأخير. لا يمكن إرساله مرة أخرى من هذه النافذة.',
     failed: 'تعذر إرسال التقرير. تحقق من الحقول وحاول مرة أخرى.',
-    missingBoth: 'أدخل عنوان بريدك الإلكتروني وصف المشكلة.',
-    missingEmail: 'أدخل عنوان بريدك الإلكتروني.',
-    missingDetails: 'صف المشكلة.',
     pictureFailed: 'تعذرت قراءة هذه الصورة.',
     categoryNames: {
       account: 'الحساب', model_reply: 'رد النموذج', tools: 'الأدوات', interface: 'الواجهة', performance: 'الأداء',
@@ -94,9 +85,6 @@ const TEXTS = {
     busy: 'דיווח מחלון זה נשלח כעת.',
     unknown: 'ייתכן שהדיווח האחרון לא הגיע. לא ניתן לשלוח אותו שוב מחלון זה.',
     failed: 'לא ניתן היה לשלוח את הדיווח. בדקו את השדות ונסו שוב.',
-    missingBoth: 'הזינו כתובת דוא״ל ותארו את הבעיה.',
-    missingEmail: 'הזינו כתובת דוא״ל.',
-    missingDetails: 'תארו את הבעיה.',
     pictureFailed: 'לא ניתן לקרוא את התמונה.',
     categoryNames: {
       account: 'חשבון', model_reply: 'תשובת המודל', tools: 'כלים', interface: 'ממשק', performance: 'ביצועים', other: 'אחר',
@@ -109,14 +97,6 @@ const MAXIMUM_SIDE = 2048;
 
 function textsFor(language) {
   return TEXTS[language] || TEXTS.en;
-}
-
-// What the form says when the fields a report needs are empty, naming each of them; null when none is.
-function missingFieldsText(texts, {email, details}) {
-  if (!email && !details) return texts.missingBoth;
-  if (!email) return texts.missingEmail;
-  if (!details) return texts.missingDetails;
-  return null;
 }
 
 // A picked PNG or JPEG file as JPEG base64, scaled down to fit 2048 pixels.
@@ -217,10 +197,10 @@ function startForm() {
   element('send').addEventListener('click', async () => {
     const email = element('email').value.trim();
     const details = element('details').value.trim();
-    const missing = missingFieldsText(texts, {email, details});
+    const missing = missingReportFields(language, {email, details});
     if (missing) {
-      showStatus(missing, true);
-      element(email ? 'details' : 'email').focus();
+      showStatus(missing.text, true);
+      element(missing.field).focus();
       return;
     }
     const reasons = Array.from(document.querySelectorAll('input[name=category]:checked'), (box) => box.value);

@@ -316,6 +316,36 @@ TEST_F(ConversationPageFeedbackTest, APresentationForAnotherDocumentOrOneThePage
   EXPECT_EQ(item_->lastFailure()->kind(), Case::javaScriptDeliveryFailed);
 }
 
+// Send with a field the report needs left empty (or blank): the form names each missing one in the words of
+// the settings' report window, puts the keyboard in the first of them and sends nothing.
+TEST_F(ConversationPageFeedbackTest, ThePagesFormNamesEachMissingFieldAndSendsNothing) {
+  showThread();
+  ASSERT_TRUE(present(std::nullopt).has_value());
+  waitFor("String(document.querySelector('.report-form .button.primary').disabled)",
+          [](const std::string& disabled) { return disabled == "false"; });
+  const struct {
+    std::string email;
+    std::string details;
+    std::string says;
+  } rows[] = {
+      {"", "", "Enter your e-mail address and describe the problem. | bug-report-email"},
+      {"", "The companion froze.", "Enter your e-mail address. | bug-report-email"},
+      {"   ", "The companion froze.", "Enter your e-mail address. | bug-report-email"},
+      {"sam@example.com", "", "Describe the problem. | bug-report-details"},
+      {"sam@example.com", " \n ", "Describe the problem. | bug-report-details"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(call("document.querySelector('#bug-report-email').value = " + testing::quotedJson(row.email) +
+                   "; document.querySelector('#bug-report-details').value = " + testing::quotedJson(row.details) +
+                   "; document.querySelector('.report-form .button.primary').click();"
+                   " return document.querySelector('.report-status').textContent + ' | ' + document.activeElement.id;")
+                  .text.value_or(""),
+              row.says)
+        << "e-mail \"" << row.email << "\", details \"" << row.details << "\"";
+  }
+  EXPECT_EQ(records(), 0u);
+}
+
 TEST_F(ConversationPageFeedbackTest, TheFormsFileInputTakesPNGAndJPEGImagesOnly) {
   showThread();
   ASSERT_TRUE(present(std::nullopt).has_value());

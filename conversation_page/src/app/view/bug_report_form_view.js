@@ -1,3 +1,4 @@
+import {missingReportFields} from '../../../../app/bug_report/window/page/report_fields.js';
 import {issueCategories, maximumReportPictures, reportFormState, reportPrepareParams,
         reportSubmitParams} from '../bug_report.js';
 import {strings} from '../strings.js';
@@ -79,8 +80,11 @@ export class BugReportFormView {
   async #submit() {
     const reportID = this.#reportID;
     if (!reportID) return;
-    if (!this.email.value.trim() || !this.details.value.trim()) {
-      this.#showStatus(strings.bugReport.missing, true);
+    // The same words as the settings' report window, in the language of the page's texts.
+    const missing = missingReportFields(strings.language, {email: this.email.value.trim(), details: this.details.value.trim()});
+    if (missing) {
+      this.#showStatus(missing.text, true);
+      (missing.field === 'email' ? this.email : this.details).focus();
       return;
     }
     const reasons = this.categories.filter((box) => box.checked).map((box) => box.value);
