@@ -50,8 +50,12 @@ test('the built page renders a streamed conversation, sanitised, with its comman
     const noticed = await dumpDom(chromium, `${server.url}?history=1&notice=1`);
     assert.match(noticed, /Run the suite again\.[\s\S]*And the changelog\?[\s\S]*threadUnsubscribeFailed/,
                  'a notice that came while the thread resumed follows the history read back after it');
-    const arabic = await dumpDom(chromium, `${server.url}?language=ar`);
-    assert.match(arabic, /<html lang="ar" dir="rtl"/);
+    // The page's words are English: under Arabic or Hebrew it is laid out as English, not mirrored, so
+    // that "What should we work on?" keeps its question mark at its end.
+    for (const language of ['ar', 'he']) {
+      const shown = await dumpDom(chromium, `${server.url}?language=${language}`);
+      assert.match(shown, /<html lang="en" dir="ltr"/, language);
+    }
   } finally {
     await server.close();
   }
@@ -106,10 +110,10 @@ test('the built page draws the product state, the account gate and the interface
     const signedOut = await dumpDom(chromium, `${server.url}?new=1&signedOut=1`);
     assert.match(signedOut, /data-state="signedOut"><span class="account-notice-text" dir="auto">Sign in to your account to send messages\.<\/span><button type="button" class="button small primary">Sign in<\/button>/);
     assert.match(signedOut, /<button type="submit" class="button primary send" disabled="">/, 'the composer cannot send');
-    const signedOutMirrored = await dumpDom(chromium, `${server.url}?new=1&signedOut=1&language=ar`);
-    assert.match(signedOutMirrored, /<html lang="ar" dir="rtl"/);
-    assert.match(signedOutMirrored, /<span class="account-notice-text" dir="auto">Sign in to your account to send messages\.<\/span>/,
-                 'in a mirrored page the English notice keeps its own direction, its full stop at its end');
+    const signedOutArabic = await dumpDom(chromium, `${server.url}?new=1&signedOut=1&language=ar`);
+    assert.match(signedOutArabic, /<html lang="en" dir="ltr"/);
+    assert.match(signedOutArabic, /<span class="account-notice-text" dir="auto">Sign in to your account to send messages\.<\/span>/,
+                 'the English notice keeps its own direction, its full stop at its end');
 
     const credits = await dumpDom(chromium, `${server.url}?credits=0`);
     assert.match(credits, /data-state="credit-exhausted"><span class="account-notice-text" dir="auto">You have used all your credits\.<\/span><button[^>]*>Buy credits<\/button><button[^>]*>Upgrade plan<\/button>/);
@@ -121,8 +125,10 @@ test('the built page draws the product state, the account gate and the interface
     const capture = await dumpDom(chromium, `${server.url}?capture=1`);
     assert.match(capture, /<li class="capture-prompt" data-prompt-id="0E4C2F4A-8B51-4F6B-9D3A-2C7E5B1F9A60">[\s\S]*Allow screen capture/);
 
-    const mirrored = await dumpDom(chromium, `${server.url}?switchLanguage=ar`);
-    assert.match(mirrored, /<html lang="ar" dir="rtl"/, 'the language sent after loading mirrors the page');
+    for (const language of ['ar', 'he']) {
+      const switched = await dumpDom(chromium, `${server.url}?switchLanguage=${language}`);
+      assert.match(switched, /<html lang="en" dir="ltr"/, `${language} sent after loading leaves the English page as it is`);
+    }
   } finally {
     await server.close();
   }

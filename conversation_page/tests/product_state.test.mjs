@@ -68,9 +68,12 @@ test('a credit prompt offers buying credits and the plan change the account allo
                    {prompt_kind: 'creditUpgrade', commerce_reason: 'insufficient_credits', commerce_action: 'view_plans'});
 });
 
-test('the interface language sets the writing direction; an unknown code changes nothing', () => {
-  const cases = [['ar', 'rtl'], ['he', 'rtl'], ['en', 'ltr'], ['zh-Hant', 'ltr'], ['pt-BR', 'ltr']];
-  for (const [language, direction] of cases) assert.deepEqual(localization({language}), {language, direction});
+// The page has English words only: it is laid out as English in every interface language, also a
+// right-to-left one, rather than as English mirrored.
+test('the page is drawn in the language of its words, in that language\'s direction; an unknown code changes nothing', () => {
+  for (const language of ['ar', 'he', 'en', 'zh-Hant', 'pt-BR']) {
+    assert.deepEqual(localization({language}), {language: 'en', direction: 'ltr'}, language);
+  }
   for (const language of ['xx', '', 7, undefined]) assert.equal(localization({language}), null, String(language));
 });
 

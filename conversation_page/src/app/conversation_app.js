@@ -14,7 +14,7 @@ import {externalLinkAddress} from '../markdown/external_link.js';
 import {failureText} from './failure_texts.js';
 import {applyParams, gitChangesAnswer, gitChangesDeadlineMilliseconds, maximumSelectedPaths, prepareParams,
         turnChangePaths} from './git_changes.js';
-import {strings, writingDirection} from './strings.js';
+import {pageLocalization, strings} from './strings.js';
 import {failureReportParams, presentationEventName, takePendingReport} from './bug_report.js';
 import {AccountNoticeView} from './view/account_views.js';
 import {BugReportFormView} from './view/bug_report_form_view.js';
@@ -94,9 +94,9 @@ export class ConversationApp {
   constructor(host, {renderMarkdown}) {
     this.#host = host;
     this.#renderMarkdown = renderMarkdown;
-    const language = host.globals.language;
+    const {language, direction} = pageLocalization(host.globals.language);
     document.documentElement.lang = language;
-    document.documentElement.dir = writingDirection(language);
+    document.documentElement.dir = direction;
 
     // Texts of their own direction: titles and states may be in another script than the interface.
     this.status = h('span', {class: 'status', role: 'status', dir: 'auto'});

@@ -3,6 +3,8 @@
 // conversation and the screen-capture prompts waiting for an answer. Every snapshot replaces the last one
 // whole; anything malformed in it reads as absent.
 
+import {pageLocalization} from './strings.js';
+
 const localeCodes = new Set(['en', 'zh-Hans', 'zh-Hant', 'ja', 'ko', 'es', 'fr', 'de', 'pt-BR', 'it', 'nl', 'ru', 'tr',
                              'id', 'vi', 'th', 'hi', 'ar', 'he']);
 
@@ -69,11 +71,12 @@ export function creditPromptActions(gate) {
   return gate.canUpgrade ? ['buy_credits', 'upgrade_plan'] : ['buy_credits', 'view_plans'];
 }
 
-// The interface language of a "localizationState", with its writing direction; an unknown code changes nothing.
+// The page's language and writing direction for the interface language of a "localizationState"; an unknown
+// code changes nothing.
 export function localization(message) {
   const language = text(message?.language);
   if (!language || !localeCodes.has(language)) return null;
-  return {language, direction: language === 'ar' || language === 'he' ? 'rtl' : 'ltr'};
+  return pageLocalization(language);
 }
 
 // A "modelServiceState" snapshot: which service serves the conversation and whether it may still change.

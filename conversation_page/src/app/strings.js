@@ -1,5 +1,4 @@
-// The page's own texts. The interface language decides the writing direction; the texts are English until
-// the application's string catalogue reaches the page.
+// The page's own texts, in English until the application's string catalogue reaches the page.
 
 const rightToLeftLanguages = new Set(['ar', 'he']);
 
@@ -391,3 +390,14 @@ export const strings = Object.freeze({
     reveal: 'Show in folder',
   }),
 });
+
+// The languages the page has words of.
+const languagesWithTexts = new Set([strings.language]);
+
+// The language the page is drawn in for the interface language `language`, and its writing direction: that
+// language where the page has its words, else the language of its texts. A page whose words are English is
+// laid out as English, also under Arabic or Hebrew; what a person or the agent writes keeps its own direction.
+export function pageLocalization(language) {
+  const shown = languagesWithTexts.has(language) ? language : strings.language;
+  return {language: shown, direction: writingDirection(shown)};
+}

@@ -1,4 +1,4 @@
-// Screenshots of a built conversation page in light and dark appearance, left to right and right to left.
+// Screenshots of a built conversation page in light and dark appearance, and under Arabic.
 //   node screenshots.mjs --resources <folder> --out <folder> [--chromium <program>]
 import path from 'node:path';
 import {parseArgs} from 'node:util';
@@ -16,29 +16,29 @@ const shots = [
   ['conversation-light.png', '', []],
   ['conversation-dark.png', '', darkAppearance],
   ['conversation-error-light.png', '?error=1', []],
-  ['conversation-rtl-dark.png', '?language=ar', darkAppearance],
+  ['conversation-arabic-dark.png', '?language=ar', darkAppearance],
   ['new-conversation-light.png', '?new=1', []],
   ['history-light.png', '?history=1', []],
   ['browser-forms-light.png', '?browser=1', []],
   ['browser-forms-dark.png', '?browser=1', darkAppearance],
-  ['browser-forms-rtl-light.png', '?browser=1&language=ar', []],
+  ['browser-forms-arabic-light.png', '?browser=1&language=ar', []],
   ['browser-forms-answered-light.png', '?browser=1&answered=1&setupStatus=installed', []],
   ['browser-forms-answered-dark.png', '?browser=1&answered=1&setupStatus=installed', darkAppearance],
-  ['browser-forms-answered-rtl-dark.png', '?browser=1&answered=1&setupStatus=installed&language=ar', darkAppearance],
+  ['browser-forms-answered-arabic-dark.png', '?browser=1&answered=1&setupStatus=installed&language=ar', darkAppearance],
   ['browser-forms-named-light.png', '?browser=1&browserName=Chromium', []],
   ['browser-forms-named-dark.png', '?browser=1&browserName=Chromium', darkAppearance],
-  ['browser-forms-named-rtl-light.png', '?browser=1&browserName=Chromium&language=ar', []],
+  ['browser-forms-named-arabic-light.png', '?browser=1&browserName=Chromium&language=ar', []],
   ['browser-forms-asked-again-light.png', '?browser=1&browserName=Chromium&setupAgain=1', []],
   ['browser-forms-asked-again-dark.png', '?browser=1&browserName=Chromium&setupAgain=1', darkAppearance],
-  ['browser-forms-asked-again-rtl-light.png', '?browser=1&browserName=Chromium&setupAgain=1&language=ar', []],
+  ['browser-forms-asked-again-arabic-light.png', '?browser=1&browserName=Chromium&setupAgain=1&language=ar', []],
   ['history-dark.png', '?history=1', darkAppearance],
-  ['history-rtl-dark.png', '?history=1&language=ar', darkAppearance],
+  ['history-arabic-dark.png', '?history=1&language=ar', darkAppearance],
   ['tool-calls-light.png', '?tools=1', []],
   ['tool-calls-dark.png', '?tools=1', darkAppearance],
-  ['tool-calls-rtl-light.png', '?tools=1&language=ar', []],
+  ['tool-calls-arabic-light.png', '?tools=1&language=ar', []],
   ['table-light.png', '?table=1', []],
-  ['table-rtl-dark.png', '?table=1&language=ar', darkAppearance],
-  ['approved-rtl-light.png', '?approve=1&language=ar', []],
+  ['table-arabic-dark.png', '?table=1&language=ar', darkAppearance],
+  ['approved-arabic-light.png', '?approve=1&language=ar', []],
 ];
 try {
   for (const [name, query, flags] of shots) await screenshot(options.chromium, server.url + query, path.join(options.out, name), flags);

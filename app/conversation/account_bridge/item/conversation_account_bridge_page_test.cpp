@@ -120,9 +120,9 @@ TEST_F(ConversationAccountBridgePageTest, ThePageTakesEveryProductStateAndTheVie
 
   await(presentation->selectLanguagePreference(WayfernLanguagePreference::arabic));
   ASSERT_TRUE(testing::runMainLoopUntil([&] { return answers->accepted("localizationState") == 2; }, 30s));
+  // The view's own menus follow the language; the page, whose words are English, stays laid out as English.
   EXPECT_EQ(gtk_widget_get_direction(GTK_WIDGET(view_)), GTK_TEXT_DIR_RTL);
-  EXPECT_EQ(waitFor("document.documentElement.dir", [](const std::string& dir) { return dir == "rtl"; }), "rtl");
-  EXPECT_EQ(call("return document.documentElement.lang;").text, "ar");
+  EXPECT_EQ(call("return document.documentElement.lang + ' ' + document.documentElement.dir;").text, "en ltr");
   await(presentation->selectLanguagePreference(WayfernLanguagePreference::english));
   ASSERT_TRUE(testing::runMainLoopUntil([&] { return answers->accepted("localizationState") == 3; }, 30s));
   EXPECT_EQ(gtk_widget_get_direction(GTK_WIDGET(view_)), GTK_TEXT_DIR_LTR);

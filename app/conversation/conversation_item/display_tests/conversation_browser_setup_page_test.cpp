@@ -282,8 +282,8 @@ TEST_P(ConversationBrowserSetupAgainPageTest, OnlyASetupTheBrowserServerActedThr
             "Allow|Decline");
   EXPECT_EQ(coordinator_->actions, (std::vector{ConversationBrowserConnectionSetupAction::connect,
                                                 ConversationBrowserConnectionSetupAction::connect}));
-  EXPECT_EQ(call("return document.documentElement.dir;").text,
-            std::optional<std::string>(GetParam().language == WayfernLanguage::arabic ? "rtl" : "ltr"));
+  // English words are laid out as English, also under Arabic.
+  EXPECT_EQ(call("return document.documentElement.dir;").text, std::optional<std::string>("ltr"));
   savePicture(std::string("setup-connected-after-asking-again-") + GetParam().name);
   EXPECT_FALSE(item_->lastFailure().has_value());
 }
@@ -291,7 +291,7 @@ TEST_P(ConversationBrowserSetupAgainPageTest, OnlyASetupTheBrowserServerActedThr
 INSTANTIATE_TEST_SUITE_P(Appearances, ConversationBrowserSetupAgainPageTest,
                          ::testing::Values(SetupAppearance{"light", false, WayfernLanguage::english},
                                            SetupAppearance{"dark", true, WayfernLanguage::english},
-                                           SetupAppearance{"rtl", false, WayfernLanguage::arabic}),
+                                           SetupAppearance{"arabic", false, WayfernLanguage::arabic}),
                          [](const auto& appearance) { return std::string(appearance.param.name); });
 
 TEST_F(ConversationBrowserSetupPageTest, AFailureThePersonCanActOnIsShownAndTheDecisionKeepsTheKeyboardFocus) {
