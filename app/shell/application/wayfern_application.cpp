@@ -169,7 +169,7 @@ void WayfernApplication::launch() {
   composition_->screenCapturePrompts()->setAuthorizationRequester([this] {
     if (composition_ && !termination_.running) composition_->permissions().promptForScreenCaptureAccess();
   });
-  windows_ = std::make_unique<SceneWindows>(
+  composed_.windows = std::make_unique<SceneWindows>(
       application_, SceneWindows::Actions{
                         .restartAgentRuntime = [this, model] { composition_->spawn(model->startAgentRuntimeIfIdle()); },
                         .homeMapped = [] {
@@ -199,15 +199,15 @@ void WayfernApplication::launch() {
                           return makeHomeScene(model, packageURL, resources.string(), accountControls);
                         },
                         .makeSettingsView = [this, model] { return makeSettingsView(model); }});
-  HomeWindowOpening::registerOpening([this](std::string_view scene) { windows_->open(scene); },
+  HomeWindowOpening::registerOpening([this](std::string_view scene) { composed_.windows->open(scene); },
                                      [this](std::function<void()> opening) { homeWindowOpeningHandler_ = std::move(opening); });
   composeUserActions(model, package->resourcesDirectory());
   composition_->setPageLanguage([this] { return language_; });
   logHistoryLoads(*composition_->homeViewModel());
-  menuBarAccount_ = std::make_unique<MenuBarAccountSource>(model, [this] { return language_; });
-  menuBarController_ = std::make_unique<WayfernMenuBarController>(
+  composed_.menuBarAccount = std::make_unique<MenuBarAccountSource>(model, [this] { return language_; });
+  composed_.menuBarController = std::make_unique<WayfernMenuBarController>(
       WayfernMenuBarPresentationActions{.openHome = [this] { openHomeWindow(); },
-                                        .openConversation = [this] { windows_->open(kConversationScene.identifier); },
+                                        .openConversation = [this] { composed_.windows->open(kConversationScene.identifier); },
                                         .openSettings = [this] { openSettings(SettingsPage::general); },
                                         .openExtensions = [this] { openSettings(SettingsPage::skillsAndMcp); },
                                         .openAccount = [this] { openSettings(SettingsPage::account); }},
@@ -215,7 +215,8 @@ void WayfernApplication::launch() {
           // New Task for the window the mascot was on when the menu opened.
           .newTask =
               [this] {
-                if (entries_.userActions && !termination_.running) entries_.userActions->startNewTaskFromMenuBarMenu();
+                const auto& actions = composed_.entries.userActions;
+                if (actions && !termination_.running) actions->startNewTaskFromMenuBarMenu();
               },
           .quit = [this] { applicationShouldTerminate(); },
           .launchState = [this] { return launchState_; },
@@ -224,45 +225,45 @@ void WayfernApplication::launch() {
           // The window shows the thread once it is open.
           .selectRecentThread =
               [this](const ConversationHistorySummary& summary) {
-                windows_->open(kConversationScene.identifier);
+                composed_.windows->open(kConversationScene.identifier);
                 composition_->homeViewModel()->selectHistoryThread(summary.id);
               },
           .interfaceLanguage = [this] { return language_; },
-          .account = {.state = [this] { return menuBarAccount_->account(); },
-                      .signIn = [this] { menuBarAccount_->signIn(); },
-                      .cancelSignIn = [this](const CorvaneSignInAttemptID&) { menuBarAccount_->cancelSignIn(); }},
+          .account = {.state = [this] { return composed_.menuBarAccount->account(); },
+                      .signIn = [this] { composed_.menuBarAccount->signIn(); },
+                      .cancelSignIn = [this](const CorvaneSignInAttemptID&) { composed_.menuBarAccount->cancelSignIn(); }},
           // The launch hints follow the icon's observations.
           .icon = {.inputs = [this] { return statusItemIconInputs(); },
                    .observed = [this](const MenuBarStatusItemIconObservation& observation) {
-                     entries_.launchHints.iconObservationChanged(observation);
+                     composed_.entries.launchHints.iconObservationChanged(observation);
                    }},
           // A press on the item captures the window the mascot is on; its end lets the capture go. A
           // companion the item opened or closed settles the menu-bar hint.
-          .companion = {.prepareInteraction = [this] { entries_.userActions->prepareMenuBarInteraction(); },
-                        .finishInteraction = [this] { entries_.userActions->finishMenuBarInteraction(); },
+          .companion = {.prepareInteraction = [this] { composed_.entries.userActions->prepareMenuBarInteraction(); },
+                        .finishInteraction = [this] { composed_.entries.userActions->finishMenuBarInteraction(); },
                         .toggle =
                             [this] {
                               if (termination_.running) return;
-                              entries_.userActions->toggleCompanionFromMenuBar(
-                                  [this] { entries_.launchHints.companionToggledFromStatusItem(); });
+                              composed_.entries.userActions->toggleCompanionFromMenuBar(
+                                  [this] { composed_.entries.launchHints.companionToggledFromStatusItem(); });
                             }},
           .updates = model->updates(),
           .mascot = {.visibility =
                          [this] {
-                           const auto& shown = entries_.userActions->mascotVisibility();
+                           const auto& shown = composed_.entries.userActions->mascotVisibility();
                            return WayfernMenuBarMenuState::Mascot{
                                .visible = shown.visible,
                                .presentationAvailable = composition_ && composition_->mascotPresentation().coordinator() &&
-                                                        entries_.userActions->hasMascotVisibility(),
+                                                        composed_.entries.userActions->hasMascotVisibility(),
                                .saving = shown.saving};
                          },
-                     .hide = [this] { entries_.userActions->requestMascotHide(); },
-                     .show = [this] { entries_.userActions->showMascot(); }},
-          .refreshPermissions = [this] { entries_.userActions->refreshSystemPermissionSnapshot(); },
+                     .hide = [this] { composed_.entries.userActions->requestMascotHide(); },
+                     .show = [this] { composed_.entries.userActions->showMascot(); }},
+          .refreshPermissions = [this] { composed_.entries.userActions->refreshSystemPermissionSnapshot(); },
           .permissions = {.state = [this] { return menuBarPermissions(permissionState().permissionState()); },
                           .requestAccessibility =
                               [this] {
-                                if (!termination_.running) entries_.userActions->requestAccessibilityPermission();
+                                if (!termination_.running) composed_.entries.userActions->requestAccessibilityPermission();
                               },
                           .requestScreenCapture =
                               [this] {
@@ -277,14 +278,14 @@ void WayfernApplication::launch() {
       package->resourcesDirectory() / "Icons");
   // A change of a permission decides the status item's icon again, and an open menu shows it.
   permissionState().addPermissionObserver([this] {
-    if (!menuBarController_) return;
-    menuBarController_->refreshStatusItemIcon();
-    menuBarController_->refreshMenu();
+    if (!composed_.menuBarController) return;
+    composed_.menuBarController->refreshStatusItemIcon();
+    composed_.menuBarController->refreshMenu();
   });
-  globalShortcut_ = std::make_shared<ApplicationGlobalShortcut>(
+  composed_.globalShortcut = std::make_shared<ApplicationGlobalShortcut>(
       composition_->clock(), composition_->permissions().accessibilityBus(), model->settings(),
       [this] {
-        if (!termination_.running) entries_.userActions->handleGlobalShortcutTrigger();
+        if (!termination_.running) composed_.entries.userActions->handleGlobalShortcutTrigger();
       },
       // The model keeps the state the controller last published, where the windows read it.
       [weak = std::weak_ptr(model)](const CompanionGlobalShortcutState& state) {
@@ -294,7 +295,7 @@ void WayfernApplication::launch() {
   // A new task in the companion of the window the mascot is on.
   addAction(application_, "new-task", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
               logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::newTask, Surface::appCommand);
-              if (!self(data)->termination_.running) self(data)->entries_.userActions->startNewTask();
+              if (!self(data)->termination_.running) self(data)->composed_.entries.userActions->startNewTask();
             }),
             this, "<Control>n");
   addAction(application_, "show-home", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
@@ -305,7 +306,7 @@ void WayfernApplication::launch() {
   // The conversation scene's opening, as the status menu's recent conversations open it; no menu entry
   // names it, other programs on the session bus reach it as they reach every action.
   addAction(application_, "open-conversation", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
-              if (self(data)->windows_) self(data)->windows_->open(kConversationScene.identifier);
+              if (self(data)->composed_.windows) self(data)->composed_.windows->open(kConversationScene.identifier);
             }),
             this, nullptr);
   addAction(application_, "quit", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
@@ -326,16 +327,16 @@ void WayfernApplication::launch() {
 
   setMenuBar(WayfernLanguage::english);
   observeModel();
-  menuBarAccount_->start([this] {
-    if (menuBarController_) menuBarController_->refreshMenu();
+  composed_.menuBarAccount->start([this] {
+    if (composed_.menuBarController) composed_.menuBarController->refreshMenu();
   });
   composition_->spawn(model->start());
   // The mascot's desktop opens beside the model's start; the figure shows once a window is active.
   composition_->mascotPresentation().start();
   composition_->mascotPresentation().whenSettled([this] {
     const auto& launched = composition_->mascotPresentation().state().value;
-    if (windows_) {
-      windows_->showMascotPresentationFailed(
+    if (composed_.windows) {
+      composed_.windows->showMascotPresentationFailed(
           std::holds_alternative<MascotPresentationLaunchState::failedToCompose>(launched) ||
           std::holds_alternative<MascotPresentationLaunchState::failedToStart>(launched));
     }
@@ -378,17 +379,17 @@ HomeScene WayfernApplication::makeHomeScene(const std::shared_ptr<AppModel>& mod
   // The gates poll the permissions where the state and the views live: the GTK main context.
   scene.content = std::make_unique<HomeWindowContent>(
       GLibMainContextExecutor{}, composition_->clock(), *model->systemPermissions(), composition_->permissions(),
-      HomeViewActions{.openWayfern = [this] { entries_.userActions->openCompanionFromHome(); },
+      HomeViewActions{.openWayfern = [this] { composed_.entries.userActions->openCompanionFromHome(); },
                       .openShortcutSettings = [this] { openSettings(SettingsPage::general, true); }},
       HomeViewParts{.accountControls = accountControls,
                     .recoveryView = scene.recovery->widget(),
-                    .mascotPicker = entries_.mascotPicker ? &entries_.mascotPicker->picker() : nullptr},
+                    .mascotPicker = composed_.entries.mascotPicker ? &composed_.entries.mascotPicker->picker() : nullptr},
       HomeRecentConversationsSource{
           .model = composition_->homeViewModel(),
           .actions = {.openConversationWindow =
                           [this](const ConversationHistorySummary* thread) {
                             // The window shows the thread once it is open.
-                            windows_->open(kConversationScene.identifier);
+                            composed_.windows->open(kConversationScene.identifier);
                             if (thread) composition_->homeViewModel()->selectHistoryThread(thread->id);
                           },
                       .startAgentRuntimeIfIdle = [this, model] { composition_->spawn(model->startAgentRuntimeIfIdle()); }},
@@ -402,10 +403,10 @@ HomeScene WayfernApplication::makeHomeScene(const std::shared_ptr<AppModel>& mod
 }
 
 void WayfernApplication::openSettings(SettingsPage page, bool focusGlobalShortcut) {
-  if (!windows_) return;
+  if (!composed_.windows) return;
   settingsNavigation_.select(page);
   if (focusGlobalShortcut) settingsNavigation_.setShortcutNavigationRequest(SettingsGlobalShortcutNavigationRequest::fresh());
-  windows_->open(kSettingsScene.identifier);
+  composed_.windows->open(kSettingsScene.identifier);
 }
 
 std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std::shared_ptr<AppModel>& model) {
@@ -455,10 +456,10 @@ std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std
 
 void WayfernApplication::composeUserActions(const std::shared_ptr<AppModel>& model,
                                             const std::filesystem::path& resourcesDirectory) {
-  entries_.resourcesDirectory = resourcesDirectory;
-  entries_.hideConfirmation = std::make_unique<MacOSMascotHideConfirmationPresenter>(MascotHideConfirmationImages{
+  composed_.entries.resourcesDirectory = resourcesDirectory;
+  composed_.entries.hideConfirmation = std::make_unique<MacOSMascotHideConfirmationPresenter>(MascotHideConfirmationImages{
       .imagesDirectory = resourcesDirectory / "Images", .brandIconFile = resourcesDirectory / "Icons" / "HomeBrandIcon.svg"});
-  entries_.userActions = AppModelUserActions::create(
+  composed_.entries.userActions = AppModelUserActions::create(
       {.permissions = model->systemPermissions().get(),
        .probe = &composition_->permissions(),
        .openHomeWindow = [this] { openHomeWindow(); },
@@ -476,37 +477,38 @@ void WayfernApplication::composeUserActions(const std::shared_ptr<AppModel>& mod
            [this](std::optional<WayfernGlobalShortcut> shortcut, std::optional<std::string> image, WayfernLanguage language,
                   std::function<void(bool)> answer) {
              if (termination_.running) return answer(false);
-             entries_.hideConfirmation->confirm(shortcut, std::move(image), language, std::move(answer));
+             composed_.entries.hideConfirmation->confirm(shortcut, std::move(image), language, std::move(answer));
            },
        .mainExecutor = GLibMainContextExecutor{}});
   composition_->setMascotInteractionHandler([this](MascotOverlayInteraction interaction) {
-    if (entries_.userActions && !termination_.running) entries_.userActions->handleMascotInteraction(interaction);
+    const auto& actions = composed_.entries.userActions;
+    if (actions && !termination_.running) actions->handleMascotInteraction(interaction);
   });
   if (const auto& appearance = model->mascotAppearance(); appearance && appearance->application()) {
-    entries_.mascotPicker = HomeMascotPickerBinding::create(
+    composed_.entries.mascotPicker = HomeMascotPickerBinding::create(
         {.preference = appearance->application()->preference,
          .modelExecutor = model->strand(),
          .mainExecutor = GLibMainContextExecutor{},
          .clock = &composition_->clock(),
          .toggleVisibility = [this] {
-           if (!entries_.userActions || termination_.running) return;
-           if (entries_.userActions->mascotVisibility().visible) {
-             entries_.userActions->requestMascotHide();
+           if (!composed_.entries.userActions || termination_.running) return;
+           if (composed_.entries.userActions->mascotVisibility().visible) {
+             composed_.entries.userActions->requestMascotHide();
            } else {
-             entries_.userActions->showMascot();
+             composed_.entries.userActions->showMascot();
            }
          }});
   }
   // The hidden mascot's figure stands in the status item; the menu's entry says hide or show; the home
   // window's picker shows it too.
-  entries_.userActions->setMascotVisibilityObserver([this] {
-    if (windows_) {
-      const auto& shown = entries_.userActions->mascotVisibility();
-      windows_->showMascotVisibility(shown.visible, shown.saving);
+  composed_.entries.userActions->setMascotVisibilityObserver([this] {
+    if (composed_.windows) {
+      const auto& shown = composed_.entries.userActions->mascotVisibility();
+      composed_.windows->showMascotVisibility(shown.visible, shown.saving);
     }
-    if (!menuBarController_) return;
-    menuBarController_->refreshStatusItemIcon();
-    menuBarController_->refreshMenu();
+    if (!composed_.menuBarController) return;
+    composed_.menuBarController->refreshStatusItemIcon();
+    composed_.menuBarController->refreshMenu();
   });
 }
 
@@ -515,32 +517,32 @@ void WayfernApplication::composeCompanionEntryPoints() {
   auto& companions = composition_->companionApplication();
   if (const auto& open = companions.homeOpenController()) {
     // What the last Open said goes when the person presses it again; a refusal is said under it.
-    entries_.userActions->setHomeCompanionOpen([this, weak = std::weak_ptr(open)] {
+    composed_.entries.userActions->setHomeCompanionOpen([this, weak = std::weak_ptr(open)] {
       const auto controller = weak.lock();
       if (!controller) return;
-      if (windows_) windows_->showHomeCompanionOpenRefusal(std::nullopt);
+      if (composed_.windows) composed_.windows->showHomeCompanionOpenRefusal(std::nullopt);
       controller->openCompanion([this](std::optional<HomeCompanionOpenRefusal> refusal) {
-        if (windows_) windows_->showHomeCompanionOpenRefusal(refusal);
+        if (composed_.windows) composed_.windows->showHomeCompanionOpenRefusal(refusal);
       });
     });
   }
   const auto& coordinator = composition_->mascotPresentation().coordinator();
   const auto& services = companions.entryServices();
-  if (!coordinator || !services || entries_.mascotToggle) return;
-  entries_.mascotToggle = CompanionMascotToggleController::make(GLibMainContextExecutor{}, composition_->clock(),
+  if (!coordinator || !services || composed_.entries.mascotToggle) return;
+  composed_.entries.mascotToggle = CompanionMascotToggleController::make(GLibMainContextExecutor{}, composition_->clock(),
                                                                 mascotTargetReadingOf(coordinator), *services);
   // The dialog stands over our window in front, the one the person last worked in.
-  entries_.mascotToggle->onFailure([this](const CompanionMascotToggleFailure& failure) {
+  composed_.entries.mascotToggle->onFailure([this](const CompanionMascotToggleFailure& failure) {
     GtkWindow* front = gtk_application_get_active_window(application_);
     presentCompanionOpeningFailure(failure, language_, front && gtk_widget_get_visible(GTK_WIDGET(front)) ? front : nullptr);
   });
-  const std::weak_ptr<CompanionMascotToggleController> weak = entries_.mascotToggle;
+  const std::weak_ptr<CompanionMascotToggleController> weak = composed_.entries.mascotToggle;
   const auto with = [weak](auto act) {
     return [weak, act] {
       if (const auto toggle = weak.lock()) act(*toggle);
     };
   };
-  entries_.userActions->setCompanionMascotToggle(
+  composed_.entries.userActions->setCompanionMascotToggle(
       {.toggleFromMascot = with([](CompanionMascotToggleController& toggle) { toggle.toggleFromMascot(); }),
        .toggleCompanion =
            [weak](std::function<void()> completion) {
@@ -550,18 +552,19 @@ void WayfernApplication::composeCompanionEntryPoints() {
        .startNewTaskFromMenuBar = with([](CompanionMascotToggleController& toggle) { toggle.startNewTaskFromMenuBar(); }),
        .captureMenuBarSource = with([](CompanionMascotToggleController& toggle) { toggle.captureMenuBarSource(); }),
        .discardMenuBarSource = with([](CompanionMascotToggleController& toggle) { toggle.resetMenuBarSourceCapture(); })});
-  entries_.launchHints = composeApplicationLaunchHints(*composition_, entries_.userActions, [this] { return language_; },
-                                                       entries_.resourcesDirectory);
-  if (menuBarController_) menuBarController_->refreshStatusItemIcon();
+  composed_.entries.launchHints = composeApplicationLaunchHints(*composition_, composed_.entries.userActions,
+                                                                [this] { return language_; },
+                                                                composed_.entries.resourcesDirectory);
+  if (composed_.menuBarController) composed_.menuBarController->refreshStatusItemIcon();
 }
 
 void WayfernApplication::followMascotPresentation() {
   const auto& coordinator = composition_->mascotPresentation().coordinator();
-  if (!coordinator || !menuBarController_) return;
+  if (!coordinator || !composed_.menuBarController) return;
   // The figure leaves the screen (full screen, the top edge) or comes back: the icon is decided again.
   coordinator->addChangeObserver([this](MascotPresentationCoordinatorField field) {
-    if (field == MascotPresentationCoordinatorField::conditionalVisibility && menuBarController_) {
-      menuBarController_->refreshStatusItemIcon();
+    if (field == MascotPresentationCoordinatorField::conditionalVisibility && composed_.menuBarController) {
+      composed_.menuBarController->refreshStatusItemIcon();
     }
   });
   if (const auto* appearance = composition_->appModel()->mascotAppearance()
@@ -569,11 +572,11 @@ void WayfernApplication::followMascotPresentation() {
                                    : nullptr) {
     appearance->model->addSelectionObserver([this](const MascotAppearanceDescriptor&) {
       platform::runOnMainContext([this] {
-        if (menuBarController_) menuBarController_->refreshStatusItemIcon();
+        if (composed_.menuBarController) composed_.menuBarController->refreshStatusItemIcon();
       });
     });
   }
-  menuBarController_->refreshStatusItemIcon();
+  composed_.menuBarController->refreshStatusItemIcon();
 }
 
 void WayfernApplication::observeModel() {
@@ -584,7 +587,7 @@ void WayfernApplication::observeModel() {
       const auto ready = AgentRuntimeLaunchState::Case::ready;
       const bool becameReady = state.kind() == ready && launchState_.kind() != ready;
       launchState_ = state;
-      if (windows_) windows_->showAgentRuntimeState(state);
+      if (composed_.windows) composed_.windows->showAgentRuntimeState(state);
       // The launch (or a restart) leaves about 6 MiB of freed pages between the heap's live blocks,
       // which the allocator keeps unless asked to return them.
       if (becameReady) malloc_trim(0);
@@ -593,21 +596,21 @@ void WayfernApplication::observeModel() {
   composition_->spawn(model->observeCorvaneModelCatalogState([this](const CorvaneModelCatalogState& state) {
     const bool failed = std::holds_alternative<CorvaneModelCatalogState::LoadFailed>(state.value);
     platform::runOnMainContext([this, failed] {
-      if (windows_) windows_->showModelCatalogLoadFailed(failed);
+      if (composed_.windows) composed_.windows->showModelCatalogLoadFailed(failed);
     });
   }));
   composition_->spawn(model->observeGlobalShortcut([this](std::optional<WayfernGlobalShortcut> shortcut) {
     platform::runOnMainContext([this, shortcut] {
-      if (windows_) windows_->showGlobalShortcut(shortcut);
+      if (composed_.windows) composed_.windows->showGlobalShortcut(shortcut);
     });
   }));
   composition_->spawn(model->observeEffectiveLanguage([this](WayfernLanguage language) {
     platform::runOnMainContext([this, language] {
       language_ = language;
-      if (menuBarController_) menuBarController_->refreshMenu();
-      if (!windows_) return;
+      if (composed_.menuBarController) composed_.menuBarController->refreshMenu();
+      if (!composed_.windows) return;
       setMenuBar(language);
-      windows_->setLanguage(language);
+      composed_.windows->setLanguage(language);
     });
   }));
 }
@@ -625,7 +628,8 @@ void WayfernApplication::setMenuBar(WayfernLanguage language) {
 MenuBarStatusItemIconInputs WayfernApplication::statusItemIconInputs() const {
   MenuBarStatusItemIconInputs inputs{
       .mascot = std::nullopt,
-      .mascotPreferenceVisible = !entries_.userActions || entries_.userActions->mascotVisibility().visible,
+      .mascotPreferenceVisible =
+          !composed_.entries.userActions || composed_.entries.userActions->mascotVisibility().visible,
       .permissions = composition_ ? std::optional(permissionState().permissionState().snapshot) : std::nullopt};
   if (!composition_) return inputs;
   const auto& coordinator = composition_->mascotPresentation().coordinator();
@@ -640,11 +644,11 @@ MenuBarStatusItemIconInputs WayfernApplication::statusItemIconInputs() const {
 
 void WayfernApplication::finishLaunching() {
   composition_->permissions().start();
-  if (menuBarController_->start(g_application_get_dbus_connection(G_APPLICATION(application_)))) {
+  if (composed_.menuBarController->start(g_application_get_dbus_connection(G_APPLICATION(application_)))) {
     logApplicationEvent("menu-bar item installed");
   }
   if (const auto display = platform::Environment::process().value("DISPLAY"); display && !display->empty()) {
-    globalShortcut_->start(*display, composition_->blocking());
+    composed_.globalShortcut->start(*display, composition_->blocking());
   } else {
     logApplicationEvent("the global shortcut is unavailable: no X11 display");
   }
@@ -653,17 +657,17 @@ void WayfernApplication::finishLaunching() {
 void WayfernApplication::reopen() {
   // The first activation shows the home window; every later one (the user starting the application
   // again) brings it forward.
-  if (!windows_ || termination_.running) return;
+  if (!composed_.windows || termination_.running) return;
   launched_ = true;
   openHomeWindow();
 }
 
 void WayfernApplication::openHomeWindow() {
-  if (!windows_) return;
+  if (!composed_.windows) return;
   if (homeWindowOpeningHandler_) {
     homeWindowOpeningHandler_();
   } else {
-    windows_->open(kHomeScene.identifier);
+    composed_.windows->open(kHomeScene.identifier);
   }
 }
 
@@ -709,7 +713,7 @@ WayfernApplication::TerminationReply WayfernApplication::applicationShouldTermin
   const auto model = composition_->appModel();
   composition_->spawn(model->prepareForTermination());
   // No shortcut opens a companion while they close.
-  if (globalShortcut_) globalShortcut_->stop();
+  if (composed_.globalShortcut) composed_.globalShortcut->stop();
   composition_->mascotPresentation().stop();
   composition_->permissions().endGuide();
   if (auto* warmup = ConversationWebKitWarmup::existingShared()) warmup->finish();
@@ -729,7 +733,7 @@ WayfernApplication::TerminationReply WayfernApplication::applicationShouldTermin
 }
 
 void WayfernApplication::replyToTermination() {
-  if (windows_) windows_->closeAll();
+  if (composed_.windows) composed_.windows->closeAll();
   if (held_) g_application_release(G_APPLICATION(application_));
   held_ = false;
   g_application_quit(G_APPLICATION(application_));
@@ -738,18 +742,11 @@ void WayfernApplication::replyToTermination() {
 void WayfernApplication::willTerminate() {
   // The main loop has ended: the composition's end waits for its contexts' threads here.
   const foundation::ScopedAllowBlocking loopEnded;
-  entries_.launchHints.stop();
-  if (menuBarController_) menuBarController_->stop();
-  if (globalShortcut_) globalShortcut_->stop();
-  windows_.reset();
-  entries_.userActions.reset();
-  entries_.mascotToggle.reset();
-  // What holds the model or its strands goes before the model's context ends: the hints hold the settings
-  // store, whose strand runs on it.
-  entries_.launchHints = LaunchHints();
-  menuBarController_.reset();
-  menuBarAccount_.reset();
-  globalShortcut_.reset();
+  composed_.entries.launchHints.stop();
+  if (composed_.menuBarController) composed_.menuBarController->stop();
+  if (composed_.globalShortcut) composed_.globalShortcut->stop();
+  // What holds the model, its strands or its services goes before the model's context ends.
+  composed_ = {};
   // The runtime has stopped: the model's context can end.
   composition_.reset();
   logApplicationEvent("terminated");

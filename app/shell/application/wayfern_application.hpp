@@ -84,10 +84,6 @@ class WayfernApplication {
   std::unique_ptr<ApplicationComposition> composition_;
   // The settings window's page and pending shortcut request, kept while the application runs.
   SettingsNavigationState settingsNavigation_;
-  std::unique_ptr<SceneWindows> windows_;
-  std::unique_ptr<MenuBarAccountSource> menuBarAccount_;
-  std::unique_ptr<WayfernMenuBarController> menuBarController_;
-  std::shared_ptr<ApplicationGlobalShortcut> globalShortcut_;
   // The model's actions a person triggers, the question asked before the mascot hides, and the
   // companion's mascot toggle once composed.
   struct CompanionEntries {
@@ -100,7 +96,20 @@ class WayfernApplication {
     LaunchHints launchHints;
     std::filesystem::path resourcesDirectory;
   };
-  CompanionEntries entries_;
+  // Everything made over the composition. Each part holds the model, its strands, the clock, the settings
+  // store or services that do, and the composition's end destroys its contexts and with them the service
+  // of their strands: a part let go after it reads freed memory. So every such part is kept here, never
+  // beside it, and the ordered shut-down lets them go in one step before the composition (`composed_ = {}`
+  // assigns member by member in this order: each goes while the ones below still stand; the windows
+  // first, which show the picker and call the entries).
+  struct ComposedParts {
+    std::unique_ptr<SceneWindows> windows;
+    CompanionEntries entries;
+    std::unique_ptr<WayfernMenuBarController> menuBarController;
+    std::unique_ptr<MenuBarAccountSource> menuBarAccount;
+    std::shared_ptr<ApplicationGlobalShortcut> globalShortcut;
+  };
+  ComposedParts composed_;
   AgentRuntimeLaunchState launchState_ = AgentRuntimeLaunchState::notStarted();  // main context
   WayfernLanguage language_ = WayfernLanguage::english;                          // main context
   // Opens the home window from anywhere (registered at launch; replaced by a later registration).
