@@ -141,6 +141,7 @@ void ConversationWindowView::setLanguage(WayfernLanguage language) {
   if (language == language_) return;
   language_ = language;
   parts_.list->setLanguage(language_);
+  parts_.header->setLanguage(language_);
   for (const auto& recovery : {parts_.placeholderRecovery.get(), parts_.surfaceRecovery.get()}) {
     if (recovery) recovery->setLanguage(language_);
   }

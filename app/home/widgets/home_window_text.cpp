@@ -34,23 +34,23 @@ constexpr LocalizedText kHomeWindowHebrew[]{
     {"Character %@", "דמות {}"},
 };
 
-const LocalizedTextCatalog& homeWindowTexts() {
+}  // namespace
+
+const LocalizedTextCatalog& homeWindowTextCatalog() {
   static const LocalizedTextCatalog catalog{
       kHomeWindowEnglish, {{WayfernLanguage::arabic, kHomeWindowArabic}, {WayfernLanguage::hebrew, kHomeWindowHebrew}}};
   return catalog;
 }
 
-}  // namespace
-
 // The window's own keys first; its "home." keys are the shared catalog's.
 std::optional<std::string> homeWindowTextIfPresent(std::string_view key, WayfernLanguage language) {
-  if (const auto text = homeWindowTexts().find(key, language)) return std::string(*text);
+  if (const auto text = homeWindowTextCatalog().find(key, language)) return std::string(*text);
   if (const auto text = homeTextIfPresent(key, language)) return std::string(*text);
   return std::nullopt;
 }
 
 WayfernLanguage homeWindowTextsLanguage(WayfernLanguage language) {
-  return homeTextsLanguage(homeWindowTexts().languageCoveringEveryKey(language));
+  return homeTextsLanguage(homeWindowTextCatalog().languageCoveringEveryKey(language));
 }
 
 std::string homeWindowText(std::string_view key, WayfernLanguage language) {

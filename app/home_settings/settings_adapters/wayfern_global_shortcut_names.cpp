@@ -29,19 +29,33 @@ ShortcutTexts shortcutTexts(WayfernGlobalShortcut shortcut) {
   return {};
 }
 
-constexpr LocalizedText kShortcutNamesArabic[]{
-    {"settings.shortcut.doubleOption", "Alt الأيسر + Alt الأيمن"},
-    {"settings.shortcut.doubleCommand", "Super الأيسر + Super الأيمن"},
-    {"settings.shortcut.doubleShift", "Shift الأيسر + Shift الأيمن"},
+constexpr LocalizedText kShortcutNamesEnglish[]{
+    {"settings.shortcut.doubleOption", "Left Alt + Right Alt"},
+    {"settings.shortcut.doubleCommand", "Left Super + Right Super"},
+    {"settings.shortcut.doubleShift", "Left Shift + Right Shift"},
 };
 
-// Every other language shows the English names.
-const LocalizedTextCatalog& shortcutNames() {
-  static const LocalizedTextCatalog catalog{{}, {{WayfernLanguage::arabic, kShortcutNamesArabic}}};
-  return catalog;
-}
+// A key's name is set apart (U+2068 ... U+2069): a name that begins the line would lay it out left to right.
+constexpr LocalizedText kShortcutNamesArabic[]{
+    {"settings.shortcut.doubleOption", "\u2068Alt\u2069 الأيسر + \u2068Alt\u2069 الأيمن"},
+    {"settings.shortcut.doubleCommand", "\u2068Super\u2069 الأيسر + \u2068Super\u2069 الأيمن"},
+    {"settings.shortcut.doubleShift", "\u2068Shift\u2069 الأيسر + \u2068Shift\u2069 الأيمن"},
+};
+
+constexpr LocalizedText kShortcutNamesHebrew[]{
+    {"settings.shortcut.doubleOption", "\u2068Alt\u2069 שמאלי + \u2068Alt\u2069 ימני"},
+    {"settings.shortcut.doubleCommand", "\u2068Super\u2069 שמאלי + \u2068Super\u2069 ימני"},
+    {"settings.shortcut.doubleShift", "\u2068Shift\u2069 שמאלי + \u2068Shift\u2069 ימני"},
+};
 
 }  // namespace
+
+// Every other language shows the English names.
+const LocalizedTextCatalog& shortcutNameCatalog() {
+  static const LocalizedTextCatalog catalog{
+      kShortcutNamesEnglish, {{WayfernLanguage::arabic, kShortcutNamesArabic}, {WayfernLanguage::hebrew, kShortcutNamesHebrew}}};
+  return catalog;
+}
 
 WayfernLocalizedStringResource displayName(WayfernGlobalShortcut shortcut) {
   const auto texts = shortcutTexts(shortcut);
@@ -57,12 +71,12 @@ WayfernLocalizedStringResource homeActionTitle(WayfernGlobalShortcut shortcut) {
 
 std::string displayName(WayfernGlobalShortcut shortcut, WayfernLanguage language) {
   const auto texts = shortcutTexts(shortcut);
-  return std::string(shortcutNames().find(texts.displayNameKey, language).value_or(texts.displayName));
+  return std::string(shortcutNameCatalog().find(texts.displayNameKey, language).value_or(texts.displayName));
 }
 
 WayfernLanguage displayNameLanguage(WayfernGlobalShortcut shortcut, WayfernLanguage language) {
   const std::string_view keys[]{shortcutTexts(shortcut).displayNameKey};
-  return shortcutNames().languageCovering(keys, language);
+  return shortcutNameCatalog().languageCovering(keys, language);
 }
 
 }  // namespace wayfern
