@@ -101,7 +101,8 @@ TEST(TranslationChecksTest, MissingWordsLostDataAndLinesLaidOutLeftToRightAreFau
       {"Version {0}", "גרסה", false},                                   // the version is lost
       {"{0} tools", "{0} כלים", true},                                  // data first: set apart when put in
       {"Account: {}", "חשבון: {}", true},
-      {"Left Alt", "\u2068Alt\u2069 שמאלי", true},                       // an isolated name does not count
+      {"Left Alt", "\u2068Alt\u2069 שמאלי", false},                      // an isolate's first letter counts too
+      {"Left Alt", "\u200fAlt שמאלי", true},                              // a right-to-left mark first
       {"One\nTwo", "אחד\nTwo שניים", false},                          // each line on its own
   };
   for (const auto& c : cases) {

@@ -35,17 +35,17 @@ constexpr LocalizedText kShortcutNamesEnglish[]{
     {"settings.shortcut.doubleShift", "Left Shift + Right Shift"},
 };
 
-// A key's name is set apart (U+2068 ... U+2069): a name that begins the line would lay it out left to right.
+// A name that begins the line would lay it out left to right: a right-to-left mark (U+200F) comes first.
 constexpr LocalizedText kShortcutNamesArabic[]{
-    {"settings.shortcut.doubleOption", "\u2068Alt\u2069 الأيسر + \u2068Alt\u2069 الأيمن"},
-    {"settings.shortcut.doubleCommand", "\u2068Super\u2069 الأيسر + \u2068Super\u2069 الأيمن"},
-    {"settings.shortcut.doubleShift", "\u2068Shift\u2069 الأيسر + \u2068Shift\u2069 الأيمن"},
+    {"settings.shortcut.doubleOption", "\u200fAlt الأيسر + Alt الأيمن"},
+    {"settings.shortcut.doubleCommand", "\u200fSuper الأيسر + Super الأيمن"},
+    {"settings.shortcut.doubleShift", "\u200fShift الأيسر + Shift الأيمن"},
 };
 
 constexpr LocalizedText kShortcutNamesHebrew[]{
-    {"settings.shortcut.doubleOption", "\u2068Alt\u2069 שמאלי + \u2068Alt\u2069 ימני"},
-    {"settings.shortcut.doubleCommand", "\u2068Super\u2069 שמאלי + \u2068Super\u2069 ימני"},
-    {"settings.shortcut.doubleShift", "\u2068Shift\u2069 שמאלי + \u2068Shift\u2069 ימני"},
+    {"settings.shortcut.doubleOption", "\u200fAlt שמאלי + Alt ימני"},
+    {"settings.shortcut.doubleCommand", "\u200fSuper שמאלי + Super ימני"},
+    {"settings.shortcut.doubleShift", "\u200fShift שמאלי + Shift ימני"},
 };
 
 }  // namespace

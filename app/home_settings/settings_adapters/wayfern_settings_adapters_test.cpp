@@ -34,8 +34,8 @@ TEST(WayfernGlobalShortcutNamesTest, EachChoiceHasItsKeysAndEnglishTextsInTheDef
   }
 }
 
-// The settings picker and the hide confirmation name the choice in Arabic and Hebrew too, each name read
-// right to left with its keys' names set apart.
+// The settings picker and the hide confirmation name the choice in Arabic and Hebrew too, each name laid
+// out right to left though it begins with a key's Latin name.
 TEST(WayfernGlobalShortcutNamesTest, EveryChoiceIsNamedInArabicAndHebrew) {
   testing::expectEveryKeyInArabicAndHebrew(shortcutNameCatalog(), "shortcut names");
   for (const auto shortcut : foundation::allCases<WayfernGlobalShortcut>()) {
@@ -44,7 +44,7 @@ TEST(WayfernGlobalShortcutNamesTest, EveryChoiceIsNamedInArabicAndHebrew) {
       EXPECT_EQ(displayNameLanguage(shortcut, language), language);
     }
   }
-  EXPECT_EQ(displayName(WayfernGlobalShortcut::doubleShift, WayfernLanguage::hebrew), "\u2068Shift\u2069 שמאלי + \u2068Shift\u2069 ימני");
+  EXPECT_EQ(displayName(WayfernGlobalShortcut::doubleShift, WayfernLanguage::hebrew), "\u200fShift שמאלי + Shift ימני");
 }
 
 TEST(WayfernLocalizationTest, EveryLanguageGivesItsLocaleCodeAndOnlyArabicAndHebrewReadRightToLeft) {

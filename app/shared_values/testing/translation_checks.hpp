@@ -1,8 +1,9 @@
 #pragma once
 // For the catalogs' tests: whether a language's words for a text are there and read as a person of that
 // language reads them. A right-to-left line whose first strong letter is Latin is laid out left to right
-// by the toolkit, its words and punctuation in the wrong places; a placeholder the English has and the
-// translation lacks loses the data.
+// by the toolkit (Pango takes a line's direction from its first strong letter, inside an isolate too), its
+// words and punctuation in the wrong places: such a line begins with a word of the language, or with a
+// right-to-left mark (U+200F). A placeholder the English has and the translation lacks loses the data.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,8 +21,10 @@ namespace wayfern::testing {
 
 enum class StrongDirection { none, leftToRight, rightToLeft };
 
-// The direction a letter gives a line; none for digits, punctuation, spaces and marks.
+// The direction a letter gives a line; none for digits, punctuation, spaces and other marks.
 inline StrongDirection strongDirectionOf(char32_t scalar) {
+  if (scalar == 0x200F || scalar == 0x061C) return StrongDirection::rightToLeft;  // the right-to-left marks
+  if (scalar == 0x200E) return StrongDirection::leftToRight;
   const bool hebrew = (scalar >= 0x05D0 && scalar <= 0x05F4) || (scalar >= 0xFB1D && scalar <= 0xFB4F);
   const bool arabicDigit = (scalar >= 0x0660 && scalar <= 0x0669) || (scalar >= 0x06F0 && scalar <= 0x06F9);
   const bool arabic = ((scalar >= 0x0600 && scalar <= 0x06FF) || (scalar >= 0x0750 && scalar <= 0x077F) ||
@@ -49,17 +52,14 @@ inline std::vector<std::string> placeholdersOf(std::string_view text) {
   return found;
 }
 
-// The direction a line's first strong letter gives it, skipping placeholders (data, set apart when put in)
-// and what lies between isolate marks.
+// The direction a line's first strong letter gives it. A placeholder counts for nothing: what goes in at a
+// line's start is a count, or a text of the same language.
 inline StrongDirection lineDirection(std::string_view line) {
-  int isolates = 0;
   bool inPlaceholder = false;
   for (const char32_t scalar : foundation::text::scalars(line)) {
-    if (scalar == 0x2066 || scalar == 0x2067 || scalar == 0x2068) ++isolates;
-    if (scalar == 0x2069 && isolates > 0) --isolates;
     if (scalar == U'{') inPlaceholder = true;
     if (scalar == U'}') inPlaceholder = false;
-    if (isolates > 0 || inPlaceholder) continue;
+    if (inPlaceholder) continue;
     if (const auto direction = strongDirectionOf(scalar); direction != StrongDirection::none) return direction;
   }
   return StrongDirection::none;

@@ -25,12 +25,12 @@ TEST(MascotHideConfirmationTexts, TheRecoveryTextNamesTheListeningShortcutOrNone
       // A language without texts of its own for these keys shows the English ones.
       {WayfernGlobalShortcut::doubleShift, WayfernLanguage::japanese,
        std::string("To chat, use the shortcut Left Shift + Right Shift,\nor ") + kPanelTail},
-      // In Arabic and Hebrew the keys' names are set apart, so the name reads right to left around them.
+      // In Arabic and Hebrew the name comes with the right-to-left mark that lays it out on its own.
       {WayfernGlobalShortcut::doubleShift, WayfernLanguage::hebrew,
-       "כדי לשוחח, השתמש בקיצור המקשים \u2068Shift\u2069 שמאלי + \u2068Shift\u2069 ימני,\nאו לחץ על הסמל של Corvane Talvo "
+       "כדי לשוחח, השתמש בקיצור המקשים \u200fShift שמאלי + Shift ימני,\nאו לחץ על הסמל של Corvane Talvo "
        "ליד הפינה הימנית העליונה של המסך, בלוח."},
       {WayfernGlobalShortcut::doubleShift, WayfernLanguage::arabic,
-       "للدردشة، استخدم الاختصار \u2068Shift\u2069 الأيسر + \u2068Shift\u2069 الأيمن،\nأو انقر أيقونة Corvane Talvo قرب "
+       "للدردشة، استخدم الاختصار \u200fShift الأيسر + Shift الأيمن،\nأو انقر أيقونة Corvane Talvo قرب "
        "أعلى يمين شاشتك في اللوحة."},
   };
   for (const auto& c : cases) {
