@@ -2,6 +2,7 @@
 
 #include "app/conversation/history_list/home_text.hpp"
 #include "app/shared_values/localized_text_catalog.hpp"
+#include "app/shared_values/text_direction.hpp"
 
 namespace wayfern {
 
@@ -59,7 +60,8 @@ std::string homeWindowText(std::string_view key, WayfernLanguage language) {
 
 std::string homeWindowFormat(std::string_view key, std::string_view argument, WayfernLanguage language) {
   std::string text = homeWindowText(key, language);
-  if (const auto slot = text.find("{}"); slot != std::string::npos) text.replace(slot, 2, argument);
+  // Set apart in a right-to-left text, so a name or number keeps its own order.
+  if (const auto slot = text.find("{}"); slot != std::string::npos) text.replace(slot, 2, isolatedIn(language, argument));
   return text;
 }
 

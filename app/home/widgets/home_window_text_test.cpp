@@ -47,6 +47,7 @@ TEST(HomeWindowTextTest, EveryKeyOfTheWindowsOwnAreasHasATextInEveryLanguage) {
   }
   EXPECT_EQ(homeWindowText("mascot.visibility.hide", WayfernLanguage::english), "Hide Character");
   EXPECT_EQ(homeWindowFormat("home.pet.%@", "owl", WayfernLanguage::english), "Character owl");
+  EXPECT_EQ(homeWindowFormat("home.pet.%@", "owl", WayfernLanguage::hebrew), "דמות \u2068owl\u2069");
   EXPECT_EQ(homeWindowText("home.unknown", WayfernLanguage::arabic), "home.unknown");
 }
 
