@@ -9,7 +9,7 @@
 
 #include "app/home/window/home_window_content.hpp"
 #include "app/shell/application/scene_windows.hpp"
-#include "app/shared_ui/testing/shown_texts.hpp"
+#include "app/shared_values/testing/shown_texts.hpp"
 #include "app/shell/application/testing/scene_application_run.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "platform/main_loop/glib_main_context_executor.hpp"
