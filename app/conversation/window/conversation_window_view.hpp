@@ -80,6 +80,8 @@ class ConversationWindowView {
   void focusComposerWhenReady();
   void modelChanged();
   void refreshTitle();
+  // The placeholder's texts in the interface language.
+  void namePlaceholder();
   void presentArchiveConfirmation(const ConversationHistorySummary& summary);
   void archiveConfirmationAnswered(int response);
   void showFailureAlert();
@@ -108,6 +110,8 @@ class ConversationWindowView {
     GtkWidget* root = nullptr;
     GtkWidget* content = nullptr;
     GtkWidget* placeholder = nullptr;
+    GtkWidget* placeholderTitle = nullptr;
+    GtkWidget* placeholderDetail = nullptr;
   };
   Widgets widgets_;
   std::string failureAlertCode_;

@@ -339,8 +339,7 @@ void SettingsGeneralView::buildHelpCard() {
     });
   } else {
     gtk_widget_set_sensitive(widgets_.bugReportButton, FALSE);
-    gtk_widget_set_tooltip_text(widgets_.bugReportButton,
-                                "Bug reports cannot be sent from this copy of Corvane Talvo.");
+    gtk_widget_set_tooltip_text(widgets_.bugReportButton, settingsText(kFeedbackReportUnavailable, language_).c_str());
   }
   GtkWidget* column = generalColumn(0);
   gtk_box_append(GTK_BOX(column), settingsGeneralRow(settingsText(kFeedbackHelpTitle, language_),

@@ -227,7 +227,7 @@ void SettingsPluginDetailView::renderBody(const SettingsPluginDetailModelState& 
       break;
     }
     case Presentation::Body::contents: {
-      const auto contents = SettingsPluginDetailContentsPresentation::make(*state.detail);
+      const auto contents = SettingsPluginDetailContentsPresentation::make(*state.detail, dependencies_.language);
       gtk_box_append(GTK_BOX(widgets_.body),
                      scrollArea(SettingsPluginDetailContentsView::make(contents, dependencies_.language, attributes_,
                                                                        dependencies_.openURL)));
