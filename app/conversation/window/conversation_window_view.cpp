@@ -245,7 +245,7 @@ void ConversationWindowView::focusComposerFromNowOn() {
   if (GtkRoot* window = gtk_widget_get_root(widgets_.root); GTK_IS_WINDOW(window)) {
     gtk_window_set_focus(GTK_WINDOW(window), nullptr);
   }
-  composerFocusUntil_ = std::chrono::system_clock::now() + kComposerFocusWindow;
+  composerFocusUntil_ = std::chrono::system_clock::now() + dependencies_.composerFocusWindow;
   focusComposerWhenReady();
 }
 
