@@ -56,8 +56,8 @@ void chooseDecodedSize(GdkPixbufLoader* loader, int width, int height, gpointer 
 
 }  // namespace
 
-SettingsPluginIconLoader::SettingsPluginIconLoader(std::optional<Fetching> fetching)
-    : fetching_(std::move(fetching)), blocking_(std::make_unique<foundation::BlockingExecutor>(2)) {}
+SettingsPluginIconLoader::SettingsPluginIconLoader(std::optional<Fetching> fetching, foundation::BlockingExecutor& joiner)
+    : fetching_(std::move(fetching)), blocking_(std::make_unique<foundation::BlockingExecutor>(2, joiner)) {}
 
 SettingsPluginIconLoader::~SettingsPluginIconLoader() = default;
 

@@ -1,12 +1,13 @@
 #pragma once
-// SettingsPluginIconLoader: the images of the plugin icon tiles, one loader for the application. The
+// SettingsPluginIconLoader: the images of the plugin icon tiles, one loader for a settings page. The
 // catalog names the files and addresses, so neither may stall or bloat the interface: a local file is
 // looked at off the main thread, opened without blocking and read only when it is a regular file of at
 // most `kByteLimit` bytes; a remote image is fetched over https only (redirects too), within the same
 // byte limit and `kRemoteDeadline`, without cookies or credentials. Images are decoded off the main
 // thread, refused when larger than `kLargestSide` on a side, scaled to at most `kDecodedSide`, and kept:
 // local ones by path, device, inode, size and modification time, remote ones by address. Its
-// awaitables run on the main thread; the loader outlives them.
+// awaitables run on the main thread and keep the loader alive; whoever let go of it last, on whatever
+// thread, its pool ends on the application's blocking executor's threads.
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <cstddef>
@@ -47,7 +48,8 @@ class SettingsPluginIconLoader {
     std::chrono::milliseconds deadline = kRemoteDeadline;
   };
 
-  explicit SettingsPluginIconLoader(std::optional<Fetching> fetching);
+  // `joiner` (the application's blocking executor) outlives the loader and ends its pool.
+  SettingsPluginIconLoader(std::optional<Fetching> fetching, foundation::BlockingExecutor& joiner);
   ~SettingsPluginIconLoader();
   SettingsPluginIconLoader(const SettingsPluginIconLoader&) = delete;
   SettingsPluginIconLoader& operator=(const SettingsPluginIconLoader&) = delete;

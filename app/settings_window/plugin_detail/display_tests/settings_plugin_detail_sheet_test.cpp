@@ -17,6 +17,7 @@
 #include "app/settings_window/mcp_editor/testing/mcp_sheet_display_fixture.hpp"
 #include "app/settings_window/plugin_detail/settings_plugin_icon_loader.hpp"
 #include "app/settings_window/plugin_detail/testing/plugin_icon_pictures.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -131,7 +132,8 @@ class SettingsPluginDetailSheetTest : public testing::McpSheetDisplayFixture {
   }
 
   foundation::testing::TemporaryDirectory folder_;
-  std::shared_ptr<SettingsPluginIconLoader> icons_ = std::make_shared<SettingsPluginIconLoader>(std::nullopt);
+  foundation::BlockingExecutor joiner_{1};
+  std::shared_ptr<SettingsPluginIconLoader> icons_ = std::make_shared<SettingsPluginIconLoader>(std::nullopt, joiner_);
   std::shared_ptr<SettingsPluginManagementModel> model_;
   AgentPluginSummary plugin_;
   std::shared_ptr<SettingsPluginDetailSheet> sheet_;
