@@ -40,6 +40,7 @@ constexpr LocalizedText kConversationWindowEnglish[]{
     {"conversation.link.openInDefaultBrowser", "Open in Default Browser"},
     {"conversation.link.copy", "Copy Link"},
     {"conversation.link.download", "Download Linked File"},
+    {"conversation.divider.accessibilityLabel", "Conversation list divider"},
 };
 
 // The languages with texts of their own; a key they lack is English.
@@ -71,6 +72,7 @@ constexpr LocalizedText kConversationWindowHebrew[]{
     {"menuBar.permission.screenCapture", "אפשר צילום מסך…"},
     {"menuBar.permission.failure", "בקשת ההרשאה נכשלה"},
     {"menuBar.extensions.failed.description", "{}, הגדרות ההרחבות דורשות טיפול"},
+    {"conversation.divider.accessibilityLabel", "מחיצת רשימת השיחות"},
 };
 
 constexpr LocalizedText kConversationWindowArabic[]{
@@ -101,6 +103,7 @@ constexpr LocalizedText kConversationWindowArabic[]{
     {"menuBar.permission.screenCapture", "السماح بالتقاط الشاشة…"},
     {"menuBar.permission.failure", "فشل طلب الإذن"},
     {"menuBar.extensions.failed.description", "{}، إعدادات الإضافات تحتاج إلى معالجة"},
+    {"conversation.divider.accessibilityLabel", "فاصل قائمة المحادثات"},
 };
 
 const LocalizedTextCatalog& conversationWindowTexts() {

@@ -14,6 +14,7 @@ constexpr LocalizedText kHomeWindowEnglish[]{
     {"mascot.visibility.hide", "Hide Character"},
     {"mascot.visibility.show", "Show Character"},
     {"Character %@", "Character {}"},
+    {"home.page.accessibilityLabel", "Home"},
 };
 
 constexpr LocalizedText kHomeWindowArabic[]{
@@ -23,6 +24,7 @@ constexpr LocalizedText kHomeWindowArabic[]{
     {"mascot.visibility.hide", "إخفاء الشخصية"},
     {"mascot.visibility.show", "إظهار الشخصية"},
     {"Character %@", "الشخصية {}"},
+    {"home.page.accessibilityLabel", "الصفحة الرئيسية"},
 };
 
 constexpr LocalizedText kHomeWindowHebrew[]{
@@ -32,6 +34,7 @@ constexpr LocalizedText kHomeWindowHebrew[]{
     {"mascot.visibility.hide", "הסתר את הדמות"},
     {"mascot.visibility.show", "הצג את הדמות"},
     {"Character %@", "דמות {}"},
+    {"home.page.accessibilityLabel", "דף הבית"},
 };
 
 const LocalizedTextCatalog& homeWindowTexts() {

@@ -377,6 +377,7 @@ constexpr LocalizedText kSettingsArabic[]{
     {"settings.archived.title", "المحادثات المؤرشفة"},
     {"settings.extensions.title", "المهارات وخوادم MCP"},
     {"settings.selection.title", "اختر صفحة إعدادات"},
+    {"settings.sidebar.divider", "فاصل قائمة صفحات الإعدادات"},
     {"settings.failure", "تعذّر تحميل هذا القسم. حاول مجددًا."},
     // The MCP servers section and its rows.
     {"settings.extensions.mcp", "خوادم MCP"},
@@ -634,6 +635,7 @@ constexpr LocalizedText kSettingsHebrew[]{
     {"settings.archived.title", "שיחות בארכיון"},
     {"settings.extensions.title", "כישורים ושרתי MCP"},
     {"settings.selection.title", "בחר דף הגדרות"},
+    {"settings.sidebar.divider", "מחיצת רשימת דפי ההגדרות"},
     {"settings.value.refresh", "רענון"},
     {"VodiDUD", "VodiDUD"},
 };

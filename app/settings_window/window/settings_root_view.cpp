@@ -11,10 +11,14 @@
 #include "app/settings_window/style/settings_string_table.hpp"
 #include "app/settings_window/style/settings_style_sheet.hpp"
 #include "app/settings_window/window/settings_page_language.hpp"
+#include "app/shared_ui/toolkit_part_names/toolkit_part_names.hpp"
 
 namespace wayfern {
 
 namespace {
+
+// What a screen reader reads for the handle between the sidebar and the page.
+constexpr SettingsText kSettingsSidebarDivider{"settings.sidebar.divider", "Settings page list divider"};
 
 GtkWidget* settingsSidebarRow(SettingsPage page, WayfernLanguage language, bool selected) {
   GtkWidget* label = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
@@ -148,6 +152,7 @@ void SettingsRootView::rebuildSidebar() {
   while (GtkWidget* child = gtk_widget_get_first_child(rows_)) gtk_box_remove(GTK_BOX(rows_), child);
   sidebarRows_.clear();
   const WayfernLanguage language = settingsSidebarLanguage(language_);
+  nameDivider(split_, settingsText(kSettingsSidebarDivider, language));
   for (const SettingsPage page : navigation_.sidebarPages()) {
     GtkWidget* row = settingsSidebarRow(page, language, navigation_.selection() == page);
     // The click rebuilds the rows; the signal's emission keeps the clicked one alive until it returns.
@@ -188,6 +193,8 @@ void SettingsRootView::rebuildDetail() {
     page = {empty->widget(), empty};
   }
   gtk_widget_set_vexpand(page.widget, TRUE);
+  // A page that scrolls as a whole is read by its title.
+  if (GTK_IS_SCROLLED_WINDOW(page.widget)) nameScrolledWindowParts(page.widget, settingsText(settingsPageTitle(*selection), language));
   gtk_box_append(GTK_BOX(detail_), page.widget);
   pageOwners_.push_back(std::move(page.owner));
   setLanguageDirection(detail_, language);
