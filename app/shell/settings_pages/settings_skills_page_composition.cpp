@@ -69,7 +69,7 @@ std::shared_ptr<SettingsPluginManagementSection> makePluginManagementSection(
 // transfers.
 SettingsPluginSectionPresenters pluginSectionPresenters(ApplicationComposition& composition, WayfernLanguage language) {
   auto icons = std::make_shared<SettingsPluginIconLoader>(
-      SettingsPluginIconLoader::Fetching{.multi = &composition.httpTransfers()->multi()});
+      composition.blocking(), SettingsPluginIconLoader::Fetching{.multi = &composition.httpTransfers()->multi()});
   return {
       .presentDetail =
           [icons, language](GtkWidget* anchor, const AgentPluginSummary& plugin,
