@@ -85,6 +85,18 @@ TEST_F(AccessibleNamesThroughTheFrontDoor, EveryWindowAndControlOfOursIsNamedInT
     return read.role == "push button" && read.name.starts_with(request + " ");
   })) << "the recent conversation's row is not read by its title and time";
   for (const ReadAccessible& read : platform::testing::unreadableByName(walked)) ADD_FAILURE() << "not read in words: " << read;
+
+  // Settings' other pages as a person opens them from its sidebar, each read by its title as it scrolls.
+  const std::uint32_t settings = app_->windowTitled("Settings");
+  ASSERT_NE(settings, 0u);
+  for (const char* page : {"Account", "Personalization", "Archived Conversations", "Skills & MCP Servers"}) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(clickAccessible(settings, "push button", page));
+    const auto pageWalked = walkOnceShown({{"scroll pane", page}}, &why);
+    EXPECT_TRUE(std::ranges::any_of(pageWalked, [&](const ReadAccessible& read) { return read.role == "scroll pane" && read.name == page; }))
+        << "the page is not read by its title: " << why;
+    for (const ReadAccessible& read : platform::testing::unreadableByName(pageWalked)) ADD_FAILURE() << "not read in words: " << read;
+  }
 }
 
 }  // namespace

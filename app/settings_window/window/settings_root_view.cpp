@@ -65,6 +65,18 @@ void setLanguageDirection(GtkWidget* tree, WayfernLanguage language) {
   setLayoutDirectionOfTree(tree, layoutDirectionOfLocale(localeIdentifier(language)));
 }
 
+// What a person scrolls to read the page (the scrolled windows in it outside any other) read by its
+// title; the fields that scroll inside it have names of their own.
+void nameOutermostScrolledWindows(GtkWidget* widget, const std::string& title) {
+  if (GTK_IS_SCROLLED_WINDOW(widget)) {
+    nameScrolledWindowParts(widget, title);
+    return;
+  }
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    nameOutermostScrolledWindows(child, title);
+  }
+}
+
 void clampSettingsSidebar(GObject* split, GParamSpec*, gpointer) {
   const int position = gtk_paned_get_position(GTK_PANED(split));
   const int clamped = std::clamp(position, SettingsRootView::sidebarMinimumWidth, SettingsRootView::sidebarMaximumWidth);
@@ -193,8 +205,7 @@ void SettingsRootView::rebuildDetail() {
     page = {empty->widget(), empty};
   }
   gtk_widget_set_vexpand(page.widget, TRUE);
-  // A page that scrolls as a whole is read by its title.
-  if (GTK_IS_SCROLLED_WINDOW(page.widget)) nameScrolledWindowParts(page.widget, settingsText(settingsPageTitle(*selection), language));
+  nameOutermostScrolledWindows(page.widget, settingsText(settingsPageTitle(*selection), language));
   gtk_box_append(GTK_BOX(detail_), page.widget);
   pageOwners_.push_back(std::move(page.owner));
   setLanguageDirection(detail_, language);
