@@ -43,8 +43,8 @@ double milliseconds(Clock::duration duration) { return std::chrono::duration<dou
 // The main thread's longest busy stretch while one load runs, in milliseconds.
 double longestStallOfOneLoad(const std::string& path) {
   boost::asio::io_context main;
-  foundation::BlockingExecutor joiner(1);
-  SettingsPluginIconLoader loader(std::nullopt, joiner);
+  foundation::BlockingExecutor blocking{2};
+  SettingsPluginIconLoader loader(blocking, std::nullopt);
   auto loaded = foundation::testing::futureOfAwaitable(main.get_executor(), loader.loadLocal({path}));
   Clock::duration longest{};
   while (loaded.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {

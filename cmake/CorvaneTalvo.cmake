@@ -306,9 +306,10 @@ endfunction()
 
 # ct_display_tests(<test name> PROGRAM <target> SOURCES <files...> [DEPS <targets...>] [FILTER <gtest filter>]
 #                  [BUILD_PATHS <NAME=path...>] [DEPENDS <targets...>] [TIMEOUT <s>] [ENVIRONMENT <K=V...>]
-#                  [LABELS <labels...>] [SERVICE_DIRECTORIES <folders...>]): tests that need a display. They
-# run as one CTest entry, labelled gtk, under a virtual X server with a private session bus, so they
-# neither need nor touch the desktop of whoever runs the tests; the bus starts services only from the
+#                  [LABELS <labels...>] [SERVICE_DIRECTORIES <folders...>] [ACCESSIBILITY_BUS]): tests that need
+# a display. They run as one CTest entry, labelled gtk, under a virtual X server with a private session bus
+# (and the accessibility bus on it with ACCESSIBILITY_BUS, for tests that read our windows as a screen
+# reader does), so they neither need nor touch the desktop of whoever runs the tests; the bus starts services only from the
 # service files of SERVICE_DIRECTORIES, never the machine's; the session's keeper (platform/desktop/testing/keeper) runs the program and ends
 # the servers, and whatever the program left behind, however the program ends. BUILD_PATHS go to ct_build_paths(); DEPENDS are built first (stand-in programs,
 # the page). Several entries can share one program, also from several directories (each names its sources
@@ -321,7 +322,7 @@ function(ct_display_tests test_name)
     message(FATAL_ERROR "ct_display_tests(${test_name}): give paths with BUILD_PATHS, other definitions with "
                         "target_compile_definitions on the program")
   endif()
-  cmake_parse_arguments(ARG "" "PROGRAM;TIMEOUT;FILTER" "SOURCES;DEPS;BUILD_PATHS;DEPENDS;ENVIRONMENT;LABELS;SERVICE_DIRECTORIES" ${ARGN})
+  cmake_parse_arguments(ARG "ACCESSIBILITY_BUS" "PROGRAM;TIMEOUT;FILTER" "SOURCES;DEPS;BUILD_PATHS;DEPENDS;ENVIRONMENT;LABELS;SERVICE_DIRECTORIES" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -363,6 +364,9 @@ function(ct_display_tests test_name)
   foreach(directory IN LISTS ARG_SERVICE_DIRECTORIES)
     list(APPEND services --service-directory "${directory}")
   endforeach()
+  if(ARG_ACCESSIBILITY_BUS)
+    list(APPEND services --accessibility-bus)
+  endif()
   add_dependencies(${ARG_PROGRAM} desktop_session_keeper)
   add_test(NAME ${test_name}
            COMMAND $<TARGET_FILE:desktop_session_keeper> --screen 1280x1024 ${services} -- $<TARGET_FILE:${ARG_PROGRAM}>

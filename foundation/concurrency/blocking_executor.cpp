@@ -9,7 +9,6 @@
 #include <boost/asio/this_coro.hpp>
 
 #include <exception>
-#include <memory>
 #include <optional>
 
 #include "foundation/concurrency/call_deadline.hpp"
@@ -58,20 +57,11 @@ struct CallOnPool {
 
 }  // namespace
 
-BlockingExecutor::BlockingExecutor(std::size_t threadCount)
-    : pool_(std::make_unique<boost::asio::thread_pool>(threadCount)) {}
-
-BlockingExecutor::BlockingExecutor(std::size_t threadCount, BlockingExecutor& joiner)
-    : pool_(std::make_unique<boost::asio::thread_pool>(threadCount)), joiner_(&joiner) {}
+BlockingExecutor::BlockingExecutor(std::size_t threadCount) : pool_(threadCount) {}
 
 BlockingExecutor::~BlockingExecutor() {
-  if (joiner_) {
-    // The wait for the calls happens on a thread of the joiner, which the joiner's own end waits for.
-    joiner_->post([pool = std::move(pool_)] { pool->join(); });
-    return;
-  }
   assertBlockingAllowed("BlockingExecutor's wait for its calls");
-  pool_->join();
+  pool_.join();
 }
 
 boost::asio::awaitable<void> BlockingExecutor::callOnPool(PoolCall call, PoolExecutor pool) {

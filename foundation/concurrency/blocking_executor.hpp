@@ -21,12 +21,6 @@
 // the actors that use it; its destructor waits for the calls under way, so destroy it before the
 // io_contexts its callers run on. Once a call has handed its caller back, the pool keeps nothing of the
 // caller's context: a caller may end its own context as soon as the call has returned.
-//
-// An owner that the main thread or a strand may let go of while calls run (a settings page's image
-// loader, say) makes its pool with a joiner, a pool that outlives it (the application's): destroyed
-// anywhere, such a pool waits for nothing there, and its threads end on one of the joiner's once the
-// calls under way and queued have ended. Its calls must then keep alive what they use; those of `run`
-// have the awaiting coroutine for that, which in turn keeps its owner alive.
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -34,7 +28,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -45,8 +38,6 @@ namespace foundation {
 class BlockingExecutor {
  public:
   explicit BlockingExecutor(std::size_t threadCount = 2);
-  // Ended on `joiner`'s threads rather than where it is destroyed; `joiner` outlives it.
-  BlockingExecutor(std::size_t threadCount, BlockingExecutor& joiner);
   BlockingExecutor(const BlockingExecutor&) = delete;
   BlockingExecutor& operator=(const BlockingExecutor&) = delete;
   ~BlockingExecutor();
@@ -55,17 +46,17 @@ class BlockingExecutor {
   boost::asio::awaitable<std::invoke_result_t<Call&>> run(Call call) {
     using Result = std::invoke_result_t<Call&>;
     if constexpr (std::is_void_v<Result>) {
-      return callOnPool(PoolCall(std::move(call)), pool_->get_executor());
+      return callOnPool(PoolCall(std::move(call)), pool_.get_executor());
     } else {
-      return valueFromPool<Result>(std::move(call), pool_->get_executor());
+      return valueFromPool<Result>(std::move(call), pool_.get_executor());
     }
   }
 
   // Runs `call` on the pool without awaiting it, for work whose end its owner follows itself (a
-  // coalesced write of a store, say). The call must not throw; the end of the pool waits for it too.
+  // coalesced write of a store, say). The call must not throw; the destructor waits for it too.
   template <typename Call>
   void post(Call call) {
-    boost::asio::post(*pool_, std::move(call));
+    boost::asio::post(pool_, std::move(call));
   }
 
  private:
@@ -84,8 +75,7 @@ class BlockingExecutor {
     co_return std::move(*value);
   }
 
-  std::unique_ptr<boost::asio::thread_pool> pool_;  // handed to the joiner at the end, when there is one
-  BlockingExecutor* joiner_ = nullptr;
+  boost::asio::thread_pool pool_;
 };
 
 }  // namespace foundation

@@ -2,7 +2,6 @@
 
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/test_support.hpp"
-#include "foundation/contract/blocking_restriction.hpp"
 #include "foundation/testing/eventually.hpp"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -102,39 +101,6 @@ TEST(BlockingExecutor, CancellingTheCallerDoesNotCutTheCallShort) {
   released.set_value();
   io.run();
   EXPECT_EQ(outcome.get(), 7);
-}
-
-// An owner the main thread lets go of while its pool's call runs: nothing waits there, the call still hands
-// its value back, the work queued behind it still runs, and the joiner's end waits for both.
-TEST(BlockingExecutor, APoolWithAJoinerIsLetGoOfWhereBlockingIsForbiddenWhileItsCallsRun) {
-  std::promise<void> started;
-  std::promise<void> released;
-  auto release = released.get_future().share();
-  std::atomic<int> ended = 0;
-  {
-    BlockingExecutor joiner(1);
-    boost::asio::io_context io;
-    auto pool = std::make_unique<BlockingExecutor>(1, joiner);
-    auto calling = pool->run([&started, release, &ended] {
-      started.set_value();
-      (void)release.wait_for(kWaitLimit);
-      ended.fetch_add(1);
-      return 5;
-    });
-    auto outcome = boost::asio::co_spawn(io, std::move(calling), boost::asio::use_future);
-    io.poll();
-    ASSERT_EQ(started.get_future().wait_for(kWaitLimit), std::future_status::ready);
-    pool->post([&ended] { ended.fetch_add(1); });
-    {
-      const ScopedDisallowBlocking mainThread(kGtkMainThread);
-      pool.reset();
-    }
-    EXPECT_EQ(ended.load(), 0);
-    released.set_value();
-    io.run();
-    EXPECT_EQ(outcome.get(), 5);
-  }
-  EXPECT_EQ(ended.load(), 2);
 }
 
 // Callers cancelled at any moment, even as their calls end, unwind without touching freed memory.

@@ -40,6 +40,7 @@ constexpr LocalizedText kConversationWindowEnglish[]{
     {"conversation.link.openInDefaultBrowser", "Open in Default Browser"},
     {"conversation.link.copy", "Copy Link"},
     {"conversation.link.download", "Download Linked File"},
+    {"conversation.divider.accessibilityLabel", "Conversation list divider"},
 };
 
 // The languages with texts of their own, each with every text.
@@ -76,6 +77,7 @@ constexpr LocalizedText kConversationWindowHebrew[]{
     {"conversation.link.openInDefaultBrowser", "פתיחה בדפדפן ברירת המחדל"},
     {"conversation.link.copy", "העתקת הקישור"},
     {"conversation.link.download", "הורדת הקובץ המקושר"},
+    {"conversation.divider.accessibilityLabel", "מחיצת רשימת השיחות"},
 };
 
 constexpr LocalizedText kConversationWindowArabic[]{
@@ -111,6 +113,7 @@ constexpr LocalizedText kConversationWindowArabic[]{
     {"conversation.link.openInDefaultBrowser", "فتح في المتصفح الافتراضي"},
     {"conversation.link.copy", "نسخ الرابط"},
     {"conversation.link.download", "تنزيل الملف المرتبط"},
+    {"conversation.divider.accessibilityLabel", "فاصل قائمة المحادثات"},
 };
 
 }  // namespace

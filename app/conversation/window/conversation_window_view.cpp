@@ -10,6 +10,7 @@
 #include "app/conversation/history_list/home_thread_display_title.hpp"
 #include "app/feedback_telemetry/telemetry/corvane_talvo_telemetry_failure_category.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
+#include "app/shared_ui/toolkit_part_names/toolkit_part_names.hpp"
 
 namespace wayfern {
 
@@ -126,6 +127,7 @@ ConversationWindowView::ConversationWindowView(Dependencies dependencies) : depe
   gtk_paned_set_shrink_start_child(GTK_PANED(widgets_.root), FALSE);
   gtk_paned_set_shrink_end_child(GTK_PANED(widgets_.root), FALSE);
   gtk_paned_set_position(GTK_PANED(widgets_.root), 290);
+  nameDivider(widgets_.root, conversationWindowText("conversation.divider.accessibilityLabel", language_));
 
   g_signal_connect(widgets_.root, "map", G_CALLBACK(+[](GtkWidget*, gpointer data) { static_cast<ConversationWindowView*>(data)->shown(); }), this);
   g_signal_connect(widgets_.root, "unmap", G_CALLBACK(+[](GtkWidget*, gpointer data) { static_cast<ConversationWindowView*>(data)->hidden(); }), this);
@@ -155,6 +157,7 @@ void ConversationWindowView::setLanguage(WayfernLanguage language) {
   parts_.header->setLanguage(language_);
   if (parts_.surface) parts_.surface->setLanguage(language_);
   namePlaceholder();
+  nameDivider(widgets_.root, conversationWindowText("conversation.divider.accessibilityLabel", language_));
   for (const auto& recovery : {parts_.placeholderRecovery.get(), parts_.surfaceRecovery.get()}) {
     if (recovery) recovery->setLanguage(language_);
   }

@@ -15,6 +15,7 @@ constexpr LocalizedText kHomeWindowEnglish[]{
     {"mascot.visibility.hide", "Hide Character"},
     {"mascot.visibility.show", "Show Character"},
     {"Character %@", "Character {}"},
+    {"home.page.accessibilityLabel", "Home"},
 };
 
 constexpr LocalizedText kHomeWindowArabic[]{
@@ -24,6 +25,7 @@ constexpr LocalizedText kHomeWindowArabic[]{
     {"mascot.visibility.hide", "إخفاء الشخصية"},
     {"mascot.visibility.show", "إظهار الشخصية"},
     {"Character %@", "الشخصية {}"},
+    {"home.page.accessibilityLabel", "الصفحة الرئيسية"},
 };
 
 constexpr LocalizedText kHomeWindowHebrew[]{
@@ -33,6 +35,7 @@ constexpr LocalizedText kHomeWindowHebrew[]{
     {"mascot.visibility.hide", "הסתר את הדמות"},
     {"mascot.visibility.show", "הצג את הדמות"},
     {"Character %@", "דמות {}"},
+    {"home.page.accessibilityLabel", "דף הבית"},
 };
 
 }  // namespace

@@ -6,8 +6,9 @@
 // byte limit and `kRemoteDeadline`, without cookies or credentials. Images are decoded off the main
 // thread, refused when larger than `kLargestSide` on a side, scaled to at most `kDecodedSide`, and kept:
 // local ones by path, device, inode, size and modification time, remote ones by address. Its
-// awaitables run on the main thread and keep the loader alive; whoever let go of it last, on whatever
-// thread, its pool ends on the application's blocking executor's threads.
+// awaitables run on the main thread, and whoever awaits one keeps the loader until it ends (a tile does).
+// The looking and decoding run on the application's blocking executor, which outlives the loader: a pool
+// of its own would be waited for wherever its last holder lets it go, the GTK main thread too.
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <cstddef>
@@ -48,8 +49,7 @@ class SettingsPluginIconLoader {
     std::chrono::milliseconds deadline = kRemoteDeadline;
   };
 
-  // `joiner` (the application's blocking executor) outlives the loader and ends its pool.
-  SettingsPluginIconLoader(std::optional<Fetching> fetching, foundation::BlockingExecutor& joiner);
+  SettingsPluginIconLoader(foundation::BlockingExecutor& blocking, std::optional<Fetching> fetching);
   ~SettingsPluginIconLoader();
   SettingsPluginIconLoader(const SettingsPluginIconLoader&) = delete;
   SettingsPluginIconLoader& operator=(const SettingsPluginIconLoader&) = delete;
@@ -95,7 +95,7 @@ class SettingsPluginIconLoader {
   void keep(Kept kept);
 
   std::optional<Fetching> fetching_;
-  std::unique_ptr<foundation::BlockingExecutor> blocking_;
+  foundation::BlockingExecutor& blocking_;
   std::list<Kept> kept_;  // most recently used first
   std::uint64_t decoded_ = 0;
 };

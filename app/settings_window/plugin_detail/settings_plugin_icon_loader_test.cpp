@@ -58,7 +58,7 @@ class SettingsPluginIconLoaderTest : public ::testing::Test {
   }
 
   boost::asio::io_context io_;
-  foundation::BlockingExecutor joiner_{1};
+  foundation::BlockingExecutor blocking_{2};
   foundation::testing::TemporaryDirectory directory_;
   std::function<stand_ins::StandInResponse(const stand_ins::StandInRequest&)> answer_ = [](const auto&) {
     return stand_ins::StandInResponse{.status = 200, .headers = {{"Content-Type", "image/png"}}, .body = picture(8, 8)};
@@ -69,7 +69,7 @@ class SettingsPluginIconLoaderTest : public ::testing::Test {
 };
 
 TEST_F(SettingsPluginIconLoaderTest, AFileThatIsNotARegularPictureWithinTheLimitIsRefusedWithoutBlocking) {
-  Loader loader(std::nullopt, joiner_);
+  Loader loader(blocking_, std::nullopt);
   const auto fifo = (directory_.path() / "icon.fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const auto device = (directory_.path() / "icon-device.png").string();
@@ -99,7 +99,7 @@ TEST_F(SettingsPluginIconLoaderTest, AFileThatIsNotARegularPictureWithinTheLimit
 }
 
 TEST_F(SettingsPluginIconLoaderTest, TheFirstPathThatLoadsWinsScaledToTheTilesAndKeptUntilTheFileChanges) {
-  Loader loader(std::nullopt, joiner_);
+  Loader loader(blocking_, std::nullopt);
   const auto good = write("good.png", picture(600, 300));
   const auto texture = local(loader, {(directory_.path() / "missing.png").string(), "relative.png", good});
   ASSERT_NE(texture, nullptr);
@@ -123,7 +123,7 @@ TEST_F(SettingsPluginIconLoaderTest, TheFirstPathThatLoadsWinsScaledToTheTilesAn
 }
 
 TEST_F(SettingsPluginIconLoaderTest, ARelativePathIsNeverRead) {
-  Loader loader(std::nullopt, joiner_);
+  Loader loader(blocking_, std::nullopt);
   write("relative.png", picture(4, 4));
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(directory_.path());
@@ -133,7 +133,7 @@ TEST_F(SettingsPluginIconLoaderTest, ARelativePathIsNeverRead) {
 }
 
 TEST_F(SettingsPluginIconLoaderTest, AnHttpsPictureIsFetchedOnceAndKept) {
-  Loader loader(fetching(), joiner_);
+  Loader loader(blocking_, fetching());
   const auto texture = remote(loader, "https://localhost/icons/notes.png");
   ASSERT_NE(texture, nullptr);
   EXPECT_EQ(gdk_texture_get_width(texture.get()), 8);
@@ -157,13 +157,13 @@ TEST_F(SettingsPluginIconLoaderTest, ARemoteIconThatFailsOrBreaksTheBoundsGivesN
       {"stalled past the deadline", {.stall = true}},
   };
   for (const auto& c : cases) {
-    Loader loader(fetching(), joiner_);
+    Loader loader(blocking_, fetching());
     answer_ = [&](const auto&) { return c.response; };
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(remote(loader, "https://localhost/icon.png"), nullptr) << c.name;
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.name;
   }
-  EXPECT_EQ(remote(*std::make_unique<Loader>(std::nullopt, joiner_), "https://localhost/icon.png"), nullptr);
+  EXPECT_EQ(remote(*std::make_unique<Loader>(blocking_, std::nullopt), "https://localhost/icon.png"), nullptr);
 }
 
 // Loads as a tile does, holding the loader until the load has ended.
@@ -175,10 +175,10 @@ boost::asio::awaitable<bool> loadHolding(std::shared_ptr<Loader> loader, std::st
 }
 
 // A page's tile holds the loader while it loads; when the page has gone, the load's end on the main thread
-// lets go of the loader last, and nothing there waits for its pool.
+// lets go of the loader last, and nothing there waits for a thread.
 TEST_F(SettingsPluginIconLoaderTest, TheMainThreadLetsGoOfTheLoaderLastWithoutWaitingForItsPool) {
   const auto path = write("icon.png", picture(8, 8));
-  auto loader = std::make_shared<Loader>(std::nullopt, joiner_);
+  auto loader = std::make_shared<Loader>(blocking_, std::nullopt);
   const std::weak_ptr<Loader> watched = loader;
   auto loading = loadHolding(std::move(loader), path);
   const foundation::ScopedDisallowBlocking mainThread(foundation::kGtkMainThread);

@@ -379,6 +379,7 @@ constexpr LocalizedText kSettingsArabic[]{
     {"settings.archived.title", "المحادثات المؤرشفة"},
     {"settings.extensions.title", "المهارات وخوادم MCP"},
     {"settings.selection.title", "اختر صفحة إعدادات"},
+    {"settings.sidebar.divider", "فاصل قائمة صفحات الإعدادات"},
     {"settings.failure", "تعذّر تحميل هذا القسم. حاول مجددًا."},
     // The MCP servers section and its rows.
     {"settings.extensions.mcp", "خوادم MCP"},
@@ -664,6 +665,7 @@ constexpr LocalizedText kSettingsHebrew[]{
     {"settings.extensions.mcp.configuration.delete.title", "למחוק את שרת ה־MCP הזה?"},
     {"settings.extensions.mcp.configuration.delete.message", "השרת „{0}” יוסר מההגדרות שלך."},
     {"settings.extensions.mcp.configuration.unsupported", "השרת הזה מוגדר בצורה שההגדרות אינן יכולות לערוך."},
+    {"settings.sidebar.divider", "מחיצת רשימת דפי ההגדרות"},
     {"settings.value.refresh", "רענון"},
     {"settings.value.copy", "העתקה"},
     {"settings.value.copied", "הועתק"},

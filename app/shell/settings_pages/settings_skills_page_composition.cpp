@@ -66,11 +66,11 @@ std::shared_ptr<SettingsPluginManagementSection> makePluginManagementSection(
 }
 
 // A plugin's detail sheet and its icon tiles, their images loaded once for the page over the application's
-// transfers; the loader's pool ends on the application's blocking executor, whenever the page and its
-// loads let go of it.
+// transfers and decoded on the application's blocking executor, so the page and its loads may let go of
+// the loader anywhere.
 SettingsPluginSectionPresenters pluginSectionPresenters(ApplicationComposition& composition, WayfernLanguage language) {
   auto icons = std::make_shared<SettingsPluginIconLoader>(
-      SettingsPluginIconLoader::Fetching{.multi = &composition.httpTransfers()->multi()}, composition.blocking());
+      composition.blocking(), SettingsPluginIconLoader::Fetching{.multi = &composition.httpTransfers()->multi()});
   return {
       .presentDetail =
           [icons, language](GtkWidget* anchor, const AgentPluginSummary& plugin,

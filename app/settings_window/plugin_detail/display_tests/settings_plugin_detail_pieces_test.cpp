@@ -54,7 +54,7 @@ class SettingsPluginDetailPiecesTest : public ::testing::Test {
     SettingsPluginIconLoader::Fetching fetching{.multi = &transfers_.multi()};
     fetching.profile.trust.certificateAuthorityFile = stand_ins::testCaCertificate();
     fetching.profile.connectTo = {"localhost:443:127.0.0.1:" + std::to_string(server_.port())};
-    return std::make_shared<SettingsPluginIconLoader>(fetching, joiner_);
+    return std::make_shared<SettingsPluginIconLoader>(blocking_, fetching);
   }
   std::string logo() {
     const auto path = (folder_.path() / "logo.png").string();
@@ -64,7 +64,7 @@ class SettingsPluginDetailPiecesTest : public ::testing::Test {
   static GtkWidget* content(const SettingsPluginIconView& icon) { return gtk_widget_get_first_child(icon.widget()); }
 
   boost::asio::io_context io_;
-  foundation::BlockingExecutor joiner_{1};
+  foundation::BlockingExecutor blocking_{2};
   GtkWindow* window_ = nullptr;
   foundation::testing::TemporaryDirectory folder_;
   std::chrono::milliseconds answerDelay_{0};

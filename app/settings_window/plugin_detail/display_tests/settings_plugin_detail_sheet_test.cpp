@@ -17,8 +17,8 @@
 #include "app/settings_window/mcp_editor/testing/mcp_sheet_display_fixture.hpp"
 #include "app/settings_window/plugin_detail/settings_plugin_icon_loader.hpp"
 #include "app/settings_window/plugin_detail/testing/plugin_icon_pictures.hpp"
-#include "foundation/concurrency/blocking_executor.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
@@ -132,8 +132,8 @@ class SettingsPluginDetailSheetTest : public testing::McpSheetDisplayFixture {
   }
 
   foundation::testing::TemporaryDirectory folder_;
-  foundation::BlockingExecutor joiner_{1};
-  std::shared_ptr<SettingsPluginIconLoader> icons_ = std::make_shared<SettingsPluginIconLoader>(std::nullopt, joiner_);
+  foundation::BlockingExecutor blocking_{2};
+  std::shared_ptr<SettingsPluginIconLoader> icons_ = std::make_shared<SettingsPluginIconLoader>(blocking_, std::nullopt);
   std::shared_ptr<SettingsPluginManagementModel> model_;
   AgentPluginSummary plugin_;
   std::shared_ptr<SettingsPluginDetailSheet> sheet_;
