@@ -31,7 +31,7 @@ export const arabic = Object.freeze({
   emptyTitle: 'على ماذا سنعمل؟',
   emptyHint: 'صِف مهمة. يعرض الوكيل هنا تفكيره والأوامر التي يشغّلها والتغييرات التي يجريها.',
   composerPlaceholder: 'اكتب رسالة إلى الوكيل',
-  composerPlaceholderRunning: 'وجّه المهمة الجارية، أو أضف متابعة إلى قائمة الانتظار',
+  composerPlaceholderRunning: 'وجّه المهمة الجارية، أو أضف متابعة',
   composerLabel: 'الرسالة',
   send: 'إرسال',
   steer: 'توجيه',

@@ -33,7 +33,7 @@ export const hebrew = Object.freeze({
   emptyTitle: 'על מה נעבוד?',
   emptyHint: 'תארו משימה. הסוכן מציג כאן את החשיבה שלו, את הפקודות שהוא מריץ ואת השינויים שהוא מבצע.',
   composerPlaceholder: 'הודעה לסוכן',
-  composerPlaceholderRunning: 'כוונו את המשימה שפועלת, או הוסיפו הודעת המשך לתור',
+  composerPlaceholderRunning: 'כוונו את המשימה, או הוסיפו הודעת המשך',
   composerLabel: 'הודעה',
   send: 'שליחה',
   steer: 'כיוון',
