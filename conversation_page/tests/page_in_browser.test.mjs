@@ -127,8 +127,8 @@ test('the built page draws the product state, the account gate and the interface
     const capture = await dumpDom(chromium, `${server.url}?capture=1`);
     assert.match(capture, /<li class="capture-prompt" data-prompt-id="0E4C2F4A-8B51-4F6B-9D3A-2C7E5B1F9A60">[\s\S]*Allow screen capture/);
 
-    // A language sent after loading draws the page again in its words: the header, the entries drawn
-    // already, the composer and the notices.
+    // A language sent as the page loads draws it in its words: the header, the entries, the composer and the
+    // notices.
     const switches = [['ar', 'توجيه', 'هل تريد تشغيل هذا الأمر؟', 'مراجعة التغييرات', 'السماح بالتقاط الشاشة'],
                       ['he', 'כיוון', 'להריץ את הפקודה הזו?', 'סקירת השינויים', 'אישור צילום מסך']];
     for (const [language, ...words] of switches) {
@@ -206,6 +206,31 @@ test('the built page shows a browser setup card from its inspection and an actio
     assert.doesNotMatch(again, /is connected/);
     assert.match(asksAgain, /Connect Chromium[\s\S]*The browser extension could not be checked\.[\s\S]*data-decision="connect">Connect</);
     assert.doesNotMatch(again, /browser-action/);
+  } finally {
+    await server.close();
+  }
+});
+
+// The interface language changes once the page drew its conversation: every entry already drawn, the
+// composer and the header say their words again in the new language, and what the person typed and picked
+// stays; back in a language the page has no words of, it is English again.
+test('the built page draws its entries again in a language sent later, keeping what the person typed', {skip}, async () => {
+  const server = await startPreviewServer(resources);
+  try {
+    const cases = [['ar', ['لدى الوكيل سؤال', 'إجابة أخرى', 'هل تريد تشغيل هذا الأمر؟', 'مراجعة التغييرات', 'التفكير', 'توجيه']],
+                   ['he', ['לסוכן יש שאלה', 'תשובה אחרת', 'להריץ את הפקודה הזו?', 'סקירת השינויים', 'חשיבה', 'כיוון']]];
+    for (const [language, words] of cases) {
+      const dom = await dumpDom(chromium, `${server.url}?question=1&languageLater=${language}`);
+      assert.match(dom, new RegExp(`<html lang="${language}" dir="rtl" data-kept="es2017\\|es2019, please\\|And then the changelog"`),
+                   `${language}: the answer picked and typed and the composer's message stay`);
+      const drawn = dom.replaceAll(/placeholder="([^"]*)"/g, '>$1<');
+      for (const word of words) assert.ok(drawn.includes(`>${word}<`), `${language}: ${word}`);
+      assert.doesNotMatch(dom, />(The agent has a question|Run this command\?|Review changes|Reasoning|Steer|Other answer)</, language);
+      assert.match(dom, /Which target should the release build use\?/, 'the agent\'s question stays as it asked it');
+    }
+    const english = await dumpDom(chromium, `${server.url}?language=ar&question=1&languageLater=ja`);
+    assert.match(english, /<html lang="en" dir="ltr"/);
+    assert.match(english, />Run this command\?<[\s\S]*>The agent has a question<[\s\S]*placeholder="Other answer"/);
   } finally {
     await server.close();
   }

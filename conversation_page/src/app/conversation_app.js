@@ -21,7 +21,7 @@ import {BugReportFormView} from './view/bug_report_form_view.js';
 import {RatingControl} from './view/rating_view.js';
 import {ComposerView} from './view/composer_view.js';
 import {h} from './view/dom.js';
-import {redrawEntry, renderEntry} from './view/entry_views.js';
+import {redrawEntry, relabelEntry, renderEntry} from './view/entry_views.js';
 
 const turnDeadlineMilliseconds = 60000;
 // A report or rating uploads pictures and waits for the feedback service.
@@ -215,7 +215,7 @@ export class ConversationApp {
     for (const key of this.#model.order) {
       const entry = this.#model.entry(key);
       const element = this.#elements.get(key);
-      if (element && entry.kind !== 'agent') redrawEntry(element, entry, context);
+      if (element && entry.kind !== 'agent') relabelEntry(element, entry, context);
     }
     this.#showChips();
     this.#renderHeader();

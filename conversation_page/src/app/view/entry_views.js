@@ -217,6 +217,20 @@ function keepFocus(element, redraw) {
   element.querySelector('[tabindex="-1"]')?.focus({preventScroll: true});
 }
 
+// An entry drawn again in the page's new language keeps what the person typed or picked in its forms (a
+// question's answer, a tool's fields), field by field name; a radio button or a checkbox by its value too.
+export function relabelEntry(element, entry, context) {
+  const fields = (root) => [...root.querySelectorAll('input[name], textarea[name], select[name]')];
+  const kept = fields(element).map((field) => ({name: field.name, value: field.value, checked: field.checked,
+                                                checkable: field.type === 'checkbox' || field.type === 'radio'}));
+  redrawEntry(element, entry, context);
+  for (const field of fields(element)) {
+    const before = kept.find((each) => each.name === field.name && (!each.checkable || each.value === field.value));
+    if (!before) continue;
+    if (before.checkable) field.checked = before.checked; else field.value = before.value;
+  }
+}
+
 // An entry's own disclosure: its whole body, or a tool call's details.
 const disclosures = ':scope > details, :scope > .tool-call > details';
 
