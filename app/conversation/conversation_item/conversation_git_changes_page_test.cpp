@@ -74,7 +74,7 @@ class ConversationGitChangesPageTest : public testing::NewConversationPageFixtur
   type("Tidy the notes");
   ASSERT_EQ(waitFor("document.querySelector('.git-changes .git-review')?.textContent ?? ''",
                     [](const std::string& value) { return !value.empty(); }),
-            "Review changes");
+            pageLanguage_ == WayfernLanguage::english ? "Review changes" : "مراجعة التغييرات");
   click(".git-review");
   }
 
