@@ -1,0 +1,12 @@
+// What the right-to-left catalogs build their sentences with.
+
+// A value inside a sentence (a name, a number, a path, a code, a title) keeps its own direction and order: a
+// first-strong isolate lays it out by its own first letter, whatever the sentence around it reads in.
+export const isolated = (value) => `\u2068${value}\u2069`;
+
+// The words for `count` in `language`, from `forms` by the language's plural category ("zero", "one", "two",
+// "few", "many", "other"); a category without its own words takes "other".
+export function pluralOf(language) {
+  const rules = new Intl.PluralRules(language);
+  return (count, forms) => forms[rules.select(Number(count))] ?? forms.other;
+}
