@@ -76,10 +76,10 @@ test('counts read in each language\'s plural forms, their numbers isolated', () 
   const cases = [
     ['ar', (texts) => texts.fileChanges(1), 'تغيّر ملف واحد'],
     ['ar', (texts) => texts.fileChanges(2), 'تغيّر ملفان'],
-    ['ar', (texts) => texts.fileChanges(3), 'تغيّرت \u20683\u2069 ملفات'],
-    ['ar', (texts) => texts.fileChanges(11), 'تغيّر \u206811\u2069 ملفًا'],
-    ['ar', (texts) => texts.fileChanges(100), 'تغيّر \u2068100\u2069 ملف'],
-    ['ar', (texts) => texts.attachments.pastedText(12345), 'نص ملصوق · \u206812,345\u2069 حرفًا'],
+    ['ar', (texts) => texts.fileChanges(3), 'تغيّرت \u2068٣\u2069 ملفات'],
+    ['ar', (texts) => texts.fileChanges(11), 'تغيّر \u2068١١\u2069 ملفًا'],
+    ['ar', (texts) => texts.fileChanges(100), 'تغيّر \u2068١٠٠\u2069 ملف'],
+    ['ar', (texts) => texts.attachments.pastedText(12345), 'نص ملصوق · \u2068١٢٬٣٤٥\u2069 حرفًا'],
     ['ar', (texts) => texts.browserAction.pages('2'), 'صفحتان'],
     ['he', (texts) => texts.fileChanges(1), 'קובץ אחד השתנה'],
     ['he', (texts) => texts.fileChanges(4), '\u20684\u2069 קבצים השתנו'],
@@ -87,6 +87,35 @@ test('counts read in each language\'s plural forms, their numbers isolated', () 
     ['he', (texts) => texts.browserSetup.named.connected('Chromium'), '\u2068Chromium\u2069 מחובר.'],
   ];
   for (const [language, read, expected] of cases) assert.equal(read(catalogs[language]), expected);
+});
+
+// The desktop's own texts write a quantity in the digits of the interface language (Arabic-Indic in Arabic,
+// Western in Hebrew and English) and a code or an identifier as it is written; the page writes them the same
+// way, whatever digits its engine would pick by default.
+test('a quantity is written in the language\'s digits, a code as it is written', () => {
+  const cases = [
+    ['ar', (texts) => texts.attachments.pastedText(12345), 'نص ملصوق · \u2068١٢٬٣٤٥\u2069 حرفًا'],
+    ['ar', (texts) => texts.tools.images(7), '\u2068٧\u2069 صور'],
+    ['ar', (texts) => texts.tools.desktopActivity.more(25), '\u2068٢٥\u2069 خطوة أخرى'],
+    ['ar', (texts) => texts.browserAction.point('120.5', '48'), '\u2068١٢٠٫٥\u2069 أفقيًا، \u2068٤٨\u2069 رأسيًا'],
+    ['ar', (texts) => texts.browserAction.pages('2.5'), '\u2068٢٫٥\u2069 صفحة'],
+    ['ar', (texts) => texts.browserAction.andMore('a، b', 3), '\u2068a، b\u2069 و\u2068٣\u2069 غيرها'],
+    ['ar', (texts) => `${texts.gitChanges.added(12)} ${texts.gitChanges.removed(0)}`, '+١٢ −٠'],
+    ['ar', (texts) => texts.bugReport.pictures, 'لقطات الشاشة (حتى ٣)'],
+    ['ar', (texts) => texts.exitCode(127), 'رمز الخروج \u2068127\u2069'],
+    ['ar', (texts) => texts.browserSetup.version('1.0.4'), 'الإصدار \u20681.0.4\u2069'],
+    ['ar', (texts) => texts.failureFamilies.unknown('E42'), 'حدث خطأ ما (\u2068E42\u2069).'],
+    ['he', (texts) => texts.attachments.pastedText(12345), 'טקסט מודבק · \u206812,345\u2069 תווים'],
+    ['he', (texts) => texts.fileChanges(12), '\u206812\u2069 קבצים השתנו'],
+    ['he', (texts) => texts.exitCode(127), 'קוד יציאה \u2068127\u2069'],
+    ['en', (texts) => texts.attachments.pastedText(12345), 'Pasted text · 12,345 characters'],
+    ['en', (texts) => texts.fileChanges(12), '12 files changed'],
+  ];
+  for (const [language, read, expected] of cases) assert.equal(read(catalogs[language]), expected, language);
+  // Arabic's own words hold no Western digit either: a number they say is a quantity.
+  for (const [path, text] of textsOf(catalogs.ar)) {
+    if (typeof text === 'string') assert.doesNotMatch(text, /[0-9]/, `ar ${path}`);
+  }
 });
 
 test('the page draws in the interface language when it has its words, and in English otherwise', () => {

@@ -177,7 +177,8 @@ TEST_F(ConversationGitChangesPageTest, ChangesUndoneBeforeARestartAreShownUndone
             std::optional<std::string>(english ? "Undone" : "تم التراجع"));
   EXPECT_EQ(call("return document.querySelector('.git-apply').textContent;").text,
             std::optional<std::string>(english ? "Re-apply" : "إعادة التطبيق"));
-  EXPECT_EQ(listedFiles(), "created.txt+2−0|notes.txt+1−1");
+  // The line counts are quantities, in the page language's digits; the diff's own numbers stay as git wrote them.
+  EXPECT_EQ(listedFiles(), english ? "created.txt+2−0|notes.txt+1−1" : "created.txt+٢−٠|notes.txt+١−١");
   EXPECT_EQ(shownDiffChanges(), turnDiffChanges);
   EXPECT_EQ(repository_.read("notes.txt"), "one\ntwo\n");
   call("document.querySelector('.git-group').scrollIntoView(); return '';");

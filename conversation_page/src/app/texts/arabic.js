@@ -1,10 +1,14 @@
 // The page's texts in Arabic, key by key as the English catalog. Every value put into a sentence is isolated,
 // so that a name, a number or an address keeps its own order inside the right-to-left line.
-import {isolated, pluralOf} from './word_forms.js';
+import {isolated, pluralOf, quantitiesOf} from './word_forms.js';
 
 const plural = pluralOf('ar');
 const product = isolated('Corvane Talvo');
-const counted = (count) => isolated(count);
+// A quantity (a count, a size, a distance) is written in Arabic-Indic digits, as the desktop's own Arabic texts
+// write it; a code or an identifier the person may copy or look up (an exit code, a version) stays as written.
+// The digits are named: engines differ in the ones they pick for Arabic by default.
+const quantity = quantitiesOf('ar-u-nu-arab');
+const counted = (count) => isolated(quantity(count));
 
 // The sentences that several browser operations share. `browser` is the connected browser's own name, or
 // empty while the page knows none: the words then name no browser.
@@ -271,7 +275,7 @@ export const arabic = Object.freeze({
       one: 'صفحة واحدة', two: 'صفحتان', few: `${counted(count)} صفحات`, many: `${counted(count)} صفحة`,
       other: `${counted(count)} صفحة`,
     }),
-    point: (x, y) => `${isolated(x)} أفقيًا، ${isolated(y)} رأسيًا`,
+    point: (x, y) => `${counted(x)} أفقيًا، ${counted(y)} رأسيًا`,
     points: (count) => plural(count, {
       one: 'نقطة واحدة', two: 'نقطتان', few: `${counted(count)} نقاط`, many: `${counted(count)} نقطة`,
       other: `${counted(count)} نقطة`,
@@ -291,7 +295,7 @@ export const arabic = Object.freeze({
     })} في المجموع)`,
     nothingSelected: 'لا شيء',
     listSeparator: '، ',
-    andMore: (list, more) => `${isolated(list)} و${isolated(more)} غيرها`,
+    andMore: (list, more) => `${isolated(list)} و${counted(more)} غيرها`,
   }),
   gitChanges: Object.freeze({
     title: 'التغييرات في هذا الدور',
@@ -303,8 +307,8 @@ export const arabic = Object.freeze({
     undoing: 'جارٍ التراجع…',
     reapplying: 'جارٍ إعادة التطبيق…',
     undone: 'تم التراجع',
-    added: (count) => `+${count}`,
-    removed: (count) => `−${count}`,
+    added: (count) => `+${quantity(count)}`,
+    removed: (count) => `−${quantity(count)}`,
   }),
   gitChangeReasons: Object.freeze({
     unavailable: 'لا يمكن قراءة التغييرات الآن.',
@@ -376,7 +380,7 @@ export const arabic = Object.freeze({
     email: 'البريد الإلكتروني للتواصل',
     categories: 'بم يتعلق الأمر؟',
     details: 'ماذا حدث؟',
-    pictures: 'لقطات الشاشة (حتى 3)',
+    pictures: `لقطات الشاشة (حتى ${quantity(3)})`,
     addPicture: 'إضافة…',
     remove: 'إزالة',
     close: 'إغلاق',
@@ -401,11 +405,9 @@ export const arabic = Object.freeze({
     cancelPaste: 'إلغاء اللصق',
     pasting: 'جارٍ اللصق…',
     pastingText: 'جارٍ الاحتفاظ بالنص الملصوق…',
-    pastedText: (count) => {
-      const shown = isolated(count.toLocaleString('ar-u-nu-latn'));
-      return `نص ملصوق · ${plural(count, {one: 'حرف واحد', two: 'حرفان', few: `${shown} أحرف`, many: `${shown} حرفًا`,
-                                          other: `${shown} حرف`})}`;
-    },
+    pastedText: (count) => `نص ملصوق · ${plural(count, {
+      one: 'حرف واحد', two: 'حرفان', few: `${counted(count)} أحرف`, many: `${counted(count)} حرفًا`, other: `${counted(count)} حرف`,
+    })}`,
     generatedImage: 'صورة مولَّدة',
     reveal: 'إظهار في المجلد',
   }),

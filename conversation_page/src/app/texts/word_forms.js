@@ -10,3 +10,13 @@ export function pluralOf(language) {
   const rules = new Intl.PluralRules(language);
   return (count, forms) => forms[rules.select(Number(count))] ?? forms.other;
 }
+
+// A quantity (a number, or a number's text) as `locale` writes it, with its digits and separators; a value
+// that is no number is shown as written.
+export function quantitiesOf(locale) {
+  const format = new Intl.NumberFormat(locale);
+  return (value) => {
+    const number = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
+    return typeof number === 'number' && Number.isFinite(number) ? format.format(number) : String(value);
+  };
+}
