@@ -1,14 +1,12 @@
 #!/usr/bin/env bash
 # What a cold `.ci/run` costs on a fresh two-core machine, measured on this one: a fresh clone of HEAD
-# built (the release tree's programs, then the debug tree) and tested on cores 0 and 1 only, with the
-# compiler cache off and pointed at an empty folder of its own: ccache's statistics are the machine's,
-# so a hit rate read there says nothing of this run, and the folder left empty at the end shows that
-# nothing was cached or read. Whatever else runs here slows it
+# built and tested on cores 0 and 1 only, with the compiler cache off and pointed at an empty folder of
+# its own: ccache's statistics are the machine's, so a hit rate read there says nothing of this run, and
+# the folder left empty at the end shows that nothing was cached or read. Whatever else runs here slows it
 # unless it is kept off those two cores (taskset -a -p -c 2-N <pid>). Writes the figures to
 # build/figures/two_core_ci.figures, which `./dev bench` reports beside its own, and the run's long tests
 # to build/figures/long_tests.txt:
-#   figure two_core_ci release_build_s|release_build_job_s|build_s|tests_s|total_s|build_job_s|debug_tree_bytes|
-#     tests_cpu_s|floor_s|idle_share <value>
+#   figure two_core_ci build_s|tests_s|total_s|build_job_s|debug_tree_bytes|tests_cpu_s|floor_s|idle_share <value>
 #   tools/metrics/two_core_ci.sh [--keep]   (--keep leaves the clone for a look at its logs)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -30,10 +28,6 @@ busy_seconds() {
 }
 
 start=$(date +%s) start_busy=$(busy_seconds)
-# As .ci/run: the release tree's programs first, then the debug tree and its tests.
-"${pinned[@]}" ./dev build --release-programs >release_build.log 2>&1 ||
-  { tail -40 release_build.log; echo "two_core_ci: the release programs' build failed" >&2; exit 1; }
-released=$(date +%s)
 "${pinned[@]}" ./dev build >build.log 2>&1 || { tail -40 build.log; echo "two_core_ci: the build failed" >&2; exit 1; }
 built=$(date +%s) built_busy=$(busy_seconds)
 # The build is done, so `./dev test` (what .ci/run calls) only runs the tests.
@@ -49,18 +43,15 @@ if [ ${#cached[@]} -ne 0 ]; then
 fi
 # A job's compile or link time is its end minus its start in the build's log (milliseconds). A job with
 # several outputs has a line for each, alike but for the output's name.
-job_seconds() {
-  awk -F'\t' '!/^#/ && !seen[$1 FS $2 FS $5]++ { sum += $2 - $1 } END { printf "%.0f", sum / 1000 }' "$1"
-}
+job_seconds=$(awk -F'\t' '!/^#/ && !seen[$1 FS $2 FS $5]++ { sum += $2 - $1 } END { printf "%.0f", sum / 1000 }' \
+  build/debug/.ninja_log)
 tree_bytes=$(du -sb build/debug | cut -f1)
 mkdir -p "$root/build/figures"
 {
-  echo "figure two_core_ci release_build_s $((released - start))"
-  echo "figure two_core_ci release_build_job_s $(job_seconds build/release/.ninja_log)"
-  echo "figure two_core_ci build_s $((built - released))"
+  echo "figure two_core_ci build_s $((built - start))"
   echo "figure two_core_ci tests_s $((finished - built))"
   echo "figure two_core_ci total_s $((finished - start))"
-  echo "figure two_core_ci build_job_s $(job_seconds build/debug/.ninja_log)"
+  echo "figure two_core_ci build_job_s $job_seconds"
   echo "figure two_core_ci debug_tree_bytes $tree_bytes"
   # The least the run can take on two cores: all the work it gave them, shared by both.
   echo "figure two_core_ci tests_cpu_s $((finished_busy - built_busy))"
