@@ -16,13 +16,16 @@ target_compile_options(ct_options INTERFACE -pthread)
 target_link_options(ct_options INTERFACE -pthread)
 target_include_directories(ct_options INTERFACE ${PROJECT_SOURCE_DIR})
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  # g++ 12 reports false -Wrestrict positives inside std::string concatenation and, at -O2 and above,
+  # g++ 12 reports false -Wrestrict positives inside std::string concatenation and, once optimising,
   # false -Wstringop-overflow, -Wstringop-overread and -Warray-bounds positives there too (and in
-  # std::vector growth and moves of std::expected),
-  # and false -Wmaybe-uninitialized positives when moving std::variant values. The sanitizer build
-  # checks bounds for real.
-  target_compile_options(ct_options INTERFACE -Wno-restrict
-                         "$<$<NOT:$<CONFIG:Debug>>:-Wno-maybe-uninitialized;-Wno-stringop-overflow;-Wno-stringop-overread;-Wno-array-bounds>")
+  # std::vector growth and moves of std::expected), false -Wmaybe-uninitialized positives when moving
+  # std::optional, std::expected and std::variant values, and, at -O1, false -Wmismatched-new-delete
+  # positives on Asio's coroutine frames. The sanitizer build (unoptimised) checks bounds for real.
+  target_compile_options(ct_options INTERFACE -Wno-restrict)
+  if(NOT CT_SANITIZE)
+    target_compile_options(ct_options INTERFACE -Wno-maybe-uninitialized -Wno-stringop-overflow
+                           -Wno-stringop-overread -Wno-array-bounds -Wno-mismatched-new-delete)
+  endif()
 endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # g++ collects its garbage first when its heap has grown past twice this floor (128 MiB by default),
