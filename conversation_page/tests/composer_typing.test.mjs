@@ -9,15 +9,29 @@ const resources = process.env.CT_CONVERSATION_PAGE_RESOURCES;
 const chromium = process.env.CT_CHROMIUM ?? '/usr/bin/chromium';
 const skip = !resources ? 'the built page is not given' : !existsSync(chromium) ? 'no Chromium' : false;
 
+// The page served with `query` and opened in a browser for `body`; the browser and then the server are closed
+// whatever failed.
+async function inBrowser(query, body) {
+  const server = await startPreviewServer(resources);
+  try {
+    const browser = await BrowserSession.open(chromium, server.url + query);
+    try {
+      await body(browser);
+    } finally {
+      await browser.close();
+    }
+  } finally {
+    await server.close();
+  }
+}
+
 const keyGap = 0.02;  // seconds between keys, as xdotool types them
 
 // The engine hands a click over after the keys typed after it when it is slow to settle the pointer (a
 // loaded machine, a person typing right after the click): the page gets "Choose ch", then the click that came
 // before them, then the rest. The click's caret would send the rest to where the pointer was.
 test('the composer keeps what a person types whole when their click reaches the page after their keys', {skip}, async () => {
-  const server = await startPreviewServer(resources);
-  const browser = await BrowserSession.open(chromium, server.url);
-  try {
+  await inBrowser('', async (browser) => {
     // Once the replayed conversation, its follow-up queue and its models are drawn, the composer stays put.
     await browser.waitFor(`(() => { const input = document.querySelector('.composer-input');
                                     return input !== null && !input.disabled && document.activeElement === input &&
@@ -62,19 +76,14 @@ test('the composer keeps what a person types whole when their click reaches the 
     await browser.click(field.x, field.y, clickedLastAt);
     await browser.type('.', clickedLastAt + 4 * keyGap);
     assert.equal(await composerValue(), `YZ!R.QX${request}`);
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+  });
 });
 
 // The native side makes a new page ready, and at once the words the person typed while it loaded are sent
 // from its composer (Return), before the page has drawn its composer again: the message goes, as the page
 // can take it by then.
 test('a message sent the moment the page is ready goes, before the composer is drawn again', {skip}, async () => {
-  const server = await startPreviewServer(resources);
-  const browser = await BrowserSession.open(chromium, `${server.url}?new=1&readyLater=1`);
-  try {
+  await inBrowser('?new=1&readyLater=1', async (browser) => {
     await browser.waitFor(`document.querySelector('.composer-input') !== null &&
                            window.previewPosted.some((body) => body.kind === 'documentReady')`);
     const request = 'Sort the rows by date';
@@ -88,8 +97,5 @@ test('a message sent the moment the page is ready goes, before the composer is d
     assert.equal(left, '', 'the composer kept the message');
     await browser.waitFor(`window.previewPosted.some((body) => body.kind === 'firstMessageStart' &&
                                                           body.params.turn.input[0]?.text === ${JSON.stringify(request)})`);
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+  });
 });

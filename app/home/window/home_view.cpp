@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "app/home/widgets/home_window_language.hpp"
 #include "app/home/widgets/home_window_text.hpp"
 #include "app/shared_ui/toolkit_part_names/toolkit_part_names.hpp"
+#include "app/shared_values/locale_whole_number_text.hpp"
 
 namespace wayfern {
 
@@ -68,7 +70,9 @@ std::optional<std::string> homeCompanionOpenNotice(std::optional<HomeCompanionOp
     case Reason::noWindowBeside: return homeWindowText("home.open.noWindow", language);
     case Reason::windowTooNarrow:
       return homeWindowFormat("home.open.windowTooNarrow",
-                              std::to_string(static_cast<long long>(std::ceil(refusal->minimumWidth))), language);
+                              localeWholeNumberText(static_cast<std::int64_t>(std::ceil(refusal->minimumWidth)),
+                                                    localeIdentifier(language)),
+                              language);
     case Reason::windowOutsideDisplays: return homeWindowText("home.open.windowOffScreen", language);
     case Reason::windowWithoutControls: return homeWindowText("home.open.windowWithoutControls", language);
     case Reason::windowUnreadable: return homeWindowText("home.open.windowUnreadable", language);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/settings_window/account/settings_locale_format.hpp"
+#include "app/shared_values/locale_whole_number_text.hpp"
 
 namespace wayfern {
 

@@ -90,21 +90,19 @@ TEST(SettingsAccountCreditSectionTest, EachKindHasItsTitleAndItsRows) {
   }
 }
 
-TEST(SettingsAccountCreditSectionTest, NumbersAndDatesAreWrittenAsTheLocaleWritesThem) {
+TEST(SettingsAccountCreditSectionTest, DatesAreWrittenAsTheLocaleWritesThem) {
   struct Row {
     const char* locale;
-    const char* number;
     const char* mediumDate;
     const char* longDate;
   };
   const Row rows[] = {
-      {"en_US", "1,234,567", "Mar 5, 2026", "March 5, 2026"},
-      {"de_DE", "1.234.567", "05.03.2026", "5. März 2026"},
-      {"ja_JP", "1,234,567", "2026/03/05", "2026年3月5日"},
+      {"en_US", "Mar 5, 2026", "March 5, 2026"},
+      {"de_DE", "05.03.2026", "5. März 2026"},
+      {"ja_JP", "2026/03/05", "2026年3月5日"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.locale);
-    EXPECT_EQ(localeWholeNumberText(1234567, row.locale), row.number);
     EXPECT_EQ(localeDateText(kMarchFifthNoon, LocaleDateLength::medium, row.locale, "UTC"), row.mediumDate);
     EXPECT_EQ(localeDateText(kMarchFifthNoon, LocaleDateLength::long_, row.locale, "UTC"), row.longDate);
   }

@@ -2,7 +2,6 @@
 
 #include <unicode/ucal.h>
 #include <unicode/udat.h>
-#include <unicode/unum.h>
 #include <unicode/ustring.h>
 
 #include <array>
@@ -36,26 +35,11 @@ std::basic_string<UChar> utf16(std::string_view text) {
   return U_SUCCESS(status) ? result : std::basic_string<UChar>();
 }
 
-struct NumberFormatClose {
-  void operator()(UNumberFormat* format) const { unum_close(format); }
-};
 struct DateFormatClose {
   void operator()(UDateFormat* format) const { udat_close(format); }
 };
 
 }  // namespace
-
-std::string localeWholeNumberText(std::int64_t value, std::string_view localeIdentifier) {
-  UErrorCode status = U_ZERO_ERROR;
-  const std::unique_ptr<UNumberFormat, NumberFormatClose> format(
-      unum_open(UNUM_DECIMAL, nullptr, 0, terminated(localeIdentifier).c_str(), nullptr, &status));
-  if (U_FAILURE(status)) return std::to_string(value);
-  unum_setAttribute(format.get(), UNUM_GROUPING_USED, 1);
-  std::array<UChar, 64> buffer{};
-  const int32_t length = unum_formatInt64(format.get(), value, buffer.data(), buffer.size(), nullptr, &status);
-  if (U_FAILURE(status)) return std::to_string(value);
-  return utf8(buffer.data(), length);
-}
 
 std::string localeDateText(double unixSeconds, LocaleDateLength length, std::string_view localeIdentifier,
                            std::string_view timeZoneIdentifier) {

@@ -1,14 +1,10 @@
 #pragma once
-// Numbers and dates of the account page as the locale writes them: whole numbers with the locale's
-// digit grouping ("1,234" in English, "1.234" in German) and dates without time. A locale ICU does not
-// know falls back to ICU's root locale, so the text is always there.
-#include <cstdint>
+// Dates of the account page as the locale writes them, without time. A locale ICU does not know falls
+// back to ICU's root locale, so the text is always there. Its numbers: `localeWholeNumberText`.
 #include <string>
 #include <string_view>
 
 namespace wayfern {
-
-std::string localeWholeNumberText(std::int64_t value, std::string_view localeIdentifier);
 
 enum class LocaleDateLength {
   medium,  // abbreviated month: "Mar 5, 2026"

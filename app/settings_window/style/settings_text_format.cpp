@@ -1,6 +1,9 @@
 #include "app/settings_window/style/settings_text_format.hpp"
 
+#include <cstdint>
+
 #include "app/settings_window/style/settings_string_table.hpp"
+#include "app/shared_values/locale_whole_number_text.hpp"
 #include "app/shared_values/text_direction.hpp"
 
 namespace wayfern {
@@ -74,7 +77,8 @@ std::string settingsCountText(const SettingsText& one, const SettingsText& many,
   const WayfernLanguage shown = settingsLanguageCovering(keys, language);
   const std::string_view form = pluralForm(shown, count);
   if (form == "one") return settingsText(one, shown);
-  return settingsFormatArguments(settingsPluralFormText(many, form, shown), {isolatedIn(shown, std::to_string(count))});
+  const std::string digits = localeWholeNumberText(static_cast<std::int64_t>(count), localeIdentifier(shown));
+  return settingsFormatArguments(settingsPluralFormText(many, form, shown), {isolatedIn(shown, digits)});
 }
 
 }  // namespace wayfern

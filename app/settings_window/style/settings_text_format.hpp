@@ -16,8 +16,8 @@ namespace wayfern {
 std::string settingsFormattedText(const SettingsText& text, WayfernLanguage language,
                                   const std::vector<std::string>& arguments);
 // A count of things: the text for one where the language says one ("1 tool"), else the format of many
-// with the count put in, in the form the language gives that count where its table has one ("….two"
-// for two in Arabic), the plain format of many otherwise.
+// with the count put in, written in that language's digits, in the form the language gives that count
+// where its table has one ("….two" for two in Arabic), the plain format of many otherwise.
 std::string settingsCountText(const SettingsText& one, const SettingsText& many, std::size_t count,
                               WayfernLanguage language);
 // The replacement itself, for a format already looked up.

@@ -40,17 +40,21 @@ TEST(SettingsTextFormatTest, ACountTakesThePluralFormOfItsLanguage) {
       {WayfernLanguage::english, 1, "1 tool", "1 plugin", "1 byte"},
       {WayfernLanguage::english, 2, "2 tools", "2 plugins", "2 bytes"},
       {WayfernLanguage::english, 11, "11 tools", "11 plugins", "11 bytes"},
-      // Arabic and Hebrew read right to left: the count is set apart, so it keeps its own order.
-      {WayfernLanguage::arabic, 0, "\u20680\u2069 أداة", "\u20680\u2069 إضافة", "\u20680\u2069 بايت"},
+      {WayfernLanguage::english, 1234, "1,234 tools", "1,234 plugins", "1,234 bytes"},
+      // Arabic and Hebrew read right to left: the count is set apart, so it keeps its own order. Arabic
+      // writes it in Arabic-Indic digits, Hebrew in Western ones.
+      {WayfernLanguage::arabic, 0, "\u2068٠\u2069 أداة", "\u2068٠\u2069 إضافة", "\u2068٠\u2069 بايت"},
       {WayfernLanguage::arabic, 1, "أداة واحدة", "إضافة واحدة", "بايت واحد"},
       {WayfernLanguage::arabic, 2, "أداتان", "إضافتان", "بايتان"},
-      {WayfernLanguage::arabic, 3, "\u20683\u2069 أدوات", "\u20683\u2069 إضافات", "\u20683\u2069 بايتات"},
-      {WayfernLanguage::arabic, 110, "\u2068110\u2069 أدوات", "\u2068110\u2069 إضافات", "\u2068110\u2069 بايتات"},
-      {WayfernLanguage::arabic, 11, "\u206811\u2069 أداة", "\u206811\u2069 إضافة", "\u206811\u2069 بايت"},
-      {WayfernLanguage::arabic, 100, "\u2068100\u2069 أداة", "\u2068100\u2069 إضافة", "\u2068100\u2069 بايت"},
+      {WayfernLanguage::arabic, 3, "\u2068٣\u2069 أدوات", "\u2068٣\u2069 إضافات", "\u2068٣\u2069 بايتات"},
+      {WayfernLanguage::arabic, 110, "\u2068١١٠\u2069 أدوات", "\u2068١١٠\u2069 إضافات", "\u2068١١٠\u2069 بايتات"},
+      {WayfernLanguage::arabic, 11, "\u2068١١\u2069 أداة", "\u2068١١\u2069 إضافة", "\u2068١١\u2069 بايت"},
+      {WayfernLanguage::arabic, 100, "\u2068١٠٠\u2069 أداة", "\u2068١٠٠\u2069 إضافة", "\u2068١٠٠\u2069 بايت"},
+      {WayfernLanguage::arabic, 1234, "\u2068١٬٢٣٤\u2069 أداة", "\u2068١٬٢٣٤\u2069 إضافة", "\u2068١٬٢٣٤\u2069 بايت"},
       {WayfernLanguage::hebrew, 1, "כלי אחד", "תוסף אחד", "בית אחד"},
       {WayfernLanguage::hebrew, 2, "\u20682\u2069 כלים", "\u20682\u2069 תוספים", "\u20682\u2069 בתים"},
       {WayfernLanguage::hebrew, 11, "\u206811\u2069 כלים", "\u206811\u2069 תוספים", "\u206811\u2069 בתים"},
+      {WayfernLanguage::hebrew, 1234, "\u20681,234\u2069 כלים", "\u20681,234\u2069 תוספים", "\u20681,234\u2069 בתים"},
       // No words of its own: English, with English's forms.
       {WayfernLanguage::japanese, 2, "2 tools", "2 plugins", "2 bytes"},
   };

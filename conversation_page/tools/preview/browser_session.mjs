@@ -1,17 +1,12 @@
 // Headless Chromium driven over its DevTools pipe, for tests that hand the page input events the way the
 // engine hands them over (trusted, each with the time the person made it), in an order of the test's choosing.
-import {spawn} from 'node:child_process';
-import {mkdtemp, rm} from 'node:fs/promises';
-import {tmpdir} from 'node:os';
-import path from 'node:path';
-
-import {chromiumEnvironment, removeSocketFolder} from './chromium_process.mjs';
+import {ChromiumRun} from './chromium_run.mjs';
 
 const commandLimitMilliseconds = 60000;
 
 export class BrowserSession {
+  #run;
   #child;
-  #profile;
   #nextID = 1;
   #pending = new Map();
   #buffer = '';
@@ -19,22 +14,30 @@ export class BrowserSession {
   #ended = null;  // why Chromium is gone, once it is
 
   static async open(chromium, url) {
-    const profile = await mkdtemp(path.join(tmpdir(), 'page-browser-'));
-    const session = new BrowserSession(spawn(chromium, [
+    const session = new BrowserSession(await ChromiumRun.start(chromium, [
       '--headless=new', '--no-sandbox', '--disable-gpu', '--hide-scrollbars', '--window-size=900,1200',
-      '--remote-debugging-pipe', `--user-data-dir=${profile}`, 'about:blank',
-    ], {stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'], env: chromiumEnvironment}), profile);
-    const {targetInfos} = await session.send('Target.getTargets');
-    const page = targetInfos.find((target) => target.type === 'page');
-    if (!page) throw new Error('Chromium opened no page to drive');
-    session.#sessionID = (await session.send('Target.attachToTarget', {targetId: page.targetId, flatten: true})).sessionId;
-    await session.send('Page.navigate', {url});
-    return session;
+      '--remote-debugging-pipe', 'about:blank',
+    ], ['ignore', 'ignore', 'ignore', 'pipe', 'pipe']));
+    try {
+      const {targetInfos} = await session.send('Target.getTargets');
+      const page = targetInfos.find((target) => target.type === 'page');
+      if (!page) throw new Error('Chromium opened no page to drive');
+      session.#sessionID = (await session.send('Target.attachToTarget', {targetId: page.targetId, flatten: true})).sessionId;
+      await session.send('Page.navigate', {url});
+      return session;
+    } catch (error) {
+      // A browser that could not be driven does not outlive the attempt.
+      await session.close().catch((closing) => {
+        throw new Error(`${error.message}; then ${closing.message}`, {cause: error});
+      });
+      throw error;
+    }
   }
 
-  constructor(child, profile) {
+  constructor(run) {
+    const child = run.child;
+    this.#run = run;
     this.#child = child;
-    this.#profile = profile;
     child.stdio[4].setEncoding('utf8');
     child.stdio[4].on('data', (text) => this.#read(text));
     // A Chromium that fails to start or dies fails every waiting and later command instead of leaving it unanswered.
@@ -115,12 +118,8 @@ export class BrowserSession {
     await this.send('Input.dispatchMouseEvent', {type: 'mouseReleased', button: 'left', clickCount: 1, ...at});
   }
 
+  // Ends Chromium with all its helper processes, then removes its profile.
   async close() {
-    const gone = () => this.#child.exitCode !== null || this.#child.signalCode !== null;
-    const exited = gone() ? Promise.resolve() : new Promise((resolve) => this.#child.once('exit', resolve));
-    this.#child.kill();
-    await exited;
-    await removeSocketFolder(this.#profile);
-    await rm(this.#profile, {recursive: true, force: true});
+    await this.#run.end();
   }
 }

@@ -1,17 +1,14 @@
 // Serves a built conversation page to a plain browser, with preview_setup.js standing in for the native
 // side, and runs headless Chromium on it.
-import {execFile} from 'node:child_process';
 import {readFile} from 'node:fs/promises';
 import {createServer} from 'node:http';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
-import {promisify} from 'node:util';
 
-import {chromiumEnvironment} from './chromium_process.mjs';
+import {ChromiumRun} from './chromium_run.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const types = {'.html': 'text/html; charset=utf-8', '.css': 'text/css; charset=utf-8', '.js': 'text/javascript; charset=utf-8'};
-const run = promisify(execFile);
 
 async function chunkFiles(resources) {
   const inventory = JSON.parse(await readFile(path.join(resources, 'WayfernConversationChunkInventory.json'), 'utf8'));
@@ -20,7 +17,8 @@ async function chunkFiles(resources) {
       [`/${resource.path}`, archive.subarray(resource.offset, resource.offset + resource.length)]));
 }
 
-// Serves the resource folder on a loopback port; answers {url, close}.
+// Serves the resource folder on a loopback port; answers {url, close}. Closing ends the connections still
+// open too, so that a browser left behind does not keep the server, and the tests' process, alive.
 export async function startPreviewServer(resources) {
   const chunks = await chunkFiles(resources);
   const server = createServer(async (request, response) => {
@@ -49,7 +47,10 @@ export async function startPreviewServer(resources) {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/WayfernConversation.html`,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
   };
 }
 
@@ -57,12 +58,20 @@ const chromiumFlags = ['--headless=new', '--no-sandbox', '--disable-gpu', '--hid
                        '--virtual-time-budget=4000'];
 export const darkAppearance = ['--force-dark-mode', '--blink-settings=preferredColorScheme=0'];
 
+// Chromium run until it ends by itself; answers what it wrote to its standard output.
+async function runChromium(chromium, args) {
+  const run = await ChromiumRun.start(chromium, [...chromiumFlags, ...args], ['ignore', 'pipe', 'ignore']);
+  try {
+    return await run.output();
+  } finally {
+    await run.end();
+  }
+}
+
 export async function dumpDom(chromium, url, flags = []) {
-  const {stdout} = await run(chromium, [...chromiumFlags, ...flags, '--dump-dom', url],
-                             {timeout: 60000, maxBuffer: 16 << 20, env: chromiumEnvironment});
-  return stdout;
+  return runChromium(chromium, [...flags, '--dump-dom', url]);
 }
 
 export async function screenshot(chromium, url, file, flags = []) {
-  await run(chromium, [...chromiumFlags, ...flags, `--screenshot=${file}`, url], {timeout: 60000, env: chromiumEnvironment});
+  await runChromium(chromium, [...flags, `--screenshot=${file}`, url]);
 }

@@ -118,7 +118,7 @@ TEST_F(SettingsMcpResourceViewTest, ContentsOfExactlyTheLimitShowWholeAndOneByte
   const auto texts = widgetsOf(view().contentList(), GTK_TYPE_TEXT_VIEW);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(gtk_text_buffer_get_char_count(gtk_text_view_get_buffer(GTK_TEXT_VIEW(texts[0]))), 4194304) << "whole, in one text";
-  EXPECT_EQ(gtk_label_get_text(GTK_LABEL(view().sizeCaption())), std::string("4194304 bytes"));
+  EXPECT_EQ(gtk_label_get_text(GTK_LABEL(view().sizeCaption())), std::string("4,194,304 bytes")) << "grouped as English groups it";
 
   const AgentMcpServer server = handle_->mcpServers().at(0);
   sheet_ = std::make_unique<SettingsMcpResourceSheet>(anchor(), handle_, server, server.resources.at(1), main_.get_executor(),
