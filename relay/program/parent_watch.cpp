@@ -9,14 +9,15 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/parent_process/expected_parent.hpp"
+
 namespace relay {
 
-void ParentWatch::start(std::function<void()> onGone) {
+void ParentWatch::start(pid_t parent, std::function<void()> onGone) {
   auto report = [this, onGone = std::move(onGone)](boost::system::error_code error) {
     if (!error && !cancelled_) onGone();
   };
-  const pid_t parent = ::getppid();
-  bool gone = parent == 1;
+  bool gone = platform::parentProcessGone(parent);
   int descriptor = -1;
   if (!gone) {
     descriptor = static_cast<int>(::syscall(SYS_pidfd_open, parent, 0));
@@ -27,9 +28,9 @@ void ParentWatch::start(std::function<void()> onGone) {
       (void)::prctl(PR_SET_PDEATHSIG, SIGTERM);
     }
   }
-  // The parent may have ended before the descriptor or the death signal was in place; the relay then
-  // belongs to another process already.
-  if (!gone && ::getppid() != parent) gone = true;
+  // The parent may have ended before the descriptor or the death signal was in place (and its id been
+  // taken by another process since); the relay then belongs to another process already.
+  if (!gone && platform::parentProcessGone(parent)) gone = true;
   if (gone) {
     if (descriptor >= 0) ::close(descriptor);
     boost::asio::post(io_, [report = std::move(report)] { report({}); });

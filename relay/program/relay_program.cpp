@@ -22,6 +22,7 @@
 #include "relay/diagnostics/relay_diagnostic_sink.hpp"
 #include "relay/program/parent_watch.hpp"
 #include "relay/program/relay_flags.hpp"
+#include "platform/parent_process/expected_parent.hpp"
 #include "platform/proxy/system_proxy_routes.hpp"
 #include "platform/proxy/system_proxy_settings.hpp"
 #include "relay/server/relay_server.hpp"
@@ -66,6 +67,8 @@ int runRelayProgram(const std::vector<std::string>& arguments, const RelayProgra
     return fail("unsupported upstream and service identity pair");
   }
   if (!boost::urls::parse_absolute_uri(flags->upstreamBaseURL)) return fail("invalid upstream");
+  const auto parent = platform::expectedParentProcess();
+  if (!parent) return fail(parent.error());
 
   RelayControlState control;
   RelayDiagnosticSink diagnostics(STDERR_FILENO);
@@ -116,7 +119,7 @@ int runRelayProgram(const std::vector<std::string>& arguments, const RelayProgra
   const int controlStop = ::eventfd(0, EFD_CLOEXEC);
   std::thread controlTask([&control, &clock, controlStop] { runRelayControl(STDIN_FILENO, STDOUT_FILENO, control, clock, controlStop); });
 
-  parentWatch.start(endWait);
+  parentWatch.start(*parent, endWait);
   signals.async_wait([&](boost::system::error_code error, int) {
     if (!error) endWait();
   });

@@ -8,7 +8,9 @@
 
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/eventually.hpp"
+#include "platform/sanitizer_environment.hpp"
 #include "relay/tests/relay_fixture.hpp"
+#include "stand_ins/session_keeper/kept_program.hpp"
 
 namespace relay::testing {
 namespace {
@@ -16,9 +18,10 @@ namespace {
 using foundation::testing::kWaitLimit;
 using namespace std::chrono_literals;
 
-int runToExit(const std::vector<std::string>& arguments, std::string* output = nullptr, std::string* errors = nullptr) {
-  auto child = platform::ChildProcess::spawn(foundation::testing::buildPath("CT_RELAY_PROGRAM"), arguments,
-                                             {"PATH=/usr/bin:/bin"});
+int runToExit(const std::vector<std::string>& arguments, std::string* output = nullptr, std::string* errors = nullptr,
+              std::vector<std::string> environment = {}) {
+  environment.emplace_back("PATH=/usr/bin:/bin");
+  auto child = platform::ChildProcess::spawn(foundation::testing::buildPath("CT_RELAY_PROGRAM"), arguments, environment);
   EXPECT_TRUE(child.has_value());
   foundation::testing::PipeReader out(child->standardOutput());
   foundation::testing::PipeReader err(child->standardError());
@@ -49,6 +52,16 @@ TEST(RelayProgram, VersionAndStartUpFailures) {
   }
   EXPECT_EQ(runToExit({"-help"}, &output, &errors), 1);
   EXPECT_TRUE(errors.ends_with("responses-relay: flag: help requested\n")) << errors;
+  // A starter that names no process as the relay's parent is told so.
+  for (const std::string named : {"", "12x", "1", "-5"}) {
+    EXPECT_EQ(runToExit({"--service-name", "corvane-talvo", "--upstream-base-url", makerBaseURL()}, &output, &errors,
+                        {"CORVANE_TALVO_PARENT_PID=" + named}),
+              1)
+        << named;
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(errors, "responses-relay: CORVANE_TALVO_PARENT_PID \"" + named +
+                          "\" is not a process id: the starter names its own process id there\n");
+  }
 }
 
 TEST_F(RelayFixture, MakerRequestCarriesTheMakerHeadersAndStreamsEventByEvent) {
@@ -378,7 +391,8 @@ bool processEnded(const std::string& processID) {
   return true;
 }
 
-// A shell that starts the relay in the background, prints its process id and then runs `then`.
+// A shell that starts the relay in the background naming itself its parent, as the application does, prints
+// the relay's process id and then runs `then`.
 struct ShellParent {
   std::expected<platform::ChildProcess, platform::ChildProcessFailure> shell;
   std::optional<std::string> relayID;
@@ -386,7 +400,7 @@ struct ShellParent {
   explicit ShellParent(const std::string& then)
       : shell(platform::ChildProcess::spawn(
             "/bin/sh",
-            {"-c", "\"$0\" --upstream-base-url \"$1\" --service-name corvane-talvo </dev/null >/dev/null 2>&1 & echo $!" + then,
+            {"-c", "CORVANE_TALVO_PARENT_PID=$$ \"$0\" --upstream-base-url \"$1\" --service-name corvane-talvo </dev/null >/dev/null 2>&1 & echo $!" + then,
              foundation::testing::buildPath("CT_RELAY_PROGRAM"), makerBaseURL()},
             {"PATH=/usr/bin:/bin"})) {
     if (shell) relayID = foundation::testing::PipeReader(shell->standardOutput()).readLine();
@@ -416,6 +430,38 @@ TEST(RelayProgram, EndsWhenItsParentWentBeforeItsWatchBegan) {
   const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
   while (!processEnded(*relayID) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(processEnded(*relayID));
+}
+
+// Under a session keeper that adopts orphans, as systemd --user does, a relay whose parent ends is handed
+// to the keeper rather than to init, before its watch began or after.
+TEST(RelayProgram, EndsWhenItsParentGoesUnderASubreaper) {
+  for (const auto parentEnd : {stand_ins::ParentEnd::beforeTheProgramRuns, stand_ins::ParentEnd::whenKilled}) {
+    SCOPED_TRACE(stand_ins::describe(parentEnd));
+    auto keeper = platform::ChildProcess::spawn(
+        stand_ins::sessionKeeperPath(),
+        stand_ins::underSessionKeeper(parentEnd, foundation::testing::buildPath("CT_RELAY_PROGRAM"),
+                                      {"--upstream-base-url", makerBaseURL(), "--service-name", "corvane-talvo"}),
+        platform::withSanitizerEnvironment({"PATH=/usr/bin:/bin"}));
+    ASSERT_TRUE(keeper.has_value());
+    foundation::testing::PipeReader output(keeper->standardOutput());
+    const auto kept = stand_ins::keptProcesses(output.readLine());
+    ASSERT_TRUE(kept.has_value());
+    const auto readiness = output.readLine();
+    ASSERT_TRUE(readiness.has_value());
+    if (parentEnd == stand_ins::ParentEnd::whenKilled) {
+      const auto address = readiness->find("127.0.0.1:");
+      ASSERT_NE(address, std::string::npos) << *readiness;
+      // An answer comes from the relay's loop, which runs once the watch has begun.
+      const auto port = static_cast<std::uint16_t>(std::stoi(readiness->substr(address + 10)));
+      const HttpTestAnswer answer = postHttpTestRequest(port, {}, kModelBody);
+      EXPECT_NE(answer.status, 0) << answer.failure;
+      ASSERT_TRUE(stand_ins::killKeptParent(*kept));
+    }
+    // The keeper ends once the relay has, with its status.
+    const auto end = keeper->waitForExit(kWaitLimit);
+    ASSERT_TRUE(end && *end);
+    EXPECT_EQ(**end, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "foundation/json/json_text.hpp"
 #include "libs/relay_control/relay_control_command.hpp"
+#include "platform/parent_process/expected_parent.hpp"
 #include "relay/control/relay_control_state.hpp"
 
 extern char** environ;
@@ -298,7 +299,9 @@ int main(int argc, char** argv) {
   const int signals = terminationSignals(options.ignoreTermination);
   int port = 0;
   const int listener = listenOnLoopback(port);
-  const pid_t parent = ::getppid();
+  // Named by the application's supervisor, as the relay's is.
+  const auto parent = platform::expectedParentProcess();
+  if (!parent) fail(parent.error());
   if (options.announceReadiness) writeAll(STDOUT_FILENO, readinessLine(port, options.announceInvalidReadiness));
   for (const std::string& line : options.standardErrorLines) writeAll(STDERR_FILENO, line + "\n");
   ControlChannel control(options.control);
@@ -318,6 +321,6 @@ int main(int argc, char** argv) {
     if (events[1].revents != 0) return 0;
     if (events[0].revents != 0) answer(listener, control.state());
     if (events[2].revents != 0) control.readAvailable();
-    if (::getppid() != parent) return 0;
+    if (platform::parentProcessGone(*parent)) return 0;
   }
 }

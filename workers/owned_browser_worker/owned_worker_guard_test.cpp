@@ -17,6 +17,7 @@
 #include "foundation/testing/file_wait.hpp"
 #include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "stand_ins/session_keeper/kept_program.hpp"
 #include "workers/owned_browser_worker/testing/owned_browser_worker_peer.hpp"
 
 namespace workers {
@@ -76,6 +77,25 @@ TEST(OwnedWorkerResourceGuard, EndsTheWorkerWhenItsParentDies) {
   const auto took = std::chrono::steady_clock::now() - killed;
   EXPECT_LT(took, std::chrono::seconds(2));
   EXPECT_EQ(shell.standardErrorToEnd(), resourceFailureLine("parent-exited"));
+}
+
+// Under a session keeper that adopts orphans, as systemd --user does, a worker whose parent ends is handed
+// to the keeper rather than to init, before its guard began or after.
+TEST(OwnedWorkerResourceGuard, EndsTheWorkerWhenItsParentDiesUnderASubreaper) {
+  for (const auto parentEnd : {stand_ins::ParentEnd::beforeTheProgramRuns, stand_ins::ParentEnd::whenKilled}) {
+    SCOPED_TRACE(stand_ins::describe(parentEnd));
+    OwnedBrowserWorkerPeer keeper(stand_ins::sessionKeeperPath(),
+                                  stand_ins::underSessionKeeper(parentEnd, OwnedBrowserWorkerPeer::workerPath(), {}));
+    const auto kept = stand_ins::keptProcesses(keeper.readLineText());
+    ASSERT_TRUE(kept.has_value());
+    if (parentEnd == stand_ins::ParentEnd::whenKilled) {
+      ASSERT_TRUE(keeper.initialize(kTestBootstrap));
+      ASSERT_TRUE(stand_ins::killKeptParent(*kept));
+    }
+    // The keeper ends once the worker has, with its status.
+    EXPECT_EQ(keeper.waitForExit(), ownedWorkerExit(75));
+    EXPECT_EQ(keeper.standardErrorToEnd(), resourceFailureLine("parent-exited"));
+  }
 }
 
 TEST(OwnedWorkerResourceGuard, EndsAWorkerWhoseResidentMemoryPassesTheLimit) {

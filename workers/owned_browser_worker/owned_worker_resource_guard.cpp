@@ -13,12 +13,13 @@
 
 #include "foundation/concurrency/spawned_task.hpp"
 #include "libs/program_runtime/worker/worker_process_start.hpp"
+#include "platform/parent_process/expected_parent.hpp"
 #include "workers/owned_browser_worker/owned_worker_exit.hpp"
 
 namespace workers {
 namespace {
 
-// The parent seen at start; read by the parent-death signal's handler.
+// The parent the worker belongs to; read by the parent-death signal's handler.
 volatile std::sig_atomic_t guardedParentProcess = 0;
 
 // Async-signal-safe: one write and the end, without exit handlers.
@@ -34,7 +35,7 @@ volatile std::sig_atomic_t guardedParentProcess = 0;
 }
 
 void onParentDeathSignal(int) {
-  if (::getppid() != guardedParentProcess) endForResourceFailure("parent-exited", kOwnedWorkerStatusTemporaryFailure);
+  if (platform::parentProcessGone(guardedParentProcess)) endForResourceFailure("parent-exited", kOwnedWorkerStatusTemporaryFailure);
 }
 
 // A real-time signal, which the engine leaves alone (its own thread signal is SIGUSR1); the kernel sends it
@@ -83,7 +84,7 @@ std::optional<std::uint64_t> residentBytes() {
 }
 
 void checkResources(std::uint64_t residentLimit) {
-  if (::getppid() != guardedParentProcess) endForResourceFailure("parent-exited", kOwnedWorkerStatusTemporaryFailure);
+  if (platform::parentProcessGone(guardedParentProcess)) endForResourceFailure("parent-exited", kOwnedWorkerStatusTemporaryFailure);
   const auto resident = residentBytes();
   if (!resident) endForResourceFailure("resident-memory-observation-failed", kOwnedWorkerStatusTemporaryFailure);
   if (*resident > residentLimit) endForResourceFailure("resident-memory-limit-exceeded", kOwnedWorkerStatusTemporaryFailure);
@@ -101,10 +102,10 @@ boost::asio::awaitable<void> checkEveryInterval(foundation::Clock& clock, std::u
 }  // namespace
 
 OwnedWorkerResourceGuard::OwnedWorkerResourceGuard(foundation::Clock& clock, const OwnedWorkerResourceLimits& limits) {
-  const pid_t parent = ::getppid();
-  // Already orphaned: adopted by init.
-  if (parent < 2) endForResourceFailure("parent-exited", kOwnedWorkerStatusTemporaryFailure);
-  guardedParentProcess = parent;
+  // Already orphaned, or named a parent wrongly: none the worker can belong to.
+  const auto parent = platform::expectedParentProcess();
+  if (!parent || platform::parentProcessGone(*parent)) endForResourceFailure("parent-exited", kOwnedWorkerStatusTemporaryFailure);
+  guardedParentProcess = *parent;
   watchParentDeath();
   if (!program_runtime::forbidCoreFiles() || !limitCpuTime(limits.cpuTime)) {
     endForResourceFailure("resource-limit-install-failed", kOwnedWorkerStatusSoftwareError);

@@ -5,10 +5,10 @@
 // not observable ("parent-exited", "resident-memory-limit-exceeded", "resident-memory-observation-failed"),
 // 70 when the limits cannot be installed ("resource-limit-install-failed").
 //
-// The parent is watched twice: every check compares the parent process id with the one seen at start,
-// and the kernel sends a signal of our own the moment the parent dies, whose handler makes the same
-// comparison (so a stray signal, or the end of the thread that started us in a parent that lives on,
-// changes nothing).
+// The parent is the one the starter names (platform/parent_process), else the one seen at start. It is
+// watched twice: every check compares the parent process id with it, and the kernel sends a signal of
+// our own the moment the parent dies, whose handler makes the same comparison (so a stray signal, or the
+// end of the thread that started us in a parent that lives on, changes nothing).
 #include <chrono>
 #include <cstdint>
 #include <thread>

@@ -29,6 +29,7 @@ extern char** environ;
 #include "foundation/text/errno_text.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "platform/broken_pipe_signal.hpp"
+#include "platform/parent_process/expected_parent.hpp"
 
 namespace wayfern {
 namespace {
@@ -210,9 +211,9 @@ std::expected<std::shared_ptr<MacOSResponsesRelayProcess::Child>, VadedAppServer
 MacOSResponsesRelayProcess::launch(const platform::ExecutableFile& executable, UnexpectedExitHandler onUnexpectedExit) {
   const auto home = userHomeDirectory();
   if (!home) return std::unexpected(Failure::responsesRelayLaunchFailed(home.error()));
-  // Nothing of this process's environment reaches the relay.
+  // Nothing of this process's environment reaches the relay; it learns which process it ends with.
   const std::vector<std::string> environment{"HOME=" + *home, "LANG=en_US.UTF-8",
-                                             "PATH=/usr/bin:/bin:/usr/sbin:/sbin"};
+                                             "PATH=/usr/bin:/bin:/usr/sbin:/sbin", platform::parentProcessEntry()};
   auto spawned = platform::ChildProcess::spawn(executable, arguments(), environment);
   if (!spawned) return std::unexpected(Failure::responsesRelayLaunchFailed(spawned.error().describe()));
   auto child = std::make_shared<Child>(std::move(*spawned));

@@ -223,8 +223,10 @@ TEST_F(ResponsesRelayProcessTest, StartRunsOnlyAProgramTheBundleVerifierProves) 
 TEST_F(ResponsesRelayProcessTest, LaunchesWithTheFixedCommandLineAndOnlyItsOwnEnvironment) {
   const passwd* user = ::getpwuid(::geteuid());
   ASSERT_NE(user, nullptr);
+  // Beside the three variables, the relay learns which process it belongs to.
   const std::set<std::string> environment{std::string("HOME=") + user->pw_dir, "LANG=en_US.UTF-8",
-                                          "PATH=/usr/bin:/bin:/usr/sbin:/sbin"};
+                                          "PATH=/usr/bin:/bin:/usr/sbin:/sbin",
+                                          "CORVANE_TALVO_PARENT_PID=" + std::to_string(::getpid())};
   const std::vector<std::string> commonArguments{"--upstream-base-url", "https://router.example/llm/v1",
                                                  "--service-name", "corvane-talvo"};
   struct Case {
