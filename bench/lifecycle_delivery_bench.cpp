@@ -13,6 +13,7 @@
 
 #include "bench/short_run.hpp"
 #include "bench/side_by_side.hpp"
+#include "foundation/json/json.hpp"
 #include "lifecycle_helper/serve/testing/lifecycle_processes.hpp"
 
 namespace {
@@ -31,7 +32,8 @@ double deliveryThroughTheHelpers(ServingParent& serving) {
   const HelperEnd delivered = runHelper(arguments, kHookInput);
   const double elapsed = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
   if (delivered.status != 0) throw std::runtime_error("the delivery failed: " + delivered.standardError);
-  const std::string* kind = serving.nextFrame().findString("kind");
+  const foundation::Json frame = serving.nextFrame();
+  const std::string* kind = frame.findString("kind");
   if (kind == nullptr || *kind != "stop") throw std::runtime_error("the parent received no stop frame");
   return elapsed;
 }

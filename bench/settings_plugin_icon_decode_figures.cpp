@@ -21,6 +21,7 @@
 
 #include "app/settings_window/plugin_detail/settings_plugin_icon_loader.hpp"
 #include "app/settings_window/plugin_detail/testing/plugin_icon_pictures.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -42,7 +43,8 @@ double milliseconds(Clock::duration duration) { return std::chrono::duration<dou
 // The main thread's longest busy stretch while one load runs, in milliseconds.
 double longestStallOfOneLoad(const std::string& path) {
   boost::asio::io_context main;
-  SettingsPluginIconLoader loader(std::nullopt);
+  foundation::BlockingExecutor blocking{2};
+  SettingsPluginIconLoader loader(blocking, std::nullopt);
   auto loaded = foundation::testing::futureOfAwaitable(main.get_executor(), loader.loadLocal({path}));
   Clock::duration longest{};
   while (loaded.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {

@@ -152,6 +152,7 @@ endfunction()
 # beside them; a true <own pch> leaves the precompiled headers to the caller.
 function(ct_test_executable program prefix serial own_pch)
   add_executable(${program})
+  set_property(GLOBAL APPEND PROPERTY CT_TEST_PROGRAMS ${program})
   target_link_libraries(${program} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT own_pch)
     ct_precompiled_headers(${program} ct_pch_tests)
@@ -306,9 +307,10 @@ endfunction()
 
 # ct_display_tests(<test name> PROGRAM <target> SOURCES <files...> [DEPS <targets...>] [FILTER <gtest filter>]
 #                  [BUILD_PATHS <NAME=path...>] [DEPENDS <targets...>] [TIMEOUT <s>] [ENVIRONMENT <K=V...>]
-#                  [LABELS <labels...>] [SERVICE_DIRECTORIES <folders...>]): tests that need a display. They
-# run as one CTest entry, labelled gtk, under a virtual X server with a private session bus, so they
-# neither need nor touch the desktop of whoever runs the tests; the bus starts services only from the
+#                  [LABELS <labels...>] [SERVICE_DIRECTORIES <folders...>] [ACCESSIBILITY_BUS]): tests that need
+# a display. They run as one CTest entry, labelled gtk, under a virtual X server with a private session bus
+# (and the accessibility bus on it with ACCESSIBILITY_BUS, for tests that read our windows as a screen
+# reader does), so they neither need nor touch the desktop of whoever runs the tests; the bus starts services only from the
 # service files of SERVICE_DIRECTORIES, never the machine's; the session's keeper (platform/desktop/testing/keeper) runs the program and ends
 # the servers, and whatever the program left behind, however the program ends. BUILD_PATHS go to ct_build_paths(); DEPENDS are built first (stand-in programs,
 # the page). Several entries can share one program, also from several directories (each names its sources
@@ -321,13 +323,14 @@ function(ct_display_tests test_name)
     message(FATAL_ERROR "ct_display_tests(${test_name}): give paths with BUILD_PATHS, other definitions with "
                         "target_compile_definitions on the program")
   endif()
-  cmake_parse_arguments(ARG "" "PROGRAM;TIMEOUT;FILTER" "SOURCES;DEPS;BUILD_PATHS;DEPENDS;ENVIRONMENT;LABELS;SERVICE_DIRECTORIES" ${ARGN})
+  cmake_parse_arguments(ARG "ACCESSIBILITY_BUS" "PROGRAM;TIMEOUT;FILTER" "SOURCES;DEPS;BUILD_PATHS;DEPENDS;ENVIRONMENT;LABELS;SERVICE_DIRECTORIES" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
   list(TRANSFORM ARG_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" REGEX "^[^/]")
   if(NOT TARGET ${ARG_PROGRAM})
     add_executable(${ARG_PROGRAM})
+    set_property(GLOBAL APPEND PROPERTY CT_TEST_PROGRAMS ${ARG_PROGRAM})
     target_link_libraries(${ARG_PROGRAM} PRIVATE GTest::gtest GTest::gtest_main)
     ct_precompiled_headers(${ARG_PROGRAM} ct_pch_tests)
   endif()
@@ -363,6 +366,9 @@ function(ct_display_tests test_name)
   foreach(directory IN LISTS ARG_SERVICE_DIRECTORIES)
     list(APPEND services --service-directory "${directory}")
   endforeach()
+  if(ARG_ACCESSIBILITY_BUS)
+    list(APPEND services --accessibility-bus)
+  endif()
   add_dependencies(${ARG_PROGRAM} desktop_session_keeper)
   add_test(NAME ${test_name}
            COMMAND $<TARGET_FILE:desktop_session_keeper> --screen 1280x1024 ${services} -- $<TARGET_FILE:${ARG_PROGRAM}>
@@ -370,4 +376,37 @@ function(ct_display_tests test_name)
   set(labels gtk ${ARG_LABELS})
   set_tests_properties(${test_name} PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
                        ENVIRONMENT "${ARG_ENVIRONMENT}")
+endfunction()
+
+# ct_all_targets(<variable>): every target the folders of the tree declare. Call it after all of them have.
+function(ct_all_targets variable)
+  set(all)
+  set(directories "${PROJECT_SOURCE_DIR}")
+  while(directories)
+    list(POP_FRONT directories directory)
+    get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
+    list(APPEND directories ${subdirectories})
+    get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND all ${targets})
+  endwhile()
+  set(${variable} ${all} PARENT_SCOPE)
+endfunction()
+
+# ct_release_programs(): the target `release_programs`, every target the build makes but the test
+# programs: what `./dev bench` runs (benchmarks, figure programs, the package, helpers and stand-ins) with
+# the libraries they link. A release build of the test programs takes more compile time than the whole
+# debug build, which .ci/run cannot afford on two cores beside it; it builds this instead.
+function(ct_release_programs)
+  get_property(test_programs GLOBAL PROPERTY CT_TEST_PROGRAMS)
+  ct_all_targets(targets)
+  set(programs)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(excluded ${target} EXCLUDE_FROM_ALL)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT excluded AND NOT target IN_LIST test_programs)
+      list(APPEND programs ${target})
+    endif()
+  endforeach()
+  add_custom_target(release_programs)
+  add_dependencies(release_programs ${programs})
 endfunction()

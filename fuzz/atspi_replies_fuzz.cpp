@@ -4,6 +4,8 @@
 // on its own and again from replies made ahead in one batch; the text and the selection are then turned
 // into the client's ranges. None may crash; the batched reads answer what the single reads answer.
 #include <gio/gio.h>
+#include <signal.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <array>
@@ -161,18 +163,23 @@ Bus& bus() {
     GError* error = nullptr;
     // The bus's configuration lives as long as the run; dbus-daemon reads it once, as it starts.
     static const std::filesystem::path directory = [] {
-      char pattern[] = "/tmp/atspi-replies-fuzz-XXXXXX";
-      if (::mkdtemp(pattern) == nullptr) violated("cannot make a folder for the bus's configuration");
+      std::string pattern = (std::filesystem::temp_directory_path() / "atspi-replies-fuzz-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) == nullptr) violated("cannot make a folder for the bus's configuration");
       return std::filesystem::path(pattern);
     }();
     const auto configuration = platform::testing::writeSessionBusConfiguration(directory);
     if (!configuration) violated(configuration.error().c_str());
     const std::string configurationOption = "--config-file=" + configuration->string();
-    made->daemon = g_subprocess_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE), &error, "dbus-daemon",
-                                   configurationOption.c_str(), "--nofork", "--print-address", nullptr);
+    GSubprocessLauncher* launcher =
+        g_subprocess_launcher_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
+    // The daemon ends with this thread, however the run ends (a crash found, or its end: a kill asked
+    // for at exit is sent by GLib's worker thread, which the exit may outrun).
+    g_subprocess_launcher_set_child_setup(launcher, [](gpointer) { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }, nullptr, nullptr);
+    made->daemon = g_subprocess_launcher_spawn(launcher, &error, "dbus-daemon", configurationOption.c_str(), "--nofork",
+                                               "--print-address", nullptr);
+    g_object_unref(launcher);
     if (made->daemon == nullptr) violated("dbus-daemon cannot start: install the dbus package");
     std::atexit([] {
-      g_subprocess_force_exit(bus().daemon);
       std::error_code ignored;
       std::filesystem::remove_all(directory, ignored);
     });

@@ -1,8 +1,9 @@
 // Arbitrary bytes through the HTML reader, with the response naming no character set, UTF-8, Latin-1 or
 // UTF-16 (the first byte chooses). Any input must give a content or one of the reader's failures, never
 // a crash or a hang; the content must be valid UTF-8 within the reader's bounds, its links numbered in
-// order, its notices distinct and sorted, and the per-document marker must never show in it unless the
-// page's own text spells it.
+// order, its notices distinct and sorted, and the per-document marker ("dursa_" and 32 hexadecimal
+// digits) must never show in it unless the page's own text spells text of its form.
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -23,9 +24,30 @@ namespace {
   std::abort();
 }
 
+// Text of the marker's form: "dursa_" and then 32 hexadecimal digits. A page's own "dursa_30" is none.
+bool holdsMarker(std::string_view text) {
+  constexpr std::string_view kPrefix = "dursa_";
+  constexpr std::size_t kDigits = 32;
+  for (auto at = text.find(kPrefix); at != std::string_view::npos; at = text.find(kPrefix, at + 1)) {
+    const std::string_view digits = text.substr(at + kPrefix.size(), kDigits);
+    if (digits.size() == kDigits &&
+        std::ranges::all_of(digits, [](char digit) { return std::isxdigit(static_cast<unsigned char>(digit)) != 0; })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Where a tag, comment or declaration opens: a "<" before anything else is text to an HTML parser.
+bool opensMarkup(std::string_view body, std::size_t at) {
+  if (body[at] != '<' || at + 1 >= body.size()) return false;
+  const char next = body[at + 1];
+  return std::isalpha(static_cast<unsigned char>(next)) != 0 || next == '/' || next == '!' || next == '?';
+}
+
 void checkText(std::string_view text, bool markerMayShow) {
   if (!foundation::text::isValidUTF8(text)) violated("text is not valid UTF-8", text);
-  if (!markerMayShow && text.find("dursa_") != std::string_view::npos) violated("the marker shows", text);
+  if (!markerMayShow && holdsMarker(text)) violated("the marker shows", text);
 }
 
 }  // namespace
@@ -52,8 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string withoutNul;
   std::string textOnly;
   bool inMarkup = false;
-  for (char byte : body) {
-    if (byte == '<') inMarkup = true;
+  for (std::size_t at = 0; at < body.size(); ++at) {
+    const char byte = body[at];
+    if (opensMarkup(body, at)) inMarkup = true;
     if (byte != '\0') {
       withoutNul.push_back(byte);
       if (!inMarkup) textOnly.push_back(byte);
@@ -62,8 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::string scanned(body.substr(0, 4096));
   for (char& byte : scanned) byte = static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
-  const bool markerMayShow = withoutNul.find("dursa_") != std::string::npos ||
-                             textOnly.find("dursa_") != std::string::npos || declared == "utf-16" ||
+  const bool markerMayShow = holdsMarker(withoutNul) || holdsMarker(textOnly) || declared == "utf-16" ||
                              scanned.find("charset") != std::string::npos;
   checkText(content->title, markerMayShow);
   if (foundation::text::graphemeCount(content->title) > 512) violated("title over 512 characters", content->title);

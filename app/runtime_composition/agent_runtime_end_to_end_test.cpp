@@ -14,6 +14,7 @@
 #include "app/runtime_composition/testing/composition_fixture.hpp"
 #include "app/shared_values/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/death_test_folders.hpp"
 #include "platform/image_codec/image_file_encoding.hpp"
 #include "platform/image_codec/testing/decoded_image.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
@@ -202,6 +203,7 @@ TEST_F(AgentRuntimeEndToEndTest, ATurnFromAWindowTellsTheModelWhatThePackageSays
 // A runtime whose tools could never work is not composed: the missing part stops the start, naming it.
 TEST_F(AgentRuntimeEndToEndTest, AMissingBlockingExecutorStopsTheComposition) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const foundation::testing::DeathTestFolders childFolders;
   EXPECT_DEATH(
       {
         auto composition = inputs();

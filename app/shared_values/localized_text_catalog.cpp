@@ -41,10 +41,25 @@ WayfernLanguage LocalizedTextCatalog::languageCovering(std::span<const std::stri
 }
 
 WayfernLanguage LocalizedTextCatalog::languageCoveringEveryKey(WayfernLanguage language) const {
+  return languageCovering(keys(), language);
+}
+
+std::vector<std::string_view> LocalizedTextCatalog::keys() const {
   std::vector<std::string_view> keys;
   keys.reserve(english_.size());
   for (const auto& entry : english_) keys.push_back(entry.first);
-  return languageCovering(keys, language);
+  return keys;
+}
+
+std::optional<std::string_view> LocalizedTextCatalog::ownText(std::string_view key, WayfernLanguage language) const {
+  const Table* table = &english_;
+  if (language != WayfernLanguage::english) {
+    const auto own = std::ranges::find(translations_, language, &std::pair<WayfernLanguage, Table>::first);
+    if (own == translations_.end()) return std::nullopt;
+    table = &own->second;
+  }
+  if (const auto found = table->find(key); found != table->end()) return found->second;
+  return std::nullopt;
 }
 
 }  // namespace wayfern

@@ -50,6 +50,11 @@ class LocalizedTextCatalog {
   WayfernLanguage languageCovering(std::span<const std::string_view> keys, WayfernLanguage language) const;
   // The same over every key of the English table: for a window that may show any of them.
   WayfernLanguage languageCoveringEveryKey(WayfernLanguage language) const;
+  // The keys of the English table, in key order.
+  std::vector<std::string_view> keys() const;
+  // The words the language's own table has for the key (English: the English table's), never another
+  // language's; nothing where that table lacks the key.
+  std::optional<std::string_view> ownText(std::string_view key, WayfernLanguage language) const;
 
  private:
   using Table = std::map<std::string_view, std::string_view, std::less<>>;

@@ -97,7 +97,7 @@ test('a paste declares its files within the native side\'s limits', () => {
 test('the tray keeps one chip per path, settles pastes in place and gives ready attachments to a message', () => {
   const tray = new AttachmentTray();
   tray.add([image, file, {...image, id: 'other'}]);
-  const pending = tray.addPending('Pasting…');
+  const pending = tray.addPending('pasting');
   tray.setRequestID(pending, 'r1');
   tray.add([folder]);
   assert.deepEqual(tray.chips.map((chip) => chip.state), ['ready', 'ready', 'pending', 'ready']);
@@ -105,10 +105,10 @@ test('the tray keeps one chip per path, settles pastes in place and gives ready 
   assert.equal(tray.settle(pending, [file, {...file, id: 'X', path: '/new.png'}]), true);
   assert.deepEqual(tray.chips.map((chip) => chip.attachment.path), [image.path, file.path, '/new.png', folder.path]);
   // A pending chip the person removed drops its late answer.
-  const cancelled = tray.addPending('Pasting…');
+  const cancelled = tray.addPending('pasting');
   assert.equal(tray.remove(cancelled).state, 'pending');
   assert.equal(tray.settle(cancelled, [image]), false);
-  const stillPending = tray.addPending('Pasting…');
+  const stillPending = tray.addPending('pasting');
   assert.deepEqual(tray.takeReady().map((attachment) => attachment.path), [image.path, file.path, '/new.png', folder.path]);
   assert.deepEqual(tray.chips.map((chip) => chip.key), [stillPending]);
 });

@@ -2,7 +2,16 @@ import assert from 'node:assert/strict';
 import {existsSync} from 'node:fs';
 import {test} from 'node:test';
 
+import {catalogs} from '../src/app/strings.js';
 import {dumpDom, startPreviewServer} from '../tools/preview/preview_server.mjs';
+
+// The catalog's words as [keys, text], its templates left out.
+function pageTexts(catalog, keys = []) {
+  return Object.entries(catalog).flatMap(([key, value]) => (value !== null && typeof value === 'object' ?
+      pageTexts(value, [...keys, key]) : typeof value === 'string' ? [[[...keys, key], value]] : []));
+}
+
+const pageText = (catalog, keys) => keys.reduce((value, key) => value?.[key], catalog);
 
 const resources = process.env.CT_CONVERSATION_PAGE_RESOURCES;
 const chromium = process.env.CT_CHROMIUM ?? '/usr/bin/chromium';
@@ -50,12 +59,6 @@ test('the built page renders a streamed conversation, sanitised, with its comman
     const noticed = await dumpDom(chromium, `${server.url}?history=1&notice=1`);
     assert.match(noticed, /Run the suite again\.[\s\S]*And the changelog\?[\s\S]*threadUnsubscribeFailed/,
                  'a notice that came while the thread resumed follows the history read back after it');
-    // The page's words are English: under Arabic or Hebrew it is laid out as English, not mirrored, so
-    // that "What should we work on?" keeps its question mark at its end.
-    for (const language of ['ar', 'he']) {
-      const shown = await dumpDom(chromium, `${server.url}?language=${language}`);
-      assert.match(shown, /<html lang="en" dir="ltr"/, language);
-    }
   } finally {
     await server.close();
   }
@@ -111,9 +114,8 @@ test('the built page draws the product state, the account gate and the interface
     assert.match(signedOut, /data-state="signedOut"><span class="account-notice-text" dir="auto">Sign in to your account to send messages\.<\/span><button type="button" class="button small primary">Sign in<\/button>/);
     assert.match(signedOut, /<button type="submit" class="button primary send" disabled="">/, 'the composer cannot send');
     const signedOutArabic = await dumpDom(chromium, `${server.url}?new=1&signedOut=1&language=ar`);
-    assert.match(signedOutArabic, /<html lang="en" dir="ltr"/);
-    assert.match(signedOutArabic, /<span class="account-notice-text" dir="auto">Sign in to your account to send messages\.<\/span>/,
-                 'the English notice keeps its own direction, its full stop at its end');
+    assert.match(signedOutArabic, /<html lang="ar" dir="rtl"/);
+    assert.match(signedOutArabic, /<span class="account-notice-text" dir="auto">سجّل الدخول إلى حسابك لإرسال الرسائل\.<\/span><button[^>]*>تسجيل الدخول<\/button>/);
 
     const credits = await dumpDom(chromium, `${server.url}?credits=0`);
     assert.match(credits, /data-state="credit-exhausted"><span class="account-notice-text" dir="auto">You have used all your credits\.<\/span><button[^>]*>Buy credits<\/button><button[^>]*>Upgrade plan<\/button>/);
@@ -125,10 +127,19 @@ test('the built page draws the product state, the account gate and the interface
     const capture = await dumpDom(chromium, `${server.url}?capture=1`);
     assert.match(capture, /<li class="capture-prompt" data-prompt-id="0E4C2F4A-8B51-4F6B-9D3A-2C7E5B1F9A60">[\s\S]*Allow screen capture/);
 
-    for (const language of ['ar', 'he']) {
-      const switched = await dumpDom(chromium, `${server.url}?switchLanguage=${language}`);
-      assert.match(switched, /<html lang="en" dir="ltr"/, `${language} sent after loading leaves the English page as it is`);
+    // A language sent as the page loads draws it in its words: the header, the entries, the composer and the
+    // notices.
+    const switches = [['ar', 'توجيه', 'هل تريد تشغيل هذا الأمر؟', 'مراجعة التغييرات', 'السماح بالتقاط الشاشة'],
+                      ['he', 'כיוון', 'להריץ את הפקודה הזו?', 'סקירת השינויים', 'אישור צילום מסך']];
+    for (const [language, ...words] of switches) {
+      const switched = await dumpDom(chromium, `${server.url}?switchLanguage=${language}&capture=1`);
+      assert.match(switched, new RegExp(`<html lang="${language}" dir="rtl"`), language);
+      for (const word of words) assert.ok(switched.includes(`>${word}<`), `${language}: ${word}`);
+      assert.doesNotMatch(switched, />(Send|Steer|Run this command\?|Review changes|Allow screen capture)</, language);
     }
+    const switchedBack = await dumpDom(chromium, `${server.url}?language=he&switchLanguage=fr`);
+    assert.match(switchedBack, /<html lang="en" dir="ltr"/, 'a language the page has no words of draws it in English');
+    assert.match(switchedBack, /Run this command\?[\s\S]*>Steer</);
   } finally {
     await server.close();
   }
@@ -200,6 +211,31 @@ test('the built page shows a browser setup card from its inspection and an actio
   }
 });
 
+// The interface language changes once the page drew its conversation: every entry already drawn, the
+// composer and the header say their words again in the new language, and what the person typed and picked
+// stays; back in a language the page has no words of, it is English again.
+test('the built page draws its entries again in a language sent later, keeping what the person typed', {skip}, async () => {
+  const server = await startPreviewServer(resources);
+  try {
+    const cases = [['ar', ['لدى الوكيل سؤال', 'إجابة أخرى', 'هل تريد تشغيل هذا الأمر؟', 'مراجعة التغييرات', 'التفكير', 'توجيه']],
+                   ['he', ['לסוכן יש שאלה', 'תשובה אחרת', 'להריץ את הפקודה הזו?', 'סקירת השינויים', 'חשיבה', 'כיוון']]];
+    for (const [language, words] of cases) {
+      const dom = await dumpDom(chromium, `${server.url}?question=1&languageLater=${language}`);
+      assert.match(dom, new RegExp(`<html lang="${language}" dir="rtl" data-kept="es2017\\|es2019, please\\|And then the changelog"`),
+                   `${language}: the answer picked and typed and the composer's message stay`);
+      const drawn = dom.replaceAll(/placeholder="([^"]*)"/g, '>$1<');
+      for (const word of words) assert.ok(drawn.includes(`>${word}<`), `${language}: ${word}`);
+      assert.doesNotMatch(dom, />(The agent has a question|Run this command\?|Review changes|Reasoning|Steer|Other answer)</, language);
+      assert.match(dom, /Which target should the release build use\?/, 'the agent\'s question stays as it asked it');
+    }
+    const english = await dumpDom(chromium, `${server.url}?language=ar&question=1&languageLater=ja`);
+    assert.match(english, /<html lang="en" dir="ltr"/);
+    assert.match(english, />Run this command\?<[\s\S]*>The agent has a question<[\s\S]*placeholder="Other answer"/);
+  } finally {
+    await server.close();
+  }
+});
+
 // What a person reads on an English page is English: text sent for the agent in another language (the
 // browser server's setup messages) or any other script never reaches it. Code and paths are Latin too.
 test('the built page in English shows no text of another script', {skip}, async () => {
@@ -213,6 +249,41 @@ test('the built page in English shows no text of another script', {skip}, async 
       const foreign = [...new Set(text.match(/[^\p{Script=Latin}\p{Script=Common}\p{Script=Inherited}]/gu) ?? [])];
       assert.deepEqual(foreign, [], `${query || 'the conversation'}: ${foreign.join('')}`);
     }
+  } finally {
+    await server.close();
+  }
+});
+
+// Under Arabic or Hebrew the page is wholly in that language, right to left: none of its English texts is
+// left, whole in an element or an attribute, and a name or a number inside a sentence is isolated so that it
+// reads in its own order. What the person and the agent wrote stays as they wrote it.
+test('the built page in Arabic and Hebrew is in their words, right to left, with names and numbers isolated', {skip}, async () => {
+  const server = await startPreviewServer(resources);
+  const escaped = (text) => text.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;');
+  try {
+    for (const language of ['ar', 'he']) {
+      const translated = catalogs[language];
+      const englishTexts = pageTexts(catalogs.en).filter(([keys, text]) => /\p{L}/u.test(text) && pageText(translated, keys) !== text)
+          .map(([, text]) => escaped(text));
+      const queries = ['', '?browser=1&browserName=Chromium', '?browser=1&answered=1&setupStatus=installed', '?tools=1',
+                       '?history=1', '?new=1&catalog=1', '?capture=1', '?signedOut=1', '?credits=0', '?browserStopped=1'];
+      for (const query of queries) {
+        const dom = await dumpDom(chromium, `${server.url}${query ? `${query}&` : '?'}language=${language}`);
+        assert.match(dom, new RegExp(`<html lang="${language}" dir="rtl"`), `${language} ${query}`);
+        const spoken = [...dom.matchAll(/ (?:aria-label|title|placeholder|alt)="([^"]*)"/g)].map((match) => match[1]);
+        const left = englishTexts.filter((text) => dom.includes(`>${text}<`) || spoken.includes(text.replaceAll('"', '&quot;')));
+        assert.deepEqual(left, [], `${language} ${query || 'the conversation'}: English texts left`);
+      }
+    }
+    const arabic = await dumpDom(chromium, `${server.url}?browser=1&browserName=Chromium&language=ar`);
+    assert.match(arabic, /<div class="request-title" dir="auto">ربط \u2068Chromium\u2069<\/div>/,
+                 'the browser\'s name is isolated in the card\'s title');
+    assert.match(arabic, /سيفتح \u2068Corvane Talvo\u2069 هذا العنوان في علامة تبويب \u2068Chromium\u2069 المحددة\./);
+    const hebrew = await dumpDom(chromium, `${server.url}?language=he`);
+    assert.match(hebrew, /<option value="">\u2068Atlas Large\u2069 \(ברירת מחדל\)<\/option>/,
+                 'the default model\'s name is isolated');
+    assert.match(hebrew, /<span class="badge badge-failed">קוד יציאה \u20681\u2069<\/span>/, 'the exit code is isolated');
+    assert.match(hebrew, /Found it\. The decimal library/, 'the agent\'s words stay as written');
   } finally {
     await server.close();
   }
@@ -243,7 +314,7 @@ test('the built page summarises tool calls and keeps their raw result behind the
     const entry = (key) => dom.match(new RegExp(`<article class="entry entry-tool" data-key="item:${key}">[\\s\\S]*?</article>`))?.[0] ?? '';
     const withoutDetails = (html) => html.replace(/<details class="tool-details">[\s\S]*?<\/details>/, '');
     const desktop = entry('d1');
-    assert.match(desktop, /<span class="tool-name">Desktop<\/span>/);
+    assert.match(desktop, /<span class="tool-name" dir="auto">Desktop<\/span>/);
     assert.match(desktop, /<div class="tool-action" dir="auto">Listed the open windows<\/div>/);
     assert.doesNotMatch(withoutDetails(desktop), /computerVisionUsage|observationNotices|native calls|corvane_talvo|41943042/);
     // What the programs did is said in words, their output written for the model only behind the details.
@@ -254,7 +325,7 @@ test('the built page summarises tool calls and keeps their raw result behind the
     const details = desktop.match(/<details class="tool-details"><summary>Details<\/summary>[\s\S]*<\/details>/)?.[0] ?? '';
     assert.match(details, /native calls[\s\S]*computerVisionUsage/, 'the raw result is behind the details, closed');
     const browser = entry('b1');
-    assert.match(browser, /<span class="tool-name">Browser<\/span>/);
+    assert.match(browser, /<span class="tool-name" dir="auto">Browser<\/span>/);
     assert.match(browser, /<span class="tool-label">Pages<\/span><bdi class="tool-place" dir="auto">Thank you · 127\.0\.0\.1:47611\/thanks<\/bdi>/);
     assert.match(browser, /<span class="tool-label">Saved<\/span><bdi class="tool-place" dir="auto">receipt\.txt<\/bdi>/);
     assert.doesNotMatch(withoutDetails(browser), /snapshotId|structuredContent|run_browser/);

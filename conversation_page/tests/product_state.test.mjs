@@ -68,11 +68,12 @@ test('a credit prompt offers buying credits and the plan change the account allo
                    {prompt_kind: 'creditUpgrade', commerce_reason: 'insufficient_credits', commerce_action: 'view_plans'});
 });
 
-// The page has English words only: it is laid out as English in every interface language, also a
-// right-to-left one, rather than as English mirrored.
+// The page has the words of English, Arabic and Hebrew: Arabic and Hebrew are drawn in their own words, right to
+// left; a language it has no words of is drawn in English, laid out as English rather than mirrored.
 test('the page is drawn in the language of its words, in that language\'s direction; an unknown code changes nothing', () => {
-  for (const language of ['ar', 'he', 'en', 'zh-Hant', 'pt-BR']) {
-    assert.deepEqual(localization({language}), {language: 'en', direction: 'ltr'}, language);
+  const cases = [['ar', 'ar', 'rtl'], ['he', 'he', 'rtl'], ['en', 'en', 'ltr'], ['zh-Hant', 'en', 'ltr'], ['pt-BR', 'en', 'ltr']];
+  for (const [language, shown, direction] of cases) {
+    assert.deepEqual(localization({language}), {language: shown, direction}, language);
   }
   for (const language of ['xx', '', 7, undefined]) assert.equal(localization({language}), null, String(language));
 });

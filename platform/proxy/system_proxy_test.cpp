@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/testing/scoped_environment_variable.hpp"
 
 namespace platform::proxy {
 namespace {
@@ -57,6 +58,8 @@ TEST(SystemProxySettingsText, AServerHostNoProxyURLCanCarryGivesAnUnusableRoute)
 }
 
 TEST(SystemProxySettingsText, TheEnvironmentStandsInWithoutTheSettingsSchema) {
+  // Where the schema is installed, its settings come from GIO's memory, not the machine's settings.
+  const foundation::testing::ScopedEnvironmentVariable settingsInMemory("GSETTINGS_BACKEND", "memory");
   // The relay reads the environment only when GNOME's schema is not installed; the reading itself:
   const std::vector<std::string> environment = {"HTTPS_PROXY=http://secure.example:8443", "no_proxy=.corp.example, localhost"};
   const SystemProxySettings settings = readSystemProxySettings(environment);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "stand_ins/app_server/stand_in_process_fixture.hpp"
@@ -166,6 +168,35 @@ TEST_F(StandInProcessTest, TheShippedScenarioKeepsASkillSwitchAcrossRestarts) {
   EXPECT_EQ(listedSkills(*child), (std::map<std::string, bool>{{"release-notes", false}, {"summarize", false}}));
   child->closeInput();
   EXPECT_EQ(child->exitStatus(), 0);
+}
+
+// Whichever scenario `./dev run` stages, a person may open the settings window: the runtime answers what
+// its pages read in the shape the runtime's own answers have, never with the echo of an unscripted request.
+TEST_F(StandInProcessTest, EveryShippedScenarioAnswersWhatTheSettingsPagesRead) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> reads = {
+      {R"("skills/list","params":{"cwds":["/work/notes"],"forceReload":false})", {"data"}},
+      {R"("mcpServerStatus/list","params":{"limit":100})", {"data"}},
+      {R"("config/read","params":{"includeLayers":true})", {"config", "layers"}},
+      {R"("plugin/list","params":{"cwds":["/work/notes"]})", {"marketplaces"}},
+      {R"("hooks/list","params":{"cwds":["/work/notes"]})", {"data"}}};
+  for (const auto& file : std::filesystem::directory_iterator(foundation::testing::buildPath("STAND_IN_SCENARIOS_DIRECTORY"))) {
+    const std::string name = file.path().stem().string();
+    SCOPED_TRACE(name);
+    auto child = launch(shippedScenario(name));
+    handshake(*child);
+    int id = 10;
+    for (const auto& [request, members] : reads) {
+      SCOPED_TRACE(request);
+      child->write(R"({"id":)" + std::to_string(++id) + R"(,"method":)" + request + "}\n");
+      const Json answer = answerTo(*child, id);
+      const Json* result = answer.find("result");
+      ASSERT_NE(result, nullptr) << foundation::writeJson(answer).value_or("");
+      EXPECT_EQ(result->find("method"), nullptr) << "an echo: " << foundation::writeJson(*result).value_or("");
+      for (const auto& member : members) EXPECT_NE(result->find(member), nullptr) << member;
+    }
+    child->closeInput();
+    EXPECT_EQ(child->exitStatus(), 0);
+  }
 }
 
 TEST_F(StandInProcessTest, ADamagedConversationFileIsReportedAndKeptAsItIs) {

@@ -143,16 +143,16 @@ std::vector<FixtureShopOrder> FixturePagesServer::orders() const {
   return orders_;
 }
 
-StandInResponse FixturePagesServer::page(std::string_view name) const {
+StandInResponse FixturePagesServer::page(std::string_view name, std::uint16_t port) const {
   if (!isPlainFileName(name)) return notFound();
   const auto file = pages_ / std::string(name);
   std::ifstream stream(file, std::ios::binary);
   if (!stream || !std::filesystem::is_regular_file(file)) return notFound();
   std::string body{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
   if (file.extension() == ".html") {
-    const std::string port = std::to_string(this->port());
-    for (auto at = body.find("{{port}}"); at != std::string::npos; at = body.find("{{port}}", at + port.size())) {
-      body.replace(at, 8, port);
+    const std::string portText = std::to_string(port);
+    for (auto at = body.find("{{port}}"); at != std::string::npos; at = body.find("{{port}}", at + portText.size())) {
+      body.replace(at, 8, portText);
     }
   }
   return {200, {{"Content-Type", contentTypeOf(file)}, {"Cache-Control", "no-store"}}, std::move(body)};
@@ -174,14 +174,16 @@ StandInResponse FixturePagesServer::takeOrder(const StandInRequest& request) {
   return {303, {{"Location", "/thanks"}, {"Content-Type", "text/plain"}}, "order received\n"};
 }
 
+// Answered from the request alone: it may come while the constructor still makes the server, or while
+// the destructor takes it down.
 StandInResponse FixturePagesServer::answer(const StandInRequest& request) {
   if (listener_) listener_(request);
   const auto [segments, query] = split(request.target);
   if (segments.size() == 1) {
     const auto name = segments[0];
-    if (name == "shop.html") return page("shop.html");
+    if (name == "shop.html") return page("shop.html", request.serverPort);
     if (name == "order") return takeOrder(request);
-    if (name == "thanks") return page("shop_thanks.html");
+    if (name == "thanks") return page("shop_thanks.html", request.serverPort);
     if (name == "receipt") {
       return {200,
               {{"Content-Type", "application/octet-stream"},
@@ -191,7 +193,7 @@ StandInResponse FixturePagesServer::answer(const StandInRequest& request) {
     }
     if (name == "orders") return {200, {{"Content-Type", "application/json"}}, ordersJson(orders())};
   }
-  if (segments.size() == 2 && segments[0] == "pages") return page(segments[1]);
+  if (segments.size() == 2 && segments[0] == "pages") return page(segments[1], request.serverPort);
   if (segments.size() == 3 && segments[0] == "download") return download(segments[1], segments[2]);
   if (segments.size() == 2 && segments[0] == "redirect" && segments[1] == "cycle") {
     return redirect(302, "/redirect/cycle");
@@ -200,7 +202,7 @@ StandInResponse FixturePagesServer::answer(const StandInRequest& request) {
   if (segments.size() == 3 && segments[0] == "slow") {
     const auto pause = numberOf(segments[1]);
     if (!pause || std::chrono::milliseconds(*pause) > kLongestPause) return notFound();
-    auto slow = page(segments[2]);
+    auto slow = page(segments[2], request.serverPort);
     slow.delay = std::chrono::milliseconds(*pause);
     return slow;
   }

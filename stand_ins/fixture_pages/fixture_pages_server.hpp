@@ -69,7 +69,8 @@ class FixturePagesServer {
 
  private:
   StandInResponse answer(const StandInRequest& request);
-  StandInResponse page(std::string_view name) const;
+  // The file `name`, "{{port}}" in an .html file replaced with `port`.
+  StandInResponse page(std::string_view name, std::uint16_t port) const;
   StandInResponse takeOrder(const StandInRequest& request);
 
   std::filesystem::path pages_;

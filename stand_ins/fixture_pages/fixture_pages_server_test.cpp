@@ -8,11 +8,14 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 
 namespace stand_ins {
 namespace {
@@ -83,6 +86,27 @@ TEST(FixturePagesServerTest, PagesOfEitherSiteNameTheOtherSiteOnTheServersPortAn
   EXPECT_EQ(*line->findString("host"), "site-b.test:" + std::to_string(server.port()));
   EXPECT_EQ(*line->findString("target"), "/pages/child.html");
   EXPECT_EQ(*line->findString("method"), "GET");
+}
+
+// A browser of an earlier test may ask for a page while the server is still made or already going: the
+// answer needs no server object. Here the page is answered right as the server is taken down.
+TEST(FixturePagesServerTest, APageAskedForAsTheServerGoesIsAnsweredFromItsRequestAlone) {
+  std::promise<void> asked;
+  std::promise<void> going;
+  const std::shared_future<void> goingSignal = going.get_future().share();
+  auto server = std::make_unique<FixturePagesServer>(pagesFolder(), 0, [&](const StandInRequest&) {
+    asked.set_value();
+    goingSignal.wait_for(foundation::testing::kWaitLimit);
+  });
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket socket(io);
+  socket.connect({boost::asio::ip::make_address("127.0.0.1"), server->port()});
+  http::request<http::string_body> request(http::verb::get, "/pages/frames.html", 11);
+  request.set(http::field::host, std::string(kFixtureSiteA) + ":" + std::to_string(server->port()));
+  http::write(socket, request);
+  ASSERT_EQ(asked.get_future().wait_for(foundation::testing::kWaitLimit), std::future_status::ready);
+  going.set_value();
+  server.reset();
 }
 
 TEST(FixturePagesServerTest, RoutesAnswerAsTheirTableSaysAndNothingLeavesThePagesFolder) {

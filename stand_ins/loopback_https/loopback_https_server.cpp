@@ -46,6 +46,7 @@ struct LoopbackHttpsServer::State {
   asio::io_context io;
   std::optional<asio::ssl::context> tls;
   tcp::acceptor acceptor{io};
+  std::uint16_t port = 0;  // set before the first connection is accepted
   Handler handler;
   mutable std::mutex mutex;
   std::vector<StandInRequest> received;
@@ -63,7 +64,8 @@ struct LoopbackHttpsServer::State {
       co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, error));
       if (error) co_return;
       const auto& message = parser.get();
-      StandInRequest request{std::string(message.method_string()), std::string(message.target()), {}, message.body()};
+      StandInRequest request{std::string(message.method_string()), std::string(message.target()), {}, message.body(),
+                             port};
       for (const auto& field : message) request.headers.emplace_back(field.name_string(), field.value());
       {
         const std::lock_guard lock(mutex);
@@ -187,6 +189,7 @@ LoopbackHttpsServer::LoopbackHttpsServer(std::optional<TlsIdentity> tls, Handler
   state_->acceptor.set_option(tcp::acceptor::reuse_address(true));
   state_->acceptor.bind(endpoint);
   state_->acceptor.listen();
+  state_->port = state_->acceptor.local_endpoint().port();
   foundation::spawnTask(state_->io, state_->accept(), "https acceptor");
   state_->thread = std::thread([state = state_.get()] { state->io.run(); });
 }
@@ -196,7 +199,7 @@ LoopbackHttpsServer::~LoopbackHttpsServer() {
   state_->thread.join();
 }
 
-std::uint16_t LoopbackHttpsServer::port() const { return state_->acceptor.local_endpoint().port(); }
+std::uint16_t LoopbackHttpsServer::port() const { return state_->port; }
 
 std::vector<StandInRequest> LoopbackHttpsServer::requests() const {
   const std::lock_guard lock(state_->mutex);

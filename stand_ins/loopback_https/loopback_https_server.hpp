@@ -21,6 +21,9 @@ struct StandInRequest {
   std::string target;  // path and query as sent
   HeaderFields headers;  // names as sent
   std::string body;
+  // The server's port the request came in on: a handler needs no server object to name it, so it may
+  // answer while the server is still made or already going.
+  std::uint16_t serverPort = 0;
 
   // The first value of a header, names compared without case.
   std::optional<std::string> header(std::string_view name) const;

@@ -204,9 +204,18 @@ struct ProxyStandIn::State {
         } else {
           serveConnect(client);
         }
-        shutdown(client, SHUT_RDWR);
+        release(client);
       });
     }
+  }
+
+  // Closed rather than half-closed once served, as a proxy lets go of a connection whose tunnel ended:
+  // with bytes of the client still unread that is a reset, which a client blocked on a full window
+  // learns at once, where a half-closed socket would leave it waiting for a window that never opens.
+  void release(int client) {
+    const std::lock_guard lock(mutex);
+    std::erase(connections, client);
+    close(client);
   }
 };
 
@@ -234,7 +243,6 @@ ProxyStandIn::~ProxyStandIn() {
   shutdown(state_->listener, SHUT_RDWR);
   state_->acceptor.join();
   for (auto& thread : state_->threads) thread.join();
-  for (const int connection : state_->connections) close(connection);
   close(state_->listener);
   if (state_->tls != nullptr) SSL_CTX_free(state_->tls);
 }

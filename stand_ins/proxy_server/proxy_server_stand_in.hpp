@@ -1,7 +1,8 @@
 #pragma once
 // A proxy on the loopback interface for tests: an HTTP proxy that tunnels CONNECT requests (over TLS
 // when given an identity), or a SOCKS4 proxy, answering with the status or reply code the test chose and recording every destination it
-// was asked for. It runs on threads of its own until destroyed.
+// was asked for. It runs on threads of its own until destroyed. A tunnel ends when either side does, and
+// the client's connection is then closed, so bytes of the client left unread reach it as a reset.
 #include <cstdint>
 #include <memory>
 #include <string>

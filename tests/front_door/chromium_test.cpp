@@ -18,6 +18,7 @@
 
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/process_parent.hpp"
+#include "platform/browser_installation/testing/chromium_socket_folder.hpp"
 #include "stand_ins/fixture_pages/fixture_pages_server.hpp"
 #include "tests/front_door/testing/front_door_desktop.hpp"
 
@@ -53,6 +54,14 @@ class ChromiumThroughTheFrontDoor : public FrontDoorDesktop {
   static void TearDownTestSuite() {
     delete shop_;
     shop_ = nullptr;
+    // Each case's chromium has ended by now, and its profile goes with the application's folder.
+    std::error_code unreadable;
+    const auto folder = suiteApplication_ != nullptr ? suiteApplication_->folder() : std::filesystem::path();
+    for (const auto& entry : std::filesystem::directory_iterator(folder, unreadable)) {
+      if (entry.path().filename().string().starts_with("chromium-profile-")) {
+        platform::testing::removeChromiumSocketFolder(entry.path());
+      }
+    }
     FrontDoorDesktop::TearDownTestSuite();
   }
 

@@ -16,6 +16,7 @@
 #include "foundation/concurrency/one_shot.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/death_test_folders.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 
 namespace wayfern {
@@ -297,6 +298,7 @@ TEST_F(PreparationRelayTest, CancellingWithoutAConfigurationInvalidatesNothing) 
 TEST_F(PreparationRelayTest, ASecondConfigurationStopsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   relay_->configure(configuration(handle_));
+  const foundation::testing::DeathTestFolders childFolders;
   EXPECT_DEATH(relay_->configure(configuration(handle_)),
                "contract violation: the companions' browser preparation relay is configured once");
 }

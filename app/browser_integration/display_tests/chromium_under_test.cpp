@@ -6,9 +6,17 @@
 
 #include <chrono>
 
+#include "platform/browser_installation/testing/chromium_socket_folder.hpp"
 #include "platform/browser_installation/testing/process_group_end.hpp"
 
 namespace wayfern::testing {
+namespace {
+
+std::filesystem::path profileOf(const ChromiumFolders& folders) {
+  return folders.profile.empty() ? folders.config / "chromium" : folders.profile;
+}
+
+}  // namespace
 
 std::unique_ptr<ChromiumUnderTest> ChromiumUnderTest::start(const platform::testing::DesktopSession& session,
                                                             const ChromiumFolders& folders,
@@ -31,7 +39,7 @@ std::unique_ptr<ChromiumUnderTest> ChromiumUnderTest::start(const platform::test
       "--disable-features=MediaRouter",
       "--password-store=basic",
       "--force-renderer-accessibility",
-      "--user-data-dir=" + (folders.profile.empty() ? folders.config / "chromium" : folders.profile).string(),
+      "--user-data-dir=" + profileOf(folders).string(),
   };
   if (!extension.empty()) switches.push_back("--load-extension=" + extension.string());
   // chromium's sandbox refuses to run as root; as any other user it stays on.
@@ -40,10 +48,11 @@ std::unique_ptr<ChromiumUnderTest> ChromiumUnderTest::start(const platform::test
   switches.insert(switches.end(), pages.begin(), pages.end());
   auto child = platform::ChildProcess::spawn(kProgram, switches, variables, platform::ProcessGroup::own);
   if (!child) return nullptr;
-  return std::unique_ptr<ChromiumUnderTest>(new ChromiumUnderTest(std::move(*child)));
+  return std::unique_ptr<ChromiumUnderTest>(new ChromiumUnderTest(std::move(*child), profileOf(folders)));
 }
 
-ChromiumUnderTest::ChromiumUnderTest(platform::ChildProcess child) : child_(std::move(child)) {
+ChromiumUnderTest::ChromiumUnderTest(platform::ChildProcess child, std::filesystem::path profile)
+    : child_(std::move(child)), profile_(std::move(profile)) {
   child_.closeStandardInput();
   drainer_ = std::thread([this] { drain(); });
 }
@@ -91,6 +100,7 @@ void ChromiumUnderTest::stop() {
   quit();
   // Its helpers may outlive it for a moment, still writing into the profile the test removes next.
   platform::testing::endProcessGroup(child_.processID());
+  platform::testing::removeChromiumSocketFolder(profile_);
   stopping_ = true;
   if (drainer_.joinable()) drainer_.join();
 }

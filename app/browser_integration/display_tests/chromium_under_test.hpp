@@ -53,10 +53,11 @@ class ChromiumUnderTest {
   std::string output() const;
 
  private:
-  explicit ChromiumUnderTest(platform::ChildProcess child);
+  ChromiumUnderTest(platform::ChildProcess child, std::filesystem::path profile);
   void drain();
 
   platform::ChildProcess child_;
+  std::filesystem::path profile_;
   mutable std::mutex outputLock_;
   std::string output_;
   std::atomic<bool> stopping_ = false;

@@ -7,6 +7,7 @@
 #include "app/companion/header/companion_history_thread_row.hpp"
 #include "app/companion/hosts/companion_conversation_switch_controller.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
+#include "app/shared_ui/toolkit_part_names/toolkit_part_names.hpp"
 
 namespace wayfern {
 namespace {
@@ -96,7 +97,7 @@ void CompanionHeaderHistoryView::makeStates() {
   gtk_box_append(GTK_BOX(failure), states_.retryCatalog);
   gtk_stack_add_named(GTK_STACK(states_.stack), failure, kFailurePage);
 
-  GtkWidget* scroller = gtk_scrolled_window_new();
+  GtkWidget* scroller = list_.scroller = gtk_scrolled_window_new();
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
   gtk_scrolled_window_set_has_frame(GTK_SCROLLED_WINDOW(scroller), FALSE);
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
@@ -198,6 +199,7 @@ void CompanionHeaderHistoryView::refreshTexts(WayfernLanguage language) {
   gtk_button_set_label(GTK_BUTTON(strip_.retrySwitch), retry.c_str());
   gtk_label_set_text(GTK_LABEL(list_.retryFooterLabel), retry.c_str());
   gtk_label_set_text(GTK_LABEL(list_.loadMoreLabel), companionHeaderText("home.history.loadMore", language).c_str());
+  nameScrolledWindowParts(list_.scroller, companionHeaderText("home.history.list.accessibilityLabel", language));
 }
 
 void CompanionHeaderHistoryView::refreshRows(WayfernLanguage language) {

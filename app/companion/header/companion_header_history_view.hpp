@@ -73,6 +73,7 @@ class CompanionHeaderHistoryView {
     GtkWidget* retryCatalog = nullptr;
   } states_;
   struct List {
+    GtkWidget* scroller = nullptr;
     GtkWidget* rows = nullptr;
     GtkWidget* loadMore = nullptr;
     GtkWidget* loadMoreSpinner = nullptr;

@@ -22,7 +22,9 @@ class ComputerToolCallScope {
   static ComputerToolCallScope runtime(AgentRuntimeGeneration generation, ThreadID threadID, AgentTurnID turnID);
   static ComputerToolCallScope debug();
 
-  const std::optional<Runtime>& runtimeTurn() const { return runtime_; }
+  const std::optional<Runtime>& runtimeTurn() const& { return runtime_; }
+  // The turn of a temporary scope ends with the statement, and a reference to it with it: name the scope.
+  const std::optional<Runtime>& runtimeTurn() const&& = delete;
   bool isDebug() const { return !runtime_.has_value(); }
 
   // Two debug scopes share; runtime scopes share when generation and thread agree, whatever their turns.

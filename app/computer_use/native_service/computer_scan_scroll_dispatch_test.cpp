@@ -129,7 +129,8 @@ TEST_F(ScanScrollDispatch, ARefusedCaptureAsksTheUserAndAnswersWithTheirChoice) 
     EXPECT_EQ(*foundation::writeJson(answer.value),
               *foundation::writeJson(foundation::Json(foundation::JsonObject{{"description", test.description}, {"error", "screenCapturePermissionDenied"}})));
     ASSERT_EQ(prompter.prompted.size(), 1u);
-    EXPECT_EQ(prompter.prompted[0].turnID, scanTurnScope().runtimeTurn()->turnID);
+    const auto scanScope = scanTurnScope();
+    EXPECT_EQ(prompter.prompted[0].turnID, scanScope.runtimeTurn()->turnID);
   }
   EXPECT_TRUE(text(ScreenCapturePermissionPromptOutcome::declined).starts_with("The user chose not to grant Screen Recording access for now"));
 }

@@ -112,7 +112,10 @@ TEST_F(TurnEndEnablementRelease, ATurnsEndSwitchesOffWhatOnlyThatTurnHeldAndTheT
       {"another turn still holds it", {"turn-1", "turn-2"}, [&](auto& n) { return n.releaseTurn(scope("turn-1")); }, true},
       {"a turn that never prepared it ends", {"turn-1"}, [&](auto& n) { return n.releaseTurn(scope("turn-9")); }, true},
       {"the thread ends", {"turn-1", "turn-2"},
-       [&](auto& n) { return n.stopThread(scope("turn-1").runtimeTurn()->generation, scope("turn-1").runtimeTurn()->threadID); },
+       [&](auto& n) {
+         const auto ending = scope("turn-1");
+         return n.stopThread(ending.runtimeTurn()->generation, ending.runtimeTurn()->threadID);
+       },
        false},
   };
   for (const auto& c : cases) {
@@ -163,7 +166,8 @@ class CancelledCallMenuWatches : public ::testing::Test {
                                           *AgentTurnID::initValidatingAppServerValue(turn));
   }
   ComputerProgramToolCall call(const std::string& code) {
-    const auto& turn = *scopeOf("turn-1").runtimeTurn();
+    const auto scope = scopeOf("turn-1");
+    const auto& turn = *scope.runtimeTurn();
     return {turn.generation, turn.threadID, turn.turnID, std::string(kComputerProgramNamespace),
             std::string(kComputerProgramTool), foundation::JsonObject{{"code", code}}, std::nullopt};
   }

@@ -74,7 +74,7 @@ class ConversationGitChangesPageTest : public testing::NewConversationPageFixtur
   type("Tidy the notes");
   ASSERT_EQ(waitFor("document.querySelector('.git-changes .git-review')?.textContent ?? ''",
                     [](const std::string& value) { return !value.empty(); }),
-            "Review changes");
+            pageLanguage_ == WayfernLanguage::english ? "Review changes" : "مراجعة التغييرات");
   click(".git-review");
   }
 
@@ -172,10 +172,13 @@ TEST_F(ConversationGitChangesPageTest, ChangesUndoneBeforeARestartAreShownUndone
   repository_.commitAll();
   ASSERT_NO_FATAL_FAILURE(runTheTurnAndReview());
   ASSERT_EQ(waitForDirection("reapply"), "reapply");
+  const bool english = pageLanguage_ == WayfernLanguage::english;
   EXPECT_EQ(call("return document.querySelector('.git-group .badge')?.textContent ?? '';").text,
-            std::optional<std::string>("Undone"));
-  EXPECT_EQ(call("return document.querySelector('.git-apply').textContent;").text, std::optional<std::string>("Re-apply"));
-  EXPECT_EQ(listedFiles(), "created.txt+2−0|notes.txt+1−1");
+            std::optional<std::string>(english ? "Undone" : "تم التراجع"));
+  EXPECT_EQ(call("return document.querySelector('.git-apply').textContent;").text,
+            std::optional<std::string>(english ? "Re-apply" : "إعادة التطبيق"));
+  // The line counts are quantities, in the page language's digits; the diff's own numbers stay as git wrote them.
+  EXPECT_EQ(listedFiles(), english ? "created.txt+2−0|notes.txt+1−1" : "created.txt+٢−٠|notes.txt+١−١");
   EXPECT_EQ(shownDiffChanges(), turnDiffChanges);
   EXPECT_EQ(repository_.read("notes.txt"), "one\ntwo\n");
   call("document.querySelector('.git-group').scrollIntoView(); return '';");

@@ -24,6 +24,10 @@ constexpr LocalizedText kHomeEnglish[]{
     {"home.accessibilityGate.success.title", "Accessibility is on"},
     {"home.accessibilityGate.title", "Allow Accessibility"},
     {"home.action.open", "Open Corvane Talvo"},
+    // The hint under it, naming the global shortcut.
+    {"home.action.shortcut.doubleOption", "Shortcut: Left Alt + Right Alt"},
+    {"home.action.shortcut.doubleCommand", "Shortcut: Left Super + Right Super"},
+    {"home.action.shortcut.doubleShift", "Shortcut: Left Shift + Right Shift"},
     {"home.hero.description", "An assistant that works beside your windows: ask it anything, or let it act in the application in front of you."},
     {"home.hero.feature.ask", "Ask anything"},
     {"home.hero.feature.window", "Works in your windows"},
@@ -136,6 +140,9 @@ constexpr LocalizedText kHomeHebrew[]{
     {"home.accessibilityGate.success.title", "הנגישות פועלת"},
     {"home.accessibilityGate.title", "אפשר נגישות"},
     {"home.action.open", "פתח את Corvane Talvo"},
+    {"home.action.shortcut.doubleOption", "קיצור מקשים: Alt שמאלי + Alt ימני"},
+    {"home.action.shortcut.doubleCommand", "קיצור מקשים: Super שמאלי + Super ימני"},
+    {"home.action.shortcut.doubleShift", "קיצור מקשים: Shift שמאלי + Shift ימני"},
     {"home.hero.description", "עוזר שעובד לצד החלונות שלך: שאל אותו כל דבר, או תן לו לפעול ביישום שלפניך."},
     {"home.hero.feature.ask", "שאל כל דבר"},
     {"home.hero.feature.window", "עובד בחלונות שלך"},
@@ -158,11 +165,11 @@ constexpr LocalizedText kHomeHebrew[]{
     {"home.history.select.detail", "בחר שיחה מהרשימה כדי לפתוח אותה כאן."},
     {"home.history.select.title", "לא נבחרה שיחה"},
     {"home.history.title", "היסטוריה"},
-    {"home.open.failed", "Corvane Talvo לא הצליח להיפתח לצד החלון שבקדמה. נסה שוב בעוד רגע."},
+    {"home.open.failed", "היישום Corvane Talvo לא הצליח להיפתח לצד החלון שבקדמה. נסה שוב בעוד רגע."},
     {"home.open.noWindow", "אין חלון פתוח של יישום אחר לעבוד לצידו. פתח את החלון שבו אתה רוצה עזרה או הבא אותו לקדמה, ואז לחץ שוב על \"פתח את Corvane Talvo\"."},
     {"home.open.windowOffScreen", "החלון שבקדמה נמצא מחוץ למסך. הזז אותו אל המסך, ואז לחץ שוב על \"פתח את Corvane Talvo\"."},
     {"home.open.windowTooNarrow", "החלון שבקדמה צר מכדי לעבוד לצידו. הרחב אותו ל־{} פיקסלים לפחות, ואז לחץ שוב על \"פתח את Corvane Talvo\"."},
-    {"home.open.windowUnreadable", "Corvane Talvo לא הצליח לקרוא את החלון שבקדמה דרך שירות הנגישות של שולחן העבודה. נסה שוב בעוד רגע."},
+    {"home.open.windowUnreadable", "היישום Corvane Talvo לא הצליח לקרוא את החלון שבקדמה דרך שירות הנגישות של שולחן העבודה. נסה שוב בעוד רגע."},
     {"home.open.windowWithoutControls", "לא ניתן לסגור, למזער או להגדיל את החלון שבקדמה, ולכן Corvane Talvo אינו עובד לצידו. הבא לקדמה את החלון שבו אתה רוצה עזרה, ואז לחץ שוב על \"פתח את Corvane Talvo\"."},
     {"home.permission.accessibility.detail", "קורא את הפקדים של החלונות שלך ומפעיל אותם בשבילך."},
     {"home.permission.accessibility.title", "נגישות"},
@@ -248,6 +255,9 @@ constexpr LocalizedText kHomeArabic[]{
     {"home.accessibilityGate.success.title", "إمكانية الوصول مفعّلة"},
     {"home.accessibilityGate.title", "السماح بإمكانية الوصول"},
     {"home.action.open", "افتح Corvane Talvo"},
+    {"home.action.shortcut.doubleOption", "الاختصار: Alt الأيسر + Alt الأيمن"},
+    {"home.action.shortcut.doubleCommand", "الاختصار: Super الأيسر + Super الأيمن"},
+    {"home.action.shortcut.doubleShift", "الاختصار: Shift الأيسر + Shift الأيمن"},
     {"home.hero.description", "مساعد يعمل بجانب نوافذك: اسأله أي شيء، أو دعه يعمل في التطبيق الذي أمامك."},
     {"home.hero.feature.ask", "اسأل أي شيء"},
     {"home.hero.feature.window", "يعمل في نوافذك"},
@@ -342,20 +352,20 @@ constexpr LocalizedText kHomeArabic[]{
     {"home.signIn.copyFailed", "تعذّر نسخ التشخيص. حاول مجددًا."},
 };
 
-const LocalizedTextCatalog& homeTexts() {
+}  // namespace
+
+const LocalizedTextCatalog& homeTextCatalog() {
   static const LocalizedTextCatalog catalog{
       kHomeEnglish, {{WayfernLanguage::hebrew, kHomeHebrew}, {WayfernLanguage::arabic, kHomeArabic}}};
   return catalog;
 }
 
-}  // namespace
-
-WayfernLanguage homeTextsLanguage(WayfernLanguage language) { return homeTexts().languageCoveringEveryKey(language); }
+WayfernLanguage homeTextsLanguage(WayfernLanguage language) { return homeTextCatalog().languageCoveringEveryKey(language); }
 
 std::optional<std::string_view> homeTextIfPresent(std::string_view key, WayfernLanguage language) {
-  return homeTexts().find(key, language);
+  return homeTextCatalog().find(key, language);
 }
 
-std::string homeText(std::string_view key, WayfernLanguage language) { return homeTexts().text(key, language); }
+std::string homeText(std::string_view key, WayfernLanguage language) { return homeTextCatalog().text(key, language); }
 
 }  // namespace wayfern

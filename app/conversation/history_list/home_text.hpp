@@ -12,10 +12,14 @@
 
 namespace wayfern {
 
+class LocalizedTextCatalog;
+
 // `language` when its table has every home text, else English.
 WayfernLanguage homeTextsLanguage(WayfernLanguage language);
 // The key's text, or none when the catalog has none for the key.
 std::optional<std::string_view> homeTextIfPresent(std::string_view key, WayfernLanguage language);
 std::string homeText(std::string_view key, WayfernLanguage language = WayfernLanguage::english);
+// The catalog itself, each language's words by key.
+const LocalizedTextCatalog& homeTextCatalog();
 
 }  // namespace wayfern

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/conversation/update_buttons/update_button_text.hpp"
+#include "app/shared_values/testing/translation_checks.hpp"
+
 namespace wayfern {
 namespace {
 
@@ -53,6 +56,11 @@ TEST(UpdateButtonPresentation, TheUpdatersSuggestionIsUsedOnlyWhileTheLanguageFo
             "Update it with apt.");
   EXPECT_EQ(updateInstallationInstructions(suggested, WayfernLanguagePreference::english, WayfernLanguage::english),
             localized);
+}
+
+// The buttons, their alert and the status menu's update entry read in Arabic and Hebrew too.
+TEST(UpdateButtonText, EveryTextHasArabicAndHebrewWords) {
+  testing::expectEveryKeyInArabicAndHebrew(updateButtonTextCatalog(), "update buttons");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The texts of the update buttons and of their instructions alert, by localized key, in the interface
-// language; English where a language has no text of its own, the key itself where no table has it.
+// language: English, Arabic and Hebrew, each with every text; English in any other language, the key
+// itself where no table has it.
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,10 @@
 
 namespace wayfern {
 
+class LocalizedTextCatalog;
+
 std::string updateButtonText(std::string_view key, WayfernLanguage language);
+// The catalog itself, each language's words by key.
+const LocalizedTextCatalog& updateButtonTextCatalog();
 
 }  // namespace wayfern

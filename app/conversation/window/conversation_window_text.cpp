@@ -40,9 +40,10 @@ constexpr LocalizedText kConversationWindowEnglish[]{
     {"conversation.link.openInDefaultBrowser", "Open in Default Browser"},
     {"conversation.link.copy", "Copy Link"},
     {"conversation.link.download", "Download Linked File"},
+    {"conversation.divider.accessibilityLabel", "Conversation list divider"},
 };
 
-// The languages with texts of their own; a key they lack is English.
+// The languages with texts of their own, each with every text.
 constexpr LocalizedText kConversationWindowHebrew[]{
     {"Conversation", "שיחה"},
     {"common.cancel", "ביטול"},
@@ -71,6 +72,12 @@ constexpr LocalizedText kConversationWindowHebrew[]{
     {"menuBar.permission.screenCapture", "אפשר צילום מסך…"},
     {"menuBar.permission.failure", "בקשת ההרשאה נכשלה"},
     {"menuBar.extensions.failed.description", "{}, הגדרות ההרחבות דורשות טיפול"},
+    {"common.retry", "נסה שוב"},
+    {"feedback.reportTitle", "דיווח על בעיה"},
+    {"conversation.link.openInDefaultBrowser", "פתיחה בדפדפן ברירת המחדל"},
+    {"conversation.link.copy", "העתקת הקישור"},
+    {"conversation.link.download", "הורדת הקובץ המקושר"},
+    {"conversation.divider.accessibilityLabel", "מחיצת רשימת השיחות"},
 };
 
 constexpr LocalizedText kConversationWindowArabic[]{
@@ -101,20 +108,26 @@ constexpr LocalizedText kConversationWindowArabic[]{
     {"menuBar.permission.screenCapture", "السماح بالتقاط الشاشة…"},
     {"menuBar.permission.failure", "فشل طلب الإذن"},
     {"menuBar.extensions.failed.description", "{}، إعدادات الإضافات تحتاج إلى معالجة"},
+    {"common.retry", "إعادة المحاولة"},
+    {"feedback.reportTitle", "الإبلاغ عن مشكلة"},
+    {"conversation.link.openInDefaultBrowser", "فتح في المتصفح الافتراضي"},
+    {"conversation.link.copy", "نسخ الرابط"},
+    {"conversation.link.download", "تنزيل الملف المرتبط"},
+    {"conversation.divider.accessibilityLabel", "فاصل قائمة المحادثات"},
 };
 
-const LocalizedTextCatalog& conversationWindowTexts() {
+}  // namespace
+
+const LocalizedTextCatalog& conversationWindowTextCatalog() {
   static const LocalizedTextCatalog catalog{kConversationWindowEnglish,
                                             {{WayfernLanguage::hebrew, kConversationWindowHebrew},
                                              {WayfernLanguage::arabic, kConversationWindowArabic}}};
   return catalog;
 }
 
-}  // namespace
-
 // The window's own keys first; its "home." keys are the shared catalog's.
 std::optional<std::string> conversationWindowTextIfPresent(std::string_view key, WayfernLanguage language) {
-  if (const auto text = conversationWindowTexts().find(key, language)) return std::string(*text);
+  if (const auto text = conversationWindowTextCatalog().find(key, language)) return std::string(*text);
   if (const auto text = homeTextIfPresent(key, language)) return std::string(*text);
   return std::nullopt;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The texts of the conversation window, the recovery banner and the status menu, by localized key, in
-// the interface language: Hebrew and Arabic have texts of their own for the window's title and the
-// status menu; its "home." keys are the shared home catalog's. Any other text is English in every
-// language. A key without a text shows the key itself.
+// the interface language: English, Hebrew and Arabic, each with every text; its "home." keys are the
+// shared home catalog's. Any other language is English. A key without a text shows the key itself.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,9 +10,13 @@
 
 namespace wayfern {
 
+class LocalizedTextCatalog;
+
 std::string conversationWindowText(std::string_view key, WayfernLanguage language = WayfernLanguage::english);
 // The key's text in the language (English where the language has none), or none when the catalogue has
 // no text for the key.
 std::optional<std::string> conversationWindowTextIfPresent(std::string_view key, WayfernLanguage language);
+// The catalog itself, each language's words by key.
+const LocalizedTextCatalog& conversationWindowTextCatalog();
 
 }  // namespace wayfern

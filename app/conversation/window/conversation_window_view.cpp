@@ -10,6 +10,7 @@
 #include "app/conversation/history_list/home_thread_display_title.hpp"
 #include "app/feedback_telemetry/telemetry/corvane_talvo_telemetry_failure_category.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
+#include "app/shared_ui/toolkit_part_names/toolkit_part_names.hpp"
 
 namespace wayfern {
 
@@ -33,7 +34,14 @@ GtkWidget* makeWindowDialog(GtkWidget* widget, GtkMessageType type, const std::s
   return dialog;
 }
 
-GtkWidget* makeConversationPlaceholder(GtkWidget* recoveryBanner) {
+// The placeholder shown without a conversation, and its two texts, which follow the interface language.
+struct ConversationPlaceholder {
+  GtkWidget* box;
+  GtkWidget* title;
+  GtkWidget* detail;
+};
+
+ConversationPlaceholder makeConversationPlaceholder(GtkWidget* recoveryBanner) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
   gtk_widget_set_vexpand(box, TRUE);
   gtk_widget_set_hexpand(box, TRUE);
@@ -48,15 +56,15 @@ GtkWidget* makeConversationPlaceholder(GtkWidget* recoveryBanner) {
   gtk_image_set_pixel_size(GTK_IMAGE(icon), 40);
   gtk_widget_add_css_class(icon, "conversation-window-placeholder-detail");
   gtk_accessible_update_state(GTK_ACCESSIBLE(icon), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
-  GtkWidget* title = gtk_label_new(conversationWindowText("home.history.select.title").c_str());
+  GtkWidget* title = gtk_label_new("");
   gtk_widget_add_css_class(title, "conversation-window-placeholder-title");
-  GtkWidget* detail = gtk_label_new(conversationWindowText("home.history.select.detail").c_str());
+  GtkWidget* detail = gtk_label_new("");
   gtk_widget_add_css_class(detail, "conversation-window-placeholder-detail");
   gtk_label_set_wrap(GTK_LABEL(detail), TRUE);
   gtk_label_set_justify(GTK_LABEL(detail), GTK_JUSTIFY_CENTER);
   for (GtkWidget* part : {icon, title, detail}) gtk_box_append(GTK_BOX(unavailable), part);
   gtk_box_append(GTK_BOX(box), unavailable);
-  return box;
+  return {box, title, detail};
 }
 
 boost::asio::awaitable<void> archiveThread(std::shared_ptr<HomeViewModel> model, ConversationHistorySummary summary,
@@ -100,7 +108,11 @@ ConversationWindowView::ConversationWindowView(Dependencies dependencies) : depe
   }
   widgets_.content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_set_vexpand(widgets_.content, TRUE);
-  widgets_.placeholder = makeConversationPlaceholder(parts_.placeholderRecovery->widget());
+  const auto placeholder = makeConversationPlaceholder(parts_.placeholderRecovery->widget());
+  widgets_.placeholder = placeholder.box;
+  widgets_.placeholderTitle = placeholder.title;
+  widgets_.placeholderDetail = placeholder.detail;
+  namePlaceholder();
   g_object_ref_sink(widgets_.placeholder);
   gtk_box_append(GTK_BOX(widgets_.content), widgets_.placeholder);
   gtk_box_append(GTK_BOX(detail), widgets_.content);
@@ -115,6 +127,7 @@ ConversationWindowView::ConversationWindowView(Dependencies dependencies) : depe
   gtk_paned_set_shrink_start_child(GTK_PANED(widgets_.root), FALSE);
   gtk_paned_set_shrink_end_child(GTK_PANED(widgets_.root), FALSE);
   gtk_paned_set_position(GTK_PANED(widgets_.root), 290);
+  nameDivider(widgets_.root, conversationWindowText("conversation.divider.accessibilityLabel", language_));
 
   g_signal_connect(widgets_.root, "map", G_CALLBACK(+[](GtkWidget*, gpointer data) { static_cast<ConversationWindowView*>(data)->shown(); }), this);
   g_signal_connect(widgets_.root, "unmap", G_CALLBACK(+[](GtkWidget*, gpointer data) { static_cast<ConversationWindowView*>(data)->hidden(); }), this);
@@ -141,10 +154,19 @@ void ConversationWindowView::setLanguage(WayfernLanguage language) {
   if (language == language_) return;
   language_ = language;
   parts_.list->setLanguage(language_);
+  parts_.header->setLanguage(language_);
+  if (parts_.surface) parts_.surface->setLanguage(language_);
+  namePlaceholder();
+  nameDivider(widgets_.root, conversationWindowText("conversation.divider.accessibilityLabel", language_));
   for (const auto& recovery : {parts_.placeholderRecovery.get(), parts_.surfaceRecovery.get()}) {
     if (recovery) recovery->setLanguage(language_);
   }
   refreshTitle();
+}
+
+void ConversationWindowView::namePlaceholder() {
+  gtk_label_set_text(GTK_LABEL(widgets_.placeholderTitle), conversationWindowText("home.history.select.title", language_).c_str());
+  gtk_label_set_text(GTK_LABEL(widgets_.placeholderDetail), conversationWindowText("home.history.select.detail", language_).c_str());
 }
 
 void ConversationWindowView::refreshTitle() {
@@ -226,7 +248,7 @@ void ConversationWindowView::focusComposerFromNowOn() {
   if (GtkRoot* window = gtk_widget_get_root(widgets_.root); GTK_IS_WINDOW(window)) {
     gtk_window_set_focus(GTK_WINDOW(window), nullptr);
   }
-  composerFocusUntil_ = std::chrono::system_clock::now() + kComposerFocusWindow;
+  composerFocusUntil_ = std::chrono::system_clock::now() + dependencies_.composerFocusWindow;
   focusComposerWhenReady();
 }
 
@@ -262,6 +284,7 @@ void ConversationWindowView::showConversation(std::shared_ptr<ConversationWebIte
   parts_.surfaceRecovery->setLanguage(language_);
   parts_.surface = std::make_unique<ConversationWebSurface>(conversation_, parts_.surfaceRecovery->widget(),
                                                             std::function<void()>{});
+  parts_.surface->setLanguage(language_);
   gtk_box_remove(GTK_BOX(widgets_.content), widgets_.placeholder);
   gtk_box_append(GTK_BOX(widgets_.content), parts_.surface->widget());
 }

@@ -30,6 +30,8 @@ class ConversationWindowView {
   static constexpr int kMinimumWidth = 820;
   static constexpr int kMinimumHeight = 560;
   static constexpr unsigned kLoadDelayMilliseconds = 250;
+  // How long a new conversation's page may take to be ready before its composer is no longer focused.
+  static constexpr std::chrono::seconds kComposerFocusWindow{3};
 
   struct Dependencies {
     std::shared_ptr<HomeViewModel> model;  // required; outlives the view
@@ -41,6 +43,8 @@ class ConversationWindowView {
     boost::asio::any_io_executor settingsExecutor;
     std::function<void()> openHome;
     std::function<void(const std::string&)> titleChanged;
+    // Tests whose pages load on a loaded machine give them longer.
+    std::chrono::milliseconds composerFocusWindow = kComposerFocusWindow;
   };
 
   explicit ConversationWindowView(Dependencies dependencies);
@@ -56,9 +60,6 @@ class ConversationWindowView {
   // Has the model show a new conversation in place of the open one (New Task); its composer takes the
   // keyboard focus once its page is ready.
   void openNewConversation();
-  // How long a new conversation's page may take to be ready before its composer is no longer focused.
-  static constexpr std::chrono::seconds kComposerFocusWindow{3};
-
   // The page shown (the model's shown conversation's), and the parts tests look at.
   const std::shared_ptr<ConversationWebItem>& historyConversation() const { return conversation_; }
   ConversationHistoryListView& historyList() { return *parts_.list; }
@@ -80,6 +81,8 @@ class ConversationWindowView {
   void focusComposerWhenReady();
   void modelChanged();
   void refreshTitle();
+  // The placeholder's texts in the interface language.
+  void namePlaceholder();
   void presentArchiveConfirmation(const ConversationHistorySummary& summary);
   void archiveConfirmationAnswered(int response);
   void showFailureAlert();
@@ -108,6 +111,8 @@ class ConversationWindowView {
     GtkWidget* root = nullptr;
     GtkWidget* content = nullptr;
     GtkWidget* placeholder = nullptr;
+    GtkWidget* placeholderTitle = nullptr;
+    GtkWidget* placeholderDetail = nullptr;
   };
   Widgets widgets_;
   std::string failureAlertCode_;

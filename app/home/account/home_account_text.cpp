@@ -28,23 +28,23 @@ constexpr LocalizedText kHomeAccountHebrew[]{
     {"common.ok", "אישור"},
 };
 
-const LocalizedTextCatalog& homeAccountTexts() {
+}  // namespace
+
+const LocalizedTextCatalog& homeAccountTextCatalog() {
   static const LocalizedTextCatalog catalog{
       kHomeAccountEnglish, {{WayfernLanguage::arabic, kHomeAccountArabic}, {WayfernLanguage::hebrew, kHomeAccountHebrew}}};
   return catalog;
 }
 
-}  // namespace
-
 WayfernLanguage homeAccountTextsLanguage(WayfernLanguage language) {
-  const auto own = homeAccountTexts().languageCoveringEveryKey(language);
+  const auto own = homeAccountTextCatalog().languageCoveringEveryKey(language);
   return own == language ? homeTextsLanguage(language) : own;
 }
 
 // The "home." keys are the home catalog's; the few others the controls show are kept here.
 std::string homeAccountText(std::string_view key, WayfernLanguage language) {
   if (key.starts_with("home.")) return homeText(key, language);
-  return homeAccountTexts().text(key, language);
+  return homeAccountTextCatalog().text(key, language);
 }
 
 std::string homeKeychainObstacleText(const platform::KeychainObstacle& obstacle, WayfernLanguage language) {

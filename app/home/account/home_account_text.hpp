@@ -11,9 +11,13 @@
 
 namespace wayfern {
 
+class LocalizedTextCatalog;
+
 // `language` when its table has every text of the account controls and the sheet, else English.
 WayfernLanguage homeAccountTextsLanguage(WayfernLanguage language);
 std::string homeAccountText(std::string_view key, WayfernLanguage language);
+// The catalog itself, each language's words by key.
+const LocalizedTextCatalog& homeAccountTextCatalog();
 
 // What the person can do about what kept the keychain's store from being used, naming the keyring.
 std::string homeKeychainObstacleText(const platform::KeychainObstacle& obstacle, WayfernLanguage language);

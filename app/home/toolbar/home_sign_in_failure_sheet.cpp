@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "app/home/account/home_account_text.hpp"
+#include "app/shared_ui/toolkit_part_names/toolkit_part_names.hpp"
 
 namespace wayfern {
 
@@ -69,6 +70,7 @@ HomeSignInFailureSheet::HomeSignInFailureSheet(GtkWindow* parent, HomeSignInFail
   gtk_expander_set_expanded(GTK_EXPANDER(expander_), model_.diagnosticsExpanded());
   GtkWidget* scroll = gtk_scrolled_window_new();
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+  nameScrolledWindowParts(scroll, homeAccountText("home.signIn.diagnostics", language_));
   gtk_widget_set_size_request(scroll, -1, kDiagnosticsHeight);
   gtk_widget_set_margin_top(scroll, 8);
   GtkWidget* diagnosis = sheetLabel(model_.displayText(), "home-sign-in-failure-diagnostics");

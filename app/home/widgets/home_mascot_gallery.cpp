@@ -9,6 +9,7 @@
 #include "app/home/widgets/home_symbols.hpp"
 #include "app/home/widgets/home_widget_actions.hpp"
 #include "app/home/widgets/home_window_text.hpp"
+#include "app/shared_ui/toolkit_part_names/toolkit_part_names.hpp"
 
 namespace wayfern {
 
@@ -87,6 +88,7 @@ GtkWidget* makeHomeMascotGalleryContent(const HomeMascotGallery& gallery,
 
   GtkWidget* scrolled = gtk_scrolled_window_new();
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+  nameScrolledWindowParts(scrolled, homeWindowText("home.pet.gallery.title", language));
   gtk_widget_set_vexpand(scrolled, TRUE);
   GtkWidget* grid = gtk_grid_new();
   gtk_grid_set_column_spacing(GTK_GRID(grid), 12);

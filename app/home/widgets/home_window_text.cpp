@@ -2,6 +2,7 @@
 
 #include "app/conversation/history_list/home_text.hpp"
 #include "app/shared_values/localized_text_catalog.hpp"
+#include "app/shared_values/text_direction.hpp"
 
 namespace wayfern {
 
@@ -14,6 +15,7 @@ constexpr LocalizedText kHomeWindowEnglish[]{
     {"mascot.visibility.hide", "Hide Character"},
     {"mascot.visibility.show", "Show Character"},
     {"Character %@", "Character {}"},
+    {"home.page.accessibilityLabel", "Home"},
 };
 
 constexpr LocalizedText kHomeWindowArabic[]{
@@ -23,6 +25,7 @@ constexpr LocalizedText kHomeWindowArabic[]{
     {"mascot.visibility.hide", "إخفاء الشخصية"},
     {"mascot.visibility.show", "إظهار الشخصية"},
     {"Character %@", "الشخصية {}"},
+    {"home.page.accessibilityLabel", "الصفحة الرئيسية"},
 };
 
 constexpr LocalizedText kHomeWindowHebrew[]{
@@ -32,25 +35,26 @@ constexpr LocalizedText kHomeWindowHebrew[]{
     {"mascot.visibility.hide", "הסתר את הדמות"},
     {"mascot.visibility.show", "הצג את הדמות"},
     {"Character %@", "דמות {}"},
+    {"home.page.accessibilityLabel", "דף הבית"},
 };
 
-const LocalizedTextCatalog& homeWindowTexts() {
+}  // namespace
+
+const LocalizedTextCatalog& homeWindowTextCatalog() {
   static const LocalizedTextCatalog catalog{
       kHomeWindowEnglish, {{WayfernLanguage::arabic, kHomeWindowArabic}, {WayfernLanguage::hebrew, kHomeWindowHebrew}}};
   return catalog;
 }
 
-}  // namespace
-
 // The window's own keys first; its "home." keys are the shared catalog's.
 std::optional<std::string> homeWindowTextIfPresent(std::string_view key, WayfernLanguage language) {
-  if (const auto text = homeWindowTexts().find(key, language)) return std::string(*text);
+  if (const auto text = homeWindowTextCatalog().find(key, language)) return std::string(*text);
   if (const auto text = homeTextIfPresent(key, language)) return std::string(*text);
   return std::nullopt;
 }
 
 WayfernLanguage homeWindowTextsLanguage(WayfernLanguage language) {
-  return homeTextsLanguage(homeWindowTexts().languageCoveringEveryKey(language));
+  return homeTextsLanguage(homeWindowTextCatalog().languageCoveringEveryKey(language));
 }
 
 std::string homeWindowText(std::string_view key, WayfernLanguage language) {
@@ -59,7 +63,8 @@ std::string homeWindowText(std::string_view key, WayfernLanguage language) {
 
 std::string homeWindowFormat(std::string_view key, std::string_view argument, WayfernLanguage language) {
   std::string text = homeWindowText(key, language);
-  if (const auto slot = text.find("{}"); slot != std::string::npos) text.replace(slot, 2, argument);
+  // Set apart in a right-to-left text, so a name or number keeps its own order.
+  if (const auto slot = text.find("{}"); slot != std::string::npos) text.replace(slot, 2, isolatedIn(language, argument));
   return text;
 }
 

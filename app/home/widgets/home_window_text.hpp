@@ -10,6 +10,8 @@
 
 namespace wayfern {
 
+class LocalizedTextCatalog;
+
 // `language` when its table has every text of the home window's sections, else English.
 WayfernLanguage homeWindowTextsLanguage(WayfernLanguage language);
 std::string homeWindowText(std::string_view key, WayfernLanguage language);
@@ -17,5 +19,7 @@ std::string homeWindowText(std::string_view key, WayfernLanguage language);
 std::optional<std::string> homeWindowTextIfPresent(std::string_view key, WayfernLanguage language);
 // The format keys take the appearance ID: "home.pet.%@" and "Character %@".
 std::string homeWindowFormat(std::string_view key, std::string_view argument, WayfernLanguage language);
+// The catalog itself, each language's words by key.
+const LocalizedTextCatalog& homeWindowTextCatalog();
 
 }  // namespace wayfern

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/home/widgets/home_sections.hpp"
+#include "app/home/account/home_account_text.hpp"
 #include "app/home/widgets/home_window_language.hpp"
+#include "app/shared_values/testing/translation_checks.hpp"
 
 namespace wayfern {
 namespace {
@@ -45,7 +47,22 @@ TEST(HomeWindowTextTest, EveryKeyOfTheWindowsOwnAreasHasATextInEveryLanguage) {
   }
   EXPECT_EQ(homeWindowText("mascot.visibility.hide", WayfernLanguage::english), "Hide Character");
   EXPECT_EQ(homeWindowFormat("home.pet.%@", "owl", WayfernLanguage::english), "Character owl");
+  EXPECT_EQ(homeWindowFormat("home.pet.%@", "owl", WayfernLanguage::hebrew), "דמות \u2068owl\u2069");
   EXPECT_EQ(homeWindowText("home.unknown", WayfernLanguage::arabic), "home.unknown");
+}
+
+// The window's own texts and its account controls' read in Arabic and Hebrew: a new English text without
+// their words fails here (the shared home catalog's test covers the rest).
+TEST(HomeWindowTextTest, EveryTextOfTheWindowsOwnTablesHasArabicAndHebrewWords) {
+  testing::expectEveryKeyInArabicAndHebrew(homeWindowTextCatalog(), "home window");
+  testing::expectEveryKeyInArabicAndHebrew(homeAccountTextCatalog(), "home account");
+}
+
+// The hint under the Open button names the shortcut in the window's language.
+TEST(HomeWindowTextTest, TheShortcutHintReadsInEachLanguageOfTheWindow) {
+  EXPECT_EQ(homeWindowText("home.action.shortcut.doubleShift", WayfernLanguage::english), "Shortcut: Left Shift + Right Shift");
+  EXPECT_EQ(homeWindowText("home.action.shortcut.doubleOption", WayfernLanguage::hebrew), "קיצור מקשים: Alt שמאלי + Alt ימני");
+  EXPECT_EQ(homeWindowText("home.action.shortcut.doubleOption", WayfernLanguage::arabic), "الاختصار: Alt الأيسر + Alt الأيمن");
 }
 
 // The window and its sheets read one language: the two with words for all of it, else English.

@@ -14,6 +14,7 @@
 #include "app/home/widgets/home_style.hpp"
 #include "app/home/widgets/home_window_language.hpp"
 #include "app/home/widgets/home_window_text.hpp"
+#include "app/shared_ui/toolkit_part_names/toolkit_part_names.hpp"
 
 namespace wayfern {
 
@@ -169,6 +170,7 @@ void HomeView::rebuild() {
     GtkWidget* scrolled = gtk_scrolled_window_new();
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scrolled), TRUE);
+    nameScrolledWindowParts(scrolled, homeWindowText("home.page.accessibilityLabel", language));
     gtk_widget_set_vexpand(scrolled, TRUE);
     column_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 28);
     gtk_widget_set_size_request(column_, 700, -1);

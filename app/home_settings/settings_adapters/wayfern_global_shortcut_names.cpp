@@ -29,19 +29,33 @@ ShortcutTexts shortcutTexts(WayfernGlobalShortcut shortcut) {
   return {};
 }
 
-constexpr LocalizedText kShortcutNamesArabic[]{
-    {"settings.shortcut.doubleOption", "Alt الأيسر + Alt الأيمن"},
-    {"settings.shortcut.doubleCommand", "Super الأيسر + Super الأيمن"},
-    {"settings.shortcut.doubleShift", "Shift الأيسر + Shift الأيمن"},
+constexpr LocalizedText kShortcutNamesEnglish[]{
+    {"settings.shortcut.doubleOption", "Left Alt + Right Alt"},
+    {"settings.shortcut.doubleCommand", "Left Super + Right Super"},
+    {"settings.shortcut.doubleShift", "Left Shift + Right Shift"},
 };
 
-// Every other language shows the English names.
-const LocalizedTextCatalog& shortcutNames() {
-  static const LocalizedTextCatalog catalog{{}, {{WayfernLanguage::arabic, kShortcutNamesArabic}}};
-  return catalog;
-}
+// A name that begins the line would lay it out left to right: a right-to-left mark (U+200F) comes first.
+constexpr LocalizedText kShortcutNamesArabic[]{
+    {"settings.shortcut.doubleOption", "\u200fAlt الأيسر + Alt الأيمن"},
+    {"settings.shortcut.doubleCommand", "\u200fSuper الأيسر + Super الأيمن"},
+    {"settings.shortcut.doubleShift", "\u200fShift الأيسر + Shift الأيمن"},
+};
+
+constexpr LocalizedText kShortcutNamesHebrew[]{
+    {"settings.shortcut.doubleOption", "\u200fAlt שמאלי + Alt ימני"},
+    {"settings.shortcut.doubleCommand", "\u200fSuper שמאלי + Super ימני"},
+    {"settings.shortcut.doubleShift", "\u200fShift שמאלי + Shift ימני"},
+};
 
 }  // namespace
+
+// Every other language shows the English names.
+const LocalizedTextCatalog& shortcutNameCatalog() {
+  static const LocalizedTextCatalog catalog{
+      kShortcutNamesEnglish, {{WayfernLanguage::arabic, kShortcutNamesArabic}, {WayfernLanguage::hebrew, kShortcutNamesHebrew}}};
+  return catalog;
+}
 
 WayfernLocalizedStringResource displayName(WayfernGlobalShortcut shortcut) {
   const auto texts = shortcutTexts(shortcut);
@@ -57,12 +71,12 @@ WayfernLocalizedStringResource homeActionTitle(WayfernGlobalShortcut shortcut) {
 
 std::string displayName(WayfernGlobalShortcut shortcut, WayfernLanguage language) {
   const auto texts = shortcutTexts(shortcut);
-  return std::string(shortcutNames().find(texts.displayNameKey, language).value_or(texts.displayName));
+  return std::string(shortcutNameCatalog().find(texts.displayNameKey, language).value_or(texts.displayName));
 }
 
 WayfernLanguage displayNameLanguage(WayfernGlobalShortcut shortcut, WayfernLanguage language) {
   const std::string_view keys[]{shortcutTexts(shortcut).displayNameKey};
-  return shortcutNames().languageCovering(keys, language);
+  return shortcutNameCatalog().languageCovering(keys, language);
 }
 
 }  // namespace wayfern

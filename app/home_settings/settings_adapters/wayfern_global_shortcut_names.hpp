@@ -12,6 +12,8 @@
 
 namespace wayfern {
 
+class LocalizedTextCatalog;
+
 struct WayfernLocalizedStringResource {
   static constexpr std::string_view kDefaultTable = "Localizable";
 
@@ -31,5 +33,7 @@ std::string displayName(WayfernGlobalShortcut shortcut, WayfernLanguage language
 // `language` when the choice's name has words of its own in it, else English: for a dialog that
 // shows the name among its own texts and so reads in one language.
 WayfernLanguage displayNameLanguage(WayfernGlobalShortcut shortcut, WayfernLanguage language);
+// The names' catalog: English, Arabic and Hebrew, each with every name.
+const LocalizedTextCatalog& shortcutNameCatalog();
 
 }  // namespace wayfern

@@ -2,6 +2,8 @@
 
 #include "app/home_settings/settings_adapters/wayfern_global_shortcut_names.hpp"
 #include "app/home_settings/settings_adapters/wayfern_localization.hpp"
+#include "app/shared_values/localized_text_catalog.hpp"
+#include "app/shared_values/testing/translation_checks.hpp"
 #include "platform/system_information.hpp"
 
 namespace wayfern {
@@ -30,6 +32,19 @@ TEST(WayfernGlobalShortcutNamesTest, EachChoiceHasItsKeysAndEnglishTextsInTheDef
     EXPECT_EQ(homeActionTitle(c.shortcut),
               (WayfernLocalizedStringResource{c.homeActionTitleKey, c.homeActionTitle, "Localizable", locale}));
   }
+}
+
+// The settings picker and the hide confirmation name the choice in Arabic and Hebrew too, each name laid
+// out right to left though it begins with a key's Latin name.
+TEST(WayfernGlobalShortcutNamesTest, EveryChoiceIsNamedInArabicAndHebrew) {
+  testing::expectEveryKeyInArabicAndHebrew(shortcutNameCatalog(), "shortcut names");
+  for (const auto shortcut : foundation::allCases<WayfernGlobalShortcut>()) {
+    EXPECT_EQ(displayName(shortcut, WayfernLanguage::english), displayName(shortcut).defaultValue);
+    for (const WayfernLanguage language : {WayfernLanguage::arabic, WayfernLanguage::hebrew}) {
+      EXPECT_EQ(displayNameLanguage(shortcut, language), language);
+    }
+  }
+  EXPECT_EQ(displayName(WayfernGlobalShortcut::doubleShift, WayfernLanguage::hebrew), "\u200fShift שמאלי + Shift ימני");
 }
 
 TEST(WayfernLocalizationTest, EveryLanguageGivesItsLocaleCodeAndOnlyArabicAndHebrewReadRightToLeft) {

@@ -23,17 +23,18 @@ constexpr LocalizedText kArchivedConversationsHebrew[]{
 };
 
 // A key none of these have is the shared home catalog's.
-const LocalizedTextCatalog& archivedConversationsTexts() {
+
+}  // namespace
+
+const LocalizedTextCatalog& settingsArchivedConversationsTextCatalog() {
   static const LocalizedTextCatalog catalog{kArchivedConversationsEnglish,
                                             {{WayfernLanguage::arabic, kArchivedConversationsArabic},
                                              {WayfernLanguage::hebrew, kArchivedConversationsHebrew}}};
   return catalog;
 }
 
-}  // namespace
-
 std::string settingsArchivedConversationsText(std::string_view key, WayfernLanguage language) {
-  if (const auto text = archivedConversationsTexts().find(key, language)) return std::string(*text);
+  if (const auto text = settingsArchivedConversationsTextCatalog().find(key, language)) return std::string(*text);
   return homeText(key, language);
 }
 

@@ -9,6 +9,10 @@
 
 namespace wayfern {
 
+class LocalizedTextCatalog;
+
 std::string settingsArchivedConversationsText(std::string_view key, WayfernLanguage language);
+// The catalog itself, each language's words by key.
+const LocalizedTextCatalog& settingsArchivedConversationsTextCatalog();
 
 }  // namespace wayfern

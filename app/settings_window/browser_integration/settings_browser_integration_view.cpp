@@ -171,13 +171,15 @@ GtkWidget* SettingsCorvaneZurireviBrowserIntegrationView::header(const SettingsB
   }
 
   GtkWidget* toggleLabel = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
-  gtk_box_append(GTK_BOX(toggleLabel),
-                 gtk_label_new(settingsText(kSettingsExtensionsBrowserDetails, language_).c_str()));
-  gtk_box_append(
-      GTK_BOX(toggleLabel),
-      gtk_image_new_from_icon_name(settingsIconName(content.diagnosticsExpanded ? "chevron.down" : "chevron.right")));
+  GtkWidget* toggleTitle = gtk_label_new(settingsText(kSettingsExtensionsBrowserDetails, language_).c_str());
+  GtkWidget* chevron = gtk_image_new_from_icon_name(settingsIconName(content.diagnosticsExpanded ? "chevron.down" : "chevron.right"));
+  gtk_accessible_update_state(GTK_ACCESSIBLE(chevron), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+  gtk_box_append(GTK_BOX(toggleLabel), toggleTitle);
+  gtk_box_append(GTK_BOX(toggleLabel), chevron);
   diagnosticsToggle_ = SettingsActionButtonStyle::apply(gtk_button_new(), Role::standard);
   gtk_button_set_child(GTK_BUTTON(diagnosticsToggle_), toggleLabel);
+  // Read by its title, which GTK takes from no box.
+  gtk_accessible_update_relation(GTK_ACCESSIBLE(diagnosticsToggle_), GTK_ACCESSIBLE_RELATION_LABELLED_BY, toggleTitle, nullptr, -1);
   gtk_widget_set_name(diagnosticsToggle_, "browserIntegrationDiagnosticsToggle");
   gtk_widget_set_valign(diagnosticsToggle_, GTK_ALIGN_START);
   onClicked(diagnosticsToggle_, [section = section_] { section->toggleDiagnostics(); });

@@ -15,6 +15,7 @@
 #include "app/settings_window/general/settings_general_style_sheet.hpp"
 #include "app/settings_window/style/settings_general_texts.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
+#include "app/shared_ui/toolkit_part_names/toolkit_part_names.hpp"
 
 namespace wayfern {
 
@@ -292,8 +293,9 @@ void SettingsGeneralView::buildLanguageCard(const SettingsGeneralModelValues& va
   gtk_widget_add_css_class(widgets_.languagePicker, "settings-language-picker");
   gtk_drop_down_set_selected(GTK_DROP_DOWN(widgets_.languagePicker), static_cast<guint>(values.languagePreference));
   gtk_widget_set_sensitive(widgets_.languagePicker, !values.isSavingLanguage);
-  gtk_accessible_update_property(GTK_ACCESSIBLE(widgets_.languagePicker), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                 settingsText(kSettingsLanguagePicker, language_).c_str(), -1);
+  const auto pickerName = settingsText(kSettingsLanguagePicker, language_);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widgets_.languagePicker), GTK_ACCESSIBLE_PROPERTY_LABEL, pickerName.c_str(), -1);
+  nameDropDownParts(widgets_.languagePicker, pickerName);
   // The item list reports every pick, the current item's too; the drop-down's selection only changes.
   if (GtkWidget* list = languageList()) {
     g_signal_connect(list, "activate", G_CALLBACK(+[](GtkListView*, guint position, gpointer view) {
@@ -339,8 +341,7 @@ void SettingsGeneralView::buildHelpCard() {
     });
   } else {
     gtk_widget_set_sensitive(widgets_.bugReportButton, FALSE);
-    gtk_widget_set_tooltip_text(widgets_.bugReportButton,
-                                "Bug reports cannot be sent from this copy of Corvane Talvo.");
+    gtk_widget_set_tooltip_text(widgets_.bugReportButton, settingsText(kFeedbackReportUnavailable, language_).c_str());
   }
   GtkWidget* column = generalColumn(0);
   gtk_box_append(GTK_BOX(column), settingsGeneralRow(settingsText(kFeedbackHelpTitle, language_),

@@ -57,7 +57,7 @@ SettingsShareAppView::SettingsShareAppView(WayfernLanguage language, Actions act
     onSettingsButtonClicked(shareButton_, [this] { actions_.share(settingsShareText(language_)); });
   } else {
     gtk_widget_set_sensitive(shareButton_, FALSE);
-    gtk_widget_set_tooltip_text(shareButton_, "No application on this desktop can share a text: set a default mail application.");
+    gtk_widget_set_tooltip_text(shareButton_, settingsText(kSettingsShareAppUnavailable, language).c_str());
   }
   gtk_box_append(GTK_BOX(row), shareButton_);
   gtk_box_append(GTK_BOX(root_), row);

@@ -7,6 +7,7 @@
 #include "app/settings_window/instructions/settings_personalization_style_sheet.hpp"
 #include "app/settings_window/instructions/settings_personalization_widgets.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
+#include "app/shared_ui/toolkit_part_names/toolkit_part_names.hpp"
 
 namespace wayfern {
 
@@ -63,6 +64,7 @@ SettingsInstructionsView::SettingsInstructionsView(std::shared_ptr<SettingsInstr
   gtk_accessible_update_property(GTK_ACCESSIBLE(editor_), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                  settingsText(kSettingsPersonalizationInstructionsTitle, language_).c_str(), -1);
   gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(field_), editor_);
+  nameScrolledWindowParts(field_, settingsText(kSettingsPersonalizationInstructionsTitle, language_));
   g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(editor_)), "changed",
                    G_CALLBACK(+[](GtkTextBuffer*, gpointer data) { static_cast<SettingsInstructionsView*>(data)->editorChanged(); }),
                    this);

@@ -15,6 +15,7 @@
 #include "app/settings_window/style/settings_string_table.hpp"
 #include "app/settings_window/style/settings_style_sheet.hpp"
 #include "app/settings_window/style/settings_visual_style.hpp"
+#include "app/shared_ui/toolkit_part_names/toolkit_part_names.hpp"
 
 namespace wayfern {
 
@@ -50,6 +51,7 @@ GtkWidget* mcpEditorRow(GtkWidget* form, const SettingsText& label, WayfernLangu
   gtk_box_append(GTK_BOX(row), title);
   gtk_box_append(GTK_BOX(row), control);
   gtk_accessible_update_relation(GTK_ACCESSIBLE(control), GTK_ACCESSIBLE_RELATION_LABELLED_BY, title, nullptr, -1);
+  if (GTK_IS_DROP_DOWN(control)) nameDropDownParts(control, settingsText(label, language));
   gtk_box_append(GTK_BOX(form), row);
   return row;
 }
@@ -176,6 +178,7 @@ GtkWidget* SettingsMcpConfigurationEditor::makeForm(WayfernLanguage language) {
   gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(argumentsScroll), controls_.arguments);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(argumentsScroll), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
   gtk_scrolled_window_set_has_frame(GTK_SCROLLED_WINDOW(argumentsScroll), TRUE);
+  nameScrolledWindowParts(argumentsScroll, settingsText(kSettingsExtensionsMcpConfigurationArguments, language));
   fitArguments();
   mcpEditorRow(form, kSettingsExtensionsMcpConfigurationArguments, language, argumentsScroll, GTK_ORIENTATION_VERTICAL);
 

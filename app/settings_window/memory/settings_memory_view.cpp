@@ -22,6 +22,7 @@ GtkWidget* memoryNotice(const char* symbol, const std::string& text, GtkWidget**
   GtkWidget* icon = gtk_image_new_from_icon_name(settingsIconName(symbol));
   gtk_image_set_pixel_size(GTK_IMAGE(icon), 12);
   gtk_widget_set_valign(icon, GTK_ALIGN_CENTER);
+  gtk_accessible_update_state(GTK_ACCESSIBLE(icon), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);  // the words say it
   *label = gtk_label_new(text.c_str());
   gtk_label_set_xalign(GTK_LABEL(*label), 0);
   gtk_label_set_wrap(GTK_LABEL(*label), TRUE);

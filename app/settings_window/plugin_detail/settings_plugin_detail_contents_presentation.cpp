@@ -3,6 +3,7 @@
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 
+#include "app/settings_window/style/settings_string_table.hpp"
 #include "app/shared_values/conversation_external_url.hpp"
 
 namespace wayfern {
@@ -33,17 +34,20 @@ std::string settingsPluginURLWithoutCredentials(const std::string& url) {
   return std::string(stripped.buffer());
 }
 
-std::string settingsPluginSourceText(const AgentPluginSource& source) {
+std::string settingsPluginSourceText(const AgentPluginSource& source, WayfernLanguage language) {
   struct Text {
+    WayfernLanguage language;
     std::string operator()(const AgentPluginSource::Local& local) const { return local.path; }
     std::string operator()(const AgentPluginSource::Git& git) const {
       return withReference(settingsPluginURLWithoutCredentials(git.url), git.refName);
     }
     std::string operator()(const AgentPluginSource::Npm& npm) const { return withReference(npm.package, npm.version); }
-    std::string operator()(const AgentPluginSource::Remote&) const { return "Remote catalog"; }
+    std::string operator()(const AgentPluginSource::Remote&) const {
+      return settingsText(kSettingsExtensionsPluginsRemoteCatalog, language);
+    }
     std::string operator()(const AgentPluginSource::Unknown& unknown) const { return unknown.type; }
   };
-  return std::visit(Text{}, source.value);
+  return std::visit(Text{language}, source.value);
 }
 
 std::optional<std::string> settingsPluginValidatedLinkURL(const std::optional<std::string>& text) {
@@ -54,7 +58,7 @@ std::optional<std::string> settingsPluginValidatedLinkURL(const std::optional<st
 }
 
 SettingsPluginDetailContentsPresentation SettingsPluginDetailContentsPresentation::make(
-    const AgentPluginDetail& detail) {
+    const AgentPluginDetail& detail, WayfernLanguage language) {
   const AgentPluginSummary& summary = detail.summary;
   SettingsPluginDetailContentsPresentation contents;
   contents.description = summary.longDescription ? summary.longDescription : summary.shortDescription;
@@ -66,7 +70,7 @@ SettingsPluginDetailContentsPresentation SettingsPluginDetailContentsPresentatio
   if (const auto& version = summary.localVersion ? summary.localVersion : summary.version) {
     rows.push_back({kSettingsExtensionsPluginsVersion, *version});
   }
-  rows.push_back({kSettingsExtensionsPluginsSource, settingsPluginSourceText(summary.source)});
+  rows.push_back({kSettingsExtensionsPluginsSource, settingsPluginSourceText(summary.source, language)});
   const std::pair<SettingsText, const std::optional<std::string>*> links[] = {
       {kSettingsExtensionsPluginsWebsite, &summary.websiteURL},
       {kSettingsExtensionsPluginsPrivacyPolicy, &summary.privacyPolicyURL},

@@ -9,6 +9,7 @@
 
 #include "app/agent_tools/extensions/plugins/agent_plugin_catalog.hpp"
 #include "app/settings_window/style/settings_texts.hpp"
+#include "app/shared_values/wayfern_language.hpp"
 
 namespace wayfern {
 
@@ -32,13 +33,14 @@ struct SettingsPluginDetailContentsPresentation {
   std::vector<SettingsPluginNameList> includes;  // the includes heading shows even when this is empty
   std::optional<SettingsPluginNameList> capabilities;
 
-  static SettingsPluginDetailContentsPresentation make(const AgentPluginDetail& detail);
+  static SettingsPluginDetailContentsPresentation make(const AgentPluginDetail& detail,
+                                                       WayfernLanguage language = WayfernLanguage::english);
 };
 
 // The names joined by ", ", in their order.
 std::string settingsPluginJoinedNames(const std::vector<std::string>& names);
-// The source as the information grid writes it.
-std::string settingsPluginSourceText(const AgentPluginSource& source);
+// The source as the information grid writes it, a remote catalog named in `language`.
+std::string settingsPluginSourceText(const AgentPluginSource& source, WayfernLanguage language = WayfernLanguage::english);
 // An information link as the sheet may open it: https with a host and without a user name or password;
 // none for anything else.
 std::optional<std::string> settingsPluginValidatedLinkURL(const std::optional<std::string>& text);

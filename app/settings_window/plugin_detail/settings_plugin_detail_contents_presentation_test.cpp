@@ -47,6 +47,7 @@ TEST(SettingsPluginDetailContentsPresentationTest, SourceTextsShowReferencesButN
       {{AgentPluginSource::Unknown{"svn"}}, "svn"},
   };
   for (const auto& c : cases) EXPECT_EQ(settingsPluginSourceText(c.source), c.text) << c.text;
+  EXPECT_EQ(settingsPluginSourceText({AgentPluginSource::Remote{}}, WayfernLanguage::hebrew), "קטלוג מרוחק");
 }
 
 TEST(SettingsPluginDetailContentsPresentationTest, OnlyHttpsLinksWithAHostAndNoCredentialsAreShown) {

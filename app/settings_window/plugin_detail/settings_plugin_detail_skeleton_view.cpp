@@ -6,6 +6,7 @@
 #include "app/settings_window/plugin_detail/settings_plugin_detail_style_sheet.hpp"
 #include "app/settings_window/plugin_detail/settings_plugin_points.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
+#include "app/shared_ui/toolkit_part_names/toolkit_part_names.hpp"
 
 namespace wayfern {
 
@@ -72,8 +73,7 @@ SettingsPluginDetailSkeletonView::SettingsPluginDetailSkeletonView(const AgentPl
   gtk_widget_set_opacity(column_, Layout::restingOpacity);
   gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroll_), column_);
   hideFromAccessibility(column_);
-  gtk_accessible_update_property(GTK_ACCESSIBLE(scroll_), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                 settingsText(kSettingsExtensionsLoading, language).c_str(), -1);
+  nameScrolledWindowParts(scroll_, settingsText(kSettingsExtensionsLoading, language));
   g_signal_connect(scroll_, "map", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      static_cast<SettingsPluginDetailSkeletonView*>(self)->startPulse();
                    }),

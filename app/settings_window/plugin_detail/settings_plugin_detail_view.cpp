@@ -16,6 +16,7 @@
 #include "app/settings_window/plugin_detail/settings_plugin_mcp_sign_in_row.hpp"
 #include "app/settings_window/style/settings_icons.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
+#include "app/shared_ui/toolkit_part_names/toolkit_part_names.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
@@ -79,9 +80,11 @@ GtkWidget* failureNotice(const SettingsPluginFailureNotice& notice, WayfernLangu
   return column;
 }
 
-GtkWidget* scrollArea(GtkWidget* child) {
+// Read as `name`, what it scrolls.
+GtkWidget* scrollArea(GtkWidget* child, const std::string& name) {
   GtkWidget* scroll = gtk_scrolled_window_new();
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+  nameScrolledWindowParts(scroll, name);
   gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scroll), FALSE);
   gtk_widget_set_vexpand(scroll, TRUE);
   gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroll), child);
@@ -227,10 +230,11 @@ void SettingsPluginDetailView::renderBody(const SettingsPluginDetailModelState& 
       break;
     }
     case Presentation::Body::contents: {
-      const auto contents = SettingsPluginDetailContentsPresentation::make(*state.detail);
+      const auto contents = SettingsPluginDetailContentsPresentation::make(*state.detail, dependencies_.language);
       gtk_box_append(GTK_BOX(widgets_.body),
                      scrollArea(SettingsPluginDetailContentsView::make(contents, dependencies_.language, attributes_,
-                                                                       dependencies_.openURL)));
+                                                                       dependencies_.openURL),
+                                gtk_label_get_text(GTK_LABEL(widgets_.title))));
       break;
     }
   }

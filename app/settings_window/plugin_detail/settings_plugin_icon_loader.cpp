@@ -56,8 +56,8 @@ void chooseDecodedSize(GdkPixbufLoader* loader, int width, int height, gpointer 
 
 }  // namespace
 
-SettingsPluginIconLoader::SettingsPluginIconLoader(std::optional<Fetching> fetching)
-    : fetching_(std::move(fetching)), blocking_(std::make_unique<foundation::BlockingExecutor>(2)) {}
+SettingsPluginIconLoader::SettingsPluginIconLoader(foundation::BlockingExecutor& blocking, std::optional<Fetching> fetching)
+    : fetching_(std::move(fetching)), blocking_(blocking) {}
 
 SettingsPluginIconLoader::~SettingsPluginIconLoader() = default;
 
@@ -134,7 +134,7 @@ SettingsPluginIconTexture SettingsPluginIconLoader::keptRemote(const std::string
 boost::asio::awaitable<SettingsPluginIconTexture> SettingsPluginIconLoader::loadOneLocal(std::string path) {
   const Kept* kept = find(path);
   std::optional<FileIdentity> keptIdentity = kept ? kept->identity : std::nullopt;
-  auto looking = blocking_->run([path, keptIdentity] { return look(path, keptIdentity); });
+  auto looking = blocking_.run([path, keptIdentity] { return look(path, keptIdentity); });
   FileLook found = co_await std::move(looking);
   if (!found.identity) co_return nullptr;
   if (found.keptIsCurrent) {
@@ -166,7 +166,7 @@ boost::asio::awaitable<SettingsPluginIconTexture> SettingsPluginIconLoader::load
                                                             platform::http::HttpBodyLimit::atMost(kByteLimit));
   if (!result.outcome.succeeded() || result.response.status != 200 || result.response.bodyExceedsLimit)
     co_return nullptr;
-  auto decoding = blocking_->run([bytes = result.response.body] { return decode(bytes); });
+  auto decoding = blocking_.run([bytes = result.response.body] { return decode(bytes); });
   SettingsPluginIconTexture texture = co_await std::move(decoding);
   if (!texture) co_return nullptr;
   ++decoded_;

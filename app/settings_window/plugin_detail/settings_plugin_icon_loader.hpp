@@ -1,12 +1,14 @@
 #pragma once
-// SettingsPluginIconLoader: the images of the plugin icon tiles, one loader for the application. The
+// SettingsPluginIconLoader: the images of the plugin icon tiles, one loader for a settings page. The
 // catalog names the files and addresses, so neither may stall or bloat the interface: a local file is
 // looked at off the main thread, opened without blocking and read only when it is a regular file of at
 // most `kByteLimit` bytes; a remote image is fetched over https only (redirects too), within the same
 // byte limit and `kRemoteDeadline`, without cookies or credentials. Images are decoded off the main
 // thread, refused when larger than `kLargestSide` on a side, scaled to at most `kDecodedSide`, and kept:
 // local ones by path, device, inode, size and modification time, remote ones by address. Its
-// awaitables run on the main thread; the loader outlives them.
+// awaitables run on the main thread, and whoever awaits one keeps the loader until it ends (a tile does).
+// The looking and decoding run on the application's blocking executor, which outlives the loader: a pool
+// of its own would be waited for wherever its last holder lets it go, the GTK main thread too.
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <cstddef>
@@ -47,7 +49,7 @@ class SettingsPluginIconLoader {
     std::chrono::milliseconds deadline = kRemoteDeadline;
   };
 
-  explicit SettingsPluginIconLoader(std::optional<Fetching> fetching);
+  SettingsPluginIconLoader(foundation::BlockingExecutor& blocking, std::optional<Fetching> fetching);
   ~SettingsPluginIconLoader();
   SettingsPluginIconLoader(const SettingsPluginIconLoader&) = delete;
   SettingsPluginIconLoader& operator=(const SettingsPluginIconLoader&) = delete;
@@ -93,7 +95,7 @@ class SettingsPluginIconLoader {
   void keep(Kept kept);
 
   std::optional<Fetching> fetching_;
-  std::unique_ptr<foundation::BlockingExecutor> blocking_;
+  foundation::BlockingExecutor& blocking_;
   std::list<Kept> kept_;  // most recently used first
   std::uint64_t decoded_ = 0;
 };

@@ -12,6 +12,9 @@
 #include <fstream>
 
 #include "app/settings_window/plugin_detail/testing/plugin_icon_pictures.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
+#include "foundation/contract/blocking_restriction.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -55,6 +58,7 @@ class SettingsPluginIconLoaderTest : public ::testing::Test {
   }
 
   boost::asio::io_context io_;
+  foundation::BlockingExecutor blocking_{2};
   foundation::testing::TemporaryDirectory directory_;
   std::function<stand_ins::StandInResponse(const stand_ins::StandInRequest&)> answer_ = [](const auto&) {
     return stand_ins::StandInResponse{.status = 200, .headers = {{"Content-Type", "image/png"}}, .body = picture(8, 8)};
@@ -65,7 +69,7 @@ class SettingsPluginIconLoaderTest : public ::testing::Test {
 };
 
 TEST_F(SettingsPluginIconLoaderTest, AFileThatIsNotARegularPictureWithinTheLimitIsRefusedWithoutBlocking) {
-  Loader loader(std::nullopt);
+  Loader loader(blocking_, std::nullopt);
   const auto fifo = (directory_.path() / "icon.fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const auto device = (directory_.path() / "icon-device.png").string();
@@ -95,7 +99,7 @@ TEST_F(SettingsPluginIconLoaderTest, AFileThatIsNotARegularPictureWithinTheLimit
 }
 
 TEST_F(SettingsPluginIconLoaderTest, TheFirstPathThatLoadsWinsScaledToTheTilesAndKeptUntilTheFileChanges) {
-  Loader loader(std::nullopt);
+  Loader loader(blocking_, std::nullopt);
   const auto good = write("good.png", picture(600, 300));
   const auto texture = local(loader, {(directory_.path() / "missing.png").string(), "relative.png", good});
   ASSERT_NE(texture, nullptr);
@@ -119,7 +123,7 @@ TEST_F(SettingsPluginIconLoaderTest, TheFirstPathThatLoadsWinsScaledToTheTilesAn
 }
 
 TEST_F(SettingsPluginIconLoaderTest, ARelativePathIsNeverRead) {
-  Loader loader(std::nullopt);
+  Loader loader(blocking_, std::nullopt);
   write("relative.png", picture(4, 4));
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(directory_.path());
@@ -129,7 +133,7 @@ TEST_F(SettingsPluginIconLoaderTest, ARelativePathIsNeverRead) {
 }
 
 TEST_F(SettingsPluginIconLoaderTest, AnHttpsPictureIsFetchedOnceAndKept) {
-  Loader loader(fetching());
+  Loader loader(blocking_, fetching());
   const auto texture = remote(loader, "https://localhost/icons/notes.png");
   ASSERT_NE(texture, nullptr);
   EXPECT_EQ(gdk_texture_get_width(texture.get()), 8);
@@ -153,13 +157,36 @@ TEST_F(SettingsPluginIconLoaderTest, ARemoteIconThatFailsOrBreaksTheBoundsGivesN
       {"stalled past the deadline", {.stall = true}},
   };
   for (const auto& c : cases) {
-    Loader loader(fetching());
+    Loader loader(blocking_, fetching());
     answer_ = [&](const auto&) { return c.response; };
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(remote(loader, "https://localhost/icon.png"), nullptr) << c.name;
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.name;
   }
-  EXPECT_EQ(remote(*std::make_unique<Loader>(std::nullopt), "https://localhost/icon.png"), nullptr);
+  EXPECT_EQ(remote(*std::make_unique<Loader>(blocking_, std::nullopt), "https://localhost/icon.png"), nullptr);
+}
+
+// Loads as a tile does, holding the loader until the load has ended.
+boost::asio::awaitable<bool> loadHolding(std::shared_ptr<Loader> loader, std::string path) {
+  std::vector<std::string> paths{std::move(path)};
+  auto loading = loader->loadLocal(std::move(paths));
+  const auto texture = co_await std::move(loading);
+  co_return texture != nullptr;
+}
+
+// A page's tile holds the loader while it loads; when the page has gone, the load's end on the main thread
+// lets go of the loader last, and nothing there waits for a thread.
+TEST_F(SettingsPluginIconLoaderTest, TheMainThreadLetsGoOfTheLoaderLastWithoutWaitingForItsPool) {
+  const auto path = write("icon.png", picture(8, 8));
+  auto loader = std::make_shared<Loader>(blocking_, std::nullopt);
+  const std::weak_ptr<Loader> watched = loader;
+  auto loading = loadHolding(std::move(loader), path);
+  const foundation::ScopedDisallowBlocking mainThread(foundation::kGtkMainThread);
+  auto loaded = foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(loading));
+  ASSERT_TRUE(foundation::testing::runIoContextUntil(
+      io_, [&] { return loaded.wait_for(0s) == std::future_status::ready; }, foundation::testing::kWaitLimit));
+  EXPECT_TRUE(loaded.get());
+  EXPECT_TRUE(watched.expired());
 }
 
 }  // namespace

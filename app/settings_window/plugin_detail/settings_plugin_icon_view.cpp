@@ -60,7 +60,21 @@ SettingsPluginIconView::~SettingsPluginIconView() {
   }
   if (rebuildSource_) g_source_remove(rebuildSource_);
   state_->tile = nullptr;
-  g_object_unref(tile_);
+  if (!tileOwnsView_) g_object_unref(tile_);
+}
+
+GtkWidget* SettingsPluginIconView::tileOwningItsView(AgentPluginIcon icon, double size,
+                                                     std::shared_ptr<SettingsPluginIconLoader> loader,
+                                                     boost::asio::any_io_executor mainExecutor) {
+  auto* view = new SettingsPluginIconView(std::move(icon), size, std::move(loader), std::move(mainExecutor));
+  GtkWidget* tile = view->tile_;
+  view->tileOwnsView_ = true;
+  g_object_set_data_full(G_OBJECT(tile), "ct-plugin-icon-view", view,
+                         +[](gpointer data) { delete static_cast<SettingsPluginIconView*>(data); });
+  // The view's own reference becomes the floating one that the parent takes over: a view holding its
+  // tile while the tile holds the view would keep both, and the loader, for good.
+  g_object_force_floating(G_OBJECT(tile));
+  return tile;
 }
 
 void SettingsPluginIconView::build() {

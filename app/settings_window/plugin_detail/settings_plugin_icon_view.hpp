@@ -26,6 +26,11 @@ class SettingsPluginIconView {
   SettingsPluginIconView(const SettingsPluginIconView&) = delete;
   SettingsPluginIconView& operator=(const SettingsPluginIconView&) = delete;
 
+  // The floating tile of a view that lives as long as the tile: the tile's parent holds it, and the view
+  // (with its loading and its share of the loader) goes when the tile is finalized.
+  static GtkWidget* tileOwningItsView(AgentPluginIcon icon, double size, std::shared_ptr<SettingsPluginIconLoader> loader,
+                                      boost::asio::any_io_executor mainExecutor);
+
   GtkWidget* widget() const { return tile_; }
   Content content() const { return state_->content; }
   // False while a file is looked at or an image fetched.
@@ -48,6 +53,7 @@ class SettingsPluginIconView {
   const std::shared_ptr<SettingsPluginIconLoader> loader_;
   const boost::asio::any_io_executor mainExecutor_;
   GtkWidget* tile_;
+  bool tileOwnsView_ = false;  // else the view holds a reference to the tile
   std::shared_ptr<State> state_ = std::make_shared<State>();
   std::optional<foundation::OwnedTask<void>> loading_;
   unsigned long themeHandlers_[2] = {0, 0};

@@ -50,6 +50,8 @@ GtkWidget* SettingsSkillsDisclosureStyle::make(GtkWidget* label, GtkWidget* cont
   gtk_widget_set_size_request(toggle, -1, minimumHeaderHeight);
   gtk_widget_set_valign(row, GTK_ALIGN_CENTER);
   gtk_button_set_child(GTK_BUTTON(toggle), row);
+  // GTK reads a button whose child is a box by its class name: this one is read by its title.
+  gtk_accessible_update_relation(GTK_ACCESSIBLE(toggle), GTK_ACCESSIBLE_RELATION_LABELLED_BY, label, nullptr, -1);
   g_signal_connect(toggle, "clicked", G_CALLBACK(+[](GtkButton* button, gpointer) {
                      GtkWidget* owner = gtk_widget_get_parent(GTK_WIDGET(button));
                      showDisclosureExpansion(owner, !isExpanded(owner));

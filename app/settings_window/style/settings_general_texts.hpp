@@ -43,8 +43,11 @@ inline constexpr SettingsText kSettingsShareAppShare{"settings.shareApp.share", 
 inline constexpr SettingsText kSettingsShareAppCopyFailed{"settings.shareApp.copyFailed", "Couldn’t copy the share text. Try again."};
 inline constexpr SettingsText kSettingsAboutWayfernVersion{"settings.about.wayfernVersion", "Corvane Talvo"};
 inline constexpr SettingsText kSettingsAboutVersionUnavailable{"settings.about.versionUnavailable"};
+// Why the report button is disabled, and the share button: this copy sends no reports, the desktop has no mail application.
+inline constexpr SettingsText kFeedbackReportUnavailable{"feedback.reportUnavailable", "Bug reports cannot be sent from this copy of Corvane Talvo."};
+inline constexpr SettingsText kSettingsShareAppUnavailable{"settings.shareApp.unavailable", "No application on this desktop can share a text: set a default mail application."};
 
-inline constexpr std::array<SettingsText, 33> kSettingsGeneralTexts{
+inline constexpr std::array<SettingsText, 35> kSettingsGeneralTexts{
     kSettingsLaunchAtLoginTitle, kSettingsLaunchAtLoginDetail, kSettingsLaunchAtLoginApprovalRequired, kSettingsLaunchAtLoginOpenSettings,
     kSettingsLaunchAtLoginUnavailable, kSettingsLaunchAtLoginUpdateFailed, kSettingsAppearanceMode, kSettingsAppearanceSystem,
     kSettingsAppearanceLight, kSettingsAppearanceDark, kSettingsAppearanceTitle, kSettingsAppearanceAccessibilityNote,
@@ -53,7 +56,7 @@ inline constexpr std::array<SettingsText, 33> kSettingsGeneralTexts{
     kSettingsPermissionsScreenCaptureTitle, kSettingsPermissionsScreenCaptureDetail, kSettingsPermissionsTitle, kSettingsPermissionsOptionalNote,
     kPermissionAllowed, kPermissionAllow, kSettingsShareAppMessage, kSettingsShareAppTitle,
     kSettingsShareAppCopy, kSettingsShareAppShare, kSettingsShareAppCopyFailed, kSettingsAboutWayfernVersion,
-    kSettingsAboutVersionUnavailable,
+    kSettingsAboutVersionUnavailable, kFeedbackReportUnavailable, kSettingsShareAppUnavailable,
 };
 
 }  // namespace wayfern

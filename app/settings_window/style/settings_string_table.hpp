@@ -10,6 +10,8 @@
 
 namespace wayfern {
 
+class LocalizedTextCatalog;
+
 std::string settingsText(const SettingsText& text, WayfernLanguage language);
 // A count text's words for a plural form other than one: the table's text under the key followed by
 // the form's name ("settings.extensions.mcp.tools.few"), the text's own words where it has none.
@@ -18,5 +20,7 @@ std::string settingsPluralFormText(const SettingsText& text, std::string_view fo
 // itself, or the keys below it: "settings.memory" holds "settings.memory.title"): `language` when its
 // table has words for every one of them, else English.
 WayfernLanguage settingsLanguageCovering(std::span<const std::string_view> keyGroups, WayfernLanguage language);
+// The table itself, each language's words by key.
+const LocalizedTextCatalog& settingsTextCatalog();
 
 }  // namespace wayfern

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/shared_values/localized_text_catalog.hpp"
+#include "app/shared_values/testing/translation_checks.hpp"
+
 #include <regex>
 #include <set>
 #include <string>
@@ -22,12 +25,13 @@ TEST(SettingsStringTableTest, TextsResolveThroughLanguageEnglishDefaultAndKey) {
       // The general page's heading says what it holds: the desktop's permissions.
       {kSettingsPermissionsTitle, WayfernLanguage::english, "Permissions"},
       {kSettingsPermissionsTitle, WayfernLanguage::arabic, "الأذونات"},
-      // A language without the key shows the English words.
-      {kSettingsFailure, WayfernLanguage::hebrew, "This section could not be loaded. Try again."},
+      // A language without words of its own shows the English words.
+      {kSettingsFailure, WayfernLanguage::hebrew, "לא ניתן היה לטעון את הקטע הזה. נסה שוב."},
+      {kSettingsFailure, WayfernLanguage::korean, "This section could not be loaded. Try again."},
       {kSettingsGeneralTitle, WayfernLanguage::japanese, "General"},
       // Neither table has the key: the English default in code.
       {kSettingsShareAppCopyFailed, WayfernLanguage::english, "Couldn\u2019t copy the share text. Try again."},
-      {kSettingsLaunchAtLoginTitle, WayfernLanguage::hebrew, "Open at Login"},
+      {kSettingsLaunchAtLoginTitle, WayfernLanguage::french, "Open at Login"},
       // The table's words win over the default.
       {kSettingsAppearanceLight, WayfernLanguage::arabic, "فاتح"},
       // No words anywhere: the key itself.
@@ -39,10 +43,30 @@ TEST(SettingsStringTableTest, TextsResolveThroughLanguageEnglishDefaultAndKey) {
   }
 }
 
+// Every settings text, the table's and the general page's with their English default in code, has words
+// of its own in Arabic and Hebrew, so a page never falls back to English there: a new text without them
+// fails here.
+TEST(SettingsStringTableTest, EveryTextHasArabicAndHebrewWords) {
+  std::vector<SettingsText> texts(kSettingsTextTable.begin(), kSettingsTextTable.end());
+  texts.insert(texts.end(), kSettingsGeneralTexts.begin(), kSettingsGeneralTexts.end());
+  for (const std::string_view key : settingsTextCatalog().keys()) texts.push_back(SettingsText{key});
+  for (const SettingsText& text : texts) {
+    const std::string english = settingsText(text, WayfernLanguage::english);
+    for (const WayfernLanguage language : {WayfernLanguage::arabic, WayfernLanguage::hebrew}) {
+      const std::string fault = testing::translationFault(english, settingsTextCatalog().ownText(text.key, language), language);
+      EXPECT_TRUE(fault.empty()) << text.key << " in " << foundation::caseName(language) << ": " << fault;
+    }
+  }
+}
+
 TEST(SettingsStringTableTest, TheShareMessageKeepsItsThreeLineBreaks) {
   const std::string message = settingsText(kSettingsShareAppMessage, WayfernLanguage::english);
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 3);
   EXPECT_NE(message.find("results.\n\nTry Corvane Talvo now"), std::string::npos);
+  for (const WayfernLanguage language : {WayfernLanguage::arabic, WayfernLanguage::hebrew}) {
+    const std::string words = settingsText(kSettingsShareAppMessage, language);
+    EXPECT_EQ(std::count(words.begin(), words.end(), '\n'), 3) << foundation::caseName(language);
+  }
 }
 
 TEST(SettingsStringTableTest, TableKeysAreDistinctDottedLowerCamelPathsWithoutDefaults) {

@@ -1,6 +1,7 @@
 #include "app/settings_window/style/settings_text_format.hpp"
 
 #include "app/settings_window/style/settings_string_table.hpp"
+#include "app/shared_values/text_direction.hpp"
 
 namespace wayfern {
 namespace {
@@ -20,6 +21,14 @@ std::string_view pluralForm(WayfernLanguage language, std::size_t count) {
     default:
       return count == 1 ? "one" : "other";
   }
+}
+
+// The data as units of their own in the language's sentences: a name or number keeps its order.
+std::vector<std::string> isolatedArguments(const std::vector<std::string>& arguments, WayfernLanguage language) {
+  std::vector<std::string> isolated;
+  isolated.reserve(arguments.size());
+  for (const auto& argument : arguments) isolated.push_back(isolatedIn(language, argument));
+  return isolated;
 }
 
 }  // namespace
@@ -55,7 +64,7 @@ std::string settingsFormatArguments(std::string_view format, const std::vector<s
 
 std::string settingsFormattedText(const SettingsText& text, WayfernLanguage language,
                                   const std::vector<std::string>& arguments) {
-  return settingsFormatArguments(settingsText(text, language), arguments);
+  return settingsFormatArguments(settingsText(text, language), isolatedArguments(arguments, language));
 }
 
 std::string settingsCountText(const SettingsText& one, const SettingsText& many, std::size_t count,
@@ -65,7 +74,7 @@ std::string settingsCountText(const SettingsText& one, const SettingsText& many,
   const WayfernLanguage shown = settingsLanguageCovering(keys, language);
   const std::string_view form = pluralForm(shown, count);
   if (form == "one") return settingsText(one, shown);
-  return settingsFormatArguments(settingsPluralFormText(many, form, shown), {std::to_string(count)});
+  return settingsFormatArguments(settingsPluralFormText(many, form, shown), {isolatedIn(shown, std::to_string(count))});
 }
 
 }  // namespace wayfern

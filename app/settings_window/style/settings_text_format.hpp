@@ -1,7 +1,8 @@
 #pragma once
 // Settings texts that take data: the localized words are the format, in which "{0}", "{1}"... stand for
 // the arguments by position and "{}" for the next one in order. The arguments are put in literally and
-// never read as a format themselves; any other brace stays as written, so a text never fails.
+// never read as a format themselves; any other brace stays as written, so a text never fails. In a
+// right-to-left language each argument is set apart (`isolatedIn`), so a name or number keeps its order.
 #include <cstddef>
 #include <string>
 #include <string_view>

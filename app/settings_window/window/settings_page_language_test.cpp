@@ -19,9 +19,12 @@ TEST(SettingsPageLanguageTest, APageReadsInTheLanguageOnlyWhenItHasAllItsWords) 
       {SettingsPage::personalization, WayfernLanguage::arabic, WayfernLanguage::arabic},
       {SettingsPage::vodidud, WayfernLanguage::arabic, WayfernLanguage::arabic},
       {SettingsPage::skillsAndMcp, WayfernLanguage::arabic, WayfernLanguage::arabic},
+      {SettingsPage::general, WayfernLanguage::hebrew, WayfernLanguage::hebrew},
+      {SettingsPage::account, WayfernLanguage::hebrew, WayfernLanguage::hebrew},
+      {SettingsPage::personalization, WayfernLanguage::hebrew, WayfernLanguage::hebrew},
       {SettingsPage::archivedConversations, WayfernLanguage::hebrew, WayfernLanguage::hebrew},
-      // Hebrew has only the page titles of the general page's texts.
-      {SettingsPage::general, WayfernLanguage::hebrew, WayfernLanguage::english},
+      {SettingsPage::skillsAndMcp, WayfernLanguage::hebrew, WayfernLanguage::hebrew},
+      {SettingsPage::vodidud, WayfernLanguage::hebrew, WayfernLanguage::hebrew},
       {SettingsPage::general, WayfernLanguage::japanese, WayfernLanguage::english},
       {SettingsPage::general, WayfernLanguage::english, WayfernLanguage::english},
   };

@@ -11,10 +11,14 @@
 #include "app/settings_window/style/settings_string_table.hpp"
 #include "app/settings_window/style/settings_style_sheet.hpp"
 #include "app/settings_window/window/settings_page_language.hpp"
+#include "app/shared_ui/toolkit_part_names/toolkit_part_names.hpp"
 
 namespace wayfern {
 
 namespace {
+
+// What a screen reader reads for the handle between the sidebar and the page.
+constexpr SettingsText kSettingsSidebarDivider{"settings.sidebar.divider", "Settings page list divider"};
 
 GtkWidget* settingsSidebarRow(SettingsPage page, WayfernLanguage language, bool selected) {
   GtkWidget* label = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
@@ -59,6 +63,18 @@ GtkWidget* settingsNoSelection(WayfernLanguage language) {
 
 void setLanguageDirection(GtkWidget* tree, WayfernLanguage language) {
   setLayoutDirectionOfTree(tree, layoutDirectionOfLocale(localeIdentifier(language)));
+}
+
+// What a person scrolls to read the page (the scrolled windows in it outside any other) read by its
+// title; the fields that scroll inside it have names of their own.
+void nameOutermostScrolledWindows(GtkWidget* widget, const std::string& title) {
+  if (GTK_IS_SCROLLED_WINDOW(widget)) {
+    nameScrolledWindowParts(widget, title);
+    return;
+  }
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    nameOutermostScrolledWindows(child, title);
+  }
 }
 
 void clampSettingsSidebar(GObject* split, GParamSpec*, gpointer) {
@@ -148,6 +164,7 @@ void SettingsRootView::rebuildSidebar() {
   while (GtkWidget* child = gtk_widget_get_first_child(rows_)) gtk_box_remove(GTK_BOX(rows_), child);
   sidebarRows_.clear();
   const WayfernLanguage language = settingsSidebarLanguage(language_);
+  nameDivider(split_, settingsText(kSettingsSidebarDivider, language));
   for (const SettingsPage page : navigation_.sidebarPages()) {
     GtkWidget* row = settingsSidebarRow(page, language, navigation_.selection() == page);
     // The click rebuilds the rows; the signal's emission keeps the clicked one alive until it returns.
@@ -188,6 +205,7 @@ void SettingsRootView::rebuildDetail() {
     page = {empty->widget(), empty};
   }
   gtk_widget_set_vexpand(page.widget, TRUE);
+  nameOutermostScrolledWindows(page.widget, settingsText(settingsPageTitle(*selection), language));
   gtk_box_append(GTK_BOX(detail_), page.widget);
   pageOwners_.push_back(std::move(page.owner));
   setLanguageDirection(detail_, language);

@@ -25,9 +25,12 @@ TEST_F(ConversationWindowConversationTest, ANewTaskHoldsAConversationWhoseThread
 
   startNewTask();
   // The composer takes the keyboard focus, so what a person types goes to the message, not to the search.
-  EXPECT_EQ(waitFor("document.activeElement.className", [](const std::string& value) { return value == "composer-input"; }),
+  // The page focuses its composer as it starts; the window's focus comes to the page once it has loaded.
+  EXPECT_TRUE(testing::runMainLoopUntil([&] { return gtk_window_get_focus(window_) == GTK_WIDGET(view_); }, 60s))
+      << "the window's focus never came to the page";
+  EXPECT_EQ(waitFor("document.hasFocus() && document.activeElement.className",
+                    [](const std::string& value) { return value == "composer-input"; }),
             "composer-input");
-  EXPECT_EQ(gtk_window_get_focus(window_), GTK_WIDGET(view_));
   type("Tidy the notes");
   EXPECT_EQ(agentAnswers(), "Hello from the stand-in runtime.");
   EXPECT_EQ(standInReceivedCount("\"thread/start\""), 1);

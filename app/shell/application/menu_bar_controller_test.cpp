@@ -14,6 +14,7 @@
 #include "app/home_settings/settings_presentation/system_locale.hpp"
 #include "app/shell/model/app_model_user_actions.hpp"
 #include "app/shell/status_menu/wayfern_menu_bar_menu.hpp"
+#include "foundation/testing/death_test_folders.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/status_notifier/testing/status_menu_test_host.hpp"
 #include "platform/status_notifier/testing/status_notifier_test_bus.hpp"
@@ -115,8 +116,11 @@ TEST_F(MenuBarControllerRecentTest, OpeningTheMenuAgainShowsTheLoadedListWithout
 TEST_F(MenuBarControllerRecentTest, ASecondControllerBesideTheFirstStopsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto controller = makeController(AgentRuntimeLaunchState::Case::starting);
-  EXPECT_DEATH(makeController(AgentRuntimeLaunchState::Case::starting),
-               "contract violation: the application has one menu-bar controller; a second one was made");
+  {
+    const foundation::testing::DeathTestFolders childFolders;
+    EXPECT_DEATH(makeController(AgentRuntimeLaunchState::Case::starting),
+                 "contract violation: the application has one menu-bar controller; a second one was made");
+  }
   controller.reset();
   EXPECT_NE(makeController(AgentRuntimeLaunchState::Case::starting), nullptr) << "the first one's end freed the place";
 }

@@ -23,6 +23,6 @@ inline constexpr SceneDescription kConversationScene{"conversation", "Conversati
 inline constexpr SceneDescription kSettingsScene{"settings", "Settings", "", 1024, 800};
 inline constexpr std::array<SceneDescription, 3> kScenes{kHomeScene, kConversationScene, kSettingsScene};
 
-// isRightToLeft (with the conversation page's globals): right to left for "ar" and "he".
+// isRightToLeft (app/shared_values/text_direction.hpp): right to left for "ar" and "he".
 
 }  // namespace wayfern

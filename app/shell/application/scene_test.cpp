@@ -17,7 +17,7 @@ TEST(SceneTest, OnlyArabicAndHebrewLayOutRightToLeft) {
 TEST(SceneTest, TextsFallBackToEnglishThenToTheKey) {
   EXPECT_EQ(shellText("menu.file.newTask", WayfernLanguage::english), "New Task");
   EXPECT_EQ(shellText("menu.file.newTask", WayfernLanguage::hebrew), "משימה חדשה");
-  EXPECT_EQ(shellText("runtime.restart", WayfernLanguage::arabic), "Restart");
+  EXPECT_EQ(shellText("runtime.restart", WayfernLanguage::german), "Restart");
   EXPECT_EQ(shellText("no.such.key", WayfernLanguage::german), "no.such.key");
   // The texts the shell shares with the conversation window are the window's, in the same language.
   EXPECT_EQ(shellText("Conversation", WayfernLanguage::hebrew), "שיחה");

@@ -4,20 +4,21 @@
 
 #include "app/companion/desktop/window_chrome/macos_toolbarless_full_size_window_chrome.hpp"
 #include "app/home/registration/home_window_registration.hpp"
+#include "app/home/widgets/home_window_language.hpp"
 #include "app/home/widgets/home_window_text.hpp"
 #include "app/home_settings/settings_adapters/wayfern_global_shortcut_names.hpp"
 #include "app/shell/application/shell_text.hpp"
+#include "app/shell/application/window_title_button_names.hpp"
 #include "platform/desktop/gtk/work_area_placement.hpp"
 
 namespace wayfern {
 
 namespace {
 
-// The hint under the home window's Open button, in the window's language where it has words for it.
+// The hint under the home window's Open button, in the window's language.
 std::optional<std::string> homeShortcutTitle(std::optional<WayfernGlobalShortcut> shortcut, WayfernLanguage language) {
   if (!shortcut) return std::nullopt;
-  const auto title = homeActionTitle(*shortcut);
-  return homeWindowTextIfPresent(title.key, language).value_or(std::string(title.defaultValue));
+  return homeWindowText(homeActionTitle(*shortcut).key, homeWindowLanguage(language));
 }
 
 std::string runtimeStateText(const AgentRuntimeLaunchState& state, WayfernLanguage language) {
@@ -138,6 +139,7 @@ GtkWindow* SceneWindows::make(const SceneDescription& scene) {
   } else {
     gtk_window_set_child(GTK_WINDOW(window), makePlainContent(scene, window));
   }
+  nameWindowTitleButtons(GTK_WINDOW(window), language_);
   g_signal_connect(window, "notify::is-active", G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer data) {
                      auto* self = static_cast<SceneWindows*>(data);
                      if (gtk_window_is_active(GTK_WINDOW(object)) && self->actions_.windowBecameKey) {
@@ -242,11 +244,14 @@ void SceneWindows::setLanguage(WayfernLanguage language) {
 void SceneWindows::retitle() {
   if (conversationView_) conversationView_->setLanguage(language_);
   for (const auto& scene : kScenes) {
-    if (scene.identifier == kConversationScene.identifier && conversationView_) continue;  // titled by its view
-    if (const auto found = windows_.find(scene.identifier); found != windows_.end()) {
+    const auto found = windows_.find(scene.identifier);
+    if (found == windows_.end()) continue;
+    // The conversation window is titled by its view.
+    if (scene.identifier != kConversationScene.identifier || !conversationView_) {
       gtk_window_set_title(found->second, titleOf(scene, language_).c_str());
     }
-    if (const auto found = windows_.find(scene.identifier); found != windows_.end()) nameMenuBar(found->second, language_);
+    nameMenuBar(found->second, language_);
+    nameWindowTitleButtons(found->second, language_);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/home/window/home_window_content.hpp"
 #include "app/shell/application/scene_windows.hpp"
+#include "app/shared_values/testing/shown_texts.hpp"
 #include "app/shell/application/testing/scene_application_run.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "platform/main_loop/glib_main_context_executor.hpp"
@@ -99,12 +100,42 @@ void runHomeSceneShortcut(GtkApplication* application) {
   windows.closeAll();
 }
 
+// Under Arabic and Hebrew the home window reads in that language alone, its shortcut hint too; only its
+// name stays as it is.
+void runHomeSceneRightToLeft(GtkApplication* application) {
+  OpenHomeScene scene(application);
+  SceneWindows& windows = scene.windows;
+  GtkWindow* home = windows.window(kHomeScene.identifier);
+  ASSERT_NE(home, nullptr);
+  windows.showGlobalShortcut(WayfernGlobalShortcut::doubleOption);
+  constexpr std::string_view names[] = {"Corvane Talvo"};
+  const struct {
+    WayfernLanguage language;
+    std::string hint;
+  } cases[] = {{WayfernLanguage::hebrew, "קיצור מקשים: Alt שמאלי + Alt ימני"},
+               {WayfernLanguage::arabic, "الاختصار: Alt الأيسر + Alt الأيمن"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(foundation::caseName(c.language));
+    windows.setLanguage(c.language);
+    EXPECT_EQ(shownWarnings(home, {c.hint}), std::vector{c.hint});
+    EXPECT_EQ(testing::textsInLatinLettersOnly(testing::shownTexts(GTK_WIDGET(home)), names), std::vector<std::string>{});
+    EXPECT_EQ(gtk_widget_get_direction(GTK_WIDGET(home)), GTK_TEXT_DIR_RTL);
+  }
+  windows.setLanguage(WayfernLanguage::english);
+  EXPECT_EQ(shownWarnings(home, {"Shortcut: Left Alt + Right Alt"}), std::vector<std::string>{"Shortcut: Left Alt + Right Alt"});
+  windows.closeAll();
+}
+
 TEST(SceneWindowsHomeTest, AMascotPresentationThatFailedWarnsInTheHomeWindowUntilItNoLongerHas) {
   EXPECT_EQ(testing::runSceneApplication("ai.corvane.talvo.tests.homeScene", &runHomeScene), 0);
 }
 
 TEST(SceneWindowsHomeTest, TheHeroHintNamesTheGlobalShortcutTheSettingsHold) {
   EXPECT_EQ(testing::runSceneApplication("ai.corvane.talvo.tests.homeSceneShortcut", &runHomeSceneShortcut), 0);
+}
+
+TEST(SceneWindowsHomeTest, UnderArabicAndHebrewTheWindowReadsInThatLanguageAloneItsShortcutHintToo) {
+  EXPECT_EQ(testing::runSceneApplication("ai.corvane.talvo.tests.homeSceneRightToLeft", &runHomeSceneRightToLeft), 0);
 }
 
 }  // namespace

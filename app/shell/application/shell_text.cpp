@@ -42,12 +42,21 @@ constexpr LocalizedText kShellEnglish[]{
      "with Report a Problem in Settings."},
     {"companionFailure.details", "Details:"},
     {"companionFailure.ok", "OK"},
+    // The window's title buttons, which GTK names in the process's locale, not the interface language.
+    {"window.close", "Close"},
+    {"window.minimize", "Minimize"},
+    {"window.maximize", "Maximize"},
+    {"window.restore", "Restore"},
 };
 
 constexpr LocalizedText kShellArabic[]{
     {"Settings", "الإعدادات"}, {"menu.file.newTask", "مهمة جديدة"}, {"menu.quit", "إنهاء Corvane Talvo"},
     {"app.launching", "جارٍ البدء…"}, {"menu.file", "ملف"}, {"menu.bar", "القوائم"}, {"menu.window", "نافذة"},
     {"runtime.ready", "الوكيل جاهز."},
+    {"menu.openConversation", "فتح المحادثة"}, {"menu.settings", "الإعدادات…"}, {"runtime.restart", "إعادة التشغيل"},
+    {"runtime.stopping", "الوكيل يتوقف…"}, {"runtime.stopped", "توقّف الوكيل."}, {"runtime.failed", "توقّف الوكيل عن العمل:"},
+    {"runtime.unavailable", "الوكيل غير متاح في هذا الإعداد:"},
+    {"window.close", "إغلاق"}, {"window.minimize", "تصغير"}, {"window.maximize", "تكبير"}, {"window.restore", "استعادة"},
     {"companionFailure.title", "تعذّر فتح المرافق"},
     {"companionFailure.accessibilityLost",
      "فقد Corvane Talvo اتصاله بإمكانية الوصول في سطح المكتب، وبها يتابع النافذة. أغلق تطبيق النافذة وافتحه من جديد، "
@@ -69,9 +78,13 @@ constexpr LocalizedText kShellHebrew[]{
     {"Settings", "הגדרות"}, {"menu.file.newTask", "משימה חדשה"}, {"menu.quit", "צא מ-Corvane Talvo"},
     {"app.launching", "מתחיל…"}, {"menu.file", "קובץ"}, {"menu.bar", "תפריטים"}, {"menu.window", "חלון"},
     {"runtime.ready", "הסוכן מוכן."},
+    {"menu.openConversation", "פתיחת השיחה"}, {"menu.settings", "הגדרות…"}, {"runtime.restart", "הפעלה מחדש"},
+    {"runtime.stopping", "הסוכן נעצר…"}, {"runtime.stopped", "הסוכן נעצר."}, {"runtime.failed", "הסוכן הפסיק לעבוד:"},
+    {"runtime.unavailable", "הסוכן אינו זמין בהגדרה הזו:"},
+    {"window.close", "סגירה"}, {"window.minimize", "מזעור"}, {"window.maximize", "הגדלה"}, {"window.restore", "שחזור"},
     {"companionFailure.title", "לא ניתן היה לפתוח את המלווה"},
     {"companionFailure.accessibilityLost",
-     "Corvane Talvo איבד את הנגישות של שולחן העבודה, שדרכה הוא עוקב אחרי החלון. סגור את היישום של החלון ופתח אותו "
+     "היישום Corvane Talvo איבד את הנגישות של שולחן העבודה, שדרכה הוא עוקב אחרי החלון. סגור את היישום של החלון ופתח אותו "
      "מחדש, ואז לחץ שוב על הקמע. אם זה לא עוזר, סגור את Corvane Talvo ופתח אותו מחדש."},
     {"companionFailure.windowTooSmall",
      "המלווה נפתח רק ליד חלון שרוחבו 320 פיקסלים לפחות. הרחב את החלון, או הבא לחזית את החלון שלידו תרצה אותו, ואז "
@@ -79,23 +92,23 @@ constexpr LocalizedText kShellHebrew[]{
     {"companionFailure.placement",
      "לא ניתן היה למקם את המלווה ליד החלון הזה. לחץ שוב על הקמע; אם זה חוזר, דווח על כך דרך „דיווח על בעיה” בהגדרות."},
     {"companionFailure.records",
-     "Corvane Talvo לא הצליח לקרוא או לשמור איזו שיחה שייכת לחלון הזה. ודא שבתיקיית הבית יש מקום פנוי ושאפשר לכתוב "
+     "היישום Corvane Talvo לא הצליח לקרוא או לשמור איזו שיחה שייכת לחלון הזה. ודא שבתיקיית הבית יש מקום פנוי ושאפשר לכתוב "
      "אליה, ואז לחץ שוב על הקמע."},
     {"companionFailure.other",
      "פתיחת המלווה נכשלה בתוך Corvane Talvo. לחץ שוב על הקמע; אם זה חוזר, דווח על כך דרך „דיווח על בעיה” בהגדרות."},
     {"companionFailure.details", "פרטים:"},
     {"companionFailure.ok", "אישור"}};
 
-const LocalizedTextCatalog& shellTexts() {
+}  // namespace
+
+const LocalizedTextCatalog& shellTextCatalog() {
   static const LocalizedTextCatalog catalog{
       kShellEnglish, {{WayfernLanguage::arabic, kShellArabic}, {WayfernLanguage::hebrew, kShellHebrew}}};
   return catalog;
 }
 
-}  // namespace
-
 std::string shellText(std::string_view key, WayfernLanguage language) {
-  if (const auto text = shellTexts().find(key, language)) return std::string(*text);
+  if (const auto text = shellTextCatalog().find(key, language)) return std::string(*text);
   // The texts the shell shares with the conversation window (its title, Show Home) are the window's.
   return conversationWindowText(key, language);
 }

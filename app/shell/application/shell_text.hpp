@@ -8,7 +8,11 @@
 
 namespace wayfern {
 
+class LocalizedTextCatalog;
+
 // A key the catalog does not know gives the key itself, so a missing text shows where it belongs.
 std::string shellText(std::string_view key, WayfernLanguage language);
+// The catalog itself, each language's words by key.
+const LocalizedTextCatalog& shellTextCatalog();
 
 }  // namespace wayfern

@@ -23,6 +23,7 @@
 #include "app/shell/application/companion_opening_failure_alert.hpp"
 #include "app/shell/application/event_log.hpp"
 #include "app/shell/settings_pages/settings_page_factory.hpp"
+#include "app/shell/settings_pages/settings_root_parts.hpp"
 #include "app/shell/application/renderer_choice.hpp"
 #include "platform/environment.hpp"
 #include "platform/http/http_transfer_thread.hpp"
@@ -98,20 +99,6 @@ void logHistoryLoads(HomeViewModel& model) {
       logApplicationEvent("conversation history failed: " + std::string(foundation::caseName(state.failure->kind())));
     }
   });
-}
-
-// One refresh of the extension settings on the main context, cancelled when the returned token goes.
-std::shared_ptr<void> startExtensionRefresh(const std::shared_ptr<AgentExtensionSettingsHandle>& handle) {
-  if (!handle) return nullptr;
-  auto cancellation = std::make_shared<boost::asio::cancellation_signal>();
-  // The task keeps the signal whose slot it listens on.
-  auto refresh = [](std::shared_ptr<AgentExtensionSettingsHandle> extensions,
-                    std::shared_ptr<boost::asio::cancellation_signal>) -> boost::asio::awaitable<void> {
-    co_await extensions->refresh(false);
-  };
-  foundation::spawnTask(GLibMainContextExecutor{}, refresh(handle, cancellation), "settings extension refresh",
-                        cancellation->slot());
-  return std::shared_ptr<void>(nullptr, [cancellation](void*) { cancellation->emit(boost::asio::cancellation_type::terminal); });
 }
 
 }  // namespace
@@ -427,7 +414,7 @@ std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std
               [this, model] {
                 if (model->launchAtLogin() && !termination_.running) composition_->spawn(model->launchAtLogin()->refreshStatus());
               },
-          .startExtensionRefresh = [handle = composition_->appModel()->agentExtensionSettings()] { return startExtensionRefresh(handle); },
+          .startExtensionRefresh = [handle = composition_->appModel()->agentExtensionSettings()] { return startSettingsExtensionRefresh(handle); },
           .agentRuntimeReady = launchState_.kind() == AgentRuntimeLaunchState::Case::ready},
       SettingsRootView::Parts{
           .makePage =
@@ -441,16 +428,7 @@ std::unique_ptr<SettingsRootView> WayfernApplication::makeSettingsView(const std
                                               .globalShortcut = composition_->appModel()->globalShortcutState().get(),
                                               .presentBugReport = bugReportPresentation()});
               },
-          .makeRuntimeBanner =
-              [model](WayfernLanguage language) {
-                auto banner = std::make_shared<AgentRuntimeRecoveryView>(
-                    model->agentRuntime(), model->strand(),
-                    [model]() -> boost::asio::awaitable<AgentRuntimeRecoveryView::RecoveryRequestHandler> {
-                      co_return co_await model->recoveryRequestHandler();
-                    });
-                banner->setLanguage(language);
-                return SettingsPageContent{banner->widget(), banner};
-              }},
+          .makeRuntimeBanner = [model](WayfernLanguage language) { return makeSettingsRuntimeBanner(model, language); }},
       language_);
 }
 

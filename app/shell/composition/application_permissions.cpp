@@ -184,13 +184,15 @@ void ApplicationPermissions::composeGuide(Opened opened) {
        .clock = options_.clock,
        .workspace = desktop->x11.get()},
       std::move(factory), std::move(panels));
+  // Kept even when the guide is refused: its pool of accessibility calls ends with this object, where
+  // waiting for them is allowed, not here on the main thread.
+  desktop_ = std::move(desktop);
   if (const auto* failed = std::get_if<SystemPermissionGuideApplicationService::unavailable>(&service.value)) {
     using Failure = SystemPermissionGuideApplicationFailure;
     return guideUnavailable(std::holds_alternative<Failure::resolverConfiguration>(failed->failure.value)
                                 ? "the settings window resolver's configuration is refused"
                                 : "the guide panel's placement configuration is refused");
   }
-  desktop_ = std::move(desktop);
   guide_ = service.application();
   composeRequests();
 }

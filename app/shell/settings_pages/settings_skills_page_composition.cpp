@@ -66,10 +66,11 @@ std::shared_ptr<SettingsPluginManagementSection> makePluginManagementSection(
 }
 
 // A plugin's detail sheet and its icon tiles, their images loaded once for the page over the application's
-// transfers.
+// transfers and decoded on the application's blocking executor, so the page and its loads may let go of
+// the loader anywhere.
 SettingsPluginSectionPresenters pluginSectionPresenters(ApplicationComposition& composition, WayfernLanguage language) {
   auto icons = std::make_shared<SettingsPluginIconLoader>(
-      SettingsPluginIconLoader::Fetching{.multi = &composition.httpTransfers()->multi()});
+      composition.blocking(), SettingsPluginIconLoader::Fetching{.multi = &composition.httpTransfers()->multi()});
   return {
       .presentDetail =
           [icons, language](GtkWidget* anchor, const AgentPluginSummary& plugin,
@@ -85,12 +86,7 @@ SettingsPluginSectionPresenters pluginSectionPresenters(ApplicationComposition& 
                                            std::move(dismiss));
       },
       .makeIcon = [icons](const AgentPluginSummary& plugin, int size) {
-        auto* tile = new SettingsPluginIconView(plugin.icon, size, icons, GLibMainContextExecutor{});
-        GtkWidget* widget = tile->widget();
-        // The tile's loading lives as long as its widget.
-        g_object_set_data_full(G_OBJECT(widget), "ct-plugin-icon", tile,
-                               +[](gpointer data) { delete static_cast<SettingsPluginIconView*>(data); });
-        return widget;
+        return SettingsPluginIconView::tileOwningItsView(plugin.icon, size, icons, GLibMainContextExecutor{});
       }};
 }
 

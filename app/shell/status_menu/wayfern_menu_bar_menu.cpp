@@ -10,6 +10,7 @@
 #include "app/conversation/history_list/home_thread_display_title.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_pipeline.hpp"
+#include "app/shared_values/text_direction.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace wayfern {
@@ -77,8 +78,10 @@ void appendAccountMenuEntries(std::vector<MenuEntry>& menu, const WayfernMenuBar
   const auto kind = account.state.kind();
   menu.push_back(MenuEntry{});
   if (auto name = accountMenuDisplayName(account.state)) {
-    // The name alone says nothing of what the entry is: it opens the account's settings.
-    const auto title = fmt::format(fmt::runtime(menuBarText(state, "menuBar.account.named")), wayfernMenuBarShortTitle(*name));
+    // The name alone says nothing of what the entry is: it opens the account's settings. Set apart, a name
+    // keeps its own order in a right-to-left label.
+    const auto title = fmt::format(fmt::runtime(menuBarText(state, "menuBar.account.named")),
+                                   isolatedIn(state.language, wayfernMenuBarShortTitle(*name)));
     menu.push_back(reportedMenuEntry(title, MenuItem::openAccount, actions.openAccount, state.presentationActionsSet,
                                      icon::account));
   } else if (kind == Case::signingIn) {
@@ -257,9 +260,9 @@ std::vector<platform::StatusNotifierMenuEntry> buildWayfernMenuBarMenu(const Way
                                    windows, icon::home));
   menu.push_back(mascotMenuEntry(state, actions));
   if (state.offeredUpdate) {
-    // The version goes in as it is: no character of it is read as a format.
+    // The version goes in as it is: no character of it is read as a format, and it keeps its order.
     const auto title = fmt::format(fmt::runtime(updateButtonText("update.action.version", state.language)),
-                                   state.offeredUpdate->version);
+                                   isolatedIn(state.language, state.offeredUpdate->version));
     menu.push_back(reportedMenuEntry(title, MenuItem::installUpdate, actions.installUpdate, true, icon::update));
   }
   menu.push_back(MenuEntry{.label = menuBarText(state, "menuBar.recent"),

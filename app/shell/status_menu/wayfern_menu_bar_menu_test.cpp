@@ -104,7 +104,7 @@ TEST_F(WayfernMenuBarMenuTest, TheMenuSpeaksTheInterfaceLanguage) {
   };
   const Row rows[] = {
       {WayfernLanguage::hebrew,
-       {"משימה חדשה", "פתח את Corvane Talvo", "Hide Character (disabled)", "אחרונות", "-", "תוספים", "מיומנויות", "שרתי MCP", "-", "הגדרות…",
+       {"משימה חדשה", "פתח את Corvane Talvo", "הסתר את הדמות (disabled)", "אחרונות", "-", "תוספים", "מיומנויות", "שרתי MCP", "-", "הגדרות…",
         "צא מ-Corvane Talvo"},
        {"שיחה ללא שם", "טוען…"}},
       {WayfernLanguage::arabic,
@@ -273,6 +273,33 @@ TEST_F(WayfernMenuBarMenuTest, TheAccountSectionOffersWhatTheAccountStateAllows)
                                   .account = WayfernMenuBarMenuState::Account{row.serviceAvailable, row.state,
                                                                               row.signInFailed}};
     EXPECT_EQ(accountMenuLabels(buildWayfernMenuBarMenu(state, recordingActions())), row.labels);
+  }
+}
+
+// A name or a version inside a right-to-left label keeps its own order: set apart, "Ada (work)" never has
+// its closing parenthesis carried to the far end, nor "2.1-beta" its parts reordered.
+TEST_F(WayfernMenuBarMenuTest, UnderArabicAndHebrewTheAccountNameAndTheVersionAreSetApartInTheirLabels) {
+  struct Row {
+    WayfernLanguage language;
+    std::string account;
+    std::string update;
+  };
+  const Row rows[] = {
+      {WayfernLanguage::hebrew, "חשבון: \u2068Ada (work)\u2069", "עדכון לגרסה \u20682.1-beta\u2069"},
+      {WayfernLanguage::arabic, "الحساب: \u2068Ada (work)\u2069", "التحديث إلى الإصدار \u20682.1-beta\u2069"},
+      {WayfernLanguage::english, "Account: Ada (work)", "Update to version 2.1-beta"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(localeIdentifier(row.language));
+    WayfernMenuBarMenuState state{
+        .presentationActionsSet = true, .launchState = Launch::ready, .recentThreads = {}, .recentLoad = Load::ready,
+        .account = WayfernMenuBarMenuState::Account{
+            true, CorvaneAccountState::Refreshing{CorvaneAuthenticatedAccount::identified(menuProfile("Ada (work)"))}, false},
+        .language = row.language};
+    state.offeredUpdate = WayfernAvailableUpdate{.version = "2.1-beta", .build = "210"};
+    const auto labels = menuLabels(buildWayfernMenuBarMenu(state, recordingActions()));
+    EXPECT_NE(std::ranges::find(labels, row.account), labels.end()) << row.account;
+    EXPECT_NE(std::ranges::find(labels, row.update), labels.end()) << row.update;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/testing/build_paths.hpp"
+#include "platform/browser_installation/testing/chromium_socket_folder.hpp"
 #include "platform/browser_installation/testing/process_group_end.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -31,7 +32,8 @@ class LiveChromium {
 
   // `extraArguments` come after the usual ones (the last of a switch given twice counts).
   LiveChromium(const platform::testing::DesktopSession& session, const fs::path& root, const std::string& startURL,
-               const std::vector<std::string>& extraArguments = {}) {
+               const std::vector<std::string>& extraArguments = {})
+      : profile_(root / "config" / "chromium") {
     std::vector<std::string> environment = session.clientEnvironment();
     for (const auto& [name, folder] : {std::pair{"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},
                                        {"XDG_CACHE_HOME", "cache"}}) {
@@ -43,7 +45,7 @@ class LiveChromium {
                                           "--disable-popup-blocking",
                                           "--host-resolver-rules=" + stand_ins::FixturePagesServer::hostResolverRules(),
                                           "--load-extension=" + buildPath("STAND_IN_BROWSER_EXTENSION"),
-                                          "--user-data-dir=" + (root / "config" / "chromium").string()};
+                                          "--user-data-dir=" + profile_.string()};
     // chromium's sandbox refuses to run as root; as any other user it stays on.
     if (::geteuid() == 0) arguments.push_back("--no-sandbox");
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
@@ -66,12 +68,14 @@ class LiveChromium {
     if (auto ended = browser_->waitForExit(kEndTime); !ended || !*ended) ::kill(-browser_->processID(), SIGKILL);
     (void)browser_->waitForExit(kEndTime);
     platform::testing::endProcessGroup(browser_->processID());
+    platform::testing::removeChromiumSocketFolder(profile_);
     reader_.join();
   }
   LiveChromium(const LiveChromium&) = delete;
   LiveChromium& operator=(const LiveChromium&) = delete;
 
  private:
+  fs::path profile_;
   std::optional<platform::ChildProcess> browser_;
   std::thread reader_;
 };

@@ -170,10 +170,11 @@ export class AttachmentTray {
     this.#chips.push(...this.#newChips(attachments));
   }
 
-  // A paste whose answer has not come; its key settles it.
-  addPending(label) {
+  // A paste whose answer has not come; its key settles it. `activity` names what its chip says: "pasting"
+  // (files or an image) or "pastingText" (a long text kept as a record).
+  addPending(activity) {
     const key = `p${++this.#sequence}`;
-    this.#chips.push({key, state: 'pending', label, requestID: null});
+    this.#chips.push({key, state: 'pending', activity, requestID: null});
     return key;
   }
 

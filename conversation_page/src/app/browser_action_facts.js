@@ -20,7 +20,7 @@ function optionList(preview, count, texts) {
   const shown = Array.isArray(preview) ? preview.filter((item) => typeof item === 'string') : [];
   const total = countOf(count) ?? shown.length;
   if (total === 0) return texts.nothingSelected;
-  const list = shown.join(', ');
+  const list = shown.join(texts.listSeparator);
   return total > shown.length ? texts.andMore(list, total - shown.length) : list;
 }
 

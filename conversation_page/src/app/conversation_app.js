@@ -14,14 +14,14 @@ import {externalLinkAddress} from '../markdown/external_link.js';
 import {failureText} from './failure_texts.js';
 import {applyParams, gitChangesAnswer, gitChangesDeadlineMilliseconds, maximumSelectedPaths, prepareParams,
         turnChangePaths} from './git_changes.js';
-import {pageLocalization, strings} from './strings.js';
+import {strings, useLanguage} from './strings.js';
 import {failureReportParams, presentationEventName, takePendingReport} from './bug_report.js';
 import {AccountNoticeView} from './view/account_views.js';
 import {BugReportFormView} from './view/bug_report_form_view.js';
 import {RatingControl} from './view/rating_view.js';
 import {ComposerView} from './view/composer_view.js';
 import {h} from './view/dom.js';
-import {redrawEntry, renderEntry} from './view/entry_views.js';
+import {redrawEntry, relabelEntry, renderEntry} from './view/entry_views.js';
 
 const turnDeadlineMilliseconds = 60000;
 // A report or rating uploads pictures and waits for the feedback service.
@@ -94,25 +94,26 @@ export class ConversationApp {
   constructor(host, {renderMarkdown}) {
     this.#host = host;
     this.#renderMarkdown = renderMarkdown;
-    const {language, direction} = pageLocalization(host.globals.language);
-    document.documentElement.lang = language;
-    document.documentElement.dir = direction;
+    this.#showLocalization(useLanguage(host.globals.language));
 
     // Texts of their own direction: titles and states may be in another script than the interface.
     this.status = h('span', {class: 'status', role: 'status', dir: 'auto'});
     this.titleText = h('h1', {class: 'title', dir: 'auto'}, strings.newConversation);
     this.bannerText = h('span', {dir: 'auto'});
-    this.banner = h('div', {class: 'banner', role: 'alert', hidden: true}, this.bannerText,
-                    h('button', {type: 'button', class: 'button quiet small report-failure',
-                                 onclick: () => this.#reportFailure(this.#model.banner)}, strings.bugReport.report),
-                    h('button', {type: 'button', class: 'button quiet small', onclick: () => {
-                      this.#model.clearBanner();
-                      this.#scheduleRender();
-                    }}, strings.dismiss));
+    this.reportButton = h('button', {type: 'button', class: 'button quiet small report-failure',
+                                     onclick: () => this.#reportFailure(this.#model.banner)});
+    this.dismissButton = h('button', {type: 'button', class: 'button quiet small', onclick: () => {
+      this.#model.clearBanner();
+      this.#scheduleRender();
+    }});
+    this.banner = h('div', {class: 'banner', role: 'alert', hidden: true}, this.bannerText, this.reportButton,
+                    this.dismissButton);
     this.earlierButton = h('button', {type: 'button', class: 'button quiet small earlier-history', hidden: true,
-                                      onclick: () => this.#loadEarlierHistory()}, strings.earlierHistory);
+                                      onclick: () => this.#loadEarlierHistory()});
     this.timeline = h('div', {class: 'timeline-entries'});
-    this.empty = h('div', {class: 'empty-state'}, h('h2', {}, strings.emptyTitle), h('p', {}, strings.emptyHint));
+    this.emptyTitle = h('h2', {});
+    this.emptyHint = h('p', {});
+    this.empty = h('div', {class: 'empty-state'}, this.emptyTitle, this.emptyHint);
     this.scroller = h('main', {class: 'timeline'}, h('div', {class: 'timeline-inner'}, this.empty, this.earlierButton, this.timeline));
     // The address a link opens, shown while the pointer or the keyboard focus is on it, above the composer.
     // It sits at the page's inline start; the address itself always reads left to right.
@@ -142,6 +143,7 @@ export class ConversationApp {
     });
     this.#product = new ProductStateController(host, {composer: this.composer, notices: this.notices,
                                                       onFailure: (code) => this.#fail(code),
+                                                      onLanguage: (language) => this.#changeLanguage(language),
                                                       onChange: () => this.#productStateChanged(),
                                                       isNewConversation: () => this.#model.scope !== 'thread'});
     this.#browserSetup = new BrowserSetupController({send: (kind, params, options) => this.#host.send(kind, params, options),
@@ -177,8 +179,46 @@ export class ConversationApp {
       height = this.scroller.clientHeight;
       if (this.#distanceToEnd() < endSlack + shrink) this.scroller.scrollTop = this.scroller.scrollHeight;
     }).observe(this.scroller);
+    this.#labelPage();
     this.#render();
     this.composer.input.focus({preventScroll: true});
+  }
+
+  #showLocalization({language, direction}) {
+    document.documentElement.lang = language;
+    document.documentElement.dir = direction;
+  }
+
+  // The words the page itself holds, outside the entries and the views that draw their own.
+  #labelPage() {
+    document.title = strings.title;
+    this.reportButton.textContent = strings.bugReport.report;
+    this.dismissButton.textContent = strings.dismiss;
+    this.earlierButton.textContent = strings.earlierHistory;
+    this.emptyTitle.textContent = strings.emptyTitle;
+    this.emptyHint.textContent = strings.emptyHint;
+  }
+
+  // The interface language changed: a page that has another language's words for it draws everything again
+  // in them, keeping what the person typed, chose and opened.
+  #changeLanguage(language) {
+    const before = strings.language;
+    this.#showLocalization(useLanguage(language));
+    if (strings.language === before) return;
+    this.#labelPage();
+    this.composer.relabel();
+    this.notices.relabel();
+    this.#bugReportForm.relabel();
+    for (const control of this.#ratings.values()) control.relabel();
+    // An agent message holds no words of the page's but its rating control's; an entry not drawn yet will be.
+    const context = this.#entryContext;
+    for (const key of this.#model.order) {
+      const entry = this.#model.entry(key);
+      const element = this.#elements.get(key);
+      if (element && entry.kind !== 'agent') relabelEntry(element, entry, context);
+    }
+    this.#showChips();
+    this.#renderHeader();
   }
 
   receive(message) {
@@ -435,7 +475,7 @@ export class ConversationApp {
   // Resolves true when the paste produced attachments (or was cancelled by the person), false when nothing
   // in it could be attached.
   async #attachmentPaste(source, files) {
-    const key = this.#tray.addPending(strings.attachments.pasting);
+    const key = this.#tray.addPending('pasting');
     const answer = this.#host.send('attachmentPaste', {source, files}, {deadlineMilliseconds: pasteDeadlineMilliseconds});
     this.#tray.setRequestID(key, answer.requestID);
     this.#showChips();
@@ -460,7 +500,7 @@ export class ConversationApp {
       this.composer.insertText(text);
       return;
     }
-    const key = this.#tray.addPending(strings.attachments.pastingText);
+    const key = this.#tray.addPending('pastingText');
     this.#showChips();
     try {
       const answer = await this.#host.send('pastedText', {action: 'create', text}, {deadlineMilliseconds: listDeadlineMilliseconds});

@@ -65,7 +65,7 @@ function actionPhrase(step, words) {
 function sentence(phrases, words) {
   const lowered = phrases.map((phrase, index) => (index === 0 ? phrase : phrase[0].toLowerCase() + phrase.slice(1)));
   if (lowered.length === 1) return lowered[0];
-  return `${lowered.slice(0, -1).join(', ')}${words.and}${lowered.at(-1)}`;
+  return `${lowered.slice(0, -1).join(words.listSeparator)}${words.and}${lowered.at(-1)}`;
 }
 
 // The card's line, or '' when the program told no steps (a call read back from the runtime's history, whose

@@ -16,6 +16,7 @@ export class ProductStateController {
   #notices;
   #onFailure;
   #onChange;
+  #onLanguage;
   #isNewConversation;
   #productState = null;
   #choices = [];
@@ -27,12 +28,14 @@ export class ProductStateController {
 
   // `isNewConversation` tells whether the page has no thread yet: only a new conversation starts with the
   // remembered route, a thread keeps the model it has.
-  constructor(host, {composer, notices, onFailure, onChange, isNewConversation}) {
+  // `onLanguage` takes the interface language of every "localizationState" the page can draw in.
+  constructor(host, {composer, notices, onFailure, onChange, onLanguage, isNewConversation}) {
     this.#host = host;
     this.#composer = composer;
     this.#notices = notices;
     this.#onFailure = onFailure;
     this.#onChange = onChange;
+    this.#onLanguage = onLanguage;
     this.#isNewConversation = isNewConversation;
   }
 
@@ -44,10 +47,7 @@ export class ProductStateController {
         return true;
       case 'localizationState': {
         const found = localization(message);
-        if (found) {
-          document.documentElement.lang = found.language;
-          document.documentElement.dir = found.direction;
-        }
+        if (found) this.#onLanguage(found.language);
         return true;
       }
       case 'modelServiceState':

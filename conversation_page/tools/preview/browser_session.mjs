@@ -5,6 +5,8 @@ import {mkdtemp, rm} from 'node:fs/promises';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 
+import {chromiumEnvironment, removeSocketFolder} from './chromium_process.mjs';
+
 const commandLimitMilliseconds = 60000;
 
 export class BrowserSession {
@@ -21,7 +23,7 @@ export class BrowserSession {
     const session = new BrowserSession(spawn(chromium, [
       '--headless=new', '--no-sandbox', '--disable-gpu', '--hide-scrollbars', '--window-size=900,1200',
       '--remote-debugging-pipe', `--user-data-dir=${profile}`, 'about:blank',
-    ], {stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe']}), profile);
+    ], {stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'], env: chromiumEnvironment}), profile);
     const {targetInfos} = await session.send('Target.getTargets');
     const page = targetInfos.find((target) => target.type === 'page');
     if (!page) throw new Error('Chromium opened no page to drive');
@@ -118,6 +120,7 @@ export class BrowserSession {
     const exited = gone() ? Promise.resolve() : new Promise((resolve) => this.#child.once('exit', resolve));
     this.#child.kill();
     await exited;
+    await removeSocketFolder(this.#profile);
     await rm(this.#profile, {recursive: true, force: true});
   }
 }

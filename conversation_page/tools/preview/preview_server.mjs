@@ -7,6 +7,8 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {promisify} from 'node:util';
 
+import {chromiumEnvironment} from './chromium_process.mjs';
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 const types = {'.html': 'text/html; charset=utf-8', '.css': 'text/css; charset=utf-8', '.js': 'text/javascript; charset=utf-8'};
 const run = promisify(execFile);
@@ -56,10 +58,11 @@ const chromiumFlags = ['--headless=new', '--no-sandbox', '--disable-gpu', '--hid
 export const darkAppearance = ['--force-dark-mode', '--blink-settings=preferredColorScheme=0'];
 
 export async function dumpDom(chromium, url, flags = []) {
-  const {stdout} = await run(chromium, [...chromiumFlags, ...flags, '--dump-dom', url], {timeout: 60000, maxBuffer: 16 << 20});
+  const {stdout} = await run(chromium, [...chromiumFlags, ...flags, '--dump-dom', url],
+                             {timeout: 60000, maxBuffer: 16 << 20, env: chromiumEnvironment});
   return stdout;
 }
 
 export async function screenshot(chromium, url, file, flags = []) {
-  await run(chromium, [...chromiumFlags, ...flags, `--screenshot=${file}`, url], {timeout: 60000});
+  await run(chromium, [...chromiumFlags, ...flags, `--screenshot=${file}`, url], {timeout: 60000, env: chromiumEnvironment});
 }

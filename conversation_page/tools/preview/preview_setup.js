@@ -326,6 +326,27 @@
       };
       setTimeout(answerOnceShown, 300);
     }
+    // With "&question=1" the agent asks the person a question. With "&languageLater=ar" the person picks and
+    // types an answer to it and a message in the composer, and then the interface language changes; the root
+    // element's "data-kept" then says what the fields hold.
+    if (query.has('question')) {
+      deliver({type: 'deliveryBatch', deliveries: [{type: 'serverRequest', requestID: 'question-1', method: 'item/tool/requestUserInput',
+        operationDigest: '9'.repeat(64), params: {turnId: T, itemId: 'q1', questions: [
+          {id: 'target', header: 'Release target', question: 'Which target should the release build use?',
+           options: [{label: 'es2020', description: 'Most browsers'}, {label: 'es2017', description: 'Older browsers too'}]}]}}]});
+    }
+    if (query.has('languageLater')) {
+      setTimeout(() => {
+        document.querySelector('input[name="q-target"][value="es2017"]')?.click();
+        const answer = document.querySelector('input[name="q-target-text"]');
+        if (answer) answer.value = 'es2019, please';
+        document.querySelector('.composer-input').value = 'And then the changelog';
+        deliver({type: 'localizationState', language: query.get('languageLater')});
+        document.documentElement.dataset.kept = [
+          document.querySelector('input[name="q-target"]:checked')?.value, document.querySelector('input[name="q-target-text"]')?.value,
+          document.querySelector('.composer-input').value].join('|');
+      }, 500);
+    }
     // With "&approve=1" the person allows the command the turn waits on.
     if (query.has('approve')) {
       setTimeout(() => document.querySelector('.entry-request .button.primary')?.click(), 300);

@@ -1,4 +1,4 @@
-// Screenshots of a built conversation page in light and dark appearance, and under Arabic.
+// Screenshots of a built conversation page in light and dark appearance, and in Arabic and Hebrew.
 //   node screenshots.mjs --resources <folder> --out <folder> [--chromium <program>]
 import path from 'node:path';
 import {parseArgs} from 'node:util';
@@ -39,6 +39,12 @@ const shots = [
   ['table-light.png', '?table=1', []],
   ['table-arabic-dark.png', '?table=1&language=ar', darkAppearance],
   ['approved-arabic-light.png', '?approve=1&language=ar', []],
+  ['conversation-hebrew-light.png', '?language=he', []],
+  ['new-conversation-hebrew-dark.png', '?new=1&catalog=1&language=he', darkAppearance],
+  ['browser-forms-named-hebrew-light.png', '?browser=1&browserName=Chromium&language=he', []],
+  ['tool-calls-hebrew-dark.png', '?tools=1&language=he', darkAppearance],
+  ['history-hebrew-light.png', '?history=1&language=he', []],
+  ['signed-out-arabic-light.png', '?new=1&signedOut=1&capture=1&language=ar', []],
 ];
 try {
   for (const [name, query, flags] of shots) await screenshot(options.chromium, server.url + query, path.join(options.out, name), flags);

@@ -2,6 +2,7 @@
 // For the modes' tests: the helper program and the stand-ins of its peers as real processes, a session
 // registry in a temporary directory, and a package whose signed manifest lists the helper and the
 // programs that stand in for its peers.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "libs/code_identity/vaded_code_signing_manifest.hpp"
 #include "libs/lifecycle_protocol/lifecycle_identifiers.hpp"
 #include "platform/child_process.hpp"
+#include "platform/desktop/testing/process_descendants.hpp"
 
 namespace lifecycle_helper::testing {
 
@@ -173,6 +175,18 @@ class ServingParent {
     const foundation::Json registered = parent_->nextWith("registered");
     socket_ = registered.findString("registered") ? *registered.findString("registered") : "";
   }
+  // The serving helper still removes its files from the registry as it ends, after its parent: the
+  // registry goes once both have ended, or it would be left half removed.
+  ~ServingParent() {
+    const platform::testing::ProcessWatch helper({{helperPid_, "helper"}});
+    if (parent_) {
+      (void)parent_->child().sendSignal(SIGKILL);
+      (void)parent_->child().waitForExit(foundation::testing::kWaitLimit);
+    }
+    (void)helper.stillRunningAfter(foundation::testing::kWaitLimit);
+  }
+  ServingParent(const ServingParent&) = delete;
+  ServingParent& operator=(const ServingParent&) = delete;
   std::filesystem::path root() const { return registry_.root(); }
   ReportingProcess& parent() { return *parent_; }
   const foundation::Json& ready() const { return ready_; }

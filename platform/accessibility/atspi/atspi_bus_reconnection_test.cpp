@@ -33,6 +33,10 @@ class AtspiBusReconnectionTest : public ::testing::Test {
     session_ = std::move(*started);
     ASSERT_NO_FATAL_FAILURE(startLauncher());
   }
+  // The launcher's bus daemon outlives a launcher killed alone: the group goes, as in a crash.
+  void TearDown() override {
+    if (launcher_) stopLauncher();
+  }
 
   // The launcher, leading a process group with the bus daemon it starts.
   void startLauncher() {

@@ -1,7 +1,7 @@
 #pragma once
 // For tests: ends every process of a group and waits until none of them runs. A browser's helpers go on
 // writing into its profile for a moment after its main process ends, and a test that removes that folder
-// at once leaves it half removed. An ended member nobody reaps counts as gone.
+// at once leaves it half removed. An ended member nobody reaps counts as gone once all its threads have.
 #include <signal.h>
 
 #include <chrono>
@@ -15,7 +15,19 @@
 
 namespace platform::testing {
 
-// Whether a process of `group` is alive: its state in /proc/<pid>/stat is neither zombie nor dead.
+// Whether a task other than the main thread is still listed for the process (that thread's state reads as
+// zombie as soon as it has ended, while the others still end and hold the process's files).
+inline bool threadsRemain(const std::filesystem::path& process) {
+  std::error_code error;
+  int tasks = 0;
+  for (std::filesystem::directory_iterator task(process / "task", error), end; !error && task != end; task.increment(error)) {
+    if (++tasks > 1) return true;
+  }
+  return false;
+}
+
+// Whether a process of `group` is alive: its state in /proc/<pid>/stat is neither zombie nor dead, or a
+// thread of it still ends.
 inline bool processGroupRuns(pid_t group) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
@@ -32,7 +44,7 @@ inline bool processGroupRuns(pid_t group) {
     pid_t parent = 0;
     pid_t processGroup = 0;
     if (!(fields >> state >> parent >> processGroup)) continue;
-    if (processGroup == group && state != 'Z' && state != 'X') return true;
+    if (processGroup == group && ((state != 'Z' && state != 'X') || threadsRemain(entry.path()))) return true;
   }
   return false;
 }

@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/browser_installation/chrome_distribution.hpp"
+#include "platform/browser_installation/testing/chromium_socket_folder.hpp"
+#include "platform/browser_installation/testing/process_group_end.hpp"
 #include "platform/browser_installation/testing/process_group_child.hpp"
 
 namespace platform::testing {
@@ -34,12 +37,34 @@ inline std::vector<std::string> chromiumArguments(const std::filesystem::path& p
   return arguments;
 }
 
-// The main process is the child itself: the wrapper script execs chromium's program in place.
+// This process's environment, with chromium's settings in its memory: GIO's default backend would read
+// the machine's settings (a desktop's proxy among them) and keep a file in the runtime folder.
+inline std::vector<std::string> chromiumEnvironment() {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!std::string_view(*entry).starts_with("GSETTINGS_BACKEND=")) environment.emplace_back(*entry);
+  }
+  environment.emplace_back("GSETTINGS_BACKEND=memory");
+  return environment;
+}
+
+// The main process is the child itself: the wrapper script execs chromium's program in place. Without an
+// `environment` it has chromiumEnvironment().
 class RunningChromium : public ProcessGroupChild {
  public:
   explicit RunningChromium(const std::filesystem::path& profile, ChromiumDisplay display = ChromiumDisplay::headless,
                            std::optional<std::vector<std::string>> environment = {})
-      : ProcessGroupChild(chromiumArguments(profile, display), std::move(environment)) {}
+      : ProcessGroupChild(chromiumArguments(profile, display), environment ? std::move(*environment) : chromiumEnvironment()),
+        profile_(profile) {}
+  ~RunningChromium() {
+    endProcessGroup(process());
+    removeChromiumSocketFolder(profile_);
+  }
+  RunningChromium(const RunningChromium&) = delete;
+  RunningChromium& operator=(const RunningChromium&) = delete;
+
+ private:
+  std::filesystem::path profile_;
 };
 
 }  // namespace platform::testing

@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "foundation/testing/build_paths.hpp"
@@ -87,6 +88,10 @@ std::vector<std::string> DesktopSession::clientEnvironment() const {
       // through GLib's own key file in the session's home, as a desktop's programs share dconf's.
       "GSETTINGS_BACKEND=keyfile",
   };
+  // Temporary files go where the test's own go (the test run's folder, which checks that none stays).
+  if (const char* temporary = std::getenv("TMPDIR"); temporary != nullptr && *temporary != '\0') {
+    environment.push_back(std::string("TMPDIR=") + temporary);
+  }
   if (!displayName_.empty()) environment.push_back("DISPLAY=" + displayName_);
   if (!sessionBusAddress_.empty()) environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + sessionBusAddress_);
   // Without the accessibility bus GTK would have the session bus start one of its own.

@@ -46,7 +46,7 @@ class DesktopSession {
   const std::string& displayName() const { return displayName_; }
   const std::string& sessionBusAddress() const { return sessionBusAddress_; }
   // What a client program of the session needs: this display and bus, the X11 backend of GDK, a home
-  // and runtime directory of the session's own.
+  // and runtime directory of the session's own, and the test's TMPDIR.
   std::vector<std::string> clientEnvironment() const;
   pid_t displayServerProcessID() const { return displayServerProcessID_; }
   // Ends the X server at once (SIGKILL) and waits for its end, as a crash would.

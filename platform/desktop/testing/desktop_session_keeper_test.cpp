@@ -5,12 +5,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/eventually.hpp"
 #include "foundation/testing/pipe_reader.hpp"
+#include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/testing/process_descendants.hpp"
 
@@ -61,6 +63,29 @@ TEST(DesktopSession, ItsKeeperEndsEveryProcessOfTheSessionHoweverTheCommandItRun
     EXPECT_EQ(**ended, (ChildTermination{ChildTermination::Kind::exited, status}));
     EXPECT_EQ(watch.stillRunningAfter(5s), std::vector<std::string>{}) << "outlived the session";
   }
+}
+
+// What the session's programs keep in their runtime folder (the accessibility bus's socket, a web engine's
+// folders) goes with the session: the folder is one of the session's, never the one the keeper was given.
+TEST(DesktopSession, ItsProgramsKeepTheirRuntimeFilesInAFolderOfTheSessionsOwn) {
+  const foundation::testing::TemporaryDirectory scratch;
+  const auto given = scratch.path() / "given-runtime";
+  const auto directory = scratch.path() / "session";
+  std::filesystem::create_directories(given);
+  std::filesystem::create_directories(directory);
+  auto keeper = ChildProcess::spawn(
+      ExecutableFile(foundation::testing::buildPath("DESKTOP_SESSION_KEEPER_PATH")),
+      {"--no-display", "--directory", directory.string(), "--", "/bin/sh", "-c",
+       "echo \"$XDG_RUNTIME_DIR\" $(stat -c %a \"$XDG_RUNTIME_DIR\"); touch \"$XDG_RUNTIME_DIR/socket\""},
+      {"PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + given.string()});
+  ASSERT_TRUE(keeper) << keeper.error().describe();
+  const auto told = foundation::testing::PipeReader(keeper->standardOutput()).readLine(kWaitLimit);
+  EXPECT_EQ(told, (directory / "runtime").string() + " 700");
+  const auto ended = keeper->waitForExit(kWaitLimit);
+  ASSERT_TRUE(ended && *ended);
+  EXPECT_EQ(**ended, (ChildTermination{ChildTermination::Kind::exited, 0}));
+  EXPECT_FALSE(std::filesystem::exists(directory));
+  EXPECT_TRUE(std::filesystem::is_empty(given));
 }
 
 }  // namespace

@@ -152,9 +152,11 @@ class PackagedApplication {
   }
 
   // The home window, shown; 0 while none shows.
-  std::uint32_t homeWindow() const {
+  std::uint32_t homeWindow() const { return windowTitled("Corvane Talvo"); }
+  // Its first window titled `title`, shown; 0 while none shows.
+  std::uint32_t windowTitled(std::string_view title) const {
     for (const std::uint32_t window : server_.clientList()) {
-      if (isOurs(window) && server_.text(window, "_NET_WM_NAME") == "Corvane Talvo" && server_.frameOf(window)) return window;
+      if (isOurs(window) && server_.text(window, "_NET_WM_NAME") == title && server_.frameOf(window)) return window;
     }
     return 0;
   }

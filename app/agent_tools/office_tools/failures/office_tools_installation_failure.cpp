@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "app/agent_tools/office_tools/failures/office_tools_plugin_failure_text.hpp"
+#include "app/agent_tools/extensions/failures/agent_extension_settings_failure_words.hpp"
 #include "app/agent_tools/office_tools/vocabulary/office_tools_release.hpp"
 
 namespace wayfern {
@@ -73,8 +73,10 @@ std::string OfficeToolsInstallationFailure::detailText() const {
   switch (kind_) {
     case Case::package:
       return std::get<MacOSOfficeToolsFailure>(payload_).description();
-    case Case::plugin:
-      return officeToolsPluginFailureText(std::get<AgentExtensionSettingsFailure>(payload_));
+    case Case::plugin: {
+      const auto& failure = std::get<AgentExtensionSettingsFailure>(payload_);
+      return failure.code() + ": " + agentExtensionSettingsFailureWords(failure);
+    }
     case Case::preparation:
       return std::get<std::string>(payload_);
     case Case::blocked:
@@ -107,7 +109,7 @@ Json OfficeToolsInstallationFailure::jsonValue() const {
     }
     case Case::plugin:
       stage("officialPluginService", std::get<AgentExtensionSettingsFailure>(payload_).code());
-      object["details"] = Json(officeToolsPluginFailureRendering(std::get<AgentExtensionSettingsFailure>(payload_)));
+      object["details"] = Json(agentExtensionSettingsFailureWords(std::get<AgentExtensionSettingsFailure>(payload_)));
       break;
     case Case::preparation:
       stage("prepareInstallation", "preparationFailed");

@@ -69,35 +69,37 @@ TEST(OfficeToolsInstallationFailureTest, RegistrationFailuresReadAsTheirFixedTex
 }
 
 TEST(OfficeToolsInstallationFailureTest, PluginAndOtherErrorsNameTheirCause) {
-  const auto plugin = PreparationFailure::fromError(AgentExtensionSettingsFailure::responseInvalid("plugin/list"));
+  const auto plugin = PreparationFailure::fromError(AgentExtensionSettingsFailure::responseInvalid("skillsList"));
   EXPECT_EQ(plugin.kind(), PreparationFailure::Case::plugin);
-  const std::string rendering = R"(Wayfern.AgentExtensionSettingsFailure.responseInvalid("plugin/list"))";
-  EXPECT_EQ(plugin.detailText(),
-            AgentExtensionSettingsFailure::responseInvalid("plugin/list").code() + ": " + rendering);
-  EXPECT_EQ(*plugin.jsonValue().findString("details"), rendering);
+  const std::string words = "The agent runtime's answer about the skills list could not be read.";
+  EXPECT_EQ(plugin.detailText(), "skillsListResponseInvalid: " + words);
+  EXPECT_EQ(*plugin.jsonValue().findString("details"), words);
   EXPECT_EQ(*plugin.jsonValue().findString("stage"), "officialPluginService");
 
-  // What the runtime answered reaches the text: a bus failure with the values of its own case.
+  // The settings page shows the text: words with what the runtime answered, never a type name.
   using Method = AgentRuntimeMethod;
-  const std::vector<std::pair<AgentExtensionSettingsFailure, std::string>> renderings = {
+  const std::vector<std::pair<AgentExtensionSettingsFailure, std::string>> texts = {
       {AgentExtensionSettingsFailure::runtime(AgentRuntimeBusFailure::serverError(
            Method::pluginInstall, VadedRequestID::integer(7), -32603, "no marketplace \"office\"", std::nullopt)),
-       R"(Wayfern.AgentExtensionSettingsFailure.runtime(serverError(method: "plugin/install", code: -32603, )"
-       R"(message: "no marketplace \"office\"")))"},
+       R"(The request to the agent runtime failed: the agent runtime refused "plugin/install" with error -32603: )"
+       R"("no marketplace \"office\"".)"},
       {AgentExtensionSettingsFailure::runtime(AgentRuntimeBusFailure::deadlineExceeded(Method::pluginList, true)),
-       R"(Wayfern.AgentExtensionSettingsFailure.runtime(deadlineExceeded(method: "plugin/list", )"
-       R"(requestMayHaveExecuted: true)))"},
+       R"(The request to the agent runtime failed: no answer to "plugin/list" came in time; )"
+       "it may have run all the same."},
       {AgentExtensionSettingsFailure::runtime(AgentRuntimeBusFailure::commandQueueFull(Method::pluginList, 64)),
-       R"(Wayfern.AgentExtensionSettingsFailure.runtime(commandQueueFull(method: "plugin/list", limit: 64)))"},
+       R"(The request to the agent runtime failed: "plugin/list" was not sent: 64 requests are already waiting.)"},
       {AgentExtensionSettingsFailure::runtime(AgentRuntimeBusFailure::runtimeUnavailable()),
-       "Wayfern.AgentExtensionSettingsFailure.runtime(runtimeUnavailable)"},
+       "The request to the agent runtime failed: the agent runtime is not running."},
       {AgentExtensionSettingsFailure::delivery(AgentRuntimeDeliveryChannelFailure::runtimeStopped()),
-       "Wayfern.AgentExtensionSettingsFailure.delivery(runtimeStopped)"},
+       "The news from the agent runtime stopped: the agent runtime stopped."},
       {AgentExtensionSettingsFailure::resourceNotAdvertised("docs", "file:///a"),
-       R"(Wayfern.AgentExtensionSettingsFailure.resourceNotAdvertised(server: "docs", uri: "file:///a"))"},
-      {AgentExtensionSettingsFailure::selectionStale(), "Wayfern.AgentExtensionSettingsFailure.selectionStale"},
+       R"(The MCP server "docs" does not offer the resource "file:///a".)"},
+      {AgentExtensionSettingsFailure::responseInvalid("plugin/list"),
+       R"(The agent runtime's answer about the request "plugin/list" could not be read.)"},
+      {AgentExtensionSettingsFailure::selectionStale(),
+       "The skill or server is gone, or the same change is under way."},
   };
-  for (const auto& [extensionFailure, expected] : renderings) {
+  for (const auto& [extensionFailure, expected] : texts) {
     const auto failure = PreparationFailure::plugin(extensionFailure);
     EXPECT_EQ(failure.detailText(), extensionFailure.code() + ": " + expected);
     EXPECT_EQ(*failure.jsonValue().findString("details"), expected);

@@ -53,7 +53,7 @@ const TEXTS = {
     email: 'البريد الإلكتروني للتواصل',
     categories: 'بم يتعلق الأمر؟',
     details: 'ماذا حدث؟',
-    pictures: 'لقطات الشاشة (حتى 3)',
+    pictures: 'لقطات الشاشة (حتى ٣)',
     addPicture: 'إضافة…',
     remove: 'إزالة',
     cancel: 'إغلاق',

@@ -5,6 +5,15 @@
 namespace wayfern {
 namespace {
 
+constexpr LocalizedText kMascotVisibilityEnglish[]{
+    {kMascotVisibilityHide.key, kMascotVisibilityHide.englishDefault},
+    {kMascotVisibilityShow.key, kMascotVisibilityShow.englishDefault},
+    {kMascotVisibilityCancel.key, kMascotVisibilityCancel.englishDefault},
+    {kMascotVisibilityConfirmTitle.key, kMascotVisibilityConfirmTitle.englishDefault},
+    {kMascotVisibilityConfirmWithShortcut.key, kMascotVisibilityConfirmWithShortcut.englishDefault},
+    {kMascotVisibilityConfirmWithoutShortcut.key, kMascotVisibilityConfirmWithoutShortcut.englishDefault},
+};
+
 constexpr LocalizedText kMascotVisibilityArabic[]{
     {kMascotVisibilityHide.key, "إخفاء الشخصية"},
     {kMascotVisibilityShow.key, "إظهار الشخصية"},
@@ -15,25 +24,36 @@ constexpr LocalizedText kMascotVisibilityArabic[]{
     {kMascotVisibilityConfirmWithoutShortcut.key, "للدردشة، انقر أيقونة Corvane Talvo قرب أعلى يمين شاشتك في اللوحة."},
 };
 
-// Every other key and language is the text's English default.
-const LocalizedTextCatalog& mascotVisibilityTexts() {
-  static const LocalizedTextCatalog catalog{{}, {{WayfernLanguage::arabic, kMascotVisibilityArabic}}};
-  return catalog;
-}
+constexpr LocalizedText kMascotVisibilityHebrew[]{
+    {kMascotVisibilityHide.key, "הסתר את הדמות"},
+    {kMascotVisibilityShow.key, "הצג את הדמות"},
+    {kMascotVisibilityCancel.key, "ביטול"},
+    {kMascotVisibilityConfirmTitle.key, "להסתיר את הדמות?"},
+    {kMascotVisibilityConfirmWithShortcut.key,
+     "כדי לשוחח, השתמש בקיצור המקשים %@,\nאו לחץ על הסמל של Corvane Talvo ליד הפינה הימנית העליונה של המסך, בלוח."},
+    {kMascotVisibilityConfirmWithoutShortcut.key, "כדי לשוחח, לחץ על הסמל של Corvane Talvo ליד הפינה הימנית העליונה של המסך, בלוח."},
+};
 
 constexpr std::string_view kShortcutPlaceholder = "%@";
 
 }  // namespace
 
+// Every other language is English.
+const LocalizedTextCatalog& mascotVisibilityTextCatalog() {
+  static const LocalizedTextCatalog catalog{
+      kMascotVisibilityEnglish, {{WayfernLanguage::arabic, kMascotVisibilityArabic}, {WayfernLanguage::hebrew, kMascotVisibilityHebrew}}};
+  return catalog;
+}
+
 std::string mascotVisibilityText(const MascotVisibilityText& text, WayfernLanguage language) {
-  return std::string(mascotVisibilityTexts().find(text.key, language).value_or(text.englishDefault));
+  return std::string(mascotVisibilityTextCatalog().find(text.key, language).value_or(text.englishDefault));
 }
 
 WayfernLanguage mascotHideConfirmationLanguage(bool withShortcut, WayfernLanguage language) {
   const std::string_view keys[]{
       kMascotVisibilityConfirmTitle.key, kMascotVisibilityCancel.key, kMascotVisibilityHide.key,
       withShortcut ? kMascotVisibilityConfirmWithShortcut.key : kMascotVisibilityConfirmWithoutShortcut.key};
-  return mascotVisibilityTexts().languageCovering(keys, language);
+  return mascotVisibilityTextCatalog().languageCovering(keys, language);
 }
 
 std::string mascotHideConfirmationMessage(std::optional<std::string_view> shortcutDisplayName, WayfernLanguage language) {

@@ -1,7 +1,7 @@
 #pragma once
 // The texts of hiding and showing the mascot: the actions of the panel's status menu and of the home
 // window, and the confirmation asked before the mascot hides. One constant per text with its key and
-// English default; a language without a text of its own for a key shows the English one. The tables live
+// English default; a language without texts of its own (any but Arabic and Hebrew) shows the English ones. The tables live
 // in mascot_visibility_texts.cpp and are built once, on first use.
 #include <optional>
 #include <string>
@@ -10,6 +10,8 @@
 #include "app/shared_values/wayfern_language.hpp"
 
 namespace wayfern {
+
+class LocalizedTextCatalog;
 
 struct MascotVisibilityText {
   std::string_view key;
@@ -33,6 +35,8 @@ inline constexpr MascotVisibilityText kMascotVisibilityConfirmWithoutShortcut{
     "To chat, click the Corvane Talvo icon near the top-right of your screen in the panel."};
 
 std::string mascotVisibilityText(const MascotVisibilityText& text, WayfernLanguage language);
+// The texts' catalog: English, Arabic and Hebrew, each with every text.
+const LocalizedTextCatalog& mascotVisibilityTextCatalog();
 
 // The one language the confirmation is shown in: `language` when its title, its message (the one with
 // or without a shortcut) and both buttons have words of their own in it, else English.

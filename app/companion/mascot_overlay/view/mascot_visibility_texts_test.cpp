@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/shared_values/testing/translation_checks.hpp"
+
 namespace wayfern {
 namespace {
 
@@ -33,7 +35,16 @@ TEST(MascotVisibilityTextsTest, EachTextHasItsKeyAndItsEnglishDefault) {
 TEST(MascotVisibilityTextsTest, ALanguageShowsItsOwnTextsAndEnglishWhereItHasNone) {
   EXPECT_EQ(mascotVisibilityText(kMascotVisibilityHide, WayfernLanguage::arabic), "إخفاء الشخصية");
   EXPECT_EQ(mascotVisibilityText(kMascotVisibilityConfirmTitle, WayfernLanguage::arabic), "إخفاء الشخصية؟");
-  EXPECT_EQ(mascotVisibilityText(kMascotVisibilityConfirmTitle, WayfernLanguage::hebrew), "Hide Character?");
+  EXPECT_EQ(mascotVisibilityText(kMascotVisibilityHide, WayfernLanguage::hebrew), "הסתר את הדמות");
+  EXPECT_EQ(mascotVisibilityText(kMascotVisibilityConfirmTitle, WayfernLanguage::hebrew), "להסתיר את הדמות?");
+  for (const bool withShortcut : {true, false}) {
+    EXPECT_EQ(mascotHideConfirmationLanguage(withShortcut, WayfernLanguage::hebrew), WayfernLanguage::hebrew);
+  }
+}
+
+// The status menu's entry and the confirmation read in Arabic and Hebrew: every text has their words.
+TEST(MascotVisibilityTextsTest, EveryTextHasArabicAndHebrewWords) {
+  testing::expectEveryKeyInArabicAndHebrew(mascotVisibilityTextCatalog(), "mascot visibility");
 }
 
 TEST(MascotVisibilityTextsTest, TheConfirmationNamesTheShortcutInPlaceOfThePlaceholderAsItIs) {

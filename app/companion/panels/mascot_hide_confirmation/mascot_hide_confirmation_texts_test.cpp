@@ -23,11 +23,15 @@ TEST(MascotHideConfirmationTexts, TheRecoveryTextNamesTheListeningShortcutOrNone
       {WayfernGlobalShortcut::doubleCommand, WayfernLanguage::english,
        std::string("To chat, use the shortcut Left Super + Right Super,\nor ") + kPanelTail},
       // A language without texts of its own for these keys shows the English ones.
-      {WayfernGlobalShortcut::doubleShift, WayfernLanguage::hebrew,
+      {WayfernGlobalShortcut::doubleShift, WayfernLanguage::japanese,
        std::string("To chat, use the shortcut Left Shift + Right Shift,\nor ") + kPanelTail},
+      // In Arabic and Hebrew the name comes with the right-to-left mark that lays it out on its own.
+      {WayfernGlobalShortcut::doubleShift, WayfernLanguage::hebrew,
+       "כדי לשוחח, השתמש בקיצור המקשים \u200fShift שמאלי + Shift ימני,\nאו לחץ על הסמל של Corvane Talvo "
+       "ליד הפינה הימנית העליונה של המסך, בלוח."},
       {WayfernGlobalShortcut::doubleShift, WayfernLanguage::arabic,
-       "للدردشة، استخدم الاختصار Shift الأيسر + Shift الأيمن،\nأو انقر أيقونة Corvane Talvo قرب أعلى يمين شاشتك في "
-       "اللوحة."},
+       "للدردشة، استخدم الاختصار \u200fShift الأيسر + Shift الأيمن،\nأو انقر أيقونة Corvane Talvo قرب "
+       "أعلى يمين شاشتك في اللوحة."},
   };
   for (const auto& c : cases) {
     const auto texts = mascotHideConfirmationTexts(c.shortcut, c.language);

@@ -120,12 +120,19 @@ TEST_F(ConversationAccountBridgePageTest, ThePageTakesEveryProductStateAndTheVie
 
   await(presentation->selectLanguagePreference(WayfernLanguagePreference::arabic));
   ASSERT_TRUE(testing::runMainLoopUntil([&] { return answers->accepted("localizationState") == 2; }, 30s));
-  // The view's own menus follow the language; the page, whose words are English, stays laid out as English.
+  // The view's own menus follow the language, and the page, which has Arabic words, is drawn in them right to
+  // left: its composer and the account's notice as well.
+  const auto language = [&] {
+    return call("return [document.documentElement.lang, document.documentElement.dir,"
+                " document.querySelector('.send').textContent,"
+                " document.querySelector('.account-notice-text').textContent].join(' | ');").text;
+  };
   EXPECT_EQ(gtk_widget_get_direction(GTK_WIDGET(view_)), GTK_TEXT_DIR_RTL);
-  EXPECT_EQ(call("return document.documentElement.lang + ' ' + document.documentElement.dir;").text, "en ltr");
+  EXPECT_EQ(language(), "ar | rtl | إرسال | تعذّر الوصول إلى حسابك الآن. سجّل الدخول مجددًا للمتابعة.");
   await(presentation->selectLanguagePreference(WayfernLanguagePreference::english));
   ASSERT_TRUE(testing::runMainLoopUntil([&] { return answers->accepted("localizationState") == 3; }, 30s));
   EXPECT_EQ(gtk_widget_get_direction(GTK_WIDGET(view_)), GTK_TEXT_DIR_LTR);
+  EXPECT_EQ(language(), "en | ltr | Send | Your account cannot be reached right now. Sign in again to go on.");
   // The language's save changed the settings: each change sent the whole product state again.
   EXPECT_TRUE(std::ranges::all_of(answers->answers, [](const auto& answer) { return answer.second; }));
   EXPECT_EQ(answers->closedChannels, 0);

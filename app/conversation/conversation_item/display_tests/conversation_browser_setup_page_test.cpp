@@ -242,11 +242,32 @@ TEST_F(ConversationBrowserSetupPageTest, ARequestForAChromiumWindowNamesChromium
   EXPECT_FALSE(item_->lastFailure().has_value());
 }
 
-// The same in each appearance a person may have: light, dark, and a right-to-left language.
+// The same in each appearance a person may have: light, dark, and a right-to-left language, whose page is in
+// its own words, the browser's name and the version isolated in its sentences.
+struct SetupWords {
+  const char* decisions;
+  const char* notConnected;
+  const char* installation;
+  const char* titles;
+  const char* connected;
+  const char* actionDecisions;
+  const char* direction;
+};
+
+constexpr SetupWords kEnglishSetupWords{
+    "Connect|Install|Cancel", "Chromium did not connect after this setup; it is asked for again below.",
+    "The browser extension could not be checked.Profile: Sam · Version 1.0.4", "Connect Chromium|Connect Chromium",
+    "Chromium is connected.", "Allow|Decline", "ltr"};
+constexpr SetupWords kArabicSetupWords{
+    "اتصال|تثبيت|إلغاء", "لم يتصل \u2068Chromium\u2069 بعد هذا الإعداد؛ وهو مطلوب مرة أخرى أدناه.",
+    "تعذّر التحقق من إضافة المتصفح.ملف التعريف: \u2068Sam\u2069 · الإصدار \u20681.0.4\u2069",
+    "ربط \u2068Chromium\u2069|ربط \u2068Chromium\u2069", "\u2068Chromium\u2069 متصل.", "سماح|رفض", "rtl"};
+
 struct SetupAppearance {
   const char* name;
   bool dark;
   WayfernLanguage language;
+  const SetupWords& words;
   friend void PrintTo(const SetupAppearance& appearance, std::ostream* out) { *out << appearance.name; }
 };
 
@@ -263,35 +284,34 @@ class ConversationBrowserSetupAgainPageTest : public ConversationBrowserSetupPag
 TEST_P(ConversationBrowserSetupAgainPageTest, OnlyASetupTheBrowserServerActedThroughSaysConnected) {
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", GetParam().dark, nullptr);
   pageLanguage_ = GetParam().language;
+  const SetupWords& words = GetParam().words;
   showWith("unknown", setupAgainScenario());
   // The automatic preparation is answered by the page itself; the person's card then offers its decisions.
   EXPECT_EQ(waitForShown(".browser-setup .request-actions button",
-                         [](const std::string& value) { return value == "Connect|Install|Cancel"; }),
-            "Connect|Install|Cancel");
-  EXPECT_EQ(shown(".browser-setup .setup-progress"),
-            "Chromium did not connect after this setup; it is asked for again below.|");
-  EXPECT_EQ(shown(".browser-setup .setup-installation"), "The browser extension could not be checked.Profile: Sam · Version 1.0.4");
-  EXPECT_EQ(shown(".browser-setup .request-title"), "Connect Chromium|Connect Chromium");
+                         [&](const std::string& value) { return value == words.decisions; }),
+            words.decisions);
+  EXPECT_EQ(shown(".browser-setup .setup-progress"), std::string(words.notConnected) + "|");
+  EXPECT_EQ(shown(".browser-setup .setup-installation"), words.installation);
+  EXPECT_EQ(shown(".browser-setup .request-title"), words.titles);
   savePicture(std::string("setup-asked-again-") + GetParam().name);
 
   click(".browser-setup [data-decision='connect']");
   EXPECT_EQ(waitForShown(".browser-setup .setup-progress",
-                         [](const std::string& value) { return value.ends_with("Chromium is connected."); }),
-            "Chromium did not connect after this setup; it is asked for again below.|Chromium is connected.");
+                         [&](const std::string& value) { return value.ends_with(words.connected); }),
+            std::string(words.notConnected) + "|" + words.connected);
   EXPECT_EQ(waitForShown(".browser-action .request-actions button", [](const std::string& value) { return !value.empty(); }),
-            "Allow|Decline");
+            words.actionDecisions);
   EXPECT_EQ(coordinator_->actions, (std::vector{ConversationBrowserConnectionSetupAction::connect,
                                                 ConversationBrowserConnectionSetupAction::connect}));
-  // English words are laid out as English, also under Arabic.
-  EXPECT_EQ(call("return document.documentElement.dir;").text, std::optional<std::string>("ltr"));
+  EXPECT_EQ(call("return document.documentElement.dir;").text, std::optional<std::string>(words.direction));
   savePicture(std::string("setup-connected-after-asking-again-") + GetParam().name);
   EXPECT_FALSE(item_->lastFailure().has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, ConversationBrowserSetupAgainPageTest,
-                         ::testing::Values(SetupAppearance{"light", false, WayfernLanguage::english},
-                                           SetupAppearance{"dark", true, WayfernLanguage::english},
-                                           SetupAppearance{"arabic", false, WayfernLanguage::arabic}),
+                         ::testing::Values(SetupAppearance{"light", false, WayfernLanguage::english, kEnglishSetupWords},
+                                           SetupAppearance{"dark", true, WayfernLanguage::english, kEnglishSetupWords},
+                                           SetupAppearance{"arabic", false, WayfernLanguage::arabic, kArabicSetupWords}),
                          [](const auto& appearance) { return std::string(appearance.param.name); });
 
 TEST_F(ConversationBrowserSetupPageTest, AFailureThePersonCanActOnIsShownAndTheDecisionKeepsTheKeyboardFocus) {

@@ -30,9 +30,4 @@ std::string conversationPageGlobalsScript(const ConversationDocumentGeneration& 
          "window.WayfernLanguage = \"" + std::string(localeIdentifier(language)) + "\";";
 }
 
-bool isRightToLeft(WayfernLanguage language) {
-  const std::string_view code = localeIdentifier(language);
-  return code == "ar" || code == "he";
-}
-
 }  // namespace wayfern

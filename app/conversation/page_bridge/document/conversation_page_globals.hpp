@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/shared_values/text_direction.hpp"
 #include "app/shared_values/wayfern_language.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_bridge_identifiers.hpp"
 
@@ -18,8 +19,5 @@ std::string conversationPreparationPathsJSON(const std::filesystem::path& resour
 std::string conversationPageGlobalsScript(const ConversationDocumentGeneration& generation,
                                           const ConversationTransferEpoch& epoch,
                                           const std::string& preparationPathsJSON, WayfernLanguage language);
-
-// Right to left for Arabic and Hebrew.
-bool isRightToLeft(WayfernLanguage language);
 
 }  // namespace wayfern

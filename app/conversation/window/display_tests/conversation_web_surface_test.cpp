@@ -69,6 +69,10 @@ TEST(ConversationWebSurfaceTest, TheLinkMenuOfThePageTakesItsTitlesFromTheString
     ASSERT_TRUE(runMainLoopUntil([&] { return isConversationLinkContextMenuPresented(surface.webView()); }));
     EXPECT_FALSE(item->lastFailure().has_value());
     EXPECT_EQ(presentedMenuLabels(surface.webView()), (std::vector<std::string>{"Open in Default Browser", "Copy Link", "Download Linked File"}));
+    // The surface's own button reads in the window's language.
+    EXPECT_EQ(gtk_button_get_label(GTK_BUTTON(surface.retryButton())), std::string("Retry"));
+    surface.setLanguage(WayfernLanguage::hebrew);
+    EXPECT_EQ(gtk_button_get_label(GTK_BUTTON(surface.retryButton())), std::string("נסה שוב"));
 
     gtk_window_set_child(GTK_WINDOW(window), nullptr);
     gtk_window_destroy(GTK_WINDOW(window));

@@ -137,6 +137,30 @@ TEST_F(ConversationWindowArchiveTest, InArabicTheMenuAndTheConfirmationSayTheSha
   answer(view_->archiveDialog(), GTK_RESPONSE_CANCEL);
 }
 
+// The header's icon buttons say what they do in the interface language, to a person pointing at them and to
+// assistive technology, and its heading and the placeholder without a selection read in it too.
+TEST_F(ConversationWindowArchiveTest, UnderHebrewTheHeaderButtonsHeadingAndPlaceholderSayTheirHebrewWords) {
+  openWithThreads({windowPageRule(0, 3, std::nullopt), kEmptyListRule});
+  view_->setLanguage(WayfernLanguage::hebrew);
+  auto& header = view_->headerBar();
+  const auto tooltip = [](GtkWidget* button) {
+    const char* text = gtk_widget_get_tooltip_text(button);
+    return std::string(text ? text : "");
+  };
+  EXPECT_EQ(gtk_label_get_text(GTK_LABEL(header.titleLabel())), std::string("היסטוריה"));
+  EXPECT_EQ(tooltip(header.reportButton()), "דיווח על בעיה");
+  EXPECT_TRUE(containsLabel(view_->widget(), homeText("home.history.select.title", WayfernLanguage::hebrew)))
+      << "the placeholder without a selection";
+  EXPECT_FALSE(containsLabel(view_->widget(), "No Conversation Selected"));
+  view_->historyList().activate(0);
+  ASSERT_TRUE(gtk_widget_get_visible(header.archiveButton()));
+  EXPECT_EQ(tooltip(header.iconButton()), "הצג את דף הבית");
+  EXPECT_EQ(tooltip(header.archiveButton()), "העבר לארכיון");
+  view_->setLanguage(WayfernLanguage::english);
+  EXPECT_EQ(tooltip(header.archiveButton()), "Archive");
+  EXPECT_EQ(tooltip(header.iconButton()), "Show Home");
+}
+
 TEST_F(ConversationWindowArchiveTest, AFailedArchiveKeepsTheRowAndIsShownInAnAlertUntilDismissed) {
   openWithThreads({windowPageRule(0, 3, std::nullopt), kArchiveRefused, kEmptyListRule});
   view_->historyList().activate(1);

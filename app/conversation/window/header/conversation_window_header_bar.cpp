@@ -10,14 +10,18 @@ namespace wayfern {
 
 namespace {
 
-GtkWidget* makeHeaderButton(const char* iconName, const std::string& help) {
+GtkWidget* makeHeaderButton(const char* iconName) {
   GtkWidget* button = gtk_button_new_from_icon_name(iconName);
   gtk_widget_add_css_class(button, "conversation-header-button");
   gtk_widget_set_size_request(button, 28, 28);
   gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
+  return button;
+}
+
+// An icon button says what it does in its tooltip and to assistive technology.
+void nameHeaderButton(GtkWidget* button, const std::string& help) {
   gtk_widget_set_tooltip_text(button, help.c_str());
   gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, help.c_str(), -1);
-  return button;
 }
 
 // The window's title buttons lie over the bar, at the side the desktop's layout puts them: a copy of them,
@@ -41,7 +45,7 @@ ConversationWindowHeaderBar::ConversationWindowHeaderBar(Actions actions) : acti
   gtk_widget_set_size_request(row, -1, kHeight);
 
   // The application's own icon (the brand icon the application adds to the icon theme), not a generic one.
-  iconButton_ = makeHeaderButton("ai.corvane.talvo", conversationWindowText("menu.window.showHome"));
+  iconButton_ = makeHeaderButton("ai.corvane.talvo");
   g_signal_connect(iconButton_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
                      auto* self = static_cast<ConversationWindowHeaderBar*>(data);
                      logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::openHome, Surface::conversation);
@@ -58,13 +62,13 @@ ConversationWindowHeaderBar::ConversationWindowHeaderBar(Actions actions) : acti
   GtkWidget* spacer = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
   gtk_widget_set_hexpand(spacer, TRUE);
   gtk_widget_set_size_request(spacer, 16, -1);
-  reportButton_ = makeHeaderButton("dialog-warning-symbolic", conversationWindowText("feedback.reportTitle"));
+  reportButton_ = makeHeaderButton("dialog-warning-symbolic");
   g_signal_connect(reportButton_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
                      auto* self = static_cast<ConversationWindowHeaderBar*>(data);
                      if (self->actions_.reportProblem) self->actions_.reportProblem();
                    }),
                    this);
-  archiveButton_ = makeHeaderButton("package-x-generic-symbolic", conversationWindowText("home.history.archive"));
+  archiveButton_ = makeHeaderButton("package-x-generic-symbolic");
   g_signal_connect(archiveButton_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
                      auto* self = static_cast<ConversationWindowHeaderBar*>(data);
                      logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::archiveThread, Surface::conversation);
@@ -82,16 +86,36 @@ ConversationWindowHeaderBar::ConversationWindowHeaderBar(Actions actions) : acti
   g_object_ref_sink(root_);
   gtk_widget_add_css_class(root_, "conversation-header-bar");
   gtk_window_handle_set_child(GTK_WINDOW_HANDLE(root_), row);
+  name();
   show(nullptr, false, false);
 }
 
 ConversationWindowHeaderBar::~ConversationWindowHeaderBar() { g_object_unref(root_); }
 
+void ConversationWindowHeaderBar::setLanguage(WayfernLanguage language) {
+  if (language == language_) return;
+  language_ = language;
+  name();
+}
+
+void ConversationWindowHeaderBar::name() {
+  nameHeaderButton(iconButton_, conversationWindowText("menu.window.showHome", language_));
+  nameHeaderButton(reportButton_, conversationWindowText("feedback.reportTitle", language_));
+  nameHeaderButton(archiveButton_, conversationWindowText("home.history.archive", language_));
+  showTitle();
+}
+
+// The selected thread's title, or the history heading without a selection.
+void ConversationWindowHeaderBar::showTitle() {
+  gtk_label_set_text(GTK_LABEL(title_), selected_ ? displayTitle(*selected_, language_).c_str()
+                                                  : conversationWindowText("home.history.title", language_).c_str());
+}
+
 void ConversationWindowHeaderBar::show(const ConversationHistorySummary* selected, bool reportable,
                                        bool operationPending) {
+  selected_ = selected ? std::optional(*selected) : std::nullopt;
   gtk_widget_set_visible(iconButton_, selected != nullptr);
-  gtk_label_set_text(GTK_LABEL(title_),
-                     selected ? displayTitle(*selected).c_str() : conversationWindowText("home.history.title").c_str());
+  showTitle();
   gtk_widget_set_sensitive(reportButton_, reportable && actions_.reportProblem != nullptr);
   gtk_widget_set_visible(archiveButton_, selected != nullptr);
   // A running thread cannot be archived, nor one with an operation in flight.

@@ -8,6 +8,7 @@
 #include "app/conversation/history_list/views/home_history_thread_row.hpp"
 #include "app/conversation/window/conversation_window_text.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
+#include "app/shared_ui/toolkit_part_names/toolkit_part_names.hpp"
 
 namespace wayfern {
 
@@ -113,6 +114,8 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeVie
                        const bool loading = self->model_->isLoadingMoreHistory();
                        gtk_widget_set_visible(parts->loadMore, !loading);
                        gtk_widget_set_visible(parts->spinner, loading);
+                       nameListRow(gtk_list_item_get_child(item),
+                                   conversationWindowText(loading ? "home.history.loading" : "home.history.loadMore", self->language_));
                        return;
                      }
                      const auto locale = homeThreadTimestampLocale(self->language_);
@@ -123,6 +126,8 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<HomeVie
                        parts->row = HomeHistoryThreadRow::of(row);
                        gtk_box_append(GTK_BOX(parts->thread), row);
                      }
+                     // A screen reader reads the row by what it shows.
+                     nameListRowByLabels(gtk_list_item_get_child(item), parts->row->titleLabel(), parts->row->timeLabel());
                      parts->threadID = threads[position].id.rawValue();
                      self->boundItems_.insert(item);
                      self->showSelection(item);
@@ -222,8 +227,9 @@ void ConversationHistoryListView::makeStates() {
 
 void ConversationHistoryListView::retext() {
   HomeHistorySearchField::of(widgets_.searchField)->setLanguage(language_);
-  gtk_accessible_update_property(GTK_ACCESSIBLE(widgets_.listView), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                 conversationWindowText("home.history.list.accessibilityLabel", language_).c_str(), -1);
+  const auto listName = conversationWindowText("home.history.list.accessibilityLabel", language_);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widgets_.listView), GTK_ACCESSIBLE_PROPERTY_LABEL, listName.c_str(), -1);
+  nameScrolledWindowParts(widgets_.scroller, listName);
   gtk_label_set_text(GTK_LABEL(widgets_.loadingLabel), conversationWindowText("home.history.loading", language_).c_str());
   gtk_label_set_text(GTK_LABEL(widgets_.failedTitle), conversationWindowText("home.history.failed.title", language_).c_str());
   gtk_label_set_text(GTK_LABEL(widgets_.failedDetail), conversationWindowText("home.history.failed.detail", language_).c_str());

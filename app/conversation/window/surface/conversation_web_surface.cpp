@@ -36,7 +36,7 @@ ConversationWebSurface::ConversationWebSurface(std::shared_ptr<ConversationWebIt
   GtkWidget* inset = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_set_halign(inset, GTK_ALIGN_FILL);
   if (recoveryBanner) gtk_box_append(GTK_BOX(inset), recoveryBanner);
-  retry_ = gtk_button_new_with_label(conversationWindowText("common.retry").c_str());
+  retry_ = gtk_button_new_with_label("");
   gtk_widget_set_halign(retry_, GTK_ALIGN_CENTER);
   for (auto* setMargin : {gtk_widget_set_margin_top, gtk_widget_set_margin_bottom, gtk_widget_set_margin_start,
                           gtk_widget_set_margin_end}) {
@@ -54,9 +54,7 @@ ConversationWebSurface::ConversationWebSurface(std::shared_ptr<ConversationWebIt
   // Centred at half the width and 36 % of the height; clicks go through to the page.
   loading_ = gtk_spinner_new();
   gtk_spinner_set_spinning(GTK_SPINNER(loading_), TRUE);
-  // Nothing else says the page is loading: a screen reader reads it by this name, not its class's.
-  gtk_accessible_update_property(GTK_ACCESSIBLE(loading_), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                 conversationWindowText("menuBar.recent.loading").c_str(), -1);
+  setLanguage(WayfernLanguage::english);
   gtk_widget_set_opacity(loading_, 0.45);
   gtk_widget_set_can_target(loading_, FALSE);
   gtk_widget_set_halign(loading_, GTK_ALIGN_CENTER);
@@ -71,6 +69,13 @@ ConversationWebSurface::ConversationWebSurface(std::shared_ptr<ConversationWebIt
   });
   attachNewView();
   refreshOverlays();
+}
+
+void ConversationWebSurface::setLanguage(WayfernLanguage language) {
+  gtk_button_set_label(GTK_BUTTON(retry_), conversationWindowText("common.retry", language).c_str());
+  // Nothing else says the page is loading: a screen reader reads it by this name, not its class's.
+  gtk_accessible_update_property(GTK_ACCESSIBLE(loading_), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 conversationWindowText("menuBar.recent.loading", language).c_str(), -1);
 }
 
 ConversationWebSurface::~ConversationWebSurface() {

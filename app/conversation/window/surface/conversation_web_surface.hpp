@@ -12,6 +12,8 @@
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
 
+#include "app/shared_values/wayfern_language.hpp"
+
 namespace wayfern {
 
 class ConversationWebSurface {
@@ -24,6 +26,8 @@ class ConversationWebSurface {
   ConversationWebSurface& operator=(const ConversationWebSurface&) = delete;
 
   GtkWidget* widget() const { return root_; }
+  // The retry button and the loading indicator named in the interface language.
+  void setLanguage(WayfernLanguage language);
   // What is shown now, for tests.
   WebKitWebView* webView() const { return view_; }
   GtkWidget* loadingIndicator() const { return loading_; }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/home_settings/permission_guide/panel/permission_guide_frame_match.hpp"
+#include "app/shared_ui/toolkit_part_names/toolkit_part_names.hpp"
 
 namespace wayfern {
 
@@ -45,8 +46,10 @@ std::expected<void, PermissionGuidePresentationFailure> MacOSPermissionGuidePres
     const PermissionGuideSurfaceDirective& directive) {
   // The frame is the directive's, whatever the content would ask: content taller than the panel (a
   // larger font) is clipped rather than growing the window past its place.
-  GtkWidget* clip = gtk_scrolled_window_new();
+  // It never scrolls: no scroll pane, no bars for a screen reader.
+  GtkWidget* clip = static_cast<GtkWidget*>(g_object_new(GTK_TYPE_SCROLLED_WINDOW, "accessible-role", GTK_ACCESSIBLE_ROLE_GENERIC, nullptr));
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(clip), GTK_POLICY_EXTERNAL, GTK_POLICY_EXTERNAL);
+  followScrollBarPolicy(clip);
   gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(clip), content_);
   OwnedPanelOptions options;
   options.level = OwnedPanelLevel::floating;

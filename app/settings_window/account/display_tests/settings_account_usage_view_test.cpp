@@ -242,6 +242,23 @@ TEST_F(SettingsAccountUsageViewTest, RightToLeftTheSignedInPageMirrors) {
   photograph("signed_in_rtl");
 }
 
+// The plan credits read "remaining 380 / 500" in a right-to-left page as well: the word first, at the right,
+// then the fraction as one unit in its own order, never "500 / 380".
+TEST_F(SettingsAccountUsageViewTest, UnderHebrewThePlanCreditsReadTheWordThenTheFractionInItsOwnOrder) {
+  gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
+  showComposed(SignInPerson::signsIn, nullptr, WayfernLanguage::hebrew);
+  signIn(WayfernLanguage::hebrew);
+  GtkWidget* word = nullptr;
+  GtkWidget* fraction = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    fraction = settingsFindLabel(view_->column(), "\u2068" "380 / 500" "\u2069");
+    word = fraction ? settingsFindLabel(gtk_widget_get_parent(fraction), "נותרו") : nullptr;
+    return word && gtk_widget_get_width(word) > 0 && gtk_widget_get_width(fraction) > 0;
+  })) << "no plan credits row of the word and its fraction";
+  EXPECT_GT(testing::settingsBounds(word, view_->widget()).origin.x, testing::settingsBounds(fraction, view_->widget()).origin.x);
+  photograph("plan_credits_hebrew");
+}
+
 TEST_F(SettingsAccountUsageViewTest, ASignInInProgressShowsItsProgressAndTheCancelEndsIt) {
   showComposed(SignInPerson::walksAway);
   ASSERT_TRUE(waitFor([&] { return button("Sign In") && gtk_widget_get_sensitive(button("Sign In")); }));

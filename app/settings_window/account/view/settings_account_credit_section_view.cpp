@@ -4,12 +4,14 @@
 
 #include "app/settings_window/account/view/settings_account_rows.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
+#include "app/shared_values/text_direction.hpp"
 
 namespace wayfern {
 
 namespace {
 
-// Texts in a row, centred, 4 points apart, in monospaced digits.
+// Texts in a row, centred, 4 points apart, in monospaced digits; in a right-to-left page the row runs from
+// the right, so a word comes before its number there too.
 GtkWidget* creditDigits(std::initializer_list<std::string> texts) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
   gtk_widget_add_css_class(box, "settings-account-digits");
@@ -18,7 +20,10 @@ GtkWidget* creditDigits(std::initializer_list<std::string> texts) {
   return box;
 }
 
-GtkWidget* fractionValue(const SettingsCreditFraction& fraction) { return creditDigits({fraction.remaining, "/", fraction.count}); }
+// "380 / 500" as one unit: in a right-to-left page it still reads from what remains to the allowance.
+std::string fractionText(const SettingsCreditFraction& fraction, WayfernLanguage language) {
+  return isolatedIn(language, fraction.remaining + " / " + fraction.count);
+}
 
 // One hover area with the help as its tooltip and accessibility description.
 void giveHelp(GtkWidget* widget, const std::string& help) {
@@ -37,12 +42,13 @@ GtkWidget* SettingsAccountCreditSectionView::make(const SettingsAccountCreditSec
   gtk_box_append(GTK_BOX(stack), title);
 
   if (section.dailyRemaining) {
-    gtk_box_append(GTK_BOX(stack), settingsAccountValueRow(text(kSettingsAccountUsageRemaining), fractionValue(*section.dailyRemaining)));
+    gtk_box_append(GTK_BOX(stack), settingsAccountValueRow(text(kSettingsAccountUsageRemaining),
+                                                           creditDigits({fractionText(*section.dailyRemaining, language)})));
   }
   if (const auto& plan = section.planCredits) {
     GtkWidget* value = plan->unlimited || !plan->remaining
                            ? gtk_label_new(text(kSettingsAccountUnlimited).c_str())
-                           : creditDigits({text(kSettingsAccountRemaining), plan->remaining->remaining, "/", plan->remaining->count});
+                           : creditDigits({text(kSettingsAccountRemaining), fractionText(*plan->remaining, language)});
     GtkWidget* planRow = settingsAccountValueRow(text(kSettingsAccountPlanCredits), value);
     giveHelp(planRow, text(kSettingsAccountPlanCreditsHelp));
     gtk_box_append(GTK_BOX(stack), planRow);
@@ -56,7 +62,7 @@ GtkWidget* SettingsAccountCreditSectionView::make(const SettingsAccountCreditSec
       gtk_box_append(GTK_BOX(stack), bar);
     }
     GtkWidget* extraRow = settingsAccountValueRow(text(kSettingsAccountExtraCredits),
-                                                  creditDigits({text(kSettingsAccountRemaining), plan->extraRemaining}));
+                                                  creditDigits({text(kSettingsAccountRemaining), isolatedIn(language, plan->extraRemaining)}));
     giveHelp(extraRow, text(kSettingsAccountExtraCreditsHelp));
     gtk_box_append(GTK_BOX(stack), extraRow);
   }

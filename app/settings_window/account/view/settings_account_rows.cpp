@@ -119,6 +119,9 @@ GtkWidget* settingsAccountSymbolButton(const std::string& title, std::string_vie
   if (symbolAfterTitle) gtk_box_append(GTK_BOX(label), image);
   GtkWidget* button = gtk_button_new();
   gtk_button_set_child(GTK_BUTTON(button), label);
+  // Read by its title, which GTK takes from no box: the symbol only repeats it.
+  gtk_accessible_update_state(GTK_ACCESSIBLE(image), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+  gtk_accessible_update_relation(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_RELATION_LABELLED_BY, text, nullptr, -1);
   return button;
 }
 

@@ -60,6 +60,10 @@ class SettingsBrowserIntegrationViewTest : public ::testing::Test {
     std::filesystem::create_directory_symlink("/usr/share/mime", shared / "mime");
     ::setenv("XDG_DATA_DIRS", shared.c_str(), 1);
   }
+  static void TearDownTestSuite() {
+    delete data_;
+    data_ = nullptr;
+  }
   static std::filesystem::path chromeLog() { return data_->path() / "chrome.log"; }
 
   ~SettingsBrowserIntegrationViewTest() override {

@@ -44,7 +44,9 @@ GtkWidget* sectionEmptyLabel(WayfernLanguage language) {
   gtk_widget_add_css_class(row, "settings-mcp-empty");
   gtk_widget_set_hexpand(row, TRUE);
   gtk_widget_set_name(row, "settingsMcpEmpty");
-  gtk_box_append(GTK_BOX(row), gtk_image_new_from_icon_name(settingsIconName("network")));
+  GtkWidget* icon = gtk_image_new_from_icon_name(settingsIconName("network"));
+  gtk_accessible_update_state(GTK_ACCESSIBLE(icon), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);  // the words say it
+  gtk_box_append(GTK_BOX(row), icon);
   gtk_box_append(GTK_BOX(row), settingsMcpLabel(settingsText(kSettingsExtensionsMcpConfigurationEmpty, language),
                                                 "settings-mcp-empty"));
   return row;

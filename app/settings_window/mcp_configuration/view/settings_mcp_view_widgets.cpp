@@ -27,9 +27,14 @@ GtkWidget* settingsMcpSelectableLabel(const std::string& text, const char* style
 GtkWidget* settingsMcpIconButton(const char* iconName, const std::string& title, SettingsActionButtonStyle::Role role) {
   GtkWidget* button = gtk_button_new();
   GtkWidget* content = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
-  gtk_box_append(GTK_BOX(content), gtk_image_new_from_icon_name(iconName));
-  gtk_box_append(GTK_BOX(content), gtk_label_new(title.c_str()));
+  GtkWidget* icon = gtk_image_new_from_icon_name(iconName);
+  GtkWidget* label = gtk_label_new(title.c_str());
+  gtk_box_append(GTK_BOX(content), icon);
+  gtk_box_append(GTK_BOX(content), label);
   gtk_button_set_child(GTK_BUTTON(button), content);
+  // Read by its title, which GTK takes from no box: the icon only repeats it.
+  gtk_accessible_update_state(GTK_ACCESSIBLE(icon), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+  gtk_accessible_update_relation(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_RELATION_LABELLED_BY, label, nullptr, -1);
   return SettingsActionButtonStyle::apply(button, role);
 }
 

@@ -15,6 +15,7 @@
 #include "app/settings_window/style/settings_text_format.hpp"
 #include "app/settings_window/style/settings_style_sheet.hpp"
 #include "app/settings_window/style/settings_visual_style.hpp"
+#include "app/shared_ui/toolkit_part_names/toolkit_part_names.hpp"
 
 namespace wayfern {
 
@@ -238,6 +239,7 @@ GtkWidget* SettingsMcpResourceView::makeReady() {
   gtk_widget_set_valign(list_, GTK_ALIGN_START);
   scroll_ = gtk_scrolled_window_new();
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll_), GTK_POLICY_NEVER, GTK_POLICY_ALWAYS);
+  nameScrolledWindowParts(scroll_, viewer_->title());
   gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scroll_), FALSE);
   gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroll_), list_);
   gtk_widget_set_vexpand(scroll_, TRUE);

@@ -10,6 +10,7 @@
 #include "app/settings_window/plugin_detail/settings_plugin_detail_skeleton_view.hpp"
 #include "app/settings_window/plugin_detail/settings_plugin_icon_view.hpp"
 #include "app/settings_window/plugin_detail/testing/plugin_icon_pictures.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/testing/eventually.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/http/http_transfer_thread.hpp"
@@ -53,7 +54,7 @@ class SettingsPluginDetailPiecesTest : public ::testing::Test {
     SettingsPluginIconLoader::Fetching fetching{.multi = &transfers_.multi()};
     fetching.profile.trust.certificateAuthorityFile = stand_ins::testCaCertificate();
     fetching.profile.connectTo = {"localhost:443:127.0.0.1:" + std::to_string(server_.port())};
-    return std::make_shared<SettingsPluginIconLoader>(fetching);
+    return std::make_shared<SettingsPluginIconLoader>(blocking_, fetching);
   }
   std::string logo() {
     const auto path = (folder_.path() / "logo.png").string();
@@ -63,6 +64,7 @@ class SettingsPluginDetailPiecesTest : public ::testing::Test {
   static GtkWidget* content(const SettingsPluginIconView& icon) { return gtk_widget_get_first_child(icon.widget()); }
 
   boost::asio::io_context io_;
+  foundation::BlockingExecutor blocking_{2};
   GtkWindow* window_ = nullptr;
   foundation::testing::TemporaryDirectory folder_;
   std::chrono::milliseconds answerDelay_{0};
@@ -110,6 +112,27 @@ TEST_F(SettingsPluginDetailPiecesTest, ARemoteIconShowsTheFaintSymbolWhileLoadin
   EXPECT_TRUE(plain.settled());
   EXPECT_EQ(plain.content(), Content::symbol);
   EXPECT_EQ(server_.requests().size(), 2u);
+}
+
+// A row's tile lives as long as its row: once the row lets go of it, its view, its load and its share of
+// the loader go too, however the load was going, and the page's loader with its pool does not linger.
+TEST_F(SettingsPluginDetailPiecesTest, ATileThatOwnsItsViewGoesWithItsParentAndLetsGoOfTheLoader) {
+  for (const bool settled : {true, false}) {
+    SCOPED_TRACE(settled ? "loaded" : "loading");
+    auto icons = loader();
+    const std::weak_ptr<SettingsPluginIconLoader> watched = icons;
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    GtkWidget* tile = SettingsPluginIconView::tileOwningItsView({logo(), std::nullopt, std::nullopt, std::nullopt}, 36,
+                                                                std::move(icons), io_.get_executor());
+    gtk_box_append(GTK_BOX(row), tile);
+    show(row);
+    const auto shown = [tile] { return gtk_image_get_paintable(GTK_IMAGE(gtk_widget_get_first_child(tile))) != nullptr; };
+    if (settled) {
+      ASSERT_TRUE(pumpUntil(shown));
+    }
+    gtk_window_set_child(window_, nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return watched.expired(); }));
+  }
 }
 
 TEST_F(SettingsPluginDetailPiecesTest, ThePlaceholderPulsesUnlessTheDesktopTurnsAnimationsOff) {

@@ -18,6 +18,7 @@
 #include "app/settings_window/plugin_detail/settings_plugin_icon_loader.hpp"
 #include "app/settings_window/plugin_detail/testing/plugin_icon_pictures.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
@@ -131,7 +132,8 @@ class SettingsPluginDetailSheetTest : public testing::McpSheetDisplayFixture {
   }
 
   foundation::testing::TemporaryDirectory folder_;
-  std::shared_ptr<SettingsPluginIconLoader> icons_ = std::make_shared<SettingsPluginIconLoader>(std::nullopt);
+  foundation::BlockingExecutor blocking_{2};
+  std::shared_ptr<SettingsPluginIconLoader> icons_ = std::make_shared<SettingsPluginIconLoader>(blocking_, std::nullopt);
   std::shared_ptr<SettingsPluginManagementModel> model_;
   AgentPluginSummary plugin_;
   std::shared_ptr<SettingsPluginDetailSheet> sheet_;

@@ -92,7 +92,9 @@ GtkWidget* symbolLabel(const char* symbol, const std::string& text, const char* 
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   gtk_widget_add_css_class(row, styleClass);
   gtk_widget_set_hexpand(row, TRUE);
-  gtk_box_append(GTK_BOX(row), gtk_image_new_from_icon_name(settingsIconName(symbol)));
+  GtkWidget* icon = gtk_image_new_from_icon_name(settingsIconName(symbol));
+  gtk_accessible_update_state(GTK_ACCESSIBLE(icon), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);  // the words say it
+  gtk_box_append(GTK_BOX(row), icon);
   gtk_box_append(GTK_BOX(row), settingsMcpLabel(text, styleClass, true));
   return row;
 }
@@ -203,8 +205,10 @@ void SettingsPluginManagementSectionView::buildCards() {
   parts_.search = gtk_entry_new();
   gtk_widget_set_name(parts_.search, "settingsPluginsSearch");
   gtk_widget_set_hexpand(parts_.search, TRUE);
-  gtk_entry_set_placeholder_text(GTK_ENTRY(parts_.search),
-                                 settingsText(kSettingsExtensionsPluginsSearch, language_).c_str());
+  const auto searchName = settingsText(kSettingsExtensionsPluginsSearch, language_);
+  gtk_entry_set_placeholder_text(GTK_ENTRY(parts_.search), searchName.c_str());
+  // A placeholder is no name: a screen reader reads the field by the same words.
+  gtk_accessible_update_property(GTK_ACCESSIBLE(parts_.search), GTK_ACCESSIBLE_PROPERTY_LABEL, searchName.c_str(), -1);
   g_signal_connect(parts_.search, "changed", G_CALLBACK(+[](GtkEditable* editable, gpointer data) {
                      auto& view = *static_cast<SettingsPluginManagementSectionView*>(data);
                      view.section_->setSearchQuery(gtk_editable_get_text(editable));

@@ -8,6 +8,7 @@
 #include "app/settings_window/controls/settings_failure_label.hpp"
 #include "app/settings_window/mcp_configuration/view/settings_mcp_view_widgets.hpp"
 #include "app/settings_window/style/settings_string_table.hpp"
+#include "app/shared_ui/toolkit_part_names/toolkit_part_names.hpp"
 
 namespace wayfern {
 namespace {
@@ -71,6 +72,7 @@ SettingsPluginMarketplaceEditor::SettingsPluginMarketplaceEditor(SettingsPluginM
   gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
   gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scroller), 2 * 20);
   gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller), 6 * 20);
+  nameScrolledWindowParts(scroller, settingsText(kSettingsExtensionsMarketplaceSparsePaths, language));
   gtk_widget_add_css_class(scroller, "frame");
   gtk_box_append(GTK_BOX(form),
                  labelledField(settingsText(kSettingsExtensionsMarketplaceSource, language), controls_.source));

@@ -180,17 +180,19 @@ TEST_F(SettingsRootViewTest, RightToLeftLanguagesPutTheSidebarOnTheRight) {
 
 // Each part reads in one language: a page with a text Hebrew has no words for is English from its title
 // down and laid out left to right, beside the Hebrew sidebar.
-TEST_F(SettingsRootViewTest, APageWithAnUntranslatedTextIsWhollyInEnglish) {
+// Hebrew has words for every text of the window: the sidebar and the page read in it, right to left.
+TEST_F(SettingsRootViewTest, UnderHebrewTheSidebarAndThePageReadInHebrewRightToLeft) {
   gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
   state.select(SettingsPage::general);
   open(WayfernLanguage::hebrew);
-  EXPECT_EQ(headerText(), "General");
-  EXPECT_EQ(builtLanguages, std::vector{WayfernLanguage::english});
+  EXPECT_EQ(headerText(), "כללי");
+  EXPECT_EQ(builtLanguages, std::vector{WayfernLanguage::hebrew});
   GtkWidget* content = settingsFindLabel(root->detail(), "content of general");
   ASSERT_NE(content, nullptr);
-  EXPECT_EQ(gtk_widget_get_direction(content), GTK_TEXT_DIR_LTR);
-  EXPECT_EQ(gtk_widget_get_direction(gtk_widget_get_first_child(root->detail())), GTK_TEXT_DIR_LTR);
+  EXPECT_EQ(gtk_widget_get_direction(content), GTK_TEXT_DIR_RTL);
+  EXPECT_EQ(gtk_widget_get_direction(gtk_widget_get_first_child(root->detail())), GTK_TEXT_DIR_RTL);
   EXPECT_NE(settingsFindLabel(root->sidebarRow(SettingsPage::general), "כללי"), nullptr);
+  EXPECT_NE(settingsFindLabel(root->sidebarRow(SettingsPage::skillsAndMcp), "מיומנויות ושרתי MCP"), nullptr);
   EXPECT_EQ(gtk_widget_get_direction(root->sidebarRow(SettingsPage::general)), GTK_TEXT_DIR_RTL);
   platform::testing::saveWidgetPicture(GTK_WIDGET(window), rootDark() ? "settings-hebrew-dark.png" : "settings-hebrew.png");
 }

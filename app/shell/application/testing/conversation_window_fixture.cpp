@@ -22,6 +22,7 @@
 #include "app/shell/composition/conversation_item_composition.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/eventually.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
 
 namespace wayfern::testing {
@@ -47,6 +48,16 @@ ConversationWindowFixture::~ConversationWindowFixture() {
   if (window_ != nullptr) gtk_window_destroy(window_);
   runMainLoopFor(200ms);
   view_ = nullptr;
+  // A page's bridge can end in main-loop work still under way, whose commands hold the account service;
+  // the service joins its keychain thread as it goes, which the main loop may not wait for, so it goes
+  // here once that work has let go of it, however long a loaded machine takes.
+  conversationView_.reset();
+  history_.reset();
+  items_.reset();
+  if (account_) {
+    EXPECT_TRUE(runMainLoopUntil([&] { return account_.use_count() == 1; }, foundation::testing::kWaitLimit))
+        << "the account service is still held after the conversations went";
+  }
 }
 
 std::string ConversationWindowFixture::workspace() const {
@@ -124,7 +135,9 @@ void ConversationWindowFixture::showWindow(bool signedIn) {
       .settingsPresentation = {},
       .settingsExecutor = {},
       .openHome = [this] { ++homeOpenings_; },
-      .titleChanged = {}});
+      .titleChanged = {},
+      // A new task's page is ready within the suite's wait on a loaded machine, not within a person's 3 s.
+      .composerFocusWindow = foundation::testing::kWaitLimit});
   conversationView_->setLaunchState(AgentRuntimeLaunchState::ready(identity));
   window_ = GTK_WINDOW(gtk_window_new());
   gtk_window_set_default_size(window_, 1080, 620);

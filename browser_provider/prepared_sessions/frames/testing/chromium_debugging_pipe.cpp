@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 
 #include "foundation/files/write_all.hpp"
 #include "foundation/json/json_text.hpp"
+#include "platform/browser_installation/testing/chromium_socket_folder.hpp"
 #include "platform/browser_installation/testing/process_group_end.hpp"
 
 namespace browser_provider::testing {
@@ -19,14 +21,16 @@ std::expected<ChromiumDebuggingPipe, std::string> ChromiumDebuggingPipe::start(c
       "--headless", "--no-sandbox", "--remote-debugging-pipe", "--site-per-process", "--no-first-run",
       "--no-default-browser-check", "--disable-gpu", "--disable-extensions", "--disable-background-networking",
       "--disable-component-update", "--disable-sync", "--host-resolver-rules=MAP *.test 127.0.0.1", "--user-data-dir=" + profile.string(), "about:blank"};
-  auto browser = platform::ChildProcess::spawn(platform::ExecutableFile("/bin/sh"), arguments,
-                                               {"HOME=" + profile.string(), "PATH=/usr/bin:/bin"},
+  std::vector<std::string> environment = {"HOME=" + profile.string(), "PATH=/usr/bin:/bin"};
+  if (const char* temporary = std::getenv("TMPDIR")) environment.push_back(std::string("TMPDIR=") + temporary);
+  auto browser = platform::ChildProcess::spawn(platform::ExecutableFile("/bin/sh"), arguments, environment,
                                                platform::ProcessGroup::own, platform::StandardErrorTarget::nullDevice);
   if (!browser) return std::unexpected("chromium did not start: " + browser.error().describe());
-  return ChromiumDebuggingPipe(std::move(*browser));
+  return ChromiumDebuggingPipe(std::move(*browser), profile);
 }
 
-ChromiumDebuggingPipe::ChromiumDebuggingPipe(platform::ChildProcess browser) : browser_(std::move(browser)) {}
+ChromiumDebuggingPipe::ChromiumDebuggingPipe(platform::ChildProcess browser, std::filesystem::path profile)
+    : browser_(std::move(browser)), profile_(std::move(profile)) {}
 
 ChromiumDebuggingPipe::~ChromiumDebuggingPipe() {
   if (browser_.pidDescriptor() < 0) return;
@@ -38,6 +42,7 @@ ChromiumDebuggingPipe::~ChromiumDebuggingPipe() {
   }
   // Its helpers may outlive it for a moment, still writing into the profile the caller removes next.
   platform::testing::endProcessGroup(browser_.processID());
+  platform::testing::removeChromiumSocketFolder(profile_);
 }
 
 std::int64_t ChromiumDebuggingPipe::send(std::string_view method, const foundation::Json& parameters,

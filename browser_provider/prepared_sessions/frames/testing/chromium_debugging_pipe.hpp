@@ -41,12 +41,13 @@ class ChromiumDebuggingPipe {
                                                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
  private:
-  explicit ChromiumDebuggingPipe(platform::ChildProcess browser);
+  ChromiumDebuggingPipe(platform::ChildProcess browser, std::filesystem::path profile);
   // The next answer; events read on the way are queued. With `untilEvent` it stops, with nothing, as soon
   // as it queued one. None by `deadline`.
   std::optional<foundation::JsonObject> readMessage(TimePoint deadline, bool untilEvent = false);
 
   platform::ChildProcess browser_;
+  std::filesystem::path profile_;
   std::int64_t nextID_ = 1;
   std::string unread_;
   std::deque<foundation::JsonObject> events_;

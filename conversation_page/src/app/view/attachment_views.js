@@ -30,7 +30,7 @@ export function attachmentChip(attachment, {onOpen = null, onRemove = null} = {}
 export function pendingChip(chip, onCancel) {
   return h('li', {class: 'attachment-chip is-pending', role: 'status'},
            h('span', {class: 'chip-open'}, h('span', {class: 'chip-spinner', 'aria-hidden': 'true'}),
-             h('span', {class: 'chip-text'}, h('span', {class: 'chip-name'}, chip.label))),
+             h('span', {class: 'chip-text'}, h('span', {class: 'chip-name'}, strings.attachments[chip.activity]))),
            h('button', {type: 'button', class: 'chip-remove', 'aria-label': strings.attachments.cancelPaste,
                         onclick: () => onCancel()}, '×'));
 }

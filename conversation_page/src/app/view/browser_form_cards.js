@@ -78,8 +78,12 @@ function factList(presentation) {
                               h('dd', {}, h('bdi', {dir: row.ltr ? 'ltr' : 'auto'}, row.value))]));
 }
 
+// The browser server asks its question in English: a page in another language asks in its own words.
+const browserServerLanguage = 'en';
+
 export function browserActionCard(entry, context) {
-  const title = browserActionTitle(entry) || strings.browserAction.title;
+  const asked = strings.language === browserServerLanguage ? browserActionTitle(entry) : '';
+  const title = asked || strings.browserAction.title;
   if (entry.state === 'answered' || entry.state === 'resolved') {
     const outcome = entry.decision === 'accept' ? strings.decided.accept : entry.decision === 'decline' ?
         strings.browserAction.declined : strings.resolvedElsewhere;

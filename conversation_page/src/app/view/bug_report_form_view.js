@@ -11,37 +11,53 @@ export class BugReportFormView {
   #send;
   #reportID = null;
   #pictures = [];
+  // What the status line says, in the page's language at the time it is drawn.
+  #status = {words: () => '', isError: false};
+  #worded = [];
 
   constructor({send}) {
     this.#send = send;
-    const texts = strings.bugReport;
     this.email = h('input', {type: 'email', id: 'bug-report-email', class: 'feedback-field', autocomplete: 'email', maxlength: 254});
     this.details = h('textarea', {id: 'bug-report-details', class: 'feedback-field', rows: 5, dir: 'auto'});
     this.categories = issueCategories.map((category) =>
         h('input', {type: 'checkbox', name: 'bug-report-category', value: category}));
     this.pictureInput = h('input', {type: 'file', accept: 'image/png,image/jpeg', multiple: true, hidden: true,
                                     onchange: () => this.#addPictures()});
-    this.addPicture = h('button', {type: 'button', class: 'button quiet small', onclick: () => this.pictureInput.click()},
-                        texts.addPicture);
+    this.addPicture = h('button', {type: 'button', class: 'button quiet small', onclick: () => this.pictureInput.click()});
     this.pictureList = h('ul', {class: 'report-pictures'});
     this.status = h('p', {class: 'report-status', role: 'status'});
-    this.sendButton = h('button', {type: 'button', class: 'button primary', onclick: () => this.#submit()}, texts.send);
+    this.sendButton = h('button', {type: 'button', class: 'button primary', onclick: () => this.#submit()});
+    this.closeButton = h('button', {type: 'button', class: 'button quiet', onclick: () => this.close()});
+    // The form's own words, which `relabel` sets: each element's by its key in the report form's texts.
+    const worded = (element, words) => {
+      this.#worded.push([element, words]);
+      return element;
+    };
+    const keyed = (key, element) => worded(element, (texts) => texts[key]);
     this.element = h('div', {class: 'report-overlay', hidden: true},
         h('section', {class: 'report-form', role: 'dialog', 'aria-modal': 'true', 'aria-labelledby': 'bug-report-heading'},
-          h('h2', {id: 'bug-report-heading'}, texts.heading),
-          h('p', {class: 'report-hint'}, texts.intro),
-          h('label', {for: 'bug-report-email'}, texts.email), this.email,
-          h('fieldset', {class: 'report-categories'}, h('legend', {}, texts.categories),
-            this.categories.map((box) => h('label', {}, box, texts.categoryNames[box.value]))),
-          h('label', {for: 'bug-report-details'}, texts.details), this.details,
-          h('div', {class: 'report-picture-row'}, h('span', {}, texts.pictures), this.addPicture, this.pictureInput),
+          keyed('heading', h('h2', {id: 'bug-report-heading'})),
+          keyed('intro', h('p', {class: 'report-hint'})),
+          keyed('email', h('label', {for: 'bug-report-email'})), this.email,
+          h('fieldset', {class: 'report-categories'}, keyed('categories', h('legend', {})),
+            this.categories.map((box) => h('label', {}, box,
+                                           worded(h('span', {}), (texts) => texts.categoryNames[box.value])))),
+          keyed('details', h('label', {for: 'bug-report-details'})), this.details,
+          h('div', {class: 'report-picture-row'}, keyed('pictures', h('span', {})), keyed('addPicture', this.addPicture),
+            this.pictureInput),
           this.pictureList, this.status,
-          h('div', {class: 'report-actions'},
-            h('button', {type: 'button', class: 'button quiet', onclick: () => this.close()}, texts.close),
-            this.sendButton)));
+          h('div', {class: 'report-actions'}, keyed('close', this.closeButton), keyed('send', this.sendButton))));
     this.element.addEventListener('keydown', (event) => {
       if (event.key === 'Escape') this.close();
     });
+    this.relabel();
+  }
+
+  // Draws the form's words again in the page's language, keeping what the person wrote and chose.
+  relabel() {
+    for (const [element, words] of this.#worded) element.textContent = words(strings.bugReport);
+    this.#renderPictures();
+    this.#showStatus(this.#status.words, this.#status.isError);
   }
 
   get reportID() {
@@ -56,7 +72,7 @@ export class BugReportFormView {
     this.details.value = '';
     for (const box of this.categories) box.checked = false;
     this.#renderPictures();
-    this.#showStatus('', false);
+    this.#showStatus(() => '', false);
     this.sendButton.disabled = true;
     this.element.hidden = false;
     this.details.focus({preventScroll: true});
@@ -81,15 +97,16 @@ export class BugReportFormView {
     const reportID = this.#reportID;
     if (!reportID) return;
     // The same words as the settings' report window, in the language of the page's texts.
-    const missing = missingReportFields(strings.language, {email: this.email.value.trim(), details: this.details.value.trim()});
+    const filled = {email: this.email.value.trim(), details: this.details.value.trim()};
+    const missing = missingReportFields(strings.language, filled);
     if (missing) {
-      this.#showStatus(missing.text, true);
+      this.#showStatus(() => missingReportFields(strings.language, filled).text, true);
       (missing.field === 'email' ? this.email : this.details).focus();
       return;
     }
     const reasons = this.categories.filter((box) => box.checked).map((box) => box.value);
     this.sendButton.disabled = true;
-    this.#showStatus(strings.bugReport.sending, false);
+    this.#showStatus(() => strings.bugReport.sending, false);
     let state;
     try {
       state = reportFormState(await this.#send(reportSubmitParams(reportID, {
@@ -102,12 +119,14 @@ export class BugReportFormView {
 
   #apply(state) {
     this.sendButton.disabled = !state.canSend;
-    const message = strings.bugReport.statuses[state.status] ?? '';
-    this.#showStatus(message, state.status === 'failed' || state.status === 'unknown');
+    this.#showStatus(() => strings.bugReport.statuses[state.status] ?? '',
+                     state.status === 'failed' || state.status === 'unknown');
   }
 
-  #showStatus(text, isError) {
-    this.status.textContent = text;
+  // `words()` gives the status's text in the page's language.
+  #showStatus(words, isError) {
+    this.#status = {words, isError};
+    this.status.textContent = words();
     this.status.classList.toggle('is-error', isError);
   }
 
@@ -119,7 +138,7 @@ export class BugReportFormView {
       try {
         this.#pictures.push(await jpegPicture(file));
       } catch {
-        this.#showStatus(strings.bugReport.pictureFailed, true);
+        this.#showStatus(() => strings.bugReport.pictureFailed, true);
       }
     }
     this.#renderPictures();

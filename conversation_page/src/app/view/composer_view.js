@@ -12,47 +12,48 @@ export class ComposerView {
 
   #hasAttachments = false;
   #canSend;
+  // The runtime list's default model's own name, which its choice shows; null for the catalog's routes.
+  #defaultModelName = null;
+  #modelService = null;
+  #queue = [];
+  #chips = [];
 
   // `canSend` tells whether the conversation takes a message now: a send asks it then, rather than going by the
   // last drawing of the composer, which a page just made ready may not have had yet.
   constructor({onSubmit, canSend, onInterrupt, onModel, onMode, onService, onQueueStart, onQueueDelete, onPick, onPaste,
                onRemoveChip}) {
     this.#canSend = canSend;
-    this.input = h('textarea', {class: 'composer-input', rows: 1, dir: 'auto', 'aria-label': strings.composerLabel,
-                                placeholder: strings.composerPlaceholder});
+    this.input = h('textarea', {class: 'composer-input', rows: 1, dir: 'auto'});
     keepLatePressesInOrder(this.input);
     this.followUp = h('input', {type: 'checkbox', class: 'follow-up-toggle'});
-    this.sendButton = h('button', {type: 'submit', class: 'button primary send'}, strings.send);
+    this.sendButton = h('button', {type: 'submit', class: 'button primary send'});
+    this.stopText = document.createTextNode('');
     this.stopButton = h('button', {type: 'button', class: 'button stop', hidden: true, onclick: () => onInterrupt()},
-                        h('span', {class: 'stop-mark', 'aria-hidden': 'true'}), strings.interrupt);
-    this.modelSelect = h('select', {class: 'choice-select', 'aria-label': strings.model,
-                                    onchange: () => onModel(this.modelSelect.value)},
-                         h('option', {value: ''}, strings.defaultModel));
+                        h('span', {class: 'stop-mark', 'aria-hidden': 'true'}), this.stopText);
+    this.modelSelect = h('select', {class: 'choice-select', onchange: () => onModel(this.modelSelect.value)},
+                         h('option', {value: ''}));
     // Shown once the native side reports a model service; fixed once the conversation has its thread.
-    this.serviceSelect = h('select', {class: 'choice-select service-select', 'aria-label': strings.modelService.label, hidden: true,
+    this.serviceSelect = h('select', {class: 'choice-select service-select', hidden: true,
                                       onchange: () => onService(this.serviceSelect.value)},
-                           ['corvane', 'vodidud'].map((service) => h('option', {value: service}, strings.modelService[service])));
-    this.modeSelect = h('select', {class: 'choice-select', 'aria-label': strings.permissions,
-                                   onchange: () => onMode(this.modeSelect.value)},
-                        permissionModes.map((mode) => h('option', {value: mode.id}, strings.modes[mode.id])));
+                           ['corvane', 'vodidud'].map((service) => h('option', {value: service})));
+    this.modeSelect = h('select', {class: 'choice-select', onchange: () => onMode(this.modeSelect.value)},
+                        permissionModes.map((mode) => h('option', {value: mode.id})));
     this.attachImagesButton = h('button', {type: 'button', class: 'button quiet small attach attach-images',
-                                           title: strings.attachments.attachImages, 'aria-label': strings.attachments.attachImages,
                                            onclick: () => onPick('images')},
                                 h('span', {class: 'attach-mark attach-mark-image', 'aria-hidden': 'true'}));
     this.attachFilesButton = h('button', {type: 'button', class: 'button quiet small attach attach-files',
-                                          title: strings.attachments.attachFiles, 'aria-label': strings.attachments.attachFiles,
                                           onclick: () => onPick('filesAndFolders')},
                                h('span', {class: 'attach-mark attach-mark-file', 'aria-hidden': 'true'}));
-    this.chipList = h('ul', {class: 'attachment-list composer-attachments', 'aria-label': strings.attachments.attachedList,
-                             hidden: true});
+    this.chipList = h('ul', {class: 'attachment-list composer-attachments', hidden: true});
     this.onRemoveChip = onRemoveChip;
     this.queueList = h('ul', {class: 'queue-list'});
+    this.queueTitle = h('span', {});
+    this.queueStartButton = h('button', {type: 'button', class: 'button quiet small', onclick: () => onQueueStart()});
     this.queuePanel = h('div', {class: 'queue', hidden: true},
-                        h('div', {class: 'queue-header'}, h('span', {}, strings.queueTitle),
-                          h('button', {type: 'button', class: 'button quiet small', onclick: () => onQueueStart()}, strings.queueStart)),
-                        this.queueList);
+                        h('div', {class: 'queue-header'}, this.queueTitle, this.queueStartButton), this.queueList);
     this.onQueueDelete = onQueueDelete;
-    this.followUpLabel = h('label', {class: 'follow-up', hidden: true}, this.followUp, h('span', {}, strings.followUp));
+    this.followUpText = h('span', {});
+    this.followUpLabel = h('label', {class: 'follow-up', hidden: true}, this.followUp, this.followUpText);
     this.element = h('form', {class: 'composer'}, this.queuePanel,
                      h('div', {class: 'composer-box'}, this.chipList, this.input,
                        h('div', {class: 'composer-toolbar'},
@@ -72,6 +73,33 @@ export class ComposerView {
     this.input.addEventListener('input', () => this.#fit());
     this.input.addEventListener('paste', (event) => onPaste(event));
     this.followUp.addEventListener('change', () => this.update(this.state));
+    this.relabel();
+  }
+
+  // Draws the composer's words again in the page's language, leaving what the person typed and chose.
+  relabel() {
+    this.input.setAttribute('aria-label', strings.composerLabel);
+    this.stopText.textContent = strings.interrupt;
+    this.modelSelect.setAttribute('aria-label', strings.model);
+    this.modelSelect.options[0].textContent = this.#defaultModelName === null ? strings.defaultModel :
+        strings.defaultNamed(this.#defaultModelName);
+    this.serviceSelect.setAttribute('aria-label', strings.modelService.label);
+    for (const option of this.serviceSelect.options) option.textContent = strings.modelService[option.value];
+    this.modeSelect.setAttribute('aria-label', strings.permissions);
+    for (const option of this.modeSelect.options) option.textContent = strings.modes[option.value];
+    for (const [button, label] of [[this.attachImagesButton, strings.attachments.attachImages],
+                                   [this.attachFilesButton, strings.attachments.attachFiles]]) {
+      button.title = label;
+      button.setAttribute('aria-label', label);
+    }
+    this.chipList.setAttribute('aria-label', strings.attachments.attachedList);
+    this.queueTitle.textContent = strings.queueTitle;
+    this.queueStartButton.textContent = strings.queueStart;
+    this.followUpText.textContent = strings.followUp;
+    this.update(this.state);
+    this.setChips(this.#chips);
+    this.setModelService(this.#modelService);
+    this.setQueue(this.#queue);
   }
 
   #submit(onSubmit) {
@@ -110,6 +138,7 @@ export class ComposerView {
 
   // The tray's chips: ready attachments (removable) and pastes being read (cancellable).
   setChips(chips) {
+    this.#chips = chips;
     this.#hasAttachments = chips.some((chip) => chip.state === 'ready');
     this.chipList.hidden = chips.length === 0;
     this.chipList.replaceChildren(...chips.map((chip) => (chip.state === 'pending' ?
@@ -119,6 +148,7 @@ export class ComposerView {
 
   setModels(models, selected) {
     const standard = models.find((model) => model.isDefault);
+    this.#defaultModelName = standard ? standard.label : null;
     this.modelSelect.replaceChildren(h('option', {value: ''}, standard ? strings.defaultNamed(standard.label) : strings.defaultModel),
                                      ...models.map((model) => h('option', {value: model.id, selected: model.id === selected},
                                                                   model.label)));
@@ -132,11 +162,13 @@ export class ComposerView {
     const grouped = providers.length > 1 ?
         providers.map((provider) => h('optgroup', {label: provider}, choices.filter((choice) => choice.provider === provider).map(option))) :
         choices.map(option);
+    this.#defaultModelName = null;
     this.modelSelect.replaceChildren(h('option', {value: ''}, strings.defaultModel), ...grouped);
   }
 
   // The conversation's model service; a fixed one cannot be picked here.
   setModelService(view) {
+    this.#modelService = view;
     this.serviceSelect.hidden = view === null;
     if (view === null) return;
     this.serviceSelect.value = view.service;
@@ -145,9 +177,10 @@ export class ComposerView {
   }
 
   setQueue(entries) {
+    this.#queue = entries;
     this.queuePanel.hidden = entries.length === 0;
     this.queueList.replaceChildren(...entries.map((entry) =>
-        h('li', {}, h('span', {class: 'queue-text'}, entry.text),
+        h('li', {}, h('span', {class: 'queue-text', dir: 'auto'}, entry.text),
           h('button', {type: 'button', class: 'button quiet small', onclick: () => this.onQueueDelete(entry.id)},
             strings.queueDelete))));
   }

@@ -7,7 +7,7 @@ import {strings} from '../strings.js';
 import {toolSummary} from '../tool_summaries.js';
 import {attachmentList, generatedImageFigure} from './attachment_views.js';
 import {h} from './dom.js';
-import {turnChangesCard} from './git_changes_view.js';
+import {changeKindText, turnChangesCard} from './git_changes_view.js';
 import {requestCard} from './request_card.js';
 
 // One timeline entry as elements. Entries are redrawn whole when they change; only agent messages carry
@@ -87,7 +87,8 @@ function fileChange(entry) {
   const summary = h('span', {class: 'tool-summary'}, h('span', {class: 'tool-icon', 'aria-hidden': 'true'}, '±'),
                     h('span', {}, strings.fileChanges(entry.changes.length)), statusBadge(entry.status));
   const list = h('ul', {class: 'file-list'}, entry.changes.map((change) =>
-      h('li', {}, h('span', {class: `change-kind change-${change.kind}`}, change.kind), h('code', {}, change.path))));
+      h('li', {}, h('span', {class: `change-kind change-${change.kind}`}, changeKindText(change.kind)),
+        h('code', {}, change.path))));
   return disclosure('tool file-change', summary, list, true);
 }
 
@@ -150,7 +151,7 @@ function tool(entry, context) {
   const stored = storedBrowserApprovalAnswer(entry);
   const heading = h('div', {class: 'tool-summary'},
                     h('span', {class: 'tool-icon', 'aria-hidden': 'true'}, toolIcons[summary.kind] ?? '⚙'),
-                    h('span', {class: 'tool-name'}, summary.name), stored ? null : statusBadge(entry.status));
+                    h('span', {class: 'tool-name', dir: 'auto'}, summary.name), stored ? null : statusBadge(entry.status));
   const raw = h('div', {class: 'tool-body'},
                 entry.arguments !== null ? [h('div', {class: 'tool-meta'}, strings.toolArguments),
                                             h('pre', {class: 'output', dir: 'ltr'}, jsonText(entry.arguments))] : null,
@@ -166,7 +167,7 @@ function tool(entry, context) {
 
 function search(entry) {
   return h('div', {class: 'tool-line'}, h('span', {class: 'tool-icon', 'aria-hidden': 'true'}, '⌕'),
-           h('span', {}, strings.search), h('span', {class: 'search-query'}, entry.query), statusBadge(entry.status));
+           h('span', {}, strings.search), h('span', {class: 'search-query', dir: 'auto'}, entry.query), statusBadge(entry.status));
 }
 
 function plan(entry) {
@@ -214,6 +215,20 @@ function keepFocus(element, redraw) {
   }
   if (decision) element.dataset.focusedDecision = decision;
   element.querySelector('[tabindex="-1"]')?.focus({preventScroll: true});
+}
+
+// An entry drawn again in the page's new language keeps what the person typed or picked in its forms (a
+// question's answer, a tool's fields), field by field name; a radio button or a checkbox by its value too.
+export function relabelEntry(element, entry, context) {
+  const fields = (root) => [...root.querySelectorAll('input[name], textarea[name], select[name]')];
+  const kept = fields(element).map((field) => ({name: field.name, value: field.value, checked: field.checked,
+                                                checkable: field.type === 'checkbox' || field.type === 'radio'}));
+  redrawEntry(element, entry, context);
+  for (const field of fields(element)) {
+    const before = kept.find((each) => each.name === field.name && (!each.checkable || each.value === field.value));
+    if (!before) continue;
+    if (before.checkable) field.checked = before.checked; else field.value = before.value;
+  }
 }
 
 // An entry's own disclosure: its whole body, or a tool call's details.

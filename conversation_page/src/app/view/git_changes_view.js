@@ -6,6 +6,11 @@ import {h} from './dom.js';
 // The git changes of a finished turn: the files it changed, then, once reviewed, one group per repository
 // with each file's line counts, the group's diff and its undo or re-apply button.
 
+// How a file was changed, in words; a kind the page has no words for as the runtime names it.
+export function changeKindText(kind) {
+  return Object.hasOwn(strings.changeKinds, kind) ? strings.changeKinds[kind] : kind;
+}
+
 function reasonText(reason) {
   return strings.gitChangeReasons[reason] ?? failureText(reason);
 }
@@ -18,7 +23,7 @@ function lineCounts(file) {
 
 function changedFiles(entry) {
   return h('ul', {class: 'file-list'}, entry.changes.map((change) =>
-      h('li', {}, h('span', {class: `change-kind change-${change.kind}`}, change.kind),
+      h('li', {}, h('span', {class: `change-kind change-${change.kind}`}, changeKindText(change.kind)),
         h('code', {}, change.movePath ?? change.path))));
 }
 

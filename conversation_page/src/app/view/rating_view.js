@@ -14,25 +14,37 @@ export class RatingControl {
   constructor(target, {send}) {
     this.#target = target;
     this.#send = send;
-    const texts = strings.rating;
-    this.up = h('button', {type: 'button', class: 'rating-button', 'aria-label': texts.good, title: texts.good,
-                           'aria-pressed': 'false', dataset: {direction: 'positive'},
+    this.up = h('button', {type: 'button', class: 'rating-button', 'aria-pressed': 'false', dataset: {direction: 'positive'},
                            onclick: () => this.#choose('positive')}, '👍');
-    this.down = h('button', {type: 'button', class: 'rating-button', 'aria-label': texts.bad, title: texts.bad,
-                             'aria-pressed': 'false', dataset: {direction: 'negative'},
+    this.down = h('button', {type: 'button', class: 'rating-button', 'aria-pressed': 'false', dataset: {direction: 'negative'},
                              onclick: () => this.#choose('negative')}, '👎');
-    this.reasons = h('fieldset', {class: 'rating-reasons'}, h('legend', {}, texts.reasonsTitle));
-    this.details = h('textarea', {class: 'feedback-field', rows: 3, maxlength: maximumRatingDetailsLength, dir: 'auto',
-                                  placeholder: texts.detailsPlaceholder, 'aria-label': texts.details});
-    this.email = h('input', {type: 'email', class: 'feedback-field', maxlength: 254, autocomplete: 'email',
-                             placeholder: texts.email, 'aria-label': texts.email});
-    this.sendButton = h('button', {type: 'button', class: 'button primary small', onclick: () => this.#submit()},
-                        texts.send);
+    this.reasons = h('fieldset', {class: 'rating-reasons'}, h('legend', {}));
+    this.details = h('textarea', {class: 'feedback-field', rows: 3, maxlength: maximumRatingDetailsLength, dir: 'auto'});
+    this.email = h('input', {type: 'email', class: 'feedback-field', maxlength: 254, autocomplete: 'email'});
+    this.sendButton = h('button', {type: 'button', class: 'button primary small', onclick: () => this.#submit()});
     this.form = h('div', {class: 'rating-form', hidden: true}, this.reasons, this.details, this.email,
                   h('div', {class: 'rating-actions'}, this.sendButton));
     this.status = h('span', {class: 'rating-status', role: 'status'});
     this.element = h('div', {class: 'rating'}, h('div', {class: 'rating-row'}, this.up, this.down, this.status),
                      this.form);
+    this.relabel();
+  }
+
+  // Draws the control's words again in the page's language, keeping what the person chose and wrote.
+  relabel() {
+    const texts = strings.rating;
+    for (const [button, label] of [[this.up, texts.good], [this.down, texts.bad]]) {
+      button.setAttribute('aria-label', label);
+      button.title = label;
+    }
+    this.details.placeholder = texts.detailsPlaceholder;
+    this.details.setAttribute('aria-label', texts.details);
+    this.email.placeholder = texts.email;
+    this.email.setAttribute('aria-label', texts.email);
+    this.sendButton.textContent = texts.send;
+    this.#showReasons({keepChecked: true});
+    this.reasons.querySelector('legend').textContent = texts.reasonsTitle;
+    this.#render();
   }
 
   // Reads what was sent for this answer before, once.
@@ -79,11 +91,14 @@ export class RatingControl {
     this.#render();
   }
 
-  #showReasons() {
+  // The reasons of the chosen direction, none checked, or those checked before with `keepChecked`.
+  #showReasons({keepChecked = false} = {}) {
     const direction = this.#state.direction;
     if (!direction) return;
+    const checked = new Set(keepChecked ? [...this.reasons.querySelectorAll('input:checked')].map((box) => box.value) : []);
     this.reasons.replaceChildren(h('legend', {}, strings.rating.reasonsTitle), ...ratingReasons[direction].map((reason) =>
-        h('label', {}, h('input', {type: 'checkbox', value: reason}), strings.rating.reasonNames[reason])));
+        h('label', {}, h('input', {type: 'checkbox', value: reason, checked: checked.has(reason)}),
+          strings.rating.reasonNames[reason])));
   }
 
   #render() {

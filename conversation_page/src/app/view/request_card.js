@@ -30,14 +30,15 @@ function questionForm(entry, context) {
   const form = h('form', {class: 'request-form'});
   for (const question of questions) {
     const fieldName = `q-${question.id}`;
-    const fieldset = h('fieldset', {}, h('legend', {}, question.header || question.question),
-                       question.header && question.question ? h('p', {class: 'request-reason'}, question.question) : null);
+    // The agent's words, in their own direction; so is the answer typed.
+    const fieldset = h('fieldset', {}, h('legend', {dir: 'auto'}, question.header || question.question),
+                       question.header && question.question ? h('p', {class: 'request-reason', dir: 'auto'}, question.question) : null);
     for (const option of question.options) {
       fieldset.append(h('label', {class: 'choice'}, h('input', {type: 'radio', name: fieldName, value: option.label}),
-                        h('span', {}, option.label),
-                        option.description ? h('span', {class: 'choice-detail'}, option.description) : null));
+                        h('span', {dir: 'auto'}, option.label),
+                        option.description ? h('span', {class: 'choice-detail', dir: 'auto'}, option.description) : null));
     }
-    fieldset.append(h('input', {type: 'text', class: 'text-answer', name: `${fieldName}-text`,
+    fieldset.append(h('input', {type: 'text', class: 'text-answer', name: `${fieldName}-text`, dir: 'auto',
                                 placeholder: question.options.length ? strings.otherAnswer : '', 'aria-label': question.question}));
     form.append(fieldset);
   }
@@ -67,10 +68,10 @@ function elicitationForm(entry, context) {
   const fields = elicitationFields(entry);
   const form = h('form', {class: 'request-form'});
   for (const field of fields) {
-    form.append(h('label', {class: 'field'}, h('span', {}, field.title),
+    form.append(h('label', {class: 'field'}, h('span', {dir: 'auto'}, field.title),
                   field.type === 'boolean' ? h('input', {type: 'checkbox', name: field.name}) :
                       h('input', {type: field.type === 'number' || field.type === 'integer' ? 'number' : 'text',
-                                  name: field.name})));
+                                  name: field.name, dir: 'auto'})));
   }
   const isURL = entry.params?.mode === 'url';
   const actions = h('div', {class: 'request-actions'});

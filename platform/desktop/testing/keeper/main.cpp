@@ -13,7 +13,8 @@
 // line, and keeps the session until its standard input ends: when the process holding the other end
 // closes it or ends, however it ends.
 // Either way every program started under the session, and whatever those leave behind, ends with it,
-// and the session's directory (DIR, or one of its own) is removed.
+// and the session's directory (DIR, or one of its own) is removed. The session's XDG_RUNTIME_DIR is its
+// folder "runtime".
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -235,6 +236,13 @@ int keep(int count, char** arguments) {
   // The session bus starts no settings service (dconf's), so settings stay in each program's memory
   // unless the caller chose a backend.
   environment.setUnlessGiven("GSETTINGS_BACKEND", "memory");
+  // A runtime folder of the session's own: what its programs keep there (the accessibility bus's socket,
+  // a web engine's folders) goes with the session, never into the runtime folder of whoever runs the tests.
+  const auto runtime = *directory / "runtime";
+  std::error_code made;
+  std::filesystem::create_directories(runtime, made);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, made);
+  environment.set("XDG_RUNTIME_DIR", runtime.string());
   const auto servers = startSessionServers(tree, options->servers, environment, *directory);
   const int status = options->command.empty() ? keepForHolder(servers, tree, signals)
                                               : runCommand(*options, servers, environment, *directory, tree, signals);

@@ -260,7 +260,7 @@ TEST_F(CompanionPresenterReassertionTest, ADebianEditorOverTheActiveTargetDropsT
   EXPECT_GT(server().stackingIndexOf(editorWindow), server().stackingIndexOf(panelWindow()));
   // Read afresh, again while a loaded desktop's list does not show the re-order yet.
   EXPECT_GE(reads_->freshReads, 1);
-  testing::screenshot(*desktop_.session, "companion-under-an-editor.png", ::testing::TempDir());
+  testing::screenshot(*desktop_.session, "companion-under-an-editor.png", desktop_.session->directory());
   // Still covered: nothing to change.
   testing::pumpFor(150ms);
   EXPECT_EQ(reassert(), (Outcome{.applied = true}));
@@ -272,7 +272,7 @@ TEST_F(CompanionPresenterReassertionTest, ADebianEditorOverTheActiveTargetDropsT
   EXPECT_FALSE(presenter_->targetIsOccluded());
   EXPECT_EQ(panelLevel(), platform::kFloatingWindowLevel);
   EXPECT_TRUE(presenter_->ownedPanel()->window().read().isAboveManagedWindows);
-  testing::screenshot(*desktop_.session, "companion-floating-again.png", ::testing::TempDir());
+  testing::screenshot(*desktop_.session, "companion-floating-again.png", desktop_.session->directory());
 }
 
 TEST_F(CompanionPresenterReassertionTest, APanelInPlaceStaysAndOneMovedAwayGetsItsDirectivesFrameBack) {

@@ -414,7 +414,7 @@ TEST_F(CompanionPresenterTileTest, OnTheXServerAFullScreenTargetHasThePanelOnIts
   EXPECT_EQ(presenter_->ownedPanel()->window().read().level, kScreenSaverWindowLevel);
   EXPECT_EQ(presenter_->visibleContentWidth(CompanionPresentationMode::fullscreenTile), double(kPanelWidth));
   testing::pumpFor(500ms);
-  testing::screenshot(*desktop_.session, "companion-tile-beside-full-screen-target.png", ::testing::TempDir());
+  testing::screenshot(*desktop_.session, "companion-tile-beside-full-screen-target.png", desktop_.session->directory());
 
   std::ostringstream target;
   target << "0x" << std::hex << targetWindow_;

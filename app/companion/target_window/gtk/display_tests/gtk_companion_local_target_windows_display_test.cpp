@@ -54,10 +54,14 @@ class LocalTargetWindowsDisplayTest : public wayfern::testing::OverlayDesktopTes
     EXPECT_TRUE(pumpUntil([&] {
       GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
       xid = surface != nullptr ? std::uint32_t(gdk_x11_surface_get_xid(surface)) : 0;
-      // Framed at its own size: a surface just made reads 1 x 1 until the window manager has mapped it.
+      // Framed at its own size: a surface just made reads 1 x 1 until the window manager has mapped it, and
+      // without the window manager's border until it has announced its frame extents.
       const auto frame = xid != 0 ? windows_->frameOfWindow(xid) : std::nullopt;
-      return frame && frame->rawValue.width > 1 && frame->rawValue.height > 1;
-    })) << "our window did not show";
+      if (!frame || frame->rawValue.width <= 1 || frame->rawValue.height <= 1) return false;
+      if (desktop_.server->cardinals(xid, "_NET_FRAME_EXTENTS").size() != 4) return false;
+      const auto managed = desktop_.server->frameOf(desktop_.server->topLevelOf(xid));
+      return managed && managed->width == frame->rawValue.width && managed->height == frame->rawValue.height;
+    })) << "our window did not show in the window manager's frame";
     return xid;
   }
 

@@ -48,6 +48,10 @@ class BrowserStoreOpenerTest : public ::testing::Test {
     ::setenv("XDG_DATA_HOME", data_->path().c_str(), 1);
     ::setenv("XDG_DATA_DIRS", (data_->path() / "none").c_str(), 1);
   }
+  static void TearDownTestSuite() {
+    delete data_;
+    data_ = nullptr;
+  }
 
   static std::filesystem::path log() { return data_->path() / "chrome.log"; }
 

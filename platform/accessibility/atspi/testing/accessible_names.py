@@ -16,12 +16,17 @@ def walk(node, depth, lines):
     if node is None or depth > 80:
         return
     try:
-        role, name = node.getRoleName(), node.name
-        lines.append({"role": role, "name": name, "depth": depth})
-        for index in range(node.childCount):
-            walk(node.getChildAtIndex(index), depth + 1, lines)
+        role, name, count = node.getRoleName(), node.name, node.childCount
     except Exception:
         return
+    lines.append({"role": role, "name": name, "depth": depth})
+    for index in range(count):
+        # A child that went as it was read (a recycled list row) leaves its siblings to be read.
+        try:
+            child = node.getChildAtIndex(index)
+        except Exception:
+            continue
+        walk(child, depth + 1, lines)
 
 
 def main():
