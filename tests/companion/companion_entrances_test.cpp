@@ -157,6 +157,10 @@ TEST_F(CompanionEntrancesTest, TheMascotOpensTheCompanionBesideMousepadOnTheWind
   const auto panel = server_->frameOf(*companionPanel());
   // The composer's text field sits some 140 px above the body's bottom edge (past the bottom shadow of 28).
   ASSERT_TRUE(clickAt(panel->x + 16 + 100, panel->y + panel->height - 28 - 140));
+  // A person types once the caret shows there: keys typed before the application took the click reach
+  // the window that had the keyboard.
+  ASSERT_TRUE(wayfern::testing::pumpUntil([&] { return server_->inputFocus() == *companionPanel(); }))
+      << "the click on the composer left the keyboard with " << server_->inputFocus();
   ASSERT_TRUE(typeText("What is in this window?"));
   ASSERT_TRUE(pressKeys("Return"));
   const bool sent = wayfern::testing::pumpUntil([&] { return received().find("What is in this window?") != std::string::npos; });

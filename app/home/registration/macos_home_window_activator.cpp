@@ -117,19 +117,28 @@ void afterForegroundInput(GtkWindow* window, void (*step)(GtkWindow*)) {
 }
 
 // The window brought forward once more from the main loop, for a window the home scene is still putting
-// up; one minimised since the activation was minimised by the person and stays so.
+// up; one minimised since the activation was minimised by the person and stays so. A busy main loop (a
+// launch on a loaded machine) runs idle work seconds late: a window that became active meanwhile was put
+// up, and the person may have turned to another window since, which a later presentation would cover.
 struct LaterPresentation {
   GWeakRef window;
   bool wasMinimized;
+  bool becameActive;
+  gulong activity = 0;
 };
 
 void presentAgainFromTheMainLoop(GtkWindow* window) {
-  auto* later = new LaterPresentation{{}, isMinimized(window)};
+  auto* later = new LaterPresentation{{}, isMinimized(window), static_cast<bool>(gtk_window_is_active(window))};
   g_weak_ref_init(&later->window, window);
+  later->activity = g_signal_connect(window, "notify::is-active", G_CALLBACK(+[](GtkWindow* changed, GParamSpec*, gpointer data) {
+                                       if (gtk_window_is_active(changed)) static_cast<LaterPresentation*>(data)->becameActive = true;
+                                     }),
+                                     later);
   g_idle_add_once(+[](gpointer data) {
     auto* presentation = static_cast<LaterPresentation*>(data);
     GtkWindow* still = windowOf(presentation->window);
-    if (still && still == MacOSHomeWindowActivator::registeredHomeWindow() &&
+    if (still) g_signal_handler_disconnect(still, presentation->activity);
+    if (still && still == MacOSHomeWindowActivator::registeredHomeWindow() && !presentation->becameActive &&
         (presentation->wasMinimized || !isMinimized(still))) {
       if (platform::ForegroundInputHold::isHeld()) {
         afterForegroundInput(still, bringForward);

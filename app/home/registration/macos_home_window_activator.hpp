@@ -28,8 +28,8 @@ class MacOSHomeWindowActivator {
   static bool isActivating();
 
   // `window`, or the registered one when null: de-minimised and presented, and presented again from the
-  // main loop while it is still the registered one and not minimised since; then the application
-  // activated unless it is already.
+  // main loop while it is still the registered one, neither minimised nor active since; then the
+  // application activated unless it is already.
   static void activateHomeWindow(GtkWindow* window = nullptr);
 };
 

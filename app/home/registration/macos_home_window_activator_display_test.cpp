@@ -4,6 +4,7 @@
 #include "app/home/registration/macos_home_window_activator.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "foundation/testing/eventually.hpp"
 #include "platform/desktop/gtk/gtk_window_activation.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
+#include "platform/desktop/testing/program_on_desktop.hpp"
 
 #include "app/companion/panels/mascot_overlay/display_tests/gtk_window_xid.hpp"
 #include "app/companion/panels/mascot_overlay/display_tests/mascot_overlay_desktop.hpp"
@@ -72,6 +74,36 @@ class HomeWindowActivatorDisplayTest : public ::testing::Test {
       (void)testing::pumpUntil([this] { return theOtherProgramIsInFront(); }, 4s);
     } while (!theOtherProgramIsInFront() && ++attempts < 5);
     ASSERT_TRUE(theOtherProgramIsInFront()) << "the other program never stayed in front";
+  }
+  // The main loop turned while work of the default priority is always waiting, as a launch keeps it on a
+  // loaded machine: X events and timers run, idle work waits. Until `done` holds or the limit passes.
+  static bool pumpWhileBusyUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWaitLimit) {
+    static GSourceFuncs steadyWork{
+        .prepare = [](GSource*, int* timeout) -> gboolean {
+          *timeout = 0;
+          return TRUE;
+        },
+        .check = nullptr,
+        .dispatch = [](GSource*, GSourceFunc, gpointer) -> gboolean { return G_SOURCE_CONTINUE; },
+        .finalize = nullptr,
+        .closure_callback = nullptr,
+        .closure_marshal = nullptr,
+    };
+    GSource* busy = g_source_new(&steadyWork, sizeof(GSource));
+    g_source_attach(busy, nullptr);
+    const auto deadline = testing::SteadyClock::now() + limit;
+    bool held = true;
+    while (!done()) {
+      if (testing::SteadyClock::now() >= deadline) {
+        held = false;
+        break;
+      }
+      g_main_context_iteration(nullptr, FALSE);
+      g_usleep(2000);
+    }
+    g_source_destroy(busy);
+    g_source_unref(busy);
+    return held;
   }
   static testing::ServerView& server() { return *desktop_.server; }
 
@@ -141,6 +173,30 @@ TEST_F(HomeWindowActivatorDisplayTest, AWindowMinimisedRightAfterItsActivationSt
   ASSERT_TRUE(testing::pumpUntil([] { return !MacOSHomeWindowActivator::isActivating(); }));
   EXPECT_TRUE(testing::pumpUntil([&] { return server().frameOf(window) && server().activeWindow() == window; }))
       << "a request while the activation settled left the minimised window where it was";
+}
+
+// A launch keeps the main loop busy on a loaded machine: the home window comes forward and the person
+// turns to another program before idle work runs. The activation's later presentation, run then, leaves
+// the other program in front.
+TEST_F(HomeWindowActivatorDisplayTest, AWindowActivatedAndLeftBeforeTheMainLoopIdlesStaysBehindTheOtherProgram) {
+  GtkWindow* home = shownWindowBehindTheOtherProgram("Left Home");
+  const std::uint32_t window = testing::xidOf(home);
+  MacOSHomeWindowActivator::setRegisteredHomeWindow(home);
+  MacOSHomeWindowActivator::activateHomeWindow();
+  ASSERT_TRUE(pumpWhileBusyUntil([&] {
+    return server().activeWindow() == window && gtk_window_is_active(home) && !MacOSHomeWindowActivator::isActivating();
+  })) << "the home window never became active";
+  ASSERT_TRUE(platform::testing::runProgramOnDesktop(*desktop_.session, "/usr/bin/xdotool",
+                                                     {"windowactivate", "--sync", std::to_string(targetWindow_)},
+                                                     pumpWhileBusyUntil));
+  ASSERT_TRUE(pumpWhileBusyUntil([this] { return theOtherProgramIsInFront(); }))
+      << "the other program never came in front";
+  // The idle work waiting runs in the order it was added: once this has run, so has the activation's.
+  bool idled = false;
+  g_idle_add_once(+[](gpointer done) { *static_cast<bool*>(done) = true; }, &idled);
+  ASSERT_TRUE(testing::pumpUntil([&] { return idled; }));
+  EXPECT_FALSE(testing::pumpUntil([&] { return server().activeWindow() == window; }, 1s))
+      << "the activation's later presentation brought the home window back over the program the person turned to";
 }
 
 TEST_F(HomeWindowActivatorDisplayTest, ARequestWhileTheApplicationIsActiveStartsNothingAndKeepsNoWindow) {

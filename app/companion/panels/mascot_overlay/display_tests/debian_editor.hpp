@@ -21,8 +21,10 @@ class DebianEditor {
   void start(const OverlayDesktop& desktop, std::vector<std::string> arguments = {}) {
     // mousepad remembers its window's size and maximised state for its next start, written on a timer
     // a kill may come before: settings kept in its memory only give every start the same window,
-    // whatever the one before ended in.
+    // whatever the one before ended in. In place of the session's own backend, not after it: a program
+    // reads the first of two entries of one name.
     auto environment = desktop.session->clientEnvironment();
+    std::erase_if(environment, [](const std::string& entry) { return entry.starts_with("GSETTINGS_BACKEND="); });
     environment.push_back("GSETTINGS_BACKEND=memory");
     auto editor = platform::ChildProcess::spawn("/usr/bin/mousepad", std::move(arguments), environment);
     ASSERT_TRUE(editor);
