@@ -109,7 +109,10 @@ int signalNamed(std::string_view name) {
 void growResidentMemory(std::size_t mebibytes) {
   auto* memory = static_cast<char*>(std::malloc(mebibytes << 20));
   if (memory == nullptr) fail("no memory to grow into");
-  for (std::size_t offset = 0; offset < (mebibytes << 20); offset += 4'096) memory[offset] = 1;
+  // Stores through a volatile pointer: memory written and never read is otherwise no memory at all once
+  // the compiler optimises.
+  volatile char* touched = memory;
+  for (std::size_t offset = 0; offset < (mebibytes << 20); offset += 4'096) touched[offset] = 1;
 }
 
 void waitForEndOfInput() {
